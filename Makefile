@@ -1,0 +1,42 @@
+# make run   - set up, build and start the main program on its default data file
+# make test  - set up, build and run every test
+# make bench - build and run the benchmarks (optimised, no sanitizers)
+
+BUILD_DIR ?= build
+BENCH_DIR ?= build-bench
+JOBS ?= $(shell nproc)
+WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: all bootstrap configure build test run bench clean
+
+all: build
+
+bootstrap:
+	@bash scripts/bootstrap
+
+configure: bootstrap
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DVORBEL_SANITIZE=ON -DVORBEL_WERROR=$(WERROR) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/app/vorbel ]; then \
+	  $(BUILD_DIR)/app/vorbel; \
+	else \
+	  echo "The main program (vorbel) is not built yet: only the platform layer exists so far."; \
+	  exit 1; \
+	fi
+
+bench: bootstrap
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVORBEL_SANITIZE=OFF -DVORBEL_TESTS=OFF -DVORBEL_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS)
+	@for b in $(BENCH_DIR)/bench/*_bench; do $$b; done
+
+clean:
+	@rm -rf $(BUILD_DIR) $(BENCH_DIR)

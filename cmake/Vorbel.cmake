@@ -1,0 +1,24 @@
+# Shared build helpers.
+
+# vorbel_library(<name> <dir>...): a static library from every .cpp in the given
+# folders (relative to the current source dir), with the repository root on the
+# include path so that code includes "platform/base/String.h" and the like.
+function(vorbel_library name)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# vorbel_tests(<name> LIBS <lib>...): one GoogleTest executable from every .cpp
+# in the current folder, registered with ctest test by test.
+function(vorbel_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
