@@ -76,6 +76,14 @@ using PCWSTR = const WCHAR*;
 #define FALSE 0
 #endif
 
+// OLE Automation scalars: a date is days since 1899-12-30 with the time as
+// the fraction; a BSTR is a length-prefixed UTF-16 string (platform/base/Bstr.h).
+using DATE = double;
+using BSTR = OLECHAR*;
+using VARIANT_BOOL = short;
+#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_FALSE ((VARIANT_BOOL)0)
+
 using LCID = DWORD;
 using LANGID = WORD;
 
