@@ -1,5 +1,6 @@
 #include "platform/base/String.h"
 
+#include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WideString.h"
 
@@ -270,3 +271,5 @@ void CString::ReleaseBuffer(int new_length) {
 void CString::Truncate(int length) {
   if (length >= 0 && length < GetLength()) m_str.resize(static_cast<size_t>(length));
 }
+
+BSTR CString::AllocSysString() const { return SysAllocStringLen(m_str.data(), static_cast<UINT>(m_str.size())); }

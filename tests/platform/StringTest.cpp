@@ -1,4 +1,5 @@
 #include "platform/base/String.h"
+#include "platform/base/Bstr.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +117,12 @@ TEST(CString, OutOfRangeCharacterAccessIsHarmless) {
   s.SetAt(5, u'x');
   s.SetAt(1, u'c');
   EXPECT_EQ(s, u"ac");
+}
+
+TEST(CString, AllocSysStringKeepsEmbeddedNuls) {
+  CString s(std::u16string(u"a\0b", 3));
+  BSTR b = s.AllocSysString();
+  EXPECT_EQ(SysStringLen(b), 3u);
+  EXPECT_EQ(b[2], u'b');
+  SysFreeString(b);
 }
