@@ -1,5 +1,7 @@
-// LoadString over the compiled string tables (see Resources.h).
+// LoadString over the compiled string tables (see Resources.h), and
+// CString::LoadString, which reads from the current resource module.
 #include "platform/base/HResult.h"
+#include "platform/base/String.h"
 #include "platform/rc/ResourceRegistry.h"
 #include "platform/rc/Resources.h"
 
@@ -27,4 +29,16 @@ int LoadString(HINSTANCE instance, UINT id, LPTSTR buffer, int max) {
   std::copy_n(found->text, count, buffer);
   buffer[count] = u'\0';
   return count;
+}
+
+// The whole text, however long; an empty text counts as missing, as LoadString's 0 says.
+BOOL CString::LoadString(UINT id) {
+  LPCTSTR text = nullptr;
+  int length = ::LoadString(AfxGetResourceHandle(), id, reinterpret_cast<LPTSTR>(&text), 0);
+  if (length <= 0) {
+    Empty();
+    return FALSE;
+  }
+  m_str.assign(text, static_cast<size_t>(length));
+  return TRUE;
 }

@@ -1,4 +1,5 @@
 #include "platform/base/HResult.h"
+#include "platform/base/String.h"
 #include "platform/rc/ImageBase.h"
 #include "platform/rc/ResourceRegistry.h"
 #include "platform/rc/Resources.h"
@@ -123,4 +124,24 @@ TEST(Resource, CurrentResourceModuleDefaultsToTheExecutable) {
   EXPECT_EQ(AfxGetResourceHandle(), kOtherModule);
   AfxSetResourceHandle(nullptr);
   EXPECT_EQ(AfxGetResourceHandle(), platform::rc::ExecutableModule());
+}
+
+TEST(Resource, CStringLoadsFromTheCurrentResourceModule) {
+  CString text(u"old");
+  EXPECT_TRUE(text.LoadString(IDS_RUSSIAN));
+  EXPECT_EQ(text.str(), u"Задача выполнена");
+
+  static const platform::rc::StringResource strings[] = {{IDS_RUSSIAN, 8, u"Erledigt"}};
+  static const platform::rc::ResourceScript script{"de.rc", strings, 1};
+  platform::rc::ScriptRegistration registration(kOtherModule, &script);
+  AfxSetResourceHandle(kOtherModule);
+  EXPECT_TRUE(text.LoadString(IDS_RUSSIAN));
+  EXPECT_EQ(text.str(), u"Erledigt");
+  EXPECT_FALSE(text.LoadString(IDS_GREETING));
+  EXPECT_TRUE(text.IsEmpty());
+  AfxSetResourceHandle(nullptr);
+
+  EXPECT_FALSE(text.LoadString(IDS_EMPTY));
+  EXPECT_TRUE(text.LoadString(IDS_ESCAPES));
+  EXPECT_EQ(text.GetLength(), 30);
 }
