@@ -2,7 +2,9 @@
 // module (null = the executable), and the framework's "current resource
 // module" that CString::LoadString and the framework's loaders read from.
 //
-// Thread-safe. The current resource module is process-wide.
+// Thread-safe. The current resource module is shared by all threads of an
+// image. The platform library is static, so each shared library that links it
+// has its own tables registry: it finds its own strings and nobody else's.
 #pragma once
 
 #include "platform/base/Types.h"
@@ -20,8 +22,9 @@ inline int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max) {
   return LoadString(instance, id, buffer, max);
 }
 
-// The module resources are loaded from by default: the executable until
-// AfxSetResourceHandle names another (a resource-only library, say). A null
-// handle goes back to the executable.
+// The module resources are loaded from by default: the image this code is
+// linked into (the executable; for a shared library that links the platform
+// library, that library, as a framework library sees its own resources) until
+// AfxSetResourceHandle names another. A null handle goes back to the default.
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE instance);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 
 namespace {
@@ -144,4 +146,27 @@ TEST(Resource, CStringLoadsFromTheCurrentResourceModule) {
   EXPECT_FALSE(text.LoadString(IDS_EMPTY));
   EXPECT_TRUE(text.LoadString(IDS_ESCAPES));
   EXPECT_EQ(text.GetLength(), 30);
+}
+
+TEST(Resource, SharedLibraryKeepsItsOwnStrings) {
+  void* library = dlopen(RESOURCE_TEST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto load = reinterpret_cast<int (*)(UINT, char16_t*, int)>(dlsym(library, "ResourceLibraryLoadString"));
+  auto handle = reinterpret_cast<HINSTANCE (*)()>(dlsym(library, "ResourceLibraryResourceHandle"));
+  ASSERT_NE(load, nullptr);
+  ASSERT_NE(handle, nullptr);
+
+  HINSTANCE module = platform::rc::ModuleOfAddress(reinterpret_cast<const void*>(load));
+  EXPECT_NE(module, platform::rc::ExecutableModule());
+  EXPECT_EQ(handle(), module);  // a library's default resource module is itself
+
+  char16_t buffer[64];
+  ASSERT_EQ(load(IDS_GREETING, buffer, 64), 22);
+  EXPECT_EQ(std::u16string(buffer), u"Hello from the library");
+  EXPECT_EQ(load(65400, buffer, 64), 12);
+  EXPECT_EQ(load(IDS_RUSSIAN, buffer, 64), 0);  // the program's strings are not the library's
+
+  EXPECT_EQ(Load(nullptr, IDS_GREETING), u"Hello, world");
+  EXPECT_EQ(Load(nullptr, 65400), u"");
+  dlclose(library);
 }
