@@ -1,5 +1,7 @@
 #include "platform/base/Printf.h"
 
+#include "platform/base/Utf.h"
+
 #include <clocale>
 #include <climits>
 #include <cstdint>
@@ -20,86 +22,6 @@ locale_t CLocale() {
 }
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-// Appends the UTF-16 form of `n` bytes of UTF-8; malformed sequences become U+FFFD.
-void AppendUtf8(std::u16string& out, const char* text, size_t n) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < n) {
-    unsigned char b = s[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((b & 0xE0) == 0xC0) {
-      extra = 1, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3, cp = b & 0x07, min = 0x10000;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    int got = 0;
-    while (got < extra && j < n && (s[j] & 0xC0) == 0x80) {
-      cp = (cp << 6) | (s[j] & 0x3F);
-      ++j, ++got;
-    }
-    if (got < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);
-      i = (got < extra) ? j : i + 1 + extra;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i = j;
-  }
-}
-
-void AppendCodePointUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Appends the UTF-8 form of `n` UTF-16 units; lone surrogates become U+FFFD.
-void AppendUtf16(std::string& out, const char16_t* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    char32_t u = s[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      AppendCodePointUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendCodePointUtf8(out, kReplacement);
-    } else {
-      AppendCodePointUtf8(out, u);
-    }
-  }
-}
 
 template <typename Ch>
 size_t Length(const Ch* s, int limit) {
@@ -419,10 +341,8 @@ class Formatter {
       if (narrow) {
         buffer[n++] = static_cast<char>(value);
       } else {
-        std::string utf8;
         char16_t unit = static_cast<char16_t>(value);
-        AppendUtf16(utf8, &unit, 1);
-        for (char b : utf8) buffer[n++] = b;
+        for (char b : platform::Utf16ToUtf8(std::u16string_view(&unit, 1))) buffer[n++] = b;
       }
     }
     Units(spec, buffer, n);
@@ -431,8 +351,7 @@ class Formatter {
   void NarrowString(const Spec& spec, const char* s) {
     if (s == nullptr) s = "(null)";
     if constexpr (sizeof(Ch) == 2) {
-      std::u16string text;
-      AppendUtf8(text, s, std::strlen(s));
+      std::u16string text = platform::Utf8ToUtf16(s);
       size_t n = text.size();
       if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < n) n = spec.precision;
       Units(spec, text.data(), n);
@@ -446,8 +365,7 @@ class Formatter {
     if constexpr (sizeof(Ch) == 2) {
       Units(spec, s, Length(s, spec.precision));
     } else {
-      std::string text;
-      AppendUtf16(text, s, Length(s, -1));
+      std::string text = platform::Utf16ToUtf8(std::u16string_view(s, Length(s, -1)));
       size_t n = text.size();
       if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < n) {
         // Cut at a character boundary so that no partial sequence is left.

@@ -30,7 +30,8 @@
 namespace platform {
 
 // Formats and appends to `out`; returns the units appended or -1 on a
-// malformed format (then `out` is unchanged).
+// malformed format (then `out` is unchanged). No argument may point into
+// `out` itself (format aside first, as CString::Format does).
 int FormatAppendV(std::u16string& out, const char16_t* format, va_list args);
 int FormatAppendV(std::string& out, const char* format, va_list args);
 int FormatAppend(std::u16string& out, const char16_t* format, ...);

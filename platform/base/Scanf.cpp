@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/base/NumberText.h"
+#include "platform/base/Utf.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ class Scanner {
   void Store(bool narrow, const char16_t* s, size_t n, bool terminate) {
     if (narrow) {
       char* out = va_arg(*args_, char*);
-      std::string utf8 = ToUtf8(s, n);
+      std::string utf8 = platform::Utf16ToUtf8(std::u16string_view(s, n));
       utf8.copy(out, utf8.size());
       if (terminate) out[utf8.size()] = '\0';
     } else {
@@ -316,34 +317,6 @@ class Scanner {
       std::u16string_view(s, n).copy(out, n);
       if (terminate) out[n] = u'\0';
     }
-  }
-
-  static std::string ToUtf8(const char16_t* s, size_t n) {
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-      char32_t cp = s[i];
-      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-        cp = 0xFFFD;
-      }
-      if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-      } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      }
-    }
-    return out;
   }
 
   const char16_t* in_;
