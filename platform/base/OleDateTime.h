@@ -33,8 +33,8 @@ class COleDateTime {
   COleDateTime(const SYSTEMTIME& systimeSrc);
   // A UTC file time, shown in local time.
   COleDateTime(const FILETIME& filetimeSrc);
-  // Seconds since 1970 (UTC), shown in local time. Only a true time_t picks
-  // this one, so COleDateTime(0) stays the date 0.0.
+  // Seconds since 1970 (UTC), shown in local time. Only a true time_t (a
+  // host `long`) picks this one, so COleDateTime(0) or a LONG stays a DATE.
   template <typename T, std::enable_if_t<std::is_same_v<T, time_t>, int> = 0>
   COleDateTime(T timeSrc) {
     SetFromTimeT(timeSrc);
