@@ -28,7 +28,10 @@
 #include <initializer_list>
 #include <string_view>
 
-using FARPROC = INT_PTR (*)();
+// A symbol's address, to be cast to its real type. Declared returning nothing
+// (not the platform's INT_PTR) so that casting it to any function type is
+// warning-free with -Wcast-function-type.
+using FARPROC = void (*)();
 
 HMODULE LoadLibrary(LPCTSTR name);
 BOOL FreeLibrary(HMODULE module);

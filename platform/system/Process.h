@@ -27,6 +27,7 @@
 #include "platform/base/Types.h"
 #include "platform/system/Handle.h"
 #include "platform/system/SecurityAttributes.h"
+#include "platform/system/ThreadId.h"
 
 #include <string>
 #include <string_view>

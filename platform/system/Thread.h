@@ -17,6 +17,7 @@
 #include "platform/base/Types.h"
 #include "platform/system/Handle.h"
 #include "platform/system/SecurityAttributes.h"
+#include "platform/system/ThreadId.h"
 #include "platform/system/Wait.h"
 
 #include <memory>
