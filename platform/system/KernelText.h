@@ -1,5 +1,5 @@
-// Text helpers the kernel-object code needs at the host boundary: UTF-16 <->
-// UTF-8 for names, paths and command lines. Malformed input becomes U+FFFD.
+// Small text helpers of the kernel-object code: lengths, the platform's way of
+// copying a name out to a caller's buffer, ASCII case folding of module names.
 // Pure functions; thread-safe.
 #pragma once
 
@@ -9,9 +9,6 @@
 #include <string_view>
 
 namespace platform::kernel_text {
-
-std::string ToUtf8(std::u16string_view text);
-std::u16string ToUtf16(std::string_view text);
 
 // Length of a zero-terminated text (0 for null).
 size_t Length(const char16_t* text);

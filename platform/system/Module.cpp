@@ -1,6 +1,7 @@
 #include "platform/system/Module.h"
 
 #include "platform/base/HResult.h"
+#include "platform/base/Utf.h"
 #include "platform/system/KernelText.h"
 
 #include <dlfcn.h>
@@ -85,7 +86,7 @@ std::vector<std::string> HostNames(const std::string& base) {
 }
 
 std::string HostPathOf(std::u16string_view platform_path) {
-  std::string path = kernel_text::ToUtf8(platform_path);
+  std::string path = Utf16ToUtf8(platform_path);
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
@@ -93,7 +94,7 @@ std::string HostPathOf(std::u16string_view platform_path) {
 }
 
 std::u16string PlatformPathOf(const std::string& host_path) {
-  std::u16string path = kernel_text::ToUtf16(host_path);
+  std::u16string path = Utf8ToUtf16(host_path);
   for (char16_t& c : path) {
     if (c == u'/') c = u'\\';
   }
@@ -317,7 +318,7 @@ FARPROC GetProcAddress(HMODULE module, LPCWSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  return Lookup(module, kernel_text::ToUtf8(std::u16string_view(name, kernel_text::Length(name))));
+  return Lookup(module, Utf16ToUtf8(std::u16string_view(name, kernel_text::Length(name))));
 }
 
 HMODULE GetModuleHandle(LPCTSTR name) {

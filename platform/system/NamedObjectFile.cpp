@@ -2,6 +2,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/system/Home.h"
+#include "platform/base/Utf.h"
 #include "platform/system/KernelText.h"
 
 #include <fcntl.h>
@@ -72,7 +73,7 @@ bool IsOurRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.
 }  // namespace
 
 std::string NamedObjectFile::SafeFileName(std::string_view kind, std::u16string_view name) {
-  std::string utf8 = kernel_text::ToUtf8(name);
+  std::string utf8 = Utf16ToUtf8(name);
   std::string safe;
   for (unsigned char c : utf8) {
     bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';

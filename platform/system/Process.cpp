@@ -1,6 +1,7 @@
 #include "platform/system/Process.h"
 
 #include "platform/base/HResult.h"
+#include "platform/base/Utf.h"
 #include "platform/system/KernelText.h"
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
@@ -134,7 +135,7 @@ std::string ExecutablePath(pid_t pid) {
 }
 
 std::u16string ToPlatformPath(const std::string& host) {
-  std::u16string path = kernel_text::ToUtf16(host);
+  std::u16string path = Utf8ToUtf16(host);
   for (char16_t& c : path) {
     if (c == u'/') c = u'\\';
   }
@@ -142,7 +143,7 @@ std::u16string ToPlatformPath(const std::string& host) {
 }
 
 std::string ToHostPath(std::u16string_view platform_path) {
-  std::string path = kernel_text::ToUtf8(platform_path);
+  std::string path = Utf16ToUtf8(platform_path);
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
@@ -341,7 +342,7 @@ BOOL CreateProcess(LPCTSTR application, LPTSTR command_line, LPSECURITY_ATTRIBUT
 
   // argv: the program, then the command line split by the platform's rules.
   std::vector<std::string> argv_text = {host_program};
-  for (const std::u16string& argument : SplitCommandLine(arguments)) argv_text.push_back(kernel_text::ToUtf8(argument));
+  for (const std::u16string& argument : SplitCommandLine(arguments)) argv_text.push_back(Utf16ToUtf8(argument));
   std::vector<char*> argv;
   for (std::string& text : argv_text) argv.push_back(text.data());
   argv.push_back(nullptr);
@@ -356,7 +357,7 @@ BOOL CreateProcess(LPCTSTR application, LPTSTR command_line, LPSECURITY_ATTRIBUT
     env_text.emplace_back(item);
   }
   env_text.push_back(std::string(kExitFdVariable) + "=" + std::to_string(kChildExitFd));
-  env_text.push_back(std::string(kCommandLineVariable) + "=" + kernel_text::ToUtf8(arguments));
+  env_text.push_back(std::string(kCommandLineVariable) + "=" + Utf16ToUtf8(arguments));
   std::vector<char*> envp;
   for (std::string& text : env_text) envp.push_back(text.data());
   envp.push_back(nullptr);
@@ -445,7 +446,7 @@ void ExitProcess(UINT exit_code) {
 LPTSTR GetCommandLine() {
   static std::u16string* line = [] {
     if (platform::g_inherited_command_line) {
-      return new std::u16string(platform::kernel_text::ToUtf16(*platform::g_inherited_command_line));
+      return new std::u16string(platform::Utf8ToUtf16(*platform::g_inherited_command_line));
     }
     // Our own arguments, joined with the platform's quoting.
     auto* joined = new std::u16string;
@@ -456,7 +457,7 @@ LPTSTR GetCommandLine() {
       size_t end = all.find('\0', start + 1);
       if (end == std::string::npos) end = all.size();
       if (!joined->empty()) *joined += u' ';
-      *joined += platform::QuoteArgument(platform::kernel_text::ToUtf16(all.substr(start + 1, end - start - 1)));
+      *joined += platform::QuoteArgument(platform::Utf8ToUtf16(all.substr(start + 1, end - start - 1)));
       start = end;
     }
     return joined;

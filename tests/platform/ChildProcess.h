@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/system/Handle.h"
+#include "platform/base/Utf.h"
 #include "platform/system/KernelText.h"
 #include "platform/system/Process.h"
 #include "platform/system/Wait.h"
@@ -15,7 +16,7 @@ namespace vorbel::test {
 
 // A host path as the platform writes it.
 inline std::u16string PlatformPathOf(const std::string& host) {
-  std::u16string path = platform::kernel_text::ToUtf16(host);
+  std::u16string path = platform::Utf8ToUtf16(host);
   for (char16_t& c : path) {
     if (c == u'/') c = u'\\';
   }

@@ -1,5 +1,6 @@
 #include "platform/system/Module.h"
 
+#include "platform/rc/ImageBase.h"
 #include "platform/system/Process.h"
 #include "tests/platform/ChildProcess.h"
 
@@ -56,6 +57,7 @@ TEST(ModuleTest, MissingLibraryIsModNotFound) {
 TEST(ModuleTest, ExecutableModule) {
   HMODULE self = GetModuleHandle(nullptr);
   ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self, platform::rc::ExecutableModule());
   TCHAR exe[1024];
   DWORD length = platform::GetProcessModuleFileName(GetCurrentProcessId(), exe, 1024);
   EXPECT_EQ(FileName(nullptr), std::u16string(exe, length));

@@ -1,5 +1,6 @@
 #include "platform/system/Process.h"
 
+#include "platform/base/Utf.h"
 #include "platform/system/Thread.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -63,11 +64,11 @@ TEST(ProcessTest, ModuleFileNameOfAnotherProcess) {
 
 TEST(ProcessTest, ChildGetsTheCommandLineExactly) {
   std::string file = (vorbel::test::TempDir() / "line.txt").string();
-  std::u16string host_line = u"command-line " + platform::kernel_text::ToUtf16(file) + u"  \"\\My Documents\\a b.vbd\"";
+  std::u16string host_line = u"command-line " + platform::Utf8ToUtf16(file) + u"  \"\\My Documents\\a b.vbd\"";
   EXPECT_EQ(RunChild(host_line), 0u);
   std::ifstream in(file, std::ios::binary);
   std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, platform::kernel_text::ToUtf8(host_line));
+  EXPECT_EQ(written, platform::Utf16ToUtf8(host_line));
 }
 
 TEST(ProcessTest, MissingProgramIsFileNotFound) {

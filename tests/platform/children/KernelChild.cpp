@@ -14,6 +14,7 @@
 //   wait-event <name> <ms> exit code: the wait's answer
 //   command-line <file>    write GetCommandLine (UTF-8) to the file
 #include "platform/system/Event.h"
+#include "platform/base/Utf.h"
 #include "platform/system/KernelText.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Process.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-std::u16string Wide(const char* text) { return platform::kernel_text::ToUtf16(text); }
+std::u16string Wide(const char* text) { return platform::Utf8ToUtf16(text); }
 
 void SetNamedEvent(const std::u16string& name) {
   HANDLE event = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
   if (mode == "command-line") {
     FILE* out = std::fopen(arg, "wb");
     if (!out) return 97;
-    std::string line = platform::kernel_text::ToUtf8(GetCommandLine());
+    std::string line = platform::Utf16ToUtf8(GetCommandLine());
     std::fwrite(line.data(), 1, line.size(), out);
     std::fclose(out);
     ExitProcess(0);
