@@ -1,5 +1,7 @@
 # Shared build helpers.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
+
 # vorbel_library(<name> <dir>...): a static library from every .cpp in the given
 # folders (relative to the current source dir), with the repository root on the
 # include path so that code includes "platform/base/String.h" and the like.
