@@ -3,11 +3,12 @@
 // logged as their low 32 bits, in the log's "0x%.8x" form.
 #pragma once
 
+#include "storage/MainLog.h"
+
 #include <cstdint>
 
 #define RECORD_PTR(p) static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p))
 
-// The storage log is not linked in yet: the lines go nowhere until it is.
-#define RECORD_LOG_ENTER(...) ((void)0)
-#define RECORD_LOG_LEAVE(...) ((void)0)
-#define RECORD_LOG_WRITE(...) ((void)0)
+#define RECORD_LOG_ENTER(...) GetLog()->Enter(__VA_ARGS__)
+#define RECORD_LOG_LEAVE(...) GetLog()->Leave(__VA_ARGS__)
+#define RECORD_LOG_WRITE(...) GetLog()->Write(__VA_ARGS__)
