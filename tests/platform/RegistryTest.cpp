@@ -218,11 +218,11 @@ TEST(RegistryTest, FollowsTheHomeFolderAndRefusesACorruptDatabase) {
 void WriteManyValues(int child, int count) {
   for (int i = 0; i < count; ++i) {
     HKEY key;
-    std::u16string path = u"Software\\Race\\Child" + platform::Utf16FromUtf8(std::to_string(i % 4));
+    std::u16string path = u"Software\\Race\\Child" + platform::Utf8ToUtf16(std::to_string(i % 4));
     if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
       _exit(10);
-    std::u16string name = platform::Utf16FromUtf8("v" + std::to_string(child) + "_" + std::to_string(i));
+    std::u16string name = platform::Utf8ToUtf16("v" + std::to_string(child) + "_" + std::to_string(i));
     if (SetDword(key, name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS) _exit(11);
     RegCloseKey(key);
   }
@@ -255,7 +255,7 @@ TEST(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   DWORD total = 0;
   for (int k = 0; k < 4; ++k) {
     HKEY key;
-    std::u16string path = u"Software\\Race\\Child" + platform::Utf16FromUtf8(std::to_string(k));
+    std::u16string path = u"Software\\Race\\Child" + platform::Utf8ToUtf16(std::to_string(k));
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD values = 0;
     ASSERT_EQ(RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,

@@ -76,8 +76,8 @@ TEST(VersionInfoTest, FilesWithoutVersionInformation) {
   };
   for (const Case& c : cases) {
     SetLastError(0);
-    EXPECT_EQ(GetFileVersionInfoSize(c.path.c_str(), nullptr), 0u) << platform::Utf8FromUtf16(c.path);
-    EXPECT_EQ(GetLastError(), c.error) << platform::Utf8FromUtf16(c.path);
+    EXPECT_EQ(GetFileVersionInfoSize(c.path.c_str(), nullptr), 0u) << platform::Utf16ToUtf8(c.path);
+    EXPECT_EQ(GetLastError(), c.error) << platform::Utf16ToUtf8(c.path);
   }
 }
 
