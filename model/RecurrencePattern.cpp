@@ -13,6 +13,10 @@ namespace {
 constexpr DATE kUnsetDate = 100.0;     // a date counts as set only above this
 constexpr double kNoTimePart = 1e-13;  // below this a date has no time of day
 constexpr long long kOleDayOf1970 = 25569;
+// The dates the platform holds: 100-01-01 up to the end of 9999-12-31. A
+// pattern cannot step from or to a date outside them.
+constexpr DATE kFirstDate = -657434.0;
+constexpr DATE kEndOfDates = 2958466.0;
 // Day numbers are clamped far outside every real date, so that a wild value
 // cannot overflow the calendar arithmetic.
 constexpr double kDayLimit = 1e11;
@@ -29,6 +33,7 @@ long long DayNumber(DATE date) {
 
 double TimePart(DATE date) { return date - std::floor(date); }
 bool HasTimePart(DATE date) { return TimePart(date) > kNoTimePart; }
+bool IsInCalendar(DATE date) { return date >= kFirstDate && date < kEndOfDates; }
 
 // 1 = Sunday .. 7 = Saturday; day 0 (1899-12-30) was a Saturday.
 int Weekday(DATE date) {
@@ -314,6 +319,9 @@ DATE CRecurrencePattern::GetNextOccurrence(DATE date, DATE completionDate, BOOL 
   }
   DATE d = std::floor(base);
   if (n < 1) return d;
+  // A corrupt date (or NaN) has no next occurrence; stepping from it could
+  // also never meet a day of the mask.
+  if (!IsInCalendar(base)) return 0.0;
 
   for (int i = 0; i < n; ++i) {
     if (count) ++m_nGeneratedCount;
@@ -345,7 +353,7 @@ DATE CRecurrencePattern::GetNextOccurrence(DATE date, DATE completionDate, BOOL 
         throw CRecurrenceException(kUnknownType);
     }
     d = std::floor(d) + timeOfDay;
-    if (IsPastEnd(d)) {
+    if (IsPastEnd(d) || !IsInCalendar(d)) {
       if (count) --m_nGeneratedCount;
       return 0.0;
     }

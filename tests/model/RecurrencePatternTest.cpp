@@ -211,6 +211,29 @@ TEST(RecurrencePattern, EndDateAndCountEndThePattern) {
   }
 }
 
+TEST(RecurrencePattern, NoOccurrenceOutsideTheCalendar) {
+  struct Case {
+    const char* name;
+    Rule rule;
+    DATE due;
+    DATE completion;
+  };
+  const Case cases[] = {
+      {"weekly from a corrupt due date", {RecurrenceWeekly, 1, FRI}, 1e300, 0.0},
+      {"from a NaN completion date", {RecurrenceWeekly, 1, FRI, 1, 1, 1, TRUE}, D(2010, 1, 4), std::nan("")},
+      {"daily beyond 9999", {RecurrenceDaily, 10}, D(9999, 12, 25), 0.0},
+      {"yearly by a huge interval", {RecurrenceYearly, 2000000000, 0, 1, 1}, D(2010, 1, 4), 0.0},
+      {"weekly by a huge interval", {RecurrenceWeekly, 2000000000, MON}, D(2010, 1, 9), 0.0},
+      {"from a corrupt completion date", {RecurrenceDaily, 1, 0, 1, 1, 1, TRUE}, D(2010, 1, 4), -1e20},
+  };
+  for (const Case& c : cases) {
+    CRecurrencePattern p = Make(c.rule);
+    p.SetOccurrences(10);
+    EXPECT_EQ(p.GetNextOccurrence(c.due, c.completion, TRUE, TRUE, 1), 0.0) << c.name;
+    EXPECT_EQ(p.GetGeneratedCount(), 1) << c.name;
+  }
+}
+
 TEST(RecurrencePattern, IsPastEnd) {
   CRecurrencePattern p = Make({RecurrenceDaily});
   EXPECT_TRUE(p.HasNoEnd());
