@@ -239,12 +239,15 @@ void CRecurrencePattern::Reset(DATE referenceDate) {
   m_nRecurWhenSubtaskCompleted = RecurWSCDisabled;
   m_dHourlyDelta = 1.0 / 24.0;  // "1h"
   m_bDoNotCreateCompletedCopy = FALSE;
-  const DATE reference = referenceDate == 0.0 ? Now() : referenceDate;
+  SetDayFieldsFrom(referenceDate == 0.0 ? Now() : referenceDate);
+  m_nGeneratedCount = 1;
+}
+
+void CRecurrencePattern::SetDayFieldsFrom(DATE reference) {
   const Ymd ymd = ToYmd(reference);
   m_nDayOfWeekMask = WeekdayBit(Weekday(reference));
   SetDayOfMonth(ymd.day);
   SetMonthOfYear(ymd.month);
-  m_nGeneratedCount = 1;
 }
 
 void CRecurrencePattern::SetMonthOfYear(int month) { m_nMonthOfYear = std::clamp(month, 1, 12); }

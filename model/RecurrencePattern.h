@@ -20,10 +20,10 @@
 
 #include "model/RecurrenceException.h"
 #include "platform/base/HResult.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/base/OleDateTimeSpan.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
-
-class CTodoItem;
 
 enum RecurrenceType {
   RecurrenceNone = -1,
@@ -152,7 +152,23 @@ class CRecurrencePattern {
   // pattern has no start date.
   CString GetDescription() const;
 
+  // The to-do item's Rec* fields (CTodoItem, or any type with its Rec*
+  // accessors). Loading resets first; an item that does not recur gives the
+  // default pattern on the weekday, day and month of its own due date (now
+  // when it has none). The fields load through the setters in the item's
+  // order, so a count read after an end date clears the date.
+  template <class TodoItem>
+  void LoadFromTodoItem(const TodoItem* item);
+  // RecType (which also sets the schedule type); for a valid type every other
+  // Rec* field, the end date floored, and the item becomes recurring.
+  template <class TodoItem>
+  void SaveToTodoItem(TodoItem* item) const;
+  // Whether saving would change the item (dates and spans compared exactly).
+  template <class TodoItem>
+  bool IsDifferentFrom(const TodoItem* item) const;
+
  private:
+  void SetDayFieldsFrom(DATE referenceDate);
   DATE StepWeekly(DATE d, BOOL strictlyAfter) const;
   DATE StepByDay(DATE d, BOOL strictlyAfter, bool yearly) const;
   DATE StepNthWeekday(DATE d, BOOL strictlyAfter, bool yearly) const;
@@ -175,3 +191,74 @@ class CRecurrencePattern {
   double m_dHourlyDelta = 0.0;
   BOOL m_bDoNotCreateCompletedCopy = FALSE;
 };
+
+template <class TodoItem>
+void CRecurrencePattern::LoadFromTodoItem(const TodoItem* item) {
+  Reset();
+  if (item == nullptr) return;
+  const int type = item->GetRecType();
+  if (!IsValidRecurrenceType(type)) {
+    const DATE due = static_cast<DATE>(item->GetDueDateTime(FALSE));
+    SetDayFieldsFrom(due < 100.0 ? static_cast<DATE>(COleDateTime::GetCurrentTime()) : due);
+    return;
+  }
+  SetRecurrenceType(type);
+  if (!item->IsRecStartDateNull()) SetPatternStartDate(static_cast<DATE>(item->GetRecStartDate()));
+  if (!item->IsRecEndDateNull()) SetPatternEndDate(static_cast<DATE>(item->GetRecEndDate()));
+  SetOccurrences(item->GetRecOccurrences());
+  SetInterval(item->GetRecInterval());
+  SetPatternInstance(item->GetRecInstance());
+  SetDayOfWeekMask(item->GetRecDOWMask());
+  SetDayOfMonth(item->GetRecDayOfMonth());
+  SetMonthOfYear(item->GetRecMonthOfYear());
+  SetUseCompletionDate(item->GetRecUseCompletionDate());
+  SetUncompleteSubtasks(item->GetRecUncompleteSubtasks());
+  SetUncompleteSubtasksIfChecked(item->GetRecUncomplIfCompl());
+  SetGeneratedCount(item->GetRecGeneratedCount());
+  SetHourlyDelta(item->IsRecHourDeltaNull() ? 0.0 : static_cast<double>(item->GetRecHourDelta()));
+  SetDoNotCreateCompletedCopy(item->GetRecDNCCCopy());
+  SetRecurWhenSubtaskCompleted(item->GetRecRecurWSC());
+}
+
+template <class TodoItem>
+void CRecurrencePattern::SaveToTodoItem(TodoItem* item) const {
+  if (item == nullptr) return;
+  item->SetRecType(m_nRecurrenceType);
+  if (!IsValidRecurrenceType(m_nRecurrenceType)) return;
+  item->SetScheduleType(2);
+  item->SetRecStartDate(m_dtPatternStartDate);
+  item->SetRecEndDate(GetPatternEndDate());
+  item->SetRecOccurrences(m_nOccurrences);
+  item->SetRecInterval(m_nInterval);
+  item->SetRecInstance(m_nPatternInstance);
+  item->SetRecDOWMask(m_nDayOfWeekMask);
+  item->SetRecDayOfMonth(m_nDayOfMonth);
+  item->SetRecMonthOfYear(m_nMonthOfYear);
+  item->SetRecUseCompletionDate(m_bUseCompletionDate);
+  item->SetRecUncompleteSubtasks(m_bUncompleteSubtasks);
+  item->SetRecUncomplIfCompl(m_bUncompleteSubtasksIfChecked);
+  item->SetRecGeneratedCount(m_nGeneratedCount);
+  item->SetRecHourDelta(COleDateTimeSpan(m_dHourlyDelta));
+  item->SetRecDNCCCopy(m_bDoNotCreateCompletedCopy);
+  item->SetRecRecurWSC(m_nRecurWhenSubtaskCompleted);
+}
+
+template <class TodoItem>
+bool CRecurrencePattern::IsDifferentFrom(const TodoItem* item) const {
+  if (item == nullptr) return true;
+  const int type = item->GetRecType();
+  if (type != m_nRecurrenceType) return true;
+  if (!IsValidRecurrenceType(type)) return false;
+  const double hourDelta = item->IsRecHourDeltaNull() ? 0.0 : static_cast<double>(item->GetRecHourDelta());
+  return static_cast<DATE>(item->GetRecStartDate()) != m_dtPatternStartDate ||
+         static_cast<DATE>(item->GetRecEndDate()) != GetPatternEndDate() ||
+         item->GetRecOccurrences() != m_nOccurrences || item->GetRecInterval() != m_nInterval ||
+         item->GetRecInstance() != m_nPatternInstance || item->GetRecDOWMask() != m_nDayOfWeekMask ||
+         item->GetRecDayOfMonth() != m_nDayOfMonth || item->GetRecMonthOfYear() != m_nMonthOfYear ||
+         (item->GetRecUseCompletionDate() != 0) != (m_bUseCompletionDate != 0) ||
+         (item->GetRecUncompleteSubtasks() != 0) != (m_bUncompleteSubtasks != 0) ||
+         (item->GetRecUncomplIfCompl() != 0) != (m_bUncompleteSubtasksIfChecked != 0) ||
+         item->GetRecGeneratedCount() != m_nGeneratedCount || hourDelta != m_dHourlyDelta ||
+         item->GetRecDNCCCopy() != m_bDoNotCreateCompletedCopy ||
+         item->GetRecRecurWSC() != m_nRecurWhenSubtaskCompleted;
+}
