@@ -82,7 +82,7 @@ class Statement {
   std::u16string Text(int column) {
     const unsigned char* text = sqlite3_column_text(stmt_, column);
     int size = sqlite3_column_bytes(stmt_, column);
-    return platform::Utf16FromUtf8(std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), size));
+    return platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), size));
   }
   std::vector<BYTE> Blob(int column) {
     const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
@@ -177,7 +177,7 @@ class RegistryKeyObject : public platform::KernelObject {
   const std::string database;  // a handle from an earlier $VORBEL_HOME names nothing now
 };
 
-std::string Fold8(std::u16string_view name) { return platform::Utf8FromUtf16(platform::FoldCase(name)); }
+std::string Fold8(std::u16string_view name) { return platform::Utf16ToUtf8(platform::FoldCase(name)); }
 
 std::vector<std::u16string> SplitPath(LPCTSTR path) {
   std::vector<std::u16string> parts;
@@ -296,7 +296,7 @@ LONG RegCreateKeyEx(HKEY key, LPCTSTR sub_key, DWORD, LPTSTR, DWORD, REGSAM, LPS
       created = child == 0;
       if (created) {
         Statement insert(c.db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
-        int rc = insert.Bind(1, id).Bind(2, platform::Utf8FromUtf16(part)).Bind(3, Fold8(part)).Step();
+        int rc = insert.Bind(1, id).Bind(2, platform::Utf16ToUtf8(part)).Bind(3, Fold8(part)).Step();
         if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
         child = sqlite3_last_insert_rowid(c.db);
       }
@@ -368,7 +368,7 @@ LONG RegSetValueEx(HKEY key, LPCTSTR value_name, DWORD, DWORD type, const BYTE* 
                      "data = excluded.data");
     std::u16string name = value_name ? std::u16string(value_name) : std::u16string();
     int rc = upsert.Bind(1, id)
-                 .Bind(2, platform::Utf8FromUtf16(name))
+                 .Bind(2, platform::Utf16ToUtf8(name))
                  .Bind(3, Fold8(name))
                  .Bind(4, static_cast<sqlite3_int64>(type))
                  .BindBlob(5, data, data_size)
