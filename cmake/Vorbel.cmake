@@ -1,5 +1,7 @@
 # Shared build helpers.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
+
 # vorbel_library(<name> <dir>...): a static library from every .cpp in the given
 # folders (relative to the current source dir), with the repository root on the
 # include path so that code includes "platform/base/String.h" and the like.
@@ -9,6 +11,9 @@ function(vorbel_library name)
     file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${dir_sources})
   endforeach()
+  if(NOT sources)
+    return()  # the folders have no code yet
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
@@ -18,7 +23,37 @@ endfunction()
 function(vorbel_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(lib IN LISTS ARG_LIBS)
+    if(NOT TARGET ${lib})
+      return()  # what these tests exercise is not built yet
+    endif()
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# vorbel_version_info(<target> PRODUCT_NAME <text> [FILE_VERSION a.b.c.d]
+#   [PRODUCT_VERSION a.b.c.d] [COPYRIGHT <text>]): embeds the deliverable's
+# version information (platform/system/VersionInfo.h); versions default to the
+# project's version with a fourth part 0.
+function(vorbel_version_info target)
+  cmake_parse_arguments(ARG "" "PRODUCT_NAME;FILE_VERSION;PRODUCT_VERSION;COPYRIGHT" "" ${ARGN})
+  if(NOT ARG_FILE_VERSION)
+    set(ARG_FILE_VERSION "${PROJECT_VERSION}.0")
+  endif()
+  if(NOT ARG_PRODUCT_VERSION)
+    set(ARG_PRODUCT_VERSION "${ARG_FILE_VERSION}")
+  endif()
+  if(NOT ARG_COPYRIGHT)
+    set(ARG_COPYRIGHT "Copyright (C) Quendrix")
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT
+    "#include \"platform/system/VersionInfo.h\"\nVORBEL_VERSION_INFO(\"@ARG_PRODUCT_VERSION@\", \"@ARG_FILE_VERSION@\", \"@ARG_PRODUCT_NAME@\", \"@ARG_COPYRIGHT@\");\n"
+    @ONLY)
+  target_sources(${target} PRIVATE ${source})
 endfunction()

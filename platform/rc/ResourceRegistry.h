@@ -1,0 +1,56 @@
+// Where the resources compiled by vorbelrc live at run time. The generated
+// source of each resource script defines a ResourceScript and one static
+// ScriptRegistration, which files the script under the image (module) it is
+// linked into while that image is loaded; lookups go by module handle.
+//
+// The tables are constant data of the image: pointers handed out stay valid
+// while the image is loaded. Thread-safe.
+#pragma once
+
+#include "platform/base/Types.h"
+#include "platform/system/Handle.h"
+
+#include <cstddef>
+
+namespace platform::rc {
+
+// One entry of a string table. `text` holds `length` UTF-16 units followed by
+// a terminating NUL (the length does not count it; a text may contain NULs).
+struct StringResource {
+  UINT id;
+  UINT length;
+  const char16_t* text;
+};
+
+// Everything one script compiled into. `strings` is sorted by id, ids unique.
+struct ResourceScript {
+  const char* name;  // the script's file name, for messages
+  const StringResource* strings;
+  std::size_t string_count;
+};
+
+// Files a script under a module for as long as the object lives.
+class ScriptRegistration {
+ public:
+  // Under the image that holds `script` (what generated code uses).
+  explicit ScriptRegistration(const ResourceScript* script);
+  // Under the given module: lets tests stand in for a second image.
+  ScriptRegistration(HINSTANCE module, const ResourceScript* script);
+  ~ScriptRegistration();
+
+  ScriptRegistration(const ScriptRegistration&) = delete;
+  ScriptRegistration& operator=(const ScriptRegistration&) = delete;
+
+  HINSTANCE module() const { return module_; }
+
+ private:
+  HINSTANCE module_;
+  const ResourceScript* script_;
+};
+
+// The string resource `id` of `module` (null: the executable), or null when
+// the module has none. With several scripts in one module the first
+// registered that has the id wins.
+const StringResource* FindStringResource(HINSTANCE module, UINT id);
+
+}  // namespace platform::rc

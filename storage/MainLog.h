@@ -1,0 +1,18 @@
+// The deliverable's main log, reached through GetLog().
+//
+// The owner of the main log (the device-wide settings of the main program, or
+// the getter of a library) creates the CLog and installs it with SetMainLog;
+// until then, and after SetMainLog(nullptr), GetLog() answers a disabled log
+// without file, so callers never test for null.
+//
+// Thread rules: GetLog may be called from any thread. Install and remove the
+// main log while no other thread logs through the old one.
+#pragma once
+
+#include "storage/Log.h"
+
+// The main log; never null.
+CLog* GetLog();
+
+// Makes `log` the main log (not owned); null restores the disabled default.
+void SetMainLog(CLog* log);
