@@ -7,13 +7,11 @@
 // a thread waits for such a reply it handles messages sent to itself, so two
 // threads sending to each other do not deadlock. A window of another process
 // of the same user is reached the same way, over its process's socket.
-//
-// Wait results and INFINITE are the kernel's values (WAIT_OBJECT_0 = 0,
-// WAIT_TIMEOUT = 258, WAIT_FAILED = 0xFFFFFFFF, INFINITE = 0xFFFFFFFF).
 #pragma once
 
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinTypes.h"
+#include "platform/system/Wait.h"
 
 #include <functional>
 

@@ -202,8 +202,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL WaitMessage() {
-  constexpr DWORD kInfinite = 0xFFFFFFFF;
-  return MsgWaitForMultipleObjectsEx(0, nullptr, kInfinite, QS_ALLINPUT, 0) != 0xFFFFFFFF;
+  return MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, 0) != WAIT_FAILED;
 }
 
 DWORD GetQueueStatus(UINT flags) {

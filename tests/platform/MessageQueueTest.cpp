@@ -5,6 +5,8 @@
 #include "platform/gui/Timer.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
+#include "platform/system/Event.h"
+#include "platform/system/Thread.h"
 #include "platform/system/ThreadId.h"
 #include "tests/platform/WindowTestSupport.h"
 
@@ -19,8 +21,6 @@ using namespace vorbel::test;
 
 namespace {
 
-constexpr DWORD kWaitTimeout = 258;
-constexpr DWORD kInfinite = 0xFFFFFFFF;
 constexpr UINT WM_TEST_SEQ = WM_USER + 2;
 constexpr UINT WM_TEST_ENTER_MODAL = WM_USER + 1;
 constexpr UINT WM_TEST_LEAVE_MODAL = WM_USER + 3;
@@ -261,7 +261,7 @@ TEST(MessageQueueTest, TimersArriveAsWmTimerAndStopWhenKilled) {
   EXPECT_EQ(MessageLog::Get().Of(WM_TIMER).size(), 1u);
   EXPECT_TRUE(KillTimer(top, 668));
   EXPECT_FALSE(KillTimer(top, 668));
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30, QS_ALLINPUT, 0), kWaitTimeout);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30, QS_ALLINPUT, 0), WAIT_TIMEOUT);
 
   // A thread timer with a procedure: DispatchMessage calls the procedure.
   UINT_PTR id = SetTimer(nullptr, 0, 5, CountingTimerProc);
@@ -286,25 +286,25 @@ TEST(MessageQueueTest, TimersArriveAsWmTimerAndStopWhenKilled) {
 TEST(MessageQueueTest, MsgWaitReportsNewInputOnlyUnlessAskedForAnyInput) {
   HWND top = MakeTopLevel();
   HWND other = MakeTopLevel(u"Other");
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT), kWaitTimeout);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
   PostMessage(other, WM_USER, 0, 0);
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kInfinite, QS_ALLINPUT), 0u);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), 0u);
   MSG msg;
   EXPECT_FALSE(PeekMessage(&msg, top, 0, 0, PM_REMOVE));
   // The message is still there but no longer new.
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT), kWaitTimeout);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
   EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE), 0u);
   EXPECT_EQ(HIWORD(GetQueueStatus(QS_ALLINPUT)) & QS_POSTMESSAGE, QS_POSTMESSAGE);
   // A wake mask without posted messages ignores them.
   PostMessage(other, WM_USER, 0, 0);
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_KEY), kWaitTimeout);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_KEY), WAIT_TIMEOUT);
   // Another thread posting wakes the waiter.
   DWORD me = GetCurrentThreadId();
   std::thread poster([me] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PostThreadMessage(me, WM_USER + 5, 0, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kInfinite, QS_POSTMESSAGE), 0u);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE), 0u);
   poster.join();
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
   }
@@ -399,4 +399,47 @@ TEST(MessageQueueTest, TapsReachTheWindowUnderThePointWithItsMessagePosition) {
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
   }
   DestroyWindow(top);
+}
+
+TEST(MessageQueueTest, MsgWaitWaitsForKernelObjectsAndTheQueueTogether) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
+  SetEvent(event);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+
+  // A worker that sends to this thread before it ends: the send is handled
+  // inside the wait, and the wait then ends on the thread handle.
+  LogScope scope;
+  static HWND target;
+  target = MakeTopLevel(u"Waiter");
+  MessageLog::Get().handler = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_USER + 40) return false;
+    *r = 9;
+    return true;
+  };
+  HANDLE worker = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+    return (DWORD)SendMessage(target, WM_USER + 40, 0, 0);
+  }, nullptr, 0, nullptr);
+  ASSERT_NE(worker, nullptr);
+  DWORD r;
+  do {
+    r = MsgWaitForMultipleObjects(1, &worker, FALSE, 1000, 0x3F);
+  } while (r == WAIT_TIMEOUT || r == WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(r, WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(worker, &code);
+  EXPECT_EQ(code, 9u);
+  EXPECT_EQ(MessageLog::Get().Of(WM_USER + 40).size(), 1u);
+  CloseHandle(worker);
+  CloseHandle(event);
+  HANDLE closed = event;
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &closed, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  DestroyWindow(target);
 }
