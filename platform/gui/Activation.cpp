@@ -98,7 +98,10 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   HWND old = Swap(*q, &ThreadQueue::active, hwnd);
   if (old == hwnd) return old;
-  if (hwnd) g_foreground = hwnd;
+  if (hwnd) {
+    g_foreground = hwnd;
+    PublishForeground(hwnd);
+  }
   if (old && IsWindow(old)) SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), (LPARAM)hwnd);
   if (hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), (LPARAM)old);
   if (!hwnd) Swap(*q, &ThreadQueue::focus, nullptr);
@@ -114,12 +117,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (IsRemoteHandle(hwnd)) {
-    g_foreground = hwnd;
-    return TRUE;
-  }
+  if (IsRemoteHandle(hwnd)) return RemoteSetForeground(hwnd, withOwned) ? TRUE : FALSE;
   HWND top = GetAncestor(hwnd, GA_ROOT);
-  DWORD tid = 0;
   {
     // Bring the window (and, with the low bit, the windows it owns) on top.
     std::lock_guard lock(WindowLock());
@@ -133,14 +132,17 @@ BOOL SetForegroundWindow(HWND hwnd) {
     lift.push_back(top);
     for (HWND h : lift) std::erase(order, h);
     order.insert(order.begin(), lift.begin(), lift.end());
-    tid = FindWindowObject(top)->threadId;
   }
   g_foreground = top;
-  if (tid == CurrentQueue()->threadId) SetActiveWindow(top);
+  PublishForeground(top);
+  // Activation belongs to the window's own thread.
+  RunOnWindowThread(top, [top] { SetActiveWindow(top); });
   return TRUE;
 }
 
 HWND GetForegroundWindow() {
+  HWND shared = ReadSharedForeground();
+  if (shared && IsWindow(shared)) return shared;
   HWND h = g_foreground.load();
   return IsWindow(h) ? h : nullptr;
 }

@@ -12,6 +12,7 @@
 //                  u8 hasCopyData [, u64 dwData, u32 cbData, cbData bytes]
 //         reply:   i64 result
 //   POST  request: u64 hwnd, u32 msg, u64 wParam, u64 lParam   reply: empty
+//   FOREGROUND request: u64 hwnd, u8 withOwned                 reply: empty
 //   window = u64 hwnd, u32 threadId, u32 style, u32 exStyle, u64 owner,
 //            u32 n, n x u16 class name, u32 n, n x u16 text
 // A reply's status is 0 for success, else the Win32 error code.
@@ -30,7 +31,7 @@ namespace platform::gui::ipc {
 constexpr std::uint32_t kMagic = 0x314D5756;  // "VWM1"
 constexpr std::uint32_t kMaxPayload = 16u << 20;
 
-enum Kind : std::uint32_t { kList = 1, kQuery = 2, kSend = 3, kPost = 4 };
+enum Kind : std::uint32_t { kList = 1, kQuery = 2, kSend = 3, kPost = 4, kForeground = 5 };
 
 class Writer {
  public:

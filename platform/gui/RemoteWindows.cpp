@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -197,6 +198,48 @@ bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   w.U64((std::uint64_t)lParam);
   std::vector<std::uint8_t> reply;
   return Request(ProcessOfHandle(hwnd), kPost, w.bytes, Clock::now() + kQueryTimeout, &reply);
+}
+
+}  // namespace platform::gui
+
+namespace platform::gui {
+
+bool RemoteSetForeground(HWND hwnd, bool withOwned) {
+  ipc::Writer w;
+  w.U64((std::uint64_t)(std::uintptr_t)hwnd);
+  w.U8(withOwned ? 1 : 0);
+  std::vector<std::uint8_t> reply;
+  return Request(ProcessOfHandle(hwnd), ipc::kForeground, w.bytes, Clock::now() + kQueryTimeout, &reply);
+}
+
+void PublishForeground(HWND hwnd) {
+  std::filesystem::path dir = RunDir();
+  if (dir.empty()) return;
+  ipc::Writer w;
+  w.U64((std::uint64_t)(std::uintptr_t)hwnd);
+  // Write aside and rename, so that a reader never sees half a value.
+  std::filesystem::path temp = dir / ("foreground." + std::to_string(GetCurrentProcessId()) + "." +
+                                      std::to_string(GetCurrentThreadId()));
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  bool ok = write(fd, w.bytes.data(), w.bytes.size()) == (ssize_t)w.bytes.size();
+  close(fd);
+  if (!ok || rename(temp.c_str(), (dir / "foreground").c_str()) != 0) unlink(temp.c_str());
+}
+
+HWND ReadSharedForeground() {
+  std::filesystem::path dir = RunDir();
+  if (dir.empty()) return nullptr;
+  int fd = open((dir / "foreground").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return nullptr;
+  std::uint8_t bytes[8];
+  bool ok = read(fd, bytes, sizeof bytes) == (ssize_t)sizeof bytes;
+  close(fd);
+  if (!ok) return nullptr;
+  ipc::Reader r(bytes, sizeof bytes);
+  std::uint64_t value = 0;
+  r.U64(&value);
+  return (HWND)(std::uintptr_t)value;
 }
 
 }  // namespace platform::gui

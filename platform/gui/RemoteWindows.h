@@ -39,6 +39,15 @@ std::vector<RemoteWindowInfo> ListRemoteTopLevelWindows();
 bool RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
 bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Asks the owning process to bring its window forward (and the windows it
+// owns, with `withOwned`) and to activate it.
+bool RemoteSetForeground(HWND hwnd, bool withOwned);
+
+// The user's foreground window, shared by all processes through a small file
+// in the run folder. Publish writes it; Read answers null when there is none.
+void PublishForeground(HWND hwnd);
+HWND ReadSharedForeground();
+
 // Makes sure this process answers on its socket in the current run folder.
 void EnsureWindowListener();
 

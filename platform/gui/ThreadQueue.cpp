@@ -142,13 +142,38 @@ void ProcessSentMessages(ThreadQueue& q) {
       mine = w && w->threadId == q.threadId;
     }
     LRESULT r = 0;
-    if (mine) {
+    if (mine && sm->job) {
+      sm->job();
+    } else if (mine) {
       ++q.sendDepth;
       r = CallProcOf(sm->hwnd, sm->message, sm->wParam, sm->lParam);
       --q.sendDepth;
     }
     sm->Complete(r, mine);
   }
+}
+
+bool RunOnWindowThread(HWND hwnd, std::function<void()> job) {
+  DWORD tid = 0;
+  {
+    std::lock_guard lock(WindowLock());
+    if (WindowObject* w = FindWindowObject(hwnd)) tid = w->threadId;
+  }
+  if (!tid) return false;
+  if (tid == CurrentQueue()->threadId) {
+    job();
+    return true;
+  }
+  auto q = QueueOfThread(tid);
+  if (!q) return false;
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = hwnd;
+  sm->job = std::move(job);
+  std::lock_guard lock(q->mutex);
+  if (!q->alive) return false;
+  q->sent.push_back(sm);
+  q->WakeLocked(QS_SENDMESSAGE);
+  return true;
 }
 
 bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point* deadline, bool block) {

@@ -41,6 +41,9 @@ struct SentMessage {
   // WM_COPYDATA travels with its own copy of the block.
   COPYDATASTRUCT copyData{};
   std::vector<BYTE> copyBytes;
+  // Work of the window manager itself to run on the window's thread (instead
+  // of the window procedure), such as activating it for another thread.
+  std::function<void()> job;
 
   void Complete(LRESULT value, bool handled);
 };
@@ -114,6 +117,10 @@ DWORD MessageTime();
 // Current cursor position in screen coordinates.
 POINT CursorPosition();
 void SetCursorPosition(POINT pt);
+
+// Runs `job` on the thread of a window of this process the next time that
+// thread looks at its queue (at once when it is the calling thread); does not wait.
+bool RunOnWindowThread(HWND hwnd, std::function<void()> job);
 
 // Dispatches every message sent to this thread from elsewhere.
 void ProcessSentMessages(ThreadQueue& queue);

@@ -5,6 +5,7 @@
 // that thread gets, peeks or waits for messages in any loop.
 #include "platform/base/HResult.h"
 #include "platform/gui/IpcWire.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
 #include "platform/gui/RemoteWindows.h"
@@ -141,6 +142,16 @@ std::uint32_t HandlePost(Reader& in) {
   return 0;
 }
 
+std::uint32_t HandleForeground(Reader& in) {
+  std::uint64_t hwnd;
+  std::uint8_t withOwned;
+  if (!in.U64(&hwnd) || !in.U8(&withOwned) || !in.AtEnd()) return ERROR_INVALID_DATA;
+  HWND target = (HWND)(std::uintptr_t)hwnd;
+  if (((std::uintptr_t)target & 1) || !LiveLocalWindow(target)) return ERROR_INVALID_WINDOW_HANDLE;
+  if (!SetForegroundWindow((HWND)((std::uintptr_t)target | (withOwned ? 1 : 0)))) return GetLastError();
+  return 0;
+}
+
 void Serve(int fd) {
   auto deadline = std::chrono::steady_clock::now() + kRequestTimeout;
   std::uint32_t kind;
@@ -154,6 +165,7 @@ void Serve(int fd) {
       case kQuery: status = HandleQuery(in, out); break;
       case kSend: status = HandleSend(in, out); break;
       case kPost: status = HandlePost(in); break;
+      case kForeground: status = HandleForeground(in); break;
       default: status = ERROR_INVALID_FUNCTION; break;
     }
     if (status) out.bytes.clear();

@@ -1,6 +1,7 @@
 // Messages between real processes: the test binary starts itself as a peer
 // (a filtered run of CrossProcessPeer.Serve) that shares this test's run folder.
 #include "platform/base/HResult.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr UINT WM_ACTIVESYNC_TIMER = WM_USER + 300;
 constexpr UINT WM_IS_DATA_LOADED = WM_USER + 301;
 constexpr UINT WM_PEER_POST_COUNT = WM_USER + 302;
+constexpr UINT WM_PEER_IS_ACTIVE = WM_USER + 303;
 constexpr ULONG_PTR kNegativeReplyCode = 999;
 
 std::filesystem::path g_peerHome;
@@ -56,6 +58,8 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_PEER_POST_COUNT:
       return g_postCount;
+    case WM_PEER_IS_ACTIVE:
+      return GetActiveWindow() == hwnd;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -151,6 +155,16 @@ TEST(CrossProcessMessageTest, AnotherProcessWindowIsFoundWithItsProcessId) {
     return TRUE;
   }, (LPARAM)&found);
   EXPECT_EQ(found.pid, (DWORD)peer.pid);
+
+  // Bringing the other process's window forward activates it there and makes
+  // it the user's foreground window here too.
+  HWND mine = MakeTopLevel(u"Mine", WS_CAPTION | WS_VISIBLE);
+  EXPECT_EQ(GetForegroundWindow(), mine);
+  EXPECT_EQ(SendMessage(h, WM_PEER_IS_ACTIVE, 0, 0), 0);
+  EXPECT_TRUE(SetForegroundWindow((HWND)((UINT_PTR)h | 1)));
+  EXPECT_EQ(GetForegroundWindow(), h);
+  EXPECT_EQ(SendMessage(h, WM_PEER_IS_ACTIVE, 0, 0), 1);
+  DestroyWindow(mine);
 
   SendMessage(h, WM_CLOSE, 0, 0);
   int status = 0;
