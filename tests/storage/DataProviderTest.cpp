@@ -6,6 +6,7 @@
 #include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
 #include "platform/base/Bstr.h"
+#include "platform/base/Utf.h"
 #include "storage/ProgressMessages.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/storage/MemoryDataProvider.h"
