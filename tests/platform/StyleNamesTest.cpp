@@ -1,18 +1,11 @@
 // The names resource scripts use (resources/include/*.rh) against the window
 // manager's C++ constants: dialog IDD_NAMES of test_templates.rc holds one
 // control per name, its text the name and its extended style the value the
-// script header gave it. Headers not yet in the tree leave their names out.
+// script header gave it.
+#include "platform/gui/VirtualKeys.h"
+#include "platform/gui/WinStyles.h"
 #include "platform/rc/DialogTemplate.h"
 #include "tests/fixtures/platform/test_templates.h"
-
-#if __has_include("platform/gui/WinStyles.h")
-#include "platform/gui/WinStyles.h"
-#define HAVE_WIN_STYLES 1
-#endif
-#if __has_include("platform/gui/VirtualKeys.h")
-#include "platform/gui/VirtualKeys.h"
-#define HAVE_VIRTUAL_KEYS 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -25,15 +18,11 @@ namespace {
 
 const std::map<std::u16string, DWORD>& CppValues() {
   static const std::map<std::u16string, DWORD> values = {
-#ifdef HAVE_WIN_STYLES
       NAME(WS_POPUP), NAME(WS_CHILD), NAME(WS_VISIBLE), NAME(WS_DISABLED), NAME(WS_CAPTION), NAME(WS_BORDER),
       NAME(WS_VSCROLL), NAME(WS_HSCROLL), NAME(WS_SYSMENU), NAME(WS_GROUP), NAME(WS_TABSTOP),
       NAME(WS_NONAVDONEBUTTON), NAME(WS_OVERLAPPEDWINDOW), NAME(WS_EX_CLIENTEDGE), NAME(WS_EX_STATICEDGE),
       NAME(WS_EX_TOPMOST), NAME(WS_EX_CAPTIONOKBTN), NAME(WS_EX_NODRAG),
-#endif
-#ifdef HAVE_VIRTUAL_KEYS
       NAME(VK_RETURN), NAME(VK_ESCAPE), NAME(VK_DELETE), NAME(VK_F1), NAME(VK_TACTION),
-#endif
       // Add the control styles (DS_, SS_, BS_, ES_, CBS_, LBS_, TBS_, UDS_,
       // LVS_, TVS_, DTS_, PBS_, TCS_, SBS_, CCS_, MFS_, MFT_) here as their
       // C++ headers arrive.
@@ -50,7 +39,6 @@ TEST(StyleNames, ScriptHeadersAgreeWithTheCppConstants) {
   ASSERT_NE(names, nullptr);
   ASSERT_GT(names->item_count, 50u);
   const auto& cpp = CppValues();
-  if (cpp.empty()) GTEST_SKIP() << "the window manager's style headers are not in the tree yet";
   size_t checked = 0;
   for (size_t i = 0; i < names->item_count; ++i) {
     auto it = cpp.find(names->items[i].text);
