@@ -12,6 +12,8 @@
 //                | id TOOLBAR { option } expr , expr
 //                  block-of( BUTTON expr | SEPARATOR )
 //                | id DLGINIT { option } block-of( expr , string { , string } )
+//                  (control id and the texts to add; dialog `id` must be in the
+//                  same script and the control a combo box or list box there)
 //   option      := memory flag (DISCARDABLE, MOVEABLE, FIXED, PURE, IMPURE,
 //                  PRELOAD, LOADONCALL, SHARED, NONSHARED)
 //                | LANGUAGE expr , expr | VERSION expr | CHARACTERISTICS expr
