@@ -39,8 +39,12 @@ class CUiThread : public CWinThread {
   std::vector<LONG> idleCounts;
   std::atomic<HWND> mainHwnd{nullptr};
   HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE idled = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 
-  ~CUiThread() override { CloseHandle(ready); }
+  ~CUiThread() override {
+    CloseHandle(ready);
+    CloseHandle(idled);
+  }
 
   BOOL InitInstance() override {
     auto* wnd = new CMainWindow;
@@ -58,6 +62,7 @@ class CUiThread : public CWinThread {
   }
   BOOL OnIdle(LONG lCount) override {
     idleCounts.push_back(lCount);
+    SetEvent(idled);
     return CWinThread::OnIdle(lCount);
   }
 
@@ -96,6 +101,7 @@ TEST(WinThreadTest, UserInterfaceThreadRunsItsLoopUntilTheMainWindowCloses) {
   thread->m_bAutoDelete = FALSE;
   ASSERT_EQ(AfxBeginThread(thread), thread);
   ASSERT_EQ(WaitForSingleObject(thread->ready, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(thread->idled, 10000), WAIT_OBJECT_0);  // the queue ran empty once
   HWND main = thread->mainHwnd;
   ASSERT_TRUE(thread->PostThreadMessage(WM_THREAD_WORK, 11, 0));
   ASSERT_TRUE(PostMessage(main, WM_USER + 1, 0, 0));
