@@ -91,7 +91,7 @@ HANDLE FindFirstFile(LPCTSTR file_name, LPWIN32_FIND_DATA find_data) {
     while (struct dirent* entry = ::readdir(dir)) {
       std::string host_name = entry->d_name;
       if (host_name == "." || host_name == "..") continue;
-      std::u16string name = Utf16FromUtf8(host_name);
+      std::u16string name = Utf8ToUtf16(host_name);
       if (MatchWildcard(pattern, name)) names.emplace_back(std::move(name), std::move(host_name));
     }
     ::closedir(dir);

@@ -1,17 +1,11 @@
-// FILETIME: a point in time as 100-nanosecond intervals since 1601-01-01 UTC,
-// split into two 32-bit halves, as file times and find data carry it.
-// Other parts of the platform that work with FILETIME include this header.
+// File times from the host: FILETIME itself (platform/base/SystemTime.h) is
+// 100-nanosecond intervals since 1601-01-01 UTC in two 32-bit halves.
 #pragma once
 
-#include "platform/base/Types.h"
+#include "platform/base/SystemTime.h"
 
 #include <ctime>
 
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
-using LPFILETIME = FILETIME*;
 using PFILETIME = FILETIME*;
 
 namespace platform {

@@ -24,7 +24,8 @@ class KernelObject {
  public:
   virtual ~KernelObject() = default;
   // Called when a handle naming this object is closed (before the table drops
-  // its reference); named objects use it to give up their name.
+  // its reference). Named kernel objects give up their name in their
+  // destructor instead, once no handle and no wait in progress holds them.
   virtual void OnHandleClosed() {}
 };
 

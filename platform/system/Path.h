@@ -3,13 +3,14 @@
 // onto host paths by turning `\` into `/` and the text into UTF-8. A `/` in a
 // platform path is taken as a separator too.
 //
-// Also the UTF-16 <-> UTF-8 conversion used at the operating-system boundary,
-// and the `*`/`?` name matching of the find-file calls.
+// Also the `*`/`?` name matching of the find-file calls. The text
+// conversions themselves are platform/base/Utf.h.
 //
 // Everything here is a pure function; thread-safe.
 #pragma once
 
 #include "platform/base/Types.h"
+#include "platform/base/Utf.h"
 
 #include <filesystem>
 #include <string>
@@ -20,11 +21,6 @@
 #endif
 
 namespace platform {
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf8FromUtf16(std::u16string_view text);
-// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
-std::u16string Utf16FromUtf8(std::string_view text);
 
 // The host path of a platform path (`\a\b.txt` -> `/a/b.txt`). Null gives an empty path.
 std::filesystem::path HostPath(std::u16string_view platform_path);
@@ -45,9 +41,8 @@ bool MatchWildcard(std::u16string_view pattern, std::u16string_view name);
 // True when the text holds `*` or `?`.
 bool HasWildcard(std::u16string_view text);
 
-// The simple case folding used wherever the platform compares names without
-// regard to case (file names, registry keys): ASCII, Latin-1, Greek and Cyrillic.
-char16_t FoldCase(char16_t c);
+// The text lower-cased (platform::ToLower), the form in which names are
+// compared without regard to case (file names, registry keys).
 std::u16string FoldCase(std::u16string_view text);
 
 // Length of a zero-terminated UTF-16 text (0 for null).

@@ -77,14 +77,20 @@ class ProcessObject : public Waitable {
 void WatchChild(std::shared_ptr<ProcessObject> process, int report_fd) {
   int status_kind = 0;
   int status = 0;
+  bool waited = false;
   if (process->pidfd >= 0) {
     siginfo_t info = {};
-    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process->pidfd), &info, WEXITED) != 0 &&
+    int result;
+    while ((result = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process->pidfd), &info, WEXITED)) != 0 &&
            errno == EINTR) {
     }
-    status_kind = info.si_code;
-    status = info.si_status;
-  } else {
+    if (result == 0) {
+      waited = true;
+      status_kind = info.si_code;
+      status = info.si_status;
+    }
+  }
+  if (!waited) {  // no pidfd support in this kernel: the pid is ours until we reap it
     int raw = 0;
     while (::waitpid(static_cast<pid_t>(process->pid), &raw, 0) < 0 && errno == EINTR) {
     }

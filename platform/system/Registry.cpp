@@ -82,7 +82,7 @@ class Statement {
   std::u16string Text(int column) {
     const unsigned char* text = sqlite3_column_text(stmt_, column);
     int size = sqlite3_column_bytes(stmt_, column);
-    return platform::Utf16FromUtf8(std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), size));
+    return platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), size));
   }
   std::vector<BYTE> Blob(int column) {
     const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
@@ -115,6 +115,20 @@ LONG Exec(sqlite3* db, const char* sql) {
   return rc == SQLITE_OK ? ERROR_SUCCESS : ErrorFromSqlite(rc);
 }
 
+// Like Exec, but also retries the few lock conflicts that SQLite reports
+// without consulting the busy handler (switching a new file to WAL while
+// another process opens it, WAL recovery), for up to the busy time-out.
+LONG ExecRetryingBusy(sqlite3* db, const char* sql) {
+  for (int waited_ms = 0;; waited_ms += 10) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return ERROR_SUCCESS;
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return ErrorFromSqlite(rc);
+    if (waited_ms >= 30000) return ErrorFromSqlite(rc);
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    ::usleep(10000);
+  }
+}
+
 LONG Open(Connection& c) {
   std::filesystem::path home = platform::VorbelHome();
   if (home.empty()) return ERROR_CANTOPEN;
@@ -131,8 +145,8 @@ LONG Open(Connection& c) {
   }
   ::chmod(path.c_str(), 0600);
   sqlite3_busy_timeout(db, 30000);
-  LONG error = Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  if (error == ERROR_SUCCESS) error = Exec(db, "BEGIN IMMEDIATE");
+  LONG error = ExecRetryingBusy(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  if (error == ERROR_SUCCESS) error = ExecRetryingBusy(db, "BEGIN IMMEDIATE");
   if (error == ERROR_SUCCESS) {
     error = Exec(db, kSchema);
     error = error == ERROR_SUCCESS ? Exec(db, "COMMIT") : (Exec(db, "ROLLBACK"), error);
@@ -155,7 +169,7 @@ class WriteTransaction {
     if (open_) Exec(db_, "ROLLBACK");
   }
   LONG Begin() {
-    LONG error = Exec(db_, "BEGIN IMMEDIATE");
+    LONG error = ExecRetryingBusy(db_, "BEGIN IMMEDIATE");
     open_ = error == ERROR_SUCCESS;
     return error;
   }
@@ -177,7 +191,7 @@ class RegistryKeyObject : public platform::KernelObject {
   const std::string database;  // a handle from an earlier $VORBEL_HOME names nothing now
 };
 
-std::string Fold8(std::u16string_view name) { return platform::Utf8FromUtf16(platform::FoldCase(name)); }
+std::string Fold8(std::u16string_view name) { return platform::Utf16ToUtf8(platform::FoldCase(name)); }
 
 std::vector<std::u16string> SplitPath(LPCTSTR path) {
   std::vector<std::u16string> parts;
@@ -296,7 +310,7 @@ LONG RegCreateKeyEx(HKEY key, LPCTSTR sub_key, DWORD, LPTSTR, DWORD, REGSAM, LPS
       created = child == 0;
       if (created) {
         Statement insert(c.db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
-        int rc = insert.Bind(1, id).Bind(2, platform::Utf8FromUtf16(part)).Bind(3, Fold8(part)).Step();
+        int rc = insert.Bind(1, id).Bind(2, platform::Utf16ToUtf8(part)).Bind(3, Fold8(part)).Step();
         if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
         child = sqlite3_last_insert_rowid(c.db);
       }
@@ -368,7 +382,7 @@ LONG RegSetValueEx(HKEY key, LPCTSTR value_name, DWORD, DWORD type, const BYTE* 
                      "data = excluded.data");
     std::u16string name = value_name ? std::u16string(value_name) : std::u16string();
     int rc = upsert.Bind(1, id)
-                 .Bind(2, platform::Utf8FromUtf16(name))
+                 .Bind(2, platform::Utf16ToUtf8(name))
                  .Bind(3, Fold8(name))
                  .Bind(4, static_cast<sqlite3_int64>(type))
                  .BindBlob(5, data, data_size)

@@ -78,7 +78,7 @@ HKEY RootByName(std::u16string_view name) {
   return nullptr;
 }
 
-std::string Narrow(std::u16string_view text) { return Utf8FromUtf16(text); }
+std::string Narrow(std::u16string_view text) { return Utf16ToUtf8(text); }
 
 }  // namespace
 
@@ -93,7 +93,7 @@ HRESULT RegistryScript::Parse(std::string_view text) {
   error_.clear();
   error_line_ = 0;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::u16string all = Utf16FromUtf8(text);
+  std::u16string all = Utf8ToUtf16(text);
   bool in_writable_key = false;
   int line_number = 0;
   size_t start = 0;

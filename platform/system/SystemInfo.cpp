@@ -61,7 +61,7 @@ std::u16string OemInfoText() {
     struct utsname names;
     if (::uname(&names) == 0) text = std::string(names.sysname) + " " + names.machine;
   }
-  return Utf16FromUtf8(text);
+  return Utf8ToUtf16(text);
 }
 
 }  // namespace platform

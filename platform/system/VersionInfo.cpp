@@ -103,11 +103,11 @@ bool BuildBlock(LPCTSTR file_name, std::vector<BYTE>& block) {
     start = end + 1;
     size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    strings.emplace_back(platform::Utf16FromUtf8(line.substr(0, eq)), platform::Utf16FromUtf8(line.substr(eq + 1)));
+    strings.emplace_back(platform::Utf8ToUtf16(line.substr(0, eq)), platform::Utf8ToUtf16(line.substr(eq + 1)));
   }
   auto value_of = [&](std::u16string_view name) {
     for (const auto& [key, value] : strings)
-      if (key == name) return platform::Utf8FromUtf16(value);
+      if (key == name) return platform::Utf16ToUtf8(value);
     return std::string();
   };
   VS_FIXEDFILEINFO fixed{};

@@ -131,7 +131,7 @@ DWORD WaitForHandles(std::span<const HANDLE> handles, bool wait_all, DWORD timeo
     Clock::time_point until = forever ? Clock::time_point::max() : deadline;
     if (poll) {
       until = std::min(until, now + poll_interval);
-      poll_interval = std::min(poll_interval * 2, std::chrono::milliseconds(16));
+      poll_interval = std::min(poll_interval * 2, std::chrono::milliseconds(50));
     }
     if (until == Clock::time_point::max()) {
       parker.Park();

@@ -14,7 +14,7 @@
 //
 // Objects whose state other processes change (named events, named mutexes)
 // cannot unpark us from there: a wait that includes one also re-checks on a
-// short interval (1 ms growing to 16 ms).
+// short interval (1 ms growing to 50 ms).
 //
 // A handle closed by another thread while a wait on it is in progress keeps
 // its object alive until the wait ends; a wait that starts on a closed handle

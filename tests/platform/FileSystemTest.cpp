@@ -53,8 +53,8 @@ TEST(FileSystemTest, CopyFileErrors) {
       {from, from, ERROR_SHARING_VIOLATION},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(CopyFile(c.from.c_str(), c.to.c_str(), FALSE)) << platform::Utf8FromUtf16(c.to);
-    EXPECT_EQ(GetLastError(), c.error) << platform::Utf8FromUtf16(c.to);
+    EXPECT_FALSE(CopyFile(c.from.c_str(), c.to.c_str(), FALSE)) << platform::Utf16ToUtf8(c.to);
+    EXPECT_EQ(GetLastError(), c.error) << platform::Utf16ToUtf8(c.to);
   }
   EXPECT_EQ(ReadHostFile(from), "data");
   EXPECT_EQ(ReadHostFile(read_only), "ro");

@@ -92,8 +92,8 @@ TEST(FileTest, OpenFailuresMapToThePlatformsCodes) {
   };
   for (const Case& c : cases) {
     SetLastError(0);
-    EXPECT_EQ(Open(c.path, c.access, c.disposition), INVALID_HANDLE_VALUE) << platform::Utf8FromUtf16(c.path);
-    EXPECT_EQ(GetLastError(), c.error) << platform::Utf8FromUtf16(c.path);
+    EXPECT_EQ(Open(c.path, c.access, c.disposition), INVALID_HANDLE_VALUE) << platform::Utf16ToUtf8(c.path);
+    EXPECT_EQ(GetLastError(), c.error) << platform::Utf16ToUtf8(c.path);
   }
   EXPECT_EQ(ReadHostFile(read_only), "keep");
   HANDLE h = Open(read_only, GENERIC_READ, OPEN_EXISTING);

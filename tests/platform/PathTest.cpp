@@ -29,14 +29,6 @@ TEST(PathTest, MapsPlatformPathsOntoHostPathsAndBack) {
   EXPECT_TRUE(HostPath(static_cast<LPCTSTR>(nullptr)).empty());
 }
 
-TEST(PathTest, MalformedTextBecomesReplacementCharacters) {
-  EXPECT_EQ(platform::Utf16FromUtf8("a\xFF" "b"), u"a\uFFFDb");
-  EXPECT_EQ(platform::Utf16FromUtf8("a\xC3"), u"a\uFFFD");         // cut short at the end
-  EXPECT_EQ(platform::Utf16FromUtf8("\xC0\xAF"), u"\uFFFD");       // overlong '/'
-  EXPECT_EQ(platform::Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD");   // an encoded surrogate
-  EXPECT_EQ(platform::Utf8FromUtf16(std::u16string(1, u'\xD800') + u"x"), "\xEF\xBF\xBDx");
-}
-
 TEST(PathTest, WildcardsMatchAsTheFileSystemDoes) {
   struct Case {
     const char16_t* pattern;
@@ -62,7 +54,7 @@ TEST(PathTest, WildcardsMatchAsTheFileSystemDoes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match)
-        << platform::Utf8FromUtf16(c.pattern) << " vs " << platform::Utf8FromUtf16(c.name);
+        << platform::Utf16ToUtf8(c.pattern) << " vs " << platform::Utf16ToUtf8(c.name);
   }
 }
 
