@@ -115,6 +115,20 @@ LONG Exec(sqlite3* db, const char* sql) {
   return rc == SQLITE_OK ? ERROR_SUCCESS : ErrorFromSqlite(rc);
 }
 
+// Like Exec, but also retries the few lock conflicts that SQLite reports
+// without consulting the busy handler (switching a new file to WAL while
+// another process opens it, WAL recovery), for up to the busy time-out.
+LONG ExecRetryingBusy(sqlite3* db, const char* sql) {
+  for (int waited_ms = 0;; waited_ms += 10) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return ERROR_SUCCESS;
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return ErrorFromSqlite(rc);
+    if (waited_ms >= 30000) return ErrorFromSqlite(rc);
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    ::usleep(10000);
+  }
+}
+
 LONG Open(Connection& c) {
   std::filesystem::path home = platform::VorbelHome();
   if (home.empty()) return ERROR_CANTOPEN;
@@ -131,8 +145,8 @@ LONG Open(Connection& c) {
   }
   ::chmod(path.c_str(), 0600);
   sqlite3_busy_timeout(db, 30000);
-  LONG error = Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  if (error == ERROR_SUCCESS) error = Exec(db, "BEGIN IMMEDIATE");
+  LONG error = ExecRetryingBusy(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  if (error == ERROR_SUCCESS) error = ExecRetryingBusy(db, "BEGIN IMMEDIATE");
   if (error == ERROR_SUCCESS) {
     error = Exec(db, kSchema);
     error = error == ERROR_SUCCESS ? Exec(db, "COMMIT") : (Exec(db, "ROLLBACK"), error);
@@ -155,7 +169,7 @@ class WriteTransaction {
     if (open_) Exec(db_, "ROLLBACK");
   }
   LONG Begin() {
-    LONG error = Exec(db_, "BEGIN IMMEDIATE");
+    LONG error = ExecRetryingBusy(db_, "BEGIN IMMEDIATE");
     open_ = error == ERROR_SUCCESS;
     return error;
   }
