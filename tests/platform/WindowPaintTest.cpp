@@ -189,6 +189,16 @@ TEST_F(WindowPaintTest, MovingAChildRepaintsWhatItLeft) {
   EXPECT_EQ(ScreenPixel(120, 120), kBlue);
   ShowWindow(child, SW_HIDE);
   EXPECT_EQ(ScreenPixel(120, 120), kRed);
+  ShowWindow(child, SW_SHOW);
+  EXPECT_EQ(ScreenPixel(120, 120), kBlue);
+  DestroyWindow(child);
+  EXPECT_EQ(ScreenPixel(120, 120), kRed);
+  // Moving the top-level window alone repaints nothing.
+  int paints = parentLog.paints;
+  MoveWindow(parent, 10, 10, 200, 200, TRUE);
+  EXPECT_EQ(ScreenPixel(15, 15), kRed);
+  EXPECT_EQ(ScreenPixel(5, 5), GetSysColor(COLOR_BACKGROUND));
+  EXPECT_EQ(parentLog.paints, paints);
 }
 
 TEST_F(WindowPaintTest, ClientDcDrawsNowAndNotOnHiddenWindows) {

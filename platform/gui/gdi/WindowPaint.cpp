@@ -22,9 +22,12 @@ struct WindowState {
   Region update;  // client coordinates
   bool erase = false;
   bool paintQueued = false;
-  RECT rect{};  // screen coordinates, as last seen
+  // As last seen: a child's rectangle in its parent's client coordinates, a
+  // top-level window's size (moving it alone needs no painting).
+  RECT placed{};
+  HWND parent = nullptr;  // for children
   bool visible = false;
-  bool seen = false;  // rect and visible hold what was last seen
+  bool seen = false;
 };
 
 std::unordered_map<HWND, WindowState>& States() {
@@ -247,37 +250,46 @@ std::vector<HWND> LocalTopLevelWindows() {
 
 void SyncWindowsLocked() {
   std::vector<HWND> windows = AllLocalWindows();
-  // Forget what is gone.
+  // What a child leaves (or no longer covers) shows its parent again.
+  auto uncover = [](const WindowState& was, const RECT* still) {
+    if (!was.seen || !was.visible || !was.parent || !IsWindow(was.parent)) return;
+    Region left(was.placed);
+    if (still) left.SubtractRect(*still);
+    InvalidateLocked(was.parent, left, true, false, false);
+  };
   for (auto it = States().begin(); it != States().end();) {
-    if (!IsWindow(it->first)) it = States().erase(it);
-    else ++it;
+    if (IsWindow(it->first)) {
+      ++it;
+      continue;
+    }
+    uncover(it->second, nullptr);
+    it = States().erase(it);
   }
   for (auto it = Surfaces().begin(); it != Surfaces().end();) {
     if (!IsWindow(it->first) || GetAncestor(it->first, GA_ROOT) != it->first) it = Surfaces().erase(it);
     else ++it;
   }
   for (HWND h : windows) {
-    RECT r{};
-    GetWindowRect(h, &r);
+    bool child = Style(h) & WS_CHILD;
+    HWND parent = child ? GetParent(h) : nullptr;
+    RECT placed{};
+    if (parent) {
+      placed = RectInParent(h, parent);
+    } else {
+      RECT r{};
+      GetWindowRect(h, &r);
+      placed = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    }
     bool visible = IsWindowVisible(h);
     WindowState& s = States()[h];
-    if (s.seen && EqualRect(&s.rect, &r) && s.visible == visible) continue;
-    RECT old = s.rect;
-    bool wasVisible = s.seen && s.visible;
-    s.rect = r;
+    if (s.seen && EqualRect(&s.placed, &placed) && s.visible == visible && s.parent == parent) continue;
+    WindowState was = s;
+    s.placed = placed;
+    s.parent = parent;
     s.visible = visible;
     s.seen = true;
     if (visible) InvalidateLocked(h, Region(ClientArea(h)), true, true, false);
-    // What a child leaves (or no longer covers) shows its parent again.
-    HWND parent = GetParent(h);
-    if (wasVisible && parent && (Style(h) & WS_CHILD)) {
-      POINT o{0, 0};
-      ClientToScreen(parent, &o);
-      OffsetRect(&old, -o.x, -o.y);
-      Region left(old);
-      if (visible) left.SubtractRect(RectInParent(h, parent));
-      InvalidateLocked(parent, left, true, false, false);
-    }
+    uncover(was, visible && was.parent == parent ? &placed : nullptr);
   }
 }
 
@@ -434,7 +446,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
     if (!hwnd) {
       targets = LocalTopLevelWindows();
     } else {
-      if (!IsWindow(hwnd)) {
+      // Another process's windows paint in that process.
+      if (!IsWindow(hwnd) || !IsLocal(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
       }
