@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 TEST(DCTest, RectPointAndSizeHelpers) {
@@ -91,6 +93,12 @@ TEST(DCTest, FromHandleWrappersDoNotOwnTheirHandles) {
   EXPECT_EQ(GetObjectType(hdc), 0u);  // the owning wrapper deleted it
   DeleteObject(pen);
   EXPECT_EQ(CDC::FromHandle(nullptr), nullptr);
+
+  // Wrappers left at the end of a thread do not take their handles along.
+  HDC other = CreateCompatibleDC(nullptr);
+  std::thread([other] { CDC::FromHandle(other); }).join();
+  EXPECT_EQ(GetObjectType(other), OBJ_MEMDC);
+  DeleteDC(other);
 }
 
 TEST(DCTest, ImageListWrapperCopiesAndDraws) {
