@@ -3,7 +3,7 @@
 #include "platform/gui/gdi/DC.h"
 
 #include "platform/gui/gdi/ImageList.h"
-#include "platform/gui/gdi/Rect.h"
+#include "platform/gui/Rect.h"
 
 #include <gtest/gtest.h>
 

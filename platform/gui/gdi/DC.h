@@ -10,7 +10,7 @@
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/Pen.h"
-#include "platform/gui/gdi/Rect.h"
+#include "platform/gui/Rect.h"
 #include "platform/gui/gdi/Rgn.h"
 
 class CDC {
