@@ -35,3 +35,25 @@ function(vorbel_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# vorbel_version_info(<target> PRODUCT_NAME <text> [FILE_VERSION a.b.c.d]
+#   [PRODUCT_VERSION a.b.c.d] [COPYRIGHT <text>]): embeds the deliverable's
+# version information (platform/system/VersionInfo.h); versions default to the
+# project's version with a fourth part 0.
+function(vorbel_version_info target)
+  cmake_parse_arguments(ARG "" "PRODUCT_NAME;FILE_VERSION;PRODUCT_VERSION;COPYRIGHT" "" ${ARGN})
+  if(NOT ARG_FILE_VERSION)
+    set(ARG_FILE_VERSION "${PROJECT_VERSION}.0")
+  endif()
+  if(NOT ARG_PRODUCT_VERSION)
+    set(ARG_PRODUCT_VERSION "${ARG_FILE_VERSION}")
+  endif()
+  if(NOT ARG_COPYRIGHT)
+    set(ARG_COPYRIGHT "Copyright (C) Quendrix")
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT
+    "#include \"platform/system/VersionInfo.h\"\nVORBEL_VERSION_INFO(\"@ARG_PRODUCT_VERSION@\", \"@ARG_FILE_VERSION@\", \"@ARG_PRODUCT_NAME@\", \"@ARG_COPYRIGHT@\");\n"
+    @ONLY)
+  target_sources(${target} PRIVATE ${source})
+endfunction()

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 class CLog {
  public:
@@ -66,14 +67,16 @@ class CLog {
   int GetDepth() const { return m_depth.load(std::memory_order_relaxed); }
 
  private:
-  enum class Kind { kPlain, kEnter, kLeave, kError };
+  enum class Kind { kPlain = 0, kEnter = 1, kLeave = 2, kError = 3 };
 
   void WriteEntryV(Kind kind, LPCTSTR format, va_list args);
   // Banner: no header, the prefix then the formatted text.
   void WriteBanner(LPCTSTR prefix, LPCTSTR format, ...);
   void WriteVersionLines();
-  // Appends one finished line (header and text, without CR LF) to the file.
-  void AppendLine(std::u16string& line);
+  // Thread id, time, indentation and prefix of a header line.
+  std::u16string Header(Kind kind) const;
+  // Appends one finished entry to the file with a single write, under the mutex.
+  void AppendBytes(std::string_view bytes);
 
   std::u16string m_filePath;  // empty: none
   std::u16string m_moduleName;

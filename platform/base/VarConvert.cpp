@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Bstr.h"
+#include "platform/base/Utf.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Locale.h"
 
@@ -16,16 +18,10 @@ namespace {
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\u00A0'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-char16_t LowerCase(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return c + 32;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;  // Latin-1
-  if (c >= 0x0410 && c <= 0x042F) return c + 32;             // Cyrillic
-  if (c >= 0x0400 && c <= 0x040F) return c + 80;
-  return c;
-}
+char16_t LowerCase(char16_t c) { return ToLower(c); }
 
 std::u16string Lower(std::u16string s) {
-  for (char16_t& c : s) c = LowerCase(c);
+  ToLowerInPlace(s);
   return s;
 }
 
@@ -499,4 +495,65 @@ HRESULT VarDateFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, DATE* pdateOut
   if (pdateOut == nullptr) return E_POINTER;
   if (strIn == nullptr) return DISP_E_TYPEMISMATCH;
   return ParseDate(strIn, lcid, dwFlags, pdateOut);
+}
+
+namespace {
+
+HRESULT ToBstr(const std::u16string& text, BSTR* out) {
+  *out = SysAllocStringLen(text.data(), (UINT)text.size());
+  return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace
+
+HRESULT VarBstrFromDate(DATE dateIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut) {
+  if (pbstrOut == nullptr) return E_POINTER;
+  std::u16string text;
+  HRESULT hr = FormatOleDate(dateIn, lcid, dwFlags, &text);
+  return FAILED(hr) ? hr : ToBstr(text, pbstrOut);
+}
+
+HRESULT VarBstrFromR8(DOUBLE dblIn, LCID lcid, ULONG, BSTR* pbstrOut) {
+  if (pbstrOut == nullptr) return E_POINTER;
+  std::u16string text;
+  HRESULT hr = FormatOleNumber(dblIn, lcid, &text);
+  return FAILED(hr) ? hr : ToBstr(text, pbstrOut);
+}
+
+HRESULT VarBstrFromI8(LONG64 i64In, LCID, ULONG, BSTR* pbstrOut) {
+  if (pbstrOut == nullptr) return E_POINTER;
+  const std::string digits = std::to_string(i64In);
+  return ToBstr(std::u16string(digits.begin(), digits.end()), pbstrOut);
+}
+
+HRESULT VarBstrFromI4(LONG lIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut) {
+  return VarBstrFromI8(lIn, lcid, dwFlags, pbstrOut);
+}
+
+HRESULT VarBstrFromBool(VARIANT_BOOL boolIn, LCID, ULONG dwFlags, BSTR* pbstrOut) {
+  if (pbstrOut == nullptr) return E_POINTER;
+  if (dwFlags & VARIANT_ALPHABOOL) return ToBstr(boolIn ? u"True" : u"False", pbstrOut);
+  return ToBstr(boolIn ? u"-1" : u"0", pbstrOut);
+}
+
+HRESULT VarBoolFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, VARIANT_BOOL* pboolOut) {
+  if (pboolOut == nullptr) return E_POINTER;
+  if (strIn == nullptr) return DISP_E_TYPEMISMATCH;
+  std::u16string text(strIn);
+  while (!text.empty() && IsBlank(text.back())) text.pop_back();
+  while (!text.empty() && IsBlank(text.front())) text.erase(0, 1);
+  text = Lower(text);
+  if (text == u"true" || text == u"#true#") {
+    *pboolOut = VARIANT_TRUE;
+    return S_OK;
+  }
+  if (text == u"false" || text == u"#false#") {
+    *pboolOut = VARIANT_FALSE;
+    return S_OK;
+  }
+  double value;
+  HRESULT hr = VarR8FromStr(strIn, lcid, dwFlags, &value);
+  if (FAILED(hr)) return hr;
+  *pboolOut = value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
 }

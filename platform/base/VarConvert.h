@@ -22,6 +22,7 @@
 #include "platform/base/HResult.h"
 #include "platform/base/SystemTime.h"
 #include "platform/base/Types.h"
+#include "platform/base/Variant.h"
 
 using LONG64 = std::int64_t;
 
@@ -33,6 +34,36 @@ HRESULT VarUI4FromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, ULONG* pulOut);
 HRESULT VarI8FromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, LONG64* pi64Out);
 // dwFlags: VAR_DATEVALUEONLY drops the time, VAR_TIMEVALUEONLY the date.
 HRESULT VarDateFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, DATE* pdateOut);
+
+// Text from numbers and dates, as the platform writes them for a locale; the
+// caller frees *pbstrOut with SysFreeString. VarBstrFromDate takes
+// VAR_DATEVALUEONLY / VAR_TIMEVALUEONLY; VarBstrFromBool writes "True" /
+// "False" with VARIANT_ALPHABOOL, else "-1" / "0".
+HRESULT VarBstrFromDate(DATE dateIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
+HRESULT VarBstrFromR8(DOUBLE dblIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
+HRESULT VarBstrFromI4(LONG lIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
+HRESULT VarBstrFromI8(LONG64 i64In, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
+HRESULT VarBstrFromBool(VARIANT_BOOL boolIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
+// "True"/"False" (any case) or a number (non-zero is true).
+HRESULT VarBoolFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, VARIANT_BOOL* pboolOut);
+
+// Flags of VariantChangeType.
+constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
+constexpr USHORT VARIANT_ALPHABOOL = 0x02;
+constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x04;
+constexpr USHORT VARIANT_LOCALBOOL = 0x10;
+
+// Converts *pvarSrc to type vt into *pvargDest (which may be the source).
+// On success the destination is cleared and then written; on failure it is
+// left as it was. Numbers
+// between types round half to even and fail with DISP_E_OVERFLOW out of
+// range; text is read and written with the locale (the user's for
+// VariantChangeType); VT_EMPTY converts to zero, "" or false; VT_NULL only
+// to VT_NULL, else DISP_E_TYPEMISMATCH; arrays only to their own type;
+// DISP_E_BADVARTYPE for a type this platform does not know.
+HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID lcid, USHORT wFlags,
+                            VARTYPE vt);
+HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt);
 
 namespace platform {
 

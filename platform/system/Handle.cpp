@@ -32,6 +32,8 @@ HANDLE AllocHandle(std::shared_ptr<KernelObject> object) {
 }
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
+  if (handle == kCurrentThreadPseudoHandle) return CurrentThreadObject();
+  if (handle == kCurrentProcessPseudoHandle) return CurrentProcessObject();
   HandleTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<UINT_PTR>(handle));
@@ -45,6 +47,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
 }  // namespace platform
 
 BOOL CloseHandle(HANDLE handle) {
+  if (handle == platform::kCurrentThreadPseudoHandle || handle == platform::kCurrentProcessPseudoHandle) return TRUE;
   std::shared_ptr<platform::KernelObject> object;
   {
     platform::HandleTable& t = platform::Table();

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/base/HResult.h"
+#include "platform/base/Utf.h"
 #include "platform/system/Clock.h"
 
 namespace platform {
@@ -227,39 +228,7 @@ const LocaleData* BuiltIn(LCID lcid) {
 
 // ---- The host's locale ----
 
-std::u16string FromUtf8(const char* s) {
-  std::u16string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    unsigned cp = 0xFFFD;
-    int extra = 0;
-    if (*p < 0x80) {
-      cp = *p;
-    } else if ((*p & 0xE0) == 0xC0) {
-      cp = *p & 0x1F, extra = 1;
-    } else if ((*p & 0xF0) == 0xE0) {
-      cp = *p & 0x0F, extra = 2;
-    } else if ((*p & 0xF8) == 0xF0) {
-      cp = *p & 0x07, extra = 3;
-    }
-    ++p;
-    for (int i = 0; i < extra; ++i, ++p) {
-      if ((*p & 0xC0) != 0x80) {
-        cp = 0xFFFD;
-        break;
-      }
-      cp = (cp << 6) | (*p & 0x3F);
-    }
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      cp -= 0x10000;
-      out += (char16_t)(0xD800 + (cp >> 10));
-      out += (char16_t)(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += (char16_t)(cp > 0x10FFFF ? 0xFFFD : cp);
-    }
-  }
-  return out;
-}
+std::u16string FromUtf8(const char* s) { return Utf8ToUtf16(s == nullptr ? "" : s); }
 
 // A C-library date or time format ("%d.%m.%Y") as the platform's picture ("dd.MM.yyyy").
 std::u16string PictureFromStrftime(const std::u16string& f) {

@@ -1,0 +1,148 @@
+#include "platform/gui/Activation.h"
+
+#include "platform/base/HResult.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/RemoteWindows.h"
+#include "platform/gui/ThreadQueue.h"
+#include "platform/gui/WinStyles.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowTable.h"
+
+#include <algorithm>
+#include <atomic>
+
+using namespace platform::gui;
+
+namespace {
+
+std::atomic<HWND> g_foreground{nullptr};
+
+// The window must be a live window of the calling thread.
+bool OwnedByCaller(HWND hwnd, ThreadQueue& q) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  return w && w->threadId == q.threadId && !w->destroying;
+}
+
+HWND Swap(ThreadQueue& q, HWND ThreadQueue::*field, HWND value) {
+  std::lock_guard lock(q.mutex);
+  HWND old = q.*field;
+  q.*field = value;
+  return old;
+}
+
+HWND Read(HWND ThreadQueue::*field) {
+  auto q = CurrentQueue();
+  HWND h;
+  {
+    std::lock_guard lock(q->mutex);
+    h = q.get()->*field;
+  }
+  return IsWindow(h) ? h : nullptr;
+}
+
+}  // namespace
+
+HWND SetFocus(HWND hwnd) {
+  auto q = CurrentQueue();
+  if (hwnd && !OwnedByCaller(hwnd, *q)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (hwnd) {
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    if (Read(&ThreadQueue::active) != top) {
+      HWND before = Read(&ThreadQueue::focus);
+      SetActiveWindow(top);
+      // Activation may have moved the focus already; finish the move from there.
+      if (Read(&ThreadQueue::focus) == hwnd) return before;
+    }
+  }
+  HWND old = Swap(*q, &ThreadQueue::focus, hwnd);
+  if (old == hwnd) return old;
+  if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, (WPARAM)hwnd, 0);
+  if (hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, (WPARAM)old, 0);
+  return IsWindow(old) ? old : nullptr;
+}
+
+HWND GetFocus() { return Read(&ThreadQueue::focus); }
+
+HWND SetCapture(HWND hwnd) {
+  auto q = CurrentQueue();
+  if (hwnd && !OwnedByCaller(hwnd, *q)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  HWND old = Swap(*q, &ThreadQueue::capture, hwnd);
+  if (old && old != hwnd && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, (LPARAM)hwnd);
+  return IsWindow(old) ? old : nullptr;
+}
+
+BOOL ReleaseCapture() {
+  auto q = CurrentQueue();
+  HWND old = Swap(*q, &ThreadQueue::capture, nullptr);
+  if (old && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() { return Read(&ThreadQueue::capture); }
+
+HWND SetActiveWindow(HWND hwnd) {
+  auto q = CurrentQueue();
+  if (hwnd) {
+    hwnd = GetAncestor(hwnd, GA_ROOT);
+    if (!OwnedByCaller(hwnd, *q)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
+  HWND old = Swap(*q, &ThreadQueue::active, hwnd);
+  if (old == hwnd) return old;
+  if (hwnd) {
+    g_foreground = hwnd;
+    PublishForeground(hwnd);
+  }
+  if (old && IsWindow(old)) SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), (LPARAM)hwnd);
+  if (hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), (LPARAM)old);
+  if (!hwnd) Swap(*q, &ThreadQueue::focus, nullptr);
+  return IsWindow(old) ? old : nullptr;
+}
+
+HWND GetActiveWindow() { return Read(&ThreadQueue::active); }
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  bool withOwned = ((std::uintptr_t)hwnd & 1) != 0;
+  hwnd = (HWND)((std::uintptr_t)hwnd & ~(std::uintptr_t)1);
+  if (!IsWindow(hwnd) || hwnd == GetDesktopWindow()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (IsRemoteHandle(hwnd)) return RemoteSetForeground(hwnd, withOwned) ? TRUE : FALSE;
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  {
+    // Bring the window (and, with the low bit, the windows it owns) on top.
+    std::lock_guard lock(WindowLock());
+    auto& order = TopLevelWindows();
+    std::vector<HWND> lift;
+    if (withOwned) {
+      for (HWND h : order) {
+        if (FindWindowObject(h)->owner == top) lift.push_back(h);
+      }
+    }
+    lift.push_back(top);
+    for (HWND h : lift) std::erase(order, h);
+    order.insert(order.begin(), lift.begin(), lift.end());
+  }
+  g_foreground = top;
+  PublishForeground(top);
+  // Activation belongs to the window's own thread.
+  RunOnWindowThread(top, [top] { SetActiveWindow(top); });
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  HWND shared = ReadSharedForeground();
+  if (shared && IsWindow(shared)) return shared;
+  HWND h = g_foreground.load();
+  return IsWindow(h) ? h : nullptr;
+}

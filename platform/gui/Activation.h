@@ -1,0 +1,23 @@
+// Focus, mouse capture, the active window and the foreground window.
+//
+// Focus, capture and the active window are per thread, as on the platform:
+// GetFocus answers the calling thread's focus window. The foreground window
+// is the user's: it is shared with the other processes of the user.
+// SetForegroundWindow accepts a handle with its lowest bit set, meaning
+// "bring the windows it owns forward with it".
+#pragma once
+
+#include "platform/gui/WinTypes.h"
+
+// WM_KILLFOCUS to the old window, WM_SETFOCUS to the new; activates the new
+// window's top-level window first. Returns the previous focus window.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// WM_ACTIVATE (WA_INACTIVE) to the old, WM_ACTIVATE (WA_ACTIVE) to the new.
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();

@@ -1,0 +1,35 @@
+// Window geometry: window and client rectangles, moving and sizing, z-order,
+// coordinate mapping and hit testing by window rectangle.
+//
+// A window's rectangle is kept relative to its parent's client area; a plain
+// border (WS_BORDER without a caption) or an edge style takes client space.
+// Any thread may read; moving sends WM_WINDOWPOSCHANGED, then WM_MOVE and/or
+// WM_SIZE, to the window's own thread.
+#pragma once
+
+#include "platform/gui/WinStyles.h"
+#include "platform/gui/WinTypes.h"
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect);  // screen coordinates
+BOOL GetClientRect(HWND hwnd, LPRECT rect);  // (0, 0, width, height) of the client area
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL BringWindowToTop(HWND hwnd);
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt);
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt);
+// Maps points from one window's client coordinates to another's (null: the
+// screen); answers the offset as MAKELONG(dx, dy).
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+// The deepest visible, enabled window under a screen point.
+HWND WindowFromPoint(POINT pt);
+// The child of `parent` under a point in parent's client coordinates, the
+// parent itself when no child is there, null when the point is outside.
+HWND ChildWindowFromPoint(HWND parent, POINT pt);
+HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags);
+
+namespace platform::gui {
+
+// The screen the windows live on (default 480 x 640); set by the screen host.
+void SetScreenSize(int width, int height);
+
+}  // namespace platform::gui

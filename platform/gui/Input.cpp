@@ -1,0 +1,114 @@
+#include "platform/gui/Input.h"
+
+#include "platform/gui/Activation.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/ThreadQueue.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowTable.h"
+
+#include <array>
+#include <atomic>
+
+namespace platform::gui {
+namespace {
+
+std::array<std::atomic<std::uint8_t>, 256>& Keys() {
+  static std::array<std::atomic<std::uint8_t>, 256> keys{};
+  return keys;  // bit 0x80: down; bit 0x01: toggled
+}
+
+}  // namespace
+
+void SetKeyDown(UINT vk, bool down) {
+  if (vk > 255) return;
+  auto& k = Keys()[vk];
+  std::uint8_t v = k.load();
+  bool wasDown = v & 0x80;
+  if (down) {
+    v |= 0x80;
+    if (!wasDown) v ^= 0x01;
+  } else {
+    v &= ~0x80;
+  }
+  k.store(v);
+  // The sided keys also set the plain ones.
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) SetKeyDown(VK_SHIFT, down);
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) SetKeyDown(VK_CONTROL, down);
+  if (vk == VK_LMENU || vk == VK_RMENU) SetKeyDown(VK_MENU, down);
+}
+
+HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
+  SetCursorPosition(screenPt);
+  HWND target = nullptr;
+  // The capture of any thread of this process wins. Queue locks are never
+  // taken under the window lock, so collect the threads first.
+  std::vector<DWORD> threads;
+  {
+    std::lock_guard lock(WindowLock());
+    for (HWND h : AllWindowHandles()) threads.push_back(FindWindowObject(h)->threadId);
+  }
+  for (DWORD tid : threads) {
+    auto q = QueueOfThread(tid);
+    if (!q) continue;
+    std::lock_guard qlock(q->mutex);
+    if (q->capture) {
+      target = q->capture;
+      break;
+    }
+  }
+  if (!target) target = WindowFromPoint(screenPt);
+  if (!target) return nullptr;
+  POINT client = screenPt;
+  ScreenToClient(target, &client);
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK) {
+    SetKeyDown(VK_LBUTTON, message != WM_LBUTTONUP);
+  }
+  if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK) {
+    SetKeyDown(VK_RBUTTON, message != WM_RBUTTONUP);
+  }
+  PostMessage(target, message, keys, MAKELPARAM(client.x, client.y));
+  return target;
+}
+
+HWND PostKeyInput(UINT vk, bool down) {
+  SetKeyDown(vk, down);
+  HWND fg = GetForegroundWindow();
+  if (!fg) return nullptr;
+  HWND target = fg;
+  DWORD tid = GetWindowThreadProcessId(fg, nullptr);
+  if (auto q = QueueOfThread(tid)) {
+    std::lock_guard lock(q->mutex);
+    if (q->focus) target = q->focus;
+  }
+  LPARAM lp = down ? 1 : (LPARAM)(0xC0000001u);
+  PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
+  return target;
+}
+
+}  // namespace platform::gui
+
+using namespace platform::gui;
+
+SHORT GetAsyncKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  return (Keys()[vk].load() & 0x80) ? (SHORT)0x8000 : 0;
+}
+
+SHORT GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  std::uint8_t v = Keys()[vk].load();
+  return (SHORT)(((v & 0x80) ? 0x8000 : 0) | (v & 0x01));
+}
+
+BOOL GetCursorPos(LPPOINT pt) {
+  if (!pt) return FALSE;
+  *pt = CursorPosition();
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  SetCursorPosition(POINT{x, y});
+  return TRUE;
+}

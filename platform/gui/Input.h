@@ -1,0 +1,30 @@
+// Keyboard and mouse state, and the entry points through which a screen host
+// (or a test) feeds the user's input in as the platform's messages.
+//
+// A tap is WM_LBUTTONDOWN then WM_LBUTTONUP at the same point; a key is
+// WM_KEYDOWN / WM_KEYUP with a virtual-key code, turned into WM_CHAR by
+// TranslateMessage. The key table is process-wide. Thread-safe.
+#pragma once
+
+#include "platform/gui/WinTypes.h"
+
+// High bit set while the key is down (both calls read the same table; the low
+// bit of GetKeyState is the toggle state of Caps Lock and the like).
+SHORT GetAsyncKeyState(int vk);
+SHORT GetKeyState(int vk);
+BOOL GetCursorPos(LPPOINT pt);
+BOOL SetCursorPos(int x, int y);
+
+namespace platform::gui {
+
+// Records a key going down or up (toggles Caps Lock / Num Lock on the way down).
+void SetKeyDown(UINT vk, bool down);
+// Posts a mouse message for a point on the screen: to the capture window if
+// there is one, else to the window under the point; the point reaches the
+// window in its client coordinates. Returns the window, or null.
+HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys);
+// Posts WM_KEYDOWN / WM_KEYUP (repeat count 1) to the focus window of the
+// foreground window's thread (or the foreground window), and records the key.
+HWND PostKeyInput(UINT vk, bool down);
+
+}  // namespace platform::gui

@@ -1,0 +1,149 @@
+#include "platform/gui/WindowTable.h"
+
+#include "platform/gui/WinStyles.h"
+#include "platform/system/ThreadId.h"
+
+#include <unordered_map>
+
+namespace platform::gui {
+namespace {
+
+struct Table {
+  std::unordered_map<HWND, std::unique_ptr<WindowObject>> windows;
+  std::vector<HWND> topLevel;
+  std::uint32_t nextLocal = 0x10000;
+};
+
+Table& TheTable() {
+  static Table* table = new Table;  // lives until exit; windows may outlive static destructors
+  return *table;
+}
+
+}  // namespace
+
+std::recursive_mutex& WindowLock() {
+  static std::recursive_mutex* mutex = new std::recursive_mutex;
+  return *mutex;
+}
+
+DWORD ProcessOfHandle(HWND hwnd) { return (DWORD)(((std::uintptr_t)hwnd) >> 32); }
+
+bool IsLocalHandle(HWND hwnd) { return hwnd && ProcessOfHandle(hwnd) == GetCurrentProcessId(); }
+
+WindowObject* FindWindowObject(HWND hwnd) {
+  if (!IsLocalHandle(hwnd)) return nullptr;
+  auto& t = TheTable();
+  auto it = t.windows.find(hwnd);
+  return it == t.windows.end() ? nullptr : it->second.get();
+}
+
+HWND InsertWindowObject(std::unique_ptr<WindowObject> window) {
+  auto& t = TheTable();
+  HWND hwnd;
+  do {
+    t.nextLocal += 2;  // even: the low bit of a handle is a flag for SetForegroundWindow
+    if (t.nextLocal < 0x10000) t.nextLocal = 0x10000;
+    hwnd = (HWND)((((std::uintptr_t)GetCurrentProcessId()) << 32) | t.nextLocal);
+  } while (t.windows.count(hwnd));
+  window->hwnd = hwnd;
+  WindowObject* w = window.get();
+  t.windows.emplace(hwnd, std::move(window));
+  if (w->parent) {
+    if (WindowObject* p = FindWindowObject(w->parent)) p->children.push_back(hwnd);  // new children go to the bottom
+  } else {
+    t.topLevel.insert(t.topLevel.begin(), hwnd);  // new top-level windows go on top
+  }
+  return hwnd;
+}
+
+std::vector<HWND>& TopLevelWindows() { return TheTable().topLevel; }
+
+std::vector<HWND>& SiblingsOf(const WindowObject& w) {
+  if (w.parent) {
+    if (WindowObject* p = FindWindowObject(w.parent)) return p->children;
+  }
+  return TheTable().topLevel;
+}
+
+void RemoveWindowObject(HWND hwnd) {
+  auto& t = TheTable();
+  WindowObject* w = FindWindowObject(hwnd);
+  if (!w) return;
+  auto& siblings = SiblingsOf(*w);
+  std::erase(siblings, hwnd);
+  for (HWND child : w->children) {
+    if (WindowObject* c = FindWindowObject(child)) c->parent = nullptr;
+  }
+  for (auto& [h, other] : t.windows) {
+    if (other->owner == hwnd) other->owner = nullptr;
+  }
+  t.windows.erase(hwnd);
+}
+
+std::vector<HWND> AllWindowHandles() {
+  std::vector<HWND> out;
+  for (auto& [h, w] : TheTable().windows) out.push_back(h);
+  return out;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char16_t c) -> char16_t {
+    if (c >= u'A' && c <= u'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    return c;
+  };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::u16string ToU16(LPCTSTR text) { return text ? std::u16string(text) : std::u16string(); }
+
+RECT ClientInsets(DWORD style, DWORD exStyle) {
+  int b = 0;
+  // Top-level captions are drawn by the shell outside the window on this
+  // platform, so only a plain border or an edge takes client space.
+  if ((style & WS_CAPTION) == WS_BORDER) b += 1;
+  if (exStyle & WS_EX_CLIENTEDGE) b += 2;
+  if (exStyle & WS_EX_STATICEDGE) b += 1;
+  return RECT{b, b, b, b};
+}
+
+POINT ClientOriginOnScreen(const WindowObject& w) {
+  RECT in = ClientInsets(w.style, w.exStyle);
+  POINT p{w.rect.left + in.left, w.rect.top + in.top};
+  HWND parent = w.parent;
+  while (parent) {
+    WindowObject* pw = FindWindowObject(parent);
+    if (!pw) break;
+    RECT pin = ClientInsets(pw->style, pw->exStyle);
+    p.x += pw->rect.left + pin.left;
+    p.y += pw->rect.top + pin.top;
+    parent = pw->parent;
+  }
+  return p;
+}
+
+HWND DesktopHandle() { return (HWND)(std::uintptr_t)0x0000FFF0; }
+
+WNDPROC ProcOf(HWND hwnd) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  return w ? w->proc : nullptr;
+}
+
+LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = ProcOf(hwnd);
+  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {
+  WindowObject* w = FindWindowObject(hwnd);
+  if (!w) return;
+  out.push_back(hwnd);
+  for (HWND c : w->children) CollectSubtree(c, out);
+}
+
+}  // namespace platform::gui

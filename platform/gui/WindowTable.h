@@ -1,0 +1,92 @@
+// Internal to platform/gui: the process's table of windows and classes.
+//
+// Every WindowObject lives in one table guarded by WindowLock(), a recursive
+// mutex. Rules that keep the window manager free of deadlocks:
+//  - never call a window procedure while holding WindowLock();
+//  - a thread queue's mutex may be taken first and WindowLock() after it,
+//    never the other way round.
+// Pointers returned by FindWindowObject are valid only while the lock is held.
+#pragma once
+
+#include "platform/gui/WinTypes.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::gui {
+
+struct WindowClassEntry {
+  std::u16string name;
+  std::u16string menuName;
+  WNDCLASS wc{};  // lpszClassName / lpszMenuName point into the strings above
+  ATOM atom = 0;
+};
+
+struct WindowObject {
+  HWND hwnd = nullptr;
+  std::shared_ptr<const WindowClassEntry> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;        // null for a top-level window
+  HWND owner = nullptr;         // top-level windows only
+  std::vector<HWND> children;   // z-order, topmost first
+  UINT_PTR id = 0;              // control id of a child window
+  std::u16string text;
+  RECT rect{};                  // in the parent's client coordinates (screen for top-level)
+  DWORD threadId = 0;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  std::vector<BYTE> extra;      // the class's cbWndExtra bytes
+  bool destroying = false;      // WM_DESTROY has been sent
+};
+
+std::recursive_mutex& WindowLock();
+
+// A live window of this process, or null. Caller holds WindowLock().
+WindowObject* FindWindowObject(HWND hwnd);
+// Adds a new window (lock held); returns its handle.
+HWND InsertWindowObject(std::unique_ptr<WindowObject> window);
+// Unlinks and frees a window whose children are gone (lock held).
+void RemoveWindowObject(HWND hwnd);
+// This process's top-level windows in z-order, topmost first (lock held).
+std::vector<HWND>& TopLevelWindows();
+// The sibling list a window sits in (its parent's children or the top-level list).
+std::vector<HWND>& SiblingsOf(const WindowObject& w);
+// Every window of this process (lock held), in no particular order.
+std::vector<HWND> AllWindowHandles();
+
+// Handles carry the owning process id in their high 32 bits.
+DWORD ProcessOfHandle(HWND hwnd);
+bool IsLocalHandle(HWND hwnd);
+
+// Window classes of this process; names compare without regard to case.
+std::shared_ptr<const WindowClassEntry> FindClassEntry(LPCTSTR nameOrAtom);
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string ToU16(LPCTSTR text);  // empty for null
+// Copies text into a caller's buffer of maxCount units, always terminated;
+// returns the units copied (0 for no buffer).
+int CopyText(const std::u16string& text, LPTSTR buffer, int maxCount);
+
+// Border widths between a window's rectangle and its client area.
+RECT ClientInsets(DWORD style, DWORD exStyle);
+// Client area origin of a window in screen coordinates (lock held).
+POINT ClientOriginOnScreen(const WindowObject& w);
+
+// The pseudo window that stands for the whole screen.
+HWND DesktopHandle();
+RECT ScreenRect();
+
+// The window procedure of a local window, or null.
+WNDPROC ProcOf(HWND hwnd);
+// Calls a local window's procedure directly (no queue); 0 when it is gone.
+LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Windows in the subtree of hwnd, hwnd first (lock held).
+void CollectSubtree(HWND hwnd, std::vector<HWND>& out);
+
+}  // namespace platform::gui

@@ -1,0 +1,332 @@
+// Messages between real processes: the test binary starts itself as a peer
+// (a filtered run of CrossProcessPeer.Serve) that shares this test's run folder.
+#include "platform/base/HResult.h"
+#include "platform/gui/Activation.h"
+#include "platform/gui/IpcWire.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/PeerCheck.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
+#include "platform/system/Home.h"
+#include "platform/system/ThreadId.h"
+#include "tests/platform/WindowTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace vorbel::test;
+
+namespace {
+
+constexpr UINT WM_ACTIVESYNC_TIMER = WM_USER + 300;
+constexpr UINT WM_IS_DATA_LOADED = WM_USER + 301;
+constexpr UINT WM_PEER_POST_COUNT = WM_USER + 302;
+constexpr UINT WM_PEER_IS_ACTIVE = WM_USER + 303;
+constexpr ULONG_PTR kNegativeReplyCode = 999;
+
+std::filesystem::path g_peerHome;
+int g_postCount = 0;
+
+LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COPYDATA: {
+      auto* cds = (const COPYDATASTRUCT*)lParam;
+      std::ofstream out(g_peerHome / "received.bin", std::ios::binary | std::ios::trunc);
+      out.write((const char*)cds->lpData, cds->cbData);
+      if (cds->dwData == kNegativeReplyCode) return -1;
+      return (LRESULT)(cds->dwData * 1000 + cds->cbData);
+    }
+    case WM_IS_DATA_LOADED:
+      return 1;
+    case WM_ACTIVESYNC_TIMER:
+      ++g_postCount;
+      return 0;
+    case WM_PEER_POST_COUNT:
+      return g_postCount;
+    case WM_PEER_IS_ACTIVE:
+      return GetActiveWindow() == hwnd;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+struct Peer {
+  pid_t pid = -1;
+  ~Peer() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+pid_t StartPeer() {
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=CrossProcessPeer.Serve";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("VORBEL_GUI_PEER_HOME=" + HomeDir().string());
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  pid_t pid = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// The peer's window once it is up (the peer needs a moment to start).
+HWND WaitForPeerWindow(pid_t pid) {
+  for (int i = 0; i < 3000; ++i) {
+    HWND h = FindWindow(u"VorbelPeerClass", nullptr);
+    DWORD owner = 0;
+    if (h && GetWindowThreadProcessId(h, &owner) && owner == (DWORD)pid) return h;
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return nullptr;  // it died on the way
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Runs only as the peer process started by the tests below.
+TEST(CrossProcessPeer, Serve) {
+  const char* home = std::getenv("VORBEL_GUI_PEER_HOME");
+  if (!home) GTEST_SKIP() << "the peer of the cross-process tests";
+  g_peerHome = home;
+  setenv("VORBEL_HOME", home, 1);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PeerProc;
+  wc.lpszClassName = u"VorbelPeerClass";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND hwnd = CreateWindow(u"VorbelPeerClass", u"Peer Window", WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                           nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+}
+
+TEST(CrossProcessMessageTest, AnotherProcessWindowIsFoundWithItsProcessId) {
+  Peer peer;
+  peer.pid = StartPeer();
+  ASSERT_GT(peer.pid, 0);
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_EQ(FindWindow(nullptr, u"peer window"), h);
+  EXPECT_EQ(FindWindow(u"VorbelPeerClass", u"Other title"), nullptr);
+  TCHAR text[64];
+  EXPECT_EQ(GetClassName(h, text, 64), 15);
+  EXPECT_EQ(std::u16string(text), u"VorbelPeerClass");
+  EXPECT_EQ(GetWindowText(h, text, 64), 11);
+  EXPECT_EQ(std::u16string(text), u"Peer Window");
+  EXPECT_EQ(GetWindowLong(h, GWL_STYLE) & WS_CHILD, 0);
+
+  struct Found {
+    HWND hwnd;
+    DWORD pid;
+  } found{h, 0};
+  EnumWindows([](HWND w, LPARAM lp) {
+    auto* f = (Found*)lp;
+    if (w == f->hwnd) GetWindowThreadProcessId(w, &f->pid);
+    return TRUE;
+  }, (LPARAM)&found);
+  EXPECT_EQ(found.pid, (DWORD)peer.pid);
+
+  // Bringing the other process's window forward activates it there and makes
+  // it the user's foreground window here too.
+  HWND mine = MakeTopLevel(u"Mine", WS_CAPTION | WS_VISIBLE);
+  EXPECT_EQ(GetForegroundWindow(), mine);
+  EXPECT_EQ(SendMessage(h, WM_PEER_IS_ACTIVE, 0, 0), 0);
+  EXPECT_TRUE(SetForegroundWindow((HWND)((UINT_PTR)h | 1)));
+  EXPECT_EQ(GetForegroundWindow(), h);
+  EXPECT_EQ(SendMessage(h, WM_PEER_IS_ACTIVE, 0, 0), 1);
+  DestroyWindow(mine);
+
+  SendMessage(h, WM_CLOSE, 0, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(peer.pid, &status, 0), peer.pid);
+  peer.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(FindWindow(u"VorbelPeerClass", nullptr), nullptr);
+}
+
+TEST(CrossProcessMessageTest, CopyDataRequestReturnsTheReplyAndTheReceiverGotTheExactBytes) {
+  Peer peer;
+  peer.pid = StartPeer();
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr);
+
+  std::vector<BYTE> block(1049);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = (BYTE)(i * 7 + (i >> 8));
+  block[3] = 0;  // embedded zero bytes travel too
+  COPYDATASTRUCT cds{127, (DWORD)block.size(), block.data()};
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeout(h, WM_COPYDATA, 0, (LPARAM)&cds, SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(result, 127u * 1000 + 1049);
+  std::ifstream in(HomeDir() / "received.bin", std::ios::binary);
+  std::vector<BYTE> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, block);
+
+  // A plain send with no time-out; a reply of -1 keeps its sign.
+  COPYDATASTRUCT negative{kNegativeReplyCode, 0, nullptr};
+  EXPECT_EQ((int)SendMessage(h, WM_COPYDATA, 0, (LPARAM)&negative), -1);
+  EXPECT_EQ(SendMessage(h, WM_IS_DATA_LOADED, 0, 0), 1);
+
+  // Posted messages arrive (sent ones may overtake them, so ask until they are in).
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(PostMessage(h, WM_ACTIVESYNC_TIMER, 0, 0));
+  LRESULT count = 0;
+  for (int i = 0; i < 1000 && count < 3; ++i) {
+    count = SendMessage(h, WM_PEER_POST_COUNT, 0, 0);
+    if (count < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(count, 3);
+
+  // Messages whose parameters are pointers cannot cross.
+  EXPECT_FALSE(SendMessageTimeout(h, WM_SETTEXT, 0, (LPARAM)u"x", SMTO_NORMAL, 1000, &result));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_FALSE(PostMessage(h, WM_COPYDATA, 0, (LPARAM)&cds));
+  SendMessage(h, WM_CLOSE, 0, 0);
+}
+
+TEST(CrossProcessMessageTest, ADeadProcessTakesItsWindowsWithIt) {
+  Peer peer;
+  peer.pid = StartPeer();
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr);
+  kill(peer.pid, SIGKILL);
+  waitpid(peer.pid, nullptr, 0);
+  peer.pid = -1;
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(FindWindow(u"VorbelPeerClass", nullptr), nullptr);
+  DWORD_PTR result = 1;
+  EXPECT_FALSE(SendMessageTimeout(h, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(result, 0u);
+  EXPECT_FALSE(PostMessage(h, WM_ACTIVESYNC_TIMER, 0, 0));
+  struct Search {
+    HWND hwnd;
+    bool listed;
+  } search{h, false};
+  EnumWindows([](HWND w, LPARAM lp) {
+    auto* s = (Search*)lp;
+    if (w == s->hwnd) s->listed = true;
+    return TRUE;
+  }, (LPARAM)&search);
+  EXPECT_FALSE(search.listed);
+  // The dead process's socket file is tidied away.
+  EXPECT_FALSE(std::filesystem::exists(platform::RunDir() / platform::gui::ipc::SocketName(peer.pid)));
+}
+
+TEST(CrossProcessMessageTest, PeersOfAnotherUserAreRefused) {
+  struct Case {
+    uid_t peer, own;
+    bool allowed;
+  } cases[] = {{1000, 1000, true}, {0, 1000, false}, {1001, 1000, false}, {1000, 0, false}};
+  for (auto& c : cases) EXPECT_EQ(platform::gui::PeerIsAllowed(c.peer, c.own), c.allowed) << c.peer << "/" << c.own;
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  pid_t peerPid = 0;
+  EXPECT_TRUE(platform::gui::CheckSocketPeer(fds[0], &peerPid));
+  EXPECT_EQ(peerPid, getpid());
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_FALSE(platform::gui::CheckSocketPeer(-1));
+}
+
+TEST(CrossProcessMessageTest, MalformedRequestsGetAClearRefusal) {
+  namespace ipc = platform::gui::ipc;
+  HWND top = MakeTopLevel(u"Listener");  // a top-level window makes this process listen
+  ASSERT_NE(top, nullptr);
+  auto path = platform::RunDir() / ipc::SocketName(GetCurrentProcessId());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  auto connectToUs = [&] {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    EXPECT_EQ(connect(fd, (sockaddr*)&addr, sizeof addr), 0);
+    return fd;
+  };
+  auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(10); };
+  struct Case {
+    const char* what;
+    std::uint32_t kind;
+    std::vector<std::uint8_t> payload;
+    std::uint32_t status;
+  };
+  ipc::Writer pointerMessage;
+  pointerMessage.U64((std::uint64_t)(std::uintptr_t)top);
+  pointerMessage.U32(WM_SETTEXT);
+  pointerMessage.U64(0);
+  pointerMessage.U64(0x1234);
+  pointerMessage.U32(1000);
+  pointerMessage.U8(0);
+  ipc::Writer truncated;
+  truncated.U64((std::uint64_t)(std::uintptr_t)top);
+  truncated.U32(WM_COPYDATA);
+  ipc::Writer copyDataTooShort = pointerMessage;
+  copyDataTooShort.bytes[8] = (std::uint8_t)WM_COPYDATA;
+  copyDataTooShort.bytes[9] = 0;
+  copyDataTooShort.bytes.back() = 1;
+  copyDataTooShort.U64(1);
+  copyDataTooShort.U32(100);  // claims 100 bytes, sends none
+  ipc::Writer query;
+  query.U64((std::uint64_t)(std::uintptr_t)top);
+  ipc::Writer missing;
+  missing.U64(((std::uint64_t)GetCurrentProcessId() << 32) | 0x7FFFFFFE);
+  Case cases[] = {
+      {"pointer message", ipc::kSend, pointerMessage.bytes, ERROR_NOT_SUPPORTED},
+      {"truncated send", ipc::kSend, truncated.bytes, ERROR_INVALID_DATA},
+      {"short copy data", ipc::kSend, copyDataTooShort.bytes, ERROR_INVALID_DATA},
+      {"unknown kind", 77, {}, ERROR_INVALID_FUNCTION},
+      {"list with junk", ipc::kList, {1, 2, 3}, ERROR_INVALID_DATA},
+      {"no such window", ipc::kQuery, missing.bytes, ERROR_INVALID_WINDOW_HANDLE},
+      {"query", ipc::kQuery, query.bytes, 0},
+  };
+  for (auto& c : cases) {
+    int fd = connectToUs();
+    ASSERT_TRUE(ipc::WriteFrame(fd, c.kind, c.payload, deadline())) << c.what;
+    std::uint32_t status = 12345;
+    std::vector<std::uint8_t> reply;
+    ASSERT_TRUE(ipc::ReadFrame(fd, &status, &reply, deadline())) << c.what;
+    EXPECT_EQ(status, c.status) << c.what;
+    close(fd);
+  }
+  // A frame with the wrong magic or an absurd length is dropped without a reply.
+  for (std::vector<std::uint8_t> junk : {std::vector<std::uint8_t>{'G', 'E', 'T', ' ', '/', 0, 0, 0, 0, 0, 0, 0},
+                                         std::vector<std::uint8_t>{0x56, 0x57, 0x4D, 0x31, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}}) {
+    int fd = connectToUs();
+    ASSERT_EQ(send(fd, junk.data(), junk.size(), MSG_NOSIGNAL), (ssize_t)junk.size());
+    std::uint32_t status;
+    std::vector<std::uint8_t> reply;
+    EXPECT_FALSE(ipc::ReadFrame(fd, &status, &reply, deadline()));
+    close(fd);
+  }
+  EXPECT_TRUE(IsWindow(top));
+  DestroyWindow(top);
+}

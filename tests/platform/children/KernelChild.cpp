@@ -1,0 +1,104 @@
+// The child program of the cross-process kernel tests. The first argument
+// says what to do; answers come back as the exit code (full 32 bits) or as
+// named events the parent waits on.
+//
+//   exit <hex>             ExitProcess(code)
+//   return <hex>           report the code as a normal return from main does
+//   plain <n>              return n from main without reporting
+//   crash                  die of a memory fault
+//   sleep                  sleep until killed
+//   create-mutex <name>    exit code: the last error after CreateMutex(name)
+//   hold-mutex <name>      keep a handle to the mutex; set event "<name>.ready"; wait for event "<name>.go"
+//   own-mutex <name>       own the mutex; set "<name>.ready"; sleep until killed
+//   set-event <name>       open the event, set it, keep the handle 1000 ms
+//   wait-event <name> <ms> exit code: the wait's answer
+//   command-line <file>    write GetCommandLine (UTF-8) to the file
+#include "platform/system/Event.h"
+#include "platform/base/Utf.h"
+#include "platform/system/KernelText.h"
+#include "platform/system/Mutex.h"
+#include "platform/system/Process.h"
+#include "platform/system/Thread.h"
+#include "platform/system/Wait.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::u16string Wide(const char* text) { return platform::Utf8ToUtf16(text); }
+
+void SetNamedEvent(const std::u16string& name) {
+  HANDLE event = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
+  SetEvent(event);
+  Sleep(200);  // keep the name alive until the waiter has seen it
+  CloseHandle(event);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 64;
+  std::string mode = argv[1];
+  const char* arg = argc > 2 ? argv[2] : "";
+  if (mode == "exit") ExitProcess(static_cast<UINT>(std::strtoul(arg, nullptr, 16)));
+  if (mode == "return") {
+    DWORD code = static_cast<DWORD>(std::strtoul(arg, nullptr, 16));
+    platform::ReportExitCode(code);
+    return static_cast<int>(code & 0xFF);
+  }
+  if (mode == "plain") return std::atoi(arg);
+  if (mode == "crash") {
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+    return 70;
+  }
+  if (mode == "sleep") {
+    Sleep(INFINITE);
+  }
+  if (mode == "create-mutex") {
+    SetLastError(0);
+    HANDLE mutex = CreateMutex(nullptr, FALSE, Wide(arg).c_str());
+    DWORD error = GetLastError();
+    if (mutex == nullptr) return 99;
+    CloseHandle(mutex);
+    ExitProcess(error);
+  }
+  if (mode == "hold-mutex" || mode == "own-mutex") {
+    std::u16string name = Wide(arg);
+    HANDLE mutex = CreateMutex(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) return 99;
+    if (mode == "own-mutex" && WaitForSingleObject(mutex, 5000) != WAIT_OBJECT_0) return 98;
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, (name + u".ready").c_str());
+    SetEvent(ready);
+    if (mode == "own-mutex") Sleep(INFINITE);
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, (name + u".go").c_str());
+    DWORD result = WaitForSingleObject(go, 30000);
+    CloseHandle(mutex);
+    CloseHandle(ready);
+    CloseHandle(go);
+    ExitProcess(result);
+  }
+  if (mode == "set-event") {
+    SetNamedEvent(Wide(arg));
+    ExitProcess(0);
+  }
+  if (mode == "wait-event") {
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, Wide(arg).c_str());
+    DWORD timeout = argc > 3 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : INFINITE;
+    DWORD result = WaitForSingleObject(event, timeout);
+    ExitProcess(result);
+  }
+  if (mode == "command-line") {
+    FILE* out = std::fopen(arg, "wb");
+    if (!out) return 97;
+    std::string line = platform::Utf16ToUtf8(GetCommandLine());
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+    ExitProcess(0);
+  }
+  return 65;
+}
