@@ -1,6 +1,7 @@
 #include "RecordFixtures.h"
 
 #include "model/ReminderItem.h"
+#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,46 @@ TEST(ReminderRecord, ShortAndHostileRecordsAreRefused) {
   hostile[56 + 3] = 0x40;  // Email count 0x40000005
   EXPECT_EQ(target.FromByteArray(hostile.data(), hostile.data() + hostile.size()), nullptr);
   EXPECT_EQ(ToBytes(target), before);
+}
+
+void SetNotificationValues(LPCTSTR keyName, const DWORD* options, const std::u16string* wave) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
+  if (options)
+    RegSetValueEx(key, u"Options", 0, REG_DWORD, reinterpret_cast<const BYTE*>(options), sizeof *options);
+  if (wave)
+    RegSetValueEx(key, u"Wave", 0, REG_SZ, reinterpret_cast<const BYTE*>(wave->c_str()),
+                  static_cast<DWORD>(2 * (wave->size() + 1)));
+  RegCloseKey(key);
+}
+
+TEST(ReminderDefaults, WithoutNotificationKeysOnlyVibrate) {
+  CReminderItem reminder;
+  reminder.SetAlertAction(1 | ALERT_ACTION_SOUND);
+  reminder.LoadSystemAlertDefaults();
+  EXPECT_EQ(reminder.GetAlertAction(), 1u | ALERT_ACTION_VIBRATE);
+}
+
+TEST(ReminderDefaults, OptionsAndWaveOfTheRemindersKey) {
+  const DWORD options = 3;
+  const std::u16string wave = u"\\Windows\\Alarm1.wav";
+  SetNotificationValues(u"ControlPanel\\Notifications\\Reminders", &options, &wave);
+  CReminderItem reminder;
+  reminder.LoadSystemAlertDefaults();
+  EXPECT_EQ(reminder.GetAlertAction(), 1u | ALERT_ACTION_SOUND | ALERT_ACTION_VIBRATE);
+  EXPECT_EQ(reminder.GetPPCAudioFile(), CString(wave));
+}
+
+TEST(ReminderDefaults, TheDeviceKeyComesFirstAndOverlongWavesAreIgnored) {
+  const DWORD none = 0;
+  SetNotificationValues(u"ControlPanel\\Notifications\\Reminders", &none, nullptr);
+  const DWORD sound = 1;
+  const std::u16string longWave(400, u'x');  // 802 bytes: more than the 520 read
+  SetNotificationValues(u"ControlPanel\\Notifications\\{15F11F90-8A5F-454c-89FC-BA9B7AAB0CAD}", &sound, &longWave);
+  CReminderItem reminder;
+  reminder.LoadSystemAlertDefaults();
+  EXPECT_EQ(reminder.GetAlertAction(), 1u);
+  EXPECT_TRUE(reminder.GetPPCAudioFile().IsEmpty());
 }
 
 }  // namespace
