@@ -250,10 +250,13 @@ BOOL CTodoItem::HasDueDateInherited() const {
   return FALSE;
 }
 
+// Whether a date is there is asked of the date itself: a dated item with only
+// a start date is not "due date empty" (it is scheduled), yet its due date
+// must follow from the start.
 void CTodoItem::SetLeadTime(double days) {
-  if (!IsDueDateTimeEmpty()) {
+  if (!IsDueDateTimeNull()) {
     SetStartDateTime(COleDateTime(m_f.DueDateTime.m_dt - days));
-  } else if (!IsStartDateTimeEmpty()) {
+  } else if (!IsStartDateTimeNull()) {
     SetDueDateTime(COleDateTime(m_f.StartDateTime.m_dt + days));
   } else if (days > 0.0) {
     const DATE now = Now();

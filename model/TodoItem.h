@@ -184,6 +184,8 @@ class CTodoItem : public CDataItem {
   BOOL IsStartDateTimeEmpty() const { return IsUnscheduled() && IsStartDateTimeNull(); }
   BOOL HasEmptySchedule() const;
   BOOL HasDueDateInherited() const;
+  // Start = due - days when there is a due date; else due = start + days
+  // when there is a start date; else, for days > 0, start now and due later.
   void SetLeadTime(double days);
   double GetLeadTime(BOOL inherit = FALSE) const;
   // The date status bits (DATESTATUS_*), with the effective due date, start
