@@ -1,3 +1,4 @@
+#include "model/RecurrencePattern.h"
 #include "model/TodoItem.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Locale.h"
@@ -251,6 +252,31 @@ TEST(TodoItem, SortKeys) {
   child->FreeSortKey(TRUE);
   EXPECT_EQ(child->GetSortKey(), nullptr);
   EXPECT_EQ(parent.GetSortKey(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TodoItem, RecurrencePatternSavesIntoAndLoadsFromATask) {
+  CRecurrencePattern pattern;
+  pattern.Reset(kTuesday);
+  pattern.SetRecurrenceType(RecurrenceMonthNth);
+  pattern.SetPatternStartDate(kTuesday);
+  pattern.SetInterval(2);
+  CTodoItem task;
+  pattern.SaveToTodoItem(&task);
+  EXPECT_EQ(task.GetRecType(), RecurrenceMonthNth);
+  EXPECT_EQ(task.GetScheduleType(), 2);
+  EXPECT_FALSE(pattern.IsDifferentFrom(&task));
+  CTodoItem read;
+  std::vector<BYTE> bytes(task.GetByteSize());
+  task.ToByteArray(bytes.data());
+  ASSERT_NE(read.FromByteArray(bytes.data(), bytes.data() + bytes.size()), nullptr);
+  CRecurrencePattern loaded;
+  loaded.LoadFromTodoItem(&read);
+  EXPECT_EQ(loaded.GetInterval(), 2);
+  EXPECT_FALSE(loaded.IsDifferentFrom(&read));
 }
 
 }  // namespace
