@@ -1,0 +1,250 @@
+// The engine-independent part of CDataProvider: shared fields, typed
+// properties, version stamps, backup name, resource and error texts, progress.
+#include "storage/DataProvider.h"
+
+#include "platform/base/Bstr.h"
+#include "platform/base/Printf.h"
+#include "platform/base/Scanf.h"
+#include "platform/base/VarConvert.h"
+#include "platform/rc/Resources.h"
+#include "platform/system/Locale.h"
+#include "platform/system/SpecialFolders.h"
+#include "storage/ProgressMessages.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+BSTR NewText(LPCTSTR text) { return SysAllocString(text != nullptr ? text : u""); }
+
+bool IsEmpty(BSTR text) { return text == nullptr || text[0] == 0; }
+
+// Truncates toward zero; false when the value has no 64-bit form.
+bool TruncateToInt64(double value, LONGLONG* result) {
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return false;
+  *result = static_cast<LONGLONG>(value);
+  return true;
+}
+
+// The stored form of a date: the OLE date x 100000, truncated toward zero.
+LONGLONG DateToProperty(DATE date) {
+  LONGLONG value = 0;
+  return TruncateToInt64(date * 100000.0, &value) ? value : 0;
+}
+
+}  // namespace
+
+CDataProvider::CDataProvider() : m_bstrLastError(NewText(u"")), m_bstrFilePath(NewText(u"")) {}
+
+CDataProvider::~CDataProvider() {
+  SysFreeString(m_bstrLastError);
+  SysFreeString(m_bstrFilePath);
+  SysFreeString(m_bstrLogin);
+  SysFreeString(m_bstrPassword);
+}
+
+HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
+  LONGLONG stamp = m_nNextVersion;
+  m_nNextVersion = stamp + 1;
+  if (version != nullptr) *version = stamp;
+  return SetPropertyInt64(u"NEXTVER", m_nNextVersion, TRUE);
+}
+
+LONGLONG CDataProvider::GetCurrentVersion() { return m_nNextVersion > 0 ? m_nNextVersion - 1 : m_nNextVersion; }
+
+BSTR CDataProvider::GetPropertyString(LPCTSTR name, LPCTSTR defaultValue) {
+  BSTR value = nullptr;
+  HRESULT hr = GetSysProperty(name, &value);
+  if (hr != S_OK) {
+    SysFreeString(value);
+    return NewText(defaultValue);
+  }
+  if (value == nullptr) return NewText(u"");
+  return value;
+}
+
+LONG CDataProvider::GetPropertyInt(LPCTSTR name, LONG defaultValue) {
+  BSTR text = GetPropertyString(name, u"");
+  LONG value = defaultValue;
+  if (!IsEmpty(text) && FAILED(VarI4FromStr(text, LOCALE_USER_DEFAULT, 0, &value))) value = defaultValue;
+  SysFreeString(text);
+  return value;
+}
+
+LONGLONG CDataProvider::GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) {
+  BSTR text = GetPropertyString(name, u"");
+  LONGLONG value = defaultValue;
+  double number = 0.0;
+  if (!IsEmpty(text) && SUCCEEDED(VarR8FromStr(text, LOCALE_USER_DEFAULT, 0, &number)) &&
+      !TruncateToInt64(number, &value)) {
+    value = defaultValue;  // too large for 64 bits: unconvertible
+  }
+  SysFreeString(text);
+  return value;
+}
+
+CIntList* CDataProvider::GetPropertyIntList(LPCTSTR name) {
+  CIntList* list = new CIntList;
+  BSTR text = GetPropertyString(name, u"");
+  LPCTSTR p = text != nullptr ? text : u"";
+  while (*p != 0) {
+    LONG value = 0;
+    int consumed = 0;
+    if (swscanf(p, u"%d%n", &value, &consumed) != 1) break;
+    if (!list->Contains(value)) list->Add(value);
+    p += consumed;
+    while (*p != 0 && *p != u' ') ++p;  // to the next blank
+    if (*p == 0) break;
+    while (*p == u' ') ++p;
+  }
+  SysFreeString(text);
+  return list;
+}
+
+HRESULT CDataProvider::SetPropertyString(LPCTSTR name, BSTR value) {
+  BSTR copy = NewText(value);
+  SysFreeString(value);
+  if (copy == nullptr) return E_OUTOFMEMORY;
+  return SetSysProperty(name, copy);
+}
+
+HRESULT CDataProvider::SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative) {
+  if (value < 0 && !bAllowNegative) return S_FALSE;
+  std::u16string text;
+  platform::FormatAppend(text, u"%i", value);
+  return SetPropertyString(name, SysAllocString(text.c_str()));
+}
+
+HRESULT CDataProvider::SetPropertyInt64(LPCTSTR name, LONGLONG value, BOOL) {
+  if (value < -1) return S_FALSE;
+  std::u16string text;
+  platform::FormatAppend(text, u"%I64i", value);
+  return SetPropertyString(name, SysAllocString(text.c_str()));
+}
+
+HRESULT CDataProvider::SetPropertyIntList(LPCTSTR name, const CIntList* list) {
+  std::u16string text;
+  if (list != nullptr) {
+    for (int i = 0; i < list->GetCount(); ++i) platform::FormatAppend(text, u"%i ", list->GetAt(i));
+  }
+  return SetPropertyString(name, SysAllocString(text.c_str()));
+}
+
+BSTR CDataProvider::GetBackupFileName() {
+  TCHAR folder[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_PERSONAL, FALSE)) return nullptr;
+  std::u16string name = m_bstrFilePath != nullptr ? m_bstrFilePath : u"";
+  size_t slash = name.rfind(u'\\');
+  if (slash != std::u16string::npos) name.erase(0, slash + 1);
+  size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos) name.erase(dot);
+  std::u16string path = folder;
+  path += u'\\';
+  path += name;
+  path += u".vbbackup";
+  return SysAllocString(path.c_str());
+}
+
+HRESULT CDataProvider::DecrementNextVersion() {
+  if (m_nNextVersion <= 1) return S_OK;
+  --m_nNextVersion;
+  return SetPropertyInt64(u"NEXTVER", m_nNextVersion, TRUE);
+}
+
+LONGLONG CDataProvider::LoadNextVersion() {
+  m_nNextVersion = GetPropertyInt64(u"NEXTVER", 0);
+  return m_nNextVersion;
+}
+
+BSTR CDataProvider::LoadResourceString(UINT id) {
+  TCHAR text[512] = {};
+  LoadString(AfxGetResourceHandle(), id, text, 512);
+  return SysAllocString(text);
+}
+
+void CDataProvider::ClearLastErrorText() {
+  SysFreeString(m_bstrLastError);
+  m_bstrLastError = NewText(u"");
+}
+
+void CDataProvider::SetLastErrorText(UINT id, LPCTSTR fallback) {
+  BSTR text = LoadResourceString(id);
+  if (IsEmpty(text) && fallback != nullptr) {
+    SysFreeString(text);
+    text = NewText(fallback);
+  }
+  SysFreeString(m_bstrLastError);
+  m_bstrLastError = text != nullptr ? text : NewText(u"");
+}
+
+BSTR CDataProvider::GetLastErrorText() const { return NewText(m_bstrLastError); }
+
+void CDataProvider::StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions) {
+  BSTR newPath = NewText(path);
+  BSTR newLogin = login != nullptr ? SysAllocString(login) : nullptr;
+  BSTR newPassword = password != nullptr ? SysAllocString(password) : nullptr;
+  SysFreeString(m_bstrFilePath);
+  SysFreeString(m_bstrLogin);
+  SysFreeString(m_bstrPassword);
+  m_bstrFilePath = newPath;
+  m_bstrLogin = newLogin;
+  m_bstrPassword = newPassword;
+  m_nOpenOptions = openOptions;
+}
+
+void CDataProvider::PostProgressText(UINT stringID) {
+  if (m_hProgressWnd == nullptr) return;
+  LPTSTR text = AllocProgressText();
+  if (text == nullptr) return;
+  if (LoadString(AfxGetResourceHandle(), stringID, text, kProgressTextSize) <= 0) {
+    FreeProgressText(text);
+    return;
+  }
+  // Once posted the window owns the text; a post that fails hands nothing over.
+  if (!PostProgressMessage(m_hProgressWnd, WM_PROGRESS_SETTEXT, reinterpret_cast<WPARAM>(text), 0)) {
+    FreeProgressText(text);
+  }
+}
+
+void CDataProvider::PostProgressRange(LONG low, LONG high) {
+  if (m_hProgressWnd == nullptr) return;
+  PostProgressMessage(m_hProgressWnd, WM_PROGRESS_SETRANGE, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
+}
+
+void CDataProvider::PostProgressPos(LONG position) {
+  if (m_hProgressWnd == nullptr) return;
+  PostProgressMessage(m_hProgressWnd, WM_PROGRESS_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+HRESULT CDataProvider::SetLastSyncReadDate(DATE date) {
+  return SetPropertyInt64(u"LASTSYNCR", DateToProperty(date), TRUE);
+}
+
+HRESULT CDataProvider::SetLastSyncWriteDate(DATE date) {
+  return SetPropertyInt64(u"LASTSYNCW", DateToProperty(date), TRUE);
+}
+
+HRESULT CDataProvider::SetLastPurgeDate(DATE date) {
+  return SetPropertyInt64(u"LASTPURGE", DateToProperty(date), TRUE);
+}
+
+COleDateTime CDataProvider::GetLastPurgeDate() {
+  COleDateTime date(static_cast<DATE>(GetPropertyInt64(u"LASTPURGE", 0)) * 0.00001);
+  date.SetStatus(COleDateTime::valid);
+  return date;
+}
+
+BSTR CDataProvider::FormatDouble(double value, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 16) decimals = 16;
+  std::u16string text;
+  platform::FormatAppend(text, u"%.*f", decimals, value);
+  return SysAllocString(text.c_str());
+}
+
+BSTR CDataProvider::BytesToHex(const BYTE* bytes, int count) {
+  std::u16string text;
+  for (int i = 0; bytes != nullptr && i < count; ++i) platform::FormatAppend(text, u"%.2X", bytes[i]);
+  return SysAllocString(text.c_str());
+}

@@ -1,0 +1,307 @@
+// CDataProvider: the one interface through which everything reaches a data
+// file. Each store (SQLite, SQL Server Compact, the two Windows CE database
+// stores) derives from it, with CDataProvider as a virtual base; the sync
+// providers derive from the stores.
+//
+// The 71 virtual operations below keep their fixed order (slot 0, the
+// destructor, to slot 70). The base implements those that need no engine:
+// typed properties on top of the two engine primitives GetSysProperty and
+// SetSysProperty, the version-stamp counter, the backup file name, resource
+// texts and the last error text. It also keeps what every store shares (file
+// path, login, password, open options, the next version stamp, the progress
+// window, the connection-ownership flag), posts the progress messages, moves
+// loaded child rows into their to-do items, and holds the inter-process
+// data-file lock (TryAcquireLock / ReleaseLock).
+//
+// Results: S_OK success, S_FALSE nothing found or nothing done, negative a
+// failure (a store sets the last error text before it returns one). Texts are
+// BSTRs; a "new text" belongs to the caller.
+//
+// Thread rules: one thread uses a provider at a time. The progress messages
+// are posted, so a store may run on a worker thread. The lock functions and
+// the exit flag may be used from any thread.
+#pragma once
+
+#include "model/IntList.h"
+#include "model/ModelStore.h"
+#include "platform/base/HResult.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+#include "platform/system/Handle.h"
+
+#include <list>
+
+using HWND = struct HWND__*;
+
+class CBookmarkItem;
+class CBookmarkList;
+class CColorCodingItem;
+class CDeletedItem;
+class CFlagItem;
+class CFlagItems;
+class CInetSyncItem;
+class CInetSyncItems;
+class CNoteItem;
+class CPlaceItem;
+class CPlaceItems;
+class CPlaceRelationItem;
+class CReminderItem;
+class CTodoItem;
+class CTodoItemPlace;
+class CTodoLink;
+class CTodoTree;
+class CTodoViewIndexItem;
+class CTodoViewIndexItems;
+
+// Plain lists of record pointers that the stores fill and the callers own.
+using CTodoItemList = std::list<CTodoItem*>;
+using CNoteItemList = std::list<CNoteItem*>;
+// The child rows of a whole file, ordered by owning to-do item, that the
+// Attach functions move into their items.
+using CTodoItemPlaceList = std::list<CTodoItemPlace*>;
+using CTodoLinkList = std::list<CTodoLink*>;
+using CReminderItemList = std::list<CReminderItem*>;
+using CColorCodingItemList = std::list<CColorCodingItem*>;
+
+class CDataProvider : public IModelStore {
+ public:
+  CDataProvider();
+  CDataProvider(const CDataProvider&) = delete;
+  CDataProvider& operator=(const CDataProvider&) = delete;
+
+  // --- the virtual operations, in slot order ---
+
+  // 0. Frees the base's texts; a store closes its connection in its own destructor first.
+  ~CDataProvider() override;
+  // 1. "sqlite3", "mssql", "cdb31" or "cdb30"; not to be freed.
+  virtual LPCTSTR GetProviderName() = 0;
+  // 2. Whether the path holds a data file of this store's kind.
+  virtual BOOL IsValidFile(LPCTSTR path) = 0;
+  // 3. A new, empty data file with the whole schema, left closed.
+  virtual HRESULT CreateDatabase(LPCTSTR path, LPCTSTR login, LPCTSTR password) = 0;
+  // 4.
+  virtual BOOL IsOpen() = 0;
+  // 5. Commits a transaction still open and closes; S_OK also when nothing was open.
+  virtual HRESULT Close() = 0;
+  // 6. On success keeps path, login, password and options (StoreOpenArguments) and runs InitCounters.
+  virtual HRESULT Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
+                       BOOL bCheckStructure) = 0;
+  // 7. Without structure check and error text; InitCounters only with bInitCounters.
+  virtual HRESULT OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
+                                   BOOL bInitCounters) = 0;
+  // 8. Creates the target and copies every table into it, posting progress.
+  virtual HRESULT CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) = 0;
+  // 9. Closes and opens the same file again; S_FALSE when nothing was open.
+  virtual HRESULT Reopen(BOOL bFastReopen) = 0;
+  // 10-12.
+  virtual HRESULT BeginTransaction() = 0;
+  virtual HRESULT RollbackTransaction() = 0;
+  virtual HRESULT CommitTransaction() = 0;
+  // 13. Appends a new CTodoItem per top-level item; the caller owns them.
+  virtual HRESULT GetRootTodoItems(CTodoItemList* list) = 0;
+  // 14. The whole tree with places, predecessors, reminders and colour codings.
+  virtual HRESULT GetTodoItemList(CTodoTree* tree) = 0;
+  // 15. Insert, update, or (marked deleted) delete with its subtree.
+  virtual HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) = 0;
+  // 16. Every item of the tree under new IDs.
+  virtual HRESULT InsertTodoItems(CTodoTree* tree) = 0;
+  // 17-19.
+  virtual HRESULT SaveTodoItemPlace(CTodoItemPlace* place) = 0;
+  virtual HRESULT SaveTodoPredecessor(CTodoLink* link) = 0;
+  virtual HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) = 0;
+  // 20. S_OK filled, S_FALSE when there is none (top level for a parent ID below 1).
+  virtual HRESULT FindTodoItemByCaption(LPCTSTR caption, LONG parentID, CTodoItem* item, BOOL bWithPlaces) = 0;
+  // 21. S_FALSE when there is none.
+  virtual HRESULT GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, BOOL bReminders, BOOL bPredecessors,
+                              BOOL bColorCodings) = 0;
+  // 22. The highest ItemIndex among the parent's children (0 when none).
+  virtual HRESULT GetMaxItemIndex(LONG parentID, LONG* index) = 0;
+  // 23-25.
+  virtual HRESULT GetPlaceList(CPlaceItems* places) = 0;
+  HRESULT SavePlace(CPlaceItem* place) override = 0;
+  virtual HRESULT SavePlaceRelation(CPlaceRelationItem* relation) = 0;
+  // 26-27. Without bAllColumns the icons stay empty.
+  virtual HRESULT GetFlagList(CFlagItems* flags, BOOL bAllColumns) = 0;
+  virtual HRESULT SaveFlag(CFlagItem* flag) = 0;
+  // 28-29.
+  virtual HRESULT GetBookmarkList(CBookmarkList* bookmarks) = 0;
+  virtual HRESULT SaveBookmark(CBookmarkItem* bookmark) = 0;
+  // 30-32.
+  virtual HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) = 0;
+  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override = 0;
+  virtual HRESULT PurgeViewIndexes() = 0;
+  // 33-35.
+  virtual HRESULT GetNote(LONG noteID, CNoteItem* note) = 0;
+  virtual HRESULT SaveNote(CNoteItem* note) = 0;
+  virtual HRESULT InsertNote(CNoteItemList* notes) = 0;
+  // 36-39.
+  virtual HRESULT GetReminder(LONG reminderID, CReminderItem* reminder) = 0;
+  virtual HRESULT SaveReminder(CReminderItem* reminder) = 0;
+  virtual HRESULT GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) = 0;
+  virtual HRESULT SaveColorCoding(CColorCodingItem* colorCoding) = 0;
+  // 40. Frees *value, sets "" and then the stored text; S_FALSE when the row is missing.
+  virtual HRESULT GetSysProperty(LPCTSTR name, BSTR* value) = 0;
+  // 41. Writes the row; takes ownership of value and frees it; "" is stored as no value.
+  virtual HRESULT SetSysProperty(LPCTSTR name, BSTR value) = 0;
+  // 42. Every property row to the log.
+  virtual HRESULT DumpSysProperties() = 0;
+  // 43-46. SaveDeletedItem and RemoveDeletedItem free the UID.
+  virtual HRESULT GetDeletedItem(LPCTSTR uid, CDeletedItem* item) = 0;
+  virtual HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) = 0;
+  virtual HRESULT RemoveDeletedItem(BSTR uid) = 0;
+  virtual HRESULT PurgeDeletedItems(DATE date) = 0;
+  // 47. Hands out the next version stamp and stores the advanced counter as
+  // "NEXTVER"; the stamp is handed out even when the write fails.
+  HRESULT GetNextVersion(LONGLONG* version) override;
+  // 48. The stamp of the latest change: NEXTVER - 1 when NEXTVER is above 0.
+  virtual LONGLONG GetCurrentVersion();
+  // 49. A new text: the stored one, or a copy of the default ("" for null)
+  // when the row cannot be read.
+  virtual BSTR GetPropertyString(LPCTSTR name, LPCTSTR defaultValue);
+  // 50-51. The default for a missing, empty or unconvertible text.
+  virtual LONG GetPropertyInt(LPCTSTR name, LONG defaultValue);
+  virtual LONGLONG GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue);
+  // 52. A new list (the caller owns it) of the distinct numbers of the text.
+  virtual CIntList* GetPropertyIntList(LPCTSTR name);
+  // 53. Takes ownership of value and frees it.
+  virtual HRESULT SetPropertyString(LPCTSTR name, BSTR value);
+  // 54. A negative value is written only with bAllowNegative, else S_FALSE.
+  virtual HRESULT SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative);
+  // 55. A value below -1 is never written (S_FALSE).
+  virtual HRESULT SetPropertyInt64(LPCTSTR name, LONGLONG value, BOOL bAllowNegative);
+  // 56. Null or empty: an empty text; else "%i " per number.
+  virtual HRESULT SetPropertyIntList(LPCTSTR name, const CIntList* list);
+  // 57. Prepares the engine's components before first use.
+  virtual HRESULT RegisterEngineComponents() = 0;
+  // 58. A new text with the engine's component versions.
+  virtual BSTR GetEngineVersionInfo() = 0;
+  // 59. Loads the persistent counters after an open.
+  virtual HRESULT InitCounters() = 0;
+  // 60. A new text: <documents folder>\<file name without extension>.vbbackup;
+  // null when the documents folder cannot be had.
+  virtual BSTR GetBackupFileName();
+  // 61-62.
+  virtual HRESULT Backup() = 0;
+  virtual HRESULT Restore() = 0;
+  // 63-64.
+  virtual HRESULT GetInetSyncList(CInetSyncItems* items) = 0;
+  virtual HRESULT SaveInetSyncItem(CInetSyncItem* item) = 0;
+  // 65. The open engine connection, for the sync providers.
+  virtual void* GetConnection() = 0;
+  // 66. Gives back an unused stamp: lowers NEXTVER by one when it is above 1.
+  virtual HRESULT DecrementNextVersion();
+  // 67. Reads "NEXTVER" (default 0) into the counter and returns it.
+  virtual LONGLONG LoadNextVersion();
+  // 68. A new text: the string resource (at most 511 characters), "" when missing.
+  virtual BSTR LoadResourceString(UINT id);
+  // 69-70.
+  virtual void ClearLastErrorText();
+  // The resource string, or the fallback when that is empty and one is given.
+  virtual void SetLastErrorText(UINT id, LPCTSTR fallback);
+
+  // --- non-virtual members ---
+
+  BSTR GetLastErrorText() const;  // a new copy
+  // The stored texts themselves; the provider keeps ownership.
+  BSTR GetFilePath() const { return m_bstrFilePath; }
+  BSTR GetLogin() const { return m_bstrLogin; }
+  BSTR GetPassword() const { return m_bstrPassword; }
+  LONG GetOpenOptions() const { return m_nOpenOptions; }
+
+  // Whether the store releases its connection when it is destroyed (set by
+  // the constructor; a sync provider working on another store's connection
+  // clears it).
+  BOOL GetReleaseConnection() const { return m_bReleaseConnection; }
+  void SetReleaseConnection(BOOL release) { m_bReleaseConnection = release ? TRUE : FALSE; }
+
+  // The receiver of the progress messages; null: none are posted.
+  void SetProgressWindow(HWND window) { m_hProgressWnd = window; }
+  HWND GetProgressWindow() const { return m_hProgressWnd; }
+  void PostProgressText(UINT stringID);
+  void PostProgressRange(LONG low, LONG high);
+  void PostProgressPos(LONG position);
+
+  // Dates stored as the OLE date x 100000, truncated.
+  HRESULT SetLastSyncReadDate(DATE date);
+  HRESULT SetLastSyncWriteDate(DATE date);
+  COleDateTime GetLastPurgeDate();
+  HRESULT SetLastPurgeDate(DATE date);
+
+  // Move the rows of `rows` (ordered by owning to-do item) that belong to
+  // `item` into it; see AttachRows. Templates so that the storage core does
+  // not need the to-do item's definition.
+  template <class TodoItem = CTodoItem>
+  static void AttachTodoItemPlaces(TodoItem* item, CTodoItemPlaceList& rows) {
+    AttachRows(item->GetID(), rows, [item](CTodoItemPlace* row) { item->AddPlace(row); });
+  }
+  template <class TodoItem = CTodoItem>
+  static void AttachTodoPredecessors(TodoItem* item, CTodoLinkList& rows) {
+    AttachRows(item->GetID(), rows, [item](CTodoLink* row) { item->AddPredecessor(row); });
+  }
+  // Each matching row replaces the reminder held (the item deletes the old one).
+  template <class TodoItem = CTodoItem>
+  static void AttachReminder(TodoItem* item, CReminderItemList& rows) {
+    AttachRows(item->GetID(), rows, [item](CReminderItem* row) { item->SetReminder(row); });
+  }
+  template <class TodoItem = CTodoItem>
+  static void AttachColorCoding(TodoItem* item, CColorCodingItemList& rows) {
+    AttachRows(item->GetID(), rows, [item](CColorCodingItem* row) { item->SetColorCoding(row); });
+  }
+
+  // The walk behind the Attach functions: from the head, rows of other items
+  // before the first match are skipped, each matching row is handed to `take`
+  // and unlinked, and the first non-matching row after a match ends the walk.
+  // Null entries are passed over.
+  template <class Row, class Take>
+  static void AttachRows(LONG todoItemID, std::list<Row*>& rows, Take take) {
+    bool matched = false;
+    for (auto it = rows.begin(); it != rows.end();) {
+      Row* row = *it;
+      if (row == nullptr) {
+        ++it;
+      } else if (row->GetTodoItemID() == todoItemID) {
+        it = rows.erase(it);
+        take(row);
+        matched = true;
+      } else if (matched) {
+        break;
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // New texts: the value with exactly `decimals` (0..16) decimals; two
+  // upper-case hexadecimal digits per byte ("" for none).
+  static BSTR FormatDouble(double value, int decimals);
+  static BSTR BytesToHex(const BYTE* bytes, int count);
+
+  // --- the data-file lock (one named mutex per data file, across processes) ---
+
+  // Up to nTries tries one second apart; TRUE with the lock's handle in
+  // *phLock, else FALSE with null. No try at all for 0 tries or once an exit
+  // was requested. Not re-entrant: a second call for a path this process
+  // holds fails like any other process's.
+  static BOOL TryAcquireLock(int nTries, LPCTSTR path, HANDLE* phLock);
+  // Closes a lock handle; null is allowed.
+  static void ReleaseLock(HANDLE hLock);
+  // The process-wide exit flag: once set, TryAcquireLock gives up before its next try.
+  static void ExitRequested();
+  static BOOL IsExitRequested();
+  // The lock's name for a path: every backslash and blank becomes '_'.
+  static CString GetLockName(LPCTSTR path);
+
+ protected:
+  // Keeps what a successful open was given (copies).
+  void StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions);
+
+  HWND m_hProgressWnd = nullptr;
+  BSTR m_bstrLastError = nullptr;  // "" after construction
+  BSTR m_bstrFilePath = nullptr;   // "" after construction
+  BSTR m_bstrLogin = nullptr;
+  BSTR m_bstrPassword = nullptr;
+  LONG m_nOpenOptions = -1;       // unspecified before the first open
+  LONGLONG m_nNextVersion = 0;    // "NEXTVER"
+  BOOL m_bReleaseConnection = TRUE;
+};

@@ -1,0 +1,67 @@
+#include "storage/ProgressMessages.h"
+
+#include "platform/base/HResult.h"
+#include "platform/gui/Message.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+namespace {
+
+// Buffers made by AllocProgressText and not yet freed or taken. A pointer is
+// handed out at most once, so a forged or repeated wParam can never free a
+// buffer twice or reach memory that is not a progress text of ours.
+struct LiveTexts {
+  std::mutex lock;
+  std::unordered_set<LPTSTR> buffers;
+};
+
+LiveTexts& Live() {
+  static LiveTexts* live = new LiveTexts;  // outlives the static destructors of other objects
+  return *live;
+}
+
+BOOL PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostMessage(window, message, wParam, lParam);
+}
+
+std::atomic<ProgressPoster> g_poster{&PostToWindow};
+
+}  // namespace
+
+LPTSTR AllocProgressText() {
+  LPTSTR text = new (std::nothrow) TCHAR[kProgressTextSize]();
+  if (text == nullptr) return nullptr;
+  LiveTexts& live = Live();
+  std::lock_guard<std::mutex> guard(live.lock);
+  live.buffers.insert(text);
+  return text;
+}
+
+void FreeProgressText(LPTSTR text) {
+  if (text == nullptr) return;
+  {
+    LiveTexts& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    if (live.buffers.erase(text) == 0) return;
+  }
+  delete[] text;
+}
+
+std::unique_ptr<TCHAR[]> AcceptProgressText(WPARAM wParam) {
+  LPTSTR text = reinterpret_cast<LPTSTR>(wParam);
+  if (text == nullptr) return nullptr;
+  LiveTexts& live = Live();
+  std::lock_guard<std::mutex> guard(live.lock);
+  if (live.buffers.erase(text) == 0) return nullptr;
+  text[kProgressTextSize - 1] = 0;  // whatever was written, the text ends inside the buffer
+  return std::unique_ptr<TCHAR[]>(text);
+}
+
+BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return g_poster.load()(window, message, wParam, lParam);
+}
+
+void SetProgressPoster(ProgressPoster poster) { g_poster.store(poster != nullptr ? poster : &PostToWindow); }
