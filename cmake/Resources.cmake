@@ -2,8 +2,9 @@
 #
 # Compiles a resource script with vorbelrc at build time and adds the
 # generated C++ to <target>. The script's own folder is searched for its
-# #include files first, then the INCLUDE folders (relative to the current
-# source folder). The tool writes a dependency file, so editing the script or
+# #include files and image files first, then the INCLUDE folders (relative to
+# the current source folder), then resources/include with the platform's
+# style, key and command names (platform_styles.rh and friends). The tool writes a dependency file, so editing the script or
 # any header it includes rebuilds the tables.
 #
 # The generated code registers its tables from a static constructor, so it
@@ -21,6 +22,7 @@ function(vorbel_resources target script)
     get_filename_component(dir_path ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND include_args -I ${dir_path})
   endforeach()
+  list(APPEND include_args -I ${PROJECT_SOURCE_DIR}/resources/include)
   file(MAKE_DIRECTORY ${out_dir})
   add_custom_command(
     OUTPUT ${output}

@@ -42,6 +42,11 @@ BOOL CDataProvider::TryAcquireLock(int nTries, LPCTSTR path, HANDLE* phLock) {
   }
   log->Write(u"Locking `%s'", path != nullptr ? path : u"");
   *phLock = nullptr;
+  if (path == nullptr || path[0] == 0) {
+    // An empty name would make an unnamed mutex: a lock that excludes nobody.
+    log->Leave(u"CDataProvider::TryAcquireLock() = %i", 0);
+    return FALSE;
+  }
   CString name = GetLockName(path);
   for (int i = 0; i < nTries; ++i) {
     if (IsExitRequested()) break;

@@ -1,6 +1,7 @@
 #include "storage/ProgressMessages.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/Message.h"
 
 #include <atomic>
 #include <mutex>
@@ -22,12 +23,11 @@ LiveTexts& Live() {
   return *live;
 }
 
-BOOL NoReceiver(HWND, UINT, WPARAM, LPARAM) {
-  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return FALSE;
+BOOL PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostMessage(window, message, wParam, lParam);
 }
 
-std::atomic<ProgressPoster> g_poster{&NoReceiver};
+std::atomic<ProgressPoster> g_poster{&PostToWindow};
 
 }  // namespace
 
@@ -64,4 +64,4 @@ BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   return g_poster.load()(window, message, wParam, lParam);
 }
 
-void SetProgressPoster(ProgressPoster poster) { g_poster.store(poster != nullptr ? poster : &NoReceiver); }
+void SetProgressPoster(ProgressPoster poster) { g_poster.store(poster != nullptr ? poster : &PostToWindow); }

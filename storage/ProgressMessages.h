@@ -13,8 +13,8 @@
 // WM_PROGRESS_SETTEXT that reaches it from another process. wParam 0 with a
 // string id in lParam is the other accepted form (no buffer travels).
 //
-// Posting goes through PostProgressMessage, never a send, so that a store on
-// a worker thread never waits for the user-interface thread.
+// Posting goes through PostProgressMessage (PostMessage), never a send, so
+// that a store on a worker thread never waits for the user-interface thread.
 //
 // Thread-safe.
 #pragma once
@@ -46,9 +46,7 @@ std::unique_ptr<TCHAR[]> AcceptProgressText(WPARAM wParam);
 // Posts to the window; FALSE when the message could not be queued.
 BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// What PostProgressMessage calls. Until the window system is part of this
-// build there is no default receiver (posts fail with
-// ERROR_INVALID_WINDOW_HANDLE); the program or a test installs the poster.
-// Null restores the default.
+// What PostProgressMessage calls: PostMessage unless a test installs its own
+// recorder. Null restores PostMessage.
 using ProgressPoster = BOOL (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SetProgressPoster(ProgressPoster poster);

@@ -123,6 +123,7 @@ struct STYLESTRUCT {
   DWORD styleOld;
   DWORD styleNew;
 };
+using LPSTYLESTRUCT = STYLESTRUCT*;
 
 // Header of every WM_NOTIFY block.
 struct NMHDR {

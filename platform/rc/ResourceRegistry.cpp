@@ -1,5 +1,6 @@
 #include "platform/rc/ResourceRegistry.h"
 
+#include "platform/base/HResult.h"
 #include "platform/rc/ImageBase.h"
 
 #include <algorithm>
@@ -46,19 +47,67 @@ ScriptRegistration::~ScriptRegistration() {
   if (list.empty()) registry.scripts.erase(it);
 }
 
-const StringResource* FindStringResource(HINSTANCE module, UINT id) {
+namespace {
+
+// Looks `id` up in one table of every script of `module`, the first
+// registered first; each table is sorted by id.
+template <class T>
+const T* FindInTables(HINSTANCE module, UINT id, const T* ResourceScript::*table, std::size_t ResourceScript::*count) {
   if (module == nullptr) module = ExecutableModule();
   Registry& registry = TheRegistry();
   std::shared_lock lock(registry.mutex);
   auto it = registry.scripts.find(module);
   if (it == registry.scripts.end()) return nullptr;
   for (const ResourceScript* script : it->second) {
-    const StringResource* end = script->strings + script->string_count;
-    const StringResource* found =
-        std::lower_bound(script->strings, end, id, [](const StringResource& s, UINT key) { return s.id < key; });
+    const T* begin = script->*table;
+    if (begin == nullptr) continue;
+    const T* end = begin + script->*count;
+    const T* found = std::lower_bound(begin, end, id, [](const T& entry, UINT key) { return entry.id < key; });
     if (found != end && found->id == id) return found;
   }
   return nullptr;
+}
+
+// The typed lookups set the last error as the platform's loaders do.
+template <class T>
+const T* FindResourceOf(HINSTANCE module, UINT id, const T* ResourceScript::*table, std::size_t ResourceScript::*count) {
+  const T* found = FindInTables(module, id, table, count);
+  if (found == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return found;
+}
+
+}  // namespace
+
+const StringResource* FindStringResource(HINSTANCE module, UINT id) {
+  return FindInTables(module, id, &ResourceScript::strings, &ResourceScript::string_count);
+}
+
+const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id) {
+  return FindResourceOf(module, id, &ResourceScript::dialogs, &ResourceScript::dialog_count);
+}
+
+const DialogInitData* FindDialogInitData(HINSTANCE module, UINT id) {
+  return FindResourceOf(module, id, &ResourceScript::dialog_inits, &ResourceScript::dialog_init_count);
+}
+
+const MenuTemplate* FindMenuTemplate(HINSTANCE module, UINT id) {
+  return FindResourceOf(module, id, &ResourceScript::menus, &ResourceScript::menu_count);
+}
+
+const AcceleratorTable* FindAccelerators(HINSTANCE module, UINT id) {
+  return FindResourceOf(module, id, &ResourceScript::accelerators, &ResourceScript::accelerator_count);
+}
+
+const ImageResource* FindBitmapBytes(HINSTANCE module, UINT id) {
+  return FindResourceOf(module, id, &ResourceScript::bitmaps, &ResourceScript::bitmap_count);
+}
+
+const ImageResource* FindIcon(HINSTANCE module, UINT id) {
+  return FindResourceOf(module, id, &ResourceScript::icons, &ResourceScript::icon_count);
+}
+
+const ToolbarResource* FindToolbar(HINSTANCE module, UINT id) {
+  return FindResourceOf(module, id, &ResourceScript::toolbars, &ResourceScript::toolbar_count);
 }
 
 }  // namespace platform::rc

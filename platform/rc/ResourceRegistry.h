@@ -8,6 +8,9 @@
 #pragma once
 
 #include "platform/base/Types.h"
+#include "platform/rc/DialogTemplate.h"
+#include "platform/rc/ImageResource.h"
+#include "platform/rc/MenuTemplate.h"
 #include "platform/system/Handle.h"
 
 #include <cstddef>
@@ -22,11 +25,26 @@ struct StringResource {
   const char16_t* text;
 };
 
-// Everything one script compiled into. `strings` is sorted by id, ids unique.
+// Everything one script compiled into. Each table is sorted by id, ids unique
+// within it; an empty table is null with count 0.
 struct ResourceScript {
   const char* name;  // the script's file name, for messages
   const StringResource* strings;
   std::size_t string_count;
+  const DialogTemplate* dialogs = nullptr;
+  std::size_t dialog_count = 0;
+  const DialogInitData* dialog_inits = nullptr;
+  std::size_t dialog_init_count = 0;
+  const MenuTemplate* menus = nullptr;
+  std::size_t menu_count = 0;
+  const AcceleratorTable* accelerators = nullptr;
+  std::size_t accelerator_count = 0;
+  const ImageResource* bitmaps = nullptr;
+  std::size_t bitmap_count = 0;
+  const ImageResource* icons = nullptr;
+  std::size_t icon_count = 0;
+  const ToolbarResource* toolbars = nullptr;
+  std::size_t toolbar_count = 0;
 };
 
 // Files a script under a module for as long as the object lives.
@@ -50,7 +68,8 @@ class ScriptRegistration {
 
 // The string resource `id` of `module` (null: the executable), or null when
 // the module has none. With several scripts in one module the first
-// registered that has the id wins.
+// registered that has the id wins (so it is for the Find* calls of the
+// template headers).
 const StringResource* FindStringResource(HINSTANCE module, UINT id);
 
 }  // namespace platform::rc

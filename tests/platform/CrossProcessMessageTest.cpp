@@ -37,10 +37,14 @@ constexpr UINT WM_ACTIVESYNC_TIMER = WM_USER + 300;
 constexpr UINT WM_IS_DATA_LOADED = WM_USER + 301;
 constexpr UINT WM_PEER_POST_COUNT = WM_USER + 302;
 constexpr UINT WM_PEER_IS_ACTIVE = WM_USER + 303;
+constexpr UINT WM_PEER_ENTER_WAIT = WM_USER + 304;
+constexpr UINT WM_PEER_LEAVE_WAIT = WM_USER + 305;
+constexpr ULONG_PTR kAreYouWaitingCode = 555;
 constexpr ULONG_PTR kNegativeReplyCode = 999;
 
 std::filesystem::path g_peerHome;
 int g_postCount = 0;
+bool g_waiting = false;
 
 LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -49,6 +53,7 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::ofstream out(g_peerHome / "received.bin", std::ios::binary | std::ios::trunc);
       out.write((const char*)cds->lpData, cds->cbData);
       if (cds->dwData == kNegativeReplyCode) return -1;
+      if (cds->dwData == kAreYouWaitingCode) return g_waiting ? 1 : 0;
       return (LRESULT)(cds->dwData * 1000 + cds->cbData);
     }
     case WM_IS_DATA_LOADED:
@@ -60,6 +65,17 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return g_postCount;
     case WM_PEER_IS_ACTIVE:
       return GetActiveWindow() == hwnd;
+    case WM_PEER_ENTER_WAIT: {
+      // A wait loop like the progress window's: only its own message ends it,
+      // and requests from other processes are answered meanwhile.
+      g_waiting = true;
+      while (g_waiting) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, 0x3F, 0);
+        MSG m;
+        while (PeekMessage(&m, hwnd, WM_PEER_LEAVE_WAIT, WM_PEER_LEAVE_WAIT, PM_REMOVE)) g_waiting = false;
+      }
+      return 0;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -205,6 +221,22 @@ TEST(CrossProcessMessageTest, CopyDataRequestReturnsTheReplyAndTheReceiverGotThe
     if (count < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(count, 3);
+
+  // A request arriving while the receiver waits in a loop of its own is answered there.
+  EXPECT_TRUE(PostMessage(h, WM_PEER_ENTER_WAIT, 0, 0));
+  COPYDATASTRUCT waiting{kAreYouWaitingCode, 0, nullptr};
+  LRESULT answer = 0;
+  for (int i = 0; i < 1000 && answer != 1; ++i) {
+    answer = SendMessage(h, WM_COPYDATA, 0, (LPARAM)&waiting);
+    if (answer != 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(PostMessage(h, WM_PEER_LEAVE_WAIT, 0, 0));
+  for (int i = 0; i < 1000 && answer != 0; ++i) {
+    answer = SendMessage(h, WM_COPYDATA, 0, (LPARAM)&waiting);
+    if (answer != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(answer, 0);
 
   // Messages whose parameters are pointers cannot cross.
   EXPECT_FALSE(SendMessageTimeout(h, WM_SETTEXT, 0, (LPARAM)u"x", SMTO_NORMAL, 1000, &result));

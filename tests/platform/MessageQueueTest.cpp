@@ -105,6 +105,7 @@ TEST(MessageQueueTest, AThreadPumpingOneWindowStillHandlesMessagesSentToItsOther
   static std::atomic<bool> stop{false};
   static std::atomic<HWND> other{nullptr};
   stop = false;
+  other = nullptr;
   MessageLog::Get().handler = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT* r) {
     if (msg == WM_USER + 10) {
       *r = 77;
@@ -250,6 +251,7 @@ void CountingTimerProc(HWND, UINT, UINT_PTR, DWORD) { ++g_timerProcCalls; }
 
 TEST(MessageQueueTest, TimersArriveAsWmTimerAndStopWhenKilled) {
   LogScope scope;
+  g_timerProcCalls = 0;
   HWND top = MakeTopLevel();
   EXPECT_EQ(SetTimer(top, 668, 5, nullptr), 668u);
   MSG msg;

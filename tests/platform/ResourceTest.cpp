@@ -170,3 +170,56 @@ TEST(Resource, SharedLibraryKeepsItsOwnStrings) {
   EXPECT_EQ(Load(nullptr, 65400), u"");
   dlclose(library);
 }
+
+TEST(Resource, SharedLibraryKeepsItsOwnTemplates) {
+  void* library = dlopen(RESOURCE_TEST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto find_dialog =
+      reinterpret_cast<const platform::rc::DialogTemplate* (*)(UINT)>(dlsym(library, "ResourceLibraryFindDialog"));
+  auto find_menu = reinterpret_cast<const platform::rc::MenuTemplate* (*)(UINT)>(dlsym(library, "ResourceLibraryFindMenu"));
+  ASSERT_NE(find_dialog, nullptr);
+  ASSERT_NE(find_menu, nullptr);
+
+  // The same ids name different templates in the program and in the library.
+  const platform::rc::DialogTemplate* own = platform::rc::FindDialogTemplate(nullptr, 300);
+  const platform::rc::DialogTemplate* theirs = find_dialog(300);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  EXPECT_EQ(std::u16string(own->caption), u"Every control");
+  EXPECT_EQ(std::u16string(theirs->caption), u"Library dialog");
+  EXPECT_EQ(platform::rc::FindDialogTemplate(platform::rc::ExecutableModule(), 300), own);
+  EXPECT_EQ(platform::rc::FindDialogTemplate(kOtherModule, 300), nullptr);
+
+  const platform::rc::MenuTemplate* menu = find_menu(144);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->item_count, 1u);
+  EXPECT_EQ(std::u16string(menu->items[0].text), u"Library item");
+  EXPECT_EQ(find_menu(149), nullptr);  // only the program has it
+  EXPECT_EQ(std::u16string(platform::rc::FindMenuTemplate(nullptr, 144)->items[0].text), u"<Outline - More>");
+  dlclose(library);
+}
+
+TEST(Resource, RegisteredTablesOfEveryKind) {
+  static const platform::rc::DialogItemTemplate items[] = {
+      {u"BUTTON", u"Go", false, 0, 1, 0x50010000, 0, 1, 2, 3, 4, 0}};
+  static const platform::rc::DialogTemplate dialogs[] = {
+      {.id = 5, .extended = false, .style = 0, .ex_style = 0, .x = 0, .y = 0, .cx = 10, .cy = 10, .help_id = 0,
+       .caption = u"Five", .menu_id = 0, .class_name = u"", .point_size = 0, .weight = 0, .italic = false,
+       .charset = 0, .face = u"", .items = items, .item_count = 1},
+      {.id = 9, .extended = false, .style = 0, .ex_style = 0, .x = 0, .y = 0, .cx = 10, .cy = 10, .help_id = 0,
+       .caption = u"Nine", .menu_id = 0, .class_name = u"", .point_size = 0, .weight = 0, .italic = false,
+       .charset = 0, .face = u"", .items = nullptr, .item_count = 0}};
+  static const BYTE bytes[] = {'B', 'M', 1, 2};
+  static const platform::rc::ImageResource bitmaps[] = {{7, bytes, sizeof bytes}};
+  static const platform::rc::ResourceScript script{
+      .name = "kinds.rc", .strings = nullptr, .string_count = 0, .dialogs = dialogs, .dialog_count = 2,
+      .bitmaps = bitmaps, .bitmap_count = 1};
+  platform::rc::ScriptRegistration registration(kOtherModule, &script);
+  ASSERT_NE(platform::rc::FindDialogTemplate(kOtherModule, 9), nullptr);
+  EXPECT_EQ(std::u16string(platform::rc::FindDialogTemplate(kOtherModule, 9)->caption), u"Nine");
+  EXPECT_EQ(std::u16string(platform::rc::FindDialogTemplate(kOtherModule, 5)->items[0].text), u"Go");
+  EXPECT_EQ(platform::rc::FindDialogTemplate(kOtherModule, 6), nullptr);
+  EXPECT_EQ(platform::rc::FindBitmapBytes(kOtherModule, 7)->size, 4u);
+  EXPECT_EQ(platform::rc::FindMenuTemplate(kOtherModule, 5), nullptr);  // no menus at all
+  EXPECT_EQ(Load(kOtherModule, IDS_GREETING), u"");                    // nor strings
+}

@@ -212,6 +212,7 @@ LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 TEST(WindowTest, SubclassingChainsToThePreviousProcedure) {
   LogScope scope;
+  g_subclassCalls = 0;
   HWND top = MakeTopLevel(u"Before");
   g_previous = (WNDPROC)SetWindowLong(top, GWL_WNDPROC, (LONG_PTR)SubclassProc);
   EXPECT_EQ(g_previous, &TestWndProc);

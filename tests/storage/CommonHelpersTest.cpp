@@ -122,7 +122,7 @@ TEST_F(CheckResultTest, ByIdTheTextsComeFromTheStringTable) {
 
 TEST_F(CheckResultTest, TheMessageIsLoggedAsAnError) {
   vorbel::test::LogCapture log;
-  if (!log.Works()) GTEST_SKIP() << "this build's log writes no file";
+  ASSERT_TRUE(log.Works());
   CheckResult(static_cast<HRESULT>(0x802D0005), u"Save failed", nullptr);
   std::vector<std::u16string> lines = vorbel::test::LinesFrom(log.Lines(), u"ERROR: ");
   ASSERT_EQ(lines.size(), 1u);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -118,19 +119,17 @@ bool WaitForBusyTry(const std::filesystem::path& log) {
 
 class DataFileLockTest : public ::testing::Test {
  protected:
-  void SetUp() override { logWorks_ = log_.Works(); }
+  void SetUp() override { ASSERT_TRUE(log_.Works()); }
 
   std::vector<std::u16string> LockLines() const { return LinesFrom(log_.Lines(), u"ENTER: CDataProvider::"); }
 
   LogCapture log_;
-  bool logWorks_ = false;
 };
 
 TEST_F(DataFileLockTest, ZeroTriesTakeNothing) {
   HANDLE lock = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(1));
   EXPECT_FALSE(CDataProvider::TryAcquireLock(0, kPath.c_str(), &lock));
   EXPECT_EQ(lock, nullptr);
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   EXPECT_EQ(LockLines(), (std::vector<std::u16string>{
                              u"ENTER: CDataProvider::TryAcquireLock(0)",
                              u"Locking `\\My Documents\\Work Files\\Work.vbd'",
@@ -140,11 +139,19 @@ TEST_F(DataFileLockTest, ZeroTriesTakeNothing) {
 
 TEST_F(DataFileLockTest, MissingOutPointerTakesNothing) {
   EXPECT_FALSE(CDataProvider::TryAcquireLock(3, kPath.c_str(), nullptr));
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   EXPECT_EQ(LockLines(), (std::vector<std::u16string>{
                              u"ENTER: CDataProvider::TryAcquireLock(3)",
                              u"LEAVE: CDataProvider::TryAcquireLock() = 0",
                          }));
+}
+
+TEST_F(DataFileLockTest, AnEmptyPathTakesNothing) {
+  HANDLE lock = nullptr;
+  EXPECT_FALSE(CDataProvider::TryAcquireLock(3, u"", &lock));
+  EXPECT_FALSE(CDataProvider::TryAcquireLock(3, nullptr, &lock));
+  EXPECT_EQ(lock, nullptr);
+  EXPECT_EQ(CountLines(LockLines(), u"LEAVE: CDataProvider::TryAcquireLock() = 0"), 2u);
+  EXPECT_EQ(LinesFrom(LockLines(), u"Lock handle:").size(), 0u);
 }
 
 TEST_F(DataFileLockTest, AFreeLockIsTakenAtTheFirstTry) {
@@ -152,7 +159,6 @@ TEST_F(DataFileLockTest, AFreeLockIsTakenAtTheFirstTry) {
   ASSERT_TRUE(CDataProvider::TryAcquireLock(5, kPath.c_str(), &lock));
   EXPECT_NE(lock, nullptr);
   CDataProvider::ReleaseLock(lock);
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   std::vector<std::u16string> lines = LockLines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0], u"ENTER: CDataProvider::TryAcquireLock(5)");
@@ -170,7 +176,6 @@ TEST_F(DataFileLockTest, AFreeLockIsTakenAtTheFirstTry) {
 
 TEST_F(DataFileLockTest, ReleasingNoLockWritesOnlyEntryAndExit) {
   CDataProvider::ReleaseLock(nullptr);
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   EXPECT_EQ(LockLines(), (std::vector<std::u16string>{
                              u"ENTER: CDataProvider::ReleaseLock()",
                              u"LEAVE: CDataProvider::ReleaseLock()",
@@ -183,7 +188,6 @@ TEST_F(DataFileLockTest, ALockHeldByAnotherProcessFailsEveryTry) {
   EXPECT_FALSE(CDataProvider::TryAcquireLock(3, kPath.c_str(), &lock));
   EXPECT_EQ(lock, nullptr);
   EXPECT_EQ(holder.Release(), 0u);
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   std::vector<std::u16string> lines = LockLines();
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0], u"ENTER: CDataProvider::TryAcquireLock(3)");
@@ -200,17 +204,12 @@ TEST_F(DataFileLockTest, AReleaseDuringTheWaitLetsTheNextTrySucceed) {
   HANDLE lock = nullptr;
   BOOL taken = FALSE;
   std::thread trier([&] { taken = CDataProvider::TryAcquireLock(60, kPath.c_str(), &lock); });
-  if (logWorks_) {
-    EXPECT_TRUE(WaitForBusyTry(log_.File()));
-  } else {
-    Sleep(1500);
-  }
+  EXPECT_TRUE(WaitForBusyTry(log_.File()));
   EXPECT_EQ(holder.Release(), 0u);
   trier.join();
   ASSERT_TRUE(taken);
   EXPECT_NE(lock, nullptr);
   CDataProvider::ReleaseLock(lock);
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   std::vector<std::u16string> lines = LinesFrom(LockLines(), u"ENTER: CDataProvider::TryAcquireLock");
   std::vector<std::u16string> tries = LinesFrom(lines, u"Lock handle:");
   size_t busy = CountLines(lines, kNotAcquired);
@@ -236,7 +235,6 @@ TEST_F(DataFileLockTest, AnExitRequestedBeforehandMakesNoTry) {
   PROCESS_INFORMATION child =
       StartChild(u"try-exit-first " + Quoted(kPath) + u" 5 " + Quoted(PlatformPathOfHost(childLog)));
   EXPECT_EQ(FinishChild(child), 0u);  // not taken, though nobody holds it
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   EXPECT_EQ(LinesFrom(ReadLogLines(childLog), u"ENTER: CDataProvider::"),
             (std::vector<std::u16string>{
                 u"ENTER: CDataProvider::TryAcquireLock(5)",
@@ -252,15 +250,10 @@ TEST_F(DataFileLockTest, AnExitRequestStopsTheTries) {
   std::filesystem::path childLog = vorbel::test::TempDir() / "child.log";
   PROCESS_INFORMATION child = StartChild(u"try-exit-later " + Quoted(kPath) + u" 43200 " +
                                          Quoted(PlatformPathOfHost(childLog)) + u" trier");
-  if (logWorks_) {
-    EXPECT_TRUE(WaitForBusyTry(childLog));
-  } else {
-    Sleep(1500);
-  }
+  EXPECT_TRUE(WaitForBusyTry(childLog));
   stop.Set();
   EXPECT_EQ(FinishChild(child), 0u);  // gave up long before 43200 tries
   CDataProvider::ReleaseLock(lock);
-  if (!logWorks_) GTEST_SKIP() << "this build's log writes no file";
   std::vector<std::u16string> lines = LinesFrom(ReadLogLines(childLog), u"ENTER: CDataProvider::");
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines.front(), u"ENTER: CDataProvider::TryAcquireLock(43200)");
@@ -298,13 +291,19 @@ TEST_F(DataFileLockTest, TheNameIsThePathWithBackslashesAndBlanksReplaced) {
 }
 
 TEST_F(DataFileLockTest, TheLockObjectLivesInTheUsersRunFolder) {
+  std::filesystem::path run = vorbel::test::HomeDir() / "run";
+  auto count = [&run] {
+    std::error_code error;
+    auto entries = std::filesystem::directory_iterator(run, error);
+    return error ? 0 : std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+  };
+  auto before = count();
   HANDLE lock = nullptr;
   ASSERT_TRUE(CDataProvider::TryAcquireLock(1, kPath.c_str(), &lock));
-  std::filesystem::path run = vorbel::test::HomeDir() / "run";
   struct stat info = {};
   ASSERT_EQ(::stat(run.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_FALSE(std::filesystem::is_empty(run));
+  EXPECT_EQ(count(), before + 1);
   CDataProvider::ReleaseLock(lock);
 }
 

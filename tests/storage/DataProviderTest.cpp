@@ -7,6 +7,9 @@
 #include "model/TodoLink.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
 #include "storage/ProgressMessages.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/storage/MemoryDataProvider.h"
@@ -515,6 +518,50 @@ TEST(DataProviderAttachTest, RemindersAndColourCodingsReplaceTheOneHeld) {
   CDataProvider::AttachTodoPredecessors(&item, links);
   EXPECT_EQ(item.predecessors.size(), 1u);
   EXPECT_TRUE(links.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A progress window as the dialogs will have one: it takes each text it is posted.
+std::vector<std::u16string> g_shownTexts;
+std::vector<UINT> g_progressMessages;
+
+LRESULT ProgressWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PROGRESS_SETTEXT) {
+    if (std::unique_ptr<TCHAR[]> text = AcceptProgressText(wParam)) g_shownTexts.push_back(text.get());
+  }
+  if (message >= WM_PROGRESS_SETRANGE && message <= WM_PROGRESS_SETTEXT) g_progressMessages.push_back(message);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST(ProgressWindowTest, TheMessagesReachARealWindowThroughItsQueue) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ProgressWndProc;
+  wc.lpszClassName = u"StorageProgressTestWindow";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND window = CreateWindowEx(0, wc.lpszClassName, u"Progress", WS_CAPTION, 0, 0, 200, 60, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  g_shownTexts.clear();
+  g_progressMessages.clear();
+
+  CMemoryDataProvider provider;
+  provider.SetProgressWindow(window);
+  provider.PostProgressRange(0, 10);
+  provider.PostProgressText(kStringProgress);
+  provider.PostProgressPos(3);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(g_progressMessages, (std::vector<UINT>{WM_PROGRESS_SETRANGE, WM_PROGRESS_SETTEXT, WM_PROGRESS_SETPOS}));
+  EXPECT_EQ(g_shownTexts, (std::vector<std::u16string>{u"Loading To-Do items..."}));
+
+  // A window that is gone gets nothing; the text is freed by the sender.
+  DestroyWindow(window);
+  provider.PostProgressText(kStringProgress);
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(g_shownTexts.size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
 #include "storage/DatabaseConfig.h"
+#include "tests/storage/LogCapture.h"
 #include "tests/storage/MemoryDataProvider.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,19 @@ TEST(DatabaseConfigTest, SavingWithANewTimestampWritesTheConfigurationVersion) {
   EXPECT_EQ(provider.Row(u"NEXTVER"), u"51");
   config.SaveSettings(FALSE);
   EXPECT_EQ(provider.Row(u"CFGVER"), u"50");
+}
+
+TEST(DatabaseConfigTest, SavingIsLoggedWithThePropertiesBetweenEntryAndExit) {
+  vorbel::test::LogCapture log;
+  ASSERT_TRUE(log.Works());
+  CMemoryDataProvider provider;
+  CDatabaseConfig config(&provider);
+  config.SaveSettings(TRUE);
+  std::vector<std::u16string> lines = vorbel::test::LinesFrom(log.Lines(), u"ENTER: CDatabaseConfig::");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), u"ENTER: CDatabaseConfig::SaveSettings(bIncreaseTimestamp: 1)");
+  EXPECT_EQ(lines.back(), u"LEAVE: CDatabaseConfig::SaveSettings()");
+  EXPECT_EQ(lines.size(), 2 + provider.rows.size());  // one dump line per property
 }
 
 TEST(DatabaseConfigTest, AFailedWriteKeepsTheValueInMemory) {

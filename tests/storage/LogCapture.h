@@ -66,7 +66,7 @@ class LogCapture {
   }
   ~LogCapture() { SetMainLog(nullptr); }
 
-  // False when this build's log writes no file (then line checks are skipped).
+  // Writes a probe line and answers whether it reached the file.
   bool Works() {
     m_log->Write(u"log probe");
     for (const std::u16string& line : ReadLogLines(m_file)) {

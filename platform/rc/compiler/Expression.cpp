@@ -109,8 +109,9 @@ class ExpressionReader {
 
 }  // namespace
 
-std::int64_t ReadExpression(const std::vector<Token>& tokens, size_t& pos, const IdentifierValue& identifier) {
-  return ExpressionReader(tokens, pos, identifier).Binary(1);
+std::int64_t ReadExpression(const std::vector<Token>& tokens, size_t& pos, const IdentifierValue& identifier,
+                            int min_precedence) {
+  return ExpressionReader(tokens, pos, identifier).Binary(min_precedence);
 }
 
 }  // namespace vorbelrc

@@ -17,7 +17,13 @@ namespace vorbelrc {
 using IdentifierValue = std::function<std::int64_t(const Token&)>;
 
 // Reads one expression from tokens[pos...], advancing pos past it. The token
-// list must end with kEnd or kEndOfLine.
-std::int64_t ReadExpression(const std::vector<Token>& tokens, size_t& pos, const IdentifierValue& identifier);
+// list must end with kEnd or kEndOfLine. With min_precedence above 1 the
+// reading stops before weaker operators: 4 reads one operand of '|', which a
+// style list needs to see its NOT terms.
+std::int64_t ReadExpression(const std::vector<Token>& tokens, size_t& pos, const IdentifierValue& identifier,
+                            int min_precedence = 1);
+
+// The precedence of '|' in ReadExpression's scale.
+constexpr int kBitwiseOrPrecedence = 3;
 
 }  // namespace vorbelrc

@@ -1,149 +1,235 @@
 #include "Parser.h"
 
 #include "CompileError.h"
-#include "Expression.h"
-#include "Literals.h"
+#include "Cursor.h"
+#include "DialogParser.h"
+#include "MenuParser.h"
 
-#include <algorithm>
-#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace vorbelrc {
 
 namespace {
 
-bool SameKeyword(const std::string& text, const char* keyword) {
-  size_t n = std::char_traits<char>::length(keyword);
-  if (text.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) != keyword[i]) return false;
+namespace fs = std::filesystem;
+
+// Resource kinds of the format that this tool does not compile.
+const char* const kUnsupportedTypes[] = {
+    "CURSOR", "RCDATA", "VERSIONINFO", "HTML", "FONT", "MESSAGETABLE", "DESIGNINFO", "TEXTINCLUDE", "DLGINCLUDE",
+};
+
+const char* const kResourceTypes[] = {"DIALOG", "DIALOGEX", "MENU", "MENUEX", "ACCELERATORS",
+                                      "BITMAP", "ICON", "TOOLBAR", "DLGINIT"};
+
+bool IsTypeKeyword(const Token& token, const char* const* begin, const char* const* end) {
+  if (token.kind != TokenKind::kIdentifier) return false;
+  for (auto it = begin; it != end; ++it) {
+    if (SameKeyword(token.text, *it)) return true;
   }
-  return true;
+  return false;
 }
 
-// Resource kinds of the format that later versions of this tool will compile.
-const char* const kKnownResourceTypes[] = {
-    "DIALOG", "DIALOGEX", "MENU", "MENUEX", "ACCELERATORS", "BITMAP", "ICON", "CURSOR", "RCDATA",
-    "VERSIONINFO", "TOOLBAR", "DLGINIT", "HTML", "FONT", "MESSAGETABLE", "DESIGNINFO", "TEXTINCLUDE",
-};
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 class Parser {
  public:
-  Parser(const std::vector<Token>& tokens, const std::string& path) : t_(tokens) { script_.path = path; }
+  Parser(const std::vector<Token>& tokens, const std::string& path, const std::vector<std::string>& include_dirs)
+      : c_(tokens), include_dirs_(include_dirs) {
+    script_.path = path;
+  }
 
   Script Run() {
-    while (Current().kind != TokenKind::kEnd) Statement();
+    while (!c_.AtEnd()) Statement();
     return std::move(script_);
   }
 
  private:
-  const Token& Current() const { return t_[pos_]; }
-  bool IsKeyword(const char* keyword) const {
-    return Current().kind == TokenKind::kIdentifier && SameKeyword(Current().text, keyword);
-  }
-  bool IsPunct(const char* p) const { return Current().kind == TokenKind::kPunct && Current().text == p; }
-
-  [[noreturn]] void Fail(const std::string& message) const { throw CompileError(Current().where, message); }
-
-  std::int64_t Expression() {
-    return ReadExpression(t_, pos_, [](const Token& name) -> std::int64_t {
-      throw CompileError(name.where, "'" + name.text + "' is not defined (missing #define or #include?)");
-    });
-  }
-
-  std::uint16_t Language() {
-    std::int64_t primary = Expression();
-    if (IsPunct(",")) ++pos_; else Fail("expected ',' between the language and sublanguage");
-    std::int64_t sub = Expression();
-    return static_cast<std::uint16_t>((primary & 0x3FF) | ((sub & 0x3F) << 10));
-  }
-
   void Statement() {
-    const Token& first = Current();
-    if (IsKeyword("STRINGTABLE")) {
-      ++pos_;
+    const Token first = c_.Current();
+    if (c_.AcceptKeyword("STRINGTABLE")) {
       StringTableBlock(first.where);
       return;
     }
-    if (IsKeyword("LANGUAGE")) {
-      ++pos_;
-      language_ = Language();
+    if (c_.AcceptKeyword("LANGUAGE")) {
+      language_ = c_.Language();
       script_.statements.push_back(LanguageStatement{language_, first.where});
       return;
     }
-    // name-or-id TYPE ...: the form of every other resource.
-    if (first.kind == TokenKind::kIdentifier || first.kind == TokenKind::kNumber) {
-      const Token& second = t_[pos_ + 1];  // exists: the list ends with kEnd
-      if (second.kind == TokenKind::kIdentifier) {
-        for (const char* type : kKnownResourceTypes) {
-          if (SameKeyword(second.text, type)) {
-            throw CompileError(second.where, std::string("resource type ") + type + " is not supported yet");
-          }
-        }
-      }
+    // id TYPE ...: the form of every other resource. A name that reaches the
+    // parser was not #defined; say so rather than call the statement unknown.
+    bool named = first.kind == TokenKind::kIdentifier;
+    const Token& second = c_.Peek(1);
+    auto known = [](const Token& t) {
+      return IsTypeKeyword(t, std::begin(kResourceTypes), std::end(kResourceTypes)) ||
+             IsTypeKeyword(t, std::begin(kUnsupportedTypes), std::end(kUnsupportedTypes));
+    };
+    if (named && !known(second)) c_.Fail("unknown statement starting with " + Describe(first));
+    if (!named && first.kind != TokenKind::kNumber && !c_.IsPunct("(") && !c_.IsPunct("-")) {
+      c_.Fail("unknown statement starting with " + Describe(first));
     }
-    Fail("unknown statement starting with " + Describe(first));
+    std::uint16_t id = c_.ResourceId("resource id");
+    const Token type = c_.Current();
+    if (IsTypeKeyword(type, std::begin(kUnsupportedTypes), std::end(kUnsupportedTypes))) {
+      c_.Fail("resource type " + Upper(type.text) + " is not supported");
+    }
+    if (!IsTypeKeyword(type, std::begin(kResourceTypes), std::end(kResourceTypes))) {
+      c_.Fail("expected a resource type after resource id " + std::to_string(id) + ", found " + Describe(type));
+    }
+    c_.Advance();
+    std::uint16_t language = language_;  // resources other than strings are not kept per language
+    std::string kind = Upper(type.text);
+    if (kind == "DIALOG" || kind == "DIALOGEX") {
+      c_.Options(language);
+      script_.statements.push_back(ParseDialog(c_, id, kind == "DIALOGEX", first.where));
+    } else if (kind == "MENU" || kind == "MENUEX") {
+      c_.Options(language);
+      script_.statements.push_back(ParseMenu(c_, id, kind == "MENUEX", first.where));
+    } else if (kind == "ACCELERATORS") {
+      c_.Options(language);
+      script_.statements.push_back(ParseAccelerators(c_, id, first.where));
+    } else if (kind == "BITMAP" || kind == "ICON") {
+      c_.Options(language);
+      script_.statements.push_back(ImageFile(kind == "ICON" ? ImageKind::kIcon : ImageKind::kBitmap, id, first.where));
+    } else if (kind == "TOOLBAR") {
+      c_.Options(language);
+      script_.statements.push_back(ToolbarBlock(id, first.where));
+    } else {
+      c_.Options(language);
+      script_.statements.push_back(DialogInitBlock(id, first.where));
+    }
   }
 
   void StringTableBlock(const SourceLocation& where) {
     StringTable table;
     table.where = where;
     table.language = language_;
-    Options(table.language);
-    if (IsKeyword("BEGIN") || IsPunct("{")) ++pos_;
-    else Fail("expected BEGIN or '{' after STRINGTABLE, found " + Describe(Current()));
-    while (!(IsKeyword("END") || IsPunct("}"))) {
-      if (Current().kind == TokenKind::kEnd) throw CompileError(where, "STRINGTABLE without END");
-      table.entries.push_back(Entry());
-    }
-    ++pos_;
+    c_.Options(table.language);
+    c_.ExpectBegin("STRINGTABLE");
+    while (!c_.AtBlockEnd(where, "STRINGTABLE")) table.entries.push_back(Entry());
+    c_.Advance();
     script_.statements.push_back(std::move(table));
-  }
-
-  void Options(std::uint16_t& language) {
-    static const char* const kMemoryFlags[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE", "IMPURE",
-                                                "PRELOAD", "LOADONCALL", "SHARED", "NONSHARED"};
-    while (Current().kind == TokenKind::kIdentifier) {
-      if (std::any_of(std::begin(kMemoryFlags), std::end(kMemoryFlags), [&](const char* f) { return IsKeyword(f); })) {
-        ++pos_;  // memory flags mean nothing here
-      } else if (IsKeyword("LANGUAGE")) {
-        ++pos_;
-        language = Language();
-      } else if (IsKeyword("VERSION") || IsKeyword("CHARACTERISTICS")) {
-        ++pos_;
-        Expression();  // user data the loader never reads
-      } else {
-        return;
-      }
-    }
   }
 
   StringEntry Entry() {
     StringEntry entry;
-    entry.where = Current().where;
-    if (Current().kind == TokenKind::kString) Fail("expected a string id before the text");
-    std::int64_t id = Expression();
+    entry.where = c_.Current().where;
+    if (c_.IsString()) c_.Fail("expected a string id before the text");
+    std::int64_t id = c_.Expression();
     if (id < 0 || id > 0xFFFF) {
       throw CompileError(entry.where, "string id " + std::to_string(id) + " is out of range (0-65535)");
     }
     entry.id = static_cast<std::uint16_t>(id);
-    if (IsPunct(",")) ++pos_;
-    if (Current().kind != TokenKind::kString) Fail("expected the text of string " + std::to_string(id) + ", found " + Describe(Current()));
-    entry.text = DecodeString(Current());
-    ++pos_;
-    if (Current().kind == TokenKind::kString) {
-      Fail("a second string after the text of string " + std::to_string(id) + " (join the texts into one)");
-    }
+    c_.AcceptPunct(",");
+    entry.text = c_.Text("the text of string " + std::to_string(id));
     return entry;
   }
 
-  const std::vector<Token>& t_;
-  size_t pos_ = 0;
+  Image ImageFile(ImageKind kind, std::uint16_t id, const SourceLocation& where) {
+    Image image;
+    image.kind = kind;
+    image.id = id;
+    image.where = where;
+    const char* what = kind == ImageKind::kIcon ? "ICON" : "BITMAP";
+    SourceLocation at = c_.Current().where;
+    std::u16string name16 = c_.Text(std::string("the file name of ") + what + " " + std::to_string(id));
+    std::string name;
+    for (char16_t ch : name16) {
+      if (ch >= 0x80) throw CompileError(at, "image file names must be ASCII");
+      name += ch == u'\\' ? '/' : static_cast<char>(ch);  // scripts may write folders the platform's way
+    }
+    image.path = FindFile(name, at);
+    std::ifstream in(image.path, std::ios::binary);
+    image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw CompileError(at, "cannot read '" + image.path + "'");
+    CheckImage(image, at);
+    script_.sources.push_back(fs::weakly_canonical(image.path).string());
+    return image;
+  }
+
+  std::string FindFile(const std::string& name, const SourceLocation& at) {
+    std::vector<fs::path> candidates;
+    if (fs::path(name).is_absolute()) {
+      candidates.push_back(name);
+    } else {
+      candidates.push_back(fs::path(at.file).parent_path() / name);
+      for (const std::string& dir : include_dirs_) candidates.push_back(fs::path(dir) / name);
+    }
+    for (const fs::path& candidate : candidates) {
+      std::error_code ec;
+      if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    throw CompileError(at, "image file '" + name + "' not found");
+  }
+
+  // Only the signature: the drawing layer decodes, but a wrong file should fail the build.
+  static void CheckImage(const Image& image, const SourceLocation& at) {
+    const auto& b = image.bytes;
+    if (image.kind == ImageKind::kBitmap) {
+      if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') {
+        throw CompileError(at, "'" + image.path + "' is not a bitmap file (no BM signature)");
+      }
+    } else if (b.size() < 22 || b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != 0 || (b[4] == 0 && b[5] == 0)) {
+      throw CompileError(at, "'" + image.path + "' is not an icon file");
+    }
+  }
+
+  Toolbar ToolbarBlock(std::uint16_t id, const SourceLocation& where) {
+    Toolbar toolbar;
+    toolbar.id = id;
+    toolbar.where = where;
+    toolbar.width = static_cast<std::uint16_t>(c_.Number("the button image width", 1, 0x7FFF));
+    c_.ExpectComma("the button image width");
+    toolbar.height = static_cast<std::uint16_t>(c_.Number("the button image height", 1, 0x7FFF));
+    c_.ExpectBegin("TOOLBAR");
+    while (!c_.AtBlockEnd(where, "TOOLBAR")) {
+      if (c_.AcceptKeyword("SEPARATOR")) {
+        toolbar.buttons.push_back(0);
+      } else if (c_.AcceptKeyword("BUTTON")) {
+        toolbar.buttons.push_back(c_.ResourceId("command id"));
+      } else {
+        c_.Fail("expected BUTTON or SEPARATOR in TOOLBAR, found " + Describe(c_.Current()));
+      }
+    }
+    c_.Advance();
+    return toolbar;
+  }
+
+  DialogInit DialogInitBlock(std::uint16_t id, const SourceLocation& where) {
+    DialogInit init;
+    init.id = id;
+    init.where = where;
+    c_.ExpectBegin("DLGINIT");
+    while (!c_.AtBlockEnd(where, "DLGINIT")) {
+      SourceLocation at = c_.Current().where;
+      auto control = static_cast<std::uint16_t>(c_.Number("control id", 1, 0xFFFF));
+      c_.ExpectComma("the control id");
+      do {
+        DialogInitEntry entry;
+        entry.control_id = control;
+        entry.where = at;
+        entry.text = c_.Text("a list entry of control " + std::to_string(control));
+        init.entries.push_back(std::move(entry));
+      } while (c_.AcceptPunct(","));
+    }
+    c_.Advance();
+    return init;
+  }
+
+  Cursor c_;
+  const std::vector<std::string>& include_dirs_;
   std::uint16_t language_ = 0;
   Script script_;
 };
 
 }  // namespace
 
-Script Parse(const std::vector<Token>& tokens, const std::string& path) { return Parser(tokens, path).Run(); }
+Script Parse(const std::vector<Token>& tokens, const std::string& path, const std::vector<std::string>& include_dirs) {
+  return Parser(tokens, path, include_dirs).Run();
+}
 
 }  // namespace vorbelrc

@@ -9,6 +9,7 @@
 #include "Parser.h"
 #include "Preprocessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,8 +77,12 @@ int main(int argc, char** argv) {
   try {
     vorbelrc::Preprocessor preprocessor(include_dirs);
     std::vector<vorbelrc::Token> tokens = preprocessor.Run(script_path);
-    vorbelrc::Script script = vorbelrc::Parse(tokens, script_path);
-    script.sources = preprocessor.sources();
+    vorbelrc::Script script = vorbelrc::Parse(tokens, script_path, include_dirs);
+    std::vector<std::string> sources = preprocessor.sources();
+    for (const std::string& file : script.sources) {
+      if (std::find(sources.begin(), sources.end(), file) == sources.end()) sources.push_back(file);
+    }
+    script.sources = std::move(sources);
 
     std::ostringstream cpp;
     vorbelrc::WriteCpp(script, fs::path(script_path).filename().string(), cpp);

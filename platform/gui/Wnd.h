@@ -1,0 +1,219 @@
+// CWnd: the framework's window object over an HWND.
+//
+// A CWnd made by Create/CreateEx, or attached to an existing window by
+// SubclassWindow, is the window's permanent object: the window's messages go
+// through AfxWndProc to WindowProc, which looks the message up in the
+// message maps (OnWndMsg; WM_COMMAND and WM_NOTIFY through OnCommand and
+// OnNotify, which first reflect a control's notification to the control's
+// own object and then route it with OnCmdMsg) and hands what nobody handled
+// to DefWindowProc (the procedure the window had before, or the default).
+// FromHandle answers a temporary object for a window without a permanent
+// one; temporary objects live until the thread's next idle time.
+// When WM_NCDESTROY has been handled the object lets go of the window and
+// PostNcDestroy runs (classes that delete themselves do it there). Deleting
+// a CWnd whose window still exists destroys the window.
+//
+// A CWnd is used on the thread that owns its window.
+#pragma once
+
+#include "platform/base/String.h"
+#include "platform/gui/Activation.h"
+#include "platform/gui/CmdTarget.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/Point.h"
+#include "platform/gui/Rect.h"
+#include "platform/gui/Timer.h"
+#include "platform/gui/Window.h"
+
+class CScrollBar;
+struct CCreateContext;
+
+#ifndef afx_msg
+#define afx_msg
+#endif
+
+class CWnd : public CCmdTarget {
+ public:
+  CWnd();
+  ~CWnd() override;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  HWND m_hWnd = nullptr;
+
+  operator HWND() const { return m_hWnd; }
+  HWND GetSafeHwnd() const { return m_hWnd; }  // on an object: check the pointer first
+
+  // Objects and handles.
+  static CWnd* FromHandle(HWND hWnd);
+  static CWnd* FromHandlePermanent(HWND hWnd);
+  static void DeleteTempMap();  // frees this thread's temporary objects
+  BOOL Attach(HWND hWndNew);
+  HWND Detach();
+  BOOL SubclassWindow(HWND hWnd);
+  BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+  HWND UnsubclassWindow();
+
+  // Creation and destruction.
+  virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                      CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
+  virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                        int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
+  BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+  virtual BOOL DestroyWindow();
+  virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+
+  // Message handling.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+  virtual void PostNcDestroy();
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+  // Offers the message being handled on this thread to the child's object.
+  static BOOL ReflectLastMsg(HWND hWndChild, LRESULT* pResult = nullptr);
+  // PreTranslateMessage of every permanent object from pMsg->hwnd up to hWndStop.
+  static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
+  // The message being handled, to the previous procedure.
+  LRESULT Default();
+  static const MSG* GetCurrentMessage();
+
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  // Sends to every child (bDeep: every descendant), one after another, results
+  // ignored; bOnlyPerm: only windows that have a permanent object get it.
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
+                                BOOL bOnlyPerm = FALSE) const;
+  static void SendMessageToDescendants(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep,
+                                       BOOL bOnlyPerm);
+  LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+
+  // Styles.
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+
+  // Text.
+  void SetWindowText(LPCTSTR lpszString);
+  int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
+  void GetWindowText(CString& rString) const;
+  int GetWindowTextLength() const;
+  void SetDlgItemText(int nID, LPCTSTR lpszString);
+  int GetDlgItemText(int nID, CString& rString) const;
+  void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+  UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+
+  // Geometry.
+  void GetWindowRect(LPRECT lpRect) const;
+  void GetClientRect(LPRECT lpRect) const;
+  void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+  void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+  BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+  void ClientToScreen(LPPOINT lpPoint) const;
+  void ClientToScreen(LPRECT lpRect) const;
+  void ScreenToClient(LPPOINT lpPoint) const;
+  void ScreenToClient(LPRECT lpRect) const;
+  void MapWindowPoints(CWnd* pwndTo, LPPOINT lpPoint, UINT nCount) const;
+  void MapWindowPoints(CWnd* pwndTo, LPRECT lpRect) const;
+  void CenterWindow(CWnd* pAlternateOwner = nullptr);
+  void BringWindowToTop();
+  CWnd* ChildWindowFromPoint(POINT point) const;
+
+  // State.
+  BOOL ShowWindow(int nCmdShow);
+  BOOL IsWindowVisible() const;
+  BOOL EnableWindow(BOOL bEnable = TRUE);
+  BOOL IsWindowEnabled() const;
+  void UpdateWindow();
+  void SetRedraw(BOOL bRedraw = TRUE);
+  // Repainting arrives with the drawing layer; until then these only check the window.
+  void Invalidate(BOOL bErase = TRUE);
+  void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+
+  // Relations.
+  CWnd* GetParent() const;
+  CWnd* SetParent(CWnd* pWndNewParent);
+  CWnd* GetOwner() const;
+  void SetOwner(CWnd* pOwnerWnd);
+  CWnd* GetTopLevelParent() const;
+  CWnd* GetWindow(UINT nCmd) const;
+  CWnd* GetNextWindow(UINT nFlag = GW_HWNDNEXT) const;
+  CWnd* GetDlgItem(int nID) const;
+  void GetDlgItem(int nID, HWND* phWnd) const;
+  CWnd* GetDescendantWindow(int nID, BOOL bOnlyPerm = FALSE) const;
+  int GetDlgCtrlID() const;
+  int SetDlgCtrlID(int nID);
+  BOOL IsChild(const CWnd* pWnd) const;
+
+  // Focus, capture, activation.
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+  CWnd* SetActiveWindow();
+  static CWnd* GetActiveWindow();
+  BOOL SetForegroundWindow();
+  static CWnd* GetForegroundWindow();
+  static CWnd* GetDesktopWindow();
+  static CWnd* FindWindow(LPCTSTR lpszClassName, LPCTSTR lpszWindowName);
+
+  // Timers.
+  UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr);
+  BOOL KillTimer(UINT_PTR nIDEvent);
+
+ protected:
+  WNDPROC m_pfnSuper = nullptr;  // the procedure before ours
+  HWND m_hWndOwner = nullptr;    // set by SetOwner
+
+  // Default handlers: each passes the message on (Default()).
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg void OnNcDestroy();
+  afx_msg void OnClose();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnMove(int x, int y);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg void OnKillFocus(CWnd* pNewWnd);
+  afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+  afx_msg void OnEnable(BOOL bEnable);
+  afx_msg void OnPaint();
+  afx_msg void OnCancelMode();
+  afx_msg void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
+  afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
+  afx_msg void OnStyleChanged(int nStyleType, LPSTYLESTRUCT lpStyleStruct);
+  afx_msg void OnCaptureChanged(CWnd* pWnd);
+  afx_msg UINT OnGetDlgCode();
+  afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+
+  friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+  friend void AfxAttachCreatedWindow(HWND hWnd, const CREATESTRUCT* cs);
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// The procedure of every window that has a permanent CWnd.
+LRESULT AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+// Registers (once) a window class with the default procedure and answers its name.
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
+                            HICON hIcon = nullptr);

@@ -1,0 +1,52 @@
+// Bitmaps, icons and toolbars compiled from test_templates.rc.
+#include "platform/base/HResult.h"
+#include "platform/rc/ImageResource.h"
+#include "tests/fixtures/platform/test_templates.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<BYTE> FixtureBytes(const std::string& name) {
+  std::ifstream in(std::string(PLATFORM_FIXTURES_DIR) + "/" + name, std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<BYTE> Bytes(const platform::rc::ImageResource* image) {
+  if (image == nullptr) return {};
+  return std::vector<BYTE>(image->bytes, image->bytes + image->size);
+}
+
+}  // namespace
+
+TEST(ImageResource, FilesComeBackByteForByte) {
+  std::vector<BYTE> bitmap = FixtureBytes("tiny.bmp");
+  std::vector<BYTE> icon = FixtureBytes("tiny.ico");
+  ASSERT_EQ(bitmap.size(), 78u);
+  ASSERT_EQ(icon.size(), 86u);
+  EXPECT_EQ(Bytes(platform::rc::FindBitmapBytes(nullptr, IDB_TINY)), bitmap);
+  EXPECT_EQ(Bytes(platform::rc::FindBitmapBytes(nullptr, IDR_TOOLBAR)), bitmap);
+  EXPECT_EQ(Bytes(platform::rc::FindIcon(nullptr, IDI_TINY)), icon);
+}
+
+TEST(ImageResource, BitmapsAndIconsAreSeparateKinds) {
+  SetLastError(0);
+  EXPECT_EQ(platform::rc::FindIcon(nullptr, IDB_TINY), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(platform::rc::FindBitmapBytes(nullptr, IDI_TINY), nullptr);
+}
+
+TEST(ImageResource, ToolbarListsItsButtons) {
+  const platform::rc::ToolbarResource* toolbar = platform::rc::FindToolbar(nullptr, IDR_TOOLBAR);
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(toolbar->image_width, 16);
+  EXPECT_EQ(toolbar->image_height, 15);
+  std::vector<WORD> buttons(toolbar->buttons, toolbar->buttons + toolbar->button_count);
+  EXPECT_EQ(buttons, (std::vector<WORD>{ID_TASK_NEW, 0, 1}));
+  EXPECT_EQ(platform::rc::FindToolbar(nullptr, IDB_TINY), nullptr);
+}
