@@ -3,7 +3,9 @@
 #include "model/ByteReader.h"
 #include "model/ByteWriter.h"
 #include "model/RecordLog.h"
+#include "platform/system/Registry.h"
 
+#include <algorithm>
 #include <new>
 
 void CReminderItem::Reset() {
@@ -133,4 +135,44 @@ const BYTE* CReminderItem::FromByteArray(const BYTE* buffer, const BYTE* end) {
   RECORD_LOG_LEAVE(_T("CReminderItem::FromByteArray() = 0x%.8x, len: %i"), RECORD_PTR(result),
                    result ? (int)(result - buffer) : 0);
   return result;
+}
+
+namespace {
+
+constexpr LPCTSTR kNotificationKey = u"ControlPanel\\Notifications\\{15F11F90-8A5F-454c-89FC-BA9B7AAB0CAD}";
+constexpr LPCTSTR kRemindersKey = u"ControlPanel\\Notifications\\Reminders";
+constexpr DWORD kOptionVibrate = 0x2;
+constexpr DWORD kOptionSound = 0x1;
+constexpr DWORD kMaxWaveBytes = 520;
+
+}  // namespace
+
+void CReminderItem::LoadSystemAlertDefaults() {
+  m_dwAlertAction &= ~(ALERT_ACTION_SOUND | ALERT_ACTION_VIBRATE);
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kNotificationKey, 0, KEY_READ, &key) != ERROR_SUCCESS &&
+      RegOpenKeyEx(HKEY_CURRENT_USER, kRemindersKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    m_dwAlertAction |= ALERT_ACTION_VIBRATE;
+    return;
+  }
+  DWORD options = 0;
+  DWORD size = sizeof options;
+  if (RegQueryValueEx(key, u"Options", nullptr, nullptr, reinterpret_cast<BYTE*>(&options), &size) ==
+          ERROR_SUCCESS &&
+      size == sizeof options) {
+    if (options & kOptionVibrate) m_dwAlertAction |= ALERT_ACTION_VIBRATE;
+    if (options & kOptionSound) {
+      // At most 520 bytes, and terminated here whatever the value holds.
+      TCHAR wave[kMaxWaveBytes / sizeof(TCHAR) + 1] = {};
+      DWORD waveSize = kMaxWaveBytes;
+      if (RegQueryValueEx(key, u"Wave", nullptr, nullptr, reinterpret_cast<BYTE*>(wave), &waveSize) ==
+              ERROR_SUCCESS &&
+          waveSize != 0) {
+        wave[std::min<DWORD>(waveSize, kMaxWaveBytes) / sizeof(TCHAR)] = 0;
+        m_dwAlertAction |= ALERT_ACTION_SOUND;
+        m_strPPCAudioFile = wave;
+      }
+    }
+  }
+  RegCloseKey(key);
 }

@@ -1,4 +1,4 @@
-// CPoint: a POINT with the framework's conveniences. Header-only; a value type.
+// CPoint: a POINT with the framework's helpers. Plain value; any thread.
 #pragma once
 
 #include "platform/gui/WinTypes.h"
@@ -6,9 +6,9 @@
 class CPoint : public POINT {
  public:
   CPoint() : POINT{0, 0} {}
-  CPoint(int initX, int initY) : POINT{initX, initY} {}
-  CPoint(POINT pt) : POINT(pt) {}
-  // From a point packed in a message parameter (x low word, y high word, signed).
+  CPoint(int x, int y) : POINT{x, y} {}
+  CPoint(POINT pt) : POINT(pt) {}  // NOLINT: converts like the framework's
+  explicit CPoint(SIZE size) : POINT{size.cx, size.cy} {}
   explicit CPoint(LPARAM packed) : POINT{GET_X_LPARAM(packed), GET_Y_LPARAM(packed)} {}
 
   void Offset(int dx, int dy) {
@@ -16,6 +16,10 @@ class CPoint : public POINT {
     y += dy;
   }
   void Offset(POINT pt) { Offset(pt.x, pt.y); }
+  void SetPoint(int nx, int ny) {
+    x = nx;
+    y = ny;
+  }
   bool operator==(POINT pt) const { return x == pt.x && y == pt.y; }
   bool operator!=(POINT pt) const { return !(*this == pt); }
   CPoint& operator+=(POINT pt) {
@@ -26,7 +30,16 @@ class CPoint : public POINT {
     Offset(-pt.x, -pt.y);
     return *this;
   }
+  CPoint& operator+=(SIZE s) {
+    Offset(s.cx, s.cy);
+    return *this;
+  }
+  CPoint& operator-=(SIZE s) {
+    Offset(-s.cx, -s.cy);
+    return *this;
+  }
   CPoint operator+(POINT pt) const { return CPoint(x + pt.x, y + pt.y); }
-  CPoint operator-(POINT pt) const { return CPoint(x - pt.x, y - pt.y); }
+  CPoint operator+(SIZE s) const { return CPoint(x + s.cx, y + s.cy); }
+  CPoint operator-(SIZE s) const { return CPoint(x - s.cx, y - s.cy); }
   CPoint operator-() const { return CPoint(-x, -y); }
 };

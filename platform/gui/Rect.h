@@ -24,62 +24,91 @@ BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b);
 #include "platform/gui/Point.h"
 #include "platform/gui/Size.h"
 
-// CRect: a RECT with the framework's conveniences. Header-only; a value type.
+// CRect: a RECT with the framework's helpers (width, height, corners,
+// inflating, intersecting...). Header-only; a value type.
 class CRect : public RECT {
  public:
   CRect() : RECT{0, 0, 0, 0} {}
   CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
-  CRect(const RECT& rc) : RECT(rc) {}
-  CRect(const RECT* rc) : RECT(rc ? *rc : RECT{0, 0, 0, 0}) {}
-  CRect(POINT topLeft, SIZE size) : RECT{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy} {}
+  CRect(const RECT& r) : RECT(r) {}  // NOLINT: converts like the framework's
+  CRect(const RECT* r) : RECT(r ? *r : RECT{0, 0, 0, 0}) {}  // NOLINT
+  CRect(POINT pt, SIZE s) : RECT{pt.x, pt.y, pt.x + s.cx, pt.y + s.cy} {}
   CRect(POINT topLeft, POINT bottomRight) : RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y} {}
 
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   CSize Size() const { return CSize(Width(), Height()); }
-  CPoint TopLeft() const { return CPoint(left, top); }
-  CPoint BottomRight() const { return CPoint(right, bottom); }
+  CPoint& TopLeft() { return *reinterpret_cast<CPoint*>(&left); }
+  CPoint& BottomRight() { return *reinterpret_cast<CPoint*>(&right); }
+  const CPoint& TopLeft() const { return *reinterpret_cast<const CPoint*>(&left); }
+  const CPoint& BottomRight() const { return *reinterpret_cast<const CPoint*>(&right); }
   CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
-  BOOL IsRectEmpty() const { return ::IsRectEmpty(this); }
-  BOOL IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-  BOOL PtInRect(POINT pt) const { return ::PtInRect(this, pt); }
-  BOOL EqualRect(const RECT* rc) const { return ::EqualRect(this, rc); }
+  bool IsRectEmpty() const { return ::IsRectEmpty(this); }
+  bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+  bool PtInRect(POINT pt) const { return ::PtInRect(this, pt); }
 
   void SetRect(int l, int t, int r, int b) { ::SetRect(this, l, t, r, b); }
+  void SetRect(POINT topLeft, POINT bottomRight) { SetRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y); }
   void SetRectEmpty() { ::SetRectEmpty(this); }
-  void CopyRect(const RECT* rc) { ::CopyRect(this, rc); }
-  void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
-  void OffsetRect(POINT pt) { ::OffsetRect(this, pt.x, pt.y); }
-  void OffsetRect(SIZE s) { ::OffsetRect(this, s.cx, s.cy); }
-  void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
-  void MoveToX(int x) { OffsetRect(x - left, 0); }
-  void MoveToY(int y) { OffsetRect(0, y - top); }
+  void CopyRect(const RECT* src) { ::CopyRect(this, src); }
+  bool EqualRect(const RECT* other) const { return ::EqualRect(this, other); }
   void InflateRect(int dx, int dy) { ::InflateRect(this, dx, dy); }
+  void InflateRect(SIZE s) { InflateRect(s.cx, s.cy); }
   void InflateRect(int l, int t, int r, int b) {
     left -= l;
     top -= t;
     right += r;
     bottom += b;
   }
-  void DeflateRect(int dx, int dy) { ::InflateRect(this, -dx, -dy); }
+  void InflateRect(const RECT* r) { InflateRect(r->left, r->top, r->right, r->bottom); }
+  void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
+  void DeflateRect(SIZE s) { InflateRect(-s.cx, -s.cy); }
   void DeflateRect(int l, int t, int r, int b) { InflateRect(-l, -t, -r, -b); }
+  void DeflateRect(const RECT* r) { DeflateRect(r->left, r->top, r->right, r->bottom); }
+  void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
+  void OffsetRect(POINT pt) { OffsetRect(pt.x, pt.y); }
+  void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
+  void MoveToX(int x) {
+    right = x + Width();
+    left = x;
+  }
+  void MoveToY(int y) {
+    bottom = y + Height();
+    top = y;
+  }
+  void MoveToXY(int x, int y) {
+    MoveToX(x);
+    MoveToY(y);
+  }
+  void MoveToXY(POINT pt) { MoveToXY(pt.x, pt.y); }
   void NormalizeRect() {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
   }
-  BOOL IntersectRect(const RECT* a, const RECT* b) { return ::IntersectRect(this, a, b); }
-  BOOL UnionRect(const RECT* a, const RECT* b) { return ::UnionRect(this, a, b); }
+  bool IntersectRect(const RECT* a, const RECT* b) { return ::IntersectRect(this, a, b); }
+  bool UnionRect(const RECT* a, const RECT* b) { return ::UnionRect(this, a, b); }
+  bool SubtractRect(const RECT* a, const RECT* b) { return ::SubtractRect(this, a, b); }
 
   operator LPRECT() { return this; }
   operator LPCRECT() const { return this; }
-  bool operator==(const RECT& rc) const { return ::EqualRect(this, &rc) != FALSE; }
-  bool operator!=(const RECT& rc) const { return !(*this == rc); }
+  bool operator==(const RECT& r) const { return ::EqualRect(this, &r); }
+  bool operator!=(const RECT& r) const { return !(*this == r); }
   CRect& operator+=(POINT pt) {
     OffsetRect(pt);
     return *this;
   }
   CRect& operator-=(POINT pt) {
     OffsetRect(-pt.x, -pt.y);
+    return *this;
+  }
+  CRect& operator&=(const RECT& r) {
+    RECT a = *this;
+    ::IntersectRect(this, &a, &r);
+    return *this;
+  }
+  CRect& operator|=(const RECT& r) {
+    RECT a = *this;
+    ::UnionRect(this, &a, &r);
     return *this;
   }
   CRect operator+(POINT pt) const {
@@ -90,6 +119,16 @@ class CRect : public RECT {
   CRect operator-(POINT pt) const {
     CRect r(*this);
     r.OffsetRect(-pt.x, -pt.y);
+    return r;
+  }
+  CRect operator&(const RECT& other) const {
+    CRect r;
+    ::IntersectRect(&r, this, &other);
+    return r;
+  }
+  CRect operator|(const RECT& other) const {
+    CRect r;
+    ::UnionRect(&r, this, &other);
     return r;
   }
 };

@@ -1,4 +1,4 @@
-// CSize: a SIZE with the framework's conveniences. Header-only; a value type.
+// CSize: a SIZE with the framework's helpers. Plain value; any thread.
 #pragma once
 
 #include "platform/gui/WinTypes.h"
@@ -6,13 +6,16 @@
 class CSize : public SIZE {
  public:
   CSize() : SIZE{0, 0} {}
-  CSize(int initCX, int initCY) : SIZE{initCX, initCY} {}
-  CSize(SIZE size) : SIZE(size) {}
+  CSize(int cx, int cy) : SIZE{cx, cy} {}
+  CSize(SIZE s) : SIZE(s) {}  // NOLINT: converts like the framework's
+  explicit CSize(POINT pt) : SIZE{pt.x, pt.y} {}
 
+  void SetSize(int w, int h) {
+    cx = w;
+    cy = h;
+  }
   bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
   bool operator!=(SIZE s) const { return !(*this == s); }
-  CSize operator+(SIZE s) const { return CSize(cx + s.cx, cy + s.cy); }
-  CSize operator-(SIZE s) const { return CSize(cx - s.cx, cy - s.cy); }
   CSize& operator+=(SIZE s) {
     cx += s.cx;
     cy += s.cy;
@@ -23,4 +26,7 @@ class CSize : public SIZE {
     cy -= s.cy;
     return *this;
   }
+  CSize operator+(SIZE s) const { return CSize(cx + s.cx, cy + s.cy); }
+  CSize operator-(SIZE s) const { return CSize(cx - s.cx, cy - s.cy); }
+  CSize operator-() const { return CSize(-cx, -cy); }
 };

@@ -1,0 +1,97 @@
+#include "platform/gui/gdi/OffscreenScreen.h"
+
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinMessages.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/gdi/ImageListApi.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/PaintInternal.h"
+#include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/Screen.h"
+#include "platform/system/ThreadId.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::gdi {
+
+namespace {
+
+void OnScreenChanged() {
+  ScreenMode m = CurrentScreen();
+  platform::gui::SetScreenSize(m.width, m.height);
+  for (HWND h : LocalTopLevelWindows()) {
+    // Our own thread's windows hear it at once; others through their queue.
+    if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) SendMessage(h, WM_SETTINGCHANGE, 0, 0);
+    else PostMessage(h, WM_SETTINGCHANGE, 0, 0);
+  }
+}
+
+}  // namespace
+
+void OffscreenScreen::Start() {
+  SetScreenChangeListener(OnScreenChanged);
+  ResetScreen();
+}
+
+HBITMAP OffscreenScreen::Capture() {
+  PaintPendingWindows();
+  ScreenMode m = CurrentScreen();
+  HBITMAP bitmap = CreateBitmap(m.width, m.height, 1, 32, nullptr);
+  if (!bitmap) return nullptr;
+  std::lock_guard lock(GdiLock());
+  SyncWindowsLocked();
+  auto bm = FindAs<BitmapObject>(bitmap, Kind::Bitmap);
+  cairo_t* cr = cairo_create(bm->surface->get());
+  SetSourceColor(cr, SYS_COLOR_INDEX_FLAG | COLOR_BACKGROUND);
+  cairo_paint(cr);
+  std::vector<HWND> tops = LocalTopLevelWindows();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    if (!IsWindowVisible(*it)) continue;
+    SurfacePtr s = TopLevelSurfaceLocked(*it);
+    RECT r{};
+    GetWindowRect(*it, &r);
+    if (!s) continue;
+    s->Flush();
+    cairo_set_source_surface(cr, s->get(), r.left, r.top);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  DragImageState drag = CurrentDragImage();
+  if (drag.dragging && drag.visible && drag.image) {
+    POINT at = drag.position;
+    RECT lr{};
+    if (drag.lock && GetWindowRect(drag.lock, &lr)) {
+      at.x += lr.left;
+      at.y += lr.top;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ImageList_Draw(drag.image, 0, dc, at.x - drag.hotspot.x, at.y - drag.hotspot.y, ILD_TRANSPARENT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  return bitmap;
+}
+
+HRESULT OffscreenScreen::WritePng(const std::filesystem::path& path) {
+  HBITMAP bitmap = Capture();
+  if (!bitmap) return E_OUTOFMEMORY;
+  HRESULT hr = SaveBitmapAsPng(bitmap, path);
+  DeleteObject(bitmap);
+  return hr;
+}
+
+HRESULT StartScreen() {
+  const char* which = std::getenv("VORBEL_SCREEN");
+  if (which && std::strcmp(which, "offscreen") == 0) {
+    OffscreenScreen::Start();
+    return S_OK;
+  }
+  std::fprintf(stderr, "No screen is available: set VORBEL_SCREEN=offscreen to run without a display.\n");
+  return E_FAIL;
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,36 @@
+// The offscreen screen: the device's screen kept in memory. It composes the
+// visible top-level windows of this process (bottom of the z-order first)
+// and the drag image into one picture, which tests and screenshots read or
+// write as PNG. No display is needed.
+//
+// Chosen with VORBEL_SCREEN=offscreen (StartScreen). Its size comes from
+// $VORBEL_SCREEN_SIZE ("240x320", "640x480" for landscape; default 480x640).
+// Capture and WritePng first let every window of the process with an update
+// region paint (WM_PAINT is sent, so windows of other threads need their
+// threads pumping messages). Any thread.
+#pragma once
+
+#include "platform/base/HResult.h"
+#include "platform/gui/gdi/Gdi.h"
+
+#include <filesystem>
+
+namespace platform::gdi {
+
+class OffscreenScreen {
+ public:
+  // Sets the screen up (size from the environment) and tells the window
+  // manager its size; rotations from ChangeDisplaySettingsEx resize it and
+  // send WM_SETTINGCHANGE to this process's top-level windows.
+  static void Start();
+  // A new bitmap of the whole screen as it looks now (the caller deletes it).
+  static HBITMAP Capture();
+  static HRESULT WritePng(const std::filesystem::path& path);
+};
+
+// Starts the screen host named by $VORBEL_SCREEN: "offscreen" starts the
+// offscreen screen. Otherwise (no screen host available) answers E_FAIL
+// after writing why to stderr, and the program should exit non-zero.
+HRESULT StartScreen();
+
+}  // namespace platform::gdi
