@@ -8,6 +8,8 @@ namespace platform::controls {
 void RegisterStaticClass();
 void RegisterButtonClass();
 void RegisterEditClass();
+void RegisterListBoxClass();
+void RegisterComboBoxClass();
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -15,6 +17,8 @@ void RegisterControlClasses() {
     RegisterStaticClass();
     RegisterButtonClass();
     RegisterEditClass();
+    RegisterListBoxClass();
+    RegisterComboBoxClass();
   });
 }
 
