@@ -10,6 +10,8 @@ void RegisterButtonClass();
 void RegisterEditClass();
 void RegisterListBoxClass();
 void RegisterComboBoxClass();
+void RegisterProgressClass();
+void RegisterTrackbarClass();
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -19,6 +21,8 @@ void RegisterControlClasses() {
     RegisterEditClass();
     RegisterListBoxClass();
     RegisterComboBoxClass();
+    RegisterProgressClass();
+    RegisterTrackbarClass();
   });
 }
 
