@@ -32,6 +32,9 @@ TEST_F(ComboBoxTest, PickingAnItemFromTheDroppedListSelectsAndNotifies) {
   GetWindowRect(c, &field);
   list = WindowFromPoint({field.left + 5, field.bottom + 5});
   ASSERT_NE(list, nullptr);
+  TCHAR cls[32] = {};
+  GetClassName(list, cls, 32);
+  ASSERT_EQ(std::u16string(cls), u"LISTBOX");
   int h = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
   Tap(list, 5, 2 * h + 2);
   EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 2);

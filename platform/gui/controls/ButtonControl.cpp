@@ -91,9 +91,10 @@ class ButtonControl : public Control {
       return;
     }
     HBRUSH brush = ParentBrush(dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
-    FillRect(dc, &client, brush);
     int textColor = Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
+    // A group box leaves its inside to the parent and the controls it groups.
     if (type == BS_GROUPBOX) return PaintGroupBox(dc, client, brush, textColor);
+    FillRect(dc, &client, brush);
     if (IsCheckable() && !(Style() & BS_PUSHLIKE)) return PaintCheck(dc, client, textColor);
     PaintPush(dc, client, textColor);
   }

@@ -162,6 +162,7 @@ class ComboBoxControl : public Control {
     DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY | ((Style() & CBS_SORT) ? LBS_SORT : 0) |
                       ((Style() & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0);
     list_ = CreateWindowEx(WS_EX_TOPMOST, u"LISTBOX", u"", listStyle, 0, 0, 10, 10, hwnd(), nullptr, nullptr, nullptr);
+    if (list_) SendMessage(list_, kSetNotifyWindow, reinterpret_cast<WPARAM>(hwnd()), 0);
     if (HasEdit()) {
       RECT t = TextRect();
       DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ((Style() & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |

@@ -84,6 +84,9 @@ LRESULT Control::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font_);
+    case kSetNotifyWindow:
+      notify_ = reinterpret_cast<HWND>(wParam);
+      return 0;
     case WM_ENABLE:
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

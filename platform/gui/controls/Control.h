@@ -36,7 +36,8 @@ class Control {
   HWND hwnd() const { return hwnd_; }
   DWORD Style() const;
   int Id() const { return GetDlgCtrlID(hwnd_); }
-  HWND Parent() const { return GetParent(hwnd_); }
+  // Where notifications go: the parent, or the window a combo box named.
+  HWND Parent() const { return notify_ ? notify_ : GetParent(hwnd_); }
   RECT ClientRect() const;
   HFONT Font() const;
   bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
@@ -55,8 +56,12 @@ class Control {
 
  private:
   HWND hwnd_;
+  HWND notify_ = nullptr;
   HFONT font_ = nullptr;
 };
+
+// Private: a combo box names itself as the receiver of its list's notifications.
+constexpr UINT kSetNotifyWindow = 0x01FE;
 
 // Registers a control class whose windows get a T each.
 template <class T>

@@ -41,6 +41,12 @@ class EditControl : public Control {
 
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam) override {
     switch (msg) {
+      case WM_CREATE: {
+        const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) text_ = Filter(cs->lpszName);
+        if (Multiline() && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) text_ = cs->lpszName;
+        return 0;
+      }
       case WM_SETTEXT: {
         const auto* s = reinterpret_cast<LPCTSTR>(lParam);
         text_ = s ? std::u16string(s) : std::u16string();
