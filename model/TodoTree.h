@@ -15,15 +15,16 @@
 #pragma once
 
 #include "model/IntList.h"
+#include "model/PlaceItems.h"
 #include "platform/base/HResult.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Types.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class CDataProvider;
-class CPlaceItems;
 class CTextFile;
 class CTodoItem;
 class CTodoListRow;
@@ -35,9 +36,6 @@ class CUndoStep;
 // walk and is what the walk returns. Depth 0 is the start item or a
 // top-level item.
 using TODOTREE_VISITOR = DWORD (*)(CTodoTree* tree, CTodoItem* item, int depth, void* context);
-
-// The context ID that stands for "no context" in selections and counts.
-constexpr LONG NO_CONTEXT_ID = -111;
 
 // Filter value of the to-do list that shows everything open ("All").
 constexpr LONG TODOFILTER_ALL = 1;
@@ -60,6 +58,9 @@ struct TODOLIST_BUILD_CONTEXT {
   BOOL ignoreDependencies = FALSE;
   CPlaceCountMap* counts = nullptr;      // filled when given
   std::vector<CTodoItem*> items;         // the tasks listed, in order
+  // Tasks by ID for the predecessor tests, made on first use.
+  std::unordered_map<LONG, CTodoItem*> index;
+  bool indexed = false;
 };
 
 // The statistics of the data-file information dialog.
@@ -190,6 +191,8 @@ class CTodoTree {
   DWORD PreOrder(TODOTREE_VISITOR visitor, CTodoItem* item, int depth, void* context);
   DWORD PostOrder(TODOTREE_VISITOR visitor, CTodoItem* item, int depth, void* context);
   BOOL PassesContextTest(const CTodoItem* item, const TODOLIST_BUILD_CONTEXT* context) const;
+  // ArePredecessorsComplete over the builder's index of the tree.
+  BOOL ArePredecessorsComplete(const CTodoItem* item, TODOLIST_BUILD_CONTEXT* context);
 
   BOOL m_bAutoDelete = TRUE;
   std::vector<CTodoItem*> m_items;
