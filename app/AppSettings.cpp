@@ -39,6 +39,14 @@ CString AdoptText(LPTSTR text) {
 // The DWORD of a colour, stored and read as the profile's integer.
 COLORREF AsColor(int value) { return static_cast<COLORREF>(value); }
 
+// "Lsldt": the date in thousandths of a day, truncated; a date outside the
+// 32-bit range (or not a number) is stored as 0 rather than overflowing.
+int SyncStamp(DATE date) {
+  double stamp = date * 1000;
+  if (!(stamp > -2147483648.0 && stamp < 2147483648.0)) return 0;
+  return static_cast<int>(stamp);
+}
+
 }  // namespace
 
 CAppSettings::CAppSettings() {
@@ -309,7 +317,7 @@ void CAppSettings::Load() {
     m_strProxyPWD.Empty();
   }
   raw(kInetSync, u"UseInsecureInetSync", m_nUseInsecureInetSync);
-  int stamp = ReadInt(kInetSync, u"Lsldt", static_cast<int>(m_dtLastInetSync * 1000));
+  int stamp = ReadInt(kInetSync, u"Lsldt", SyncStamp(m_dtLastInetSync));
   m_dtLastInetSync = stamp * 0.001;
 
   if (m_pLog) m_pLog->SetEnabled(m_bLogEnabled);
@@ -381,7 +389,7 @@ void CAppSettings::SetLastUsedDataFile(LPCTSTR path) {
 
 void CAppSettings::SetLastSyncTime(DATE date) {
   m_dtLastInetSync = date;
-  if (HasApp()) WriteInt(kInetSync, u"Lsldt", static_cast<int>(date * 1000));
+  if (HasApp()) WriteInt(kInetSync, u"Lsldt", SyncStamp(date));
 }
 
 void CAppSettings::SetUID(LPTSTR text) { m_strUID = AdoptText(text); }

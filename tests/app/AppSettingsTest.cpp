@@ -307,6 +307,11 @@ TEST(AppSettingsTest, LastSyncTimeIsStoredInThousandthsOfADay) {
     EXPECT_EQ(GetInt(u"InetSync", u"Lsldt"), 45678123);
   }
   EXPECT_DOUBLE_EQ(Loaded()->GetLastSyncTime(), 45678.123);
+  // A date too large for the stored form is kept in memory but stored as 0.
+  auto s = Loaded();
+  s->SetLastSyncTime(1e12);
+  EXPECT_EQ(s->GetLastSyncTime(), 1e12);
+  EXPECT_EQ(GetInt(u"InetSync", u"Lsldt"), 0);
 }
 
 TEST(AppSettingsTest, LastUsedDataFileIsWrittenAtOnce) {
