@@ -116,8 +116,11 @@ void CTodoPriorityCalculator::CalculateRowTask(CTodoItem* task) {
 // Ancestors' buffers were only needed while their descendants were computed.
 // A row task keeps its own even when it is an ancestor of another row.
 void CTodoPriorityCalculator::EndPass() {
-  std::unordered_set<const CTodoItem*> rows(m_rowTasks.begin(), m_rowTasks.end());
+  std::unordered_set<const CTodoItem*> rows;
+  rows.reserve(m_rowTasks.size() * 2);
+  rows.insert(m_rowTasks.begin(), m_rowTasks.end());
   std::unordered_set<const CTodoItem*> released;
+  released.reserve(m_rowTasks.size());
   for (CTodoItem* task : m_rowTasks) {
     for (CTodoItem* item = task->GetParent(); item != nullptr; item = item->GetParent()) {
       if (rows.count(item) != 0) continue;
