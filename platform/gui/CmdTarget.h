@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/gui/Object.h"
+#include "platform/gui/RuntimeClass.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinTypes.h"
 
@@ -87,6 +88,8 @@ struct AFX_CMDHANDLERINFO {
   }
 
 class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
+
  public:
   CCmdTarget() = default;
 

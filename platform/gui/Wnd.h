@@ -34,6 +34,8 @@ struct CCreateContext;
 #endif
 
 class CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
+
  public:
   CWnd();
   ~CWnd() override;
