@@ -165,6 +165,11 @@ class CWnd : public CCmdTarget {
   static CWnd* GetDesktopWindow();
   static CWnd* FindWindow(LPCTSTR lpszClassName, LPCTSTR lpszWindowName);
 
+  // Command UI: each child control with an id asks pTarget's update handler
+  // for its state; with bDisableIfNoHndler a button without any handler is
+  // disabled.
+  void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+
   // Timers.
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr);
   BOOL KillTimer(UINT_PTR nIDEvent);
