@@ -235,4 +235,38 @@ TEST(DialogTest, AModelessDialogRunsInTheCallersLoop) {
   dlg.DestroyWindow();
 }
 
+// Colours of a dialog's controls come from its OnCtlColor.
+class CColorDialog : public CEditDialog {
+ public:
+  UINT m_nKind = 99;
+  HWND m_hCtl = nullptr;
+
+ protected:
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+    m_nKind = nCtlColor;
+    m_hCtl = pWnd ? pWnd->m_hWnd : nullptr;
+    EXPECT_NE(nullptr, pDC);
+    return (HBRUSH)(UINT_PTR)0x1234;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CColorDialog, CEditDialog)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TEST(DialogTest, ControlColoursComeFromTheDialogsOnCtlColor) {
+  CColorDialog dlg;
+  LRESULT brush = 0;
+  dlg.m_script = [&](CEditDialog& d) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    brush = ::SendMessage(d.m_hWnd, WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)d.Item(IDC_FW_NAME));
+    ::DeleteDC(dc);
+    d.EndDialog(IDOK);
+  };
+  EXPECT_EQ(IDOK, dlg.DoModal());
+  EXPECT_EQ(0x1234, brush);
+  EXPECT_EQ(CTLCOLOR_EDIT, dlg.m_nKind);
+  EXPECT_NE(nullptr, dlg.m_hCtl);
+}
+
 }  // namespace
