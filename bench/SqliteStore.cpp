@@ -1,7 +1,8 @@
 // The SQLite store on files of 1,000, 10,000 and 100,000 generated tasks:
-// opening a file and loading every task into memory, saving one changed
+// opening a file and loading every task into the to-do tree, saving one changed
 // task, and the bulk insert of a whole tree.
 #include "bench/TreeGenerator.h"
+#include "model/TodoTree.h"
 #include "platform/system/Path.h"
 #include "storage/SQLiteDataProvider.h"
 
@@ -54,10 +55,10 @@ void BM_OpenAndLoadAllTasks(benchmark::State& state) {
   for (auto _ : state) {
     CSQLiteDataProvider store;
     if (store.Open(path.c_str(), nullptr, nullptr, 0, TRUE) != S_OK) state.SkipWithError("open failed");
-    std::list<CTodoItem*> tasks;
-    if (store.LoadTodoItems(&tasks) != S_OK) state.SkipWithError("load failed");
+    CTodoTree tree;
+    if (store.GetTodoItemList(&tree) != S_OK) state.SkipWithError("load failed");
     state.PauseTiming();  // freeing the tree is not part of the load
-    DeleteTree(tasks);
+    tree.RemoveAll();
     store.Close();
     state.ResumeTiming();
   }
