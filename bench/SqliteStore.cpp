@@ -1,4 +1,5 @@
-// The SQLite store on files of 1,000, 10,000 and 100,000 generated tasks:
+// The SQLite store on files of 1,000, 10,000 and 100,000 generated tasks
+// (bench/TreeGenerator.h):
 // opening a file and loading every task into the to-do tree, saving one changed
 // task, and the bulk insert of a whole tree.
 #include "bench/TreeGenerator.h"
@@ -21,6 +22,12 @@ std::filesystem::path BenchFolder() {
 
 std::u16string PlatformPath(const std::filesystem::path& host) { return platform::PlatformPath(host); }
 
+// A generated tree as a list of top-level tasks that own their subtrees.
+std::list<CTodoItem*> Generate(int count) {
+  bench::GeneratedTree tree = bench::GenerateTasks(count, 7, 45500.0, 12);
+  return std::list<CTodoItem*>(tree.topLevel.begin(), tree.topLevel.end());
+}
+
 void DeleteTree(std::list<CTodoItem*>& items) {
   for (CTodoItem* item : items) delete item;
   items.clear();
@@ -41,7 +48,7 @@ std::u16string FileWithTasks(int count) {
   CSQLiteDataProvider store;
   store.CreateDatabase(path.c_str(), nullptr, nullptr);
   store.Open(path.c_str(), nullptr, nullptr, 0, TRUE);
-  std::list<CTodoItem*> tree = CTreeGenerator().Generate(count);
+  std::list<CTodoItem*> tree = Generate(count);
   store.InsertTodoItemList(tree, count);
   DeleteTree(tree);
   store.Close();
@@ -95,7 +102,7 @@ void BM_InsertTree(benchmark::State& state) {
     CSQLiteDataProvider store;
     store.CreateDatabase(path.c_str(), nullptr, nullptr);
     store.Open(path.c_str(), nullptr, nullptr, 0, TRUE);
-    std::list<CTodoItem*> tree = CTreeGenerator().Generate(count);
+    std::list<CTodoItem*> tree = Generate(count);
     state.ResumeTiming();
     if (store.InsertTodoItemList(tree, count) != S_OK) state.SkipWithError("insert failed");
     state.PauseTiming();

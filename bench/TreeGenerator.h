@@ -1,102 +1,155 @@
-// A generator of realistic to-do trees for the benchmarks: a fixed seed
-// gives the same tree every time. About one task in twenty is a top-level
-// project; the rest hang below, three levels deep at most, in runs of
-// siblings. Captions vary in length and language, about half the tasks have
-// dates, a third have a context link, one in twenty a reminder and one in
-// fifty a colour coding; a quarter are complete.
-//
-// Thread rules: one generator per thread.
+// Realistic task trees for benchmarks: nested projects and subtasks a few
+// levels deep, contexts with office hours and inclusions, due and start
+// dates around "now", recurring tasks, predecessor links, hidden branches
+// and folders, completed work. The same seed and size always give the same
+// tree, so runs compare.
+// Thread rules: none; each call fills the objects it is given.
 #pragma once
 
+#include "model/PlaceItem.h"
+#include "model/PlaceItems.h"
+#include "model/PlaceRelationItem.h"
 #include "model/TodoItem.h"
-#include "platform/base/String.h"
+#include "model/TodoItemPlace.h"
+#include "model/TodoLink.h"
 
 #include <cstdint>
-#include <list>
-#include <random>
-#include <string>
 #include <vector>
 
-class CTreeGenerator {
- public:
-  explicit CTreeGenerator(uint32_t seed = 20240601) : m_random(seed) {}
+namespace bench {
 
-  // `count` new tasks as a list of top-level tasks owning their subtrees;
-  // every task is new (no ID). The caller deletes the top-level tasks.
-  std::list<CTodoItem*> Generate(int count) {
-    std::list<CTodoItem*> topLevel;
-    std::vector<CTodoItem*> open;  // tasks that may still take children
-    for (int n = 0; n < count; ++n) {
-      CTodoItem* parent = nullptr;
-      if (!open.empty() && Chance(95)) parent = open[Pick(open.size())];
-      auto* task = new CTodoItem(parent);
-      Fill(task, n);
-      if (parent == nullptr) {
-        task->SetItemIndex(static_cast<LONG>(topLevel.size()) * 500);
-        task->SetIsProject(TRUE);
-        topLevel.push_back(task);
-      } else {
-        task->SetItemIndex(parent->GetChildCount() * 500);
-        parent->AddChild(task);
-      }
-      if (task->GetLevel() < 3) open.push_back(task);
-      if (open.size() > 64) open.erase(open.begin());
-    }
-    return topLevel;
+// Deterministic on every platform (the standard distributions are not).
+class SeededRandom {
+ public:
+  explicit SeededRandom(uint64_t seed) : m_state(seed * 2654435761u + 0x9E3779B97F4A7C15ull) {}
+  uint64_t Next() {
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
   }
+  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  bool Percent(int p) { return Below(100) < p; }
 
  private:
-  bool Chance(int percent) { return static_cast<int>(m_random() % 100) < percent; }
-  size_t Pick(size_t size) { return static_cast<size_t>(m_random() % size); }
+  uint64_t m_state;
+};
 
-  void Fill(CTodoItem* task, int n) {
-    static const char16_t* const words[] = {u"Call",    u"write",  u"report", u"Angebot", u"prüfen", u"会議",
-                                            u"budget",  u"review", u"draft",  u"meeting", u"order",  u"Überblick",
-                                            u"contract", u"plan",  u"send",   u"invoice"};
-    std::u16string caption;
-    int length = 2 + static_cast<int>(m_random() % 8);
-    for (int i = 0; i < length; ++i) {
-      if (i > 0) caption += u' ';
-      caption += words[m_random() % 16];
+struct GeneratedTree {
+  // Top-level tasks; each owns its subtree (the caller hands them to a tree
+  // or deletes them).
+  std::vector<CTodoItem*> topLevel;
+  std::vector<CTodoItem*> all;  // every task, in creation (pre-)order
+};
+
+// Contexts 1..count: a third open at all times, a third open on weekdays
+// 9:00-17:00, the rest in the evenings and at weekends; every fifth
+// includes the next one.
+inline void GeneratePlaces(CPlaceItems* places, int count) {
+  for (int id = 1; id <= count; ++id) {
+    auto* place = new CPlaceItem();
+    place->SetID(id);
+    place->SetCaption(u"Context");
+    if (id % 3 != 0) {
+      int closed[OPEN_HOURS_SLOTS];
+      for (int slot = 0; slot < OPEN_HOURS_SLOTS; ++slot) {
+        const int day = slot / 96;  // 0 = Sunday
+        const int hour = (slot % 96) / 4;
+        const bool weekday = day >= 1 && day <= 5;
+        const bool open = id % 3 == 1 ? weekday && hour >= 9 && hour < 17 : !weekday || hour >= 18;
+        closed[slot] = open ? 0 : 1;
+      }
+      place->SetOpenHoursArray(closed);
     }
-    caption += u" #" + std::u16string(CString(std::to_string(n).c_str()).GetString());
-    task->SetCaption(caption.c_str());
-    task->SetImportance(static_cast<LONG>(m_random() % 201));
-    task->SetUrgency(static_cast<LONG>(m_random() % 201));
-    task->SetEffort(static_cast<LONG>(m_random() % 101));
-    task->SetCreatedDate(COleDateTime(44000.0 + n * 0.01));
-    task->SetLastModified(COleDateTime(45000.0 + n * 0.01));
-    task->SetUID((u"{00000000-0000-4000-8000-" + std::u16string(12 - std::min<size_t>(12, std::to_string(n).size()), u'0') +
-                  std::u16string(CString(std::to_string(n).c_str()).GetString()) + u"}")
-                     .c_str());
-    task->SetVer(n + 1);
-    if (Chance(50)) {
-      double due = 45000.0 + static_cast<double>(m_random() % 400);
+    if (id % 5 == 0 && id < count) {
+      auto* relation = new CPlaceRelationItem();
+      relation->SetPlaceID(id + 1);
+      relation->SetParentPlaceID(id);
+      place->AddRelation(relation);
+    }
+    places->Add(place);
+  }
+}
+
+// `count` tasks with IDs 1..count under about count/40 top-level projects,
+// depth up to 7, dates spread around `now`.
+inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int placeCount) {
+  SeededRandom random(seed);
+  GeneratedTree result;
+  result.all.reserve(static_cast<size_t>(count));
+  std::vector<CTodoItem*> path;  // the latest task at each depth
+  const DATE today = static_cast<double>(static_cast<long long>(now));
+  for (int id = 1; id <= count; ++id) {
+    // Go one deeper, stay, or climb back: outlines are a few levels deep.
+    int depth = static_cast<int>(path.size());
+    const int step = random.Below(100);
+    if (path.empty() || random.Below(40) == 0)
+      depth = 0;
+    else if (step < 35 && depth < 7)
+      depth = depth;  // a child of the latest task
+    else
+      depth = 1 + random.Below(depth);
+    CTodoItem* parent = depth == 0 ? nullptr : path[static_cast<size_t>(depth - 1)];
+    auto* task = new CTodoItem(parent);
+    task->SetID(id);
+    task->SetCaption(u"Task");
+    if (parent != nullptr) {
+      task->SetParentItemID(parent->GetID());
+      parent->AddChild(task);
+    } else {
+      result.topLevel.push_back(task);
+      task->SetIsProject(random.Percent(60));
+    }
+    task->SetItemIndex(id);
+    path.resize(static_cast<size_t>(depth));
+    path.push_back(task);
+    result.all.push_back(task);
+
+    task->SetImportance(random.Percent(50) ? 100 : random.Below(201));
+    task->SetUrgency(random.Percent(60) ? 100 : random.Below(201));
+    task->SetSatisfaction(random.Percent(80) ? -1 : random.Below(100));
+    task->SetIsComplete(random.Percent(30));
+    task->SetHideInToDo(random.Percent(2));
+    task->SetHideInToDoThisTask(random.Percent(3));  // a folder
+    task->SetCompleteInOrder(random.Percent(4));
+    if (depth > 0 && random.Percent(3)) task->SetIsProject(TRUE);
+    if (random.Percent(4)) task->SetGoalFor(1 + random.Below(3));
+    if (random.Percent(15)) task->SetEstimateMin((1 + random.Below(16)) / 96.0);
+    if (random.Percent(35)) {
+      double due = today - 10 + random.Below(70);
+      if (random.Percent(30)) due += (8 + random.Below(10)) / 24.0;
       task->SetDueDateTime(COleDateTime(due));
-      if (Chance(50)) task->SetStartDateTime(COleDateTime(due - 3.0));
+      if (random.Percent(40)) task->SetStartDateTime(COleDateTime(due - random.Below(5)));
+    } else if (random.Percent(10)) {
+      task->SetStartDateTime(COleDateTime(today - 5 + random.Below(15)));
     }
-    if (Chance(25)) {
-      task->SetIsComplete(TRUE);
-      task->SetCompletionDateTime(COleDateTime(45100.0));
+    if (random.Percent(5)) {
+      task->SetRecType(random.Below(2));
+      task->SetRecInterval(1 + random.Below(3));
+      if (task->IsDueDateTimeNull()) task->SetDueDateTime(COleDateTime(today + random.Below(7)));
     }
-    if (Chance(33)) {
+    const int placeLinks = random.Percent(40) ? 0 : 1 + random.Below(2);
+    for (int i = 0; i < placeLinks && placeCount > 0; ++i) {
+      const LONG placeId = 1 + random.Below(placeCount);
+      if (task->FindPlace(placeId) != nullptr) continue;
       auto* link = new CTodoItemPlace();
-      link->SetPlaceID(1 + static_cast<LONG>(m_random() % 12));
+      link->SetTodoItemID(id);
+      link->SetPlaceID(placeId);
       task->AddPlace(link);
     }
-    if (Chance(5)) {
-      auto* reminder = new CReminderItem();
-      reminder->SetReminderDateTime(45200.5);
-      reminder->SetReminderState(REMINDER_STATE_ACTIVE);
-      task->SetReminder(reminder);
-    }
-    if (Chance(2)) {
-      auto* coding = new CColorCodingItem();
-      coding->SetBold(1);
-      coding->SetFontColor(0x0000FF);
-      task->SetColorCoding(coding);
+    // Predecessors among earlier tasks, now and then one that no longer exists.
+    if (id > 1 && random.Percent(10)) {
+      task->SetDependOper(random.Percent(20) ? 1 : 0);
+      const int links = 1 + random.Below(2);
+      for (int i = 0; i < links; ++i) {
+        auto* link = new CTodoLink();
+        link->SetTodoItemID(id);
+        link->SetLinkedItemID(random.Percent(5) ? count + 1 + i : 1 + random.Below(id - 1));
+        task->AddPredecessor(link);
+      }
     }
   }
+  return result;
+}
 
-  std::mt19937 m_random;
-};
+}  // namespace bench

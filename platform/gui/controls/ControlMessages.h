@@ -8,19 +8,11 @@
 #pragma once
 
 #include "platform/base/SystemTime.h"
+#include "platform/gui/DialogCodes.h"
 #include "platform/gui/Rect.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinTypes.h"
 #include "platform/gui/gdi/Images.h"  // IMAGE_BITMAP, IMAGE_ICON
-
-// Dialog command identifiers (also the answers of MessageBox).
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 
 // Buttons.
 constexpr UINT BM_GETCHECK = 0x00F0;
@@ -321,14 +313,3 @@ namespace platform::controls {
 void RegisterControlClasses();
 }  // namespace platform::controls
 
-// WM_GETDLGCODE answers: what a control wants from the dialog's keyboard.
-constexpr LRESULT DLGC_WANTARROWS = 0x0001;
-constexpr LRESULT DLGC_WANTTAB = 0x0002;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-constexpr LRESULT DLGC_HASSETSEL = 0x0008;
-constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
-constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
-constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
-constexpr LRESULT DLGC_WANTCHARS = 0x0080;
-constexpr LRESULT DLGC_STATIC = 0x0100;
-constexpr LRESULT DLGC_BUTTON = 0x2000;
