@@ -1,7 +1,9 @@
-// The SQLite store on files of 1,000, 10,000 and 100,000 generated tasks:
-// opening a file and loading every task into memory, saving one changed
+// The SQLite store on files of 1,000, 10,000 and 100,000 generated tasks
+// (bench/TreeGenerator.h):
+// opening a file and loading every task into the to-do tree, saving one changed
 // task, and the bulk insert of a whole tree.
-#include "bench/StoreTreeGenerator.h"
+#include "bench/TreeGenerator.h"
+#include "model/TodoTree.h"
 #include "platform/system/Path.h"
 #include "storage/SQLiteDataProvider.h"
 
@@ -19,6 +21,12 @@ std::filesystem::path BenchFolder() {
 }
 
 std::u16string PlatformPath(const std::filesystem::path& host) { return platform::PlatformPath(host); }
+
+// A generated tree as a list of top-level tasks that own their subtrees.
+std::list<CTodoItem*> Generate(int count) {
+  bench::GeneratedTree tree = bench::GenerateTasks(count, 7, 45500.0, 12);
+  return std::list<CTodoItem*>(tree.topLevel.begin(), tree.topLevel.end());
+}
 
 void DeleteTree(std::list<CTodoItem*>& items) {
   for (CTodoItem* item : items) delete item;
@@ -40,7 +48,7 @@ std::u16string FileWithTasks(int count) {
   CSQLiteDataProvider store;
   store.CreateDatabase(path.c_str(), nullptr, nullptr);
   store.Open(path.c_str(), nullptr, nullptr, 0, TRUE);
-  std::list<CTodoItem*> tree = CTreeGenerator().Generate(count);
+  std::list<CTodoItem*> tree = Generate(count);
   store.InsertTodoItemList(tree, count);
   DeleteTree(tree);
   store.Close();
@@ -54,10 +62,10 @@ void BM_OpenAndLoadAllTasks(benchmark::State& state) {
   for (auto _ : state) {
     CSQLiteDataProvider store;
     if (store.Open(path.c_str(), nullptr, nullptr, 0, TRUE) != S_OK) state.SkipWithError("open failed");
-    std::list<CTodoItem*> tasks;
-    if (store.LoadTodoItems(&tasks) != S_OK) state.SkipWithError("load failed");
+    CTodoTree tree;
+    if (store.GetTodoItemList(&tree) != S_OK) state.SkipWithError("load failed");
     state.PauseTiming();  // freeing the tree is not part of the load
-    DeleteTree(tasks);
+    tree.RemoveAll();
     store.Close();
     state.ResumeTiming();
   }
@@ -94,7 +102,7 @@ void BM_InsertTree(benchmark::State& state) {
     CSQLiteDataProvider store;
     store.CreateDatabase(path.c_str(), nullptr, nullptr);
     store.Open(path.c_str(), nullptr, nullptr, 0, TRUE);
-    std::list<CTodoItem*> tree = CTreeGenerator().Generate(count);
+    std::list<CTodoItem*> tree = Generate(count);
     state.ResumeTiming();
     if (store.InsertTodoItemList(tree, count) != S_OK) state.SkipWithError("insert failed");
     state.PauseTiming();

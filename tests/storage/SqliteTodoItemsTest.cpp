@@ -3,6 +3,7 @@
 // lookups, subtree deletion with tombstones, the bulk insert and the links.
 #include "model/DeletedItem.h"
 #include "model/TodoItem.h"
+#include "model/TodoTree.h"
 #include "tests/storage/SqliteTestFile.h"
 
 #include <memory>
@@ -576,6 +577,56 @@ TEST_F(SqliteTodoItemsTest, ExpandedStateAndLinksAreSavedOnTheirOwn) {
   link.SetDeleted(TRUE);
   ASSERT_EQ(store.SaveTodoPredecessor(&link), S_OK);
   EXPECT_EQ(raw.Value("select count(*) from TodoPredecessors"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+class SqliteTodoTreeTest : public vorbel::test::SqliteFileTest {
+ protected:
+  void SetUp() override {
+    SqliteFileTest::SetUp();
+    CreateAndOpen(store);
+  }
+  CSQLiteDataProvider store;
+};
+
+TEST_F(SqliteTodoTreeTest, ATreeInsertedIntoAFileLoadsBackTheSame) {
+  CTodoTree source;
+  for (int t = 0; t < 3; ++t) {
+    auto* top = new CTodoItem();
+    top->SetCaption((u"top " + platform::Utf8ToUtf16(std::to_string(t))).c_str());
+    top->SetItemIndex(t * 500);
+    for (int c = 0; c < 3; ++c) {
+      auto* child = new CTodoItem(top);
+      child->SetCaption((u"child " + platform::Utf8ToUtf16(std::to_string(t * 10 + c))).c_str());
+      child->SetItemIndex(c * 500);
+      child->SetDueDateTime(COleDateTime(45000.0 + c));
+      top->AddChild(child);
+    }
+    source.Add(top);
+  }
+  ASSERT_EQ(store.InsertTodoItems(&source), S_OK);
+
+  CTodoTree loaded;
+  loaded.Add(new CTodoItem());  // emptied by the load
+  ASSERT_EQ(store.GetTodoItemList(&loaded), S_OK);
+  ASSERT_EQ(loaded.GetCount(), 3);
+  EXPECT_EQ(loaded.GetItemCount(nullptr), 12);
+  for (int t = 0; t < 3; ++t) {
+    CTodoItem* a = source.GetAt(t);
+    CTodoItem* b = loaded.GetAt(t);
+    EXPECT_EQ(b->GetID(), a->GetID());
+    EXPECT_EQ(b->GetCaption(), a->GetCaption());
+    ASSERT_EQ(b->GetChildCount(), 3);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(b->GetChild(c)->GetID(), a->GetChild(c)->GetID());
+      EXPECT_EQ(b->GetChild(c)->GetCaption(), a->GetChild(c)->GetCaption());
+      EXPECT_EQ(b->GetChild(c)->GetDueDateTime(FALSE), a->GetChild(c)->GetDueDateTime(FALSE));
+      EXPECT_EQ(b->GetChild(c)->GetParent(), b);
+    }
+  }
 }
 
 }  // namespace
