@@ -277,6 +277,44 @@ class CDataProvider : public IModelStore {
   static BSTR FormatDouble(double value, int decimals);
   static BSTR BytesToHex(const BYTE* bytes, int count);
 
+  // --- engine choice and file types (DataProviderEngines.cpp) ---
+
+  // A new buffer (new[], MAX_PATH + 1 characters) with the install folder
+  // ending in a backslash, or null when the registry has none.
+  static LPTSTR GetInstallDir();
+  static BOOL IsSQLCeAvailable();
+  // "EnableSQLite" set: new files are SQLite files.
+  static BOOL IsSQLiteEnabled();
+  // The process-wide switches (1 at start).
+  static LONG GetSQLCeSupport();
+  static LONG GetSQLiteSupport();
+  static LONG GetUseADOCE31();
+  static void SetUseADOCE31(LONG value);
+  // A new store: SQLite when bSQLite, else SQL Server Compact when bSQLCe,
+  // else a Windows CE database store (ADO CE 3.1 or 3.0). Null when the
+  // store cannot be built; an engine whose code is not registered answers
+  // null with ERROR_NOT_SUPPORTED as the thread's last error.
+  static CDataProvider* CreateDataProvider(BOOL bADOCE31, BOOL bSQLite, BOOL bSQLCe);
+  // The stores of other engines plug into the factory here, by store kind
+  // ("mssql", "cdb31", "cdb30"); null removes a registration.
+  using StoreConstructor = CDataProvider* (*)();
+  static void RegisterStoreConstructor(LPCTSTR storeKind, StoreConstructor constructor);
+  // The mount test of Windows CE database volumes, supplied with their stores.
+  using VolumeMounter = BOOL (*)(LPCTSTR path);
+  static void RegisterVolumeMounter(VolumeMounter mounter);
+  // Compares `bytesToCompare` bytes at `offset` of the file's first
+  // `bytesToRead` bytes with `expected`; `whenUnreadable` when the file
+  // cannot be opened or is shorter.
+  static BOOL CheckFileSignature(LPCTSTR path, const BYTE* expected, DWORD bytesToRead, DWORD offset,
+                                 DWORD bytesToCompare, BOOL whenUnreadable);
+  // The file tests; each takes over and frees the path.
+  static BOOL IsValidSQLCeFile(BSTR path);   // by the ".vbdx" name
+  static BOOL IsValidSQLiteFile(BSTR path);  // "SQLite format"
+  static BOOL IsDesktopVBQFile(BSTR path);   // "VorbelDataFile"
+  static BOOL IsValidCDBFile(BSTR path);     // a volume header, or unreadable
+  // Mounts and unmounts the volume; FALSE after showing the error.
+  static BOOL TestMountVolume(LPCTSTR path);
+
   // --- the data-file lock (one named mutex per data file, across processes) ---
 
   // Up to nTries tries one second apart; TRUE with the lock's handle in

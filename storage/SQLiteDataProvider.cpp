@@ -1,0 +1,484 @@
+// CSQLiteDataProvider: the connection, creating a file, the structure check
+// that upgrades older files, closing and reopening, transactions and the
+// statement operations everything else is built on.
+#include "storage/SQLiteDataProvider.h"
+
+#include "platform/base/Bstr.h"
+#include "platform/base/Printf.h"
+#include "platform/base/Utf.h"
+#include "platform/system/FileSystem.h"
+#include "storage/MainLog.h"
+#include "storage/SQLiteSchema.h"
+#include "storage/SQLiteStatement.h"
+#include "storage/SQLiteStrings.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <exception>
+#include <string>
+
+namespace {
+
+// Set once the property table has been written to the log in this process.
+std::atomic<bool> g_propertiesDumped{false};
+
+std::string HostPathText(LPCTSTR path) { return platform::HostPath(path).string(); }
+
+// The platform's read-only attribute is enforced for every user, so a file
+// that carries it is opened for reading only, as the engine does with a
+// write-protected file.
+int OpenFlagsFor(LPCTSTR path) {
+  DWORD attributes = GetFileAttributes(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return SQLITE_OPEN_READONLY;
+  }
+  return SQLITE_OPEN_READWRITE;
+}
+
+// New files keep their changes in a write-ahead log, so that one saved
+// change costs no disk flush; the log is flushed at each checkpoint and the
+// file stays consistent when a process dies at any point. A connection to
+// such a file needs only the normal level of flushing.
+void ConfigureConnection(sqlite3* db) {
+  sqlite3_extended_result_codes(db, 0);
+  sqlite3_stmt* stmt = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(db, "pragma journal_mode", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* mode = sqlite3_column_text(stmt, 0);
+    wal = mode != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+  }
+  sqlite3_finalize(stmt);
+  if (wal) sqlite3_exec(db, "pragma synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+bool EqualsNoCase(const unsigned char* text, const char* expected) {
+  return text != nullptr && sqlite3_stricmp(reinterpret_cast<const char*>(text), expected) == 0;
+}
+
+}  // namespace
+
+CSQLiteDataProvider::CSQLiteDataProvider() { m_nOpenOptions = -1; }
+
+CSQLiteDataProvider::~CSQLiteDataProvider() {
+  CLog* log = GetLog();
+  log->Enter(u"~CSQLiteDataProvider(), release connection: %i", m_bReleaseConnection);
+  if (m_db != nullptr && m_bReleaseConnection) {
+    log->Write(u"Releasing connection...");
+    ReleaseConnection();
+  }
+  log->Leave(u"~CSQLiteDataProvider()");
+}
+
+HRESULT CSQLiteDataProvider::SQLiteResultToHResult(int rc) {
+  if (rc == SQLITE_OK) return S_OK;
+  return static_cast<HRESULT>(0x802D0000u | static_cast<unsigned>(rc));
+}
+
+BOOL CSQLiteDataProvider::IsValidFile(LPCTSTR path) {
+  return CDataProvider::IsValidSQLiteFile(SysAllocString(path != nullptr ? path : u""));
+}
+
+// --- error texts ---
+
+void CSQLiteDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, LONG code) {
+  std::u16string fallback;
+  if (fallbackFormat != nullptr) platform::FormatAppend(fallback, fallbackFormat, code);
+  SetLastErrorText(id, fallbackFormat != nullptr ? fallback.c_str() : nullptr);
+}
+
+void CSQLiteDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
+  BSTR format = LoadResourceString(id);
+  std::u16string text = format != nullptr ? format : u"";
+  SysFreeString(format);
+  if (text.empty()) text = SQLiteStrings::Fallback(id);
+  // The path goes in as text, never as a format.
+  size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, path != nullptr ? path : u"");
+  if (text.size() > 2047) text.resize(2047);
+  SetLastErrorText(0, text.c_str());
+}
+
+void CSQLiteDataProvider::SetErrorTextFromEngine(sqlite3* db) {
+  if (db == nullptr) return;
+  const void* message = sqlite3_errmsg16(db);
+  if (message == nullptr) return;
+  SetLastErrorText(0, static_cast<const char16_t*>(message));
+}
+
+// --- statement operations ---
+
+int CSQLiteDataProvider::ExecuteScalar(const char* sql, LONGLONG* value) {
+  ClearLastErrorText();
+  if (value != nullptr) *value = 0;
+  CSQLiteStatement statement;
+  int rc = statement.Prepare(m_db, sql);
+  if (rc != SQLITE_OK) return rc;
+  rc = statement.Step();
+  if (rc == SQLITE_ROW) {
+    if (value != nullptr) *value = statement.ColumnInt64(0);
+    return SQLITE_OK;
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int CSQLiteDataProvider::ExecuteNonQuery(const char* sql) {
+  ClearLastErrorText();
+  if (m_db == nullptr) return SQLITE_MISUSE;
+  char* message = nullptr;
+  int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    if (message != nullptr) SetLastErrorText(0, platform::Utf8ToUtf16(message).c_str());
+  }
+  sqlite3_free(message);
+  return rc;
+}
+
+int CSQLiteDataProvider::PrepareStatement(const char* sql, CSQLiteStatement* statement) {
+  ClearLastErrorText();
+  return statement->Prepare(m_db, sql);
+}
+
+int CSQLiteDataProvider::RunAtomically(const std::function<int()>& work) {
+  if (m_db == nullptr) return SQLITE_MISUSE;
+  int rc = sqlite3_exec(m_db, "savepoint vbq_change", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = work();
+  if (rc == SQLITE_OK) {
+    int released = sqlite3_exec(m_db, "release vbq_change", nullptr, nullptr, nullptr);
+    if (released == SQLITE_OK) return SQLITE_OK;
+    rc = released;
+  }
+  // Keep the text of the failure that ended the change.
+  sqlite3_exec(m_db, "rollback to vbq_change", nullptr, nullptr, nullptr);
+  sqlite3_exec(m_db, "release vbq_change", nullptr, nullptr, nullptr);
+  return rc;
+}
+
+// --- open, create, close ---
+
+int CSQLiteDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR, LONG, sqlite3** slot) {
+  CLog* log = GetLog();
+  int rc = SQLITE_OK;
+  try {
+    log->Enter(u"CSQLiteDataProvider::InternalOpen(%s)", path != nullptr ? path : u"");
+    ClearLastErrorText();
+    if (*slot != nullptr) {
+      log->Write(u"Disposing of an existing connection.");
+      if (slot == &m_db) {
+        Close();
+      } else {
+        sqlite3_close(*slot);
+        *slot = nullptr;
+      }
+      log->Write(u"Done.");
+    }
+    log->Write(u"Converting file name...");
+    std::string file = HostPathText(path);
+    log->Write(u"Opening a new connection...");
+    rc = sqlite3_open_v2(file.c_str(), slot, OpenFlagsFor(path), nullptr);
+    log->Write(u"Result = %i", rc);
+    if (rc != SQLITE_OK) {
+      if (*slot != nullptr) {
+        log->Write(u"errmsg() = `%S`", sqlite3_errmsg(*slot));
+        log->Write(u"Closing the connection...");
+        sqlite3_close(*slot);
+      }
+      *slot = nullptr;
+      SetErrorTextWithPath(SQLiteStrings::kConnectError, path);
+    } else {
+      ConfigureConnection(*slot);
+      if (!g_propertiesDumped.load()) {
+        sqlite3* previous = m_db;
+        m_db = *slot;
+        HRESULT hr = DumpSysProperties();
+        m_db = previous;
+        if (hr < 0) {
+          log->Error(u"Error dumping config to log, hr = 0x%.8x", hr);
+        } else {
+          g_propertiesDumped.store(true);
+        }
+      }
+    }
+    log->Leave(u"CSQLiteDataProvider::InternalOpen() = %i", rc);
+  } catch (const std::exception&) {
+    log->Error(u"Unhandled error when opening the database.");
+    return static_cast<int>(E_UNEXPECTED);
+  }
+  return rc;
+}
+
+// InternalOpen's E_UNEXPECTED passes through the mapping unchanged.
+static HRESULT MapOpenResult(int rc) {
+  if (rc == static_cast<int>(E_UNEXPECTED)) return E_UNEXPECTED;
+  return CSQLiteDataProvider::SQLiteResultToHResult(rc);
+}
+
+HRESULT CSQLiteDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
+                                  BOOL bCheckStructure) {
+  int rc = InternalOpen(path, login, password, openOptions, &m_db);
+  if (rc != SQLITE_OK) return MapOpenResult(rc);
+  if (bCheckStructure) rc = CheckDBStructure(m_db);
+  if (rc == SQLITE_OK) {
+    StoreOpenArguments(path, login, password, openOptions);
+    HRESULT hr = InitCounters();
+    if (hr == S_OK) return S_OK;
+    rc = static_cast<int>(hr & 0xFFFF);
+    if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+  }
+  Close();
+  SetErrorTextWithPath(SQLiteStrings::kConnectError, path);
+  if (bCheckStructure) GetLog()->Error(u"CheckDBStructure() failed: %i", rc);
+  return SQLiteResultToHResult(rc);
+}
+
+HRESULT CSQLiteDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
+                                              BOOL bInitCounters) {
+  int rc = InternalOpen(path, login, password, openOptions, &m_db);
+  if (rc == SQLITE_OK) {
+    StoreOpenArguments(path, login, password, openOptions);
+    if (bInitCounters) InitCounters();
+  }
+  return MapOpenResult(rc);
+}
+
+HRESULT CSQLiteDataProvider::InitCounters() {
+  LoadNextVersion();
+  if (m_nNextVersion != 0) return S_OK;
+  LONGLONG highest = 0;
+  int rc = ExecuteScalar("select Max(Ver) from TodoItems", &highest);
+  if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
+  m_nNextVersion = highest + 1;
+  return S_OK;
+}
+
+int CSQLiteDataProvider::CheckDBStructure(sqlite3* db) {
+  CLog* log = GetLog();
+  log->Enter(u"CSQLiteDataProvider::CheckDBStructure(0x%.8x)", static_cast<unsigned>(reinterpret_cast<uintptr_t>(db)));
+  sqlite3* previous = m_db;
+  m_db = db;
+  int rc = SQLITE_OK;
+
+  // Runs one statement of the upgrade; its failure leaves the engine's text.
+  auto execute = [&](const char* sql) {
+    rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) SetErrorTextFromEngine(db);
+    return rc == SQLITE_OK;
+  };
+  auto executeNumbered = [&](int number) {
+    log->Write(u"Executing stmt %i...", number);
+    bool ok = execute(CSQLiteSchema::GetCreateStatement(number));
+    log->Write(u"Result is %i", rc);
+    return ok;
+  };
+  // Reads the column names of a table; notes the ones asked for.
+  auto readColumns = [&](const char* sql, const char* first, bool* hasFirst, const char* second, bool* hasSecond) {
+    CSQLiteStatement statement;
+    rc = statement.Prepare(db, sql);
+    if (rc != SQLITE_OK) return false;
+    while ((rc = statement.Step()) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(statement.Get(), 1);
+      if (EqualsNoCase(name, first)) *hasFirst = true;
+      if (second != nullptr && EqualsNoCase(name, second)) *hasSecond = true;
+    }
+    if (rc != SQLITE_DONE) return false;
+    rc = SQLITE_OK;
+    return true;
+  };
+  auto count = [&](const char* sql, LONGLONG* value) {
+    CSQLiteStatement statement;
+    *value = 0;
+    rc = statement.Prepare(db, sql);
+    if (rc != SQLITE_OK) return false;
+    rc = statement.Step();
+    if (rc == SQLITE_ROW) {
+      *value = statement.ColumnInt64(0);
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+    return rc == SQLITE_OK;
+  };
+
+  [&] {
+    LONGLONG v3Indexes = 0;
+    if (!count("select count(*) from sqlite_master where type = 'index' and name like 'v3_%'", &v3Indexes)) return;
+    if (v3Indexes == 0) {
+      for (int n = CSQLiteSchema::kFirstV3Index; n < CSQLiteSchema::kFirstV3Index + 4; ++n) {
+        if (!executeNumbered(n)) return;
+      }
+    }
+    bool hasFlagID = false, hasStarred = false, hasLatitude = false, unused = false;
+    if (!readColumns("pragma table_info(TodoItems)", "flagid", &hasFlagID, "starred", &hasStarred)) return;
+    if (!readColumns("pragma table_info(Places)", "latitude", &hasLatitude, nullptr, &unused)) return;
+    LONGLONG flags = 0, colorCoding = 0, viewIndexes = 0, bookmarks = 0;
+    if (!count("select count(*) from sqlite_master where type = 'table' and name = 'Flags'", &flags)) return;
+    if (!count("select count(*) from sqlite_master where type = 'table' and name = 'ColorCoding'", &colorCoding)) {
+      return;
+    }
+    if (!count("select count(*) from sqlite_master where type = 'table' and name = 'ViewIndexes'", &viewIndexes)) {
+      return;
+    }
+    if (!count("select count(*) from sqlite_master where type = 'table' and name = 'Bookmarks'", &bookmarks)) return;
+    if (!hasFlagID && !execute("ALTER TABLE TodoItems ADD FlagID INTEGER")) return;
+    if (!hasStarred) {
+      if (!execute("ALTER TABLE TodoItems ADD Starred INTEGER")) return;
+      if (!execute("ALTER TABLE TodoItems ADD StarToggleDateTime DOUBLE")) return;
+    }
+    if (!hasLatitude) {
+      if (!execute("ALTER TABLE Places ADD Latitude DOUBLE")) return;
+      if (!execute("ALTER TABLE Places ADD Longitude DOUBLE")) return;
+      if (!execute("ALTER TABLE Places ADD Radius INTEGER")) return;
+    }
+    if (flags == 0 && !executeNumbered(CSQLiteSchema::kFlagsTable)) return;
+    if (colorCoding == 0) {
+      if (!executeNumbered(CSQLiteSchema::kColorCodingTable)) return;
+      if (!executeNumbered(CSQLiteSchema::kColorCodingTable + 1)) return;
+    }
+    if (viewIndexes == 0) {
+      for (int n = CSQLiteSchema::kViewIndexesTable; n < CSQLiteSchema::kViewIndexesTable + 3; ++n) {
+        if (!executeNumbered(n)) return;
+      }
+    }
+    if (bookmarks == 0 && !executeNumbered(CSQLiteSchema::kBookmarksTable)) return;
+  }();
+
+  m_db = previous;
+  log->Leave(u"CSQLiteDataProvider::CheckDBStructure() = %i", rc);
+  return rc;
+}
+
+HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
+  CLog* log = GetLog();
+  log->Enter(u"CSQLiteDataProvider::CreateDatabase(`%s`)", path != nullptr ? path : u"");
+  ClearLastErrorText();
+
+  log->Write(u"Creating an empty db...");
+  std::string file = HostPathText(path);
+  sqlite3* created = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &created, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  log->Write(u"Creating an empty db result is %i", rc);
+  sqlite3_close(created);
+
+  if (rc != SQLITE_OK) {
+    SetErrorTextWithPath(SQLiteStrings::kCreateError, path);
+  } else {
+    log->Write(u"Opening an empty db...");
+    sqlite3* db = nullptr;
+    rc = InternalOpen(path, u"", u"", 0, &db);
+    if (rc != SQLITE_OK) {
+      log->Error(u"Error %i opening an empty db.", rc);
+    } else {
+      // The file's journal mode is kept in the file itself.
+      sqlite3_exec(db, "pragma journal_mode = WAL", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "pragma synchronous = NORMAL", nullptr, nullptr, nullptr);
+      log->Write(u"Creating schema...");
+      for (int n = 0; n < CSQLiteSchema::kStatementCount; ++n) {
+        log->Write(u"Executing stmt %i out of %i...", n, CSQLiteSchema::kStatementCount);
+        char* message = nullptr;
+        rc = sqlite3_exec(db, CSQLiteSchema::GetCreateStatement(n), nullptr, nullptr, &message);
+        log->Write(u"Result is %i", rc);
+        if (rc != SQLITE_OK && message != nullptr) SetLastErrorText(0, platform::Utf8ToUtf16(message).c_str());
+        sqlite3_free(message);
+        if (rc != SQLITE_OK) break;
+      }
+      BSTR text = GetLastErrorText();
+      bool noText = text == nullptr || text[0] == 0;
+      SysFreeString(text);
+      if (rc != SQLITE_OK && noText) {
+        log->Error(u"Error creating schema %i", rc);
+        SetErrorText(SQLiteStrings::kSchemaError, u"Error creating the database schema, error = %i", rc);
+      }
+      sqlite3_close(db);
+    }
+  }
+  HRESULT hr = MapOpenResult(rc);
+  if (FAILED(hr)) {
+    BSTR text = GetLastErrorText();
+    bool noText = text == nullptr || text[0] == 0;
+    SysFreeString(text);
+    if (noText) SetErrorText(SQLiteStrings::kNewDatabaseError, u"Error creating the database, error = %i", rc);
+  }
+  log->Leave(u"CSQLiteDataProvider::CreateDatabase() = %i", rc);
+  return hr;
+}
+
+HRESULT CSQLiteDataProvider::Close() {
+  ClearLastErrorText();
+  if (m_db == nullptr) return S_OK;
+  if (sqlite3_get_autocommit(m_db) == 0) sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
+  int rc = sqlite3_close(m_db);
+  if (rc != SQLITE_OK) GetLog()->Error(u"sqlite3_close() returned %i", rc);
+  m_db = nullptr;
+  return S_OK;
+}
+
+void CSQLiteDataProvider::ReleaseConnection() {
+  if (m_db == nullptr) return;
+  GetLog()->Write(u"CSQLiteDataProvider::ReleaseConnection()");
+  Close();
+}
+
+int CSQLiteDataProvider::FastOpen() {
+  LPCTSTR path = GetFilePath();
+  std::string file = HostPathText(path);
+  int rc = sqlite3_open_v2(file.c_str(), &m_db, OpenFlagsFor(path), nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(m_db);
+    m_db = nullptr;
+  } else {
+    ConfigureConnection(m_db);
+  }
+  return rc;
+}
+
+HRESULT CSQLiteDataProvider::Reopen(BOOL bFastReopen) {
+  CLog* log = GetLog();
+  log->Enter(u"CSQLiteDataProvider::Reopen(bFastReopen: %i)", bFastReopen);
+  HRESULT hr = S_FALSE;
+  if (m_db != nullptr) {
+    ReleaseConnection();
+    if (bFastReopen) {
+      hr = SQLiteResultToHResult(FastOpen());
+    } else {
+      // Copies: Open replaces the stored texts.
+      std::u16string path = GetFilePath() != nullptr ? GetFilePath() : u"";
+      BSTR login = GetLogin() != nullptr ? SysAllocString(GetLogin()) : nullptr;
+      BSTR password = GetPassword() != nullptr ? SysAllocString(GetPassword()) : nullptr;
+      hr = Open(path.c_str(), login, password, GetOpenOptions(), FALSE);
+      SysFreeString(login);
+      SysFreeString(password);
+    }
+  }
+  log->Leave(u"CSQLiteDataProvider::Reopen() = 0x%.8x", hr);
+  return hr;
+}
+
+HRESULT CSQLiteDataProvider::BeginTransaction() { return SQLiteResultToHResult(ExecuteNonQuery("begin")); }
+
+HRESULT CSQLiteDataProvider::RollbackTransaction() { return SQLiteResultToHResult(ExecuteNonQuery("rollback")); }
+
+HRESULT CSQLiteDataProvider::CommitTransaction() { return SQLiteResultToHResult(ExecuteNonQuery("commit")); }
+
+BSTR CSQLiteDataProvider::GetEngineVersionInfo() {
+  // The version the linked engine reports.
+  std::u16string text = u"SQLite version: ";
+  text += platform::Utf8ToUtf16(sqlite3_libversion());
+  text += u"\r\n";
+  return SysAllocString(text.c_str());
+}
+
+HRESULT CSQLiteDataProvider::DumpSysProperties() {
+  CLog* log = GetLog();
+  if (!log->IsEnabled() || m_db == nullptr) return S_FALSE;
+  CSQLiteStatement statement;
+  int rc = statement.Prepare(m_db, "select PropName, PropValue from VorbelSys order by PropName");
+  if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
+  while (statement.Step() == SQLITE_ROW) {
+    CString name = statement.ColumnText(0);
+    CString value = statement.ColumnText(1);
+    log->Write(u"name: `%s`\t\tvalue: `%s`", name.GetString(), value.GetString());
+  }
+  return S_OK;
+}

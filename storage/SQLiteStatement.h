@@ -1,0 +1,87 @@
+// CSQLiteStatement: one prepared statement of the SQLite store, finalised
+// when the object goes out of scope, so that an operation never leaves
+// engine resources behind on any path.
+//
+// Binding runs as a cursor: BeginBind(first) picks the first parameter, each
+// Bind...() call takes the next one, and the first failing bind is kept (the
+// binds after it are skipped) and returned by BindResult(). Texts are bound
+// as copies; UTF-16 in, stored as UTF-8 by the engine.
+//
+// Columns are read by position (0-based). Results are the engine's raw codes.
+//
+// Thread rules: one thread at a time, that of the connection's user.
+#pragma once
+
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+class CSQLiteStatement {
+ public:
+  CSQLiteStatement() = default;
+  ~CSQLiteStatement() { Finalize(); }
+  CSQLiteStatement(const CSQLiteStatement&) = delete;
+  CSQLiteStatement& operator=(const CSQLiteStatement&) = delete;
+
+  // Prepares the whole text (finalising any statement held before).
+  int Prepare(sqlite3* db, const char* sql);
+  void Finalize();
+  sqlite3_stmt* Get() const { return m_stmt; }
+  bool IsPrepared() const { return m_stmt != nullptr; }
+
+  int Step() { return sqlite3_step(m_stmt); }
+  // Resets the statement and clears its bindings.
+  void Reset();
+
+  // --- binding cursor ---
+  // Resets and clears, then binds from parameter `first` on.
+  void BeginBind(int first = 1);
+  CSQLiteStatement& BindInt(LONG value);
+  CSQLiteStatement& BindInt64(LONGLONG value);
+  CSQLiteStatement& BindDouble(double value);
+  CSQLiteStatement& BindNull();
+  // Null text binds an empty text.
+  CSQLiteStatement& BindText(LPCTSTR text);
+  // Empty or null text binds NULL.
+  CSQLiteStatement& BindTextOrNull(LPCTSTR text);
+  // Null data binds NULL.
+  CSQLiteStatement& BindBlob(const void* data, int bytes);
+  // The value, or NULL when `isNull`.
+  CSQLiteStatement& BindIntOrNull(LONG value, bool isNull) { return isNull ? BindNull() : BindInt(value); }
+  CSQLiteStatement& BindDoubleOrNull(double value, bool isNull) { return isNull ? BindNull() : BindDouble(value); }
+  // SQLITE_OK, or the code of the first failing bind since BeginBind.
+  int BindResult() const { return m_bindResult; }
+
+  // --- columns ---
+  // A column the row does not have (a file with fewer columns than the
+  // schema) reads as NULL.
+  int ColumnCount() const { return m_columns; }
+  bool Has(int column) const { return column >= 0 && column < m_columns; }
+  bool IsNull(int column) const { return !Has(column) || sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+  LONG ColumnInt(int column) const { return Has(column) ? sqlite3_column_int(m_stmt, column) : 0; }
+  LONGLONG ColumnInt64(int column) const { return Has(column) ? sqlite3_column_int64(m_stmt, column) : 0; }
+  double ColumnDouble(int column) const { return Has(column) ? sqlite3_column_double(m_stmt, column) : 0.0; }
+  // "" for NULL.
+  CString ColumnText(int column) const;
+  int ColumnBytes(int column) const { return Has(column) ? sqlite3_column_bytes(m_stmt, column) : 0; }
+  const void* ColumnBlob(int column) const { return Has(column) ? sqlite3_column_blob(m_stmt, column) : nullptr; }
+
+ private:
+  void Record(int rc) {
+    if (m_bindResult == SQLITE_OK && rc != SQLITE_OK) m_bindResult = rc;
+    ++m_bindIndex;
+  }
+  bool Skipping() {
+    if (m_bindResult == SQLITE_OK) return false;
+    ++m_bindIndex;
+    return true;
+  }
+
+  sqlite3_stmt* m_stmt = nullptr;
+  int m_columns = 0;
+  int m_bindIndex = 1;
+  int m_bindResult = SQLITE_OK;
+};
