@@ -1,5 +1,7 @@
 #include "model/RecurrencePattern.h"
 
+#include "model/DateUtils.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -11,7 +13,6 @@
 namespace {
 
 constexpr DATE kUnsetDate = 100.0;     // a date counts as set only above this
-constexpr double kNoTimePart = 1e-13;  // below this a date has no time of day
 constexpr long long kOleDayOf1970 = 25569;
 // The dates the platform holds: 100-01-01 up to the end of 9999-12-31. A
 // pattern cannot step from or to a date outside them.
@@ -32,7 +33,6 @@ long long DayNumber(DATE date) {
 }
 
 double TimePart(DATE date) { return date - std::floor(date); }
-bool HasTimePart(DATE date) { return TimePart(date) > kNoTimePart; }
 bool IsInCalendar(DATE date) { return date >= kFirstDate && date < kEndOfDates; }
 
 // 1 = Sunday .. 7 = Saturday; day 0 (1899-12-30) was a Saturday.
@@ -98,83 +98,6 @@ DATE AddMonthsKeepingDay(DATE date, long long months) {
 }
 
 DATE Now() { return COleDateTime::GetCurrentTime().m_dt; }
-
-// --- Words shared with the other date texts. These stand in for the common
-// date and text utilities (same string ids and locale values) until those
-// are part of the model; the English words serve when a table lacks an id.
-
-CString LoadWord(UINT id, LPCTSTR fallback) {
-  CString text;
-  if (!text.LoadString(id) || text.IsEmpty()) text = fallback;
-  return text;
-}
-
-CString LocaleText(LCTYPE type) {
-  TCHAR buffer[64] = {};
-  if (GetLocaleInfo(LOCALE_USER_DEFAULT, type, buffer, 64) <= 0) return CString();
-  return CString(buffer);
-}
-
-CString GetInstanceText(int n) {
-  static const LPCTSTR kWords[5] = {u"first", u"second", u"third", u"fourth", u"last"};
-  const int index = (n >= 1 && n <= 4) ? n - 1 : 4;
-  return LoadWord(65352 + index, kWords[index]);
-}
-
-CString GetMonthName(int month) {
-  if (month < 1 || month > 12) return CString();
-  return LocaleText(LOCALE_SMONTHNAME1 + static_cast<LCTYPE>(month - 1));
-}
-
-// Day 1 = Sunday .. 7 = Saturday; the locale numbers Monday first.
-CString GetShortDayName(int day) {
-  return LocaleText(LOCALE_SABBREVDAYNAME1 + static_cast<LCTYPE>((day + 5) % 7));
-}
-
-CString FormatDayMask(int mask, bool groupWords) {
-  if (groupWords) {
-    if (mask == 124) return LoadWord(65350, u"weekday");
-    if (mask == 130) return LoadWord(65351, u"weekend day");
-    if (mask == 254) return LoadWord(65349, u"day");
-  }
-  CString text;
-  for (int day = 1; day <= 7; ++day) {
-    if ((mask & WeekdayBit(day)) == 0) continue;
-    if (!text.IsEmpty()) text += u", ";
-    text += GetShortDayName(day);
-  }
-  return text;
-}
-
-void AppendCountText(long long n, CString& text, const CString& singular, const CString& plural) {
-  if (!text.IsEmpty()) text += u", ";
-  text.AppendFormat(u"%lld", n);
-  text += n < 2 ? singular : plural;
-}
-
-// Weeks, days, hours and minutes in the long words; empty for 0 or less.
-CString FormatDuration(double days) {
-  CString text;
-  if (!(days > 0.0) || days > kDayLimit) return text;
-  long long weeks = 0;
-  long long wholeDays = 0;
-  if (days >= 7.0) {
-    weeks = static_cast<long long>(std::floor(days * (1.0 / 7.0)));
-    days -= 7.0 * static_cast<double>(weeks);
-  }
-  if (days >= 1.0) {
-    wholeDays = static_cast<long long>(std::floor(days));
-    days -= static_cast<double>(wholeDays);
-  }
-  const long long seconds = std::llround(days * 86400.0) % 86400;
-  const long long hours = seconds / 3600;
-  const long long minutes = seconds % 3600 / 60;
-  if (weeks > 0) AppendCountText(weeks, text, LoadWord(65099, u" week"), LoadWord(65340, u" weeks"));
-  if (wholeDays > 0) AppendCountText(wholeDays, text, LoadWord(65100, u" day"), LoadWord(65341, u" days"));
-  if (hours > 0) AppendCountText(hours, text, LoadWord(65101, u" hour"), LoadWord(65342, u" hours"));
-  if (minutes > 0) AppendCountText(minutes, text, LoadWord(65102, u" minute"), LoadWord(65343, u" minutes"));
-  return text;
-}
 
 // --- The description's own texts, loaded once.
 
@@ -481,7 +404,11 @@ CString CRecurrencePattern::GetDescription() const {
                   GetMonthName(m_nMonthOfYear).GetString());
       break;
     case RecurrenceHourly:
-      body.Format(u" %s %s", FormatDuration(m_dHourlyDelta).GetString(),
+      // A delta beyond every date leads nowhere and is not put into words.
+      body.Format(u" %s %s",
+                  m_dHourlyDelta < kEndOfDates - kFirstDate
+                      ? FormatDuration(m_dHourlyDelta, TRUE, TRUE, FALSE, FALSE, 0).GetString()
+                      : u"",
                   DescriptionText(IDS_REC_AFTER_COMPLETED).GetString());
       break;
     default:

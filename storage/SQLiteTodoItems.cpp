@@ -1,15 +1,729 @@
-// CSQLiteDataProvider: to-do items (pending the to-do item record).
+// CSQLiteDataProvider: to-do items. Reading and binding a TodoItems row,
+// the lookups, saving and deleting one task (with its subtree), the bulk
+// insert under new IDs, and the task's context and predecessor links.
+//
+// Deleting a task and its subtree is one change (a savepoint): a failure
+// half-way leaves every row in place. Every row read and every step is
+// checked; a failure ends the operation with its code.
+#include "model/TodoItem.h"
+#include "platform/base/Bstr.h"
+#include "platform/base/Printf.h"
+#include "storage/MainLog.h"
 #include "storage/SQLiteDataProvider.h"
+#include "storage/SQLiteStatement.h"
+#include "storage/SQLiteStrings.h"
 
-HRESULT CSQLiteDataProvider::GetRootTodoItems(CTodoItemList*) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::GetTodoItemList(CTodoTree*) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::SaveTodoItem(CTodoItem*, BOOL) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::InsertTodoItems(CTodoTree*) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::SaveTodoItemPlace(CTodoItemPlace*) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::SaveTodoPredecessor(CTodoLink*) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::SaveIsExpanded(LONG, BOOL) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::FindTodoItemByCaption(LPCTSTR, LONG, CTodoItem*, BOOL) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::GetTodoItem(LONG, CTodoItem*, BOOL, BOOL, BOOL, BOOL) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::GetMaxItemIndex(LONG, LONG*) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList*) { return E_NOTIMPL; }
-HRESULT CSQLiteDataProvider::InsertTodoItemList(const CTodoItemList&, LONG) { return E_NOTIMPL; }
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int Finished(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc; }
+
+std::string Sql(const char* format, LONG a) {
+  std::string text;
+  platform::FormatAppend(text, format, a);
+  return text;
+}
+
+std::string Sql(const char* format, LONG a, LONG b) {
+  std::string text;
+  platform::FormatAppend(text, format, a, b);
+  return text;
+}
+
+// The 47 columns after TodoItemID, in table order.
+#define TODO_COLUMNS                                                                                              \
+  "ParentItemID, ItemIndex, Caption, IsComplete, Importance, Urgency, HideInToDo, HideInToDoThisTask, GoalFor, "   \
+  "ScheduleType, CompletionDateTime, DueDateTime, LeadTime, EstimateMin, EstimateMax, RecType, RecStartDate, "     \
+  "RecEndDate, RecOccurrences, RecInterval, RecInstance, RecDOWMask, RecDayOfMonth, RecMonthOfYear, "              \
+  "RecUseCompletionDate, RecUncompleteSubtasks, RecGeneratedCount, CompleteInOrder, Effort, Satisfaction, "        \
+  "IsProject, ProjectStatus, NoteID, CreatedDate, LastModified, IsExpanded, RecUncomplIfCompl, RecHourDelta, "     \
+  "RecDNCCCopy, RecRecurWSC, UID, Ver, DependOper, StartDateTime, FlagID, Starred, StarToggleDateTime"
+
+const char kInsertTodoItem[] = "insert into TodoItems(" TODO_COLUMNS
+                               ") values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                               "?,?,?,?,?,?,?,?)";
+
+const char kUpdateTodoItem[] =
+    "update TodoItems set ParentItemID=?, ItemIndex=?, Caption=?, IsComplete=?, Importance=?, Urgency=?, "
+    "HideInToDo=?, HideInToDoThisTask=?, GoalFor=?, ScheduleType=?, CompletionDateTime=?, DueDateTime=?, "
+    "LeadTime=?, EstimateMin=?, EstimateMax=?, RecType=?, RecStartDate=?, RecEndDate=?, RecOccurrences=?, "
+    "RecInterval=?, RecInstance=?, RecDOWMask=?, RecDayOfMonth=?, RecMonthOfYear=?, RecUseCompletionDate=?, "
+    "RecUncompleteSubtasks=?, RecGeneratedCount=?, CompleteInOrder=?, Effort=?, Satisfaction=?, IsProject=?, "
+    "ProjectStatus=?, NoteID=?, CreatedDate=?, LastModified=?, IsExpanded=?, RecUncomplIfCompl=?, RecHourDelta=?, "
+    "RecDNCCCopy=?, RecRecurWSC=?, UID=?, Ver=?, DependOper=?, StartDateTime=?, FlagID=?, Starred=?, "
+    "StarToggleDateTime=? where TodoItemID = %i";
+
+const char kReplaceTodoItemPlace[] = "replace into TodoItemPlaces (TodoItemID,\tPlaceID) values (?, ?)";
+const char kReplaceTodoPredecessor[] = "replace into TodoPredecessors (TodoItemID,\tLinkedItemID) values (?, ?)";
+
+// Column positions of TodoItems.
+enum TodoColumn {
+  kTodoItemID, kParentItemID, kItemIndex, kCaption, kIsComplete, kImportance, kUrgency, kHideInToDo,
+  kHideInToDoThisTask, kGoalFor, kScheduleType, kCompletionDateTime, kDueDateTime, kLeadTime, kEstimateMin,
+  kEstimateMax, kRecType, kRecStartDate, kRecEndDate, kRecOccurrences, kRecInterval, kRecInstance, kRecDOWMask,
+  kRecDayOfMonth, kRecMonthOfYear, kRecUseCompletionDate, kRecUncompleteSubtasks, kRecGeneratedCount,
+  kCompleteInOrder, kEffort, kSatisfaction, kIsProject, kProjectStatus, kNoteID, kCreatedDate, kLastModified,
+  kIsExpanded, kRecUncomplIfCompl, kRecHourDelta, kRecDNCCCopy, kRecRecurWSC, kUID, kVer, kDependOper,
+  kStartDateTime, kFlagID, kStarred, kStarToggleDateTime
+};
+
+// A stored date counts only above 100.0.
+bool ReadDate(const CSQLiteStatement& s, int column, COleDateTime* date) {
+  double value = s.ColumnDouble(column);
+  if (!(value > 100.0)) return false;
+  *date = COleDateTime(value);
+  return true;
+}
+
+template <class Link>
+void ReadLink(const CSQLiteStatement& s, Link* link);
+
+template <>
+void ReadLink(const CSQLiteStatement& s, CTodoItemPlace* link) {
+  link->SetID(1);
+  link->SetTodoItemID(s.ColumnInt(0));
+  link->SetPlaceID(s.ColumnInt(1));
+}
+
+template <>
+void ReadLink(const CSQLiteStatement& s, CTodoLink* link) {
+  link->SetID(1);
+  link->SetTodoItemID(s.ColumnInt(0));
+  link->SetLinkedItemID(s.ColumnInt(1));
+}
+
+int BindPlaceLink(const CTodoItemPlace* link, CSQLiteStatement& s) {
+  s.BeginBind();
+  s.BindInt(link->GetTodoItemID()).BindInt(link->GetPlaceID());
+  return s.BindResult();
+}
+
+}  // namespace
+
+void CSQLiteDataProvider::ReadTodoItem(const CSQLiteStatement& s, CTodoItem* item) {
+  COleDateTime date;
+  item->SetID(s.ColumnInt(kTodoItemID));
+  LONG parent = s.ColumnInt(kParentItemID);
+  if (parent > 0) item->SetParentItemID(parent);
+  item->SetItemIndex(s.ColumnInt(kItemIndex));
+  if (!s.IsNull(kCaption)) item->SetCaption(s.ColumnText(kCaption));
+  if (!s.IsNull(kIsComplete)) item->SetIsComplete(s.ColumnInt(kIsComplete));
+  if (!s.IsNull(kImportance)) item->SetImportance(s.ColumnInt(kImportance));
+  if (!s.IsNull(kUrgency)) item->SetUrgency(s.ColumnInt(kUrgency));
+  if (!s.IsNull(kHideInToDo)) item->SetHideInToDo(s.ColumnInt(kHideInToDo));
+  if (!s.IsNull(kHideInToDoThisTask)) item->SetHideInToDoThisTask(s.ColumnInt(kHideInToDoThisTask));
+  if (!s.IsNull(kGoalFor)) item->SetGoalFor(s.ColumnInt(kGoalFor));
+  LONG scheduleType = s.ColumnInt(kScheduleType);
+  item->SetScheduleType(scheduleType);
+  if (ReadDate(s, kCompletionDateTime, &date)) item->SetCompletionDateTime(date);
+  if (scheduleType != 0 && ReadDate(s, kDueDateTime, &date)) item->SetDueDateTime(date);
+  item->SetEstimateMin(s.ColumnDouble(kEstimateMin));
+  item->SetEstimateMax(s.ColumnDouble(kEstimateMax));
+  if (!s.IsNull(kRecType) && s.ColumnInt(kRecType) != -1) {
+    item->SetRecType(s.ColumnInt(kRecType));
+    item->SetScheduleType(scheduleType);  // the setter changed it
+  }
+  if (ReadDate(s, kRecStartDate, &date)) item->SetRecStartDate(date);
+  if (ReadDate(s, kRecEndDate, &date)) item->SetRecEndDate(date);
+  if (!s.IsNull(kRecOccurrences)) item->SetRecOccurrences(s.ColumnInt(kRecOccurrences));
+  if (!s.IsNull(kRecInterval)) item->SetRecInterval(s.ColumnInt(kRecInterval));
+  if (!s.IsNull(kRecInstance)) item->SetRecInstance(s.ColumnInt(kRecInstance));
+  if (!s.IsNull(kRecDOWMask)) item->SetRecDOWMask(s.ColumnInt(kRecDOWMask));
+  if (!s.IsNull(kRecDayOfMonth)) item->SetRecDayOfMonth(s.ColumnInt(kRecDayOfMonth));
+  if (!s.IsNull(kRecMonthOfYear)) item->SetRecMonthOfYear(s.ColumnInt(kRecMonthOfYear));
+  item->SetRecUseCompletionDate(s.ColumnInt(kRecUseCompletionDate));
+  item->SetRecUncompleteSubtasks(s.ColumnInt(kRecUncompleteSubtasks) != 0 ? 1 : 0);
+  if (!s.IsNull(kRecGeneratedCount)) item->SetRecGeneratedCount(s.ColumnInt(kRecGeneratedCount));
+  item->SetCompleteInOrder(s.ColumnInt(kCompleteInOrder));
+  item->SetEffort(s.ColumnInt(kEffort));
+  if (!s.IsNull(kSatisfaction)) item->SetSatisfaction(s.ColumnInt(kSatisfaction));
+  item->SetIsProject(s.ColumnInt(kIsProject));
+  item->SetProjectStatus(s.ColumnInt(kProjectStatus));
+  item->SetNoteID(s.ColumnInt(kNoteID));
+  if (ReadDate(s, kCreatedDate, &date)) item->SetCreatedDate(date);
+  if (ReadDate(s, kLastModified, &date)) item->SetLastModified(date);
+  item->SetIsExpanded(s.ColumnInt(kIsExpanded));
+  item->SetRecUncomplIfCompl(s.ColumnInt(kRecUncomplIfCompl) != 0 ? 1 : 0);
+  item->SetRecHourDelta(COleDateTimeSpan(s.ColumnDouble(kRecHourDelta)));
+  item->SetRecDNCCCopy(s.ColumnInt(kRecDNCCCopy));
+  item->SetRecRecurWSC(s.ColumnInt(kRecRecurWSC));
+  if (!s.IsNull(kUID)) item->SetUID(s.ColumnText(kUID));
+  item->SetVer(s.ColumnInt64(kVer));
+  item->SetDependOper(s.ColumnInt(kDependOper));
+  if (scheduleType != 0 && ReadDate(s, kStartDateTime, &date)) item->SetStartDateTime(date);
+  item->SetFlagID(s.ColumnInt(kFlagID));
+  item->SetStarred(s.ColumnInt(kStarred));
+  if (ReadDate(s, kStarToggleDateTime, &date)) item->SetStarToggleDateTime(date);
+}
+
+int CSQLiteDataProvider::BindTodoItem(CTodoItem* item, CSQLiteStatement& s, BOOL bWithID) {
+  s.BeginBind();
+  if (bWithID) s.BindInt(item->GetID());
+  double leadTime = item->GetLeadTime(FALSE);
+  s.BindIntOrNull(item->GetParentItemID(), item->GetParentItemID() < 1)
+      .BindInt(item->GetItemIndex())
+      .BindTextOrNull(item->IsCaptionEmpty() ? nullptr : item->GetCaption().GetString())
+      .BindInt(item->GetIsComplete())
+      .BindInt(item->GetImportance())
+      .BindInt(item->GetUrgency())
+      .BindInt(item->GetHideInToDo(FALSE))
+      .BindInt(item->GetHideInToDoThisTask())
+      .BindIntOrNull(item->GetGoalFor(), item->GetGoalFor() < 1)
+      .BindInt(item->GetScheduleType())
+      .BindDoubleOrNull(item->GetCompletionDateTime(), item->IsCompletionDateTimeNull())
+      .BindDoubleOrNull(item->GetDueDateTime(FALSE), item->IsDueDateTimeEmpty())
+      .BindDoubleOrNull(leadTime, !(leadTime > 0.0))
+      .BindDoubleOrNull(item->GetEstimateMin(), !(item->GetEstimateMin() > 0.0))
+      .BindDoubleOrNull(item->GetEstimateMax(), !(item->GetEstimateMax() > 0.0))
+      .BindIntOrNull(item->GetRecType(), item->GetRecType() < 0)
+      .BindDoubleOrNull(item->GetRecStartDate(), item->IsRecStartDateNull())
+      .BindDoubleOrNull(item->GetRecEndDate(), item->IsRecEndDateNull())
+      .BindIntOrNull(item->GetRecOccurrences(), item->GetRecOccurrences() < 1)
+      .BindIntOrNull(item->GetRecInterval(), item->GetRecInterval() < 1)
+      .BindIntOrNull(item->GetRecInstance(), item->GetRecInstance() < 1)
+      .BindIntOrNull(item->GetRecDOWMask(), item->GetRecDOWMask() < 1)
+      .BindIntOrNull(item->GetRecDayOfMonth(), item->GetRecDayOfMonth() < 1)
+      .BindIntOrNull(item->GetRecMonthOfYear(), item->GetRecMonthOfYear() < 1)
+      .BindIntOrNull(item->GetRecUseCompletionDate(), item->GetRecUseCompletionDate() < 1)
+      .BindInt(item->GetRecUncompleteSubtasks())
+      .BindIntOrNull(item->GetRecGeneratedCount(), item->GetRecGeneratedCount() < 1)
+      .BindInt(item->GetCompleteInOrder())
+      .BindIntOrNull(item->GetEffort(), item->GetEffort() < 0)
+      .BindIntOrNull(item->GetSatisfaction(), item->GetSatisfaction() < 1)
+      .BindInt(item->GetIsProject(FALSE))
+      .BindInt(item->GetProjectStatus())
+      .BindIntOrNull(item->GetNoteID(), item->GetNoteID() < 1)
+      .BindDoubleOrNull(item->GetCreatedDate(), item->IsCreatedDateNull())
+      .BindDoubleOrNull(item->GetLastModified(), item->IsLastModifiedNull())
+      .BindInt(item->GetIsExpanded())
+      .BindInt(item->GetRecUncomplIfCompl())
+      .BindDoubleOrNull(item->GetRecHourDelta(), item->IsRecHourDeltaNull())
+      .BindInt(item->GetRecDNCCCopy())
+      .BindInt(item->GetRecRecurWSC())
+      .BindText(item->GetUID())
+      .BindInt64(item->GetVer())
+      .BindInt(item->GetDependOper())
+      .BindDoubleOrNull(item->GetStartDateTime(FALSE), item->IsStartDateTimeEmpty())
+      .BindIntOrNull(item->GetFlagID(), item->GetFlagID() < 1)
+      .BindInt(item->GetStarred() ? 1 : 0)
+      .BindDoubleOrNull(item->GetStarToggleDateTime(), item->IsStarToggleDateTimeNull());
+  return s.BindResult();
+}
+
+// --- lookups ---
+
+int CSQLiteDataProvider::LoadChildRows(CTodoItem* item, BOOL bPlaces, BOOL bReminders, BOOL bPredecessors,
+                                       BOOL bColorCodings) {
+  LONG id = item->GetID();
+  int rc = SQLITE_OK;
+  if (bPlaces) {
+    CSQLiteStatement s;
+    rc = s.Prepare(m_db, Sql("select * from TodoItemPlaces where TodoItemID = %i", id).c_str());
+    while (rc == SQLITE_OK && (rc = s.Step()) == SQLITE_ROW) {
+      auto* link = new CTodoItemPlace();
+      ReadLink(s, link);
+      item->AddPlace(link);
+      rc = SQLITE_OK;
+    }
+    if ((rc = Finished(rc)) != SQLITE_OK) return rc;
+  }
+  // The first reminder and colour coding are the task's; further rows are surplus.
+  auto firstOnly = [&](const char* select, const char* remove, auto read, auto take) {
+    std::vector<LONG> surplus;
+    {
+      CSQLiteStatement s;
+      int r = s.Prepare(m_db, Sql(select, id).c_str());
+      bool first = true;
+      while (r == SQLITE_OK && (r = s.Step()) == SQLITE_ROW) {
+        if (first) {
+          take(read(s));
+          first = false;
+        } else {
+          surplus.push_back(s.ColumnInt(0));
+        }
+        r = SQLITE_OK;
+      }
+      if ((r = Finished(r)) != SQLITE_OK) return r;
+    }
+    for (LONG extra : surplus) {
+      int r = ExecuteNonQuery(Sql(remove, extra).c_str());
+      if (r != SQLITE_OK) return r;
+    }
+    return SQLITE_OK;
+  };
+  if (bReminders) {
+    rc = firstOnly(
+        "select * from Reminders where TodoItemID = %i order by ReminderID", "delete from Reminders where ReminderID = %i",
+        [](const CSQLiteStatement& s) {
+          auto* reminder = new CReminderItem();
+          ReadReminder(s, reminder);
+          return reminder;
+        },
+        [item](CReminderItem* reminder) { item->SetReminder(reminder); });
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (bColorCodings) {
+    rc = firstOnly(
+        "select * from ColorCoding where TodoItemID = %i order by ColorCodingID",
+        "delete from ColorCoding where ColorCodingID = %i",
+        [](const CSQLiteStatement& s) {
+          auto* coding = new CColorCodingItem();
+          ReadColorCoding(s, coding);
+          return coding;
+        },
+        [item](CColorCodingItem* coding) { item->SetColorCoding(coding); });
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (bPredecessors) {
+    CSQLiteStatement s;
+    rc = s.Prepare(m_db, Sql("select * from TodoPredecessors where TodoItemID = %i", id).c_str());
+    while (rc == SQLITE_OK && (rc = s.Step()) == SQLITE_ROW) {
+      auto* link = new CTodoLink();
+      ReadLink(s, link);
+      item->AddPredecessor(link);
+      rc = SQLITE_OK;
+    }
+    if ((rc = Finished(rc)) != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+HRESULT CSQLiteDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, BOOL bReminders, BOOL bPredecessors,
+                                         BOOL bColorCodings) {
+  ClearLastErrorText();
+  bool found = false;
+  int rc = SQLITE_OK;
+  {
+    CSQLiteStatement s;
+    rc = s.Prepare(m_db, Sql("select * from TodoItems where TodoItemID = %i", id).c_str());
+    if (rc == SQLITE_OK) {
+      rc = s.Step();
+      if (rc == SQLITE_ROW) {
+        ReadTodoItem(s, item);
+        found = true;
+      }
+      rc = Finished(rc);
+    }
+  }
+  if (rc == SQLITE_OK && found) rc = LoadChildRows(item, bPlaces, bReminders, bPredecessors, bColorCodings);
+  if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
+  return found ? S_OK : S_FALSE;
+}
+
+HRESULT CSQLiteDataProvider::FindTodoItemByCaption(LPCTSTR caption, LONG parentID, CTodoItem* item,
+                                                   BOOL bWithPlaces) {
+  ClearLastErrorText();
+  bool found = false;
+  int rc = SQLITE_OK;
+  {
+    CSQLiteStatement s;
+    rc = s.Prepare(m_db, parentID > 0
+                             ? "select * from TodoItems where Caption = ? and ParentItemID = ?"
+                             : "select * from TodoItems where Caption = ? and (ParentItemID IS NULL or ParentItemID <= 0)");
+    if (rc == SQLITE_OK) {
+      s.BeginBind();
+      s.BindText(caption);
+      if (parentID > 0) s.BindInt(parentID);
+      rc = s.BindResult();
+    }
+    if (rc == SQLITE_OK) {
+      rc = s.Step();
+      if (rc == SQLITE_ROW) {
+        ReadTodoItem(s, item);
+        found = true;
+      }
+      rc = Finished(rc);
+    }
+  }
+  if (rc == SQLITE_OK && found && bWithPlaces) rc = LoadChildRows(item, TRUE, FALSE, FALSE, FALSE);
+  if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
+  return found ? S_OK : S_FALSE;
+}
+
+HRESULT CSQLiteDataProvider::GetMaxItemIndex(LONG parentID, LONG* index) {
+  *index = 0;
+  LONGLONG value = 0;
+  // Top-level tasks are stored with no parent.
+  int rc = ExecuteScalar(parentID > 0 ? Sql("select ItemIndex from TodoItems where ParentItemID = %i order by "
+                                            "ItemIndex DESC",
+                                            parentID)
+                                            .c_str()
+                                      : "select ItemIndex from TodoItems where ParentItemID IS NULL or "
+                                        "ParentItemID <= 0 order by ItemIndex DESC",
+                         &value);
+  if (rc == SQLITE_OK) *index = static_cast<LONG>(value);
+  return SQLiteResultToHResult(rc);
+}
+
+HRESULT CSQLiteDataProvider::GetRootTodoItems(CTodoItemList* list) {
+  ClearLastErrorText();
+  CSQLiteStatement s;
+  int rc = s.Prepare(m_db,
+                     "select * from TodoItems where ParentItemID = 0 or ParentItemID IS NULL order by ItemIndex, "
+                     "Caption, CreatedDate");
+  while (rc == SQLITE_OK && (rc = s.Step()) == SQLITE_ROW) {
+    auto* item = new CTodoItem();
+    ReadTodoItem(s, item);
+    list->push_back(item);
+    rc = SQLITE_OK;
+  }
+  rc = Finished(rc);
+  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kTaskListError, u"Error obtaining a to-do item, error = %i", rc);
+  return SQLiteResultToHResult(rc);
+}
+
+// --- saving ---
+
+HRESULT CSQLiteDataProvider::SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) {
+  ClearLastErrorText();
+  int rc = SQLITE_OK;
+  if (item->IsDeleted()) {
+    rc = RunAtomically([&] { return DeleteTodoItemTree(item, bAddToDeleted); });
+  } else {
+    bool found = false;
+    if (!item->IsNew()) {
+      LONGLONG id = 0;
+      rc = ExecuteScalar(Sql("select TodoItemID from TodoItems where TodoItemID = %i", item->GetID()).c_str(), &id);
+      found = id != 0;
+    }
+    if (rc == SQLITE_OK) {
+      CSQLiteStatement s;
+      rc = PrepareStatement(found ? Sql(kUpdateTodoItem, item->GetID()).c_str() : kInsertTodoItem, &s);
+      if (rc == SQLITE_OK) rc = BindTodoItem(item, s, FALSE);
+      if (rc == SQLITE_OK) rc = Finished(s.Step());
+      if (rc == SQLITE_OK && !found) {
+        LONG id = static_cast<LONG>(sqlite3_last_insert_rowid(m_db) & 0xFFFFFFFF);
+        if (id > 0) item->SetID(id);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveTaskError, u"Error saving the to-do item, hr = %i", rc);
+  return SQLiteResultToHResult(rc);
+}
+
+int CSQLiteDataProvider::DeleteTodoItemTree(CTodoItem* item, BOOL bAddToDeleted) {
+  // Children before their parent, without recursion (a deep subtree must not
+  // exhaust the stack).
+  std::vector<std::pair<CTodoItem*, int>> stack{{item, 0}};
+  while (!stack.empty()) {
+    auto& [task, next] = stack.back();
+    if (next < task->GetChildCount()) {
+      CTodoItem* child = task->GetChild(next++);
+      if (child != nullptr) stack.push_back({child, 0});
+      continue;
+    }
+    LONG id = task->GetID();
+    int rc = SQLITE_OK;
+    if (task->GetNoteID() > 0) rc = ExecuteNonQuery(Sql("delete from Notes where NoteID = %i", task->GetNoteID()).c_str());
+    if (rc == SQLITE_OK) rc = ExecuteNonQuery(Sql("delete from TodoItemPlaces where TodoItemID = %i", id).c_str());
+    if (rc == SQLITE_OK) {
+      rc = ExecuteNonQuery(Sql("delete from TodoPredecessors where TodoItemID = %i OR LinkedItemID = %i", id, id).c_str());
+    }
+    if (rc == SQLITE_OK && task->GetReminder() != nullptr) {
+      rc = ExecuteNonQuery(Sql("delete from Reminders where ReminderID = %i", task->GetReminder()->GetID()).c_str());
+    }
+    if (rc == SQLITE_OK && task->GetColorCoding() != nullptr) {
+      rc = ExecuteNonQuery(
+          Sql("delete from ColorCoding where ColorCodingID = %i", task->GetColorCoding()->GetID()).c_str());
+    }
+    if (rc == SQLITE_OK) rc = ExecuteNonQuery(Sql("delete from TodoItems where TodoItemID = %i", id).c_str());
+    if (rc == SQLITE_OK && bAddToDeleted) {
+      HRESULT hr = SaveDeletedItem(SysAllocString(task->GetUID().GetString()), 1,
+                                   COleDateTime::GetCurrentTime().m_dt, task->GetVer());
+      if (FAILED(hr)) rc = static_cast<int>(hr & 0xFFFF) != 0 ? static_cast<int>(hr & 0xFFFF) : SQLITE_ERROR;
+    }
+    if (rc != SQLITE_OK) return rc;
+    stack.pop_back();
+  }
+  return SQLITE_OK;
+}
+
+int CSQLiteDataProvider::InsertOneTodoItem(CTodoItem* item, CSQLiteStatement& insertItem,
+                                           CSQLiteStatement& insertPlace, CSQLiteStatement& insertReminder,
+                                           CSQLiteStatement& insertColor) {
+  int rc = BindTodoItem(item, insertItem, FALSE);
+  if (rc == SQLITE_OK) rc = Finished(insertItem.Step());
+  if (rc != SQLITE_OK) return rc;
+  item->SetID(static_cast<LONG>(sqlite3_last_insert_rowid(m_db) & 0xFFFFFFFF));
+  for (int i = 0; i < item->GetPlaceCount(); ++i) {
+    CTodoItemPlace* link = item->GetPlace(i);
+    if (link == nullptr) continue;
+    link->SetTodoItemID(item->GetID());
+    rc = BindPlaceLink(link, insertPlace);
+    if (rc == SQLITE_OK) rc = Finished(insertPlace.Step());
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (CReminderItem* reminder = item->GetReminder()) {
+    reminder->SetTodoItemID(item->GetID());
+    rc = BindReminder(reminder, insertReminder);
+    if (rc == SQLITE_OK) rc = Finished(insertReminder.Step());
+    if (rc != SQLITE_OK) return rc;
+    reminder->SetID(static_cast<LONG>(sqlite3_last_insert_rowid(m_db) & 0xFFFFFFFF));
+  }
+  if (CColorCodingItem* coding = item->GetColorCoding()) {
+    coding->SetTodoItemID(item->GetID());
+    rc = BindColorCoding(coding, insertColor);
+    if (rc == SQLITE_OK) rc = Finished(insertColor.Step());
+    if (rc != SQLITE_OK) return rc;
+    coding->SetID(static_cast<LONG>(sqlite3_last_insert_rowid(m_db) & 0xFFFFFFFF));
+  }
+  return SQLITE_OK;
+}
+
+HRESULT CSQLiteDataProvider::InsertTodoItemList(const CTodoItemList& topLevel, LONG total) {
+  ClearLastErrorText();
+  PostProgressRange(0, total);
+  CSQLiteStatement insertItem, insertPlace, insertReminder, insertColor;
+  int rc = PrepareStatement(kInsertTodoItem, &insertItem);
+  if (rc == SQLITE_OK) rc = insertPlace.Prepare(m_db, kReplaceTodoItemPlace);
+  if (rc == SQLITE_OK) rc = insertReminder.Prepare(m_db, kInsertReminder);
+  if (rc == SQLITE_OK) rc = insertColor.Prepare(m_db, kInsertColorCoding);
+  // One commit for the whole run; what was inserted before a failure stays.
+  bool grouped = rc == SQLITE_OK && sqlite3_exec(m_db, "savepoint vbq_insert", nullptr, nullptr, nullptr) == SQLITE_OK;
+  LONG counter = 0;
+  auto insert = [&](CTodoItem* item) {
+    rc = InsertOneTodoItem(item, insertItem, insertPlace, insertReminder, insertColor);
+    PostProgressPos(++counter);
+    return rc == SQLITE_OK;
+  };
+  for (CTodoItem* item : topLevel) {
+    if (rc != SQLITE_OK) break;
+    if (item != nullptr) insert(item);
+  }
+  // Then level by level under each parent: all children of a parent, then
+  // the children of each of those in turn.
+  for (CTodoItem* top : topLevel) {
+    if (rc != SQLITE_OK || top == nullptr) break;
+    std::vector<CTodoItem*> parents{top};
+    while (rc == SQLITE_OK && !parents.empty()) {
+      CTodoItem* parent = parents.back();
+      parents.pop_back();
+      for (int i = 0; i < parent->GetChildCount() && rc == SQLITE_OK; ++i) {
+        CTodoItem* child = parent->GetChild(i);
+        if (child == nullptr) continue;
+        child->SetParentItemID(parent->GetID());
+        insert(child);
+      }
+      for (int i = parent->GetChildCount() - 1; i >= 0; --i) {
+        if (parent->GetChild(i) != nullptr) parents.push_back(parent->GetChild(i));
+      }
+    }
+  }
+  if (grouped) {
+    int released = sqlite3_exec(m_db, "release vbq_insert", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = released;
+  }
+  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveTaskError, u"Error saving the to-do item, hr = %i", rc);
+  return SQLiteResultToHResult(rc);
+}
+
+HRESULT CSQLiteDataProvider::SaveIsExpanded(LONG todoItemID, BOOL bExpanded) {
+  return SQLiteResultToHResult(ExecuteNonQuery(
+      Sql("update TodoItems set IsExpanded = %i where TodoItemID = %i", bExpanded ? 1 : 0, todoItemID).c_str()));
+}
+
+HRESULT CSQLiteDataProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
+  ClearLastErrorText();
+  int rc = SQLITE_OK;
+  if (place->IsDeleted()) {
+    rc = ExecuteNonQuery(Sql("delete from TodoItemPlaces where TodoItemID = %i and PlaceID = %i",
+                             place->GetTodoItemID(), place->GetPlaceID())
+                             .c_str());
+  } else {
+    CSQLiteStatement s;
+    rc = PrepareStatement(kReplaceTodoItemPlace, &s);
+    if (rc == SQLITE_OK) rc = BindPlaceLink(place, s);
+    if (rc == SQLITE_OK) rc = Finished(s.Step());
+    if (rc == SQLITE_OK) place->SetID(1);
+  }
+  if (rc != SQLITE_OK) {
+    SetErrorText(SQLiteStrings::kSaveTaskPlaceError, u"Error saving the to-do item place, error = %i", rc);
+  }
+  return SQLiteResultToHResult(rc);
+}
+
+HRESULT CSQLiteDataProvider::SaveTodoPredecessor(CTodoLink* link) {
+  ClearLastErrorText();
+  int rc = SQLITE_OK;
+  if (link->IsDeleted()) {
+    rc = ExecuteNonQuery(Sql("delete from TodoPredecessors where TodoItemID = %i and LinkedItemID = %i",
+                             link->GetTodoItemID(), link->GetLinkedItemID())
+                             .c_str());
+  } else {
+    CSQLiteStatement s;
+    rc = PrepareStatement(kReplaceTodoPredecessor, &s);
+    if (rc == SQLITE_OK) {
+      s.BeginBind();
+      s.BindInt(link->GetTodoItemID()).BindInt(link->GetLinkedItemID());
+      rc = s.BindResult();
+    }
+    if (rc == SQLITE_OK) rc = Finished(s.Step());
+    if (rc == SQLITE_OK) link->SetID(1);
+  }
+  if (rc != SQLITE_OK) {
+    SetErrorText(SQLiteStrings::kSavePredecessorError, u"Error saving the to-do predecessor, error = %i", rc);
+  }
+  return SQLiteResultToHResult(rc);
+}
+
+// --- the whole-tree load ---
+
+namespace {
+
+// Rows of one side table grouped by owning task, each group in the order of
+// the statement, so that a task's rows are found without walking the others.
+template <class Row>
+class RowsByTask {
+ public:
+  void Add(Row* row) { m_groups[row->GetTodoItemID()].push_back(row); }
+  std::list<Row*>* Find(LONG todoItemID) {
+    auto it = m_groups.find(todoItemID);
+    return it != m_groups.end() ? &it->second : nullptr;
+  }
+  // What no task took, in no particular order; the caller deletes it.
+  std::vector<Row*> TakeLeftOvers() {
+    std::vector<Row*> rows;
+    for (auto& [id, group] : m_groups) rows.insert(rows.end(), group.begin(), group.end());
+    m_groups.clear();
+    return rows;
+  }
+  ~RowsByTask() {
+    for (Row* row : TakeLeftOvers()) delete row;
+  }
+
+ private:
+  std::unordered_map<LONG, std::list<Row*>> m_groups;
+};
+
+template <class Row, class Read>
+int LoadRows(sqlite3* db, const char* sql, RowsByTask<Row>& rows, Read read) {
+  CSQLiteStatement s;
+  int rc = s.Prepare(db, sql);
+  while (rc == SQLITE_OK && (rc = s.Step()) == SQLITE_ROW) {
+    auto* row = new Row();
+    read(s, row);
+    rows.Add(row);
+    rc = SQLITE_OK;
+  }
+  return Finished(rc);
+}
+
+}  // namespace
+
+HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
+  PostProgressText(SQLiteStrings::kLoadingTasks);
+  PostProgressRange(0, 0);
+  PostProgressPos(0);
+  ClearLastErrorText();
+  CLog* log = GetLog();
+
+  RowsByTask<CTodoItemPlace> places;
+  RowsByTask<CReminderItem> reminders;
+  RowsByTask<CColorCodingItem> colorCodings;
+  RowsByTask<CTodoLink> predecessors;
+  // Tasks below another task, by parent ID, each group in the order read.
+  std::unordered_map<LONG, std::vector<CTodoItem*>> pending;
+
+  CSQLiteStatement tasks;
+  int rc = tasks.Prepare(m_db, "select * from TodoItems order by ParentItemID, ItemIndex, Caption, CreatedDate");
+  if (rc == SQLITE_OK) {
+    rc = LoadRows(m_db, "select * from TodoItemPlaces order by TodoItemID", places,
+                  [](const CSQLiteStatement& s, CTodoItemPlace* row) { ReadLink(s, row); });
+  }
+  if (rc == SQLITE_OK) {
+    rc = LoadRows(m_db, "select * from Reminders order by TodoItemID DESC, ReminderID DESC", reminders,
+                  [](const CSQLiteStatement& s, CReminderItem* row) { ReadReminder(s, row); });
+  }
+  if (rc == SQLITE_OK) {
+    rc = LoadRows(m_db, "select * from ColorCoding order by TodoItemID DESC, ColorCodingID DESC", colorCodings,
+                  [](const CSQLiteStatement& s, CColorCodingItem* row) { ReadColorCoding(s, row); });
+  }
+  if (rc == SQLITE_OK) {
+    rc = LoadRows(m_db, "select * from TodoPredecessors order by TodoItemID", predecessors,
+                  [](const CSQLiteStatement& s, CTodoLink* row) { ReadLink(s, row); });
+  }
+
+  LONG counter = 0;
+  if (rc == SQLITE_OK) {
+    PostProgressRange(0, 0);
+    while ((rc = tasks.Step()) == SQLITE_ROW) {
+      PostProgressPos(++counter);
+      auto* item = new CTodoItem();
+      ReadTodoItem(tasks, item);
+      LONG id = item->GetID();
+      if (auto* rows = places.Find(id)) AttachTodoItemPlaces(item, *rows);
+      if (auto* rows = reminders.Find(id)) AttachReminder(item, *rows);
+      if (auto* rows = colorCodings.Find(id)) AttachColorCoding(item, *rows);
+      if (auto* rows = predecessors.Find(id)) AttachTodoPredecessors(item, *rows);
+      if (item->GetParentItemID() < 1) {
+        topLevel->push_back(item);
+      } else {
+        pending[item->GetParentItemID()].push_back(item);
+      }
+    }
+    rc = Finished(rc);
+  }
+  tasks.Finalize();
+
+  if (rc == SQLITE_OK) {
+    PostProgressText(SQLiteStrings::kBuildingHierarchy);
+    PostProgressPos(0);
+    counter = 0;
+    // Each task takes its children from the pending groups; without
+    // recursion, so that a deep tree cannot exhaust the stack.
+    std::vector<CTodoItem*> parents(topLevel->rbegin(), topLevel->rend());
+    while (!parents.empty()) {
+      CTodoItem* parent = parents.back();
+      parents.pop_back();
+      auto it = pending.find(parent->GetID());
+      if (it == pending.end()) continue;
+      std::vector<CTodoItem*> children = std::move(it->second);
+      pending.erase(it);
+      for (CTodoItem* child : children) {
+        child->SetParent(parent);
+        parent->AddChild(child);
+        PostProgressPos(++counter);
+      }
+      for (auto child = children.rbegin(); child != children.rend(); ++child) parents.push_back(*child);
+    }
+  }
+  // Whatever is still pending has no parent among the loaded tasks (or the
+  // load failed): it leaves memory, its rows stay in the file.
+  for (auto& [parentID, group] : pending) {
+    for (CTodoItem* orphan : group) {
+      if (rc == SQLITE_OK) log->Error(u"Orphan to-do item in the DB: %i", orphan->GetID());
+      delete orphan;
+    }
+  }
+  pending.clear();
+
+  // Only after a complete pass: reminders and colour codings of no task.
+  if (rc == SQLITE_OK) {
+    std::vector<CReminderItem*> orphanReminders = reminders.TakeLeftOvers();
+    std::vector<CColorCodingItem*> orphanCodings = colorCodings.TakeLeftOvers();
+    if (!orphanReminders.empty() || !orphanCodings.empty()) {
+      rc = RunAtomically([&] {
+        for (CReminderItem* reminder : orphanReminders) {
+          log->Error(u"Orphan reminder in the DB: %i", reminder->GetID());
+          int r = ExecuteNonQuery(("delete from Reminders where ReminderID = " + std::to_string(reminder->GetID())).c_str());
+          if (r != SQLITE_OK) return r;
+        }
+        for (CColorCodingItem* coding : orphanCodings) {
+          log->Error(u"Orphan color coding in the DB: %i", coding->GetID());
+          int r = ExecuteNonQuery(
+              ("delete from ColorCoding where ColorCodingID = " + std::to_string(coding->GetID())).c_str());
+          if (r != SQLITE_OK) return r;
+        }
+        return SQLITE_OK;
+      });
+    }
+    for (CReminderItem* reminder : orphanReminders) delete reminder;
+    for (CColorCodingItem* coding : orphanCodings) delete coding;
+  }
+  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kTaskListError, u"Error obtaining the to-do item, error = %i", rc);
+  return SQLiteResultToHResult(rc);
+}

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/gui/Object.h"
+#include "platform/gui/RuntimeClass.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinTypes.h"
 
@@ -75,7 +76,7 @@ struct AFX_CMDHANDLERINFO {
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }   \
   const AFX_MSGMAP* theClass::GetThisMessageMap() {                                   \
-    using ThisClass = theClass;                                                       \
+    using ThisClass [[maybe_unused]] = theClass;                                      \
     using TheBaseClass = baseClass;                                                   \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                      \
@@ -87,6 +88,8 @@ struct AFX_CMDHANDLERINFO {
   }
 
 class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
+
  public:
   CCmdTarget() = default;
 

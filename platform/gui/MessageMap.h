@@ -25,6 +25,7 @@
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/Point.h"
 #include "platform/gui/Wnd.h"
+#include "platform/gui/gdi/DC.h"
 
 #define AFX_THUNK(body) [](CCmdTarget* _t, AFX_MSG_CALL& _c) -> BOOL { \
   [[maybe_unused]] ThisClass* _p = static_cast<ThisClass*>(_t);          \
@@ -155,3 +156,30 @@
   AFX_WM(WM_HSCROLL, _p->OnHScroll(LOWORD(_c.wParam), HIWORD(_c.wParam), (CScrollBar*)CWnd::FromHandle((HWND)_c.lParam));)
 #define ON_WM_VSCROLL()                                                                                 \
   AFX_WM(WM_VSCROLL, _p->OnVScroll(LOWORD(_c.wParam), HIWORD(_c.wParam), (CScrollBar*)CWnd::FromHandle((HWND)_c.lParam));)
+
+// Drawing and menus. OnCtlColor gets the CTLCOLOR_* kind (message -
+// WM_CTLCOLORMSGBOX) and answers the brush; a control's own map can take its
+// colour request with ON_WM_CTLCOLOR_REFLECT (HBRUSH CtlColor(CDC*, UINT)).
+// The draw-item and menu handlers take the types of the controls and menus.
+#define ON_WM_ERASEBKGND() AFX_WM(WM_ERASEBKGND, AFX_RESULT(_p->OnEraseBkgnd(CDC::FromHandle((HDC)_c.wParam)));)
+#define AFX_WM_CTLCOLOR(message)                                                                      \
+  AFX_WM(message, AFX_RESULT(_p->OnCtlColor(CDC::FromHandle((HDC)_c.wParam),                         \
+                                            CWnd::FromHandle((HWND)_c.lParam), (message) - WM_CTLCOLORMSGBOX));)
+#define ON_WM_CTLCOLOR()                                                                                     \
+  AFX_WM_CTLCOLOR(WM_CTLCOLORMSGBOX) AFX_WM_CTLCOLOR(WM_CTLCOLOREDIT) AFX_WM_CTLCOLOR(WM_CTLCOLORLISTBOX) \
+  AFX_WM_CTLCOLOR(WM_CTLCOLORBTN) AFX_WM_CTLCOLOR(WM_CTLCOLORDLG) AFX_WM_CTLCOLOR(WM_CTLCOLORSCROLLBAR)   \
+  AFX_WM_CTLCOLOR(WM_CTLCOLORSTATIC)
+#define AFX_WM_CTLCOLOR_REFLECT(message)                                                               \
+  AFX_WM(WM_REFLECT_BASE + (message),                                                                  \
+         HBRUSH _b = _p->CtlColor(CDC::FromHandle((HDC)_c.wParam), (message) - WM_CTLCOLORMSGBOX);     \
+         if (!_b) return FALSE; AFX_RESULT(_b);)
+#define ON_WM_CTLCOLOR_REFLECT()                                                                        \
+  AFX_WM_CTLCOLOR_REFLECT(WM_CTLCOLOREDIT) AFX_WM_CTLCOLOR_REFLECT(WM_CTLCOLORLISTBOX)                 \
+  AFX_WM_CTLCOLOR_REFLECT(WM_CTLCOLORBTN) AFX_WM_CTLCOLOR_REFLECT(WM_CTLCOLORSCROLLBAR)                \
+  AFX_WM_CTLCOLOR_REFLECT(WM_CTLCOLORSTATIC)
+#define ON_WM_DRAWITEM() AFX_WM(WM_DRAWITEM, _p->OnDrawItem((int)_c.wParam, (LPDRAWITEMSTRUCT)_c.lParam); AFX_RESULT(TRUE);)
+#define ON_WM_MEASUREITEM() \
+  AFX_WM(WM_MEASUREITEM, _p->OnMeasureItem((int)_c.wParam, (LPMEASUREITEMSTRUCT)_c.lParam); AFX_RESULT(TRUE);)
+#define ON_WM_INITMENUPOPUP()                                                                       \
+  AFX_WM(WM_INITMENUPOPUP, _p->OnInitMenuPopup(CMenu::FromHandle((HMENU)_c.wParam), LOWORD(_c.lParam), \
+                                               (BOOL)HIWORD(_c.lParam));)

@@ -259,20 +259,26 @@ bool RetrieveMessage(ThreadQueue& q, MSG* out, const MessageFilter& filter, bool
     }
     auto now = Clock::now();
     q.lastLook = now;
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-      if (filter.Matches(it->hwnd, it->message)) {
-        *out = *it;
-        if (remove) q.posted.erase(it);
-        NoteRetrieved(q, *out, remove);
-        return true;
+    // WM_PAINT waits until no other posted message, input or quit is left.
+    auto takePosted = [&](bool paint) {
+      for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if ((it->message == WM_PAINT) == paint && filter.Matches(it->hwnd, it->message)) {
+          *out = *it;
+          if (remove) q.posted.erase(it);
+          NoteRetrieved(q, *out, remove);
+          return true;
+        }
       }
-    }
+      return false;
+    };
+    if (takePosted(false)) return true;
     if (q.quitPosted && !filter.hwnd && filter.MatchesRange(WM_QUIT)) {
       *out = MSG{nullptr, WM_QUIT, (WPARAM)(LONG_PTR)q.quitCode, 0, MessageTime(), CursorPosition()};
       if (remove) q.quitPosted = false;
       NoteRetrieved(q, *out, remove);
       return true;
     }
+    if (takePosted(true)) return true;
     TimerEntry* next = nullptr;
     for (auto& t : q.timers) {
       if (filter.Matches(t.hwnd, WM_TIMER) && (!next || t.due < next->due)) next = &t;

@@ -8,6 +8,7 @@
 #include "platform/gui/RemoteWindows.h"
 #include "platform/gui/ThreadQueue.h"
 #include "platform/gui/WindowTable.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
@@ -229,6 +230,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   SendDestroyDown(hwnd);
   SendNcDestroyUp(hwnd);
+  WindowsChanged();
   if (wasActive) {
     if (HWND next = NextActiveCandidate(hwnd, owner, tid)) SetActiveWindow(next);
   }
@@ -290,6 +292,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (parent) return SendMessage(parent, msg, msg == WM_CONTEXTMENU ? wParam : (WPARAM)GetAncestor(hwnd, GA_ROOT), lParam);
       return msg == WM_MOUSEACTIVATE ? MA_ACTIVATE : 0;
     }
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_NCPAINT:
+      return platform::gdi::DefPaintProc(hwnd, msg, wParam, lParam);
     case WM_NCHITTEST:
       return HTCLIENT;
     case WM_NOTIFYFORMAT:
@@ -429,23 +435,27 @@ HWND GetParent(HWND hwnd) {
 
 HWND SetParent(HWND child, HWND newParent) {
   if (newParent == DesktopHandle()) newParent = nullptr;
-  std::lock_guard lock(WindowLock());
-  WindowObject* w = FindWindowObject(child);
-  if (!w || (newParent && !FindWindowObject(newParent))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+  HWND old;
+  {
+    std::lock_guard lock(WindowLock());
+    WindowObject* w = FindWindowObject(child);
+    if (!w || (newParent && !FindWindowObject(newParent))) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    std::vector<HWND> subtree;
+    CollectSubtree(child, subtree);
+    if (newParent && std::find(subtree.begin(), subtree.end(), newParent) != subtree.end()) {
+      SetLastError(ERROR_INVALID_PARAMETER);  // a window cannot move under its own descendant
+      return nullptr;
+    }
+    old = w->parent ? w->parent : DesktopHandle();
+    std::erase(SiblingsOf(*w), child);
+    w->parent = newParent;
+    if (newParent) w->owner = nullptr;
+    SiblingsOf(*w).insert(SiblingsOf(*w).begin(), child);
   }
-  std::vector<HWND> subtree;
-  CollectSubtree(child, subtree);
-  if (newParent && std::find(subtree.begin(), subtree.end(), newParent) != subtree.end()) {
-    SetLastError(ERROR_INVALID_PARAMETER);  // a window cannot move under its own descendant
-    return nullptr;
-  }
-  HWND old = w->parent ? w->parent : DesktopHandle();
-  std::erase(SiblingsOf(*w), child);
-  w->parent = newParent;
-  if (newParent) w->owner = nullptr;
-  SiblingsOf(*w).insert(SiblingsOf(*w).begin(), child);
+  WindowsChanged();
   return old;
 }
 

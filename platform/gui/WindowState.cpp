@@ -1,4 +1,4 @@
-// Show and enable state.
+// Show and enable state, and painting a window now.
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
@@ -6,6 +6,7 @@
 #include "platform/gui/ThreadQueue.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowTable.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/system/ThreadId.h"
 
 using namespace platform::gui;
@@ -38,14 +39,17 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool show = command != SW_HIDE;
   if (show != wasVisible) {
     SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
-    std::lock_guard lock(WindowLock());
-    if (WindowObject* w = FindWindowObject(hwnd)) {
-      if (show) {
-        w->style |= WS_VISIBLE;
-      } else {
-        w->style &= ~WS_VISIBLE;
+    {
+      std::lock_guard lock(WindowLock());
+      if (WindowObject* w = FindWindowObject(hwnd)) {
+        if (show) {
+          w->style |= WS_VISIBLE;
+        } else {
+          w->style &= ~WS_VISIBLE;
+        }
       }
     }
+    WindowsChanged();
   }
   if (show && (command == SW_SHOWMAXIMIZED) && topLevel) {
     RECT screen = ScreenRect();
@@ -118,4 +122,4 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return w && !(w->style & WS_DISABLED);
 }
 
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
+BOOL UpdateWindow(HWND hwnd) { return platform::gdi::PaintWindowNow(hwnd); }

@@ -1,6 +1,7 @@
 #include "platform/gui/WindowTable.h"
 
 #include "platform/gui/WinStyles.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/system/ThreadId.h"
 
 #include <unordered_map>
@@ -145,5 +146,7 @@ void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {
   out.push_back(hwnd);
   for (HWND c : w->children) CollectSubtree(c, out);
 }
+
+void WindowsChanged() { platform::gdi::SyncWindows(); }
 
 }  // namespace platform::gui

@@ -89,4 +89,11 @@ LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Windows in the subtree of hwnd, hwnd first (lock held).
 void CollectSubtree(HWND hwnd, std::vector<HWND>& out);
 
+// Tells the drawing layer that windows were shown, hidden, moved, sized,
+// re-parented or destroyed, so that what they uncovered and cover now gets
+// its WM_PAINT without waiting for the next painting call. Call it once the
+// change is done and WITHOUT WindowLock() held: the drawing layer takes its
+// own lock first and this one after it.
+void WindowsChanged();
+
 }  // namespace platform::gui

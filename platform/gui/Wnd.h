@@ -27,6 +27,7 @@
 #include "platform/gui/Window.h"
 
 class CScrollBar;
+class CDC;
 struct CCreateContext;
 
 #ifndef afx_msg
@@ -34,6 +35,8 @@ struct CCreateContext;
 #endif
 
 class CWnd : public CCmdTarget {
+  DECLARE_DYNAMIC(CWnd)
+
  public:
   CWnd();
   ~CWnd() override;
@@ -163,6 +166,11 @@ class CWnd : public CCmdTarget {
   static CWnd* GetDesktopWindow();
   static CWnd* FindWindow(LPCTSTR lpszClassName, LPCTSTR lpszWindowName);
 
+  // Command UI: each child control with an id asks pTarget's update handler
+  // for its state; with bDisableIfNoHndler a button without any handler is
+  // disabled.
+  void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+
   // Timers.
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr);
   BOOL KillTimer(UINT_PTR nIDEvent);
@@ -202,6 +210,8 @@ class CWnd : public CCmdTarget {
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
 

@@ -1,3 +1,4 @@
+#include "InLocale.h"
 #include "RecordFixtures.h"
 
 #include "model/DateUtils.h"
@@ -14,16 +15,6 @@ namespace {
 DATE D(int y, int m, int d, int h = 0, int mi = 0, int s = 0) { return COleDateTime(y, m, d, h, mi, s).m_dt; }
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
-
-// Fixes the user's locale and reloads the cached words for it.
-class InLocale {
- public:
-  explicit InLocale(LCID lcid) : m_locale(lcid) { ResetDateTextCaches(); }
-  ~InLocale() { ResetDateTextCaches(); }
-
- private:
-  platform::ScopedTestLocale m_locale;
-};
 
 TEST(DateTimeText, ParsesBothSeparatorsAndRefusesImpossibleDates) {
   struct Case {

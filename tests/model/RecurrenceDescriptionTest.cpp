@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "InLocale.h"
+
 #include "platform/base/OleDateTime.h"
 #include "platform/system/Locale.h"
 
@@ -91,7 +93,7 @@ TEST(RecurrenceDescription, NamesTheEndAndTheOccurrencesLeft) {
 }
 
 TEST(RecurrenceDescription, MonthNamesAndDatesFollowTheLocale) {
-  platform::ScopedTestLocale locale(LCID_DE_DE);
+  InLocale locale(LCID_DE_DE);
   const Case yearly = {"yearly", 5, 1, 0, 24, 12, 1, FALSE, nullptr};
   EXPECT_EQ(Make(yearly).GetDescription(), CString(u"Reoccurs every Dezember 24 starting 04.01.2010."));
 }

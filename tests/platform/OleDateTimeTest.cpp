@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedTimeZone.h"
+
 #include <cstdlib>
 #include <limits>
 #include <ctime>
@@ -10,27 +12,9 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Locale.h"
 
+using vorbel::test::ScopedTimeZone;
+
 namespace {
-
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 std::string Text(const CString& s) { return s.ToUtf8(); }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using platform::gdi::OffscreenScreen;
@@ -60,6 +61,35 @@ COLORREF ScreenPixel(int x, int y) {
   DeleteDC(dc);
   DeleteObject(shot);
   return c;
+}
+
+// Dispatches what is queued, as a thread's message loop does, with no
+// painting call of its own; answers how many WM_PAINTs came.
+int DispatchQueued() {
+  int paints = 0;
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_PAINT) ++paints;
+    DispatchMessage(&msg);
+  }
+  return paints;
+}
+
+int g_defaultPaints = 0;
+
+LRESULT CountingDefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) ++g_defaultPaints;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A class whose procedure leaves everything to DefWindowProc.
+LPCTSTR DefaultProcClass(LPCTSTR name, HBRUSH background) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = CountingDefaultProc;
+  wc.lpszClassName = name;
+  wc.hbrBackground = background;
+  RegisterClass(&wc);  // a second registration of the same name fails harmlessly
+  return name;
 }
 
 class WindowPaintTest : public ::testing::Test {
@@ -248,6 +278,121 @@ TEST_F(WindowPaintTest, ScrollWindowExMovesPixelsAndInvalidatesTheRest) {
   RECT top{0, 0, 100, 10};
   EXPECT_TRUE(EqualRect(&pending, &top));
   DeleteObject(update);
+}
+
+TEST_F(WindowPaintTest, AShownWindowIsPaintedByItsMessageLoopAlone) {
+  for (bool createdVisible : {true, false}) {
+    SCOPED_TRACE(createdVisible);
+    g_defaultPaints = 0;
+    DWORD style = WS_POPUP | (createdVisible ? WS_VISIBLE : 0);
+    HWND hwnd = Track(CreateWindowEx(0, DefaultProcClass(u"VorbelDefaultPaint", nullptr), u"", style, 0, 0, 100,
+                                     100, nullptr, nullptr, nullptr, nullptr));
+    if (!createdVisible) {
+      EXPECT_EQ(DispatchQueued(), 0);  // nothing to paint while hidden
+      ShowWindow(hwnd, SW_SHOW);
+    }
+    EXPECT_EQ(DispatchQueued(), 1);
+    EXPECT_EQ(g_defaultPaints, 1);
+    EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));  // DefWindowProc validated it
+  }
+}
+
+TEST_F(WindowPaintTest, UpdateWindowPaintsBeforeReturning) {
+  PaintLog log;
+  HWND hwnd = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, Filler(&log, kRed, 1)));
+  EXPECT_EQ(log.paints, 0);  // queued, not sent yet
+  EXPECT_TRUE(UpdateWindow(hwnd));
+  EXPECT_EQ(log.paints, 1);
+  EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
+
+  RECT part{10, 10, 30, 30};
+  InvalidateRect(hwnd, &part, FALSE);
+  EXPECT_TRUE(UpdateWindow(hwnd));
+  ASSERT_EQ(log.paints, 2);
+  EXPECT_TRUE(EqualRect(&log.rects.back(), &part));
+  EXPECT_TRUE(UpdateWindow(hwnd));  // nothing left to paint
+  EXPECT_EQ(log.paints, 2);
+
+  EXPECT_FALSE(UpdateWindow(reinterpret_cast<HWND>(0x7777000)));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WindowPaintTest, DefWindowProcErasesWithTheClassBrush) {
+  HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
+  struct Case {
+    LPCTSTR className;
+    HBRUSH brush;
+    COLORREF expected;
+  } cases[] = {
+      {u"VorbelDefaultPaintGreen", green, RGB(0, 128, 0)},
+      {u"VorbelDefaultPaintHighlight", reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_HIGHLIGHT + 1)),
+       GetSysColor(COLOR_HIGHLIGHT)},
+  };
+  ASSERT_NE(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW));  // a fresh window image is COLOR_WINDOW
+  for (const Case& c : cases) {
+    SCOPED_TRACE(reinterpret_cast<const char*>(c.className));
+    HWND hwnd = Track(CreateWindowEx(0, DefaultProcClass(c.className, c.brush), u"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                     100, 100, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(DispatchQueued(), 1);
+    ASSERT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));  // painted by the loop, not by the capture
+    EXPECT_EQ(ScreenPixel(50, 50), c.expected);
+    EXPECT_EQ(ScreenPixel(99, 99), c.expected);
+    DestroyWindow(hwnd);
+  }
+  // Without a class brush there is nothing to erase with.
+  HWND bare = Track(CreateWindowEx(0, DefaultProcClass(u"VorbelDefaultPaintBare", nullptr), u"",
+                                   WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr));
+  HWND green2 = Track(CreateWindowEx(0, u"VorbelDefaultPaintGreen", u"", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100,
+                                     nullptr, nullptr, nullptr, nullptr));
+  for (auto [hwnd, answer] : {std::pair{bare, 0}, std::pair{green2, 1}}) {
+    HDC dc = GetDC(hwnd);
+    EXPECT_EQ(DefWindowProc(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), answer);
+    ReleaseDC(hwnd, dc);
+  }
+  DestroyWindow(green2);
+  DeleteObject(green);
+}
+
+TEST_F(WindowPaintTest, WhatAChildLeavesIsRepaintedByTheMessageLoop) {
+  enum Change { kMove, kHide, kDestroy, kReparent };
+  for (Change change : {kMove, kHide, kDestroy, kReparent}) {
+    SCOPED_TRACE(change);
+    PaintLog parentLog, childLog, otherLog;
+    HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, Filler(&parentLog, kRed)));
+    HWND other = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 250, 0, 100, 100, Filler(&otherLog, kRed)));
+    HWND child = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, Filler(&childLog, kBlue)));
+    DispatchQueued();
+    ASSERT_EQ(ScreenPixel(10, 10), kBlue);
+    int parentPaints = parentLog.paints, childPaints = childLog.paints;
+    switch (change) {
+      case kMove: MoveWindow(child, 100, 100, 50, 50, TRUE); break;
+      case kHide: ShowWindow(child, SW_HIDE); break;
+      case kDestroy: DestroyWindow(child); break;
+      case kReparent: SetParent(child, other); break;
+    }
+    EXPECT_GE(DispatchQueued(), 1);
+    ASSERT_EQ(parentLog.paints, parentPaints + 1);
+    POINT left{10, 10};
+    EXPECT_TRUE(PtInRect(&parentLog.rects.back(), left));
+    // Where the child shows now it is painted too.
+    EXPECT_EQ(childLog.paints - childPaints, change == kMove || change == kReparent ? 1 : 0);
+    for (HWND h : {parent, other, child}) {
+      if (IsWindow(h)) {
+        EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+      }
+    }
+    EXPECT_EQ(ScreenPixel(10, 10), kRed);
+    if (change == kMove) {
+      EXPECT_EQ(ScreenPixel(120, 120), kBlue);
+    }
+    if (change == kReparent) {
+      EXPECT_EQ(ScreenPixel(260, 10), kBlue);
+    }
+    if (IsWindow(child)) DestroyWindow(child);
+    DestroyWindow(other);
+    DestroyWindow(parent);
+    DispatchQueued();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// Realistic task trees for benchmarks: nested projects and subtasks a few
+// levels deep, contexts with office hours and inclusions, due and start
+// dates around "now", recurring tasks, predecessor links, hidden branches
+// and folders, completed work. The same seed and size always give the same
+// tree, so runs compare.
+// Thread rules: none; each call fills the objects it is given.
+#pragma once
+
+#include "model/PlaceItem.h"
+#include "model/PlaceItems.h"
+#include "model/PlaceRelationItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
+#include "model/TodoLink.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace bench {
+
+// Deterministic on every platform (the standard distributions are not).
+class SeededRandom {
+ public:
+  explicit SeededRandom(uint64_t seed) : m_state(seed * 2654435761u + 0x9E3779B97F4A7C15ull) {}
+  uint64_t Next() {
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  bool Percent(int p) { return Below(100) < p; }
+
+ private:
+  uint64_t m_state;
+};
+
+struct GeneratedTree {
+  // Top-level tasks; each owns its subtree (the caller hands them to a tree
+  // or deletes them).
+  std::vector<CTodoItem*> topLevel;
+  std::vector<CTodoItem*> all;  // every task, in creation (pre-)order
+};
+
+// Contexts 1..count: a third open at all times, a third open on weekdays
+// 9:00-17:00, the rest in the evenings and at weekends; every fifth
+// includes the next one.
+inline void GeneratePlaces(CPlaceItems* places, int count) {
+  for (int id = 1; id <= count; ++id) {
+    auto* place = new CPlaceItem();
+    place->SetID(id);
+    place->SetCaption(u"Context");
+    if (id % 3 != 0) {
+      int closed[OPEN_HOURS_SLOTS];
+      for (int slot = 0; slot < OPEN_HOURS_SLOTS; ++slot) {
+        const int day = slot / 96;  // 0 = Sunday
+        const int hour = (slot % 96) / 4;
+        const bool weekday = day >= 1 && day <= 5;
+        const bool open = id % 3 == 1 ? weekday && hour >= 9 && hour < 17 : !weekday || hour >= 18;
+        closed[slot] = open ? 0 : 1;
+      }
+      place->SetOpenHoursArray(closed);
+    }
+    if (id % 5 == 0 && id < count) {
+      auto* relation = new CPlaceRelationItem();
+      relation->SetPlaceID(id + 1);
+      relation->SetParentPlaceID(id);
+      place->AddRelation(relation);
+    }
+    places->Add(place);
+  }
+}
+
+// `count` tasks with IDs 1..count under about count/40 top-level projects,
+// depth up to 7, dates spread around `now`.
+inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int placeCount) {
+  SeededRandom random(seed);
+  GeneratedTree result;
+  result.all.reserve(static_cast<size_t>(count));
+  std::vector<CTodoItem*> path;  // the latest task at each depth
+  const DATE today = static_cast<double>(static_cast<long long>(now));
+  for (int id = 1; id <= count; ++id) {
+    // Go one deeper, stay, or climb back: outlines are a few levels deep.
+    int depth = static_cast<int>(path.size());
+    const int step = random.Below(100);
+    if (path.empty() || random.Below(40) == 0)
+      depth = 0;
+    else if (step < 35 && depth < 7)
+      depth = depth;  // a child of the latest task
+    else
+      depth = 1 + random.Below(depth);
+    CTodoItem* parent = depth == 0 ? nullptr : path[static_cast<size_t>(depth - 1)];
+    auto* task = new CTodoItem(parent);
+    task->SetID(id);
+    task->SetCaption(u"Task");
+    if (parent != nullptr) {
+      task->SetParentItemID(parent->GetID());
+      parent->AddChild(task);
+    } else {
+      result.topLevel.push_back(task);
+      task->SetIsProject(random.Percent(60));
+    }
+    task->SetItemIndex(id);
+    path.resize(static_cast<size_t>(depth));
+    path.push_back(task);
+    result.all.push_back(task);
+
+    task->SetImportance(random.Percent(50) ? 100 : random.Below(201));
+    task->SetUrgency(random.Percent(60) ? 100 : random.Below(201));
+    task->SetSatisfaction(random.Percent(80) ? -1 : random.Below(100));
+    task->SetIsComplete(random.Percent(30));
+    task->SetHideInToDo(random.Percent(2));
+    task->SetHideInToDoThisTask(random.Percent(3));  // a folder
+    task->SetCompleteInOrder(random.Percent(4));
+    if (depth > 0 && random.Percent(3)) task->SetIsProject(TRUE);
+    if (random.Percent(4)) task->SetGoalFor(1 + random.Below(3));
+    if (random.Percent(15)) task->SetEstimateMin((1 + random.Below(16)) / 96.0);
+    if (random.Percent(35)) {
+      double due = today - 10 + random.Below(70);
+      if (random.Percent(30)) due += (8 + random.Below(10)) / 24.0;
+      task->SetDueDateTime(COleDateTime(due));
+      if (random.Percent(40)) task->SetStartDateTime(COleDateTime(due - random.Below(5)));
+    } else if (random.Percent(10)) {
+      task->SetStartDateTime(COleDateTime(today - 5 + random.Below(15)));
+    }
+    if (random.Percent(5)) {
+      task->SetRecType(random.Below(2));
+      task->SetRecInterval(1 + random.Below(3));
+      if (task->IsDueDateTimeNull()) task->SetDueDateTime(COleDateTime(today + random.Below(7)));
+    }
+    const int placeLinks = random.Percent(40) ? 0 : 1 + random.Below(2);
+    for (int i = 0; i < placeLinks && placeCount > 0; ++i) {
+      const LONG placeId = 1 + random.Below(placeCount);
+      if (task->FindPlace(placeId) != nullptr) continue;
+      auto* link = new CTodoItemPlace();
+      link->SetTodoItemID(id);
+      link->SetPlaceID(placeId);
+      task->AddPlace(link);
+    }
+    // Predecessors among earlier tasks, now and then one that no longer exists.
+    if (id > 1 && random.Percent(10)) {
+      task->SetDependOper(random.Percent(20) ? 1 : 0);
+      const int links = 1 + random.Below(2);
+      for (int i = 0; i < links; ++i) {
+        auto* link = new CTodoLink();
+        link->SetTodoItemID(id);
+        link->SetLinkedItemID(random.Percent(5) ? count + 1 + i : 1 + random.Below(id - 1));
+        task->AddPredecessor(link);
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace bench

@@ -1,0 +1,247 @@
+// The tree operations that save changed items through the data provider.
+#include "model/TodoTree.h"
+
+#include "model/ReminderItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
+#include "storage/DataProvider.h"
+#include "storage/TextFile.h"
+
+#include <new>
+
+namespace {
+
+// A new version stamp on the item, then the item saved.
+HRESULT StampAndSave(CDataProvider* provider, CTodoItem* item) {
+  LONGLONG version = 0;
+  HRESULT hr = provider->GetNextVersion(&version);
+  if (FAILED(hr)) return hr;
+  item->SetVer(version);
+  return provider->SaveTodoItem(item, TRUE);
+}
+
+struct SaveContext {
+  CDataProvider* provider;
+  HRESULT hr;
+};
+
+// Visitors return 1 to stop the walk after a failure kept in the context.
+DWORD Stop(SaveContext* save, HRESULT hr) {
+  if (SUCCEEDED(hr)) return 0;
+  save->hr = hr;
+  return 1;
+}
+
+}  // namespace
+
+HRESULT CTodoTree::SaveDirtyItems(CDataProvider* provider) {
+  SaveContext save{ProviderOrCurrent(provider), S_OK};
+  if (!save.provider) return E_POINTER;
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* save = static_cast<SaveContext*>(context);
+        if (!item->IsDirty()) return 0;
+        if (DWORD stop = Stop(save, StampAndSave(save->provider, item))) return stop;
+        item->SetDirty(FALSE);
+        return 0;
+      },
+      nullptr, &save);
+  return save.hr;
+}
+
+void CTodoTree::ClearDirtyFlags(BOOL alsoDeleted) {
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        item->SetDirty(FALSE);
+        if (*static_cast<BOOL*>(context)) item->SetDeleted(FALSE);
+        return 0;
+      },
+      nullptr, &alsoDeleted);
+}
+
+HRESULT CTodoTree::ResetPriorities(CDataProvider* provider) {
+  SaveContext save{ProviderOrCurrent(provider), S_OK};
+  if (!save.provider) return E_POINTER;
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* save = static_cast<SaveContext*>(context);
+        if (item->GetImportance() == 100 && item->GetUrgency() == 100) return 0;
+        LONGLONG version = 0;
+        if (DWORD stop = Stop(save, save->provider->GetNextVersion(&version))) return stop;
+        item->SetVer(version);
+        item->SetImportance(100);
+        item->SetUrgency(100);
+        return Stop(save, save->provider->SaveTodoItem(item, TRUE));
+      },
+      nullptr, &save);
+  return save.hr;
+}
+
+HRESULT CTodoTree::AssignMissingUIDs(CDataProvider* provider) {
+  if (!provider) return S_OK;
+  SaveContext save{provider, S_OK};
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* save = static_cast<SaveContext*>(context);
+        const BOOL hadUID = !item->IsUIDEmpty();
+        if (!hadUID) {
+          if (DWORD stop = Stop(save, item->CreateUID())) return stop;
+        }
+        // A task that was saved with its UID needs nothing.
+        if (hadUID && item->GetVer() > 0) return 0;
+        return Stop(save, StampAndSave(save->provider, item));
+      },
+      nullptr, &save);
+  return save.hr;
+}
+
+namespace {
+struct ReplacePlaceContext {
+  SaveContext save;
+  LONG oldId;
+  LONG newId;
+};
+}  // namespace
+
+HRESULT CTodoTree::ReplacePlace(LONG oldPlaceId, LONG newPlaceId, CDataProvider* provider) {
+  ReplacePlaceContext replace{{ProviderOrCurrent(provider), S_OK}, oldPlaceId, newPlaceId};
+  if (!replace.save.provider) return E_POINTER;
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* replace = static_cast<ReplacePlaceContext*>(context);
+        SaveContext* save = &replace->save;
+        CTodoItemPlace* link = item->FindPlace(replace->oldId);
+        if (!link) return 0;
+        if (item->FindPlace(replace->newId)) {
+          // The task already links the new context: the old link goes.
+          link->SetDeleted(TRUE);
+          if (DWORD stop = Stop(save, save->provider->SaveTodoItemPlace(link))) return stop;
+          item->RemovePlace(link);
+          delete link;
+        } else {
+          link->SetPlaceID(replace->newId);
+          if (DWORD stop = Stop(save, save->provider->SaveTodoItemPlace(link))) return stop;
+        }
+        return Stop(save, StampAndSave(save->provider, item));
+      },
+      nullptr, &replace);
+  return replace.save.hr;
+}
+
+HRESULT CTodoTree::SetItemPlaces(CTodoItem* item, const CIntList* placeIds, CDataProvider* provider, BOOL* changed) {
+  if (changed) *changed = FALSE;
+  if (!item || !provider) return E_POINTER;
+  BOOL any = FALSE;
+  HRESULT hr = S_OK;
+  for (int i = item->GetPlaceCount() - 1; i >= 0; --i) {
+    CTodoItemPlace* link = item->GetPlace(i);
+    if (!link || (placeIds && placeIds->Contains(link->GetPlaceID()))) continue;
+    link->SetDeleted(TRUE);
+    hr = provider->SaveTodoItemPlace(link);
+    if (FAILED(hr)) {
+      link->SetDeleted(FALSE);
+      break;
+    }
+    item->RemovePlace(link);
+    delete link;
+    any = TRUE;
+  }
+  for (int i = 0; SUCCEEDED(hr) && placeIds && i < placeIds->GetCount(); ++i) {
+    const LONG placeId = placeIds->GetAt(i);
+    if (item->FindPlace(placeId)) continue;
+    auto* link = new (std::nothrow) CTodoItemPlace;
+    if (!link) {
+      hr = E_OUTOFMEMORY;
+      break;
+    }
+    link->SetTodoItemID(item->GetID());
+    link->SetPlaceID(placeId);
+    hr = provider->SaveTodoItemPlace(link);
+    if (FAILED(hr)) {
+      delete link;
+      break;
+    }
+    item->AddPlace(link);
+    any = TRUE;
+  }
+  if (changed) *changed = any;
+  return hr;
+}
+
+namespace {
+struct SubtreePlacesContext {
+  SaveContext save;
+  const CIntList* placeIds;
+  CPlaceListMap* saved;
+  const CPlaceListMap* restore;
+};
+}  // namespace
+
+HRESULT CTodoTree::SetSubtreePlaces(CTodoItem* start, const CIntList* placeIds, CPlaceListMap* saved,
+                                    const CPlaceListMap* restore, CDataProvider* provider) {
+  SubtreePlacesContext places{{ProviderOrCurrent(provider), S_OK}, placeIds, saved, restore};
+  if (!places.save.provider) return E_POINTER;
+  if (!start) return S_OK;
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* places = static_cast<SubtreePlacesContext*>(context);
+        SaveContext* save = &places->save;
+        const CIntList* target = nullptr;
+        if (places->placeIds) {
+          if (places->saved) {
+            CIntList* previous = item->GetPlaceIDs();
+            if (previous)
+              (*places->saved)[item->GetID()] = *previous;
+            else
+              places->saved->erase(item->GetID());
+            delete previous;
+          }
+          target = places->placeIds;
+        } else if (places->restore) {
+          auto it = places->restore->find(item->GetID());
+          if (it != places->restore->end()) target = &it->second;
+        } else {
+          return 0;
+        }
+        BOOL changed = FALSE;
+        if (DWORD stop = Stop(save, SetItemPlaces(item, target, save->provider, &changed))) return stop;
+        return changed ? Stop(save, StampAndSave(save->provider, item)) : 0;
+      },
+      start, &places);
+  return places.save.hr;
+}
+
+namespace {
+struct ReminderInfoContext {
+  CTextFile* file;
+  LONGLONG version;
+  int count;
+  HRESULT hr;
+};
+}  // namespace
+
+HRESULT CTodoTree::WriteReminderInfos(CTextFile* file, LONGLONG version, int* count) {
+  if (count) *count = 0;
+  if (!file) return E_POINTER;
+  ReminderInfoContext infos{file, version, 0, S_OK};
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* infos = static_cast<ReminderInfoContext*>(context);
+        CReminderItem* reminder = item->GetReminder();
+        if (item->GetVer() <= infos->version || !reminder || reminder->GetReminderState() != 1) return 0;
+        CString line;
+        line.Format(_T("%i,%i,%.9f,%.9f"), static_cast<int>(reminder->GetID()),
+                    static_cast<int>(reminder->GetTodoItemID()), reminder->GetReminderDateTime(),
+                    reminder->GetNextAlertDateTime());
+        if (infos->file->WriteLine(line) <= 0) {
+          const DWORD error = infos->file->GetErrorCode();
+          infos->hr = error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+          return 1;
+        }
+        ++infos->count;
+        return 0;
+      },
+      nullptr, &infos);
+  if (count) *count = infos.count;
+  return infos.hr;
+}

@@ -1,0 +1,258 @@
+// The "LISTBOX" class: strings with item data, kept sorted with LBS_SORT
+// (without regard to case), one selection or several (LBS_MULTIPLESEL:
+// a tap toggles), owner drawn items (WM_MEASUREITEM once, WM_DRAWITEM per
+// item), a top index that follows the caret. With LBS_NOTIFY a tap that
+// changes the selection sends LBN_SELCHANGE, a double tap LBN_DBLCLK.
+// Combo boxes keep their items in one of these (a pop-up owned by them).
+#include "platform/gui/controls/Control.h"
+
+#include "platform/base/Utf.h"
+#include "platform/gui/Activation.h"
+#include "platform/gui/VirtualKeys.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform::controls {
+namespace {
+
+struct Item {
+  std::u16string text;
+  ULONG_PTR data = 0;
+  bool selected = false;
+};
+
+int CompareNoCase(const std::u16string& a, const std::u16string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    char16_t x = platform::ToLower(a[i]), y = platform::ToLower(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+class ListBoxControl : public Control {
+ public:
+  using Control::Control;
+
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    switch (msg) {
+      case LB_ADDSTRING: return Insert(-1, Str(lParam), true);
+      case LB_INSERTSTRING: return Insert(static_cast<int>(wParam), Str(lParam), false);
+      case LB_DELETESTRING:
+        if (!Valid(wParam)) return LB_ERR;
+        items_.erase(items_.begin() + static_cast<long>(wParam));
+        if (cur_ == static_cast<int>(wParam)) cur_ = -1;
+        else if (cur_ > static_cast<int>(wParam)) --cur_;
+        Invalidate();
+        return static_cast<LRESULT>(items_.size());
+      case LB_RESETCONTENT: items_.clear(); cur_ = -1; top_ = 0; Invalidate(); return 0;
+      case LB_GETCOUNT: return static_cast<LRESULT>(items_.size());
+      case LB_GETTEXT:
+        if (!Valid(wParam)) return LB_ERR;
+        if (lParam) std::copy_n(items_[wParam].text.c_str(), items_[wParam].text.size() + 1, reinterpret_cast<LPTSTR>(lParam));
+        return static_cast<LRESULT>(items_[wParam].text.size());
+      case LB_GETTEXTLEN: return Valid(wParam) ? static_cast<LRESULT>(items_[wParam].text.size()) : LB_ERR;
+      case LB_GETITEMDATA: return Valid(wParam) ? static_cast<LRESULT>(items_[wParam].data) : LB_ERR;
+      case LB_SETITEMDATA:
+        if (!Valid(wParam)) return LB_ERR;
+        items_[wParam].data = static_cast<ULONG_PTR>(lParam);
+        return 0;
+      case LB_GETCURSEL: return Multiple() ? caret_ : cur_;
+      case LB_SETCURSEL:
+        if (Multiple()) return LB_ERR;
+        cur_ = Valid(wParam) ? static_cast<int>(wParam) : -1;
+        caret_ = cur_;
+        EnsureVisible(cur_);
+        Invalidate();
+        return cur_ < 0 && static_cast<int>(wParam) != -1 ? LB_ERR : cur_;
+      case LB_GETSEL:
+        if (!Valid(wParam)) return LB_ERR;
+        return Multiple() ? items_[wParam].selected : static_cast<int>(wParam) == cur_;
+      case LB_SETSEL:
+        if (!Multiple()) return LB_ERR;
+        for (size_t i = 0; i < items_.size(); ++i) {
+          if (static_cast<int>(lParam) == -1 || static_cast<size_t>(lParam) == i) items_[i].selected = wParam != 0;
+        }
+        Invalidate();
+        return 0;
+      case LB_GETSELCOUNT: {
+        if (!Multiple()) return LB_ERR;
+        return std::count_if(items_.begin(), items_.end(), [](const Item& i) { return i.selected; });
+      }
+      case LB_GETSELITEMS: {
+        if (!Multiple()) return LB_ERR;
+        int n = 0;
+        auto* out = reinterpret_cast<int*>(lParam);
+        for (size_t i = 0; i < items_.size() && n < static_cast<int>(wParam); ++i) {
+          if (items_[i].selected) out[n++] = static_cast<int>(i);
+        }
+        return n;
+      }
+      case LB_FINDSTRING: return Find(static_cast<int>(wParam), Str(lParam), false);
+      case LB_FINDSTRINGEXACT: return Find(static_cast<int>(wParam), Str(lParam), true);
+      case LB_SELECTSTRING: {
+        LRESULT i = Find(static_cast<int>(wParam), Str(lParam), false);
+        if (i != LB_ERR) SendMessage(hwnd(), LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        return i;
+      }
+      case LB_GETTOPINDEX: return top_;
+      case LB_SETTOPINDEX: top_ = std::clamp(static_cast<int>(wParam), 0, std::max(0, Count() - 1)); Invalidate(); return 0;
+      case LB_GETCARETINDEX: return caret_;
+      case LB_SETCARETINDEX: caret_ = Valid(wParam) ? static_cast<int>(wParam) : caret_; EnsureVisible(caret_); return 0;
+      case LB_GETITEMHEIGHT: return ItemHeight();
+      case LB_SETITEMHEIGHT: itemHeight_ = static_cast<int>(LOWORD(lParam)); Invalidate(); return 0;
+      case LB_GETITEMRECT: {
+        if (!Valid(wParam) || !lParam) return LB_ERR;
+        *reinterpret_cast<RECT*>(lParam) = ItemRect(static_cast<int>(wParam));
+        return 0;
+      }
+      case WM_LBUTTONDOWN: OnTap(HitTest(GET_Y_LPARAM(lParam)), false); return 0;
+      case WM_LBUTTONDBLCLK:
+        OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
+        if (Style() & LBS_NOTIFY) NotifyCommand(LBN_DBLCLK);
+        return 0;
+      case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
+      case WM_SETFOCUS: Invalidate(); NotifyCommand(LBN_SETFOCUS); return 0;
+      case WM_KILLFOCUS: Invalidate(); NotifyCommand(LBN_KILLFOCUS); return 0;
+      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      default: return Control::Handle(msg, wParam, lParam);
+    }
+  }
+
+ protected:
+  void Paint(HDC dc, const RECT& client) override {
+    HBRUSH brush = ParentBrush(dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
+    FillRect(dc, &client, brush);
+    for (int i = top_; i < Count(); ++i) {
+      RECT rc = ItemRect(i);
+      if (rc.top >= client.bottom) break;
+      bool selected = IsSelected(i);
+      if (OwnerDraw()) {
+        UINT state = (selected ? ODS_SELECTED : 0) | (Focused() && i == caret_ ? ODS_FOCUS : 0);
+        DRAWITEMSTRUCT dis{ParentKind(), static_cast<UINT>(Id()), static_cast<UINT>(i), ODA_DRAWENTIRE, state,
+                           hwnd(), dc, rc, items_[static_cast<size_t>(i)].data};
+        SendMessage(Parent(), WM_DRAWITEM, static_cast<WPARAM>(Id()), reinterpret_cast<LPARAM>(&dis));
+        continue;
+      }
+      if (selected) FillSys(dc, rc, COLOR_HIGHLIGHT);
+      RECT text = rc;
+      text.left += 2;
+      DrawTextIn(dc, items_[static_cast<size_t>(i)].text, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                 selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+      if (Focused() && i == caret_ && Multiple()) DrawFocusRect(dc, &rc);
+    }
+  }
+
+ private:
+  static std::u16string Str(LPARAM l) {
+    const auto* s = reinterpret_cast<LPCTSTR>(l);
+    return s ? std::u16string(s) : std::u16string();
+  }
+  bool Multiple() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+  bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+  UINT ParentKind() const { return ODT_LISTBOX; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool Valid(WPARAM i) const { return i < items_.size(); }
+  bool IsSelected(int i) const { return Multiple() ? items_[static_cast<size_t>(i)].selected : i == cur_; }
+
+  // Geometry.
+  int ItemHeight() {
+    if (itemHeight_ > 0) return itemHeight_;
+    itemHeight_ = LineHeight() + 2;
+    if (OwnerDraw()) {
+      MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(Id()), 0, 0, static_cast<UINT>(itemHeight_), 0};
+      SendMessage(Parent(), WM_MEASUREITEM, static_cast<WPARAM>(Id()), reinterpret_cast<LPARAM>(&mis));
+      if (mis.itemHeight > 0) itemHeight_ = static_cast<int>(mis.itemHeight);
+    }
+    return itemHeight_;
+  }
+  RECT ItemRect(int i) {
+    RECT client = ClientRect();
+    int top = (i - top_) * ItemHeight();
+    return {client.left, top, client.right, top + ItemHeight()};
+  }
+  int HitTest(int y) {
+    int i = top_ + y / std::max(1, ItemHeight());
+    return i >= 0 && i < Count() ? i : -1;
+  }
+  int VisibleCount() { return std::max(1, static_cast<int>(ClientRect().bottom) / std::max(1, ItemHeight())); }
+  void EnsureVisible(int i) {
+    if (i < 0) return;
+    if (i < top_) top_ = i;
+    if (i >= top_ + VisibleCount()) top_ = i - VisibleCount() + 1;
+  }
+
+  LRESULT Insert(int at, const std::u16string& text, bool add) {
+    size_t pos = items_.size();
+    if (add && (Style() & LBS_SORT)) {
+      pos = 0;
+      while (pos < items_.size() && CompareNoCase(items_[pos].text, text) <= 0) ++pos;
+    } else if (at >= 0) {
+      if (static_cast<size_t>(at) > items_.size()) return LB_ERR;
+      pos = static_cast<size_t>(at);
+    }
+    items_.insert(items_.begin() + static_cast<long>(pos), Item{text, 0, false});
+    if (cur_ >= static_cast<int>(pos)) ++cur_;
+    Invalidate();
+    return static_cast<LRESULT>(pos);
+  }
+
+  LRESULT Find(int after, const std::u16string& text, bool exact) const {
+    int n = Count();
+    for (int k = 1; k <= n; ++k) {
+      int i = ((after < 0 ? -1 : after) + k) % n;
+      const auto& t = items_[static_cast<size_t>(i)].text;
+      if (exact ? CompareNoCase(t, text) == 0 : (t.size() >= text.size() && CompareNoCase(t.substr(0, text.size()), text) == 0))
+        return i;
+    }
+    return LB_ERR;
+  }
+
+  void OnTap(int i, bool) {
+    if (!(Style() & LBS_NOSEL)) SetFocus(hwnd());
+    if (i < 0 || (Style() & LBS_NOSEL)) return;
+    caret_ = i;
+    if (Multiple()) {
+      items_[static_cast<size_t>(i)].selected = !items_[static_cast<size_t>(i)].selected;
+    } else if (cur_ == i) {
+      Invalidate();
+      return;
+    } else {
+      cur_ = i;
+    }
+    Invalidate();
+    if (Style() & LBS_NOTIFY) NotifyCommand(LBN_SELCHANGE);
+  }
+
+  void OnKey(UINT vk) {
+    int from = Multiple() ? caret_ : cur_;
+    int to = from;
+    if (vk == VK_UP) to = std::max(0, from - 1);
+    else if (vk == VK_DOWN) to = std::min(Count() - 1, from + 1);
+    else if (vk == VK_HOME) to = 0;
+    else if (vk == VK_END) to = Count() - 1;
+    else if (vk == VK_SPACE && Multiple()) return OnTap(caret_, false);
+    else return;
+    if (to == from || to < 0) return;
+    caret_ = to;
+    EnsureVisible(to);
+    if (!Multiple()) {
+      cur_ = to;
+      if (Style() & LBS_NOTIFY) NotifyCommand(LBN_SELCHANGE);
+    }
+    Invalidate();
+  }
+
+  std::vector<Item> items_;
+  int cur_ = -1;
+  int caret_ = 0;
+  int top_ = 0;
+  int itemHeight_ = 0;
+};
+
+}  // namespace
+
+void RegisterListBoxClass() { RegisterControl<ListBoxControl>(u"LISTBOX"); }
+
+}  // namespace platform::controls

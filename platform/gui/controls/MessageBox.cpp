@@ -1,0 +1,232 @@
+// Our message box window: a pop-up with the icon, the word-wrapped text and
+// one row of buttons, laid out for the current screen; and the modal loop
+// and answering hook our modal windows share.
+#include "platform/gui/controls/MessageBox.h"
+
+#include "platform/gui/Activation.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/ControlStyles.h"
+#include "platform/gui/gdi/Gdi.h"
+#include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/Screen.h"
+#include "platform/rc/Resources.h"
+#include "platform/system/Module.h"
+
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::mutex g_hookMutex;
+DialogAutoAnswer g_hook;
+std::u16string g_appName;
+
+struct BoxState {
+  UINT type = 0;
+  std::u16string text;
+  int result = 0;
+  bool done = false;
+};
+
+std::vector<std::pair<int, const char16_t*>> ButtonsOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}};
+    case MB_YESNO: return {{IDYES, u"Yes"}, {IDNO, u"No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}};
+    default: return {{IDOK, u"OK"}};
+  }
+}
+
+// The icon: a coloured disc with its sign, drawn with the drawing layer.
+void PaintIcon(HDC dc, UINT type, RECT rc) {
+  UINT icon = type & MB_ICONMASK;
+  if (!icon) return;
+  COLORREF fill = icon == MB_ICONHAND ? RGB(200, 30, 30) : icon == MB_ICONEXCLAMATION ? RGB(230, 180, 0) : RGB(30, 90, 200);
+  const char16_t* sign = icon == MB_ICONHAND ? u"X" : icon == MB_ICONEXCLAMATION ? u"!" : icon == MB_ICONQUESTION ? u"?" : u"i";
+  HBRUSH brush = CreateSolidBrush(fill);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Ellipse(dc, rc.left, rc.top, rc.right, rc.bottom);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(brush);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  DrawText(dc, sign, 1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+int IconSize() { return gdi::ScalePixels(32); }
+int Margin() { return gdi::ScalePixels(8); }
+
+LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<BoxState*>(GetWindowLong(hwnd, GWL_USERDATA));
+  switch (msg) {
+    case WM_COMMAND:
+      if (state && HIWORD(wParam) == BN_CLICKED) {
+        state->result = LOWORD(wParam);
+        state->done = true;
+      }
+      return 0;
+    case WM_CLOSE:
+      if (state) {
+        auto buttons = ButtonsOf(state->type);
+        for (auto& [id, label] : buttons) {
+          if (id == IDCANCEL || buttons.size() == 1) {
+            state->result = id;
+            state->done = true;
+          }
+        }
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      if (state) {
+        PaintIcon(dc, state->type, {Margin(), Margin(), Margin() + IconSize(), Margin() + IconSize()});
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+LPCTSTR BoxClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BoxProc;
+    wc.lpszClassName = u"VorbelMessageBox";
+    RegisterClass(&wc);
+  });
+  return u"VorbelMessageBox";
+}
+
+}  // namespace
+
+void SetDialogAutoAnswer(DialogAutoAnswer hook) {
+  std::lock_guard lock(g_hookMutex);
+  g_hook = std::move(hook);
+}
+
+void SetMessageBoxAppName(const std::u16string& name) {
+  std::lock_guard lock(g_hookMutex);
+  g_appName = name;
+}
+
+namespace controls {
+
+std::optional<DialogAnswer> AskAutoAnswer(const DialogQuestion& question) {
+  DialogAutoAnswer hook;
+  {
+    std::lock_guard lock(g_hookMutex);
+    hook = g_hook;
+  }
+  if (!hook) return std::nullopt;
+  return hook(question);
+}
+
+void RunModalLoop(HWND window, HWND owner, const bool* done) {
+  bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  MSG msg{};
+  while (!*done && IsWindow(window)) {
+    int got = GetMessage(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  if (ownerWasEnabled) EnableWindow(owner, TRUE);
+}
+
+}  // namespace controls
+}  // namespace platform
+
+int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
+  using namespace platform;
+  controls::RegisterControlClasses();
+  BoxState state;
+  state.type = type;
+  state.text = text ? text : u"";
+  std::u16string title = caption ? caption : u"Error";
+  auto screen = gdi::CurrentScreen();
+  int margin = Margin();
+  int width = screen.width - 2 * gdi::ScalePixels(10);
+  int textLeft = (type & MB_ICONMASK) ? 2 * margin + IconSize() : margin;
+  // Measure the text to size the box.
+  HDC measure = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(measure, GetStockObject(DEFAULT_GUI_FONT));
+  RECT textRect{0, 0, width - textLeft - margin, 0};
+  DrawText(measure, state.text.c_str(), static_cast<int>(state.text.size()), &textRect, DT_CALCRECT | DT_WORDBREAK);
+  SelectObject(measure, oldFont);
+  DeleteDC(measure);
+  int textHeight = std::max<int>(textRect.bottom, IconSize());
+  int buttonW = gdi::ScalePixels(60), buttonH = gdi::ScalePixels(22);
+  int height = margin + textHeight + margin + buttonH + margin + GetSystemMetrics(SM_CYCAPTION);
+  HWND box = CreateWindowEx(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, BoxClass(), title.c_str(),
+                            WS_POPUP | WS_CAPTION, (screen.width - width) / 2, (screen.height - height) / 2, width,
+                            height, owner, nullptr, nullptr, nullptr);
+  if (!box) return 0;
+  SetWindowLong(box, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+  CreateWindowEx(0, u"STATIC", state.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, margin,
+                 width - textLeft - margin, textHeight, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)),
+                 nullptr, nullptr);
+  auto buttons = ButtonsOf(type);
+  size_t defIndex = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
+  RECT client{};
+  GetClientRect(box, &client);
+  int rowWidth = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * margin;
+  int x = (client.right - rowWidth) / 2;
+  HWND defButton = nullptr;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    HWND b = CreateWindowEx(0, u"BUTTON", buttons[i].second, style, x, client.bottom - margin - buttonH, buttonW,
+                            buttonH, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].first)), nullptr,
+                            nullptr);
+    if (i == defIndex) defButton = b;
+    x += buttonW + margin;
+  }
+  ShowWindow(box, SW_SHOW);
+  SetForegroundWindow(box);
+  if (defButton) SetFocus(defButton);
+  DialogQuestion question{DialogKind::kMessageBox, box, title, state.text, type};
+  if (auto answer = controls::AskAutoAnswer(question)) {
+    state.result = answer->button;
+    state.done = true;
+  }
+  controls::RunModalLoop(box, owner, &state.done);
+  if (IsWindow(box)) {
+    SetWindowLong(box, GWL_USERDATA, 0);
+    DestroyWindow(box);
+  }
+  return state.result;
+}
+
+int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
+  std::u16string caption;
+  {
+    std::lock_guard lock(platform::g_hookMutex);
+    caption = platform::g_appName;
+  }
+  return MessageBox(GetForegroundWindow(), text, caption.empty() ? nullptr : caption.c_str(), type);
+}
+
+int AfxMessageBox(UINT textId, UINT type, UINT helpId) {
+  TCHAR buffer[1024] = {};
+  LoadString(GetModuleHandle(nullptr), textId, buffer, 1024);
+  return AfxMessageBox(buffer, type, helpId);
+}

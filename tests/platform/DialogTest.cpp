@@ -1,0 +1,272 @@
+#include "platform/gui/Dialog.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/Activation.h"
+#include "tests/fixtures/platform/framework_dialogs.h"
+#include "tests/platform/FrameworkTestControls.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace vorbel::test;
+
+// The task editor of the tests: a name, a done flag and a count, with a
+// script that plays the user once the dialog is up.
+class CEditDialog : public CDialog {
+ public:
+  CEditDialog() : CDialog(IDD_FW_EDIT) { RegisterFrameworkTestControls(); }
+
+  CString m_strName = u"Milk";
+  int m_bDone = 0;
+  int m_nCount = 3;
+  int m_nMaxName = 100;
+  std::function<void(CEditDialog&)> m_script;
+  int m_focusAtCancel = 0;  // id of the control with the focus
+
+  HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, IDC_FW_NAME, m_strName);
+    DDV_MaxChars(pDX, m_strName, m_nMaxName);
+    DDX_Check(pDX, IDC_FW_DONE, m_bDone);
+    DDX_Text(pDX, IDC_FW_COUNT, m_nCount);
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (m_script) m_script(*this);
+    return TRUE;
+  }
+  void OnCancel() override {
+    m_focusAtCancel = ::GetDlgCtrlID(::GetFocus());
+    CDialog::OnCancel();
+  }
+};
+
+TEST(DialogTest, ModalDialogShowsTheMembersAndOkDeliversWhatTheUserChanged) {
+  CEditDialog dlg;
+  CString shownName;
+  dlg.m_script = [&](CEditDialog& d) {
+    d.GetDlgItemText(IDC_FW_NAME, shownName);
+    PostText(d.Item(IDC_FW_NAME), u" and eggs");
+    PostTap(d.Item(IDC_FW_DONE));
+    PostKey(d.Item(IDC_FW_NAME), VK_TAB);  // focus goes on through the tab order
+    ::PostMessage(d.Item(IDC_FW_COUNT), WM_CHAR, VK_BACK, 0);
+    PostText(d.Item(IDC_FW_COUNT), u"42");
+    PostKey(d.Item(IDC_FW_COUNT), VK_RETURN);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(CString(u"Milk"), shownName);
+  EXPECT_EQ(CString(u"Milk and eggs"), dlg.m_strName);
+  EXPECT_EQ(1, dlg.m_bDone);
+  EXPECT_EQ(42, dlg.m_nCount);
+  EXPECT_EQ(nullptr, dlg.m_hWnd);
+}
+
+TEST(DialogTest, EveryWayOfCancellingDeliversNothing) {
+  const std::function<void(CEditDialog&)> cancels[] = {
+      [](CEditDialog& d) { PostKey(d.Item(IDC_FW_NAME), VK_ESCAPE); },
+      [](CEditDialog& d) { PostTap(d.Item(IDCANCEL)); },
+      [](CEditDialog& d) { ::PostMessage(d.m_hWnd, WM_CLOSE, 0, 0); },
+  };
+  for (const auto& cancel : cancels) {
+    CEditDialog dlg;
+    dlg.m_script = [&](CEditDialog& d) {
+      PostText(d.Item(IDC_FW_NAME), u"xyz");
+      PostTap(d.Item(IDC_FW_DONE));
+      cancel(d);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(CString(u"Milk"), dlg.m_strName);
+    EXPECT_EQ(0, dlg.m_bDone);
+  }
+}
+
+TEST(DialogTest, TappingOkOrTheDefaultButtonEndsWithIdOk) {
+  CEditDialog dlg;
+  dlg.m_script = [](CEditDialog& d) { PostTap(d.Item(IDOK)); };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+
+  // Enter on a push button presses that button; elsewhere the default one.
+  CEditDialog other;
+  other.m_script = [&](CEditDialog& d) {
+    d.SetDefID(IDC_FW_ACTION);
+    EXPECT_EQ(MAKELONG(IDC_FW_ACTION, DC_HASDEFID), (LONG)d.GetDefID());
+    PostKey(d.Item(IDC_FW_NAME), VK_RETURN);  // presses the action button: no end
+    PostKey(d.Item(IDCANCEL), VK_RETURN);
+  };
+  EXPECT_EQ(other.DoModal(), IDCANCEL);
+}
+
+TEST(DialogTest, AFailedCheckKeepsTheDialogOpenWithTheFocusOnTheControl) {
+  CEditDialog dlg;
+  dlg.m_nMaxName = 6;
+  LONG_PTR limit = 0;
+  dlg.m_script = [&](CEditDialog& d) {
+    limit = ::GetWindowLong(d.Item(IDC_FW_NAME), kLimitSlot);
+    PostText(d.Item(IDC_FW_NAME), u" and bread");
+    PostKey(d.Item(IDC_FW_COUNT), VK_RETURN);  // refused: the name is too long
+    PostKey(d.Item(IDC_FW_COUNT), VK_ESCAPE);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(6, limit);
+  EXPECT_EQ(IDC_FW_NAME, dlg.m_focusAtCancel);
+}
+
+TEST(DialogTest, ControlsArePlacedInDialogUnitsOfTheDialogFont) {
+  CEditDialog dlg;
+  RECT count{}, units{7, 40, 47, 52};
+  dlg.m_script = [&](CEditDialog& d) {
+    ::GetWindowRect(d.Item(IDC_FW_COUNT), &count);
+    ::ScreenToClient(d.m_hWnd, (LPPOINT)&count.left);
+    ::ScreenToClient(d.m_hWnd, (LPPOINT)&count.right);
+    d.MapDialogRect(&units);
+    EXPECT_NE(nullptr, (void*)d.SendMessage(WM_GETFONT));
+    d.EndDialog(IDOK);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(units.left, count.left);
+  EXPECT_EQ(units.top, count.top);
+  EXPECT_EQ(units.right, count.right);
+  EXPECT_EQ(units.bottom, count.bottom);
+  EXPECT_GT(units.right - units.left, 40);  // a unit is more than a pixel wide
+  LONG base = GetDialogBaseUnits();
+  EXPECT_GT(LOWORD(base), 2);
+  EXPECT_GT(HIWORD(base), 6);
+}
+
+TEST(DialogTest, TabWalksTheTabStopsInOrderSkippingDisabledOnesAndWraps) {
+  CEditDialog dlg;
+  std::vector<HWND> order, expected;
+  dlg.m_script = [&](CEditDialog& d) {
+    ::EnableWindow(d.Item(IDC_FW_COUNT), FALSE);
+    HWND h = d.Item(IDC_FW_NAME);
+    for (int i = 0; i < 5; ++i) order.push_back(h = ::GetNextDlgTabItem(d.m_hWnd, h, FALSE));
+    expected = {d.Item(IDC_FW_DONE), d.Item(IDC_FW_ACTION), d.Item(IDOK), d.Item(IDCANCEL), d.Item(IDC_FW_NAME)};
+    EXPECT_EQ(d.Item(IDCANCEL), ::GetNextDlgTabItem(d.m_hWnd, d.Item(IDC_FW_NAME), TRUE));
+    PostKey(d.Item(IDC_FW_NAME), VK_ESCAPE);
+  };
+  dlg.DoModal();
+  EXPECT_EQ(expected, order);
+  EXPECT_EQ(IDC_FW_NAME, dlg.m_focusAtCancel);  // OnInitDialog TRUE: the first tab stop
+}
+
+TEST(DialogTest, AMissingTemplateOrControlClassFailsCleanly) {
+  CDialog missing(0x7FFF);
+  EXPECT_EQ(-1, missing.DoModal());
+  CDialog modeless;
+  EXPECT_FALSE(modeless.Create(0x7FFF, nullptr));
+  EXPECT_EQ(nullptr, modeless.m_hWnd);
+}
+
+// A page: a child dialog inside another dialog, with its control bound to a
+// wrapper object.
+class CPage : public CDialog {
+ public:
+  CWnd m_edit;
+  CString m_strText = u"page";
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Control(pDX, IDC_FW_PAGE_TEXT, m_edit);
+    DDX_Text(pDX, IDC_FW_PAGE_TEXT, m_strText);
+  }
+};
+
+class CHostDialog : public CDialog {
+ public:
+  CHostDialog() : CDialog(IDD_FW_HOST) { RegisterFrameworkTestControls(); }
+  CPage m_page;
+  std::function<void(CHostDialog&)> m_script;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    m_page.Create(IDD_FW_PAGE, this);
+    m_page.ShowWindow(SW_SHOW);
+    if (m_script) m_script(*this);
+    return TRUE;
+  }
+  void OnOK() override {
+    m_page.UpdateData(TRUE);
+    CDialog::OnOK();
+  }
+};
+
+TEST(DialogTest, AChildDialogIsAPageOfItsHostWithBoundControls) {
+  CHostDialog host;
+  host.m_script = [](CHostDialog& h) {
+    ASSERT_NE(nullptr, h.m_page.m_hWnd);
+    EXPECT_EQ(h.m_hWnd, ::GetParent(h.m_page.m_hWnd));
+    EXPECT_EQ(&h.m_page.m_edit, CWnd::FromHandlePermanent(h.m_page.GetDlgItem(IDC_FW_PAGE_TEXT)->m_hWnd));
+    // The page's edit is in the host's tab order, and the host takes Enter.
+    HWND edit = h.m_page.m_edit.m_hWnd;
+    EXPECT_EQ(edit, ::GetNextDlgTabItem(h.m_hWnd, h.GetDlgItem(IDOK)->m_hWnd, FALSE));
+    PostText(edit, u"!");
+    PostKey(edit, VK_RETURN);
+  };
+  EXPECT_EQ(IDOK, host.DoModal());
+  EXPECT_EQ(CString(u"page!"), host.m_page.m_strText);
+  EXPECT_EQ(nullptr, host.m_page.m_hWnd);  // went with its host
+}
+
+TEST(DialogTest, AModelessDialogRunsInTheCallersLoop) {
+  RegisterFrameworkTestControls();
+  CEditDialog dlg;
+  ASSERT_TRUE(dlg.Create(IDD_FW_EDIT));
+  EXPECT_FALSE(dlg.IsWindowVisible());  // the template has no WS_VISIBLE
+  dlg.ShowWindow(SW_SHOW);
+  EXPECT_EQ(CString(u"Milk"), [&] {
+    CString s;
+    dlg.GetDlgItemText(IDC_FW_NAME, s);
+    return s;
+  }());
+  MSG msg{};
+  msg.hwnd = dlg.Item(IDC_FW_NAME);
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_ESCAPE;
+  EXPECT_TRUE(dlg.PreTranslateMessage(&msg));
+  INT_PTR result = 0;
+  EXPECT_TRUE(platform::gui::IsDialogEnded(dlg.m_hWnd, &result));
+  EXPECT_EQ(IDCANCEL, result);
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  dlg.DestroyWindow();
+}
+
+// Colours of a dialog's controls come from its OnCtlColor.
+class CColorDialog : public CEditDialog {
+ public:
+  UINT m_nKind = 99;
+  HWND m_hCtl = nullptr;
+
+ protected:
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+    m_nKind = nCtlColor;
+    m_hCtl = pWnd ? pWnd->m_hWnd : nullptr;
+    EXPECT_NE(nullptr, pDC);
+    return (HBRUSH)(UINT_PTR)0x1234;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CColorDialog, CEditDialog)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TEST(DialogTest, ControlColoursComeFromTheDialogsOnCtlColor) {
+  CColorDialog dlg;
+  LRESULT brush = 0;
+  dlg.m_script = [&](CEditDialog& d) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    brush = ::SendMessage(d.m_hWnd, WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)d.Item(IDC_FW_NAME));
+    ::DeleteDC(dc);
+    d.EndDialog(IDOK);
+  };
+  EXPECT_EQ(IDOK, dlg.DoModal());
+  EXPECT_EQ(0x1234, brush);
+  EXPECT_EQ(CTLCOLOR_EDIT, dlg.m_nKind);
+  EXPECT_NE(nullptr, dlg.m_hCtl);
+}
+
+}  // namespace
