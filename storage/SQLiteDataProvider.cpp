@@ -190,10 +190,8 @@ int CSQLiteDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR, LONG, sqli
     } else {
       ConfigureConnection(*slot);
       if (!g_propertiesDumped.load()) {
-        sqlite3* previous = m_db;
-        m_db = *slot;
+        // The store's own connection: a closed store answers S_FALSE.
         HRESULT hr = DumpSysProperties();
-        m_db = previous;
         if (hr < 0) {
           log->Error(u"Error dumping config to log, hr = 0x%.8x", hr);
         } else {
@@ -256,8 +254,6 @@ HRESULT CSQLiteDataProvider::InitCounters() {
 int CSQLiteDataProvider::CheckDBStructure(sqlite3* db) {
   CLog* log = GetLog();
   log->Enter(u"CSQLiteDataProvider::CheckDBStructure(0x%.8x)", static_cast<unsigned>(reinterpret_cast<uintptr_t>(db)));
-  sqlite3* previous = m_db;
-  m_db = db;
   int rc = SQLITE_OK;
 
   // Runs one statement of the upgrade; its failure leaves the engine's text.
@@ -344,7 +340,6 @@ int CSQLiteDataProvider::CheckDBStructure(sqlite3* db) {
     if (bookmarks == 0 && !executeNumbered(CSQLiteSchema::kBookmarksTable)) return;
   }();
 
-  m_db = previous;
   log->Leave(u"CSQLiteDataProvider::CheckDBStructure() = %i", rc);
   return rc;
 }

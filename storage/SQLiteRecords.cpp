@@ -39,16 +39,6 @@ std::string Sql(const char* format, LONG a, LONG b) {
   return text;
 }
 
-// What one update-or-insert kind needs.
-struct RecordKind {
-  const char* existsQuery;  // %i = ID
-  const char* insert;
-  const char* update;  // %i = ID
-  UINT errorID;
-  const char* dummy = nullptr;
-  LPCTSTR errorFormat = nullptr;
-};
-
 }  // namespace
 
 // --- statements shared with the task operations ---
@@ -392,8 +382,8 @@ HRESULT CSQLiteDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
 
 namespace {
 
-// 0 when the row was read, 1 when there is none, else the engine code (negated
-// into the caller's mapping).
+// Reads the row of a one-row query into the record; *found tells whether
+// there was one. Returns the engine code of a failure, else SQLITE_OK.
 template <class Record, class Reader>
 int ReadOne(sqlite3* db, const std::string& sql, Record* record, Reader read, bool* found) {
   *found = false;

@@ -15,7 +15,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -599,6 +602,67 @@ class RowsByTask {
   std::unordered_map<LONG, std::list<Row*>> m_groups;
 };
 
+// The order of the task rows: ParentItemID, ItemIndex, Caption, CreatedDate,
+// each as the engine orders values (NULL first, then numbers, then text;
+// text by its UTF-8 bytes). Sorting the loaded tasks here instead of in the
+// statement keeps the engine from copying every whole row into a sorter.
+struct RowOrder {
+  struct Value {
+    int kind = 0;  // 0 NULL, 1 number, 2 text, 3 blob
+    double number = 0.0;
+  };
+  Value parent, index, created;
+  bool captionNull = true;
+  CString caption;
+  CTodoItem* item = nullptr;
+
+  static Value Read(const CSQLiteStatement& s, int column) {
+    Value value;
+    switch (s.IsNull(column) ? SQLITE_NULL : sqlite3_column_type(s.Get(), column)) {
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT:
+        value.kind = 1;
+        value.number = s.ColumnDouble(column);
+        break;
+      case SQLITE_TEXT:
+        value.kind = 2;
+        break;
+      case SQLITE_BLOB:
+        value.kind = 3;
+        break;
+      default:
+        break;
+    }
+    return value;
+  }
+  static int Compare(const Value& a, const Value& b) {
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    if (a.kind != 1 || a.number == b.number) return 0;
+    return a.number < b.number ? -1 : 1;
+  }
+  // UTF-16 in code-point order, which is the order of the UTF-8 bytes.
+  static int CompareText(const CString& a, const CString& b) {
+    auto fix = [](char16_t unit) -> unsigned {
+      if (unit >= 0xE000) return unit - 0x800u;
+      if (unit >= 0xD800) return unit + 0x2000u;
+      return unit;
+    };
+    std::u16string_view x = a.view(), y = b.view();
+    size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (x[i] != y[i]) return fix(x[i]) < fix(y[i]) ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+  }
+  static bool Less(const RowOrder& a, const RowOrder& b) {
+    if (int c = Compare(a.parent, b.parent)) return c < 0;
+    if (int c = Compare(a.index, b.index)) return c < 0;
+    if (a.captionNull != b.captionNull) return a.captionNull;
+    if (int c = CompareText(a.caption, b.caption)) return c < 0;
+    return Compare(a.created, b.created) < 0;
+  }
+};
+
 template <class Row, class Read>
 int LoadRows(sqlite3* db, const char* sql, RowsByTask<Row>& rows, Read read) {
   CSQLiteStatement s;
@@ -629,7 +693,7 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   std::unordered_map<LONG, std::vector<CTodoItem*>> pending;
 
   CSQLiteStatement tasks;
-  int rc = tasks.Prepare(m_db, "select * from TodoItems order by ParentItemID, ItemIndex, Caption, CreatedDate");
+  int rc = tasks.Prepare(m_db, "select * from TodoItems");
   if (rc == SQLITE_OK) {
     rc = LoadRows(m_db, "select * from TodoItemPlaces order by TodoItemID", places,
                   [](const CSQLiteStatement& s, CTodoItemPlace* row) { ReadLink(s, row); });
@@ -648,26 +712,45 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   }
 
   LONG counter = 0;
+  std::vector<RowOrder> rows;
   if (rc == SQLITE_OK) {
     PostProgressRange(0, 0);
     while ((rc = tasks.Step()) == SQLITE_ROW) {
       PostProgressPos(++counter);
-      auto* item = new CTodoItem();
-      ReadTodoItem(tasks, item);
+      RowOrder row;
+      row.item = new CTodoItem();
+      ReadTodoItem(tasks, row.item);
+      row.parent = RowOrder::Read(tasks, kParentItemID);
+      row.index = RowOrder::Read(tasks, kItemIndex);
+      row.created = RowOrder::Read(tasks, kCreatedDate);
+      row.captionNull = tasks.IsNull(kCaption);
+      if (!row.captionNull) row.caption = row.item->GetCaption();
+      rows.push_back(std::move(row));
+    }
+    rc = Finished(rc);
+  }
+  tasks.Finalize();
+  std::stable_sort(rows.begin(), rows.end(), RowOrder::Less);
+  for (RowOrder& row : rows) {
+    CTodoItem* item = row.item;
+    if (rc != SQLITE_OK) {
+      delete item;  // a failed load hands back no partial tree
+      continue;
+    }
+    {
       LONG id = item->GetID();
-      if (auto* rows = places.Find(id)) AttachTodoItemPlaces(item, *rows);
-      if (auto* rows = reminders.Find(id)) AttachReminder(item, *rows);
-      if (auto* rows = colorCodings.Find(id)) AttachColorCoding(item, *rows);
-      if (auto* rows = predecessors.Find(id)) AttachTodoPredecessors(item, *rows);
+      if (auto* group = places.Find(id)) AttachTodoItemPlaces(item, *group);
+      if (auto* group = reminders.Find(id)) AttachReminder(item, *group);
+      if (auto* group = colorCodings.Find(id)) AttachColorCoding(item, *group);
+      if (auto* group = predecessors.Find(id)) AttachTodoPredecessors(item, *group);
       if (item->GetParentItemID() < 1) {
         topLevel->push_back(item);
       } else {
         pending[item->GetParentItemID()].push_back(item);
       }
     }
-    rc = Finished(rc);
   }
-  tasks.Finalize();
+  rows.clear();
 
   if (rc == SQLITE_OK) {
     PostProgressText(SQLiteStrings::kBuildingHierarchy);

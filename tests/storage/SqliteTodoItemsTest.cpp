@@ -333,6 +333,31 @@ TEST_F(SqliteTodoItemsTest, TheWholeTreeLoadsInOrderAndRepairsOrphans) {
   EXPECT_EQ(roots.Find(101), nullptr);
 }
 
+TEST_F(SqliteTodoItemsTest, SiblingsComeInTheEnginesOrderOfIndexCaptionAndCreation) {
+  RawDb raw(HostFile());
+  // Top-level rows of every kind of parent, and one family of siblings whose
+  // order depends on NULLs, text order beyond the basic plane and creation.
+  raw.Exec(
+      "insert into TodoItems (TodoItemID, ParentItemID, ItemIndex, Caption, CreatedDate) values"
+      " (1, NULL, 5, 'n5', NULL), (2, -1, 0, 'm0', NULL), (3, 0, 1, 'z1', NULL), (4, NULL, NULL, 'nn', NULL),"
+      " (5, NULL, 5, NULL, NULL), (6, 0, -3, 'z-3', NULL),"
+      " (10, 1, 2, 'b', 45001.0), (11, 1, 2, 'b', 45000.0), (12, 1, 2, 'a', NULL), (13, 1, 2, 'B', NULL),"
+      " (14, 1, 1, 'zz', NULL), (15, 1, 2, char(57344), NULL), (16, 1, 2, char(65536), NULL),"
+      " (17, 1, 2, 'b', NULL), (18, 1, 2.5, 'a', NULL), (19, 1, 2, '', NULL)");
+  OwnedList tree;
+  ASSERT_EQ(store.LoadTodoItems(&tree.items), S_OK);
+  std::vector<std::string> top;
+  for (CTodoItem* item : tree.items) top.push_back(std::to_string(item->GetID()));
+  EXPECT_EQ(top, raw.Rows("select TodoItemID from TodoItems where ParentItemID is null or ParentItemID < 1 "
+                          "order by ParentItemID, ItemIndex, Caption, CreatedDate"));
+  CTodoItem* parent = tree.Find(1);
+  ASSERT_NE(parent, nullptr);
+  std::vector<std::string> children;
+  for (int i = 0; i < parent->GetChildCount(); ++i) children.push_back(std::to_string(parent->GetChild(i)->GetID()));
+  EXPECT_EQ(children, raw.Rows("select TodoItemID from TodoItems where ParentItemID = 1 "
+                               "order by ParentItemID, ItemIndex, Caption, CreatedDate"));
+}
+
 TEST_F(SqliteTodoItemsTest, ALoadThatFailsPartWayReportsItAndDeletesNothing) {
   OwnedList saved;
   Add(saved, 0, u"a", 1);
