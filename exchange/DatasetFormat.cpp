@@ -4,6 +4,7 @@
 #include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -65,7 +66,14 @@ void AppendQuotedValue(std::u16string& out, const TCHAR* value) {
 void AppendFixed(std::u16string& out, double value, int decimals) {
   if (decimals <= 0) decimals = 9;
   if (decimals > 16) decimals = 16;
-  platform::FormatAppend(out, u"%.*f", decimals, value);
+  // Exactly what "%.*f" writes, without a locale and without the formatter.
+  char buffer[400];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) {
+    platform::FormatAppend(out, u"%.*f", decimals, value);
+    return;
+  }
+  out.append(buffer, result.ptr);
 }
 
 void AppendInt64(std::u16string& out, LONGLONG value) {
@@ -84,8 +92,23 @@ void AppendInt64(std::u16string& out, LONGLONG value) {
 bool AppendDateText(std::u16string& out, DATE date) {
   platform::DateParts parts{};
   if (!std::isfinite(date) || !platform::OleDateToParts(date, &parts)) return false;
-  platform::FormatAppend(out, u"%.4u-%.2u-%.2uT%.2u:%.2u:%.2u", parts.year, parts.month, parts.day, parts.hour,
-                         parts.minute, parts.second);
+  // "%.4u-%.2u-%.2uT%.2u:%.2u:%.2u"
+  auto two = [&out](int v) {
+    out += static_cast<char16_t>(u'0' + v / 10);
+    out += static_cast<char16_t>(u'0' + v % 10);
+  };
+  two(parts.year / 100);
+  two(parts.year % 100);
+  out += u'-';
+  two(parts.month);
+  out += u'-';
+  two(parts.day);
+  out += u'T';
+  two(parts.hour);
+  out += u':';
+  two(parts.minute);
+  out += u':';
+  two(parts.second);
   return true;
 }
 

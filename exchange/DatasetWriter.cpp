@@ -1,5 +1,6 @@
 #include "exchange/DatasetWriter.h"
 
+#include "platform/base/Utf.h"
 #include "storage/TextFile.h"
 
 #include <new>
@@ -8,6 +9,27 @@ namespace {
 
 // Characters gathered before one write to the file.
 constexpr size_t kFlushThreshold = 64 * 1024;
+
+// UTF-16 to UTF-8; the text between non-ASCII characters is copied as it is.
+void EncodeUtf8(const std::u16string& text, std::string* out) {
+  out->clear();
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    size_t start = i;
+    while (i < n && text[i] < 0x80) ++i;
+    size_t run = i - start;
+    if (run != 0) {
+      size_t at = out->size();
+      out->resize(at + run);
+      char* dst = out->data() + at;
+      for (size_t k = 0; k < run; ++k) dst[k] = static_cast<char>(text[start + k]);
+    }
+    start = i;
+    while (i < n && text[i] >= 0x80) ++i;
+    if (i != start) *out += platform::Utf16ToUtf8(std::u16string_view(text).substr(start, i - start));
+  }
+}
 
 }  // namespace
 
@@ -54,6 +76,15 @@ HRESULT CDatasetWriter::Flush() {
   if (m_buffer.empty()) return S_OK;
   if (m_pFile == nullptr) {
     m_hrError = FileErrorToHResult(ERROR_INVALID_HANDLE);
+  } else if (m_pFile->IsUTF8()) {
+    // Datasets are nearly all ASCII: convert here, in one pass, and write the bytes.
+    try {
+      EncodeUtf8(m_buffer, &m_bytes);
+      m_pFile->WriteBytes(m_bytes.data(), static_cast<DWORD>(m_bytes.size()));
+      m_hrError = FileErrorToHResult(m_pFile->GetErrorCode());
+    } catch (const std::bad_alloc&) {
+      m_hrError = E_OUTOFMEMORY;
+    }
   } else {
     m_pFile->WriteString(m_buffer.c_str(), static_cast<int>(m_buffer.size()));
     m_hrError = FileErrorToHResult(m_pFile->GetErrorCode());

@@ -44,5 +44,6 @@ class CDatasetWriter {
  private:
   CTextFile* m_pFile;
   std::u16string m_buffer;
+  std::string m_bytes;  // the UTF-8 form of m_buffer, reused
   HRESULT m_hrError = S_OK;
 };

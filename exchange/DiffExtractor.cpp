@@ -21,27 +21,6 @@ namespace {
 
 constexpr LONG kStarredViewID = 1;
 
-// The file kinds the extractor tells apart when it opens a file itself.
-bool IsSQLiteFile(LPCTSTR path) {
-  static const char kSignature[] = "SQLite format";
-  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char head[13] = {};
-  DWORD got = 0;
-  BOOL ok = ReadFile(file, head, sizeof head, &got, nullptr);
-  CloseHandle(file);
-  return ok && got == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
-}
-
-bool IsSQLCeFile(LPCTSTR path) {
-  CString name(path);
-  return name.GetLength() >= 5 && name.Right(5).CompareNoCase(u".vbdx") == 0;
-}
-
-// The ADO CE 3.1 switch of the Windows CE database stores.
-constexpr BOOL kUseADOCE31 = TRUE;
-
 // The running program's own four version parts.
 void AppendProgramVersion(std::u16string& line) {
   TCHAR path[MAX_PATH + 1] = {};
@@ -120,8 +99,8 @@ CSyncDataProvider* CDiffExtractor::AcquireProvider(int nDbType, BOOL* pOwned) {
   BOOL bSQLCe = FALSE;
   switch (nDbType) {
     case 0:
-      bSQLite = IsSQLiteFile(m_strDataFilePath) ? TRUE : FALSE;
-      bSQLCe = !bSQLite && IsSQLCeFile(m_strDataFilePath) ? TRUE : FALSE;
+      bSQLite = CDataProvider::IsValidSQLiteFile(m_strDataFilePath.AllocSysString());
+      bSQLCe = !bSQLite && CDataProvider::IsValidSQLCeFile(m_strDataFilePath.AllocSysString()) ? TRUE : FALSE;
       break;
     case 2:
       bSQLite = TRUE;
@@ -132,7 +111,7 @@ CSyncDataProvider* CDiffExtractor::AcquireProvider(int nDbType, BOOL* pOwned) {
     default:
       break;
   }
-  BOOL bADOCE31 = kUseADOCE31;
+  BOOL bADOCE31 = CDataProvider::GetUseADOCE31() ? TRUE : FALSE;
 
   auto open = [this](CSyncDataProvider* provider) -> HRESULT {
     if (provider == nullptr) {

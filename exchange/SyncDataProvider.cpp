@@ -129,12 +129,6 @@ HRESULT CSyncDataProvider::GetModifiedConfig(CTextFile* file, LONGLONG nVersion,
   return writer.Flush();
 }
 
-CSyncDataProvider* CSyncDataProvider::CreateSQLiteMember(CDataProvider*, BOOL) {
-  GetLog()->Error(u"CSyncDataProvider: the SQLite engine is not available");
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return nullptr;
-}
-
 void CSyncDataProvider::RegisterSyncProvider(Engine engine, Constructor constructor) {
   if (engine < 0 || engine >= kEngineCount) return;
   g_constructors[engine].store(constructor);

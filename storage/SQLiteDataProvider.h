@@ -132,6 +132,8 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   int InternalOpen(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions, sqlite3** slot);
   int CheckDBStructure(sqlite3* db);
   void ReleaseConnection();
+  // A sync provider on another store's connection keeps that handle here.
+  void AttachConnection(sqlite3* db) { m_db = db; }
   // Opens the stored path read-write straight into the connection slot.
   int FastOpen();
 

@@ -31,6 +31,7 @@ class CTextFile {
 
   void Close();
   void SetUTF8(BOOL utf8) { m_utf8 = utf8 ? TRUE : FALSE; }
+  BOOL IsUTF8() const { return m_utf8; }
   // At position 0 of an open file, skips a leading FF FE or FE FF (UTF-16 position only).
   void SkipByteOrderMark();
 

@@ -2,6 +2,7 @@
 
 #include "exchange/DatasetWriter.h"
 #include "platform/base/OleDateTime.h"
+#include "platform/base/Printf.h"
 #include "platform/system/Locale.h"
 #include "tests/exchange/DatasetFiles.h"
 
@@ -63,6 +64,19 @@ TEST(DatasetFormatTest, NumbersUseAPointInEveryLocale) {
   EXPECT_EQ(out, u"3.500000000,-12.250000,0.000000000,-9223372036854775808,0");
 }
 
+TEST(DatasetFormatTest, FixedNumbersMatchThePlatformsPrintf) {
+  const double values[] = {0.0, -0.0, 1.0 / 3.0, -2.5, 40527.354166666664, 1e15 + 0.5, 123456789.987654321,
+                           5e-10, -999.0, 6.0, 1e300};
+  for (double value : values) {
+    for (int decimals : {1, 6, 9, 16}) {
+      std::u16string ours, printf;
+      AppendFixed(ours, value, decimals);
+      platform::FormatAppend(printf, u"%.*f", decimals, value);
+      EXPECT_EQ(ours, printf) << value << " with " << decimals;
+    }
+  }
+}
+
 TEST(DatasetFormatTest, HexWithAndWithoutComplement) {
   const BYTE bytes[] = {0x00, 0x7F, 0xA5, 0xFF};
   std::u16string plain, complemented;
@@ -89,7 +103,7 @@ TEST(DatasetWriterTest, WritesLinesInTheFileEncoding) {
       auto file = exchange_test::OpenForWriting(path, utf8);
       CDatasetWriter writer(file.get());
       EXPECT_EQ(writer.WriteLine(u"[A]"), S_OK);
-      AppendQuotedValue(writer.Line(), u"x,\u00E9");
+      AppendQuotedValue(writer.Line(), u"x,\u00E9\U0001F600");
       EXPECT_EQ(writer.EndLine(), S_OK);
       // Enough lines to pass the buffer more than once.
       for (int i = 0; i < 20000; ++i) {
@@ -99,7 +113,7 @@ TEST(DatasetWriterTest, WritesLinesInTheFileEncoding) {
       EXPECT_EQ(writer.Flush(), S_OK);
     }
     std::u16string text = exchange_test::LoadText(path, utf8);
-    EXPECT_EQ(text.substr(0, 13), u"[A]\r\n\"x,\u00E9\"\r\n0");
+    EXPECT_EQ(text.substr(0, 15), u"[A]\r\n\"x,\u00E9\U0001F600\"\r\n0");
     EXPECT_EQ(text.substr(text.size() - 7), u"19999\r\n");
     if (utf8) {
       EXPECT_NE(exchange_test::LoadBytes(path).substr(0, 3), "\xEF\xBB\xBF");

@@ -285,6 +285,10 @@ TEST_F(DeviceExtractorTest, GivesUpAfterItsTriesWhileAnotherProcessHoldsTheLock)
   EXPECT_FALSE(std::filesystem::exists(HostFile("out.csv")));      // nothing written
   EXPECT_EQ(used.calls.size(), 2u);                                // registered, then handed back
   auto lines = capture.Lines();
+  // Exactly the two tries it was given.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       u"Lock NOT acquired, because another app has done so, releasing"),
+            2);
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       u"ERROR: CDiffExtractor::GetModified() unable to acquire the lock on the ADOCE."),
             lines.end());
