@@ -202,6 +202,28 @@ void CAppSettings::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
   platform::WriteProfileString(m_profileKey, section, entry, value ? value : u"");
 }
 
+std::array<CAppSettings::ColorEntry, 17> CAppSettings::ColorEntries() {
+  return {{
+      {u"CompleteItemColor", &m_crCompleteItemColor},
+      {u"ProjectItemColor", &m_crProjectItemColor},
+      {u"HideInTodoItemColor", &m_crHideInTodoItemColor},
+      {u"OverdueItemColor", &m_crOverdueItemColor},
+      {u"NeardueItemColor", &m_crNeardueItemColor},
+      {u"DueItemColor", &m_crDueItemColor},
+      {u"FolderItemColor", &m_crFolderItemColor},
+      {u"CompleteBackColor", &m_crCompleteBackColor},
+      {u"ProjectBackColor", &m_crProjectBackColor},
+      {u"HideInTodoBackColor", &m_crHideInTodoBackColor},
+      {u"OverdueBackColor", &m_crOverdueBackColor},
+      {u"NeardueBackColor", &m_crNeardueBackColor},
+      {u"DueBackColor", &m_crDueBackColor},
+      {u"FolderBackColor", &m_crFolderBackColor},
+      {u"OverdueUnderlineColor", &m_crOverdueUnderlineColor},
+      {u"NeardueUnderlineColor", &m_crNeardueUnderlineColor},
+      {u"DueUnderlineColor", &m_crDueUnderlineColor},
+  }};
+}
+
 void CAppSettings::Load() {
   ResetDefaults();
   if (!HasApp()) return;
@@ -220,23 +242,7 @@ void CAppSettings::Load() {
   };
 
   // "Appearance"
-  color(u"CompleteItemColor", m_crCompleteItemColor);
-  color(u"ProjectItemColor", m_crProjectItemColor);
-  color(u"HideInTodoItemColor", m_crHideInTodoItemColor);
-  color(u"OverdueItemColor", m_crOverdueItemColor);
-  color(u"NeardueItemColor", m_crNeardueItemColor);
-  color(u"DueItemColor", m_crDueItemColor);
-  color(u"FolderItemColor", m_crFolderItemColor);
-  color(u"CompleteBackColor", m_crCompleteBackColor);
-  color(u"ProjectBackColor", m_crProjectBackColor);
-  color(u"HideInTodoBackColor", m_crHideInTodoBackColor);
-  color(u"OverdueBackColor", m_crOverdueBackColor);
-  color(u"NeardueBackColor", m_crNeardueBackColor);
-  color(u"DueBackColor", m_crDueBackColor);
-  color(u"FolderBackColor", m_crFolderBackColor);
-  color(u"OverdueUnderlineColor", m_crOverdueUnderlineColor);
-  color(u"NeardueUnderlineColor", m_crNeardueUnderlineColor);
-  color(u"DueUnderlineColor", m_crDueUnderlineColor);
+  for (const ColorEntry& entry : ColorEntries()) color(entry.name, *entry.value);
   raw(kAppearance, u"UnderlineOverDueTasks", m_bUnderlineOverDueTasks);
   raw(kAppearance, u"UnderlineNearDueTasks", m_bUnderlineNearDueTasks);
   raw(kAppearance, u"UnderlineDueTasks", m_bUnderlineDueTasks);
@@ -327,23 +333,7 @@ void CAppSettings::Save() {
   if (!HasApp()) return;
 
   auto color = [this](LPCTSTR entry, COLORREF value) { WriteInt(kAppearance, entry, static_cast<int>(value)); };
-  color(u"CompleteItemColor", m_crCompleteItemColor);
-  color(u"ProjectItemColor", m_crProjectItemColor);
-  color(u"HideInTodoItemColor", m_crHideInTodoItemColor);
-  color(u"OverdueItemColor", m_crOverdueItemColor);
-  color(u"NeardueItemColor", m_crNeardueItemColor);
-  color(u"DueItemColor", m_crDueItemColor);
-  color(u"FolderItemColor", m_crFolderItemColor);
-  color(u"CompleteBackColor", m_crCompleteBackColor);
-  color(u"ProjectBackColor", m_crProjectBackColor);
-  color(u"HideInTodoBackColor", m_crHideInTodoBackColor);
-  color(u"OverdueBackColor", m_crOverdueBackColor);
-  color(u"NeardueBackColor", m_crNeardueBackColor);
-  color(u"DueBackColor", m_crDueBackColor);
-  color(u"FolderBackColor", m_crFolderBackColor);
-  color(u"OverdueUnderlineColor", m_crOverdueUnderlineColor);
-  color(u"NeardueUnderlineColor", m_crNeardueUnderlineColor);
-  color(u"DueUnderlineColor", m_crDueUnderlineColor);
+  for (const ColorEntry& entry : ColorEntries()) color(entry.name, *entry.value);
   WriteInt(kAppearance, u"UnderlineOverDueTasks", m_bUnderlineOverDueTasks);
   WriteInt(kAppearance, u"UnderlineNearDueTasks", m_bUnderlineNearDueTasks);
   WriteInt(kAppearance, u"UnderlineDueTasks", m_bUnderlineDueTasks);

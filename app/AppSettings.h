@@ -24,6 +24,7 @@
 #include "platform/gui/gdi/Gdi.h"
 #include "storage/Log.h"
 
+#include <array>
 #include <list>
 #include <string>
 
@@ -187,6 +188,14 @@ class CAppSettings {
   COLORREF m_customColors[kCustomColorCount] = {};  // of the colour dialog
 
  private:
+  // The "Appearance" colour values in their stored order, so that loading and
+  // saving walk one list.
+  struct ColorEntry {
+    LPCTSTR name;
+    COLORREF* value;
+  };
+  std::array<ColorEntry, 17> ColorEntries();
+
   HFONT CreateFont(BOOL bItemFont, BOOL bSmaller, int height);
 
   int ReadInt(LPCTSTR section, LPCTSTR entry, int current);
