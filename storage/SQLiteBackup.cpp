@@ -32,8 +32,6 @@ HRESULT HResultFromSystemError(DWORD code) {
 
 bool Exists(const std::u16string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-int Finished(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc; }
-
 // Changes not yet moved from the write-ahead log into the file itself: a
 // copy of the file alone would miss them (another connection still has the
 // file open).

@@ -17,9 +17,6 @@ namespace {
 const char kSelectProperty[] = "select PropValue from VorbelSys where PropName = ?";
 const char kReplaceProperty[] = "replace into VorbelSys (PropName, PropValue) values (?, ?)";
 
-// "done" is success; a row where none is expected too.
-int Finished(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc; }
-
 }  // namespace
 
 HRESULT CSQLiteDataProvider::GetSysProperty(LPCTSTR name, BSTR* value) {

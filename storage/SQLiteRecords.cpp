@@ -23,23 +23,6 @@
 #include <functional>
 #include <string>
 
-namespace {
-
-int Finished(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc; }
-
-std::string Sql(const char* format, LONG a) {
-  std::string text;
-  platform::FormatAppend(text, format, a);
-  return text;
-}
-
-std::string Sql(const char* format, LONG a, LONG b) {
-  std::string text;
-  platform::FormatAppend(text, format, a, b);
-  return text;
-}
-
-}  // namespace
 
 // --- statements shared with the task operations ---
 

@@ -12,12 +12,31 @@
 // Thread rules: one thread at a time, that of the connection's user.
 #pragma once
 
+#include "platform/base/Printf.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
 #include <sqlite3.h>
 
+#include <string>
 #include <vector>
+
+// The result of a step that writes: "done" is success, and so is a row where
+// none is expected.
+// A statement text with record IDs filled in (IDs are numbers, never outside text).
+inline std::string Sql(const char* format, LONG a) {
+  std::string text;
+  platform::FormatAppend(text, format, a);
+  return text;
+}
+
+inline std::string Sql(const char* format, LONG a, LONG b) {
+  std::string text;
+  platform::FormatAppend(text, format, a, b);
+  return text;
+}
+
+inline int Finished(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc; }
 
 class CSQLiteStatement {
  public:

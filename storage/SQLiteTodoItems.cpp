@@ -23,20 +23,6 @@
 
 namespace {
 
-int Finished(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc; }
-
-std::string Sql(const char* format, LONG a) {
-  std::string text;
-  platform::FormatAppend(text, format, a);
-  return text;
-}
-
-std::string Sql(const char* format, LONG a, LONG b) {
-  std::string text;
-  platform::FormatAppend(text, format, a, b);
-  return text;
-}
-
 // The 47 columns after TodoItemID, in table order.
 #define TODO_COLUMNS                                                                                              \
   "ParentItemID, ItemIndex, Caption, IsComplete, Importance, Urgency, HideInToDo, HideInToDoThisTask, GoalFor, "   \
