@@ -197,12 +197,12 @@ class ScrollBarControl : public Control {
     if (p == Part::kNone) return;
     if (Style() & WS_TABSTOP) SetFocus(hwnd());
     SetCapture(hwnd());
+    RECT thumb = ThumbRect();
+    trackPos_ = pos_;
     part_ = p;
     Invalidate();
     if (p == Part::kThumb) {
-      RECT thumb = ThumbRect();
       grab_ = Along(pt) - Along({thumb.left, thumb.top});
-      trackPos_ = pos_;
       return;
     }
     Tell(CodeOf(p));
