@@ -286,7 +286,21 @@ TEST_F(DialogGalleryTest, OkDeliversWhatTheUserDidToEveryControl) {
 TEST_F(DialogGalleryTest, CancelDeliversNothing) {
   CGalleryDialog dlg;
   UseEveryControl(dlg);
-  dlg.m_steps.push_back([](CGalleryDialog& d) { Tap(ScreenPoint(d.Item(IDCANCEL))); });
+  HWND calendar = nullptr;
+  dlg.m_steps.push_back([&](CGalleryDialog& d) {
+    RECT rc{};
+    GetClientRect(d.Item(IDC_G_DUE), &rc);
+    Tap(ScreenPoint(d.Item(IDC_G_DUE), rc.right - 6));
+  });
+  dlg.m_steps.push_back([&](CGalleryDialog& d) {
+    calendar = reinterpret_cast<HWND>(SendMessage(d.Item(IDC_G_DUE), DTM_GETMONTHCAL, 0, 0));
+    Key(VK_ESCAPE);  // closes the calendar, not the dialog
+  });
+  dlg.m_steps.push_back([&](CGalleryDialog& d) {
+    EXPECT_TRUE(IsWindow(calendar) && !IsWindowVisible(calendar));
+    EXPECT_TRUE(d.IsWindowVisible());
+    Tap(ScreenPoint(d.Item(IDCANCEL)));
+  });
   ASSERT_EQ(IDCANCEL, dlg.DoModal());
   EXPECT_EQ(CString(u"Buy milk"), dlg.m_strName);
   EXPECT_EQ(0, dlg.m_bDone);

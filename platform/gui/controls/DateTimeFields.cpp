@@ -153,48 +153,29 @@ bool TypeIntoField(const DateField& field, const std::u16string& digits, SYSTEMT
     v = v * 10 + (c - u'0');
   }
   SYSTEMTIME t = *st;
-  auto in = [v](int low, int high) { return v >= low && v <= high; };
-  int high = 59;
+  // The field's range and where its value goes.
+  int low = 0, high = 59;
+  WORD* slot = nullptr;
   switch (field.kind) {
-    case DateField::kDay:
-      high = platform::DaysInMonth(t.wYear, t.wMonth);
-      if (!in(1, high)) return false;
-      t.wDay = static_cast<WORD>(v);
-      break;
-    case DateField::kMonth:
-      high = 12;
-      if (!in(1, high)) return false;
-      t.wMonth = static_cast<WORD>(v);
-      break;
-    case DateField::kHour24:
-      high = 23;
-      if (!in(0, high)) return false;
-      t.wHour = static_cast<WORD>(v);
-      break;
-    case DateField::kHour12:
-      high = 12;
-      if (!in(1, high)) return false;
-      t.wHour = static_cast<WORD>(v % 12 + (t.wHour >= 12 ? 12 : 0));
-      break;
-    case DateField::kMinute:
-      if (!in(0, high)) return false;
-      t.wMinute = static_cast<WORD>(v);
-      break;
-    case DateField::kSecond:
-      if (!in(0, high)) return false;
-      t.wSecond = static_cast<WORD>(v);
-      break;
+    case DateField::kDay: low = 1, high = platform::DaysInMonth(t.wYear, t.wMonth), slot = &t.wDay; break;
+    case DateField::kMonth: low = 1, high = 12, slot = &t.wMonth; break;
+    case DateField::kHour24: high = 23, slot = &t.wHour; break;
+    case DateField::kHour12: low = 1, high = 12; break;
+    case DateField::kMinute: slot = &t.wMinute; break;
+    case DateField::kSecond: slot = &t.wSecond; break;
     case DateField::kYear: {
       // A year takes effect once all its digits are typed; two digits stay in the shown century.
       if (digits.size() < FieldDigits(field)) return false;
-      int year = FieldDigits(field) == 2 ? t.wYear / 100 * 100 + v : v;
-      if (year < 1601 || year > 9999) return false;
-      t.wYear = static_cast<WORD>(year);
-      high = 0;
+      v = FieldDigits(field) == 2 ? t.wYear / 100 * 100 + v : v;
+      low = 1601, high = 9999, slot = &t.wYear;
       break;
     }
     default: return false;
   }
+  if (v < low || v > high) return false;
+  if (slot) *slot = static_cast<WORD>(v);
+  else t.wHour = static_cast<WORD>(v % 12 + (t.wHour >= 12 ? 12 : 0));  // the 12-hour clock keeps the half of the day
+  if (field.kind == DateField::kYear) high = 0;  // a year is full once typed
   t.wDay = static_cast<WORD>(std::min<int>(t.wDay, platform::DaysInMonth(t.wYear, t.wMonth)));
   if (!NormalizeSystemTime(&t)) return false;
   *st = t;

@@ -80,7 +80,8 @@ class DateTimePickerControl : public Control {
         return 0;
       }
       case WM_SIZE: Invalidate(); return 0;
-      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_GETDLGCODE:  // Enter and Escape close an open calendar, not the dialog
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped_ ? DLGC_WANTMESSAGE : 0);
       default: return Control::Handle(msg, wParam, lParam);
     }
   }

@@ -11,9 +11,9 @@
 #include "platform/gui/controls/Control.h"
 
 #include "platform/gui/Activation.h"
-#include "platform/gui/Timer.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/controls/AutoRepeat.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -21,9 +21,6 @@
 namespace platform::controls {
 namespace {
 
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 400;
-constexpr UINT kRepeatMs = 80;
 
 class ScrollBarControl : public Control {
  public:
@@ -59,10 +56,7 @@ class ScrollBarControl : public Control {
         return 0;
       case WM_LBUTTONUP: OnUp(); return 0;
       case WM_TIMER:
-        if (wParam == kRepeatTimer && part_ != Part::kNone && part_ != Part::kThumb) {
-          SetTimer(hwnd(), kRepeatTimer, kRepeatMs, nullptr);
-          Tell(CodeOf(part_));
-        }
+        if (part_ != Part::kNone && part_ != Part::kThumb && repeat_.Due(hwnd(), wParam)) Tell(CodeOf(part_));
         return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
       case WM_GETDLGCODE: return DLGC_WANTARROWS;
@@ -206,7 +200,7 @@ class ScrollBarControl : public Control {
       return;
     }
     Tell(CodeOf(p));
-    SetTimer(hwnd(), kRepeatTimer, kFirstRepeatMs, nullptr);
+    repeat_.Start(hwnd());
   }
   void Drag(POINT pt) {
     RECT t = Track();
@@ -218,7 +212,7 @@ class ScrollBarControl : public Control {
   }
   void OnUp() {
     if (part_ == Part::kNone) return;
-    KillTimer(hwnd(), kRepeatTimer);
+    repeat_.Stop(hwnd());
     if (GetCapture() == hwnd()) ReleaseCapture();
     Part was = part_;
     part_ = Part::kNone;
@@ -245,6 +239,7 @@ class ScrollBarControl : public Control {
   UINT page_ = 0;
   int pos_ = 0;
   int trackPos_ = 0;
+  AutoRepeat repeat_;
   Part part_ = Part::kNone;
   int grab_ = 0;
 };

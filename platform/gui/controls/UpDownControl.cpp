@@ -15,8 +15,8 @@
 #include "platform/gui/controls/Control.h"
 
 #include "platform/gui/Activation.h"
-#include "platform/gui/Timer.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/controls/AutoRepeat.h"
 #include "platform/system/Locale.h"
 
 #include <algorithm>
@@ -27,9 +27,6 @@ namespace platform::controls {
 namespace {
 
 constexpr UINT kBuddyKey = WM_USER + 0x1F0;  // private: an arrow key typed into the buddy
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 400;
-constexpr UINT kRepeatMs = 100;
 
 // Buddies whose arrow keys go to a spin: the buddy's own procedure and its spin.
 struct BuddyHook {
@@ -134,10 +131,7 @@ class UpDownControl : public Control {
       case WM_LBUTTONDOWN: OnDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
       case WM_LBUTTONUP: OnUp(); return 0;
       case WM_TIMER:
-        if (wParam == kRepeatTimer && pressed_) {
-          SetTimer(hwnd(), kRepeatTimer, kRepeatMs, nullptr);
-          Step(pressed_);
-        }
+        if (pressed_ && repeat_.Due(hwnd(), wParam)) Step(pressed_);
         return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
       case WM_GETDLGCODE: return DLGC_WANTARROWS;
@@ -276,11 +270,11 @@ class UpDownControl : public Control {
     pressed_ = direction;
     Invalidate();
     Step(direction);
-    SetTimer(hwnd(), kRepeatTimer, kFirstRepeatMs, nullptr);
+    repeat_.Start(hwnd());
   }
   void OnUp() {
     if (!pressed_) return;
-    KillTimer(hwnd(), kRepeatTimer);
+    repeat_.Stop(hwnd());
     if (GetCapture() == hwnd()) ReleaseCapture();
     pressed_ = 0;
     Invalidate();
@@ -295,6 +289,7 @@ class UpDownControl : public Control {
   int lower_ = 100;
   int upper_ = 0;
   int pos_ = 0;
+  AutoRepeat repeat_;
   int pressed_ = 0;  // the arrow held down: +1, -1 or none
   HWND buddy_ = nullptr;
 };
