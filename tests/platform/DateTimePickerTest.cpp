@@ -219,6 +219,14 @@ TEST_F(DateTimePickerTest, TheCalendarDropsAndATappedDayIsTheDate) {
   EXPECT_EQ(status, static_cast<LRESULT>(GDT_VALID));
   EXPECT_EQ(Count(WM_NOTIFY, DTN_CLOSEUP), 2);
 
+  Key(p, VK_F4);
+  EXPECT_EQ(GetCapture(), calendar);
+  Tap(calendar, -5, -5);  // outside: closes, the date stays
+  EXPECT_FALSE(IsWindowVisible(calendar));
+  EXPECT_EQ(Count(WM_NOTIFY, DTN_CLOSEUP), 3);
+  EXPECT_TRUE(Same(Get(p), Day(2026, 12, 3)));
+  EXPECT_NE(GetCapture(), calendar);
+
   SetFocus(parent_);
   EXPECT_EQ(Count(WM_NOTIFY, NM_KILLFOCUS), 1);
 }

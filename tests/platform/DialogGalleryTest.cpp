@@ -189,8 +189,9 @@ void KeepPicture(const char* name, bool fixture) {
 }
 
 // What a person does to every control; the dialog's own buttons come after.
-// Keys go to the focus of the moment they are sent, so typing waits for the
-// step after the tap that moves the focus.
+// Input goes to the focus (keys) or the window under the point or holding
+// the capture (taps) of the moment it is sent, so whatever depends on an
+// earlier tap waits for the next step.
 void UseEveryControl(CGalleryDialog& dlg) {
   auto& s = dlg.m_steps;
   s.push_back([](CGalleryDialog& d) {
@@ -257,8 +258,8 @@ void UseEveryControl(CGalleryDialog& dlg) {
     RECT day{};
     ASSERT_TRUE(SendMessage(calendar, platform::controls::kDropCalendarDayRect, 24, reinterpret_cast<LPARAM>(&day)));
     Tap(Center(day, calendar));
-    Tap(ScreenPoint(d.Item(IDC_G_TIME), 8));  // the hour field
   });
+  s.push_back([](CGalleryDialog& d) { Tap(ScreenPoint(d.Item(IDC_G_TIME), 8)); });  // the hour field
   s.push_back([](CGalleryDialog&) { Type(u"930"); });  // 9, then 30 minutes
 }
 

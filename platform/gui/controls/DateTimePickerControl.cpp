@@ -8,19 +8,20 @@
 // picker holds no date (GDT_NONE) and shows its text greyed; editing a
 // field checks it again. A date picker drops a month calendar from its
 // button (or F4): DTN_DROPDOWN before, DTN_CLOSEUP after; a day tapped
-// there becomes the date. With DTS_UPDOWN (time pickers) the button is a
-// pair of arrows stepping the selected field instead.
+// there becomes the date, a tap anywhere else just closes it. With
+// DTS_UPDOWN (time pickers) the button is a pair of arrows stepping the
+// selected field instead.
 //
 // Every change the user makes is told with DTN_DATETIMECHANGE; the program's
 // own DTM_SETSYSTEMTIME is not. Focus changes are told with NM_SETFOCUS and
 // NM_KILLFOCUS. A date outside the DTM_SETRANGE range is pulled into it.
 #include "platform/gui/controls/Control.h"
-#include "platform/gui/gdi/Painting.h"
 
 #include "platform/gui/Activation.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/controls/DropCalendar.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/Clock.h"
 
@@ -61,7 +62,10 @@ class DateTimePickerControl : public Control {
         return rangeFlags_;
       case DTM_SETFORMAT: SetPicture(reinterpret_cast<LPCTSTR>(lParam)); return TRUE;
       case DTM_GETMONTHCAL: return reinterpret_cast<LRESULT>(dropped_ ? calendar_ : nullptr);
-      case kDropCalendarPicked: OnPicked(*reinterpret_cast<const SYSTEMTIME*>(lParam)); return 0;
+      case kDropCalendarPicked:
+        if (lParam) OnPicked(*reinterpret_cast<const SYSTEMTIME*>(lParam));
+        else Drop(false);
+        return 0;
       case WM_LBUTTONDOWN: OnTap({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
       case WM_CHAR: OnChar(static_cast<char16_t>(wParam)); return 0;
@@ -187,6 +191,7 @@ class DateTimePickerControl : public Control {
     valid_ = true;
     typed_.clear();
     Invalidate();
+    if (calendar_) SendMessage(calendar_, kDropCalendarShow, 0, reinterpret_cast<LPARAM>(&st_));
     return TRUE;
   }
   LRESULT SetRange(DWORD flags, const SYSTEMTIME* range) {
@@ -236,6 +241,7 @@ class DateTimePickerControl : public Control {
     NMHDR nm{};
     if (!drop) {
       dropped_ = false;
+      if (calendar_ && GetCapture() == calendar_) ReleaseCapture();
       if (calendar_) ShowWindow(calendar_, SW_HIDE);
       Invalidate();
       NotifyParent(&nm, DTN_CLOSEUP);
@@ -259,6 +265,7 @@ class DateTimePickerControl : public Control {
     if (y + size.cy > screen.height) y = std::max(0, static_cast<int>(w.top) - static_cast<int>(size.cy));
     x = std::clamp(x, 0, std::max(0, screen.width - static_cast<int>(size.cx)));
     SetWindowPos(calendar_, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetCapture(calendar_);  // a tap anywhere else closes it
     dropped_ = true;
     Invalidate();
   }

@@ -1,13 +1,13 @@
 // The month calendar a date picker drops down: a pop-up with the month and
 // year between two arrows, the weekday names from the locale's first day of
 // the week, and the days of the month in six rows. A tap on an arrow turns
-// the month; a tap on a day tells the picker (kDropCalendarPicked with the
-// date). The picker gives the shown date with kDropCalendarShow.
+// the month; a tap on a day, or anywhere outside, tells the picker
+// (kDropCalendarPicked). The picker gives the shown date with kDropCalendarShow.
 #include "platform/gui/controls/DropCalendar.h"
 
 #include "platform/gui/controls/Control.h"
-#include "platform/gui/gdi/Painting.h"
 #include "platform/gui/controls/DateTimeFields.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Locale.h"
@@ -132,6 +132,11 @@ class DropCalendar : public Control {
     Invalidate();
   }
   void OnTap(POINT pt) {
+    RECT client = ClientRect();
+    if (!PtInRect(&client, pt)) {
+      SendMessage(Parent(), kDropCalendarPicked, 0, 0);
+      return;
+    }
     RECT prev = Arrow(false), next = Arrow(true);
     if (PtInRect(&prev, pt)) return Turn(-1);
     if (PtInRect(&next, pt)) return Turn(1);

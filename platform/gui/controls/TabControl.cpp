@@ -8,11 +8,11 @@
 // refuses), selects it and tells TCN_SELCHANGE; TCM_SETCURSEL changes the
 // selection silently.
 #include "platform/gui/controls/Control.h"
-#include "platform/gui/gdi/Painting.h"
 
 #include "platform/gui/Activation.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/ImageListApi.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
