@@ -37,6 +37,20 @@ TEST_F(ControlWrapperTest, ComboBoxListsTextsAndValues) {
   EXPECT_EQ(combo.GetDroppedWidth(), 290);  // never narrower than the field
   combo.ResetContent();
   EXPECT_EQ(combo.GetCount(), 0);
+
+  COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+  ASSERT_TRUE(combo.GetComboBoxInfo(&info));
+  EXPECT_EQ(info.hwndItem, combo.m_hWnd);  // a drop-down list has no edit of its own
+  EXPECT_NE(info.hwndList, nullptr);
+  CComboBox editable;
+  ASSERT_TRUE(editable.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, At(60, 200), Parent(), 97));
+  ASSERT_TRUE(GetComboBoxInfo(editable.m_hWnd, &info));
+  EXPECT_EQ(info.hwndCombo, editable.m_hWnd);
+  EXPECT_EQ(GetParent(info.hwndItem), editable.m_hWnd);  // the edit the program may subclass
+  editable.ShowDropDown();
+  GetComboBoxInfo(editable.m_hWnd, &info);
+  EXPECT_EQ(info.stateButton, STATE_SYSTEM_PRESSED);
+  EXPECT_TRUE(IsWindowVisible(info.hwndList));
 }
 
 TEST_F(ControlWrapperTest, SliderSpinAndProgressKeepTheirRanges) {
