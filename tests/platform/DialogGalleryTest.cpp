@@ -325,4 +325,19 @@ TEST_F(DialogGalleryTest, TheNoDateStateComesBackAsANullTime) {
   EXPECT_EQ(COleDateTime::null, dlg.m_due.GetStatus());
 }
 
+// In a fresh process nothing has registered the control classes before the
+// dialog is made: the dialog manager does it.
+TEST(DialogControlClassesTest, ADialogMakesEveryControlWithoutEarlierSetUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::gdi::OffscreenScreen::Start();
+        CDialog dlg;
+        bool made = dlg.Create(IDD_GALLERY, nullptr) && ::GetDlgItem(dlg.m_hWnd, IDC_G_DUE) &&
+                    ::GetDlgItem(dlg.m_hWnd, IDC_G_COUNT_SPIN) && ::GetDlgItem(dlg.m_hWnd, IDC_G_TABS);
+        std::_Exit(made ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
