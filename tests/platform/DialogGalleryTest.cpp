@@ -51,6 +51,12 @@ void Key(UINT vk) {
 void Type(const char16_t* text) {
   for (; *text; ++text) Key(*text == u' ' ? VK_SPACE : (*text >= u'a' && *text <= u'z') ? *text - u'a' + 'A' : *text);
 }
+// The drop button at the right end of a date picker.
+POINT DropButton(HWND picker) {
+  RECT rc{};
+  GetClientRect(picker, &rc);
+  return ScreenPoint(picker, rc.right - 6);
+}
 POINT Center(const RECT& rc, HWND h) {
   POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
   ClientToScreen(h, &pt);
@@ -247,9 +253,7 @@ void UseEveryControl(CGalleryDialog& dlg) {
     GetClientRect(bar, &rc);
     Tap(ScreenPoint(bar, rc.right - 3));  // the right arrow, twice
     Tap(ScreenPoint(bar, rc.right - 3));
-    HWND due = d.Item(IDC_G_DUE);
-    GetClientRect(due, &rc);
-    Tap(ScreenPoint(due, rc.right - 6));  // the drop button opens the calendar
+    Tap(DropButton(d.Item(IDC_G_DUE)));  // opens the calendar
   });
   s.push_back([](CGalleryDialog& d) {
     HWND calendar = reinterpret_cast<HWND>(SendMessage(d.Item(IDC_G_DUE), DTM_GETMONTHCAL, 0, 0));
@@ -288,11 +292,7 @@ TEST_F(DialogGalleryTest, CancelDeliversNothing) {
   CGalleryDialog dlg;
   UseEveryControl(dlg);
   HWND calendar = nullptr;
-  dlg.m_steps.push_back([&](CGalleryDialog& d) {
-    RECT rc{};
-    GetClientRect(d.Item(IDC_G_DUE), &rc);
-    Tap(ScreenPoint(d.Item(IDC_G_DUE), rc.right - 6));
-  });
+  dlg.m_steps.push_back([](CGalleryDialog& d) { Tap(DropButton(d.Item(IDC_G_DUE))); });
   dlg.m_steps.push_back([&](CGalleryDialog& d) {
     calendar = reinterpret_cast<HWND>(SendMessage(d.Item(IDC_G_DUE), DTM_GETMONTHCAL, 0, 0));
     Key(VK_ESCAPE);  // closes the calendar, not the dialog
