@@ -12,6 +12,10 @@ void RegisterListBoxClass();
 void RegisterComboBoxClass();
 void RegisterProgressClass();
 void RegisterTrackbarClass();
+void RegisterUpDownClass();
+void RegisterTabClass();
+void RegisterScrollBarClass();
+void RegisterDateTimePickerClass();
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -23,6 +27,10 @@ void RegisterControlClasses() {
     RegisterComboBoxClass();
     RegisterProgressClass();
     RegisterTrackbarClass();
+    RegisterUpDownClass();
+    RegisterTabClass();
+    RegisterScrollBarClass();
+    RegisterDateTimePickerClass();
   });
 }
 

@@ -83,6 +83,15 @@ struct SCROLLINFO {
 };
 using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
+// The scroll calls on a scroll bar control (bar SB_CTL); other bars fail
+// with ERROR_INVALID_PARAMETER. SetScrollInfo and SetScrollPos answer the
+// position (the old one for SetScrollPos).
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
 
 // Combo boxes.
 constexpr UINT CB_GETEDITSEL = 0x0140;
@@ -109,6 +118,21 @@ constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
 constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr UINT CB_GETCOMBOBOXINFO = 0x0164;
+// The parts of a combo box: its field and button, and the windows of its
+// edit (the combo box itself for a drop-down list) and of its list.
+struct COMBOBOXINFO {
+  DWORD cbSize;
+  RECT rcItem;
+  RECT rcButton;
+  DWORD stateButton;  // STATE_SYSTEM_PRESSED while dropped
+  HWND hwndCombo;
+  HWND hwndItem;
+  HWND hwndList;
+};
+using PCOMBOBOXINFO = COMBOBOXINFO*;
+constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
 constexpr LRESULT CB_OKAY = 0;
 constexpr LRESULT CB_ERR = -1;
 constexpr LRESULT CB_ERRSPACE = -2;
@@ -276,6 +300,19 @@ struct TCHITTESTINFO {
   POINT pt;
   UINT flags;
 };
+constexpr UINT TCHT_NOWHERE = 0x0001;
+constexpr UINT TCHT_ONITEMICON = 0x0002;
+constexpr UINT TCHT_ONITEMLABEL = 0x0004;
+constexpr UINT TCHT_ONITEM = TCHT_ONITEMICON | TCHT_ONITEMLABEL;
+using LPTCHITTESTINFO = TCHITTESTINFO*;
+constexpr UINT TCM_SETITEMSIZE = TCM_FIRST + 41;
+constexpr UINT TCM_GETCURFOCUS = TCM_FIRST + 47;
+constexpr UINT TCM_SETCURFOCUS = TCM_FIRST + 48;
+
+// The common-control version a control follows (any control answers).
+constexpr UINT CCM_FIRST = 0x2000;
+constexpr UINT CCM_SETVERSION = CCM_FIRST + 0x7;
+constexpr UINT CCM_GETVERSION = CCM_FIRST + 0x8;
 
 // Date/time pickers.
 constexpr UINT DTM_FIRST = 0x1000;
@@ -284,6 +321,7 @@ constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;
 constexpr UINT DTM_GETRANGE = DTM_FIRST + 3;
 constexpr UINT DTM_SETRANGE = DTM_FIRST + 4;
 constexpr UINT DTM_SETFORMAT = DTM_FIRST + 50;
+constexpr UINT DTM_GETMONTHCAL = DTM_FIRST + 8;
 constexpr LRESULT GDT_ERROR = -1;
 constexpr DWORD GDT_VALID = 0;
 constexpr DWORD GDT_NONE = 1;
