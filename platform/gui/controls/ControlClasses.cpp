@@ -1,6 +1,7 @@
 // Registration of every basic control class, once per process.
 #include "platform/gui/controls/ControlMessages.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace platform::controls {
@@ -12,6 +13,7 @@ void RegisterListBoxClass();
 void RegisterComboBoxClass();
 void RegisterProgressClass();
 void RegisterTrackbarClass();
+void RegisterTreeViewClass();
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -23,7 +25,19 @@ void RegisterControlClasses() {
     RegisterComboBoxClass();
     RegisterProgressClass();
     RegisterTrackbarClass();
+    RegisterTreeViewClass();
   });
+}
+
+namespace {
+std::atomic<HoldRecognizer> holdRecognizer{nullptr};
+}  // namespace
+
+void SetHoldRecognizer(HoldRecognizer recognizer) { holdRecognizer.store(recognizer); }
+
+BOOL RecognizeHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec) {
+  HoldRecognizer recognizer = holdRecognizer.load();
+  return recognizer ? recognizer(control, screenPoint, itemSpec) : FALSE;
 }
 
 }  // namespace platform::controls
