@@ -357,6 +357,11 @@ TEST_F(TreeViewTest, SecondTapOnTheSelectedLabelEditsIt) {
   HTREEITEM item = Add(t, u"Old name");
   HTREEITEM other = Add(t, u"Other");
   answers_[TVN_ENDLABELEDIT] = [](NMHDR*) -> LRESULT { return TRUE; };
+  HWND editSeen = nullptr;  // the parent reaches the editor while it is asked
+  answers_[TVN_BEGINLABELEDIT] = [&editSeen](NMHDR* hdr) -> LRESULT {
+    editSeen = reinterpret_cast<HWND>(SendMessage(hdr->hwndFrom, TVM_GETEDITCONTROL, 0, 0));
+    return FALSE;
+  };
   TapAt(t, LabelMiddle(t, item));
   EXPECT_EQ(SendMessage(t, TVM_GETEDITCONTROL, 0, 0), 0);  // the first tap only selects
   TapAt(t, LabelMiddle(t, item));
@@ -364,6 +369,7 @@ TEST_F(TreeViewTest, SecondTapOnTheSelectedLabelEditsIt) {
   ASSERT_NE(edit, nullptr);
   ASSERT_EQ(Of(TVN_BEGINLABELEDIT).size(), 1u);
   EXPECT_EQ(Of(TVN_BEGINLABELEDIT)[0].text, u"Old name");
+  EXPECT_EQ(editSeen, edit);
   EXPECT_EQ(GetFocus(), edit);
   EXPECT_EQ(TextOf(edit), u"Old name");
   Type(edit, u"New name");  // replaces the selected text

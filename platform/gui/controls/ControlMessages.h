@@ -368,8 +368,9 @@ namespace platform::controls {
 void RegisterControlClasses();
 
 // The shell's tap-and-hold recogniser, set once the shell is up: answers
-// TRUE when the stylus stayed down (it has told the control's parent), FALSE
-// for a plain tap. Without one every tap is plain.
+// TRUE when the stylus stayed down (it has told the control's parent; the
+// control then treats the tap as used up), FALSE for a plain tap, leaving
+// the button-up message for the control. Without one every tap is plain.
 using HoldRecognizer = BOOL (*)(HWND control, POINT screenPoint, DWORD_PTR itemSpec);
 void SetHoldRecognizer(HoldRecognizer recognizer);
 BOOL RecognizeHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec);

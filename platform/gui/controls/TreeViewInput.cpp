@@ -210,15 +210,11 @@ HWND TreeViewControl::BeginEdit(TreeNode* node) {
   if (!items_.Find(node->Handle())) return nullptr;
   ShowItem(node);
   std::u16string text = DisplayText(node);
-  NMTVDISPINFO info{};
-  FillItem(info.item, node);
-  info.item.mask |= TVIF_TEXT;
-  info.item.pszText = text.data();
-  info.item.cchTextMax = static_cast<int>(text.size()) + 1;
-  if (NotifyParent(&info.hdr, TVN_BEGINLABELEDIT) || !items_.Find(node->Handle())) return nullptr;
   RECT rc{};
   ItemRect(node, true, &rc);
   rc.right = std::max<LONG>(rc.right, ContentWidth());
+  // The editor exists (hidden) while the parent is asked, so that it can
+  // reach it through TVM_GETEDITCONTROL.
   HWND edit = CreateWindowEx(0, u"EDIT", text.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, rc.left, rc.top,
                              rc.right - rc.left, rc.bottom - rc.top, hwnd(), nullptr, nullptr, nullptr);
   if (!edit) return nullptr;
@@ -229,6 +225,19 @@ HWND TreeViewControl::BeginEdit(TreeNode* node) {
   SetWindowLong(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&TreeViewControl::EditProc));
   edit_ = edit;
   editItem_ = node;
+  NMTVDISPINFO info{};
+  FillItem(info.item, node);
+  info.item.mask |= TVIF_TEXT;
+  info.item.pszText = text.data();
+  info.item.cchTextMax = static_cast<int>(text.size()) + 1;
+  if (NotifyParent(&info.hdr, TVN_BEGINLABELEDIT) || edit_ != edit || !items_.Find(node->Handle())) {
+    if (edit_ == edit) {
+      edit_ = nullptr;
+      editItem_ = nullptr;
+    }
+    if (IsWindow(edit)) DestroyWindow(edit);
+    return nullptr;
+  }
   ShowWindow(edit, SW_SHOW);
   SendMessage(edit, EM_SETSEL, 0, -1);
   SetFocus(edit);
