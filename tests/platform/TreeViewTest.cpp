@@ -3,6 +3,7 @@
 // notifications the parent sees and the states the items end in. The
 // picture is kept in tests/fixtures/platform/treeview.png; set
 // VORBEL_UPDATE_FIXTURES=1 to rewrite it.
+#include "platform/gui/MessageMap.h"
 #include "platform/gui/controls/TreeCtrl.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
@@ -215,6 +216,11 @@ TEST_F(TreeViewTest, InsertPlacesItemsAndRelationsFollow) {
   EXPECT_FALSE(SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child)));
   EXPECT_EQ(Add(t, u"orphan", child), nullptr);
   EXPECT_EQ(Next(t, b2, TVGN_NEXT), d);
+  // A parent that deletes again while told of a deletion is refused.
+  answers_[TVN_DELETEITEM] = [t, d](NMHDR*) -> LRESULT {
+    EXPECT_FALSE(SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(d)));
+    return 0;
+  };
   SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   EXPECT_EQ(SendMessage(t, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Of(TVN_DELETEITEM).size(), 6u);
@@ -624,6 +630,51 @@ TEST_F(TreeViewTest, TheFrameworkWrapperReachesEveryPart) {
   EXPECT_TRUE(tree.DeleteAllItems());
   EXPECT_EQ(tree.GetCount(), 0u);
   EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+}
+
+// A tree shaped like the program's own: it answers its reflected gesture
+// question itself and watches its drags.
+class CHoldlessTree : public CTreeCtrl {
+ public:
+  std::vector<HTREEITEM> dragged;
+
+ protected:
+  afx_msg BOOL OnGesture(NMHDR*, LRESULT* result) {
+    *result = 1;  // no tap-and-hold on this tree
+    return TRUE;
+  }
+  afx_msg BOOL OnBeginDrag(NMHDR* hdr, LRESULT*) {
+    dragged.push_back(reinterpret_cast<NMTREEVIEW*>(hdr)->itemNew.hItem);
+    return FALSE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHoldlessTree, CTreeCtrl)
+ON_NOTIFY_REFLECT_EX(NM_RECOGNIZEGESTURE, &CHoldlessTree::OnGesture)
+ON_NOTIFY_REFLECT_EX(TVN_BEGINDRAG, &CHoldlessTree::OnBeginDrag)
+END_MESSAGE_MAP()
+
+TEST_F(TreeViewTest, ADerivedTreeSeesItsOwnNotificationsReflected) {
+  static int holds = 0;
+  holds = 0;
+  platform::controls::SetHoldRecognizer([](HWND, POINT, DWORD_PTR) -> BOOL { return ++holds, TRUE; });
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr));
+  CHoldlessTree tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASLINES, RECT{0, 0, 480, 600}, &frame, 1003));
+  HTREEITEM a = tree.InsertItem(u"Drag me");
+  tree.InsertItem(u"Onto me");
+  RECT rc{};
+  tree.GetItemRect(a, &rc, TRUE);
+  tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.left + 5, rc.top + 5));
+  EXPECT_EQ(holds, 0);  // the tree declined the gesture itself
+  EXPECT_EQ(tree.GetSelectedItem(), a);
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rc.left + 5, rc.top + 60));
+  EXPECT_EQ(tree.dragged, std::vector<HTREEITEM>{a});
+  tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rc.left + 5, rc.top + 60));
+  tree.DestroyWindow();
+  frame.DestroyWindow();
 }
 
 TEST_F(TreeViewTest, PictureOfATaskTree) {

@@ -242,7 +242,7 @@ LRESULT TreeViewControl::InsertItem(const TVINSERTSTRUCT* insert) {
 
 BOOL TreeViewControl::DeleteItem(HTREEITEM item) {
   TreeNode* node = items_.Find(item, true);
-  if (!node) return FALSE;
+  if (!node || deleting_) return FALSE;
   bool all = node == items_.Root();
   if (editItem_ && (editItem_ == node || all || TreeViewItems::IsAncestor(node, editItem_))) EndEdit(true);
   // The caret moves to a neighbour when its item goes, as a person expects.
@@ -251,6 +251,7 @@ BOOL TreeViewControl::DeleteItem(HTREEITEM item) {
     successor = node->next ? node->next : node->prev ? node->prev : node->parent;
     if (successor == items_.Root()) successor = nullptr;
   }
+  deleting_ = true;
   items_.Delete(node, [this](TreeNode* gone) {
     NotifyTree(TVN_DELETEITEM, 0, gone, nullptr);
     if (gone == caret_) caret_ = nullptr;
@@ -260,6 +261,7 @@ BOOL TreeViewControl::DeleteItem(HTREEITEM item) {
       tracking_ = false;
     }
   });
+  deleting_ = false;
   if (all) top_ = scrollX_ = 0;
   SetTop(top_);
   if (successor && items_.Find(successor->Handle())) SelectCaret(successor, TVC_UNKNOWN);

@@ -113,6 +113,7 @@ class TreeViewControl : public Control {
   COLORREF bkColor_ = CLR_NONE;
   COLORREF textColor_ = CLR_NONE;
   bool redraw_ = true;
+  bool deleting_ = false;  // TVN_DELETEITEM is out: no deletions from inside it
 
   // A press on an item: where, on what, and whether it may still become a
   // click, a label edit or a drag.
