@@ -370,6 +370,10 @@ TEST_F(TreeViewTest, SecondTapOnTheSelectedLabelEditsIt) {
   };
   TapAt(t, LabelMiddle(t, item));
   EXPECT_EQ(SendMessage(t, TVM_GETEDITCONTROL, 0, 0), 0);  // the first tap only selects
+  // Focus elsewhere: the next tap on the selected item only brings the tree back.
+  SetFocus(parent_);
+  TapAt(t, LabelMiddle(t, item));
+  EXPECT_EQ(SendMessage(t, TVM_GETEDITCONTROL, 0, 0), 0);
   TapAt(t, LabelMiddle(t, item));
   auto edit = reinterpret_cast<HWND>(SendMessage(t, TVM_GETEDITCONTROL, 0, 0));
   ASSERT_NE(edit, nullptr);

@@ -53,7 +53,9 @@ void TreeViewControl::OnButtonDown(POINT pt, bool doubleTap) {
   pressPoint_ = pt;
   pressItem_ = onItem ? node : nullptr;
   pressFlags_ = hit.flags;
-  editOnRelease_ = wasCaret && (hit.flags & TVHT_ONITEMLABEL) && (Style() & TVS_EDITLABELS);
+  // Only a second tap edits: the first one into an unfocused tree just
+  // brings it forward, even onto the selected item.
+  editOnRelease_ = wasCaret && hadFocus && (hit.flags & TVHT_ONITEMLABEL) && (Style() & TVS_EDITLABELS);
   SetCapture(hwnd());
 }
 
