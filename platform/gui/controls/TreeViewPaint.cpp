@@ -284,7 +284,7 @@ void TreeViewControl::PaintLines(HDC dc, TreeNode* node, const RowParts& p) {
     bool rootColumn = (Style() & TVS_LINESATROOT) != 0;
     // This item: up to its previous sibling or parent, across to the
     // content, and down when a sibling follows.
-    bool fromAbove = node->prev || node->depth > 0 || !rootColumn ? true : false;
+    bool fromAbove = node->prev || node->depth > 0 || !rootColumn;
     MoveToEx(dc, p.buttonX, fromAbove ? top : mid, nullptr);
     LineTo(dc, p.buttonX, node->next ? bottom : mid + 1);
     MoveToEx(dc, p.buttonX, mid, nullptr);
