@@ -255,6 +255,9 @@ TEST_F(TreeViewTest, TapSelectsAndTheParentMayRefuse) {
   ASSERT_EQ(Of(TVN_SELCHANGED).size(), 1u);
   EXPECT_EQ(Of(TVN_SELCHANGED)[0].action, TVC_BYKEYBOARD);
   EXPECT_EQ(Of(TVN_KEYDOWN).size(), 1u);
+  SendMessage(t, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+  SendMessage(t, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(Of(NM_RCLICK).size(), 1u);
 }
 
 TEST_F(TreeViewTest, ButtonTapExpandsAndCollapsesWithNotifications) {
@@ -350,6 +353,9 @@ TEST_F(TreeViewTest, CheckBoxStyleTicksOnTapAndSpace) {
   TapAt(t, FindPart(t, milk, TVHT_ONITEMSTATEICON));
   EXPECT_EQ(State(t, milk, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
   TapAt(t, LabelMiddle(t, eggs));
+  Key(t, VK_SPACE);
+  EXPECT_EQ(State(t, eggs, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+  answers_[TVN_KEYDOWN] = [](NMHDR*) -> LRESULT { return TRUE; };  // the parent swallows the space
   Key(t, VK_SPACE);
   EXPECT_EQ(State(t, eggs, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
   // A parent that handles the click keeps the box as it was.

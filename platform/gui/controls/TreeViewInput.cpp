@@ -108,7 +108,8 @@ void TreeViewControl::ToggleCheck(TreeNode* node) {
 void TreeViewControl::OnKey(UINT vk) {
   NMTVKEYDOWN key{};
   key.wVKey = static_cast<WORD>(vk);
-  NotifyParent(&key.hdr, TVN_KEYDOWN);
+  // A character key the parent answers for is not the tree's any more.
+  if (NotifyParent(&key.hdr, TVN_KEYDOWN) && vk == VK_SPACE) return;
   const auto& rows = items_.Rows();
   if (rows.empty()) return;
   int last = static_cast<int>(rows.size()) - 1;
