@@ -216,6 +216,11 @@ TEST_F(TreeViewTest, InsertPlacesItemsAndRelationsFollow) {
   EXPECT_FALSE(SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(child)));
   EXPECT_EQ(Add(t, u"orphan", child), nullptr);
   EXPECT_EQ(Next(t, b2, TVGN_NEXT), d);
+  // The caret moves to a neighbour when its item goes.
+  SendMessage(t, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b2));
+  SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b2));
+  EXPECT_EQ(Next(t, nullptr, TVGN_CARET), d);
+  EXPECT_TRUE(State(t, d) & TVIS_SELECTED);
   // A parent that deletes again while told of a deletion is refused.
   answers_[TVN_DELETEITEM] = [t, d](NMHDR*) -> LRESULT {
     EXPECT_FALSE(SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(d)));
@@ -224,6 +229,7 @@ TEST_F(TreeViewTest, InsertPlacesItemsAndRelationsFollow) {
   SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   EXPECT_EQ(SendMessage(t, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Of(TVN_DELETEITEM).size(), 6u);
+  EXPECT_EQ(Next(t, nullptr, TVGN_CARET), nullptr);
 }
 
 TEST_F(TreeViewTest, TapSelectsAndTheParentMayRefuse) {
@@ -583,6 +589,20 @@ TEST_F(TreeViewTest, ScrollBarTapsAndEnsureVisibleMoveTheRows) {
   Key(t, VK_END);
   EXPECT_EQ(Caret(t), items[39]);
   EXPECT_EQ(first(), items[40 - static_cast<size_t>(visible)]);
+}
+
+TEST_F(TreeViewTest, HorizontalScrollShiftsRowsAndThumbPositionZeroResets) {
+  HWND t = MakeTree(TVS_HASLINES | TVS_LINESATROOT, 10, 10, 120, 100);
+  HTREEITEM item = Add(t, u"A caption much wider than the tree is");
+  PumpMessages();  // painting measures the rows
+  LONG left = LabelRect(t, item).left;
+  SendMessage(t, WM_HSCROLL, SB_LINERIGHT, 0);
+  LONG indent = static_cast<LONG>(SendMessage(t, TVM_GETINDENT, 0, 0));
+  EXPECT_EQ(LabelRect(t, item).left, left - indent);
+  SendMessage(t, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  EXPECT_EQ(LabelRect(t, item).left, left);
+  SendMessage(t, WM_HSCROLL, SB_LINELEFT, 0);  // never left of the start
+  EXPECT_EQ(LabelRect(t, item).left, left);
 }
 
 TEST_F(TreeViewTest, TapAndHoldGoesToTheShellUnlessTheParentDeclines) {
