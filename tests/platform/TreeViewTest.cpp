@@ -470,7 +470,7 @@ TEST_F(TreeViewTest, TextCallbackAsksTheParentEachTime) {
 TEST_F(TreeViewTest, CustomDrawStagesColourRowsAndDrawAfter) {
   HWND t = MakeTree(TVS_HASLINES);
   HTREEITEM a = Add(t, u"Overdue task", TVI_ROOT, TVI_LAST, 1);
-  Add(t, u"Plain task", TVI_ROOT, TVI_LAST, 2);
+  HTREEITEM folder = Add(t, u"Folder task", TVI_ROOT, TVI_LAST, 2);
   std::vector<DWORD> stages;
   answers_[NM_CUSTOMDRAW] = [&stages](NMHDR* hdr) -> LRESULT {
     auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(hdr);
@@ -478,6 +478,10 @@ TEST_F(TreeViewTest, CustomDrawStagesColourRowsAndDrawAfter) {
     if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
     if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
       if (cd->nmcd.lItemlParam == 1) cd->clrTextBk = kRed;
+      if (cd->nmcd.lItemlParam == 2) {  // repairs the item while it is drawn, as a row painter does
+        TVITEM bold{TVIF_STATE, reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec), TVIS_BOLD, TVIS_BOLD, nullptr, 0, 0, 0, 0, 0};
+        SendMessage(cd->nmcd.hdr.hwndFrom, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&bold));
+      }
       return CDRF_NOTIFYPOSTPAINT;
     }
     if (cd->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
@@ -490,12 +494,17 @@ TEST_F(TreeViewTest, CustomDrawStagesColourRowsAndDrawAfter) {
     return CDRF_DODEFAULT;
   };
   InvalidateRect(t, nullptr, TRUE);
+  // The parent, the tree, and the tree once more for the repaired row: it settles.
+  EXPECT_LE(PumpMessages(), 3);
+  stages.clear();
+  InvalidateRect(t, nullptr, TRUE);
   PumpMessages();
   EXPECT_EQ(stages, (std::vector<DWORD>{CDDS_PREPAINT, CDDS_ITEMPREPAINT, CDDS_ITEMPOSTPAINT, CDDS_ITEMPREPAINT,
                                         CDDS_ITEMPOSTPAINT}));
   EXPECT_GT(CountColor(t, LabelRect(t, a), kRed), 50);
   RECT row{0, 0, 298, 2 * static_cast<int>(SendMessage(t, TVM_GETITEMHEIGHT, 0, 0))};
   EXPECT_GT(CountColor(t, row, kGreen), 100);
+  EXPECT_TRUE(State(t, folder) & TVIS_BOLD);
 }
 
 TEST_F(TreeViewTest, SortingByTextAndByCallback) {

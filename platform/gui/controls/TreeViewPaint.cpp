@@ -239,9 +239,11 @@ void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint
   if (prepaint & CDRF_NOTIFYITEMDRAW) {
     HGDIOBJ before = SelectObject(dc, font);
     item = CustomDraw(CDDS_ITEMPREPAINT, dc, rowRc, node, &text, &back);
-    if (item & CDRF_NEWFONT) font = static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+    // The answer may have changed the item (its bold state, say) or picked a font.
+    font = (item & CDRF_NEWFONT) ? static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)) : nullptr;
     SelectObject(dc, before);
     if (!items_.Find(node->Handle())) return;
+    if (!font) font = ItemFont(node);
   }
   if (!(item & CDRF_SKIPDEFAULT)) {
     RowParts p = Layout(dc, node, row);
