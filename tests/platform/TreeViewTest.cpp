@@ -322,6 +322,7 @@ TEST_F(TreeViewTest, HitTestNamesEveryPartOfARow) {
       {{label.right + 5, y}, TVHT_ONITEMRIGHT, true},
       {{label.left - 10, y}, TVHT_ONITEMICON, true},
       {{label.left - 35, y}, TVHT_ONITEMSTATEICON, true},
+      {{label.left - 28, y}, TVHT_ONITEMSTATEICON, true},  // right against the icon
       {{2, y}, TVHT_ONITEMBUTTON, true},
       {{5, 150}, TVHT_NOWHERE, false},
       {{5, -3}, TVHT_ABOVE, false},

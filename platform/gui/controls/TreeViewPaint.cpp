@@ -11,7 +11,7 @@ namespace platform::controls {
 namespace {
 
 constexpr int kLabelMargin = 3;  // between a label's edge and its text
-constexpr int kImageGap = 3;     // after a state image or icon
+constexpr int kImageGap = 3;     // after an icon
 
 SIZE IconSize(HIMAGELIST list) {
   SIZE s{0, 0};
@@ -117,8 +117,9 @@ TreeViewControl::RowParts TreeViewControl::Layout(HDC dc, TreeNode* node, int ro
   HIMAGELIST states = StateList();
   if (states && node->StateImage() > 0) {
     SIZE s = IconSize(states);
+    // Right against what follows: programs find the box just left of the label.
     p.state = {x, top + (h - s.cy) / 2, x + s.cx, top + (h - s.cy) / 2 + s.cy};
-    x += s.cx + kImageGap;
+    x += s.cx;
   }
   if (normal_) {
     SIZE s = IconSize(normal_);
@@ -159,7 +160,7 @@ TVHITTESTINFO TreeViewControl::HitTest(POINT pt) {
   int indent = Indent();
   if (p.buttonX >= 0 && pt.x >= p.buttonX - indent / 2 && pt.x < p.buttonX + indent / 2 + 1 && p.button) {
     hit.flags = TVHT_ONITEMBUTTON;
-  } else if (!IsEmpty(p.state) && pt.x >= p.state.left && pt.x < p.state.right + kImageGap) {
+  } else if (!IsEmpty(p.state) && pt.x >= p.state.left && pt.x < p.state.right) {
     hit.flags = TVHT_ONITEMSTATEICON;
   } else if (!IsEmpty(p.icon) && pt.x >= p.icon.left && pt.x < p.icon.right + kImageGap) {
     hit.flags = TVHT_ONITEMICON;
