@@ -337,6 +337,61 @@ struct NMDATETIMECHANGE {
 };
 using LPNMDATETIMECHANGE = NMDATETIMECHANGE*;
 
+// Custom draw (NM_CUSTOMDRAW of the list and tree views): the control asks
+// before and after painting, and per item when the answer asked for it.
+constexpr DWORD CDDS_PREPAINT = 0x00000001;
+constexpr DWORD CDDS_POSTPAINT = 0x00000002;
+constexpr DWORD CDDS_PREERASE = 0x00000003;
+constexpr DWORD CDDS_POSTERASE = 0x00000004;
+constexpr DWORD CDDS_ITEM = 0x00010000;
+constexpr DWORD CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+constexpr DWORD CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+constexpr DWORD CDDS_SUBITEM = 0x00020000;
+constexpr LRESULT CDRF_DODEFAULT = 0x00000000;
+constexpr LRESULT CDRF_NEWFONT = 0x00000002;
+constexpr LRESULT CDRF_SKIPDEFAULT = 0x00000004;
+constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x00000010;
+constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x00000020;
+constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x00000020;
+constexpr LRESULT CDRF_NOTIFYPOSTERASE = 0x00000040;
+constexpr UINT CDIS_SELECTED = 0x0001;
+constexpr UINT CDIS_GRAYED = 0x0002;
+constexpr UINT CDIS_DISABLED = 0x0004;
+constexpr UINT CDIS_CHECKED = 0x0008;
+constexpr UINT CDIS_FOCUS = 0x0010;
+constexpr UINT CDIS_DEFAULT = 0x0020;
+constexpr UINT CDIS_HOT = 0x0040;
+constexpr UINT CDIS_MARKED = 0x0080;
+constexpr UINT CDIS_INDETERMINATE = 0x0100;
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  DWORD dwDrawStage;
+  HDC hdc;
+  RECT rc;
+  DWORD_PTR dwItemSpec;
+  UINT uItemState;
+  LPARAM lItemlParam;
+};
+using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
+
+// Items whose text or image the owner gives on demand (TVN_GETDISPINFO,
+// LVN_GETDISPINFO).
+#define LPSTR_TEXTCALLBACK ((LPTSTR)(LONG_PTR)-1)
+constexpr int I_IMAGECALLBACK = -1;
+constexpr int I_IMAGENONE = -2;
+
+// Tap-and-hold: on a tap a control first asks its parent with
+// NM_RECOGNIZEGESTURE (an answer other than 0 means "no gesture here"), then
+// hands the tap to the shell's recogniser, which sends the context-menu
+// gesture to the parent when the stylus is held.
+constexpr UINT NM_RECOGNIZEGESTURE = NM_FIRST - 16;
+struct NMRGINFO {
+  NMHDR hdr;
+  POINT ptAction;        // screen coordinates
+  DWORD_PTR dwItemSpec;  // the control's item under the tap (tree: HTREEITEM)
+};
+using PNMRGINFO = NMRGINFO*;
+
 // Common-control initialisation (registers our control classes).
 struct INITCOMMONCONTROLSEX {
   DWORD dwSize;
@@ -349,5 +404,15 @@ namespace platform::controls {
 // Registers every basic control class once (any thread); the window
 // manager or the framework calls this before the first dialog.
 void RegisterControlClasses();
+
+// The shell's tap-and-hold recogniser, set once the shell is up: answers
+// TRUE when the stylus stayed down (it has told the control's parent; the
+// control then treats the tap as used up), FALSE for a plain tap, leaving
+// the button-up message for the control. Without one every tap is plain.
+using HoldRecognizer = BOOL (*)(HWND control, POINT screenPoint, DWORD_PTR itemSpec);
+void SetHoldRecognizer(HoldRecognizer recognizer);
+BOOL RecognizeHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec);
 }  // namespace platform::controls
+
+#include "platform/gui/controls/TreeViewMessages.h"
 
