@@ -61,6 +61,11 @@ struct TODOLIST_BUILD_CONTEXT {
   // Tasks by ID for the predecessor tests, made on first use.
   std::unordered_map<LONG, CTodoItem*> index;
   bool indexed = false;
+  // The same as a table from `indexBase` on, used when the IDs are dense.
+  std::vector<CTodoItem*> indexTable;
+  LONGLONG indexBase = 0;
+  // An ancestor of the start item hides the whole examined branch.
+  BOOL hiddenAbove = FALSE;
 };
 
 // The statistics of the data-file information dialog.

@@ -7,6 +7,7 @@
 #include "model/TodoItem.h"
 #include "storage/DatabaseConfig.h"
 
+#include <algorithm>
 #include <cmath>
 
 void CTodoTree::ResetPlaceCounts(CPlaceItems* places, CPlaceCountMap* counts) {
@@ -38,27 +39,66 @@ BOOL CTodoTree::PassesContextTest(const CTodoItem* item, const TODOLIST_BUILD_CO
   return item->MatchesPlaceSets(context->placeSets, context->setCount);
 }
 
+namespace {
+
+void AppendSubtree(CTodoItem* item, std::vector<CTodoItem*>* items) {
+  items->push_back(item);
+  const int count = item->GetChildCount();
+  for (int i = 0; i < count; ++i)
+    if (CTodoItem* child = item->GetChild(i)) AppendSubtree(child, items);
+}
+
+// Tasks by ID, made in one pass over the tree instead of one search per link;
+// the first task of an ID in pre-order wins, as a search would find it.
+// Stored IDs are mostly dense, so a table is the usual index.
+void BuildIndex(const std::vector<CTodoItem*>& topLevel, TODOLIST_BUILD_CONTEXT* context) {
+  std::vector<CTodoItem*> items;
+  for (CTodoItem* item : topLevel)
+    if (item) AppendSubtree(item, &items);
+  if (items.empty()) return;
+  auto [low, high] = std::minmax_element(items.begin(), items.end(),
+                                         [](const CTodoItem* a, const CTodoItem* b) { return a->GetID() < b->GetID(); });
+  const LONGLONG base = (*low)->GetID();
+  const LONGLONG span = static_cast<LONGLONG>((*high)->GetID()) - base + 1;
+  if (span <= 4 * static_cast<LONGLONG>(items.size()) + 1024) {
+    context->indexBase = base;
+    context->indexTable.assign(static_cast<size_t>(span), nullptr);
+    for (CTodoItem* item : items) {
+      CTodoItem*& slot = context->indexTable[static_cast<size_t>(item->GetID() - base)];
+      if (!slot) slot = item;
+    }
+  } else {
+    context->index.reserve(items.size());
+    for (CTodoItem* item : items) context->index.emplace(item->GetID(), item);
+  }
+}
+
+const CTodoItem* FindIndexed(const TODOLIST_BUILD_CONTEXT* context, LONG id) {
+  if (!context->indexTable.empty()) {
+    const LONGLONG slot = id - context->indexBase;
+    if (slot < 0 || slot >= static_cast<LONGLONG>(context->indexTable.size())) return nullptr;
+    return context->indexTable[static_cast<size_t>(slot)];
+  }
+  auto it = context->index.find(id);
+  return it == context->index.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
 BOOL CTodoTree::ArePredecessorsComplete(const CTodoItem* item, TODOLIST_BUILD_CONTEXT* context) {
   if (!item->HasPredecessors()) return TRUE;
   if (!context->indexed) {
-    // One pass over the tree instead of one search per link; the first
-    // item of an ID wins, as a pre-order search would find it.
-    TraversePreOrder(
-        [](CTodoTree*, CTodoItem* each, int, void* index) -> DWORD {
-          static_cast<std::unordered_map<LONG, CTodoItem*>*>(index)->emplace(each->GetID(), each);
-          return 0;
-        },
-        nullptr, &context->index);
+    BuildIndex(m_items, context);
     context->indexed = true;
   }
   const BOOL anyOne = item->GetDependOper() == 1;
   for (int i = 0; i < item->GetPredecessorCount(); ++i) {
     CTodoLink* link = item->GetPredecessor(i);
     if (!link) continue;
-    auto it = context->index.find(link->GetLinkedItemID());
-    if (it == context->index.end()) continue;
-    if (anyOne && it->second->GetIsComplete()) return TRUE;
-    if (!anyOne && !it->second->GetIsComplete()) return FALSE;
+    const CTodoItem* predecessor = FindIndexed(context, link->GetLinkedItemID());
+    if (!predecessor) continue;
+    if (anyOne && predecessor->GetIsComplete()) return TRUE;
+    if (!anyOne && !predecessor->GetIsComplete()) return FALSE;
   }
   return anyOne ? FALSE : TRUE;
 }
@@ -67,12 +107,23 @@ void CTodoTree::CollectActiveItems(CTodoItem* item, BOOL include, TODOLIST_BUILD
   if (!item || !context) return;
   const BOOL all = context->showAll;
   const BOOL useDependencies = !all && !context->ignoreDependencies;
+  // Asked at most once per task: in the dependency test and for the descent.
+  int unblocked = -1;
+  auto isUnblocked = [&] {
+    if (unblocked < 0) unblocked = ArePredecessorsComplete(item, context) ? 1 : 0;
+    return unblocked == 1;
+  };
 
   // 1. Listing test.
   BOOL candidate = !item->GetIsComplete() && !item->GetHideInToDo() && !item->GetHideInToDoThisTask() && include;
   if (candidate && !all && item->HasOpenChild(FALSE)) {
-    // The open children are hidden through an ancestor: the parent stands in.
-    candidate = !HasOpenDescendant(item, TRUE, TRUE) && !item->AreChildrenAllHidden();
+    // The parent stands in for open children only when their hiding comes
+    // from an ancestor. Every task on the way down from the start item has
+    // HideInToDo clear (the descent stops at one that has it), so that is
+    // the case exactly when an ancestor of the start item hides the branch:
+    // then no descendant is visible, and with an open child not all
+    // children are hidden. Deciding it here spares a subtree walk per task.
+    candidate = context->hiddenAbove;
   }
   // 2. Date test.
   if (candidate && !all) {
@@ -95,7 +146,7 @@ void CTodoTree::CollectActiveItems(CTodoItem* item, BOOL include, TODOLIST_BUILD
     if (!(estimate > 0.0 && estimate <= context->availableTime)) candidate = FALSE;
   }
   // 4. Dependencies.
-  if (candidate && useDependencies && !ArePredecessorsComplete(item, context)) candidate = FALSE;
+  if (candidate && useDependencies && !isUnblocked()) candidate = FALSE;
   if (candidate) {
     // 5. The counts hold every task that passes all but the context test.
     CountItemPlaces(item, context->counts);
@@ -105,7 +156,7 @@ void CTodoTree::CollectActiveItems(CTodoItem* item, BOOL include, TODOLIST_BUILD
 
   // 8. Descent.
   if (item->GetHideInToDo() || item->GetIsComplete()) return;
-  if (useDependencies && !ArePredecessorsComplete(item, context)) return;
+  if (useDependencies && !isUnblocked()) return;
   if (item->GetCompleteInOrder() && useDependencies) {
     if (CTodoItem* first = item->GetFirstOpenChild(TRUE)) {
       CollectActiveItems(first, TRUE, context);
@@ -151,6 +202,7 @@ std::vector<CTodoItem*> CTodoTree::CollectTodoItems(CIntList* const* placeSets, 
   context.counts = counts;
   if (counts) ResetPlaceCounts(places, counts);
   if (start) {
+    context.hiddenAbove = start->GetHideInToDo(TRUE);
     CollectActiveItems(start, FALSE, &context);
   } else {
     for (CTodoItem* item : m_items) CollectActiveItems(item, TRUE, &context);
