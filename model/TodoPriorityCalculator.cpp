@@ -1,5 +1,6 @@
 #include "model/TodoPriorityCalculator.h"
 
+#include "model/ScheduledDates.h"
 #include "model/TodoItem.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/WideString.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -162,9 +164,9 @@ void CTodoPriorityCalculator::BuildSortKey(CTodoItem* task) {
 
   int closeness = 0;
   if (task->HasDueDateInherited()) {
-    double due = 0.0;
-    const DWORD status = task->GetDateStatus(&due);
-    if (status & DATESTATUS_OVERDUE) {
+    const CScheduledDates dates(task);
+    const double due = dates.GetDue();
+    if (dates.IsOverdue(m_dtNow)) {
       closeness = 30;
     } else {
       // A start-only schedule reads as due on day 0, far in the past.
@@ -202,9 +204,9 @@ void CTodoPriorityCalculator::CalculatePriority(CTodoItem* task) {
                                                     : GetFactor(task->GetUrgency());
   const double urgency = parentValues[1] * urgencyFactor;
 
-  double due = 0.0;
-  double start = 0.0;
-  task->GetDateStatus(&due, &start);
+  const CScheduledDates dates(task);
+  const double due = dates.GetDue();
+  const double start = dates.GetStart();
   int dateCase;
   if (m_dDueDateWeight == 0.0 && m_dStartDateWeight == 0.0)
     dateCase = 0;
@@ -280,7 +282,79 @@ bool CTodoPriorityCalculator::RowLess(const CTodoListRow* a, const CTodoListRow*
   return false;
 }
 
+namespace {
+
+// A row's place in the order, read once before sorting so that comparing
+// touches neither the row nor its task. `words` hold the classic key
+// big-endian (compared as numbers, they compare as the bytes do), or the
+// score's order-preserving bits.
+struct RowOrder {
+  uint64_t words[4];
+  LONG groupOrder;
+  int kind;  // 0 item with a value, 1 item without, 2 header
+  LPCTSTR text;
+  size_t index;
+};
+
+uint64_t ScoreBits(double score) {
+  // Larger first: a number's bits made to compare as the numbers do.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &score, sizeof bits);
+  return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+RowOrder ReadRowOrder(const CTodoListRow* row, LONG sortType, size_t index) {
+  RowOrder order{{0, 0, 0, 0}, row->GetGroupOrder(), 2, nullptr, index};
+  if (row->GetRowType() != TODOLIST_ROW_ITEM) {
+    order.text = row->GetText() ? row->GetText() : u"";
+    return order;
+  }
+  const BYTE* key = row->GetTodoItem() ? row->GetTodoItem()->GetSortKey() : nullptr;
+  order.kind = key != nullptr ? 0 : 1;
+  if (key == nullptr) return order;
+  if (sortType == 0) {
+    BYTE bytes[32] = {};
+    std::memcpy(bytes, key, CTodoPriorityCalculator::kSortKeySize);
+    for (int w = 0; w < 4; ++w)
+      for (int b = 0; b < 8; ++b) order.words[w] = order.words[w] << 8 | bytes[w * 8 + b];
+  } else if (sortType == 1) {
+    double score = 0.0;
+    std::memcpy(&score, key + CTodoPriorityCalculator::kScoreIndex * sizeof(double), sizeof score);
+    // A score that is not a number sorts after every number (whose bits
+    // are never 0); the two zeros are equal.
+    if (score == 0.0) score = 0.0;
+    order.words[0] = std::isnan(score) ? 0 : ScoreBits(score);
+  }
+  return order;
+}
+
+// RowLess over the read values, with the list position breaking ties.
+bool OrderLess(const RowOrder& a, const RowOrder& b) {
+  if (a.groupOrder != b.groupOrder) return a.groupOrder > b.groupOrder;
+  const bool aItem = a.kind != 2;
+  const bool bItem = b.kind != 2;
+  if (aItem != bItem) return aItem;
+  if (!aItem) {
+    const int text = _wcsicmp(a.text, b.text);
+    if (text != 0) return text < 0;
+  } else if (a.kind != b.kind) {
+    return a.kind == 0;
+  } else if (a.kind == 0) {
+    for (int w = 0; w < 4; ++w)
+      if (a.words[w] != b.words[w]) return a.words[w] > b.words[w];
+  }
+  return a.index < b.index;
+}
+
+}  // namespace
+
 void CTodoPriorityCalculator::SortRows(std::vector<CTodoListRow*>& rows, LONG sortType) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [sortType](const CTodoListRow* a, const CTodoListRow* b) { return RowLess(a, b, sortType); });
+  std::vector<RowOrder> orders;
+  orders.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) orders.push_back(ReadRowOrder(rows[i], sortType, i));
+  std::sort(orders.begin(), orders.end(), OrderLess);
+  std::vector<CTodoListRow*> sorted;
+  sorted.reserve(rows.size());
+  for (const RowOrder& order : orders) sorted.push_back(rows[order.index]);
+  rows.swap(sorted);
 }

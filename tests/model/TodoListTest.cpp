@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -478,9 +480,18 @@ TEST(TodoListGeneratedTest, SortedAsAStableSortByTheRowOrder) {
     for (size_t i = 0; i < owned.size(); ++i) list.insert(list.begin() + static_cast<long>(i * 7 % (list.size() + 1)), owned[i].get());
     CTodoPriorityCalculator calculator(&host.config);
     calculator.CalculateRows(list);
-    // Some rows without a value.
-    for (size_t i = 0; i < list.size(); i += 13)
-      if (list[i]->GetTodoItem()) list[i]->GetTodoItem()->FreeSortKey(FALSE);
+    // Some rows without a value, and scores at the edges of the numbers.
+    const double specials[] = {std::nan(""), -0.0, 0.0, -HUGE_VAL, HUGE_VAL, -1.5};
+    for (size_t i = 0; i < list.size(); ++i) {
+      CTodoItem* task = list[i]->GetTodoItem();
+      if (!task || !task->GetSortKey()) continue;
+      if (i % 13 == 0) {
+        task->FreeSortKey(FALSE);
+      } else if (sortType == 1 && i % 5 == 0) {
+        const double score = specials[i / 5 % std::size(specials)];
+        std::memcpy(task->GetSortKey() + CTodoPriorityCalculator::kScoreIndex * sizeof(double), &score, sizeof score);
+      }
+    }
     std::vector<CTodoListRow*> expected = list;
     std::stable_sort(expected.begin(), expected.end(), [sortType](const CTodoListRow* a, const CTodoListRow* b) {
       return CTodoPriorityCalculator::RowLess(a, b, sortType);
