@@ -48,7 +48,8 @@ struct Fixture {
 
 // What the to-do page does on every refresh: build, compute, sort. Releasing
 // the previous rows is not timed.
-void BuildAndSort(benchmark::State& state, LONG sortType, int maxDepth) {
+// `office`: the selection "office"; otherwise no context filter (a longer list).
+void BuildAndSort(benchmark::State& state, LONG sortType, int maxDepth, bool office = true) {
   platform::ScopedTestClock clock(kNow);
   Fixture fixture(static_cast<int>(state.range(0)), maxDepth);
   CDatabaseConfig config(nullptr);
@@ -57,7 +58,8 @@ void BuildAndSort(benchmark::State& state, LONG sortType, int maxDepth) {
   size_t listed = 0;
   for (auto _ : state) {
     std::unique_ptr<CTodoListRowArray> rows(fixture.tree.BuildTodoList(
-        fixture.sets, TRUE, COleDateTime(kNow), FALSE, nullptr, 0.0, 0, fixture.setCount, &fixture.places, &counts));
+        office ? fixture.sets : nullptr, TRUE, COleDateTime(kNow), FALSE, nullptr, 0.0, 0,
+        office ? fixture.setCount : 0, &fixture.places, &counts));
     CTodoPriorityCalculator calculator(&config);
     calculator.CalculateRows(*rows);
     CTodoPriorityCalculator::SortRows(*rows, sortType);
@@ -79,9 +81,23 @@ void BM_TodoListClassic(benchmark::State& state) { BuildAndSort(state, 0, 7); }
 void BM_TodoListComputed(benchmark::State& state) { BuildAndSort(state, 1, 7); }
 // Outlines up to 60 levels deep: nothing may walk a subtree per task.
 void BM_TodoListDeepClassic(benchmark::State& state) { BuildAndSort(state, 0, 60); }
+void BM_TodoListAnyContextClassic(benchmark::State& state) { BuildAndSort(state, 0, 7, false); }
+void BM_TodoListAnyContextComputed(benchmark::State& state) { BuildAndSort(state, 1, 7, false); }
 
 BENCHMARK(BM_TodoListClassic)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_TodoListComputed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_TodoListDeepClassic)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TodoListAnyContextClassic)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_TodoListAnyContextComputed)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -71,6 +71,47 @@ constexpr double kFactors[201] = {
 // Families larger than this get their open-child count cached for the pass.
 constexpr int kCachedFamilySize = 16;
 
+// The tasks met in one pass: open addressing over a power-of-two table, no
+// allocation per entry (a node-based set cost more than the keys).
+class TaskSet {
+ public:
+  explicit TaskSet(size_t expected) {
+    size_t size = 16;
+    while (size < expected * 2) size <<= 1;
+    m_slots.assign(size, nullptr);
+  }
+  bool Contains(const CTodoItem* task) const { return m_slots[Find(task)] == task; }
+  // False when the task was there already.
+  bool Insert(const CTodoItem* task) {
+    size_t slot = Find(task);
+    if (m_slots[slot] == task) return false;
+    if ((m_count + 1) * 2 > m_slots.size()) {
+      Grow();
+      slot = Find(task);
+    }
+    m_slots[slot] = task;
+    ++m_count;
+    return true;
+  }
+
+ private:
+  size_t Find(const CTodoItem* task) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = (reinterpret_cast<uintptr_t>(task) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (m_slots[slot] != nullptr && m_slots[slot] != task) slot = (slot + 1) & mask;
+    return slot;
+  }
+  void Grow() {
+    std::vector<const CTodoItem*> old(m_slots.size() * 2, nullptr);
+    old.swap(m_slots);
+    for (const CTodoItem* task : old)
+      if (task != nullptr) m_slots[Find(task)] = task;
+  }
+
+  std::vector<const CTodoItem*> m_slots;
+  size_t m_count = 0;
+};
+
 void ReadScores(const BYTE* buffer, double values[CTodoPriorityCalculator::kScoreCount]) {
   std::memcpy(values, buffer, CTodoPriorityCalculator::kScoreSize);
 }
@@ -105,43 +146,58 @@ void CTodoPriorityCalculator::BeginPass() {
   ReadSettings();
   m_rowTasks.clear();
   m_openChildCounts.clear();
+  m_pLastParent = nullptr;
 }
 
-void CTodoPriorityCalculator::CalculateRowTask(CTodoItem* task) {
-  m_rowTasks.push_back(task);
-  if (m_nSortType == 0)
-    BuildSortKey(task);
-  else
-    CalculatePriority(task);
+// A long list does not fit the caches: while one row's task is computed,
+// the task a few rows on and the parent of a nearer one are fetched.
+void CTodoPriorityCalculator::CalculateRowTasks() {
+  constexpr size_t kTaskDistance = 16;
+  constexpr size_t kParentDistance = 8;
+  auto prefetch = [](const CTodoItem* item) {
+    const char* bytes = reinterpret_cast<const char*>(item);
+    for (size_t offset = 0; offset < sizeof(CTodoItem); offset += 64) __builtin_prefetch(bytes + offset);
+  };
+  const size_t count = m_rowTasks.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kTaskDistance < count) prefetch(m_rowTasks[i + kTaskDistance]);
+    if (i + kParentDistance < count)
+      if (const CTodoItem* parent = m_rowTasks[i + kParentDistance]->GetParent()) prefetch(parent);
+    if (m_nSortType == 0)
+      BuildSortKey(m_rowTasks[i]);
+    else
+      CalculatePriority(m_rowTasks[i]);
+  }
 }
 
 // Ancestors' buffers were only needed while their descendants were computed.
 // A row task keeps its own even when it is an ancestor of another row.
 void CTodoPriorityCalculator::EndPass() {
-  std::unordered_set<const CTodoItem*> rows;
-  rows.reserve(m_rowTasks.size() * 2);
-  rows.insert(m_rowTasks.begin(), m_rowTasks.end());
-  std::unordered_set<const CTodoItem*> released;
-  released.reserve(m_rowTasks.size());
+  TaskSet rows(m_rowTasks.size());
+  for (const CTodoItem* task : m_rowTasks) rows.Insert(task);
+  TaskSet released(m_rowTasks.size());
   for (CTodoItem* task : m_rowTasks) {
     for (CTodoItem* item = task->GetParent(); item != nullptr; item = item->GetParent()) {
-      if (rows.count(item) != 0) continue;
+      if (rows.Contains(item)) continue;
       // Everything above an ancestor already released was released with it.
-      if (!released.insert(item).second) break;
+      if (!released.Insert(item)) break;
       item->FreeSortKey(FALSE);
     }
   }
   m_rowTasks.clear();
   m_openChildCounts.clear();
+  m_pLastParent = nullptr;
 }
 
 int CTodoPriorityCalculator::OpenChildCountOf(const CTodoItem* parent) {
-  if (parent->GetChildCount() <= kCachedFamilySize) return parent->GetOpenChildCount();
+  if (parent == m_pLastParent) return m_nLastOpenChildCount;
+  m_pLastParent = parent;
+  if (parent->GetChildCount() <= kCachedFamilySize) return m_nLastOpenChildCount = parent->GetOpenChildCount();
   auto found = m_openChildCounts.find(parent);
-  if (found != m_openChildCounts.end()) return found->second;
+  if (found != m_openChildCounts.end()) return m_nLastOpenChildCount = found->second;
   const int count = parent->GetOpenChildCount();
   m_openChildCounts.emplace(parent, count);
-  return count;
+  return m_nLastOpenChildCount = count;
 }
 
 void CTodoPriorityCalculator::BuildSortKey(CTodoItem* task) {

@@ -331,6 +331,26 @@ TEST_F(TodoListTest, ZoomedUnderAHiddenTaskParentsStandIn) {
   EXPECT_EQ(RowCaptions(List(0)).find(u"Step"), std::u16string::npos);
 }
 
+// A start item that is no part of the tree (a copy kept aside): its
+// subtree is examined, and predecessors are looked up in the tree.
+TEST_F(TodoListTest, StartItemOutsideTheTree) {
+  platform::ScopedTestClock clock(kMorning.m_dt);
+  CTodoItem aside;
+  aside.SetID(500);
+  auto* waits = new CTodoItem(&aside);
+  waits->SetID(501);
+  waits->SetCaption(u"Waits");
+  aside.AddChild(waits);
+  CTreeBuilder::Depend(waits, Find(u"Report")->GetID());
+  auto* free = new CTodoItem(&aside);
+  free->SetID(502);
+  free->SetCaption(u"Free");
+  aside.AddChild(free);
+  EXPECT_EQ(RowCaptions(List(0, &aside)), u"Free");
+  Find(u"Report")->SetIsComplete(TRUE);
+  EXPECT_EQ(RowCaptions(List(0, &aside)), u"Waits,Free");
+}
+
 // --- The builder against the rules as written, on generated trees ---
 
 // The listing rules, step by step, with the tree's own tests: a whole-subtree
@@ -393,7 +413,9 @@ TEST(TodoListGeneratedTest, TheBuilderListsWhatTheRulesSay) {
   ListHost host;
   CPlaceItems places;
   bench::GeneratePlaces(&places, 12);
-  for (int maxDepth : {7, 40}) {
+  // Outlines of depth 7 and 40, and one whose IDs lie far apart.
+  for (int variant : {0, 1, 2}) {
+    const int maxDepth = variant == 1 ? 40 : 7;
     CTodoTree tree;
     for (CTodoItem* top : bench::GenerateTasks(3000, 11 + maxDepth, now, 12, maxDepth).topLevel) tree.Add(top);
     // Start items (some under a hidden task), and IDs that are taken twice.
@@ -416,6 +438,18 @@ TEST(TodoListGeneratedTest, TheBuilderListsWhatTheRulesSay) {
     // An ID twice: links to it mean the first in the tree's order.
     if (CTodoItem* item = tree.FindItem(nullptr, 2900)) item->SetID(2100);
     if (CTodoItem* item = tree.FindItem(nullptr, 200)) item->SetID(2200);
+
+    if (variant == 2) {
+      tree.TraversePreOrder(
+          [](CTodoTree*, CTodoItem* item, int, void*) -> DWORD {
+            auto spread = [](LONG id) { return id * 100000 + 7; };
+            item->SetID(spread(item->GetID()));
+            for (int i = 0; i < item->GetPredecessorCount(); ++i)
+              item->GetPredecessor(i)->SetLinkedItemID(spread(item->GetPredecessor(i)->GetLinkedItemID()));
+            return 0;
+          },
+          nullptr, nullptr);
+    }
 
     CIntList selected;
     selected.Add(1);
@@ -448,7 +482,7 @@ TEST(TodoListGeneratedTest, TheBuilderListsWhatTheRulesSay) {
               CPlaceCountMap counts;
               const auto listed = tree.CollectTodoItems(selection.sets, TRUE, COleDateTime(now), FALSE, start,
                                                         available, filter, selection.count, &places, &counts);
-              ASSERT_EQ(listed, expected.items) << "depth " << maxDepth << " start "
+              ASSERT_EQ(listed, expected.items) << "variant " << variant << " start "
                                                 << (start ? start->GetID() : 0) << " filter " << filter;
               ASSERT_EQ(counts, expected.counts);
               compared += static_cast<int>(listed.size());
