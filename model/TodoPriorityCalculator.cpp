@@ -68,9 +68,6 @@ constexpr double kFactors[201] = {
     1.003417712, 1.0034537430000001, 1.003489783, 1.003525832,
     1.003561889,};
 
-// Families larger than this get their open-child count cached for the pass.
-constexpr int kCachedFamilySize = 16;
-
 // The tasks met in one pass: open addressing over a power-of-two table, no
 // allocation per entry (a node-based set cost more than the keys).
 class TaskSet {
@@ -159,6 +156,7 @@ void CTodoPriorityCalculator::CalculateRowTasks() {
     for (size_t offset = 0; offset < sizeof(CTodoItem); offset += 64) __builtin_prefetch(bytes + offset);
   };
   const size_t count = m_rowTasks.size();
+  m_openChildCounts.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     if (i + kTaskDistance < count) prefetch(m_rowTasks[i + kTaskDistance]);
     if (i + kParentDistance < count)
@@ -192,7 +190,6 @@ void CTodoPriorityCalculator::EndPass() {
 int CTodoPriorityCalculator::OpenChildCountOf(const CTodoItem* parent) {
   if (parent == m_pLastParent) return m_nLastOpenChildCount;
   m_pLastParent = parent;
-  if (parent->GetChildCount() <= kCachedFamilySize) return m_nLastOpenChildCount = parent->GetOpenChildCount();
   auto found = m_openChildCounts.find(parent);
   if (found != m_openChildCounts.end()) return m_nLastOpenChildCount = found->second;
   const int count = parent->GetOpenChildCount();

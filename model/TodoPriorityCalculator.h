@@ -91,8 +91,8 @@ class CTodoPriorityCalculator {
   double m_dWeeklyGoalWeight = 5.0;
   BOOL m_bOverdueBoost = FALSE;
 
-  // One pass: the row tasks, and the open-child counts of large families
-  // (counting them again for each of a thousand siblings would be quadratic).
+  // One pass: the row tasks, and the open-child count of each family met
+  // (counted again for every sibling, a large family would be quadratic).
   std::vector<CTodoItem*> m_rowTasks;
   std::unordered_map<const CTodoItem*, int> m_openChildCounts;
   // The family asked last: rows come in the tree's order, siblings together.
