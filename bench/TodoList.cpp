@@ -1,7 +1,8 @@
 // The to-do list for a context selection: building the list from the tree
 // (open hours, contexts, dates, dependencies, hidden branches), computing
 // every row's priority and sorting the rows, at 1,000, 10,000 and 100,000
-// tasks of a realistic tree, in both orders; and the same on deep outlines.
+// tasks of a realistic tree, in both orders; the same on deep outlines, and
+// without a context filter (a longer list to compute and sort).
 #include "TreeGenerator.h"
 
 #include "model/PlaceItems.h"
@@ -46,9 +47,9 @@ struct Fixture {
   int setCount = 0;
 };
 
-// What the to-do page does on every refresh: build, compute, sort. Releasing
-// the previous rows is not timed.
-// `office`: the selection "office"; otherwise no context filter (a longer list).
+// What the to-do page does on every refresh: build, compute, sort, for the
+// selection "office" or with no context filter. Releasing the rows is not
+// timed.
 void BuildAndSort(benchmark::State& state, LONG sortType, int maxDepth, bool office = true) {
   platform::ScopedTestClock clock(kNow);
   Fixture fixture(static_cast<int>(state.range(0)), maxDepth);
@@ -84,6 +85,14 @@ void BM_TodoListDeepClassic(benchmark::State& state) { BuildAndSort(state, 0, 60
 void BM_TodoListAnyContextClassic(benchmark::State& state) { BuildAndSort(state, 0, 7, false); }
 void BM_TodoListAnyContextComputed(benchmark::State& state) { BuildAndSort(state, 1, 7, false); }
 
+// For reading the numbers above: one plain walk over every task (counting
+// them), what any whole-tree work costs once the tree leaves the caches.
+void BM_TreeWalkBaseline(benchmark::State& state) {
+  Fixture fixture(static_cast<int>(state.range(0)), 7);
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.tree.GetItemCount(nullptr));
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_TodoListClassic)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_TodoListComputed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_TodoListDeepClassic)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
@@ -99,5 +108,7 @@ BENCHMARK(BM_TodoListAnyContextComputed)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+BENCHMARK(BM_TreeWalkBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
