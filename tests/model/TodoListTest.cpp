@@ -7,6 +7,7 @@
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/PlaceRelationItem.h"
+#include "model/ScheduledDates.h"
 #include "model/TodoItem.h"
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
@@ -342,13 +343,13 @@ TEST_F(TodoListTest, StartItemOutsideTheTree) {
   waits->SetCaption(u"Waits");
   aside.AddChild(waits);
   CTreeBuilder::Depend(waits, Find(u"Report")->GetID());
-  auto* free = new CTodoItem(&aside);
-  free->SetID(502);
-  free->SetCaption(u"Free");
-  aside.AddChild(free);
-  EXPECT_EQ(RowCaptions(List(0, &aside)), u"Free");
+  auto* ready = new CTodoItem(&aside);
+  ready->SetID(502);
+  ready->SetCaption(u"Ready");
+  aside.AddChild(ready);
+  EXPECT_EQ(RowCaptions(List(0, &aside)), u"Ready");
   Find(u"Report")->SetIsComplete(TRUE);
-  EXPECT_EQ(RowCaptions(List(0, &aside)), u"Waits,Free");
+  EXPECT_EQ(RowCaptions(List(0, &aside)), u"Waits,Ready");
 }
 
 // --- The builder against the rules as written, on generated trees ---
@@ -490,6 +491,34 @@ TEST(TodoListGeneratedTest, TheBuilderListsWhatTheRulesSay) {
     EXPECT_GT(compared, 1000);
     for (CIntList* set : sets) delete set;
   }
+}
+
+// The dates the list and the priorities judge by are those the date status
+// reports, whatever the time of day.
+TEST(TodoListGeneratedTest, ScheduledDatesAgreeWithTheDateStatus) {
+  const DATE today = 40183.0;
+  CTodoTree tree;
+  for (CTodoItem* top : bench::GenerateTasks(1500, 5, today + 0.5, 4).topLevel) tree.Add(top);
+  int compared = 0;
+  for (double hour : {0.0, 9.25, 23.99}) {
+    platform::ScopedTestClock clock(today + hour / 24.0);
+    const DATE now = COleDateTime::GetCurrentTime().m_dt;
+    for (LONG id = 1; id <= 1500; ++id) {
+      const CTodoItem* task = tree.FindItem(nullptr, id);
+      double due = -1, start = -1, lead = -1;
+      const DWORD status = task->GetDateStatus(&due, &start, &lead);
+      const CScheduledDates dates(task);
+      ASSERT_EQ(dates.IsScheduled() != FALSE, (status & DATESTATUS_SCHEDULED) != 0) << id;
+      ASSERT_EQ(dates.IsDueSet() != FALSE, (status & DATESTATUS_DUE_SET) != 0) << id;
+      ASSERT_EQ(dates.IsStartSet() != FALSE, (status & DATESTATUS_START_SET) != 0) << id;
+      ASSERT_EQ(dates.GetDue(), due) << id;
+      ASSERT_EQ(dates.GetStart(), start) << id;
+      ASSERT_EQ(dates.GetLead(), lead) << id;
+      ASSERT_EQ(dates.IsOverdue(now) != FALSE, (status & DATESTATUS_OVERDUE) != 0) << id;
+      compared += (status & DATESTATUS_SCHEDULED) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 // The sort gives the order of a stable sort by the row order, whatever the
