@@ -1,0 +1,3 @@
+#include "exchange/DBUpdater.h"
+
+BOOL CDBUpdater::DoApplyFlags(CTextFile*, CSyncDataProvider*) { return TRUE; }

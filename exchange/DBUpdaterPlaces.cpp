@@ -1,0 +1,3 @@
+#include "exchange/DBUpdater.h"
+
+BOOL CDBUpdater::DoApplyPlaces(CTextFile*, CSyncDataProvider*) { return TRUE; }

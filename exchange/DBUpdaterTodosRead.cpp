@@ -1,0 +1,3 @@
+#include "exchange/DBUpdater.h"
+
+BOOL CDBUpdater::DoApplyTodos(CTextFile*, CSyncDataProvider*) { return TRUE; }
