@@ -261,6 +261,9 @@ class CDBUpdater {
   int m_nLockTries = kLockTries;
   // A record that was to be written was not: the run reports failure.
   bool m_bIncomplete = false;
+  // Contexts by UID key during the context step: the dataset's and the stored ones.
+  std::unordered_map<std::u16string, CPlaceItem*> m_csvPlaceIndex;
+  std::unordered_map<std::u16string, CPlaceItem*> m_dbPlaceIndex;
   // The dataset's non-deleted to-do items by UID key, during the to-do step.
   std::unordered_map<std::u16string, TodoInfo*> m_todoInfoIndex;
 };
