@@ -142,6 +142,7 @@ class CDBUpdater {
   };
   static constexpr DWORD kExamined = 0x1;
   static constexpr DWORD kWritten = 0x2;
+  static constexpr DWORD kWriteFailed = 0x4;  // not retried in later passes
   using TodoInfoList = std::vector<std::unique_ptr<TodoInfo>>;
 
  private:
@@ -208,16 +209,29 @@ class CDBUpdater {
   BOOL UpdateFlags(CFlagItems* csvFlags, CSyncDataProvider* provider);
 
   // --- to-do items: reading and matching ---
-  BOOL GetCSVTodoInfos(CTextFile* file, CPlaceItems* dbPlaces, const UIDIndex& dbTodos, TodoInfoList* list);
+  // Also hands back the [TodoItems] reader (null without the section), whose
+  // column layout the row positions belong to.
+  void GetCSVTodoInfos(CTextFile* file, CPlaceItems* dbPlaces, const UIDIndex& dbTodos, TodoInfoList* list,
+                       std::unique_ptr<CCsvDataset>* todoSection);
   void GetCSVDeletedTodoInfos(CTextFile* file, TodoInfoList* list);
   void GetCSVTodoItemPlaces(CTextFile* file, CPlaceItems* dbPlaces, TodoInfoList* list);
   void GetCSVTodoDependencies(CTextFile* file, const UIDIndex& dbTodos, TodoInfoList* list);
   TodoInfo* FindTodoInfo(LPCTSTR uid) const;
   void IndexTodoInfo(TodoInfo* info);
   void UpdateTodoInfoIDs(TodoInfoList* list, const UIDIndex& dbTodos, CSyncDataProvider* provider);
+  // The old ID becomes the new one wherever it is used; references are
+  // resolved through ResolveTodoID when they are read.
   void ReplaceTodoInfoID(TodoInfoList* list, LONG oldID, LONG newID);
+  LONG ResolveTodoID(LONG id) const;
+  void ResolveTodoInfoIDs(TodoInfoList* list);
   CTodoItem* ReadCSVTodoItem(CCsvDataset* dataset, TodoInfo* info, CSyncDataProvider* provider,
                              CFlagItems* dbFlags, const CTodoItem* stored);
+  // Deletes an item ReadCSVTodoItem built, with the note text it carries.
+  static void FreeCSVTodoItem(CTodoItem* item);
+  struct TodoItemDeleter {
+    void operator()(CTodoItem* item) const { FreeCSVTodoItem(item); }
+  };
+  using CSVTodoItemPtr = std::unique_ptr<CTodoItem, TodoItemDeleter>;
 
   // --- to-do items: change detection and conflicts ---
   BOOL PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPlaces, CSyncDataProvider* provider,
@@ -230,6 +244,11 @@ class CDBUpdater {
   void RemoveTodoInfo(size_t index, TodoInfoList* list);
 
   // --- to-do items: writing ---
+  // TRUE when giving the stored item `id` the parent `parentID` would make it
+  // its own ancestor (or the chain cannot be followed).
+  BOOL WouldMakeCycle(CSyncDataProvider* provider, LONG id, LONG parentID);
+  // Breaks parent cycles among unwritten records; TRUE when one was broken.
+  BOOL BreakPendingCycles(TodoInfoList* list, CSyncDataProvider* provider);
   BOOL UpdateTodos(CCsvDataset* dataset, TodoInfoList* list, CSyncDataProvider* provider, CFlagItems* dbFlags);
   HRESULT UpdateTodoNote(TodoInfo* info, CTodoItem* item, CSyncDataProvider* provider);
   BOOL SaveTodoItemPlaces(TodoInfo* info, CSyncDataProvider* provider);
@@ -266,4 +285,10 @@ class CDBUpdater {
   std::unordered_map<std::u16string, CPlaceItem*> m_dbPlaceIndex;
   // The dataset's non-deleted to-do items by UID key, during the to-do step.
   std::unordered_map<std::u16string, TodoInfo*> m_todoInfoIndex;
+  // Temporary to-do IDs and the IDs that replaced them.
+  std::unordered_map<LONG, LONG> m_todoIDMap;
+  // Column positions of the [TodoItems] reader in use.
+  struct TodoColumns;
+  std::shared_ptr<TodoColumns> m_pTodoColumns;
+  const CCsvDataset* m_pTodoColumnsOf = nullptr;
 };
