@@ -199,6 +199,7 @@ BOOL CDBUpdater::DoApplyModifications(int nDbType, LONGLONG* pVersion) {
         {u"Going to config...", &CDBUpdater::DoApplyConfig},
     };
     bool ok = true;
+    BeginBatch(provider);
     for (const Step& step : steps) {
       log->Write(u"%s", step.text);
       if (!(this->*step.run)(&file, provider)) {
@@ -212,6 +213,8 @@ BOOL CDBUpdater::DoApplyModifications(int nDbType, LONGLONG* pVersion) {
       ok = DoUpdateTodoViewIndexes(&file, provider, u"TodoView.ManualOrdering.Starred", kStarredViewID) != FALSE;
       if (ok) log->Write(u"Success.");
     }
+    EndBatch();
+    if (ok && m_bIncomplete) ok = false;
     if (ok) {
       provider->SetLastSyncWriteDate(COleDateTime::GetCurrentTime());
     } else {
@@ -329,6 +332,31 @@ BOOL CDBUpdater::DoReadFileInfo(CTextFile* file, CSyncDataProvider*) {
   log->Write(u"Edition: `%s`, AppVersion: %f, CSV version: %i", m_strEdition.GetString(), m_dProgramVersion,
              m_nFileVersion);
   return TRUE;
+}
+
+void CDBUpdater::BeginBatch(CSyncDataProvider* provider) {
+  m_nBatchCount = 0;
+  m_pBatchProvider = SUCCEEDED(provider->BeginTransaction()) ? provider : nullptr;
+}
+
+void CDBUpdater::TickBatch() {
+  if (m_pBatchProvider == nullptr || ++m_nBatchCount < kBatchSize) return;
+  CSyncDataProvider* provider = m_pBatchProvider;
+  EndBatch();
+  BeginBatch(provider);
+}
+
+void CDBUpdater::EndBatch() {
+  if (m_pBatchProvider == nullptr) return;
+  HRESULT hr = m_pBatchProvider->CommitTransaction();
+  if (FAILED(hr)) {
+    // The engine gave the group up (a full disk, say): its records are not in the file.
+    GetLog()->Error(u"Unable to commit the applied records (code = 0x%.8X)", hr);
+    m_pBatchProvider->RollbackTransaction();
+    m_bIncomplete = true;
+  }
+  m_pBatchProvider = nullptr;
+  m_nBatchCount = 0;
 }
 
 HRESULT CDBUpdater::TakeRunVersion(CSyncDataProvider* provider) {

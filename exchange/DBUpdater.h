@@ -171,6 +171,14 @@ class CDBUpdater {
   BOOL DoApplyConfig(CTextFile* file, CSyncDataProvider* provider);
   BOOL DoUpdateTodoViewIndexes(CTextFile* file, CSyncDataProvider* provider, LPCTSTR section, LONG viewID);
 
+  // Writes are committed in groups of kBatchSize records (each record is still
+  // written on its own; a group only saves the engine a commit per row). No
+  // group is opened when the provider is inside a transaction of its caller.
+  static constexpr int kBatchSize = 500;
+  void BeginBatch(CSyncDataProvider* provider);
+  void TickBatch();
+  void EndBatch();
+
   // The version stamp of this run, taken at its first write.
   HRESULT TakeRunVersion(CSyncDataProvider* provider);
   // The conflict rule for a stored record that differs: TRUE to write it.
@@ -278,6 +286,8 @@ class CDBUpdater {
   LONGLONG m_nInitialVersion = 0;
   CUsedFiles* m_pUsedFiles = nullptr;
   int m_nLockTries = kLockTries;
+  CSyncDataProvider* m_pBatchProvider = nullptr;  // set while a group is open
+  int m_nBatchCount = 0;
   // A record that was to be written was not: the run reports failure.
   bool m_bIncomplete = false;
   // Contexts by UID key during the context step: the dataset's and the stored ones.
@@ -285,6 +295,9 @@ class CDBUpdater {
   std::unordered_map<std::u16string, CPlaceItem*> m_dbPlaceIndex;
   // The dataset's non-deleted to-do items by UID key, during the to-do step.
   std::unordered_map<std::u16string, TodoInfo*> m_todoInfoIndex;
+  // The stored to-do UIDs read at the start of the to-do step (nothing is
+  // written before the examination that needs them again).
+  const UIDIndex* m_pStoredTodos = nullptr;
   // Temporary to-do IDs and the IDs that replaced them.
   std::unordered_map<LONG, LONG> m_todoIDMap;
   // Column positions of the [TodoItems] reader in use.

@@ -179,25 +179,25 @@ BOOL CDBUpdater::DoUpdateTodoViewIndexes(CTextFile* file, CSyncDataProvider* pro
     log->Write(u"There is not [%s] section in CSV", section);
     return TRUE;
   }
-  CUIDMap map;
-  HRESULT hr = provider->GetTodoItemUIDs(&map);
-  if (FAILED(hr)) {
-    log->Error(u"Error reading to-do UIDs from the database, hr = 0x%.8x", hr);
-    return FALSE;
-  }
-  UIDIndex todos;
-  todos.Fill(map);
-
   // GetCSVCTodoViewIndexes: the section's entries, one per known item.
   std::vector<std::unique_ptr<CTodoViewIndexItem>> entries;
   int uidColumn = dataset->GetColumnIndex(u"UID");
   int indexColumn = dataset->GetColumnIndex(u"ItemIndex");
   if (uidColumn < 0 || indexColumn < 0) {
     log->Error(u"One of required fields is missing in the [%s] section.", section);
-  } else {
+  } else if (dataset->ReadRecord()) {
+    // The stored UIDs are read only for a section with rows.
+    CUIDMap map;
+    HRESULT hr = provider->GetTodoItemUIDs(&map);
+    if (FAILED(hr)) {
+      log->Error(u"Error reading to-do UIDs from the database, hr = 0x%.8x", hr);
+      return FALSE;
+    }
+    UIDIndex todos;
+    todos.Fill(map);
     std::unordered_set<LONG> seen;
     LONG temporaryID = 0;
-    while (dataset->ReadRecord()) {
+    do {
       LPCTSTR uid = dataset->GetStringAt(uidColumn);
       if (uid == nullptr || uid[0] == 0) {
         log->Error(u"Missing to-do item UID.");
@@ -221,13 +221,13 @@ BOOL CDBUpdater::DoUpdateTodoViewIndexes(CTextFile* file, CSyncDataProvider* pro
       entry->SetViewID(viewID);
       entry->SetDirty(TRUE);
       entries.push_back(std::move(entry));
-    }
+    } while (dataset->ReadRecord());
   }
   log->Write(u"%i to-do view indexes read.", static_cast<int>(entries.size()));
   if (entries.empty()) return TRUE;
 
   CTodoViewIndexItems stored;
-  hr = provider->GetViewIndexes(viewID, &stored);
+  HRESULT hr = provider->GetViewIndexes(viewID, &stored);
   if (FAILED(hr)) {
     log->Error(u"Error reading view from the db 0x%.8x, `%s`", hr, TakeText(provider->GetLastErrorText()).GetString());
     return FALSE;

@@ -232,6 +232,7 @@ BOOL CDBUpdater::UpdateFlags(CFlagItems* csvFlags, CSyncDataProvider* provider) 
       failed = true;
       continue;
     }
+    TickBatch();
     flag->SetVer(m_nRunVersion);
     hr = provider->SaveFlag(flag);
     if (FAILED(hr)) {

@@ -426,6 +426,7 @@ BOOL CDBUpdater::UpdatePlaces(CPlaceItems* csvPlaces, CSyncDataProvider* provide
       failed = true;
       continue;
     }
+    TickBatch();
     const CString* text = GetTag(place);
     if (NoteTextOf(text) || place->GetNoteID() > 0) {
       CNoteItem note;

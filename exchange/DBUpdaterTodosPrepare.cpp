@@ -44,8 +44,8 @@ BOOL CDBUpdater::PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPla
     return FALSE;
   }
   log->Write(u"%i to-do items defined.", static_cast<int>(list->size()));
-  UIDIndex stored;
-  {
+  UIDIndex fresh;
+  if (m_pStoredTodos == nullptr) {
     CUIDMap map;
     HRESULT hr = provider->GetTodoItemUIDs(&map);
     if (FAILED(hr)) {
@@ -53,8 +53,9 @@ BOOL CDBUpdater::PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPla
       log->Error(u"Error reading existing to-do UID list, code: 0x%.8X.", hr);
       return FALSE;
     }
-    stored.Fill(map);
+    fresh.Fill(map);
   }
+  const UIDIndex& stored = m_pStoredTodos != nullptr ? *m_pStoredTodos : fresh;
   const BOOL withColorCoding = m_nFileVersion > 2 && m_bColorCodingColumns ? TRUE : FALSE;
   for (size_t i = list->size(); i-- > 0;) {
     TodoInfo* info = (*list)[i].get();

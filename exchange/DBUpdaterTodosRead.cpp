@@ -151,6 +151,8 @@ BOOL CDBUpdater::DoApplyTodos(CTextFile* file, CSyncDataProvider* provider) {
   } else {
     log->Write(u"Updating to-do info IDs...");
     UpdateTodoInfoIDs(&list, dbTodos, provider);
+    // "<Inbox>" may have been created just now: only then are the UIDs read again.
+    m_pStoredTodos = bInboxCreated ? nullptr : &dbTodos;
     if (todoSection) {
       m_bColorCodingColumns = todoSection->GetColumnIndex(u"ccUseCustomColorCoding") >= 0 ? TRUE : FALSE;
       if (!PrepareCSVTodosForUpdate(&list, &dbPlaces, provider, todoSection.get(), &dbFlags)) {
@@ -168,6 +170,7 @@ BOOL CDBUpdater::DoApplyTodos(CTextFile* file, CSyncDataProvider* provider) {
     }
   }
   list.clear();
+  m_pStoredTodos = nullptr;
   m_todoInfoIndex.clear();
   m_todoIDMap.clear();
   m_pTodoColumns.reset();

@@ -178,6 +178,7 @@ BOOL CDBUpdater::UpdateTodos(CCsvDataset* dataset, TodoInfoList* list, CSyncData
       }
       ++handled;
       ++writtenInPass;
+      TickBatch();
       info->state |= kWritten;
 
       if (info->deleted) {
