@@ -238,6 +238,28 @@ TEST_F(DBUpdaterRoundTripTest, AWholeFileArrivesFieldForFieldInEitherEncoding) {
   }
 }
 
+TEST_F(DBUpdaterRoundTripTest, SectionsInAnyOrderApplyTheSame) {
+  PopulateA();
+  std::filesystem::path file = exchange_test::HostFile("ordered.csv");
+  std::u16string path = platform::PlatformPath(file);
+  CDiffExtractor extractor(memberA_.get(), path.c_str(), nullptr);
+  ASSERT_TRUE(extractor.GetModified(0, nullptr, nullptr, TRUE, 0));
+  // The same sections, last first.
+  std::string text = exchange_test::LoadBytes(file);
+  std::vector<std::string> sections;
+  for (size_t at = 0; at < text.size();) {
+    size_t next = text.find("\r\n[", at + 1);
+    next = next == std::string::npos ? text.size() : next + 2;
+    sections.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  ASSERT_GT(sections.size(), 8u);
+  std::string reversed;
+  for (auto it = sections.rbegin(); it != sections.rend(); ++it) reversed += *it;
+  ASSERT_TRUE(Apply(reversed));
+  EXPECT_EQ(Canonical(store_), Canonical(a_));
+}
+
 TEST_F(DBUpdaterRoundTripTest, EditsMovesAndDeletionsTravelBothWays) {
   PopulateA();
   SetNextVer(30);

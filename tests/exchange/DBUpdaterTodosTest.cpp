@@ -272,6 +272,31 @@ TEST_F(DBUpdaterTodosTest, HostileRowsAreSkippedAndNeverReachTheSql) {
   EXPECT_EQ(Value("select count(*) from TodoPredecessors"), "0");
 }
 
+TEST_F(DBUpdaterTodosTest, NumbersOutOfEveryRangeAreStoredOrDroppedButNeverCrash) {
+  std::string text = Section(Row(1, {{"Caption", "Big"}, {"ItemIndex", "99999999999999999999"},
+                                     {"ScheduleType", "1"}, {"DueDateTime", "9999-99-99T99:99:99"},
+                                     {"Satisfaction", "-2147483649"}, {"Reminder", "1e308"}, {"NextAlert", "nan"},
+                                     {"AlertAction", "0xFFFFFFFF"}, {"ccUseCustomColorCoding", "1"},
+                                     {"ccBold", "-1e400"}}));
+  ASSERT_TRUE(Apply(text));
+  EXPECT_EQ(Caption(1), "Big");
+  EXPECT_EQ(Value("select count(*) from Reminders"), "1");
+}
+
+TEST_F(DBUpdaterTodosTest, WithoutAnInboxOrphansGoToTheTopLevel) {
+  Exec("create trigger refuse before insert on TodoItems when new.Caption = '<Inbox>' begin select raise(abort, "
+       "'no'); end");
+  ASSERT_TRUE(Apply(Section(Row(1, {{"ParentUID", U(9)}, {"Caption", "Orphan"}}))));
+  EXPECT_EQ(ParentCaption(1), "-");
+}
+
+TEST_F(DBUpdaterTodosTest, ARunInsideTheCallersTransactionWritesWithoutGroupsOfItsOwn) {
+  ASSERT_EQ(store_.BeginTransaction(), S_OK);
+  ASSERT_TRUE(Apply(Section(Row(1, {{"Caption", "Inside"}}))));
+  ASSERT_EQ(store_.CommitTransaction(), S_OK);
+  EXPECT_EQ(Caption(1), "Inside");
+}
+
 TEST_F(DBUpdaterTodosTest, ADatasetOfDeletionsOnlyDeletes) {
   PutTask(1, "One");
   PutTask(2, "Two");
