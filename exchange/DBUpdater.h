@@ -249,7 +249,10 @@ class CDBUpdater {
   void LogTodoItemDifferences(CTodoItem* csvItem, CTodoItem* dbItem);
   static void MergeTodoItemPlaces(TodoInfo* info, CTodoItem* stored, BOOL* pDiffers);
   static void MergeTodoDependencies(TodoInfo* info, CTodoItem* stored, BOOL* pDiffers);
+  // Frees the record and empties its slot; CompactTodoInfos closes the gaps
+  // once a loop over the list is done (one removal must not cost a shift).
   void RemoveTodoInfo(size_t index, TodoInfoList* list);
+  static void CompactTodoInfos(TodoInfoList* list);
 
   // --- to-do items: writing ---
   // TRUE when giving the stored item `id` the parent `parentID` would make it
@@ -258,6 +261,8 @@ class CDBUpdater {
   // Breaks parent cycles among unwritten records; TRUE when one was broken.
   BOOL BreakPendingCycles(TodoInfoList* list, CSyncDataProvider* provider);
   BOOL UpdateTodos(CCsvDataset* dataset, TodoInfoList* list, CSyncDataProvider* provider, CFlagItems* dbFlags);
+  bool WriteTodoRecord(TodoInfo* info, CCsvDataset* dataset, TodoInfoList* list, CSyncDataProvider* provider,
+                       CFlagItems* dbFlags, DATE now, bool* pFailed);
   HRESULT UpdateTodoNote(TodoInfo* info, CTodoItem* item, CSyncDataProvider* provider);
   BOOL SaveTodoItemPlaces(TodoInfo* info, CSyncDataProvider* provider);
   BOOL SaveTodoDependencies(TodoInfo* info, CSyncDataProvider* provider);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -416,6 +417,8 @@ BOOL CDBUpdater::UpdatePlaces(CPlaceItems* csvPlaces, CSyncDataProvider* provide
   const DATE now = COleDateTime::GetCurrentTime();
   bool failed = false;
   std::unordered_set<CPlaceItem*> saved;
+  // Temporary IDs of contexts that were added, and their new IDs.
+  std::unordered_map<LONG, LONG> added;
   for (int i = 0; i < csvPlaces->GetCount(); ++i) {
     CPlaceItem* place = csvPlaces->GetAt(i);
     if (place == nullptr || !place->IsDirty()) continue;
@@ -454,7 +457,7 @@ BOOL CDBUpdater::UpdatePlaces(CPlaceItems* csvPlaces, CSyncDataProvider* provide
         } else {
           ++m_counters[kPlacesSaved];
           saved.insert(place);
-          if (oldID != place->GetID()) csvPlaces->ReplacePlaceID(oldID, place->GetID());
+          if (oldID != place->GetID()) added.emplace(oldID, place->GetID());
         }
       }
     }
@@ -473,6 +476,10 @@ BOOL CDBUpdater::UpdatePlaces(CPlaceItems* csvPlaces, CSyncDataProvider* provide
     for (int r = 0; r < place->GetRelationCount(); ++r) {
       CPlaceRelationItem* relation = place->GetRelationAt(r);
       if (relation == nullptr) continue;
+      auto placeID = added.find(relation->GetPlaceID());
+      if (placeID != added.end()) relation->SetPlaceID(placeID->second);
+      auto parentID = added.find(relation->GetParentPlaceID());
+      if (parentID != added.end()) relation->SetParentPlaceID(parentID->second);
       if (relation->GetPlaceID() < 1 || relation->GetParentPlaceID() < 1 ||
           relation->GetPlaceID() == relation->GetParentPlaceID()) {
         continue;

@@ -30,9 +30,14 @@ bool DiffersBySecond(double a, double b) { return std::fabs(a - b) > kOneSecond;
 
 void CDBUpdater::RemoveTodoInfo(size_t index, TodoInfoList* list) {
   TodoInfo* info = (*list)[index].get();
+  if (info == nullptr) return;
   auto it = m_todoInfoIndex.find(UIDKey(info->uid));
   if (it != m_todoInfoIndex.end() && it->second == info) m_todoInfoIndex.erase(it);
-  list->erase(list->begin() + static_cast<std::ptrdiff_t>(index));
+  (*list)[index].reset();
+}
+
+void CDBUpdater::CompactTodoInfos(TodoInfoList* list) {
+  list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
 }
 
 BOOL CDBUpdater::PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPlaces, CSyncDataProvider* provider,
@@ -59,7 +64,7 @@ BOOL CDBUpdater::PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPla
   const BOOL withColorCoding = m_nFileVersion > 2 && m_bColorCodingColumns ? TRUE : FALSE;
   for (size_t i = list->size(); i-- > 0;) {
     TodoInfo* info = (*list)[i].get();
-    if (info->state & kExamined) continue;
+    if (info == nullptr || (info->state & kExamined)) continue;
     info->state |= kExamined;
     log->Write(u"Processing to-do %s...", info->uid.GetString());
 
@@ -140,6 +145,7 @@ BOOL CDBUpdater::PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPla
     MergeTodoItemPlaces(info, nullptr, &differs);
     MergeTodoDependencies(info, nullptr, &differs);
   }
+  CompactTodoInfos(list);
   log->Write(u"%i to-do items to be updated.", static_cast<int>(list->size()));
   log->Write(u"PrepareCSVTodosForUpdate() = %i", TRUE);
   return TRUE;
@@ -165,7 +171,7 @@ BOOL CDBUpdater::PrepareDeletedCSVTodosForUpdate(TodoInfoList* list, CSyncDataPr
   }
   for (size_t i = list->size(); i-- > 0;) {
     TodoInfo* info = (*list)[i].get();
-    if (info->state & kExamined) continue;
+    if (info == nullptr || (info->state & kExamined)) continue;
     info->state |= kExamined;
     log->Write(u"Processing to-do %s...", info->uid.GetString());
     if (!stored.Contains(info->uid)) {
@@ -188,6 +194,7 @@ BOOL CDBUpdater::PrepareDeletedCSVTodosForUpdate(TodoInfoList* list, CSyncDataPr
     info->storedColorCodingID = item->GetColorCoding() != nullptr ? item->GetColorCoding()->GetID() : 0;
     info->stored = std::move(item);
   }
+  CompactTodoInfos(list);
   log->Write(u"%i to-do items to be updated.", static_cast<int>(list->size()));
   return TRUE;
 }

@@ -434,6 +434,7 @@ void CDBUpdater::UpdateTodoInfoIDs(TodoInfoList* list, const UIDIndex& dbTodos, 
       RemoveTodoInfo(i, list);
     }
   }
+  CompactTodoInfos(list);
   ResolveTodoInfoIDs(list);
 }
 

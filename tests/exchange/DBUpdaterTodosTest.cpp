@@ -84,6 +84,19 @@ TEST_F(DBUpdaterTodosTest, ChildrenBeforeTheirParentsAreWrittenInALaterPass) {
   EXPECT_EQ(NextVer(), 101);
 }
 
+TEST_F(DBUpdaterTodosTest, ALongChainInReverseOrderIsWrittenWhole) {
+  constexpr int kDepth = 300;
+  std::string rows;
+  for (int n = kDepth; n >= 1; --n) {
+    rows += n > 1 ? Row(n, {{"ParentUID", U(n - 1)}, {"Caption", "Level " + std::to_string(n)}})
+                  : Row(n, {{"Caption", "Level 1"}});
+  }
+  ASSERT_TRUE(Apply(Section(rows)));
+  EXPECT_EQ(Count(CDBUpdater::kTodoItemsSaved), kDepth);
+  EXPECT_EQ(ParentCaption(kDepth), "Level " + std::to_string(kDepth - 1));
+  EXPECT_EQ(Value("select count(*) from TodoItems where ParentItemID is null"), "1");
+}
+
 TEST_F(DBUpdaterTodosTest, AnItemWithAnUnknownParentGoesToTheInbox) {
   ASSERT_TRUE(Apply(Section(Row(1, {{"ParentUID", U(9)}, {"Caption", "Orphan"}}))));
   EXPECT_EQ(ParentCaption(1), "<Inbox>");
