@@ -70,7 +70,9 @@ BOOL CDBUpdater::PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPla
 
     if (stored.Contains(info->uid)) {
       auto item = std::make_unique<CTodoItem>();
-      HRESULT hr = info->id >= 1 ? provider->GetTodoItem(info->id, item.get(), TRUE, TRUE, TRUE, withColorCoding)
+      // A deletion takes the colour coding with it whatever the dataset's version.
+      HRESULT hr = info->id >= 1 ? provider->GetTodoItem(info->id, item.get(), TRUE, TRUE, TRUE,
+                                                         withColorCoding || info->deleted ? TRUE : FALSE)
                                  : S_FALSE;
       if (hr != S_OK) {
         log->Error(u"Unable to load the stored to-do item %i (code = 0x%.8X); it is not applied.", info->id, hr);

@@ -219,7 +219,7 @@ bool CDBUpdater::WriteTodoRecord(TodoInfo* info, CCsvDataset* dataset, TodoInfoL
   }
 
   // Colour coding.
-  if (m_nFileVersion > 2 && m_bColorCodingColumns) {
+  if ((m_nFileVersion > 2 && m_bColorCodingColumns) || info->deleted) {
     CColorCodingItem* coding = item->GetColorCoding();
     log->Write(u"Checking ColorCoding: 0x%.8x, nID: %i", coding != nullptr, info->storedColorCodingID);
     if (coding != nullptr || info->storedColorCodingID > 0) {

@@ -107,11 +107,14 @@ TEST_F(DBUpdaterTodosTest, DeletingAnItemMovesItsChildrenToTheInbox) {
   PutTask(1, "Parent");
   PutTask(2, "Child", 1);
   Exec("insert into Reminders (ReminderID, TodoItemID, Reminder, NextAlert) values (1, 1, 40600.5, 40600.5)");
+  Exec("insert into ColorCoding (ColorCodingID, TodoItemID, Font) values (3, 1, 'Tahoma')");
   Exec("insert into Notes (NoteID, Note) values (4, 'n')");
   Exec("update TodoItems set NoteID = 4 where TodoItemID = 1");
   ASSERT_TRUE(Apply(std::string(kHeader) + Deleted({1, 7})));
   EXPECT_EQ(Count(CDBUpdater::kDeletedTodoItems), 2);
   EXPECT_EQ(Count(CDBUpdater::kReminders), 1);
+  EXPECT_EQ(Count(CDBUpdater::kColorCodings), 1);
+  EXPECT_EQ(Value("select count(*) from ColorCoding"), "0");
   EXPECT_EQ(ParentCaption(2), "<Inbox>");
   EXPECT_EQ(Caption(1), "<none>");
   EXPECT_EQ(Value("select count(*) from Reminders"), "0");
