@@ -122,7 +122,13 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   AdoptSubRecordIDs(item.get(), useNew);
   hr = provider->SaveTodoItem(item.get(), TRUE);
   if (FAILED(hr)) return hr;  // nothing written, the tree stays as it is
-  if (!deleted && item->GetID() > 0 && item->GetID() != stored) FollowID(useNew, item->GetID());
+  if (!deleted && item->GetID() > 0 && item->GetID() != stored) {
+    // Re-created under a new ID: its note, reminder and colour coding follow.
+    FollowID(useNew, item->GetID());
+    if (m_pNoteAction) m_pNoteAction->SetTodoItemID(item->GetID());
+    if (m_pReminderAction) m_pReminderAction->SetTodoItemID(item->GetID());
+    if (m_pColorCodingAction) m_pColorCodingAction->SetTodoItemID(item->GetID());
+  }
   const LONG id = item->GetID();
 
   // The links: on replace, the other version's links the target lacks go
