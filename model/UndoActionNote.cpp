@@ -55,9 +55,18 @@ HRESULT CUndoActionNote::Run(bool undo, CDataProvider* provider, CTodoTree* tree
   const LONG noteId = deleted ? 0 : note.GetID();
   CPlaceItem* place = places && m_nPlaceID > 0 ? places->FindByID(m_nPlaceID) : nullptr;
   HRESULT referenced = PointAtNote(provider, place, noteId, [provider](CPlaceItem* p) { return provider->SavePlace(p); });
-  if (FAILED(referenced)) return referenced;
   CTodoItem* item = tree && m_nTodoItemID > 0 ? tree->FindItem(nullptr, m_nTodoItemID) : nullptr;
-  referenced = PointAtNote(provider, item, noteId, [provider](CTodoItem* t) { return provider->SaveTodoItem(t, TRUE); });
-  if (FAILED(referenced)) return referenced;
+  if (SUCCEEDED(referenced)) {
+    referenced =
+        PointAtNote(provider, item, noteId, [provider](CTodoItem* t) { return provider->SaveTodoItem(t, TRUE); });
+  }
+  if (FAILED(referenced)) {
+    // A note brought back that nothing could be pointed at goes again.
+    if (direction.mode == WriteMode::kRestore) {
+      note.SetDeleted(TRUE);
+      provider->SaveNote(&note);
+    }
+    return referenced;
+  }
   return hr;
 }
