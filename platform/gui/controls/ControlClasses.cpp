@@ -12,6 +12,8 @@ void RegisterListBoxClass();
 void RegisterComboBoxClass();
 void RegisterProgressClass();
 void RegisterTrackbarClass();
+void RegisterHeaderClass();
+void RegisterListViewClass();
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -23,6 +25,8 @@ void RegisterControlClasses() {
     RegisterComboBoxClass();
     RegisterProgressClass();
     RegisterTrackbarClass();
+    RegisterHeaderClass();
+    RegisterListViewClass();
   });
 }
 
