@@ -12,15 +12,6 @@
 namespace platform::controls {
 namespace {
 
-int CompareNoCase(const std::u16string& a, const std::u16string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    char16_t x = platform::ToLower(a[i]), y = platform::ToLower(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 // Copies text into a caller's buffer of cch characters; the count copied.
 int CopyOut(const std::u16string& text, LPTSTR out, int cch) {
   if (!out || cch <= 0) return 0;

@@ -185,10 +185,14 @@ void ListViewControl::DragThumb(int y) {
 
 // ---- Header ----
 
+// The parent hears the header's notifications too (and may refuse a change);
+// a tap on a title becomes LVN_COLUMNCLICK, a new width the column's.
 LRESULT ListViewControl::OnHeaderNotify(NMHDR* header) {
+  HWND parent = Parent();
+  LRESULT answer = parent ? SendMessage(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header)) : 0;
   auto* nm = reinterpret_cast<NMHEADER*>(header);
   int column = nm->iItem;
-  if (column < 0 || column >= ColumnCount()) return 0;
+  if (column < 0 || column >= ColumnCount()) return answer;
   if (header->code == HDN_ITEMCLICK) {
     NotifyList(LVN_COLUMNCLICK, -1, SubItemOf(column), 0, 0, 0);
   } else if (header->code == HDN_ITEMCHANGED && nm->pitem && (nm->pitem->mask & HDI_WIDTH)) {
@@ -197,7 +201,7 @@ LRESULT ListViewControl::OnHeaderNotify(NMHDR* header) {
   } else if (header->code == HDN_DIVIDERDBLCLICK) {
     SetColumnWidth(column, LVSCW_AUTOSIZE);
   }
-  return 0;
+  return answer;
 }
 
 // ---- Label edit ----
