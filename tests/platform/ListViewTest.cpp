@@ -585,6 +585,46 @@ TEST_F(ListViewTest, HitTestNamesThePartsOfARow) {
   EXPECT_EQ(SendMessage(l, LVM_HITTEST, 0, 0), -1);
 }
 
+TEST_F(ListViewTest, TapAndHoldRecognitionCanTakeATapUnlessTheParentRefuses) {
+  static int asked = 0;
+  asked = 0;
+  platform::controls::SetListViewTapAndHoldRecognizer([](HWND, POINT) -> BOOL {
+    ++asked;
+    return TRUE;  // as if the pen stayed down: the gesture took the tap
+  });
+  HWND l = MakeList(LVS_SINGLESEL, 3);
+  POINT row = Middle(ItemRect(l, 1, LVIR_LABEL));
+  TapAt(l, row);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(SendMessage(l, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+  EXPECT_EQ(Count(WM_NOTIFY, NM_RECOGNIZEGESTURE), 1);
+  answer_ = [](NMHDR* h) -> LRESULT { return h->code == NM_RECOGNIZEGESTURE; };  // a list with no tap-and-hold
+  TapAt(l, row);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(State(l, 1, LVIS_SELECTED), LVIS_SELECTED);
+  platform::controls::SetListViewTapAndHoldRecognizer(nullptr);
+}
+
+TEST_F(ListViewTest, SortedStylesPlaceNewRowsByTheirText) {
+  struct Case {
+    DWORD style;
+    std::u16string first, last;
+  };
+  for (const Case& c : {Case{0, u"pear", u"banana"}, Case{LVS_SORTASCENDING, u"Apple", u"pear"},
+                        Case{LVS_SORTDESCENDING, u"pear", u"Apple"}}) {
+    HWND l = Make(u"SysListView32", u"", LVS_REPORT | c.style, 10, 10, 300, 200, kListId);
+    AddColumn(l, 0, u"Fruit", 200);
+    for (auto text : {u"pear", u"Apple", u"banana"}) AddRow(l, 99, text, 0);
+    EXPECT_EQ(TextAt(l, 0, 0), c.first) << c.style;
+    EXPECT_EQ(TextAt(l, 2, 0), c.last) << c.style;
+    list_.clear();
+    SendMessage(l, LVM_DELETEALLITEMS, 0, 0);
+    EXPECT_EQ(CountList(LVN_DELETEALLITEMS), 1);
+    EXPECT_EQ(CountList(LVN_DELETEITEM), 3);  // the parent did not ask to be spared them
+    DestroyWindow(l);
+  }
+}
+
 TEST_F(ListViewTest, TheFrameworkWrapperDrivesTheList) {
   CWnd parent;
   parent.Attach(parent_);
