@@ -8,6 +8,7 @@
 #include "platform/gui/gdi/ImageListApi.h"
 #include "tests/platform/ControlTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -260,7 +261,10 @@ TEST_F(ListViewTest, TapSelectsAndFocusesOneRowAndTellsTheParent) {
   EXPECT_EQ(SendMessage(l, LVM_GETSELECTEDCOUNT, 0, 0), 1);
   // Row 1 lost selection and focus, row 2 gained both; each change asked first.
   EXPECT_EQ(CountList(LVN_ITEMCHANGING), CountList(LVN_ITEMCHANGED));
-  EXPECT_EQ(list_.front().code, LVN_ITEMCHANGING);
+  auto change = std::find_if(list_.begin(), list_.end(),
+                             [](const ListNotice& n) { return n.code == LVN_ITEMCHANGING || n.code == LVN_ITEMCHANGED; });
+  ASSERT_NE(change, list_.end());
+  EXPECT_EQ(change->code, LVN_ITEMCHANGING);
   EXPECT_EQ(SendMessage(l, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 2);
 
   // The parent may refuse a change.
@@ -588,7 +592,8 @@ TEST_F(ListViewTest, HitTestNamesThePartsOfARow) {
 TEST_F(ListViewTest, TapAndHoldRecognitionCanTakeATapUnlessTheParentRefuses) {
   static int asked = 0;
   asked = 0;
-  platform::controls::SetListViewTapAndHoldRecognizer([](HWND, POINT) -> BOOL {
+  platform::controls::SetHoldRecognizer([](HWND, POINT, DWORD_PTR item) -> BOOL {
+    EXPECT_EQ(item, 1u);
     ++asked;
     return TRUE;  // as if the pen stayed down: the gesture took the tap
   });
@@ -602,7 +607,7 @@ TEST_F(ListViewTest, TapAndHoldRecognitionCanTakeATapUnlessTheParentRefuses) {
   TapAt(l, row);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(State(l, 1, LVIS_SELECTED), LVIS_SELECTED);
-  platform::controls::SetListViewTapAndHoldRecognizer(nullptr);
+  platform::controls::SetHoldRecognizer(nullptr);
 }
 
 TEST_F(ListViewTest, SortedStylesPlaceNewRowsByTheirText) {

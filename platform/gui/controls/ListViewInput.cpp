@@ -20,11 +20,7 @@ namespace {
 // before it becomes a label edit.
 constexpr UINT kEditDelayMs = 400;
 
-TapAndHoldRecognizer g_recognizer = nullptr;
-
 }  // namespace
-
-void SetListViewTapAndHoldRecognizer(TapAndHoldRecognizer recognizer) { g_recognizer = recognizer; }
 
 LRESULT ListViewControl::NotifyActivate(UINT code, const Hit& hit, POINT pt) {
   NMITEMACTIVATE nm{};
@@ -63,12 +59,19 @@ void ListViewControl::OnTap(POINT pt, bool doubleTap) {
   bool hadFocus = Focused();
   SetFocus(hwnd());
   if (OnScrollBarTap(pt)) return;
-  // The place for tap-and-hold: the parent may refuse it (answer nonzero).
-  if (!doubleTap && g_recognizer) {
-    NMHDR nm{};
-    if (!NotifyParent(&nm, NM_RECOGNIZEGESTURE) && g_recognizer(hwnd(), pt)) return;
-  }
   Hit hit = HitTest(pt);
+  // Tap-and-hold: the parent may refuse it (answer nonzero); a held stylus
+  // uses the tap up.
+  if (!doubleTap) {
+    NMRGINFO gesture{};
+    gesture.ptAction = pt;
+    ClientToScreen(hwnd(), &gesture.ptAction);
+    gesture.dwItemSpec = static_cast<DWORD_PTR>(hit.item);
+    if (!NotifyParent(&gesture.hdr, NM_RECOGNIZEGESTURE) &&
+        RecognizeHold(hwnd(), gesture.ptAction, gesture.dwItemSpec))
+      return;
+    hit = HitTest(pt);  // the parent may have changed the rows
+  }
   pressed_ = !doubleTap;
   pressPoint_ = pt;
   pressHit_ = hit;

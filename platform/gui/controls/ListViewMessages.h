@@ -2,7 +2,9 @@
 // the report list with columns, check-box state images and small icons.
 // The numbers are the platform's (programs send them by number); the text
 // messages are the UTF-16 ones, as TCHAR is. Included by ControlMessages.h;
-// use from the window's thread.
+// use from the window's thread. Texts and images on demand
+// (LPSTR_TEXTCALLBACK, I_IMAGECALLBACK) and custom draw are in
+// ControlMessages.h, shared with the tree view.
 #pragma once
 
 #include "platform/gui/Rect.h"
@@ -89,12 +91,6 @@ constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 constexpr UINT STATEIMAGEMASKTOINDEX(UINT state) { return (state & LVIS_STATEIMAGEMASK) >> 12; }
-
-// Text and image supplied on demand through LVN_GETDISPINFO.
-#define LPSTR_TEXTCALLBACK ((LPTSTR)(INT_PTR)-1)
-#define LPSTR_TEXTCALLBACKW LPSTR_TEXTCALLBACK
-constexpr int I_IMAGECALLBACK = -1;
-constexpr int I_IMAGENONE = -2;
 
 struct LVITEM {
   UINT mask;
@@ -242,12 +238,3 @@ struct NMLVKEYDOWN {
 };
 using LPNMLVKEYDOWN = NMLVKEYDOWN*;
 using LV_KEYDOWN = NMLVKEYDOWN;
-
-namespace platform::controls {
-// Tap-and-hold: the shell installs a recogniser; a list view calls it on
-// each tap (after asking its parent with NM_RECOGNIZEGESTURE, which the
-// parent answers nonzero to refuse). It answers TRUE when the tap became a
-// gesture and was handled, so the list does nothing more with it.
-using TapAndHoldRecognizer = BOOL (*)(HWND control, POINT clientPoint);
-void SetListViewTapAndHoldRecognizer(TapAndHoldRecognizer recognizer);
-}  // namespace platform::controls
