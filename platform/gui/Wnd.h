@@ -27,6 +27,7 @@
 #include "platform/gui/Window.h"
 
 class CScrollBar;
+class CMenu;
 class CDC;
 struct CCreateContext;
 
@@ -214,6 +215,8 @@ class CWnd : public CCmdTarget {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  // A frame runs the command-UI update over the pop-up's items (MenuCmdUI.h).
+  afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
   friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
   friend void AfxAttachCreatedWindow(HWND hWnd, const CREATESTRUCT* cs);
