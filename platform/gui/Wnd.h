@@ -136,7 +136,6 @@ class CWnd : public CCmdTarget {
   BOOL IsWindowEnabled() const;
   void UpdateWindow();
   void SetRedraw(BOOL bRedraw = TRUE);
-  // Repainting arrives with the drawing layer; until then these only check the window.
   void Invalidate(BOOL bErase = TRUE);
   void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
 
