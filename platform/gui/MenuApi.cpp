@@ -126,6 +126,20 @@ void Build(Menu* menu, const platform::rc::MenuItemTemplate* items, size_t count
   }
 }
 
+// Copies as much of the text as fits, with its zero; the count copied.
+size_t CopyText(const std::u16string& text, LPTSTR buffer, size_t size) {
+  if (!buffer || size == 0) return 0;
+  size_t copied = std::min(text.size(), size - 1);
+  std::copy_n(text.data(), copied, buffer);
+  buffer[copied] = 0;
+  return copied;
+}
+
+bool HasInfo(const void* info) {
+  if (!info) SetLastError(ERROR_INVALID_PARAMETER);
+  return info != nullptr;
+}
+
 }  // namespace
 
 std::optional<std::vector<Item>> Items(HMENU handle) {
@@ -336,19 +350,12 @@ int GetMenuString(HMENU menu, UINT position, LPTSTR buffer, int maxCount, UINT f
     if (buffer && maxCount > 0) buffer[0] = 0;
     return 0;
   }
-  int length = static_cast<int>(item->text.size());
-  if (!buffer || maxCount <= 0) return length;
-  int copied = std::min(length, maxCount - 1);
-  std::copy_n(item->text.data(), copied, buffer);
-  buffer[copied] = 0;
-  return copied;
+  if (!buffer || maxCount <= 0) return static_cast<int>(item->text.size());
+  return static_cast<int>(CopyText(item->text, buffer, static_cast<size_t>(maxCount)));
 }
 
 BOOL GetMenuItemInfo(HMENU menu, UINT position, BOOL byPosition, LPMENUITEMINFO info) {
-  if (!info) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!HasInfo(info)) return FALSE;
   std::lock_guard lock(g_mutex);
   Item* item = LocateOrFail(menu, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!item) return FALSE;
@@ -357,16 +364,11 @@ BOOL GetMenuItemInfo(HMENU menu, UINT position, BOOL byPosition, LPMENUITEMINFO 
   if (info->fMask & MIIM_SUBMENU) info->hSubMenu = item->sub;
   if (info->fMask & MIIM_DATA) info->dwItemData = item->data;
   if (info->fMask & MIIM_CHECKMARKS) info->hbmpChecked = info->hbmpUnchecked = nullptr;
-  if (info->fMask & MIIM_TYPE) {
-    info->fType = item->type;
-    if (!(item->type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW))) {
-      if (info->dwTypeData && info->cch > 0) {
-        size_t copied = std::min<size_t>(item->text.size(), info->cch - 1);
-        std::copy_n(item->text.data(), copied, info->dwTypeData);
-        info->dwTypeData[copied] = 0;
-      }
-      info->cch = static_cast<UINT>(item->text.size());
-    }
+  if (info->fMask & (MIIM_TYPE | MIIM_FTYPE)) info->fType = item->type;
+  bool hasText = !(item->type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW));
+  if ((info->fMask & MIIM_STRING) || ((info->fMask & MIIM_TYPE) && hasText)) {
+    CopyText(item->text, info->dwTypeData, info->cch);
+    info->cch = static_cast<UINT>(item->text.size());
   }
   return TRUE;
 }
@@ -378,11 +380,12 @@ bool Apply(const MENUITEMINFO& info, Item* item) {
     if (info.hSubMenu && !Find(info.hSubMenu)) return false;
     item->sub = info.hSubMenu;
   }
+  if (info.fMask & (MIIM_TYPE | MIIM_FTYPE)) item->type = info.fType;
   if (info.fMask & MIIM_TYPE) {
-    item->type = info.fType;
     item->text = (!(info.fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)) && info.dwTypeData) ? info.dwTypeData
                                                                                                      : u"";
   }
+  if (info.fMask & MIIM_STRING) item->text = info.dwTypeData ? info.dwTypeData : u"";
   if (info.fMask & MIIM_STATE) item->state = info.fState;
   if (info.fMask & MIIM_ID) item->id = info.wID;
   if (info.fMask & MIIM_DATA) item->data = info.dwItemData;
@@ -391,10 +394,7 @@ bool Apply(const MENUITEMINFO& info, Item* item) {
 }  // namespace
 
 BOOL SetMenuItemInfo(HMENU menu, UINT position, BOOL byPosition, LPCMENUITEMINFO info) {
-  if (!info) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!HasInfo(info)) return FALSE;
   std::lock_guard lock(g_mutex);
   Item* item = LocateOrFail(menu, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!item) return FALSE;
@@ -405,10 +405,7 @@ BOOL SetMenuItemInfo(HMENU menu, UINT position, BOOL byPosition, LPCMENUITEMINFO
 }
 
 BOOL InsertMenuItem(HMENU menu, UINT position, BOOL byPosition, LPCMENUITEMINFO info) {
-  if (!info) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!HasInfo(info)) return FALSE;
   std::lock_guard lock(g_mutex);
   Menu* m = Find(menu);
   Item item;

@@ -68,6 +68,8 @@ constexpr UINT MIIM_SUBMENU = 0x0004;
 constexpr UINT MIIM_CHECKMARKS = 0x0008;
 constexpr UINT MIIM_TYPE = 0x0010;
 constexpr UINT MIIM_DATA = 0x0020;
+constexpr UINT MIIM_STRING = 0x0040;  // the text alone
+constexpr UINT MIIM_FTYPE = 0x0100;   // the type bits alone
 
 struct MENUITEMINFO {
   UINT cbSize;

@@ -14,10 +14,7 @@ void CMenuCmdUI::SetCheck(int nCheck) {
   // A plain check mark: an earlier radio mark goes.
   MENUITEMINFO info{};
   info.cbSize = sizeof(info);
-  info.fMask = MIIM_TYPE;
-  TCHAR text[256] = {};
-  info.dwTypeData = text;
-  info.cch = 256;
+  info.fMask = MIIM_FTYPE;
   if (Menu()->GetMenuItemInfo(m_nIndex, &info, TRUE) && (info.fType & MFT_RADIOCHECK)) {
     info.fType &= ~MFT_RADIOCHECK;
     Menu()->SetMenuItemInfo(m_nIndex, &info, TRUE);
@@ -38,11 +35,7 @@ void CMenuCmdUI::SetText(LPCTSTR lpszText) {
   if (!Menu() || !lpszText) return;
   MENUITEMINFO info{};
   info.cbSize = sizeof(info);
-  info.fMask = MIIM_TYPE;
-  TCHAR text[256] = {};
-  info.dwTypeData = text;
-  info.cch = 256;
-  if (!Menu()->GetMenuItemInfo(m_nIndex, &info, TRUE)) return;
+  info.fMask = MIIM_STRING;
   info.dwTypeData = const_cast<LPTSTR>(lpszText);
   Menu()->SetMenuItemInfo(m_nIndex, &info, TRUE);
 }

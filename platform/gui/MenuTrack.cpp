@@ -17,7 +17,6 @@
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
-#include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
@@ -387,6 +386,28 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT pt, UINT flags, int parentIndex, co
   return true;
 }
 
+// The menu's modal loop: keys go to the open menu whatever has the focus;
+// everything else is dispatched. Ends when the menu is done, its first
+// window goes (its owner was destroyed) or WM_QUIT arrives (posted again).
+void RunMenuLoop(Tracker& t) {
+  HWND first = t.levels.front().window;
+  MSG msg{};
+  while (!t.done && IsWindow(first)) {
+    int got = GetMessage(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_KEYDOWN) {
+      HandleKey(t, static_cast<UINT>(msg.wParam));
+      continue;
+    }
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
 // FALSE when the menu cannot be shown; *command gets the chosen command or 0.
 bool Track(HMENU menu, UINT flags, int x, int y, HWND owner, UINT* command) {
   *command = 0;
@@ -408,10 +429,7 @@ bool Track(HMENU menu, UINT flags, int x, int y, HWND owner, UINT* command) {
   t_tracker = &tracker;
   if (owner && !(flags & TPM_NONOTIFY)) SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
   bool shown = OpenLevel(tracker, menu, {x, y}, flags, -1, nullptr);
-  if (shown) {
-    HWND first = tracker.levels.front().window;
-    platform::controls::RunModalLoop(first, nullptr, &tracker.done);
-  }
+  if (shown) RunMenuLoop(tracker);
   if (GetCapture() && !tracker.levels.empty() && GetCapture() == tracker.levels.front().window) {
     tracker.done = true;  // the capture change that follows is ours
     ReleaseCapture();

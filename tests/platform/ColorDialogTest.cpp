@@ -5,7 +5,7 @@
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
-#include "tests/platform/PaintTestSupport.h"
+#include "tests/platform/TapSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,35 +20,6 @@ using platform::DialogKind;
 using platform::DialogQuestion;
 
 constexpr int kRedId = 0x2C2, kAddId = 0x2C8;
-
-void TapAt(HWND window, RECT rc) {
-  POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-  ClientToScreen(window, &pt);
-  platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
-  platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
-  PumpMessages();
-}
-
-void TapControl(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  RECT rc{};
-  GetClientRect(control, &rc);
-  TapAt(control, rc);
-}
-
-// The colour on the screen in the middle of a rectangle of the window.
-COLORREF ScreenPixel(HWND window, RECT rc) {
-  POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-  ClientToScreen(window, &pt);
-  HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, shot);
-  COLORREF c = GetPixel(dc, pt.x, pt.y);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(shot);
-  return c;
-}
 
 class ColorDialogTest : public ::testing::Test {
  protected:
@@ -100,7 +71,8 @@ TEST_F(ColorDialogTest, TapsPickACellTypedValuesMixAndCustomColoursAreKeptOnOk) 
     TapAt(q.window, dialog->CellRect(FALSE, 16));  // third row: the pure hues
     afterCell = dialog->CurrentColor();
     TapControl(q.window, kAddId);
-    customDrawn = ScreenPixel(q.window, dialog->CellRect(TRUE, 3));
+    RECT cell = dialog->CellRect(TRUE, 3);
+    customDrawn = ScreenPixel(q.window, {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
     TapControl(q.window, kRedId);
     HWND red = GetDlgItem(q.window, kRedId);
     SendMessage(red, EM_SETSEL, 0, -1);

@@ -9,7 +9,7 @@
 #include "platform/gui/WinApp.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Path.h"
-#include "tests/platform/PaintTestSupport.h"
+#include "tests/platform/TapSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -90,11 +90,7 @@ class DocListTest : public ::testing::Test {
   void TapRow(CDocList* list, int index) {
     CRect rc = list->GetItemRect(index);
     ASSERT_FALSE(rc.IsRectEmpty());
-    POINT pt = rc.CenterPoint();
-    list->ClientToScreen(&pt);
-    platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
-    platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
-    PumpMessages();
+    TapAt(list->m_hWnd, rc);
   }
 
   CWinApp app_{u"Lists"};

@@ -7,7 +7,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Path.h"
-#include "tests/platform/PaintTestSupport.h"
+#include "tests/platform/TapSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -31,23 +31,6 @@ std::u16string Docs() { return platform::PlatformPath(DocumentsDir()); }
 void Touch(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << "x";
-}
-
-// Taps the middle of a rectangle of `window`'s client area, through the input
-// path a screen host uses, and lets the dialog handle it.
-void TapAt(HWND window, RECT rc) {
-  POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-  ClientToScreen(window, &pt);
-  platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
-  platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
-  PumpMessages();
-}
-
-void TapControl(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  RECT rc{};
-  GetClientRect(control, &rc);
-  TapAt(control, rc);
 }
 
 std::vector<std::u16string> ListEntries(HWND dialog) {

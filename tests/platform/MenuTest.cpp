@@ -174,6 +174,8 @@ class MenuTrackTest : public ::testing::Test {
     ASSERT_TRUE(page_.CreateEx(0, AfxRegisterWndClass(0), u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
                                nullptr));
     ASSERT_TRUE(menu_.LoadMenu(IDM_FW_CONTEXT));
+    page_.SetForegroundWindow();
+    page_.SetFocus();
   }
   void TearDown() override {
     platform::gui::SetMenuTrackHook({});
@@ -188,8 +190,9 @@ class MenuTrackTest : public ::testing::Test {
       if (look) look(window, menu, level);
       for (const Step& s : steps) {
         if (s.level != level) continue;
-        if (s.key) {
-          PostMessage(window, WM_KEYDOWN, s.key, 1);
+        if (s.key) {  // to the focus window, as a keyboard types
+          platform::gui::PostKeyInput(s.key, true);
+          platform::gui::PostKeyInput(s.key, false);
           continue;
         }
         POINT pt{470, 630};

@@ -4,7 +4,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/ScrollView.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
-#include "tests/platform/PaintTestSupport.h"
+#include "tests/platform/TapSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +36,7 @@ class ScrollViewTest : public ::testing::Test {
     top_.DestroyWindow();
   }
   LONG Pos() const { return view_.GetScrollPosition().y; }
-  COLORREF ScreenPixel(int x, int y) {
-    PumpMessages();
-    POINT pt{x, y};
-    ClientToScreen(view_.m_hWnd, &pt);
-    HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, shot);
-    COLORREF c = GetPixel(dc, pt.x, pt.y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(shot);
-    return c;
-  }
+  COLORREF Pixel(int x, int y) { return ScreenPixel(view_.m_hWnd, {x, y}); }
 
   CWnd top_;
   CStripesView view_;
@@ -81,12 +69,12 @@ TEST_F(ScrollViewTest, ScrollRequestsMoveThePositionWithinItsLimits) {
 }
 
 TEST_F(ScrollViewTest, TheDrawingMovesUpAsTheViewScrollsDown) {
-  EXPECT_EQ(ScreenPixel(10, 10), StripeColor(0));
+  EXPECT_EQ(Pixel(10, 10), StripeColor(0));
   view_.ScrollToPosition(CPoint(0, 1000));
-  EXPECT_EQ(ScreenPixel(10, 10), StripeColor(10));
-  EXPECT_EQ(ScreenPixel(10, 150), StripeColor(11));
+  EXPECT_EQ(Pixel(10, 10), StripeColor(10));
+  EXPECT_EQ(Pixel(10, 150), StripeColor(11));
   view_.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
-  EXPECT_EQ(ScreenPixel(10, 85), StripeColor(11));  // 1020 + 85 lies in stripe 11
+  EXPECT_EQ(Pixel(10, 85), StripeColor(11));  // 1020 + 85 lies in stripe 11
 }
 
 TEST_F(ScrollViewTest, ChildrenMoveWithTheContentsAndAResizeKeepsThePositionValid) {
