@@ -18,10 +18,10 @@ function(vorbel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# vorbel_tests(<name> LIBS <lib>...): one GoogleTest executable from every .cpp
-# in the current folder, registered with ctest test by test.
+# vorbel_tests(<name> LIBS <lib>... [ENVIRONMENT <var=value>...]): one GoogleTest
+# executable from every .cpp in the current folder, registered with ctest test by test.
 function(vorbel_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(lib IN LISTS ARG_LIBS)
     if(NOT TARGET ${lib})
@@ -33,7 +33,11 @@ function(vorbel_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # vorbel_version_info(<target> PRODUCT_NAME <text> [FILE_VERSION a.b.c.d]

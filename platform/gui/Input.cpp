@@ -72,8 +72,10 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   return target;
 }
 
-HWND PostKeyInput(UINT vk, bool down) {
-  SetKeyDown(vk, down);
+namespace {
+
+// The focus window of the foreground window's thread, or the foreground window.
+HWND KeyboardTarget() {
   HWND fg = GetForegroundWindow();
   if (!fg) return nullptr;
   HWND target = fg;
@@ -82,8 +84,23 @@ HWND PostKeyInput(UINT vk, bool down) {
     std::lock_guard lock(q->mutex);
     if (q->focus) target = q->focus;
   }
+  return target;
+}
+
+}  // namespace
+
+HWND PostKeyInput(UINT vk, bool down) {
+  SetKeyDown(vk, down);
+  HWND target = KeyboardTarget();
+  if (!target) return nullptr;
   LPARAM lp = down ? 1 : (LPARAM)(0xC0000001u);
   PostMessage(target, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
+  return target;
+}
+
+HWND PostCharInput(char16_t c) {
+  HWND target = KeyboardTarget();
+  if (target) PostMessage(target, WM_CHAR, c, 1);
   return target;
 }
 

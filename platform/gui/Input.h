@@ -26,5 +26,8 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys);
 // Posts WM_KEYDOWN / WM_KEYUP (repeat count 1) to the focus window of the
 // foreground window's thread (or the foreground window), and records the key.
 HWND PostKeyInput(UINT vk, bool down);
+// Posts WM_CHAR for a typed character (one UTF-16 unit) to the same window
+// PostKeyInput would choose; for text that no key of the device types.
+HWND PostCharInput(char16_t c);
 
 }  // namespace platform::gui

@@ -330,13 +330,4 @@ TEST_F(OffscreenScreenTest, DragImageIsDrawnOnTop) {
   ImageList_Destroy(images);
 }
 
-TEST(ScreenHostTest, OnlyTheOffscreenHostCanBeChosenWithoutADisplay) {
-  ::setenv("VORBEL_SCREEN", "offscreen", 1);
-  EXPECT_EQ(platform::gdi::StartScreen(), S_OK);
-  ::setenv("VORBEL_SCREEN", "sdl", 1);
-  EXPECT_EQ(platform::gdi::StartScreen(), E_FAIL);
-  ::unsetenv("VORBEL_SCREEN");
-  EXPECT_EQ(platform::gdi::StartScreen(), E_FAIL);
-}
-
 }  // namespace

@@ -11,9 +11,6 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace platform::gdi {
 
@@ -82,16 +79,6 @@ HRESULT OffscreenScreen::WritePng(const std::filesystem::path& path) {
   HRESULT hr = SaveBitmapAsPng(bitmap, path);
   DeleteObject(bitmap);
   return hr;
-}
-
-HRESULT StartScreen() {
-  const char* which = std::getenv("VORBEL_SCREEN");
-  if (which && std::strcmp(which, "offscreen") == 0) {
-    OffscreenScreen::Start();
-    return S_OK;
-  }
-  std::fprintf(stderr, "No screen is available: set VORBEL_SCREEN=offscreen to run without a display.\n");
-  return E_FAIL;
 }
 
 }  // namespace platform::gdi

@@ -3,7 +3,8 @@
 // and the drag image into one picture, which tests and screenshots read or
 // write as PNG. No display is needed.
 //
-// Chosen with VORBEL_SCREEN=offscreen (StartScreen). Its size comes from
+// Chosen with VORBEL_SCREEN=offscreen (platform/gui/host/ScreenHost.h); the
+// desktop window of the SDL2 host shows the same picture. Its size comes from
 // $VORBEL_SCREEN_SIZE ("240x320", "640x480" for landscape; default 480x640).
 // Capture and WritePng first let every window of the process with an update
 // region paint (WM_PAINT is sent, so windows of other threads need their
@@ -27,10 +28,5 @@ class OffscreenScreen {
   static HBITMAP Capture();
   static HRESULT WritePng(const std::filesystem::path& path);
 };
-
-// Starts the screen host named by $VORBEL_SCREEN: "offscreen" starts the
-// offscreen screen. Otherwise (no screen host available) answers E_FAIL
-// after writing why to stderr, and the program should exit non-zero.
-HRESULT StartScreen();
 
 }  // namespace platform::gdi

@@ -1,0 +1,27 @@
+#include "platform/gui/host/ScreenHost.h"
+
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/host/SdlScreen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::host {
+
+HRESULT StartScreen() {
+  const char* which = std::getenv("VORBEL_SCREEN");
+  if (which && std::strcmp(which, "offscreen") == 0) {
+    gdi::OffscreenScreen::Start();
+    return S_OK;
+  }
+  if (which && *which && std::strcmp(which, "sdl") != 0) {
+    std::fprintf(stderr, "Unknown screen \"%s\" in VORBEL_SCREEN: use \"offscreen\" or \"sdl\".\n", which);
+    return E_INVALIDARG;
+  }
+  return SdlScreen::Start();
+}
+
+void StopScreen() { SdlScreen::Stop(); }
+
+}  // namespace platform::host

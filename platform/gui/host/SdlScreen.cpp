@@ -1,0 +1,377 @@
+#include "platform/gui/host/SdlScreen.h"
+
+#include "platform/base/Utf.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/gui/WinMessages.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/gdi/GdiInternal.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/PaintInternal.h"
+#include "platform/gui/gdi/Screen.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::host {
+namespace {
+
+constexpr Uint32 kFrameMs = 30;  // how often the picture is compared for changes
+
+// The virtual key of a desktop key; 0 for keys the device has no key for.
+UINT VirtualKeyOf(SDL_Keycode sym) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return (UINT)('A' + (sym - SDLK_a));
+  if (sym >= SDLK_0 && sym <= SDLK_9) return (UINT)('0' + (sym - SDLK_0));
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return VK_F1 + (UINT)(sym - SDLK_F1);
+  switch (sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LSHIFT: return VK_LSHIFT;
+    case SDLK_RSHIFT: return VK_RSHIFT;
+    case SDLK_LCTRL: return VK_LCONTROL;
+    case SDLK_RCTRL: return VK_RCONTROL;
+    case SDLK_LALT: return VK_LMENU;
+    case SDLK_RALT: return VK_RMENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    default: return 0;
+  }
+}
+
+// Keys whose characters arrive as text (so that every keyboard layout types
+// what its keys show); they go in as WM_KEYDOWN only with Ctrl or Alt held.
+bool TypesText(SDL_Keycode sym) { return sym > SDLK_SPACE && sym < 0x7F; }
+
+class Host {
+ public:
+  HRESULT Start() {
+    std::unique_lock lock(mutex_);
+    if (thread_.joinable()) return S_OK;
+    started_ = false;
+    startResult_ = E_FAIL;
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+    startedCv_.wait(lock, [this] { return started_; });
+    HRESULT hr = startResult_;
+    if (FAILED(hr)) {
+      lock.unlock();
+      thread_.join();
+    }
+    return hr;
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!thread_.joinable()) return;
+      stop_ = true;
+    }
+    thread_.join();
+  }
+
+  bool IsRunning() {
+    std::lock_guard lock(mutex_);
+    return thread_.joinable() && started_ && SUCCEEDED(startResult_);
+  }
+
+  SdlScreen::Placement GetPlacement() {
+    std::lock_guard lock(mutex_);
+    return placement_;
+  }
+
+  bool WaitForFrame(DWORD timeoutMs) {
+    std::unique_lock lock(mutex_);
+    if (!thread_.joinable() || FAILED(startResult_)) return false;
+    std::uint64_t wanted = ++frameRequests_;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (framesShown_ < wanted && !stop_) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      frameCv_.wait_for(lock, std::chrono::milliseconds(5));
+      // The frame paints this thread's windows through sent WM_PAINTs: take them.
+      lock.unlock();
+      MSG msg;
+      PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      lock.lock();
+    }
+    return !stop_;
+  }
+
+  ~Host() { Stop(); }
+
+ private:
+  void ReportStart(HRESULT hr) {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    startResult_ = hr;
+    startedCv_.notify_all();
+  }
+
+  void Run() {
+    // SDL would fall back to drivers without a desktop (a framebuffer, an
+    // invisible surface); only a desktop display or a driver the user names counts.
+    const char* problem = nullptr;
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+      problem = "no display";
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      problem = SDL_GetError();
+    }
+    if (problem) {
+      std::fprintf(stderr, "No screen is available (%s): run with a display, or set VORBEL_SCREEN=offscreen.\n",
+                   problem);
+      ReportStart(E_FAIL);
+      return;
+    }
+    gdi::OffscreenScreen::Start();
+    if (!OpenWindow()) {
+      std::fprintf(stderr, "The screen window cannot open: %s\n", SDL_GetError());
+      CloseWindow();
+      SDL_Quit();
+      ReportStart(E_FAIL);
+      return;
+    }
+    ReportStart(S_OK);
+    SDL_StartTextInput();
+    Uint32 nextFrame = 0;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stop_) break;
+      }
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, (int)kFrameMs)) {
+        do Handle(e);
+        while (SDL_PollEvent(&e));
+      }
+      if (SDL_GetTicks() >= nextFrame || FrameRequested()) {
+        Present();
+        nextFrame = SDL_GetTicks() + kFrameMs;
+      }
+    }
+    SDL_StopTextInput();
+    CloseWindow();
+    SDL_Quit();
+    std::lock_guard lock(mutex_);
+    frameCv_.notify_all();
+  }
+
+  bool OpenWindow() {
+    gdi::ScreenMode m = gdi::CurrentScreen();
+    double scale = FitScale(m.width, m.height);
+    int w = std::max(1, (int)(m.width * scale));
+    int h = std::max(1, (int)(m.height * scale));
+    window_ = SDL_CreateWindow("Quendrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return false;
+    return MakeTexture(m.width, m.height);
+  }
+
+  // The largest scale up to 1 at which the screen fits the desktop's work area.
+  static double FitScale(int width, int height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 1.0;
+    double sx = (usable.w - 40) / (double)width;
+    double sy = (usable.h - 80) / (double)height;
+    return std::clamp(std::min(sx, sy), 0.25, 1.0);
+  }
+
+  bool MakeTexture(int width, int height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture_) return false;
+    // The renderer scales the picture and maps the mouse back to device pixels.
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    textureW_ = width;
+    textureH_ = height;
+    last_.clear();
+    return true;
+  }
+
+  void CloseWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  bool FrameRequested() {
+    std::lock_guard lock(mutex_);
+    return frameRequests_ > framesShown_;
+  }
+
+  // Copies the device screen into the window when it changed (or when asked).
+  void Present() {
+    std::uint64_t request;
+    {
+      std::lock_guard lock(mutex_);
+      request = frameRequests_;
+    }
+    gdi::ScreenMode m = gdi::CurrentScreen();
+    if (m.width != textureW_ || m.height != textureH_) {
+      if (!MakeTexture(m.width, m.height)) return;
+      double scale = FitScale(m.width, m.height);
+      SDL_SetWindowSize(window_, std::max(1, (int)(m.width * scale)), std::max(1, (int)(m.height * scale)));
+    }
+    HBITMAP bitmap = gdi::OffscreenScreen::Capture();
+    if (!bitmap) return;
+    bool changed = false;
+    {
+      std::lock_guard gdiLock(gdi::GdiLock());
+      auto bm = gdi::FindAs<gdi::BitmapObject>(bitmap, gdi::Kind::Bitmap);
+      if (bm && bm->surface && bm->surface->width() == textureW_ && bm->surface->height() == textureH_) {
+        bm->surface->Flush();
+        const auto* data = cairo_image_surface_get_data(bm->surface->get());
+        int stride = cairo_image_surface_get_stride(bm->surface->get());
+        size_t size = (size_t)stride * textureH_;
+        if (last_.size() != size || std::memcmp(last_.data(), data, size) != 0 || dirtyWindow_) {
+          last_.assign(data, data + size);
+          SDL_UpdateTexture(texture_, nullptr, data, stride);
+          changed = true;
+        }
+      }
+    }
+    DeleteObject(bitmap);
+    if (changed || request > framesShownLocked()) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_RenderPresent(renderer_);
+      dirtyWindow_ = false;
+    }
+    UpdatePlacement();
+    std::lock_guard lock(mutex_);
+    framesShown_ = std::max(framesShown_, request);
+    frameCv_.notify_all();
+  }
+
+  std::uint64_t framesShownLocked() {
+    std::lock_guard lock(mutex_);
+    return framesShown_;
+  }
+
+  void UpdatePlacement() {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    double scale = std::min(w / (double)textureW_, h / (double)textureH_);
+    // The logical size is centred in the window when the aspect differs.
+    SdlScreen::Placement p{x + (int)((w - textureW_ * scale) / 2), y + (int)((h - textureH_ * scale) / 2), scale};
+    std::lock_guard lock(mutex_);
+    placement_ = p;
+  }
+
+  static POINT DevicePoint(int x, int y) { return POINT{x, y}; }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        // The desktop window closed: the program's windows close with it.
+        for (HWND h : gdi::LocalTopLevelWindows()) PostMessage(h, WM_CLOSE, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          dirtyWindow_ = true;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        POINT pt = DevicePoint(e.button.x, e.button.y);
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          UINT msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+          gui::PostMouseInput(msg, pt, down ? MK_LBUTTON : 0);
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+          // The right button is a finished tap-and-hold at the point.
+          gui::SetKeyDown(VK_RBUTTON, down);
+          gui::PostMouseInput(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, pt, down ? MK_LBUTTON : 0);
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK)) {
+          gui::PostMouseInput(WM_MOUSEMOVE, DevicePoint(e.motion.x, e.motion.y), MK_LBUTTON);
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        bool down = e.type == SDL_KEYDOWN;
+        SDL_Keycode sym = e.key.keysym.sym;
+        UINT vk = VirtualKeyOf(sym);
+        if (!vk) break;
+        bool chord = (e.key.keysym.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
+        if (TypesText(sym) && !chord) gui::SetKeyDown(vk, down);
+        else gui::PostKeyInput(vk, down);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        std::u16string text = Utf8ToUtf16(e.text.text);
+        for (char16_t c : text) {
+          if (c != u' ') gui::PostCharInput(c);  // the space key already typed it
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable startedCv_;
+  std::condition_variable frameCv_;
+  std::thread thread_;
+  bool started_ = false;
+  bool stop_ = false;
+  HRESULT startResult_ = E_FAIL;
+  std::uint64_t frameRequests_ = 0;
+  std::uint64_t framesShown_ = 0;
+  SdlScreen::Placement placement_;
+
+  // Used on the host thread only.
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0;
+  int textureH_ = 0;
+  bool dirtyWindow_ = false;
+  std::vector<unsigned char> last_;
+};
+
+Host& TheHost() {
+  static Host host;
+  return host;
+}
+
+}  // namespace
+
+HRESULT SdlScreen::Start() { return TheHost().Start(); }
+void SdlScreen::Stop() { TheHost().Stop(); }
+bool SdlScreen::IsRunning() { return TheHost().IsRunning(); }
+SdlScreen::Placement SdlScreen::GetPlacement() { return TheHost().GetPlacement(); }
+bool SdlScreen::WaitForFrame(DWORD timeoutMs) { return TheHost().WaitForFrame(timeoutMs); }
+
+}  // namespace platform::host

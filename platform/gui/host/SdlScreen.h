@@ -1,0 +1,45 @@
+// The SDL2 screen host: shows the device screen in a window on the desktop.
+//
+// The device screen itself is the offscreen screen (the composed top-level
+// windows of this process); this host puts that picture into a desktop window,
+// scaled to fit the display, and feeds the desktop's mouse and keyboard back
+// in as the platform's input (platform/gui/Input.h): a left click is a tap,
+// a held left button a tap-and-hold, and the right button reaches windows as
+// a left press with VK_RBUTTON held, which the tap-and-hold recognizer takes
+// as a finished hold. Closing the desktop window closes the program's
+// top-level windows.
+//
+// Thread rules: the host runs its own thread, which alone calls SDL; it
+// repaints windows of other threads by sending them WM_PAINT, so the threads
+// that own windows must keep pumping messages. Start and Stop from any one
+// thread.
+#pragma once
+
+#include "platform/base/HResult.h"
+#include "platform/gui/WinTypes.h"
+
+namespace platform::host {
+
+class SdlScreen {
+ public:
+  // Opens the desktop window; fails (with the reason on stderr) when SDL
+  // cannot open a window, e.g. without a display.
+  static HRESULT Start();
+  static void Stop();
+  static bool IsRunning();
+
+  // Where the device screen shows on the desktop: the window's client
+  // origin in desktop pixels and the scale from device to desktop pixels.
+  struct Placement {
+    int x = 0;
+    int y = 0;
+    double scale = 1.0;
+  };
+  static Placement GetPlacement();
+  // Waits until the desktop window shows the screen as it is now (at most
+  // `timeoutMs`), handling the messages sent to the calling thread meanwhile;
+  // false on time-out or when the host is not running.
+  static bool WaitForFrame(DWORD timeoutMs);
+};
+
+}  // namespace platform::host
