@@ -114,7 +114,7 @@ BOOL CColorDialog::OnInitDialog() {
   if (m_cc.lpCustColors) std::copy_n(m_cc.lpCustColors, 16, m_custom);
   platform::gui::FillScreen(m_hWnd);
   OnSize(0, 0, 0);
-  SetCurrent((m_cc.Flags & CC_RGBINIT) ? (m_cc.rgbResult & 0x00FFFFFF) : 0);
+  SetCurrent((m_cc.Flags & CC_RGBINIT) ? m_cc.rgbResult : 0);
   PostMessage(platform::gui::kAskHookMessage);
   return TRUE;
 }
@@ -172,6 +172,8 @@ void CColorDialog::OnLButtonDown(UINT, CPoint point) {
 }
 
 void CColorDialog::SetCurrent(COLORREF color) {
+  // A system colour (index with the flag) is chosen as what it looks like now.
+  if (color != CLR_INVALID && (color & SYS_COLOR_INDEX_FLAG)) color = ::GetSysColor(static_cast<int>(color & 0xFF));
   m_current = color & 0x00FFFFFF;
   m_syncing = true;
   SetDlgItemInt(kRedId, GetRValue(m_current), FALSE);

@@ -8,7 +8,8 @@
 //
 // The answering hook of MessageBox.h (kind kColor) is asked once the dialog
 // shows: IDCANCEL cancels, another answer chooses its colour. Modal on the
-// calling thread, which must own windows.
+// calling thread, which must own windows. A system colour given as its index
+// with SYS_COLOR_INDEX_FLAG is shown and chosen as the colour it stands for.
 #pragma once
 
 #include "platform/gui/Dialog.h"

@@ -59,6 +59,18 @@ TEST_F(ColorDialogTest, TheHookChoosesOrCancels) {
     EXPECT_EQ(shownColor, RGB(1, 2, 3));  // preselected
     EXPECT_EQ(cc_.rgbResult, c.result);
   }
+  // A system colour preselected (or kept as a custom colour) is shown as what it stands for.
+  COLORREF shown = 0;
+  platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+    shown = static_cast<CColorDialog*>(CWnd::FromHandlePermanent(q.window))->CurrentColor();
+    DialogAnswer a;
+    a.button = IDCANCEL;
+    return a;
+  });
+  cc_.rgbResult = SYS_COLOR_INDEX_FLAG | COLOR_HIGHLIGHT;
+  EXPECT_FALSE(ChooseColor(&cc_));
+  EXPECT_EQ(shown, GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(cc_.rgbResult, SYS_COLOR_INDEX_FLAG | COLOR_HIGHLIGHT);
   CHOOSECOLOR bad{};
   EXPECT_FALSE(ChooseColor(&bad));
 }
