@@ -47,6 +47,10 @@ struct Tracker {
   std::vector<Level> levels;
   bool done = false;
   UINT command = 0;
+  // The stylus went down on the menu: only then does lifting it on an item
+  // choose the item, so the lift that ends the tap-and-hold that opened the
+  // menu chooses nothing.
+  bool pressed = false;
 };
 
 thread_local Tracker* t_tracker = nullptr;
@@ -222,14 +226,22 @@ void OpenSubMenu(Tracker& t, size_t level, int index) {
   OpenLevel(t, item.sub, corner, TPM_LEFTALIGN | TPM_TOPALIGN, index, &screenItem);
 }
 
+void HandlePointerAt(Tracker& t, POINT screen, bool up);
+
 // A tap or a press at a point on the screen. `up`: the stylus was lifted.
 void HandlePointer(Tracker& t, POINT screen, bool up) {
+  HandlePointerAt(t, screen, up);
+  if (up) t.pressed = false;
+}
+
+void HandlePointerAt(Tracker& t, POINT screen, bool up) {
   for (size_t l = t.levels.size(); l-- > 0;) {
     RECT wr{};
     GetWindowRect(t.levels[l].window, &wr);
     if (!PtInRect(&wr, screen)) continue;
     POINT client = screen;
     ScreenToClient(t.levels[l].window, &client);
+    if (!up) t.pressed = true;
     for (size_t i = 0; i < t.levels[l].rects.size(); ++i) {
       if (!PtInRect(&t.levels[l].rects[i], client)) continue;
       const Item& item = t.levels[l].items[i];
@@ -243,7 +255,7 @@ void HandlePointer(Tracker& t, POINT screen, bool up) {
         return;
       }
       CloseLevelsFrom(t, l + 1);
-      if (up) Finish(t, item.id);
+      if (up && t.pressed) Finish(t, item.id);
       return;
     }
     return;  // on the frame
@@ -475,5 +487,6 @@ BOOL EndMenu() {
   if (!t) return FALSE;
   t->command = 0;
   t->done = true;
+  if (!t->levels.empty()) PostMessage(t->levels.front().window, WM_NULL, 0, 0);  // wakes the menu's loop
   return TRUE;
 }

@@ -165,6 +165,8 @@ struct Step {
   int level;
   int position;
   UINT key = 0;
+  bool liftOnly = false;   // the stylus lifted without going down there
+  bool pressOnly = false;  // the stylus went down and stays
 };
 
 class MenuTrackTest : public ::testing::Test {
@@ -201,8 +203,8 @@ class MenuTrackTest : public ::testing::Test {
           pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
           ClientToScreen(window, &pt);
         }
-        platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
-        platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+        if (!s.liftOnly) platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+        if (!s.pressOnly) platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
       }
     });
   }
@@ -230,6 +232,8 @@ TEST_F(MenuTrackTest, ReturnCommandModeAnswersTheTappedCommand) {
       {"separator, then outside", {{0, 2}, {0, -1}}, TRUE, 0},
       {"greyed item, then outside", {{0, 1}, {0, -1}}, FALSE, 0},
       {"escape", {{0, 0, VK_ESCAPE}}, TRUE, 0},
+      {"the lift after a tap-and-hold, then outside", {{0, 0, 0, true}, {0, -1}}, TRUE, 0},
+      {"pressed on one item, lifted on another", {{0, 0, 0, false, true}, {0, 3, 0, true}}, TRUE, ID_FW_FLAG},
       {"keys down twice and enter", {{0, 0, VK_DOWN}, {0, 0, VK_DOWN}, {0, 0, VK_RETURN}}, TRUE, ID_FW_RENAME},
   };
   for (const Case& c : cases) {
