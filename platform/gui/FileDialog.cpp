@@ -57,6 +57,13 @@ std::u16string NameOf(const std::u16string& path) {
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
+// The text in lpstrFile (the initial name, later the choice), never read past nMaxFile.
+std::u16string FileText(const OPENFILENAME& ofn) {
+  if (!ofn.lpstrFile) return u"";
+  std::u16string_view buffer(ofn.lpstrFile, ofn.nMaxFile);
+  return std::u16string(buffer.substr(0, buffer.find(u'\0')));
+}
+
 bool IsFolder(const std::u16string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(platform::HostPath(path), ec);
@@ -125,18 +132,18 @@ INT_PTR CFileDialog::DoModal() {
   return result == IDOK ? IDOK : IDCANCEL;
 }
 
-CString CFileDialog::GetPathName() const { return CString(m_ofn.lpstrFile); }
+CString CFileDialog::GetPathName() const { return CString(FileText(m_ofn).c_str()); }
 
-CString CFileDialog::GetFileName() const { return CString(NameOf(m_ofn.lpstrFile ? m_ofn.lpstrFile : u"").c_str()); }
+CString CFileDialog::GetFileName() const { return CString(NameOf(FileText(m_ofn)).c_str()); }
 
 CString CFileDialog::GetFileExt() const {
-  std::u16string name = NameOf(m_ofn.lpstrFile ? m_ofn.lpstrFile : u"");
+  std::u16string name = NameOf(FileText(m_ofn));
   size_t dot = name.find_last_of(u'.');
   return CString(dot == std::u16string::npos ? u"" : name.substr(dot + 1).c_str());
 }
 
 CString CFileDialog::GetFileTitle() const {
-  std::u16string name = NameOf(m_ofn.lpstrFile ? m_ofn.lpstrFile : u"");
+  std::u16string name = NameOf(FileText(m_ofn));
   size_t dot = name.find_last_of(u'.');
   return CString(dot == std::u16string::npos ? name.c_str() : name.substr(0, dot).c_str());
 }
@@ -154,7 +161,7 @@ BOOL CFileDialog::OnInitDialog() {
   if (index >= m_filters.size()) index = 0;
   SendDlgItemMessage(kTypeId, CB_SETCURSEL, index, 0);
 
-  std::u16string initial = m_ofn.lpstrFile;
+  std::u16string initial = FileText(m_ofn);
   std::u16string folder = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u"";
   if (folder.empty() && initial.find(u'\\') != std::u16string::npos) folder = ParentFolder(initial);
   if (folder.empty() || !IsFolder(folder)) folder = platform::PlatformPath(platform::DocumentsFolder());
@@ -316,7 +323,7 @@ LRESULT CFileDialog::OnAskHook(WPARAM, LPARAM) {
   CString caption;
   GetWindowText(caption);
   platform::DialogQuestion question{m_bOpenFileDialog ? platform::DialogKind::kOpenFile : platform::DialogKind::kSaveFile,
-                                    m_hWnd, caption.GetString(), m_ofn.lpstrFile, 0};
+                                    m_hWnd, caption.GetString(), FileText(m_ofn), 0};
   auto answer = platform::controls::AskAutoAnswer(question);
   if (!answer || !m_hWnd || platform::gui::IsDialogEnded(m_hWnd, nullptr)) return 0;
   if (answer->button == IDCANCEL) {

@@ -156,6 +156,13 @@ TEST_F(FileDialogTest, ErrorsAreReported) {
   EXPECT_FALSE(GetOpenFileName(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
   EXPECT_FALSE(GetOpenFileName(nullptr));
+  // A name buffer without its zero is read only as far as nMaxFile says.
+  std::fill(std::begin(file_), std::end(file_), u'x');
+  Answer(std::nullopt);
+  OPENFILENAME unterminated = Ofn(0);
+  EXPECT_FALSE(GetOpenFileName(&unterminated));
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0].text, std::u16string(MAX_PATH, u'x'));
 }
 
 TEST_F(FileDialogTest, TapsWalkTheFoldersAndChooseAFile) {
