@@ -1,11 +1,15 @@
-// The to-do list for a context selection: computing every row's priority
-// (both orderings) and sorting the rows, at 1,000, 10,000 and 100,000 tasks.
+// The to-do list for a context selection: building the list from the tree
+// (open hours, contexts, dates, dependencies, hidden branches), computing
+// every row's priority and sorting the rows, at 1,000, 10,000 and 100,000
+// tasks of a realistic tree, in both orders; the same on deep outlines, and
+// without a context filter (a longer list to compute and sort).
 #include "TreeGenerator.h"
 
 #include "model/PlaceItems.h"
 #include "model/TodoItem.h"
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
+#include "model/TodoTree.h"
 #include "platform/system/Clock.h"
 #include "storage/DatabaseConfig.h"
 
@@ -15,65 +19,96 @@
 
 namespace {
 
-// Tuesday 2010-01-05, 10:30: office contexts are open.
+// Tuesday 2010-01-05, 10:30: the office contexts are open.
 constexpr DATE kNow = 40183.4375;
+constexpr int kPlaceCount = 20;
 
 struct Fixture {
-  explicit Fixture(int count) {
+  Fixture(int count, int maxDepth) {
     places.SetAutoDelete(TRUE);
-    bench::GeneratePlaces(&places, 20);
-    tasks = bench::GenerateTasks(count, 7, kNow, 20);
-    // The selection "office" (context 1 and what it includes, open now).
+    bench::GeneratePlaces(&places, kPlaceCount);
+    for (CTodoItem* top : bench::GenerateTasks(count, 7, kNow, kPlaceCount, maxDepth).topLevel) tree.Add(top);
+    // The selection "office": context 1 and what it includes, open now.
     CIntList selected;
     selected.Add(1);
     CIntList unionSet;
     setCount = places.BuildIncludedPlaceSets(sets, &unionSet, selected, FALSE, -1);
   }
   ~Fixture() {
-    for (CTodoItem* top : tasks.topLevel) delete top;
     for (int i = 0; i < setCount; ++i)
       if (sets[i] != PLACE_SET_NONE) delete sets[i];
   }
-  // The open tasks without open children that match the selection.
-  std::vector<std::unique_ptr<CTodoListRow>> Rows() const {
-    std::vector<std::unique_ptr<CTodoListRow>> rows;
-    for (CTodoItem* task : tasks.all) {
-      if (task->GetIsComplete() || task->HasOpenChild(FALSE)) continue;
-      if (task->HasPlaces() && !task->MatchesPlaceSets(sets, setCount)) continue;
-      rows.push_back(std::make_unique<CTodoListRow>(task, TODOLIST_ROW_ITEM, -1, u"", -1));
-    }
-    return rows;
-  }
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
 
   CPlaceItems places;
-  bench::GeneratedTree tasks;
+  CTodoTree tree;
   CIntList* sets[1] = {nullptr};
   int setCount = 0;
 };
 
-void CalculateAndSort(benchmark::State& state, LONG sortType) {
+// What the to-do page does on every refresh: build, compute, sort, for the
+// selection "office" or with no context filter. Releasing the rows is not
+// timed.
+void BuildAndSort(benchmark::State& state, LONG sortType, int maxDepth, bool office = true) {
   platform::ScopedTestClock clock(kNow);
-  Fixture fixture(static_cast<int>(state.range(0)));
-  const auto rows = fixture.Rows();
+  Fixture fixture(static_cast<int>(state.range(0)), maxDepth);
   CDatabaseConfig config(nullptr);
   config.SetSortType(sortType);
-  std::vector<CTodoListRow*> list;
-  for (const auto& row : rows) list.push_back(row.get());
+  CPlaceCountMap counts;
+  size_t listed = 0;
   for (auto _ : state) {
-    for (CTodoListRow* row : list) row->GetTodoItem()->FreeSortKey(TRUE);
+    std::unique_ptr<CTodoListRowArray> rows(fixture.tree.BuildTodoList(
+        office ? fixture.sets : nullptr, TRUE, COleDateTime(kNow), FALSE, nullptr, 0.0, 0,
+        office ? fixture.setCount : 0, &fixture.places, &counts));
     CTodoPriorityCalculator calculator(&config);
-    calculator.CalculateRows(list);
-    CTodoPriorityCalculator::SortRows(list, sortType);
-    benchmark::DoNotOptimize(list.data());
+    calculator.CalculateRows(*rows);
+    CTodoPriorityCalculator::SortRows(*rows, sortType);
+    benchmark::DoNotOptimize(rows->data());
+
+    state.PauseTiming();
+    listed = rows->size();
+    for (CTodoListRow* row : *rows) {
+      row->GetTodoItem()->FreeSortKey(FALSE);
+      delete row;
+    }
+    state.ResumeTiming();
   }
-  state.counters["rows"] = static_cast<double>(list.size());
+  state.counters["rows"] = static_cast<double>(listed);
   state.SetComplexityN(state.range(0));
 }
 
-void BM_PriorityClassic(benchmark::State& state) { CalculateAndSort(state, 0); }
-void BM_PriorityComputed(benchmark::State& state) { CalculateAndSort(state, 1); }
+void BM_TodoListClassic(benchmark::State& state) { BuildAndSort(state, 0, 7); }
+void BM_TodoListComputed(benchmark::State& state) { BuildAndSort(state, 1, 7); }
+// Outlines up to 60 levels deep: nothing may walk a subtree per task.
+void BM_TodoListDeepClassic(benchmark::State& state) { BuildAndSort(state, 0, 60); }
+void BM_TodoListAnyContextClassic(benchmark::State& state) { BuildAndSort(state, 0, 7, false); }
+void BM_TodoListAnyContextComputed(benchmark::State& state) { BuildAndSort(state, 1, 7, false); }
 
-BENCHMARK(BM_PriorityClassic)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_PriorityComputed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+// For reading the numbers above: one plain walk over every task (counting
+// them), what any whole-tree work costs once the tree leaves the caches.
+void BM_TreeWalkBaseline(benchmark::State& state) {
+  Fixture fixture(static_cast<int>(state.range(0)), 7);
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.tree.GetItemCount(nullptr));
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_TodoListClassic)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TodoListComputed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TodoListDeepClassic)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TodoListAnyContextClassic)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_TodoListAnyContextComputed)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+BENCHMARK(BM_TreeWalkBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -72,20 +72,22 @@ inline void GeneratePlaces(CPlaceItems* places, int count) {
 }
 
 // `count` tasks with IDs 1..count under about count/40 top-level projects,
-// depth up to 7, dates spread around `now`.
-inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int placeCount) {
+// depth up to `maxDepth`, dates spread around `now`.
+inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int placeCount, int maxDepth = 7) {
   SeededRandom random(seed);
   GeneratedTree result;
   result.all.reserve(static_cast<size_t>(count));
   std::vector<CTodoItem*> path;  // the latest task at each depth
   const DATE today = static_cast<double>(static_cast<long long>(now));
+  // Deep outlines come from long chains of subtasks.
+  const int deeper = maxDepth > 7 ? 65 : 35;
   for (int id = 1; id <= count; ++id) {
     // Go one deeper, stay, or climb back: outlines are a few levels deep.
     int depth = static_cast<int>(path.size());
     const int step = random.Below(100);
     if (path.empty() || random.Below(40) == 0)
       depth = 0;
-    else if (step < 35 && depth < 7)
+    else if (step < deeper && depth < maxDepth)
       depth = depth;  // a child of the latest task
     else
       depth = 1 + random.Below(depth);

@@ -1,5 +1,6 @@
 #include "model/TodoPriorityCalculator.h"
 
+#include "model/ScheduledDates.h"
 #include "model/TodoItem.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/WideString.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -66,8 +68,46 @@ constexpr double kFactors[201] = {
     1.003417712, 1.0034537430000001, 1.003489783, 1.003525832,
     1.003561889,};
 
-// Families larger than this get their open-child count cached for the pass.
-constexpr int kCachedFamilySize = 16;
+// The tasks met in one pass: open addressing over a power-of-two table, no
+// allocation per entry (a node-based set cost more than the keys).
+class TaskSet {
+ public:
+  explicit TaskSet(size_t expected) {
+    size_t size = 16;
+    while (size < expected * 2) size <<= 1;
+    m_slots.assign(size, nullptr);
+  }
+  bool Contains(const CTodoItem* task) const { return m_slots[Find(task)] == task; }
+  // False when the task was there already.
+  bool Insert(const CTodoItem* task) {
+    size_t slot = Find(task);
+    if (m_slots[slot] == task) return false;
+    if ((m_count + 1) * 2 > m_slots.size()) {
+      Grow();
+      slot = Find(task);
+    }
+    m_slots[slot] = task;
+    ++m_count;
+    return true;
+  }
+
+ private:
+  size_t Find(const CTodoItem* task) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = (reinterpret_cast<uintptr_t>(task) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (m_slots[slot] != nullptr && m_slots[slot] != task) slot = (slot + 1) & mask;
+    return slot;
+  }
+  void Grow() {
+    std::vector<const CTodoItem*> old(m_slots.size() * 2, nullptr);
+    old.swap(m_slots);
+    for (const CTodoItem* task : old)
+      if (task != nullptr) m_slots[Find(task)] = task;
+  }
+
+  std::vector<const CTodoItem*> m_slots;
+  size_t m_count = 0;
+};
 
 void ReadScores(const BYTE* buffer, double values[CTodoPriorityCalculator::kScoreCount]) {
   std::memcpy(values, buffer, CTodoPriorityCalculator::kScoreSize);
@@ -103,43 +143,58 @@ void CTodoPriorityCalculator::BeginPass() {
   ReadSettings();
   m_rowTasks.clear();
   m_openChildCounts.clear();
+  m_pLastParent = nullptr;
 }
 
-void CTodoPriorityCalculator::CalculateRowTask(CTodoItem* task) {
-  m_rowTasks.push_back(task);
-  if (m_nSortType == 0)
-    BuildSortKey(task);
-  else
-    CalculatePriority(task);
+// A long list does not fit the caches: while one row's task is computed,
+// the task a few rows on and the parent of a nearer one are fetched.
+void CTodoPriorityCalculator::CalculateRowTasks() {
+  constexpr size_t kTaskDistance = 16;
+  constexpr size_t kParentDistance = 8;
+  auto prefetch = [](const CTodoItem* item) {
+    const char* bytes = reinterpret_cast<const char*>(item);
+    for (size_t offset = 0; offset < sizeof(CTodoItem); offset += 64) __builtin_prefetch(bytes + offset);
+  };
+  const size_t count = m_rowTasks.size();
+  m_openChildCounts.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kTaskDistance < count) prefetch(m_rowTasks[i + kTaskDistance]);
+    if (i + kParentDistance < count)
+      if (const CTodoItem* parent = m_rowTasks[i + kParentDistance]->GetParent()) prefetch(parent);
+    if (m_nSortType == 0)
+      BuildSortKey(m_rowTasks[i]);
+    else
+      CalculatePriority(m_rowTasks[i]);
+  }
 }
 
 // Ancestors' buffers were only needed while their descendants were computed.
 // A row task keeps its own even when it is an ancestor of another row.
 void CTodoPriorityCalculator::EndPass() {
-  std::unordered_set<const CTodoItem*> rows;
-  rows.reserve(m_rowTasks.size() * 2);
-  rows.insert(m_rowTasks.begin(), m_rowTasks.end());
-  std::unordered_set<const CTodoItem*> released;
-  released.reserve(m_rowTasks.size());
+  TaskSet rows(m_rowTasks.size());
+  for (const CTodoItem* task : m_rowTasks) rows.Insert(task);
+  TaskSet released(m_rowTasks.size());
   for (CTodoItem* task : m_rowTasks) {
     for (CTodoItem* item = task->GetParent(); item != nullptr; item = item->GetParent()) {
-      if (rows.count(item) != 0) continue;
+      if (rows.Contains(item)) continue;
       // Everything above an ancestor already released was released with it.
-      if (!released.insert(item).second) break;
+      if (!released.Insert(item)) break;
       item->FreeSortKey(FALSE);
     }
   }
   m_rowTasks.clear();
   m_openChildCounts.clear();
+  m_pLastParent = nullptr;
 }
 
 int CTodoPriorityCalculator::OpenChildCountOf(const CTodoItem* parent) {
-  if (parent->GetChildCount() <= kCachedFamilySize) return parent->GetOpenChildCount();
+  if (parent == m_pLastParent) return m_nLastOpenChildCount;
+  m_pLastParent = parent;
   auto found = m_openChildCounts.find(parent);
-  if (found != m_openChildCounts.end()) return found->second;
+  if (found != m_openChildCounts.end()) return m_nLastOpenChildCount = found->second;
   const int count = parent->GetOpenChildCount();
   m_openChildCounts.emplace(parent, count);
-  return count;
+  return m_nLastOpenChildCount = count;
 }
 
 void CTodoPriorityCalculator::BuildSortKey(CTodoItem* task) {
@@ -162,9 +217,9 @@ void CTodoPriorityCalculator::BuildSortKey(CTodoItem* task) {
 
   int closeness = 0;
   if (task->HasDueDateInherited()) {
-    double due = 0.0;
-    const DWORD status = task->GetDateStatus(&due);
-    if (status & DATESTATUS_OVERDUE) {
+    const CScheduledDates dates(task);
+    const double due = dates.GetDue();
+    if (dates.IsOverdue(m_dtNow)) {
       closeness = 30;
     } else {
       // A start-only schedule reads as due on day 0, far in the past.
@@ -202,9 +257,9 @@ void CTodoPriorityCalculator::CalculatePriority(CTodoItem* task) {
                                                     : GetFactor(task->GetUrgency());
   const double urgency = parentValues[1] * urgencyFactor;
 
-  double due = 0.0;
-  double start = 0.0;
-  task->GetDateStatus(&due, &start);
+  const CScheduledDates dates(task);
+  const double due = dates.GetDue();
+  const double start = dates.GetStart();
   int dateCase;
   if (m_dDueDateWeight == 0.0 && m_dStartDateWeight == 0.0)
     dateCase = 0;
@@ -280,7 +335,79 @@ bool CTodoPriorityCalculator::RowLess(const CTodoListRow* a, const CTodoListRow*
   return false;
 }
 
+namespace {
+
+// A row's place in the order, read once before sorting so that comparing
+// touches neither the row nor its task. `words` hold the classic key
+// big-endian (compared as numbers, they compare as the bytes do), or the
+// score's order-preserving bits.
+struct RowOrder {
+  uint64_t words[4];
+  LONG groupOrder;
+  int kind;  // 0 item with a value, 1 item without, 2 header
+  LPCTSTR text;
+  size_t index;
+};
+
+uint64_t ScoreBits(double score) {
+  // Larger first: a number's bits made to compare as the numbers do.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &score, sizeof bits);
+  return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+RowOrder ReadRowOrder(const CTodoListRow* row, LONG sortType, size_t index) {
+  RowOrder order{{0, 0, 0, 0}, row->GetGroupOrder(), 2, nullptr, index};
+  if (row->GetRowType() != TODOLIST_ROW_ITEM) {
+    order.text = row->GetText() ? row->GetText() : u"";
+    return order;
+  }
+  const BYTE* key = row->GetTodoItem() ? row->GetTodoItem()->GetSortKey() : nullptr;
+  order.kind = key != nullptr ? 0 : 1;
+  if (key == nullptr) return order;
+  if (sortType == 0) {
+    BYTE bytes[32] = {};
+    std::memcpy(bytes, key, CTodoPriorityCalculator::kSortKeySize);
+    for (int w = 0; w < 4; ++w)
+      for (int b = 0; b < 8; ++b) order.words[w] = order.words[w] << 8 | bytes[w * 8 + b];
+  } else if (sortType == 1) {
+    double score = 0.0;
+    std::memcpy(&score, key + CTodoPriorityCalculator::kScoreIndex * sizeof(double), sizeof score);
+    // A score that is not a number sorts after every number (whose bits
+    // are never 0); the two zeros are equal.
+    if (score == 0.0) score = 0.0;
+    order.words[0] = std::isnan(score) ? 0 : ScoreBits(score);
+  }
+  return order;
+}
+
+// RowLess over the read values, with the list position breaking ties.
+bool OrderLess(const RowOrder& a, const RowOrder& b) {
+  if (a.groupOrder != b.groupOrder) return a.groupOrder > b.groupOrder;
+  const bool aItem = a.kind != 2;
+  const bool bItem = b.kind != 2;
+  if (aItem != bItem) return aItem;
+  if (!aItem) {
+    const int text = _wcsicmp(a.text, b.text);
+    if (text != 0) return text < 0;
+  } else if (a.kind != b.kind) {
+    return a.kind == 0;
+  } else if (a.kind == 0) {
+    for (int w = 0; w < 4; ++w)
+      if (a.words[w] != b.words[w]) return a.words[w] > b.words[w];
+  }
+  return a.index < b.index;
+}
+
+}  // namespace
+
 void CTodoPriorityCalculator::SortRows(std::vector<CTodoListRow*>& rows, LONG sortType) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [sortType](const CTodoListRow* a, const CTodoListRow* b) { return RowLess(a, b, sortType); });
+  std::vector<RowOrder> orders;
+  orders.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) orders.push_back(ReadRowOrder(rows[i], sortType, i));
+  std::sort(orders.begin(), orders.end(), OrderLess);
+  std::vector<CTodoListRow*> sorted;
+  sorted.reserve(rows.size());
+  for (const RowOrder& order : orders) sorted.push_back(rows[order.index]);
+  rows.swap(sorted);
 }

@@ -22,7 +22,6 @@
 #include "platform/base/Types.h"
 
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class CDatabaseConfig;
@@ -48,7 +47,8 @@ class CTodoPriorityCalculator {
   void CalculateRows(const Rows& rows) {
     BeginPass();
     for (CTodoListRow* row : rows)
-      if (row != nullptr && row->GetTodoItem() != nullptr) CalculateRowTask(row->GetTodoItem());
+      if (row != nullptr && row->GetTodoItem() != nullptr) m_rowTasks.push_back(row->GetTodoItem());
+    CalculateRowTasks();
     EndPass();
   }
 
@@ -76,7 +76,7 @@ class CTodoPriorityCalculator {
  private:
   void ReadSettings();
   void BeginPass();
-  void CalculateRowTask(CTodoItem* task);
+  void CalculateRowTasks();
   void EndPass();
   int OpenChildCountOf(const CTodoItem* parent);
 
@@ -91,8 +91,11 @@ class CTodoPriorityCalculator {
   double m_dWeeklyGoalWeight = 5.0;
   BOOL m_bOverdueBoost = FALSE;
 
-  // One pass: the row tasks, and the open-child counts of large families
-  // (counting them again for each of a thousand siblings would be quadratic).
+  // One pass: the row tasks, and the open-child count of each family met
+  // (counted again for every sibling, a large family would be quadratic).
   std::vector<CTodoItem*> m_rowTasks;
   std::unordered_map<const CTodoItem*, int> m_openChildCounts;
+  // The family asked last: rows come in the tree's order, siblings together.
+  const CTodoItem* m_pLastParent = nullptr;
+  int m_nLastOpenChildCount = 0;
 };

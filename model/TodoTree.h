@@ -61,6 +61,36 @@ struct TODOLIST_BUILD_CONTEXT {
   // Tasks by ID for the predecessor tests, made on first use.
   std::unordered_map<LONG, CTodoItem*> index;
   bool indexed = false;
+  // The same as a table from `indexBase` on, used when the IDs are dense:
+  // per ID 0 (no task), 1 (open) or 2 (complete).
+  std::vector<BYTE> indexTable;
+  LONGLONG indexBase = 0;
+  // An ancestor of the start item hides the whole examined branch.
+  BOOL hiddenAbove = FALSE;
+  // One pass (CollectTodoItems): the walk passes every task of the tree once,
+  // collecting below the start item and only noting the task elsewhere, and
+  // the dependency tests wait until the walk is over.
+  bool onePass = false;
+  CTodoItem* start = nullptr;
+  struct Noted {
+    CTodoItem* item;
+    LONG id;
+    bool complete;
+  };
+  std::vector<Noted> all;  // every task, in pre-order
+  struct Passed {
+    CTodoItem* item;
+    bool listed;  // passed the context test too
+  };
+  std::vector<Passed> passed;  // tasks that passed every other test, in order
+  // What [begin, end) of `passed` holds exists only when the task's
+  // predecessors are complete.
+  struct Gate {
+    const CTodoItem* item;
+    size_t begin;
+    size_t end;
+  };
+  std::vector<Gate> gates;
 };
 
 // The statistics of the data-file information dialog.
@@ -193,6 +223,8 @@ class CTodoTree {
   BOOL PassesContextTest(const CTodoItem* item, const TODOLIST_BUILD_CONTEXT* context) const;
   // ArePredecessorsComplete over the builder's index of the tree.
   BOOL ArePredecessorsComplete(const CTodoItem* item, TODOLIST_BUILD_CONTEXT* context);
+  // The end of a one-pass build: the dependency tests, then the list.
+  void FinishOnePass(TODOLIST_BUILD_CONTEXT* context);
 
   BOOL m_bAutoDelete = TRUE;
   std::vector<CTodoItem*> m_items;

@@ -9,6 +9,7 @@
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
@@ -171,6 +172,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::rc::DialogTem
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
+  platform::controls::RegisterControlClasses();  // any template may name the basic controls
   DialogState state;
   if ((t->style & DS_SETFONT) && t->face && *t->face && t->point_size) {
     state.font = MakeDialogFont(t->face, t->point_size, t->weight, t->italic);
@@ -327,6 +329,21 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         s.ownsFont = false;
       });
       return 0;
+    case WM_ERASEBKGND: {
+      // The dialog's colour is the one it answers for WM_CTLCOLORDLG.
+      HDC dc = (HDC)wParam;
+      auto brush = (HBRUSH)::SendMessage(dialog, WM_CTLCOLORDLG, wParam, (LPARAM)dialog);
+      RECT rc{};
+      ::GetClientRect(dialog, &rc);
+      ::FillRect(dc, &rc, brush ? brush : ::GetSysColorBrush(COLOR_STATIC));
+      return 1;
+    }
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      // Labels, check boxes and radio buttons sit on the dialog's own colour.
+      ::SetBkColor((HDC)wParam, ::GetSysColor(COLOR_STATIC));
+      return (LRESULT)::GetSysColorBrush(COLOR_STATIC);
     case WM_NEXTDLGCTL: {
       HWND next = lParam ? (HWND)wParam : GetNextDlgTabItem(dialog, ::GetFocus(), wParam != 0);
       if (next) ::SetFocus(next);

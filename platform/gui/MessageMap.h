@@ -152,10 +152,12 @@
 #define ON_WM_KEYDOWN() AFX_WM_KEY(WM_KEYDOWN, OnKeyDown)
 #define ON_WM_KEYUP() AFX_WM_KEY(WM_KEYUP, OnKeyUp)
 #define ON_WM_CHAR() AFX_WM_KEY(WM_CHAR, OnChar)
+// The sender may be a slider or spin with a wrapper of its own: the pointer is
+// only a CScrollBar by name (compare it, do not call through it).
 #define ON_WM_HSCROLL()                                                                                 \
-  AFX_WM(WM_HSCROLL, _p->OnHScroll(LOWORD(_c.wParam), HIWORD(_c.wParam), (CScrollBar*)CWnd::FromHandle((HWND)_c.lParam));)
+  AFX_WM(WM_HSCROLL, _p->OnHScroll(LOWORD(_c.wParam), HIWORD(_c.wParam), reinterpret_cast<CScrollBar*>(CWnd::FromHandle((HWND)_c.lParam)));)
 #define ON_WM_VSCROLL()                                                                                 \
-  AFX_WM(WM_VSCROLL, _p->OnVScroll(LOWORD(_c.wParam), HIWORD(_c.wParam), (CScrollBar*)CWnd::FromHandle((HWND)_c.lParam));)
+  AFX_WM(WM_VSCROLL, _p->OnVScroll(LOWORD(_c.wParam), HIWORD(_c.wParam), reinterpret_cast<CScrollBar*>(CWnd::FromHandle((HWND)_c.lParam)));)
 
 // Drawing and menus. OnCtlColor gets the CTLCOLOR_* kind (message -
 // WM_CTLCOLORMSGBOX) and answers the brush; a control's own map can take its

@@ -43,6 +43,11 @@ class ButtonControl : public Control {
         if (LOWORD(lParam)) Invalidate();
         return 0;
       case BM_CLICK: Click(); return 0;
+      case WM_CREATE:
+        // A group box lets taps through to the controls it frames.
+        if (Type() == BS_GROUPBOX)
+          SetWindowLong(hwnd(), GWL_EXSTYLE, GetWindowLong(hwnd(), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+        return 0;
       case WM_GETDLGCODE: return DialogCode();
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:

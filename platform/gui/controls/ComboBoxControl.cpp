@@ -73,6 +73,13 @@ class ComboBoxControl : public Control {
       }
       case CB_SHOWDROPDOWN: Drop(wParam != 0); return TRUE;
       case CB_GETDROPPEDSTATE: return dropped_;
+      case CB_GETCOMBOBOXINFO: {
+        auto* info = reinterpret_cast<COMBOBOXINFO*>(lParam);
+        if (!info) return FALSE;
+        *info = {sizeof(COMBOBOXINFO), TextRect(), ButtonRect(), dropped_ ? STATE_SYSTEM_PRESSED : 0, hwnd(),
+                 edit_ ? edit_ : hwnd(), list_};
+        return TRUE;
+      }
       case CB_GETDROPPEDCONTROLRECT:
         if (lParam) *reinterpret_cast<RECT*>(lParam) = DroppedRect();
         return CB_OKAY;
@@ -280,3 +287,7 @@ class ComboBoxControl : public Control {
 void RegisterComboBoxClass() { RegisterControl<ComboBoxControl>(u"COMBOBOX"); }
 
 }  // namespace platform::controls
+
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info) {
+  return static_cast<BOOL>(SendMessage(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(info)));
+}

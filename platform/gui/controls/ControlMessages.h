@@ -83,6 +83,15 @@ struct SCROLLINFO {
 };
 using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
+// The scroll calls on a scroll bar control (bar SB_CTL); other bars fail
+// with ERROR_INVALID_PARAMETER. SetScrollInfo and SetScrollPos answer the
+// position (the old one for SetScrollPos).
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
 
 // Combo boxes.
 constexpr UINT CB_GETEDITSEL = 0x0140;
@@ -109,6 +118,21 @@ constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
 constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr UINT CB_GETCOMBOBOXINFO = 0x0164;
+// The parts of a combo box: its field and button, and the windows of its
+// edit (the combo box itself for a drop-down list) and of its list.
+struct COMBOBOXINFO {
+  DWORD cbSize;
+  RECT rcItem;
+  RECT rcButton;
+  DWORD stateButton;  // STATE_SYSTEM_PRESSED while dropped
+  HWND hwndCombo;
+  HWND hwndItem;
+  HWND hwndList;
+};
+using PCOMBOBOXINFO = COMBOBOXINFO*;
+constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
 constexpr LRESULT CB_OKAY = 0;
 constexpr LRESULT CB_ERR = -1;
 constexpr LRESULT CB_ERRSPACE = -2;
@@ -276,6 +300,19 @@ struct TCHITTESTINFO {
   POINT pt;
   UINT flags;
 };
+constexpr UINT TCHT_NOWHERE = 0x0001;
+constexpr UINT TCHT_ONITEMICON = 0x0002;
+constexpr UINT TCHT_ONITEMLABEL = 0x0004;
+constexpr UINT TCHT_ONITEM = TCHT_ONITEMICON | TCHT_ONITEMLABEL;
+using LPTCHITTESTINFO = TCHITTESTINFO*;
+constexpr UINT TCM_SETITEMSIZE = TCM_FIRST + 41;
+constexpr UINT TCM_GETCURFOCUS = TCM_FIRST + 47;
+constexpr UINT TCM_SETCURFOCUS = TCM_FIRST + 48;
+
+// The common-control version a control follows (any control answers).
+constexpr UINT CCM_FIRST = 0x2000;
+constexpr UINT CCM_SETVERSION = CCM_FIRST + 0x7;
+constexpr UINT CCM_GETVERSION = CCM_FIRST + 0x8;
 
 // Date/time pickers.
 constexpr UINT DTM_FIRST = 0x1000;
@@ -284,6 +321,7 @@ constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;
 constexpr UINT DTM_GETRANGE = DTM_FIRST + 3;
 constexpr UINT DTM_SETRANGE = DTM_FIRST + 4;
 constexpr UINT DTM_SETFORMAT = DTM_FIRST + 50;
+constexpr UINT DTM_GETMONTHCAL = DTM_FIRST + 8;
 constexpr LRESULT GDT_ERROR = -1;
 constexpr DWORD GDT_VALID = 0;
 constexpr DWORD GDT_NONE = 1;
@@ -299,6 +337,61 @@ struct NMDATETIMECHANGE {
 };
 using LPNMDATETIMECHANGE = NMDATETIMECHANGE*;
 
+// Custom draw (NM_CUSTOMDRAW of the list and tree views): the control asks
+// before and after painting, and per item when the answer asked for it.
+constexpr DWORD CDDS_PREPAINT = 0x00000001;
+constexpr DWORD CDDS_POSTPAINT = 0x00000002;
+constexpr DWORD CDDS_PREERASE = 0x00000003;
+constexpr DWORD CDDS_POSTERASE = 0x00000004;
+constexpr DWORD CDDS_ITEM = 0x00010000;
+constexpr DWORD CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+constexpr DWORD CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+constexpr DWORD CDDS_SUBITEM = 0x00020000;
+constexpr LRESULT CDRF_DODEFAULT = 0x00000000;
+constexpr LRESULT CDRF_NEWFONT = 0x00000002;
+constexpr LRESULT CDRF_SKIPDEFAULT = 0x00000004;
+constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x00000010;
+constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x00000020;
+constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x00000020;
+constexpr LRESULT CDRF_NOTIFYPOSTERASE = 0x00000040;
+constexpr UINT CDIS_SELECTED = 0x0001;
+constexpr UINT CDIS_GRAYED = 0x0002;
+constexpr UINT CDIS_DISABLED = 0x0004;
+constexpr UINT CDIS_CHECKED = 0x0008;
+constexpr UINT CDIS_FOCUS = 0x0010;
+constexpr UINT CDIS_DEFAULT = 0x0020;
+constexpr UINT CDIS_HOT = 0x0040;
+constexpr UINT CDIS_MARKED = 0x0080;
+constexpr UINT CDIS_INDETERMINATE = 0x0100;
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  DWORD dwDrawStage;
+  HDC hdc;
+  RECT rc;
+  DWORD_PTR dwItemSpec;
+  UINT uItemState;
+  LPARAM lItemlParam;
+};
+using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
+
+// Items whose text or image the owner gives on demand (TVN_GETDISPINFO,
+// LVN_GETDISPINFO).
+#define LPSTR_TEXTCALLBACK ((LPTSTR)(LONG_PTR)-1)
+constexpr int I_IMAGECALLBACK = -1;
+constexpr int I_IMAGENONE = -2;
+
+// Tap-and-hold: on a tap a control first asks its parent with
+// NM_RECOGNIZEGESTURE (an answer other than 0 means "no gesture here"), then
+// hands the tap to the shell's recogniser, which sends the context-menu
+// gesture to the parent when the stylus is held.
+constexpr UINT NM_RECOGNIZEGESTURE = NM_FIRST - 16;
+struct NMRGINFO {
+  NMHDR hdr;
+  POINT ptAction;        // screen coordinates
+  DWORD_PTR dwItemSpec;  // the control's item under the tap (tree: HTREEITEM)
+};
+using PNMRGINFO = NMRGINFO*;
+
 // Common-control initialisation (registers our control classes).
 struct INITCOMMONCONTROLSEX {
   DWORD dwSize;
@@ -311,5 +404,15 @@ namespace platform::controls {
 // Registers every basic control class once (any thread); the window
 // manager or the framework calls this before the first dialog.
 void RegisterControlClasses();
+
+// The shell's tap-and-hold recogniser, set once the shell is up: answers
+// TRUE when the stylus stayed down (it has told the control's parent; the
+// control then treats the tap as used up), FALSE for a plain tap, leaving
+// the button-up message for the control. Without one every tap is plain.
+using HoldRecognizer = BOOL (*)(HWND control, POINT screenPoint, DWORD_PTR itemSpec);
+void SetHoldRecognizer(HoldRecognizer recognizer);
+BOOL RecognizeHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec);
 }  // namespace platform::controls
+
+#include "platform/gui/controls/TreeViewMessages.h"
 
