@@ -252,6 +252,7 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
   std::unique_ptr<CUndoActionNote> noteAction;
   std::unique_ptr<CTodoViewIndexItem> starEntry;  // joins the list on success
   bool reminderMoved = false;
+  bool copySaved = false;  // the copy has a row of its own
   hr = S_OK;
 
   if (!m_pItem->GetRecDNCCCopy()) {
@@ -291,7 +292,10 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
       hr = ProcessReminderItem(m_pItem, shift);
       reminderMoved = SUCCEEDED(hr) && m_pItem->GetReminder() != nullptr;
     }
-    if (SUCCEEDED(hr)) hr = StampAndSave(copy.get());
+    if (SUCCEEDED(hr)) {
+      hr = StampAndSave(copy.get());
+      copySaved = SUCCEEDED(hr);
+    }
     if (SUCCEEDED(hr) && copy->GetStarred()) {
       IModelHost* host = GetModelHost();
       CTodoViewIndexItems* entries = host ? host->GetViewIndexItems() : nullptr;
@@ -345,11 +349,11 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
   if (FAILED(hr)) {
     UndoRecurringWrites(starEntry.get(), reminderMoved);
     // A copy that was saved goes out of the file with its note and links.
-    if (copy && !copy->IsNew()) {
+    if (copySaved) {
       copy->SetDeleted(TRUE);
       const HRESULT removed = m_pProvider->SaveTodoItem(copy.get(), FALSE);
       if (FAILED(removed)) GetLog()->Write(u"Unable to save a to-do item, hr = 0x%.8X", static_cast<unsigned>(removed));
-    } else if (noteCopy && !noteCopy->IsNew()) {
+    } else if (noteCopy && noteCopy->GetID() > 0 && copy && copy->GetNoteID() == noteCopy->GetID()) {
       noteCopy->SetDeleted(TRUE);
       m_pProvider->SaveNote(noteCopy.get());
     }
