@@ -1,10 +1,12 @@
 #include "app/AppContext.h"
 
 #include "app/AppMessages.h"
+#include "model/CompleteTaskHandler.h"
 #include "model/PlaceItems.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItems.h"
+#include "model/UndoManager.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Message.h"
@@ -22,11 +24,6 @@
 #include "storage/MainLog.h"
 
 #include <exception>
-
-#if __has_include("model/UndoManager.h")
-#include "model/UndoManager.h"
-#define VORBEL_HAS_UNDO_MANAGER 1
-#endif
 
 namespace {
 
@@ -118,16 +115,12 @@ void CAppContext::SetDataProvider(CDataProvider* provider) {
   if (provider != nullptr) {
     m_pDatabaseConfig = new CDatabaseConfig(provider);
     m_pDatabaseConfig->SetShowRecurSignEnabled(m_settings.m_nShowRecurSignEnabled);
-#ifdef VORBEL_HAS_UNDO_MANAGER
     m_pUndoManager = new CUndoManager();
-#endif
   }
 }
 
 void CAppContext::DeleteUndoManager() {
-#ifdef VORBEL_HAS_UNDO_MANAGER
   Guarded(u"undo manager", [this] { delete m_pUndoManager; });
-#endif
   m_pUndoManager = nullptr;
 }
 
@@ -156,9 +149,7 @@ void CAppContext::ReleaseData(BOOL bReleaseProvider) {
   m_pPlaces = nullptr;
   Guarded(u"view order", [this] { delete m_pViewIndexes; });
   m_pViewIndexes = nullptr;
-#ifdef VORBEL_HAS_UNDO_MANAGER
   if (m_pUndoManager != nullptr) Guarded(u"undo steps", [this] { m_pUndoManager->Clear(); });
-#endif
   if (!bReleaseProvider) return;
   if (m_pProvider != nullptr) Guarded(u"view-order rows", [this] { m_pProvider->PurgeViewIndexes(); });
   Guarded(u"data provider", [this] { delete m_pProvider; });
@@ -322,7 +313,7 @@ int CAppContext::ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill)
 }
 
 void CAppContext::TaskCompleted(CTodoItem* item, CTodoItem* completedCopy, BOOL subtasksReopened) {
-  TASK_COMPLETED_DATA data{item, completedCopy, static_cast<UINT_PTR>(subtasksReopened ? 1 : 0)};
+  TASK_COMPLETED_DATA data{item, completedCopy, subtasksReopened ? TRUE : FALSE};
   m_pUi->SendToDescendants(WM_TASK_COMPLETED, reinterpret_cast<WPARAM>(&data), 0);
 }
 

@@ -10,8 +10,8 @@
 // The requests that other processes send to the notify window travel as
 // WM_COPYDATA codes and are not listed here.
 //
-// Records that travel by address within one process (the completion record,
-// the drop record) use pointer-sized fields.
+// Records that travel by address within one process (the drop record here,
+// the completion record of the task model) use pointer-sized fields.
 //
 // Thread rules: constants only.
 #pragma once
@@ -19,8 +19,6 @@
 #include "platform/base/Types.h"
 #include "platform/gui/WinMessages.h"
 #include "storage/ProgressMessages.h"
-
-class CTodoItem;
 
 // Delivery: P posted, S sent, D sent to all descendants of the main window
 // (DF: only framework windows), C sent to the direct children.
@@ -48,7 +46,9 @@ constexpr UINT WM_DUE_DATE_TAPPED = WM_USER + 0x70;
 // WM_USER + 0x71 and WM_USER + 0x75 are private to the recurrence wizard's pages.
 // S, tree control to its page. wParam the tree item; lParam 0. Open the recurrence wizard.
 constexpr UINT WM_RECURRENCE_ICON_TAPPED = WM_USER + 0x72;
-// D, after a recurring completion. wParam a TASK_COMPLETED_DATA*; lParam 0.
+// D, after a recurring completion. wParam a TASK_COMPLETED_DATA* (the task
+// model's record: the task, its completed copy or null, the subtasks-re-opened
+// flag); lParam 0.
 constexpr UINT WM_TASK_COMPLETED = WM_USER + 0x73;
 // S to itself from a dialog's initialisation, or DF after the options dialog; 0, 0.
 constexpr UINT WM_APPLY_APPEARANCE = WM_USER + 0x74;
@@ -110,13 +110,6 @@ constexpr UINT WM_BRING_TO_FRONT = WM_USER + 302;
 
 static_assert(WM_BEGIN_LABEL_EDIT == 0x466 && WM_STAR_ICON_TAPPED == 0x490);
 static_assert(WM_ACTIVESYNC_TIMER == 0x52C && WM_IS_DATA_LOADED == 0x52D && WM_BRING_TO_FRONT == 0x52E);
-
-// The record of WM_TASK_COMPLETED.
-struct TASK_COMPLETED_DATA {
-  CTodoItem* item;           // the task that recurred
-  CTodoItem* completedCopy;  // its completed copy, or null
-  UINT_PTR subtasksReopened; // 1 when its subtasks were re-opened
-};
 
 // The record of WM_DROP_ITEM (tree item handles of the sending control).
 struct DROP_ITEM_DATA {

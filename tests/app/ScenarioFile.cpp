@@ -1,6 +1,7 @@
 #include "tests/app/ScenarioFile.h"
 
 #include "app/AppMessages.h"
+#include "model/CompleteTaskHandler.h"
 #include "platform/base/Bstr.h"
 #include "storage/DataProvider.h"
 
@@ -30,10 +31,31 @@ std::string Hex(const std::vector<BYTE>& bytes) {
   return text;
 }
 
+// The store keeps these numbers only when they are 1 or more (else NULL,
+// which reads back as the field's default); memory may hold 0 or -1 for them.
+void AsTheStoreKeepsIt(CTodoItem* item) {
+  auto fold = [](LONG value, LONG fallback) { return value < 1 ? fallback : value; };
+  CTodoItem defaults;
+  item->SetParentItemID(fold(item->GetParentItemID(), defaults.GetParentItemID()));
+  item->SetGoalFor(fold(item->GetGoalFor(), defaults.GetGoalFor()));
+  item->SetRecOccurrences(fold(item->GetRecOccurrences(), defaults.GetRecOccurrences()));
+  item->SetRecInterval(fold(item->GetRecInterval(), defaults.GetRecInterval()));
+  item->SetRecInstance(fold(item->GetRecInstance(), defaults.GetRecInstance()));
+  item->SetRecDOWMask(fold(item->GetRecDOWMask(), defaults.GetRecDOWMask()));
+  item->SetRecDayOfMonth(fold(item->GetRecDayOfMonth(), defaults.GetRecDayOfMonth()));
+  item->SetRecMonthOfYear(fold(item->GetRecMonthOfYear(), defaults.GetRecMonthOfYear()));
+  item->SetRecGeneratedCount(fold(item->GetRecGeneratedCount(), defaults.GetRecGeneratedCount()));
+  item->SetSatisfaction(fold(item->GetSatisfaction(), defaults.GetSatisfaction()));
+  item->SetNoteID(fold(item->GetNoteID(), defaults.GetNoteID()));
+  item->SetFlagID(fold(item->GetFlagID(), defaults.GetFlagID()));
+}
+
 void SnapshotItem(const CTodoItem* item, int depth, std::ostringstream& out) {
   if (item->IsDeleted()) return;
-  std::vector<BYTE> record(item->GetByteSize());
-  if (!record.empty()) item->ToByteArray(record.data());
+  std::unique_ptr<CTodoItem> stored(item->CloneEx(FALSE, TRUE, TRUE));
+  AsTheStoreKeepsIt(stored.get());
+  std::vector<BYTE> record(stored->GetByteSize());
+  if (!record.empty()) stored->ToByteArray(record.data());
   out << std::string(static_cast<size_t>(depth) * 2, ' ') << item->GetID() << ' '
       << platform::Utf16ToUtf8(static_cast<LPCTSTR>(item->GetCaption())) << ' ' << Hex(record) << '\n';
   for (int i = 0; i < item->GetChildCount(); ++i) SnapshotItem(item->GetChild(i), depth + 1, out);
@@ -217,8 +239,31 @@ std::u16string ScenarioTest::FileNote(LONG noteId) {
   return static_cast<LPCTSTR>(note.GetNote());
 }
 
+// Where two snapshots part: the line and the byte of the record.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::istringstream ia(a), ib(b);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    bool ha = static_cast<bool>(std::getline(ia, la));
+    bool hb = static_cast<bool>(std::getline(ib, lb));
+    if (!ha && !hb) return "none";
+    if (la != lb || ha != hb) {
+      size_t i = 0;
+      while (i < la.size() && i < lb.size() && la[i] == lb[i]) ++i;
+      size_t hexStart = la.rfind(' ', i);
+      std::ostringstream out;
+      out << "line " << line << ", memory \"" << la.substr(0, 40) << "...\" file \"" << lb.substr(0, 40)
+          << "...\", from record byte " << (hexStart == std::string::npos ? 0 : (i - hexStart - 1) / 2) << ": memory "
+          << la.substr(i, 24) << " file " << lb.substr(i, 24);
+      return out.str();
+    }
+  }
+}
+
 void ScenarioTest::ExpectMemoryMatchesFile(const std::string& where) {
-  EXPECT_EQ(Snapshot(Tree()), FileSnapshot()) << where;
+  std::string memory = Snapshot(Tree());
+  std::string file = FileSnapshot();
+  EXPECT_TRUE(memory == file) << where << ": memory and file differ at " << FirstDifference(memory, file);
   EXPECT_EQ(ViewOrderSnapshot(Context().GetViewIndexItems()), FileViewOrder()) << where;
 }
 

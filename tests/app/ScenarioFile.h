@@ -156,7 +156,7 @@ std::string ViewOrderSnapshot(CTodoViewIndexItems* entries);
 
 // A data file opened through a fresh application context.
 class ScenarioTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override;
   void TearDown() override;
 
