@@ -75,6 +75,19 @@ TEST_F(CompletionScenarioTest, CompleteUndoRedoAndReload) {
   EXPECT_FALSE(Undo()->CanUndo());
 }
 
+TEST_F(CompletionScenarioTest, UndoingTheCompletionOfATaskWithADueReminderShowsTheReminders) {
+  CTodoItem* task = AddTask(u"Renew the passport");
+  AddReminder(task, DATE(COleDateTime(2026, 1, 2, 8, 0, 0)));
+  LoadFromFile();
+  ASSERT_EQ(SetComplete(Find(u"Renew the passport"), TRUE), S_OK);
+  EXPECT_EQ(m_ui.Count(WM_DISPLAY_REMINDERS), 0);
+
+  ASSERT_EQ(UndoStep(), S_OK);
+  EXPECT_EQ(Find(u"Renew the passport")->GetReminder()->GetReminderState(), 1);
+  EXPECT_EQ(m_ui.Count(WM_DISPLAY_REMINDERS), 1);
+  EXPECT_TRUE(m_ui.messages.back().posted);
+}
+
 TEST_F(CompletionScenarioTest, ReopeningKeepsTheReminderAsItIs) {
   CTodoItem* task = AddTask(u"Call back");
   AddReminder(task, kDue);

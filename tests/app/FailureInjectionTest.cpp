@@ -157,6 +157,16 @@ const Command kCommands[] = {
 // links the file keeps; a failed nested reminder write during a redo leaves
 // the new reminder in memory. Enabled again as each is mended.
 const Command kCommandsWithKnownFaults[] = {
+    {"undo the completion of a task with a reminder and a context",
+     [](FailureInjectionTest& t) {
+       CTodoItem* task = t.AddTask(u"Plain");
+       t.AddReminder(task, kDue);
+       t.AddContext(task, u"Desk");
+       t.LoadFromFile();
+       ASSERT_EQ(t.SetComplete(t.Find(u"Plain"), TRUE), S_OK);
+     },
+     [](FailureInjectionTest& t) { return t.UndoStep(); },
+     true},
     {"purge completed tasks",
      [](FailureInjectionTest& t) { t.BuildPurge(); },
      [](FailureInjectionTest& t) { return t.PurgeAll(); }},
