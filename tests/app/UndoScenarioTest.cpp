@@ -2,6 +2,7 @@
 // completed tasks (children included), and the length of the history at the
 // edges of MaxUndoCount.
 #include "model/DeletedItem.h"
+#include "model/UndoActionTodoItem.h"
 #include "storage/DataProvider.h"
 #include "tests/app/TaskCommands.h"
 
@@ -158,6 +159,28 @@ TEST_F(UndoScenarioTest, DISABLED_UndoOfAPurgeBringsTheChildrenBack) {
   ASSERT_EQ(RedoStep(), S_OK);
   EXPECT_EQ(Find(u"Old project"), nullptr);
   ExpectMemoryMatchesFile("purge redone");
+}
+
+TEST_F(UndoScenarioTest, ReminderGivenToATaskIsTakenBackAndGivenAgain) {
+  AddTask(u"Dentist");
+  LoadFromFile();
+  CTodoItem* task = Find(u"Dentist");
+  std::unique_ptr<CTodoItem> before(task->CloneEx(FALSE, TRUE, TRUE));
+  const LONG reminderId = AddReminder(task, kRecently)->GetID();
+  SaveTask(task);
+  ASSERT_GE(Undo()->AddAction(new CUndoActionTodoItem(Tree(), before.get(), task, nullptr)), 0);
+
+  ASSERT_EQ(UndoStep(), S_OK);
+  EXPECT_EQ(Find(u"Dentist")->GetReminder(), nullptr);
+  EXPECT_EQ(m_notifier.changes, (Changes{{REM_CHANGE_REMOVED, reminderId, 0}}));
+  ExpectMemoryMatchesFile("reminder taken back");
+
+  m_notifier.changes.clear();
+  ASSERT_EQ(RedoStep(), S_OK);
+  CReminderItem* again = Find(u"Dentist")->GetReminder();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(m_notifier.changes, (Changes{{REM_CHANGE_ADDED, again->GetID(), Find(u"Dentist")->GetID()}}));
+  ExpectMemoryMatchesFile("reminder given again");
 }
 
 TEST_F(UndoScenarioTest, PurgeKeepsTasksWithOpenSubtasksWhenAsked) {
