@@ -39,14 +39,18 @@ void AddAction(CUndoStep* step, CUndoAction* action) {
   if (step == nullptr || step->AddAction(action) < 0) delete action;
 }
 
-// The undo action of a task about to leave the file, with its note.
-CUndoActionTodoItem* MakeDeleteAction(CTodoTree* tree, CDataProvider* provider, CTodoItem* item) {
-  CUndoActionNote* noteAction = nullptr;
-  if (item->GetNoteID() > 0 && provider) {
-    CNoteItem note;
-    if (provider->GetNote(item->GetNoteID(), &note) == S_OK)
-      noteAction = new CUndoActionNote(&note, nullptr, item->GetID(), 0);
-  }
+// The note of a task about to leave the file (read before the file loses
+// it with the task), or null.
+std::unique_ptr<CNoteItem> ReadNote(CDataProvider* provider, const CTodoItem* item) {
+  if (item->GetNoteID() <= 0 || provider == nullptr) return nullptr;
+  auto note = std::make_unique<CNoteItem>();
+  if (provider->GetNote(item->GetNoteID(), note.get()) != S_OK) return nullptr;
+  return note;
+}
+
+// The undo action of a task leaving the file, with its note.
+CUndoActionTodoItem* MakeDeleteAction(CTodoTree* tree, const CTodoItem* item, const CNoteItem* note) {
+  CUndoActionNote* noteAction = note ? new CUndoActionNote(note, nullptr, item->GetID(), 0) : nullptr;
   return new CUndoActionTodoItem(tree, item, nullptr, noteAction);
 }
 
@@ -152,6 +156,7 @@ DWORD DeleteVisitor(CTodoTree* tree, CTodoItem* item, int, void* context) {
     if (FAILED(d->hr)) return 1;
     d->stamped = true;
   }
+  std::unique_ptr<CNoteItem> note = d->undoStep ? ReadNote(d->provider, item) : nullptr;
   const LONGLONG previousVersion = item->GetVer();
   item->SetDeleted(TRUE);
   item->SetVer(d->version);
@@ -167,7 +172,7 @@ DWORD DeleteVisitor(CTodoTree* tree, CTodoItem* item, int, void* context) {
     d->hr = hr;
     return 1;
   }
-  if (d->undoStep) AddAction(d->undoStep, MakeDeleteAction(tree, d->provider, item));
+  if (d->undoStep) AddAction(d->undoStep, MakeDeleteAction(tree, item, note.get()));
   if (CReminderItem* reminder = item->GetReminder())
     NotifyReminderServiceItemChange(REM_CHANGE_REMOVED, reminder->GetID(), nullptr);
   tree->RemovePredecessorLinks(item);
@@ -262,7 +267,10 @@ HRESULT CTodoTree::PurgeCompletedItems(CTodoTree* tree, CTodoItem* start, CDataP
         auto* r = static_cast<RecordContext*>(context);
         if (!WillBeDeleted(item)) return 0;
         if (item->IsDeleted() && item->IsDirty()) ++r->marked;
-        if (r->undoStep) AddAction(r->undoStep, MakeDeleteAction(r->undoTree, r->provider, item));
+        if (r->undoStep) {
+          std::unique_ptr<CNoteItem> note = ReadNote(r->provider, item);
+          AddAction(r->undoStep, MakeDeleteAction(r->undoTree, item, note.get()));
+        }
         return 0;
       },
       start, &record);
