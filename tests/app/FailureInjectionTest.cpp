@@ -148,14 +148,16 @@ const Command kCommands[] = {
     {"delete a subtree",
      [](FailureInjectionTest& t) { t.BuildSubtree(); },
      [](FailureInjectionTest& t) { return t.DeleteTask(t.Find(u"Top")); }},
+    {"purge completed tasks",
+     [](FailureInjectionTest& t) { t.BuildPurge(); },
+     [](FailureInjectionTest& t) { return t.PurgeAll(); }},
 };
 
-// Commands whose failed runs still leave memory and file apart: a purge
-// that fails keeps the new version stamps in memory; an undone deletion or
-// purge re-creates tasks under new IDs that collide with IDs later actions
-// of the step still use; a failed link write during an undone edit drops
-// links the file keeps; a failed nested reminder write during a redo leaves
-// the new reminder in memory. Enabled again as each is mended.
+// Commands whose failed runs still leave memory and file apart: an undone
+// deletion or purge re-creates tasks under new IDs that collide with IDs
+// later actions of the step still use; a failed link write during an undone
+// edit drops links the file keeps; a failed nested reminder write during a
+// redo leaves the new reminder in memory. Enabled again as each is mended.
 const Command kCommandsWithKnownFaults[] = {
     {"undo the completion of a task with a reminder and a context",
      [](FailureInjectionTest& t) {
@@ -167,9 +169,6 @@ const Command kCommandsWithKnownFaults[] = {
      },
      [](FailureInjectionTest& t) { return t.UndoStep(); },
      true},
-    {"purge completed tasks",
-     [](FailureInjectionTest& t) { t.BuildPurge(); },
-     [](FailureInjectionTest& t) { return t.PurgeAll(); }},
     {"undo the deletion of a subtree",
      [](FailureInjectionTest& t) {
        t.BuildSubtree();
