@@ -35,6 +35,22 @@ TEST(AppContextTest, InstallsItselfAsTheModelsHostWhileItLives) {
   EXPECT_EQ(GetModelHost(), nullptr);
 }
 
+TEST(AppContextTest, TheProcessContextIsOneObjectThatReleaseEmpties) {
+  CAppContext& context = GetAppContext();
+  EXPECT_EQ(&GetAppContext(), &context);
+  context.SetDataProvider(new CSQLiteDataProvider());
+  context.SetTodoTree(new CTodoTree());
+  EXPECT_NE(context.GetSettings().GetMainLog(), nullptr);
+
+  ReleaseAppContext();
+  EXPECT_EQ(context.GetProvider(), nullptr);
+  EXPECT_EQ(context.GetDatabaseConfig(), nullptr);
+  EXPECT_EQ(context.GetUndoManager(), nullptr);
+  EXPECT_EQ(context.GetTodoTree(), nullptr);
+  EXPECT_EQ(context.GetSettings().GetMainLog(), nullptr);
+  ReleaseAppContext();  // a second release finds nothing left to free
+}
+
 TEST(AppContextTest, ANullProviderLeavesNoPerFileSettingsAndNoUndoHistory) {
   CAppContext context;
   context.GetSettings().m_nShowRecurSignEnabled = 1;
