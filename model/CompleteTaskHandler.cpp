@@ -368,8 +368,12 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
       m_pParent->InsertChildAt(m_pParent->GetChildIndex(m_pItem) + 1, m_pCompletedCopy);
     } else if (m_pTree) {
       m_pTree->InsertAt(m_pTree->GetIndex(m_pItem) + 1, m_pCompletedCopy);
+    } else {
+      // No tree to hold it: the copy lives in the file only.
+      delete m_pCompletedCopy;
+      m_pCompletedCopy = nullptr;
     }
-    AddUndoAction(nullptr, m_pCompletedCopy, noteAction.release());
+    if (m_pCompletedCopy) AddUndoAction(nullptr, m_pCompletedCopy, noteAction.release());
   }
   if (starEntry) {
     IModelHost* host = GetModelHost();

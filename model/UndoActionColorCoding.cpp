@@ -18,7 +18,9 @@ HRESULT CUndoActionColorCoding::Run(bool undo, CDataProvider* provider) {
   if (provider == nullptr) return E_POINTER;
   const Direction direction = GetDirection(undo);
   CColorCodingItem coding;
-  return WriteRecord(direction.useNew, &coding, direction.mode == WriteMode::kDelete, [provider](CDataItem* record) {
-    return provider->SaveColorCoding(static_cast<CColorCodingItem*>(record));
+  return WriteRecord(direction.useNew, &coding, direction.mode == WriteMode::kDelete, [this, provider](CDataItem* record) {
+    auto* written = static_cast<CColorCodingItem*>(record);
+    if (m_nTodoItemID > 0) written->SetTodoItemID(m_nTodoItemID);
+    return provider->SaveColorCoding(written);
   });
 }

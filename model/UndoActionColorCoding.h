@@ -15,6 +15,12 @@ class CUndoActionColorCoding : public CUndoAction {
   HRESULT Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
   HRESULT Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
 
+  // The task the record belongs to, when the store gave the task a new ID
+  // (0: the ID inside the record).
+  void SetTodoItemID(LONG id) { m_nTodoItemID = id; }
+
  private:
   HRESULT Run(bool undo, CDataProvider* provider);
+
+  LONG m_nTodoItemID = 0;
 };

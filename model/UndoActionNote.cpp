@@ -11,6 +11,26 @@ namespace {
 
 bool SameNote(LONG a, LONG b) { return a == b || (a <= 0 && b <= 0); }
 
+// Points a context or task at the note with a new version and saves it; a
+// failed save leaves it as it was.
+template <class Record, class Save>
+HRESULT PointAtNote(CDataProvider* provider, Record* record, LONG noteId, Save save) {
+  if (record == nullptr || SameNote(record->GetNoteID(), noteId)) return S_OK;
+  LONGLONG version = 0;
+  HRESULT hr = UndoNextVersion(provider, &version);
+  if (FAILED(hr)) return hr;
+  const LONG previousNote = record->GetNoteID();
+  const LONGLONG previousVersion = record->GetVer();
+  record->SetNoteID(noteId);
+  record->SetVer(version);
+  hr = save(record);
+  if (FAILED(hr)) {
+    record->SetNoteID(previousNote);
+    record->SetVer(previousVersion);
+  }
+  return hr;
+}
+
 }  // namespace
 
 CUndoActionNote::CUndoActionNote(const CNoteItem* before, const CNoteItem* after, LONG todoItemId, LONG placeId)
@@ -34,36 +54,19 @@ HRESULT CUndoActionNote::Run(bool undo, CDataProvider* provider, CTodoTree* tree
   if (hr != S_OK) return hr;
   const LONG noteId = deleted ? 0 : note.GetID();
   CPlaceItem* place = places && m_nPlaceID > 0 ? places->FindByID(m_nPlaceID) : nullptr;
-  if (place && !SameNote(place->GetNoteID(), noteId)) {
-    LONGLONG version = 0;
-    hr = UndoNextVersion(provider, &version);
-    if (FAILED(hr)) return hr;
-    const LONG previousNote = place->GetNoteID();
-    const LONGLONG previousVersion = place->GetVer();
-    place->SetNoteID(noteId);
-    place->SetVer(version);
-    hr = provider->SavePlace(place);
-    if (FAILED(hr)) {
-      place->SetNoteID(previousNote);
-      place->SetVer(previousVersion);
-      return hr;
-    }
-  }
+  HRESULT referenced = PointAtNote(provider, place, noteId, [provider](CPlaceItem* p) { return provider->SavePlace(p); });
   CTodoItem* item = tree && m_nTodoItemID > 0 ? tree->FindItem(nullptr, m_nTodoItemID) : nullptr;
-  if (item && !SameNote(item->GetNoteID(), noteId)) {
-    LONGLONG version = 0;
-    hr = UndoNextVersion(provider, &version);
-    if (FAILED(hr)) return hr;
-    const LONG previousNote = item->GetNoteID();
-    const LONGLONG previousVersion = item->GetVer();
-    item->SetNoteID(noteId);
-    item->SetVer(version);
-    hr = provider->SaveTodoItem(item, TRUE);
-    if (FAILED(hr)) {
-      item->SetNoteID(previousNote);
-      item->SetVer(previousVersion);
-      return hr;
+  if (SUCCEEDED(referenced)) {
+    referenced =
+        PointAtNote(provider, item, noteId, [provider](CTodoItem* t) { return provider->SaveTodoItem(t, TRUE); });
+  }
+  if (FAILED(referenced)) {
+    // A note brought back that nothing could be pointed at goes again.
+    if (direction.mode == WriteMode::kRestore) {
+      note.SetDeleted(TRUE);
+      provider->SaveNote(&note);
     }
+    return referenced;
   }
   return hr;
 }

@@ -26,7 +26,11 @@ HRESULT CUndoActionReminder::Run(bool undo, CDataProvider* provider, CTodoTree* 
   CReminderItem reminder;
   const HRESULT hr =
       WriteRecord(direction.useNew, &reminder, direction.mode == WriteMode::kDelete,
-                  [provider](CDataItem* record) { return provider->SaveReminder(static_cast<CReminderItem*>(record)); });
+                  [this, provider](CDataItem* record) {
+                    auto* written = static_cast<CReminderItem*>(record);
+                    if (m_nTodoItemID > 0) written->SetTodoItemID(m_nTodoItemID);
+                    return provider->SaveReminder(written);
+                  });
   if (hr != S_OK) return hr;
   if (direction.mode == WriteMode::kDelete) {
     NotifyReminderServiceItemChange(REM_CHANGE_REMOVED, reminder.GetID(), nullptr);

@@ -17,6 +17,12 @@ class CUndoActionReminder : public CUndoAction {
   HRESULT Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
   HRESULT Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
 
+  // The task the record belongs to, when the store gave the task a new ID
+  // (0: the ID inside the record).
+  void SetTodoItemID(LONG id) { m_nTodoItemID = id; }
+
  private:
   HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree);
+
+  LONG m_nTodoItemID = 0;
 };

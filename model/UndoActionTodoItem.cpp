@@ -10,6 +10,8 @@
 #include "storage/DataProvider.h"
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -17,18 +19,78 @@ constexpr double kOneSecond = 1.0 / 86400.0;
 
 double DateValue(const COleDateTime& date) { return CTodoItem::IsDateSet(date) ? date.m_dt : 0.0; }
 
-// Drops the item's context links from `first` on and its predecessor links
-// from `firstPredecessor` on: the ones a failed save left unwritten.
-void DropUnwrittenLinks(CTodoItem* item, int first, int firstPredecessor) {
-  while (item->GetPlaceCount() > first) {
-    CTodoItemPlace* place = item->GetPlace(item->GetPlaceCount() - 1);
-    item->RemovePlace(place);
-    delete place;
+std::vector<CTodoItemPlace*> LinksOf(const CTodoItem* item, const CTodoItemPlace*) {
+  std::vector<CTodoItemPlace*> links;
+  for (int i = 0; item && i < item->GetPlaceCount(); ++i)
+    if (item->GetPlace(i)) links.push_back(item->GetPlace(i));
+  return links;
+}
+
+std::vector<CTodoLink*> LinksOf(const CTodoItem* item, const CTodoLink*) {
+  std::vector<CTodoLink*> links;
+  for (int i = 0; item && i < item->GetPredecessorCount(); ++i)
+    if (item->GetPredecessor(i)) links.push_back(item->GetPredecessor(i));
+  return links;
+}
+
+LONG KeyOf(const CTodoItemPlace* link) { return link->GetPlaceID(); }
+LONG KeyOf(const CTodoLink* link) { return link->GetLinkedItemID(); }
+void Detach(CTodoItem* item, CTodoItemPlace* link) { item->RemovePlace(link); }
+void Detach(CTodoItem* item, CTodoLink* link) { item->RemovePredecessor(link); }
+void Attach(CTodoItem* item, CTodoItemPlace* link) { item->AddPlace(link); }
+void Attach(CTodoItem* item, CTodoLink* link) { item->AddPredecessor(link); }
+
+// Writes one kind of link of the task `id`: the other version's links that
+// the target lacks are saved deleted, then every target link. `inFile`
+// follows what the file holds: the other version's links before the run
+// (none when there is no other version), changed by each save that worked.
+template <class Link, class Save>
+HRESULT WriteLinks(const CTodoItem* target, const CTodoItem* other, LONG id, BOOL deleted, Save save,
+                   std::set<LONG>* inFile) {
+  std::set<LONG> targetKeys;
+  for (const Link* link : LinksOf(target, static_cast<const Link*>(nullptr))) targetKeys.insert(KeyOf(link));
+  const std::vector<Link*> otherLinks = LinksOf(other, static_cast<const Link*>(nullptr));
+  for (const Link* link : otherLinks) inFile->insert(KeyOf(link));
+  for (Link* link : otherLinks) {
+    if (targetKeys.count(KeyOf(link))) continue;
+    link->SetTodoItemID(id);
+    link->SetDeleted(TRUE);
+    const HRESULT hr = save(link);
+    if (FAILED(hr)) return hr;
+    inFile->erase(KeyOf(link));
   }
-  while (item->GetPredecessorCount() > firstPredecessor) {
-    CTodoLink* link = item->GetPredecessor(item->GetPredecessorCount() - 1);
-    item->RemovePredecessor(link);
+  for (Link* link : LinksOf(target, static_cast<const Link*>(nullptr))) {
+    link->SetTodoItemID(id);
+    link->SetDeleted(deleted);
+    const HRESULT hr = save(link);
+    link->SetDeleted(FALSE);
+    if (FAILED(hr)) return hr;
+    if (deleted)
+      inFile->erase(KeyOf(link));
+    else
+      inFile->insert(KeyOf(link));
+  }
+  return S_OK;
+}
+
+// After a failed link write: the item keeps exactly the links the file has.
+template <class Link>
+void KeepLinksInFile(CTodoItem* item, const CTodoItem* other, const std::set<LONG>& inFile) {
+  std::set<LONG> kept;
+  for (Link* link : LinksOf(item, static_cast<const Link*>(nullptr))) {
+    if (inFile.count(KeyOf(link))) {
+      kept.insert(KeyOf(link));
+      continue;
+    }
+    Detach(item, link);
     delete link;
+  }
+  for (const Link* link : LinksOf(other, static_cast<const Link*>(nullptr))) {
+    if (!inFile.count(KeyOf(link)) || kept.count(KeyOf(link))) continue;
+    auto* copy = static_cast<Link*>(link->Clone());
+    copy->SetTodoItemID(item->GetID());
+    copy->SetDeleted(FALSE);
+    Attach(item, copy);
   }
 }
 
@@ -72,36 +134,53 @@ HRESULT CUndoActionTodoItem::Redo(CDataProvider* provider, CTodoTree* tree, CPla
 HRESULT CUndoActionTodoItem::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
   if (provider == nullptr || tree == nullptr) return E_POINTER;
   const Direction direction = GetDirection(undo);
-  HRESULT hr = WriteItem(direction, provider, tree);
-  if (hr != S_OK) return hr;
-  CUndoAction* nested[] = {m_pNoteAction.get(), m_pReminderAction.get(), m_pColorCodingAction.get()};
-  for (CUndoAction* action : nested) {
-    if (action == nullptr) continue;
-    hr = undo ? action->Undo(provider, tree, places) : action->Redo(provider, tree, places);
-    if (FAILED(hr)) break;
+  // The reminder and colour coding as the file has them before the run.
+  std::unique_ptr<CReminderItem> fileReminder;
+  std::unique_ptr<CColorCodingItem> fileCoding;
+  if (const CTodoItem* live = tree->FindItem(nullptr, GetStoredID(direction.useNew))) {
+    if (live->GetReminder()) fileReminder.reset(static_cast<CReminderItem*>(live->GetReminder()->Clone()));
+    if (live->GetColorCoding()) fileCoding.reset(static_cast<CColorCodingItem*>(live->GetColorCoding()->Clone()));
   }
-  // The nested writes may have put a row under a new ID.
-  if (direction.mode != WriteMode::kDelete) {
-    if (CTodoItem* live = tree->FindItem(nullptr, GetStoredID(direction.useNew)))
-      AdoptSubRecordIDs(live, direction.useNew);
+  BOOL applied = FALSE;
+  HRESULT hr = WriteItem(direction, provider, tree, &applied);
+  bool reminderWritten = m_pReminderAction == nullptr;
+  bool codingWritten = m_pColorCodingAction == nullptr;
+  if (hr == S_OK) {
+    CUndoAction* nested[] = {m_pNoteAction.get(), m_pReminderAction.get(), m_pColorCodingAction.get()};
+    for (CUndoAction* action : nested) {
+      if (action == nullptr) continue;
+      hr = undo ? action->Undo(provider, tree, places) : action->Redo(provider, tree, places);
+      if (FAILED(hr)) break;
+      if (action == m_pReminderAction.get()) reminderWritten = true;
+      if (action == m_pColorCodingAction.get()) codingWritten = true;
+    }
   }
+  if (!applied || direction.mode == WriteMode::kDelete) return hr;
+  CTodoItem* live = tree->FindItem(nullptr, GetStoredID(direction.useNew));
+  if (live == nullptr) return hr;
+  // A sub-record whose write did not happen stays as the file has it; one
+  // that was written may have got a new row ID.
+  if (!reminderWritten) live->SetReminder(fileReminder.release());
+  if (!codingWritten) live->SetColorCoding(fileCoding.release());
+  AdoptSubRecordIDs(live, direction.useNew, reminderWritten, codingWritten);
   return hr;
 }
 
-void CUndoActionTodoItem::AdoptSubRecordIDs(CTodoItem* item, bool useNew) const {
-  if (CReminderItem* reminder = item->GetReminder()) {
+void CUndoActionTodoItem::AdoptSubRecordIDs(CTodoItem* item, bool useNew, bool reminder, bool coding) const {
+  if (CReminderItem* sub = reminder ? item->GetReminder() : nullptr) {
     const LONG id = m_pReminderAction ? m_pReminderAction->GetStoredID(useNew) : -1;
-    if (id > 0) reminder->SetID(id);
-    reminder->SetTodoItemID(item->GetID());
+    if (id > 0) sub->SetID(id);
+    sub->SetTodoItemID(item->GetID());
   }
-  if (CColorCodingItem* coding = item->GetColorCoding()) {
+  if (CColorCodingItem* sub = coding ? item->GetColorCoding() : nullptr) {
     const LONG id = m_pColorCodingAction ? m_pColorCodingAction->GetStoredID(useNew) : -1;
-    if (id > 0) coding->SetID(id);
-    coding->SetTodoItemID(item->GetID());
+    if (id > 0) sub->SetID(id);
+    sub->SetTodoItemID(item->GetID());
   }
 }
 
-HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider* provider, CTodoTree* tree) {
+HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider* provider, CTodoTree* tree,
+                                       BOOL* applied) {
   const bool useNew = direction.useNew;
   const BOOL deleted = direction.mode == WriteMode::kDelete;
   auto item = std::make_unique<CTodoItem>(nullptr);
@@ -119,64 +198,50 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   hr = UndoNextVersion(provider, &version);
   if (FAILED(hr)) return hr;
   item->SetVer(version);
-  AdoptSubRecordIDs(item.get(), useNew);
+  AdoptSubRecordIDs(item.get(), useNew, true, true);
+  if (direction.mode == WriteMode::kRestore && m_pNoteAction && item->HasNote()) {
+    // The note row comes back after the task: until then the task has none,
+    // so a failed note write leaves no reference to a missing note.
+    item->SetNoteID(-1);
+  }
   hr = provider->SaveTodoItem(item.get(), TRUE);
   if (FAILED(hr)) return hr;  // nothing written, the tree stays as it is
-  if (!deleted && item->GetID() > 0 && item->GetID() != stored) FollowID(useNew, item->GetID());
+  if (!deleted && item->GetID() > 0 && item->GetID() != stored) {
+    // Re-created under a new ID: its note, reminder and colour coding follow.
+    FollowID(useNew, item->GetID());
+    if (m_pNoteAction) m_pNoteAction->SetTodoItemID(item->GetID());
+    if (m_pReminderAction) m_pReminderAction->SetTodoItemID(item->GetID());
+    if (m_pColorCodingAction) m_pColorCodingAction->SetTodoItemID(item->GetID());
+  }
   const LONG id = item->GetID();
 
   // The links: on replace, the other version's links the target lacks go
   // first; then every link of the target.
-  HRESULT linkResult = S_OK;
-  if (other) {
-    for (int i = 0; i < other->GetPlaceCount() && SUCCEEDED(linkResult); ++i) {
-      CTodoItemPlace* place = other->GetPlace(i);
-      if (place == nullptr || item->FindPlace(place->GetPlaceID())) continue;
-      place->SetTodoItemID(id);
-      place->SetDeleted(TRUE);
-      linkResult = provider->SaveTodoItemPlace(place);
-    }
-    for (int i = 0; i < other->GetPredecessorCount() && SUCCEEDED(linkResult); ++i) {
-      CTodoLink* link = other->GetPredecessor(i);
-      if (link == nullptr || item->FindPredecessor(link->GetLinkedItemID())) continue;
-      link->SetTodoItemID(id);
-      link->SetDeleted(TRUE);
-      linkResult = provider->SaveTodoPredecessor(link);
-    }
-  }
-  int placesWritten = 0;
-  for (; placesWritten < item->GetPlaceCount() && SUCCEEDED(linkResult); ++placesWritten) {
-    CTodoItemPlace* place = item->GetPlace(placesWritten);
-    if (place == nullptr) continue;
-    place->SetTodoItemID(id);
-    place->SetDeleted(deleted);
-    linkResult = provider->SaveTodoItemPlace(place);
-    if (FAILED(linkResult)) break;
-  }
-  int predecessorsWritten = 0;
-  for (; SUCCEEDED(linkResult) && predecessorsWritten < item->GetPredecessorCount(); ++predecessorsWritten) {
-    CTodoLink* link = item->GetPredecessor(predecessorsWritten);
-    if (link == nullptr) continue;
-    link->SetTodoItemID(id);
-    link->SetDeleted(deleted);
-    linkResult = provider->SaveTodoPredecessor(link);
-    if (FAILED(linkResult)) break;
+  std::set<LONG> placesInFile, predecessorsInFile;
+  HRESULT linkResult = WriteLinks<CTodoItemPlace>(
+      item.get(), other.get(), id, deleted,
+      [provider](CTodoItemPlace* link) { return provider->SaveTodoItemPlace(link); }, &placesInFile);
+  if (SUCCEEDED(linkResult)) {
+    linkResult = WriteLinks<CTodoLink>(
+        item.get(), other.get(), id, deleted, [provider](CTodoLink* link) { return provider->SaveTodoPredecessor(link); },
+        &predecessorsInFile);
+  } else {
+    for (const CTodoLink* link : LinksOf(other.get(), static_cast<const CTodoLink*>(nullptr)))
+      predecessorsInFile.insert(KeyOf(link));
   }
   if (FAILED(linkResult) && !deleted) {
     // The tree shows what the file holds.
-    DropUnwrittenLinks(item.get(), placesWritten, predecessorsWritten);
+    KeepLinksInFile<CTodoItemPlace>(item.get(), other.get(), placesInFile);
+    KeepLinksInFile<CTodoLink>(item.get(), other.get(), predecessorsInFile);
   }
   if (direction.mode == WriteMode::kRestore && SUCCEEDED(linkResult) && !item->IsUIDEmpty()) {
     const HRESULT removed = provider->RemoveDeletedItem(SysAllocString(item->GetUID().GetString()));
     if (FAILED(removed) && removed != E_NOTIMPL) linkResult = removed;
   }
-  for (int i = 0; i < item->GetPlaceCount(); ++i)
-    if (item->GetPlace(i)) item->GetPlace(i)->SetDeleted(FALSE);
-  for (int i = 0; i < item->GetPredecessorCount(); ++i)
-    if (item->GetPredecessor(i)) item->GetPredecessor(i)->SetDeleted(FALSE);
 
   const int position = useNew ? m_nNewPosition : m_nOldPosition;
   if (ApplyToTree(tree, item.get(), position, other.get())) item.release();
+  *applied = TRUE;
   return FAILED(linkResult) ? linkResult : hr;
 }
 

@@ -45,10 +45,11 @@ class CUndoActionTodoItem : public CUndoAction {
 
  private:
   HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
-  // Writes one version of the task row and its links, then the tree.
-  HRESULT WriteItem(const Direction& direction, CDataProvider* provider, CTodoTree* tree);
+  // Writes one version of the task row and its links, then the tree
+  // (`applied`: the row was written and the tree follows it).
+  HRESULT WriteItem(const Direction& direction, CDataProvider* provider, CTodoTree* tree, BOOL* applied);
   // Gives the reminder and colour coding of `item` the IDs of their rows.
-  void AdoptSubRecordIDs(CTodoItem* item, bool useNew) const;
+  void AdoptSubRecordIDs(CTodoItem* item, bool useNew, bool reminder, bool coding) const;
   // Puts the written item into the tree; TRUE when the tree took it over.
   BOOL ApplyToTree(CTodoTree* tree, CTodoItem* item, int position, const CTodoItem* other) const;
 

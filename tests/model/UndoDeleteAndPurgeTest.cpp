@@ -88,11 +88,18 @@ TEST_F(UndoDeleteTest, DeletedSubtreeComesBackWholeAndGoesAgain) {
 
 TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
   store.keepIds = false;  // as the SQLite store does
+  b->SetNoteID(store.AddNote(u"b's note"));
+  AddReminder(b, kNow + 1);
+  AddColorCoding(b);
+  store.ImportItem(b);
   ASSERT_EQ(Delete(b), S_OK);
   ASSERT_EQ(Undo(), S_OK);
   CTodoItem* restored = tree.GetAt(1);
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(Text(restored), "B");
+  EXPECT_EQ(store.notes[restored->GetNoteID()], u"b's note");
+  ASSERT_NE(restored->GetReminder(), nullptr);
+  EXPECT_EQ(store.reminders.at(restored->GetReminder()->GetID())->GetTodoItemID(), restored->GetID());
   EXPECT_THAT(Differences(), IsEmpty());
   ASSERT_EQ(Redo(), S_OK);  // deletes the row it re-created
   EXPECT_EQ(tree.GetCount(), 1);
