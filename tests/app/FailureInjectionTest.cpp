@@ -151,14 +151,6 @@ const Command kCommands[] = {
     {"purge completed tasks",
      [](FailureInjectionTest& t) { t.BuildPurge(); },
      [](FailureInjectionTest& t) { return t.PurgeAll(); }},
-};
-
-// Commands whose failed runs still leave memory and file apart: an undone
-// deletion or purge re-creates tasks under new IDs that collide with IDs
-// later actions of the step still use; a failed link write during an undone
-// edit drops links the file keeps; a failed nested reminder write during a
-// redo leaves the new reminder in memory. Enabled again as each is mended.
-const Command kCommandsWithKnownFaults[] = {
     {"undo the completion of a task with a reminder and a context",
      [](FailureInjectionTest& t) {
        CTodoItem* task = t.AddTask(u"Plain");
@@ -166,14 +158,6 @@ const Command kCommandsWithKnownFaults[] = {
        t.AddContext(task, u"Desk");
        t.LoadFromFile();
        ASSERT_EQ(t.SetComplete(t.Find(u"Plain"), TRUE), S_OK);
-     },
-     [](FailureInjectionTest& t) { return t.UndoStep(); },
-     true},
-    {"undo the deletion of a subtree",
-     [](FailureInjectionTest& t) {
-       t.BuildSubtree();
-       t.LoadFromFile();
-       ASSERT_EQ(t.DeleteTask(t.Find(u"Top")), S_OK);
      },
      [](FailureInjectionTest& t) { return t.UndoStep(); },
      true},
@@ -193,6 +177,21 @@ const Command kCommandsWithKnownFaults[] = {
        ASSERT_EQ(t.UndoStep(), S_OK);
      },
      [](FailureInjectionTest& t) { return t.RedoStep(); },
+     true},
+};
+
+// Commands whose runs leave memory and file apart: an undone deletion or
+// purge re-creates tasks under new IDs that collide with IDs later actions
+// of the step still use. Enabled again once tasks come back under their old
+// IDs.
+const Command kCommandsWithKnownFaults[] = {
+    {"undo the deletion of a subtree",
+     [](FailureInjectionTest& t) {
+       t.BuildSubtree();
+       t.LoadFromFile();
+       ASSERT_EQ(t.DeleteTask(t.Find(u"Top")), S_OK);
+     },
+     [](FailureInjectionTest& t) { return t.UndoStep(); },
      true},
     {"undo a purge",
      [](FailureInjectionTest& t) {
