@@ -38,9 +38,12 @@ State& TheState() {
 
 int PanelHeight() { return gdi::ScalePixels(80); }
 
+// The panel sits on the menu bar strip at the bottom, which keeps the menu
+// bar and the SIP button reachable.
 RECT PanelRect() {
   gdi::ScreenMode m = gdi::CurrentScreen();
-  return RECT{0, m.height - PanelHeight(), m.width, m.height};
+  int bottom = m.height - gdi::ScalePixels(26);
+  return RECT{0, bottom - PanelHeight(), m.width, bottom};
 }
 
 // The key under a point of the panel's client area, or 0.
@@ -77,6 +80,12 @@ void PaintPanel(HWND hwnd) {
 
 LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_SETTINGCHANGE: {  // the screen turned: the panel keeps to the bottom
+      RECT rc = PanelRect();
+      SetWindowPos(hwnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_PAINT:
       PaintPanel(hwnd);
       return 0;
@@ -96,6 +105,13 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_SETTINGCHANGE: {
+      gdi::ScreenMode m = gdi::CurrentScreen();
+      int w = gdi::ScalePixels(45);
+      int h = gdi::ScalePixels(26);
+      SetWindowPos(hwnd, nullptr, m.width - w, m.height - h, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);

@@ -2,7 +2,8 @@
 // while it is shown, the SIP button window "MS_SIPBUTTON" that the pages
 // measure, and the calls that raise, lower and describe the panel.
 //
-// While the panel is shown it covers the bottom of the screen: the visible
+// While the panel is shown it covers the bottom of the screen (just above
+// the menu bar strip, 26 pixels scaled, where the SIP button is): the visible
 // desktop of SIPINFO and WorkArea() shrink by its height, and every top-level
 // window of the process hears WM_SETTINGCHANGE (wParam SPI_SETSIPINFO) - at
 // once on the calling thread, through the queue on others. A tap on a key of
