@@ -24,6 +24,16 @@ bool IsBar(HWND bar) {
 
 int DefaultHeight() { return platform::gdi::ScalePixels(26); }
 
+// Bitmap resource `id` of `instance` (null: the executable) added to the bar.
+int AddBitmapResource(HWND bar, HINSTANCE instance, int id, int count) {
+  HBITMAP bitmap = LoadBitmap(instance, MAKEINTRESOURCE(id));
+  if (!bitmap) return -1;
+  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bitmap)};
+  auto first = static_cast<int>(SendMessage(bar, TB_ADDBITMAP, count, reinterpret_cast<LPARAM>(&add)));
+  DeleteObject(bitmap);  // the bar keeps its own copy of the pictures
+  return first;
+}
+
 }  // namespace
 
 HWND CommandBar_Create(HINSTANCE instance, HWND parent, int id) {
@@ -61,10 +71,7 @@ BOOL SHCreateMenuBar(PSHMENUBARINFO info) {
     return FALSE;
   }
   if (menu) SendMessage(bar, TB_INSERTMENUBAR, 0, reinterpret_cast<LPARAM>(menu));
-  if (info->nBmpId && info->cBmpImages > 0) {
-    TBADDBITMAP add{info->hInstRes, static_cast<UINT_PTR>(info->nBmpId)};
-    SendMessage(bar, TB_ADDBITMAP, info->cBmpImages, reinterpret_cast<LPARAM>(&add));
-  }
+  if (info->nBmpId && info->cBmpImages > 0) AddBitmapResource(bar, info->hInstRes, info->nBmpId, info->cBmpImages);
   if (info->dwFlags & SHCMBF_HIDESIPBUTTON) platform::shell::ShowSipButton(false);
   info->hwndMB = bar;
   return TRUE;
@@ -91,8 +98,7 @@ int CommandBar_AddBitmap(HWND bar, HINSTANCE instance, int bitmapId, int imageCo
                          int imageHeight) {
   if (!IsBar(bar)) return -1;
   if (imageWidth > 0 && imageHeight > 0) SendMessage(bar, TB_SETBITMAPSIZE, 0, MAKELONG(imageWidth, imageHeight));
-  TBADDBITMAP add{instance, static_cast<UINT_PTR>(bitmapId)};
-  return static_cast<int>(SendMessage(bar, TB_ADDBITMAP, imageCount, reinterpret_cast<LPARAM>(&add)));
+  return AddBitmapResource(bar, instance, bitmapId, imageCount);
 }
 
 BOOL CommandBar_AddButtons(HWND bar, UINT count, LPTBBUTTON buttons) {

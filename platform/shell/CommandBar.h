@@ -51,8 +51,8 @@ HWND CommandBar_Create(HINSTANCE instance, HWND parent, int id);
 BOOL CommandBar_InsertMenubar(HWND bar, HINSTANCE instance, WORD menuId, WORD position);
 // With a null instance `menu` is an HMENU (kept), else a resource name.
 BOOL CommandBar_InsertMenubarEx(HWND bar, HINSTANCE instance, LPTSTR menu, WORD position);
-// Adds a bitmap strip (resource `bitmapId` of `instance`, or the HBITMAP
-// `bitmapId` with a null instance); the index of its first image, or -1.
+// Adds a bitmap strip, resource `bitmapId` of `instance` (null: the
+// executable); the index of its first image, or -1.
 int CommandBar_AddBitmap(HWND bar, HINSTANCE instance, int bitmapId, int imageCount, int imageWidth,
                          int imageHeight);
 BOOL CommandBar_AddButtons(HWND bar, UINT count, LPTBBUTTON buttons);

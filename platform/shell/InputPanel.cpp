@@ -46,6 +46,16 @@ RECT PanelRect() {
   return RECT{0, bottom - PanelHeight(), m.width, bottom};
 }
 
+// The SIP button: 45 x 26 pixels (scaled) at the right of the menu bar strip.
+RECT ButtonRect() {
+  gdi::ScreenMode m = gdi::CurrentScreen();
+  return RECT{m.width - gdi::ScalePixels(45), m.height - gdi::ScalePixels(26), m.width, m.height};
+}
+
+void Place(HWND hwnd, RECT rc, UINT flags) {
+  SetWindowPos(hwnd, HWND_TOPMOST, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOACTIVATE | flags);
+}
+
 // The key under a point of the panel's client area, or 0.
 char16_t KeyAt(POINT pt, int width, int height) {
   if (pt.y < 0 || pt.y >= height || pt.x < 0 || width <= 0) return 0;
@@ -80,12 +90,9 @@ void PaintPanel(HWND hwnd) {
 
 LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SETTINGCHANGE: {  // the screen turned: the panel keeps to the bottom
-      RECT rc = PanelRect();
-      SetWindowPos(hwnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_SETTINGCHANGE:  // the screen turned: the panel keeps to the bottom
+      Place(hwnd, PanelRect(), SWP_NOZORDER);
       return 0;
-    }
     case WM_PAINT:
       PaintPanel(hwnd);
       return 0;
@@ -105,13 +112,9 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SETTINGCHANGE: {
-      gdi::ScreenMode m = gdi::CurrentScreen();
-      int w = gdi::ScalePixels(45);
-      int h = gdi::ScalePixels(26);
-      SetWindowPos(hwnd, nullptr, m.width - w, m.height - h, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_SETTINGCHANGE:
+      Place(hwnd, ButtonRect(), SWP_NOZORDER);
       return 0;
-    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -181,8 +184,7 @@ BOOL ShowPanel(bool show) {
     s.panel = panel;
   }
   if (panel) {
-    if (show) SetWindowPos(panel, HWND_TOPMOST, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                           SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (show) Place(panel, rc, SWP_SHOWWINDOW);
     else ShowWindow(panel, SW_HIDE);
   }
   TellTopLevelWindows(panel, button);
@@ -210,18 +212,12 @@ HWND ShowSipButton(bool show) {
     std::lock_guard lock(s.mutex);
     button = s.button && IsWindow(s.button) ? s.button : nullptr;
   }
-  gdi::ScreenMode m = gdi::CurrentScreen();
-  int w = gdi::ScalePixels(45);
-  int h = gdi::ScalePixels(26);
   if (!button) {
-    button = CreateShellWindow(kButtonClass, RECT{m.width - w, m.height - h, m.width, m.height});
+    button = CreateShellWindow(kButtonClass, ButtonRect());
     std::lock_guard lock(s.mutex);
     s.button = button;
   }
-  if (button) {
-    SetWindowPos(button, HWND_TOPMOST, m.width - w, m.height - h, w, h,
-                 SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-  }
+  if (button) Place(button, ButtonRect(), show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
   return button;
 }
 

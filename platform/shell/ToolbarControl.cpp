@@ -495,7 +495,7 @@ BOOL LoadToolbarResource(HWND toolbar, HINSTANCE module, UINT id) {
   HBITMAP bitmap = LoadBitmap(module, MAKEINTRESOURCE(id));
   if (!bitmap) return FALSE;
   SendMessage(toolbar, TB_SETBITMAPSIZE, 0, MAKELONG(res->image_width, res->image_height));
-  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bitmap)};
+  TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bitmap)};  // the handle itself: a null module
   LRESULT first = SendMessage(toolbar, TB_ADDBITMAP, 0, reinterpret_cast<LPARAM>(&add));
   DeleteObject(bitmap);
   if (first < 0) {

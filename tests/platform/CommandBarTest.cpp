@@ -243,8 +243,36 @@ TEST_F(CommandBarTest, TheShellsMenuBarSitsAtTheBottomAndRoutesToItsOwner) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(CommandBarTest, AMissingToolbarResourceIsRefused) {
+TEST_F(CommandBarTest, APlainToolbarSpansItsParentAndAnswersForItsButtons) {
+  HWND toolbar = CreateWindowEx(0, TOOLBARCLASSNAME, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent_, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(toolbar, nullptr);
+  TBBUTTON buttons[] = {
+      {0, kDetails, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 7, 0},
+      {10, 0, 0, TBSTYLE_SEP, {}, 0, 0},
+      {1, kCaption, TBSTATE_ENABLED | TBSTATE_HIDDEN, TBSTYLE_BUTTON, {}, 0, 0},
+      {2, kToggle, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+  };
+  SendMessage(toolbar, TB_ADDBUTTONS, 4, reinterpret_cast<LPARAM>(buttons));
+  RECT rc{};
+  GetWindowRect(toolbar, &rc);
+  EXPECT_EQ(rc.right - rc.left, 480);
+  TBBUTTON b{};
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETBUTTON, 1, reinterpret_cast<LPARAM>(&b)));
+  EXPECT_EQ(b.fsStyle, TBSTYLE_SEP);
+  EXPECT_EQ(b.iBitmap, 10);
+  EXPECT_EQ(SendMessage(toolbar, TB_COMMANDTOINDEX, kToggle, 0), 3);
+  EXPECT_EQ(ItemRect(toolbar, 3).left, 24 + 10);  // the hidden button takes no room
+  EXPECT_TRUE(SendMessage(toolbar, TB_ISBUTTONHIDDEN, kCaption, 0));
+  EXPECT_EQ(SendMessage(toolbar, TB_GETSTATE, 4242, 0), -1);
+  EXPECT_TRUE(SendMessage(toolbar, TB_DELETEBUTTON, 0, 0));
+  EXPECT_EQ(SendMessage(toolbar, TB_BUTTONCOUNT, 0, 0), 3);
+}
+
+TEST_F(CommandBarTest, MissingResourcesAreRefused) {
   HWND bar = CommandBar_Create(nullptr, parent_, 0xE800);
+  EXPECT_EQ(CommandBar_AddBitmap(bar, nullptr, 4242, 1, 16, 15), -1);
+  EXPECT_FALSE(CommandBar_InsertMenubar(bar, nullptr, 4242, 0));
   EXPECT_FALSE(platform::shell::LoadToolbarResource(bar, nullptr, 4242));
   EXPECT_EQ(CommandBar_AddBitmap(nullptr, nullptr, 1, 1, 16, 15), -1);
 }
