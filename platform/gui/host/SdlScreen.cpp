@@ -10,6 +10,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/Clipboard.h"
 
 #include <SDL.h>
 
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +30,16 @@ namespace platform::host {
 namespace {
 
 constexpr Uint32 kFrameMs = 30;  // how often the picture is compared for changes
+
+// Text the program put on the clipboard, waiting for the host thread to hand
+// it to the desktop (only that thread calls SDL).
+std::mutex clipboardMutex;
+std::optional<std::string> clipboardOut;
+
+void MirrorClipboard(const std::u16string& text) {
+  std::lock_guard lock(clipboardMutex);
+  clipboardOut = Utf16ToUtf8(text);
+}
 
 // The virtual key of a desktop key; 0 for keys the device has no key for.
 UINT VirtualKeyOf(SDL_Keycode sym) {
@@ -153,6 +166,8 @@ class Host {
     }
     ReportStart(S_OK);
     SDL_StartTextInput();
+    platform::shell::SetClipboardListener(MirrorClipboard);
+    TakeDesktopClipboard();
     Uint32 nextFrame = 0;
     for (;;) {
       {
@@ -164,11 +179,13 @@ class Host {
         do Handle(e);
         while (SDL_PollEvent(&e));
       }
+      GiveDesktopClipboard();
       if (SDL_GetTicks() >= nextFrame || FrameRequested()) {
         Present();
         nextFrame = SDL_GetTicks() + kFrameMs;
       }
     }
+    platform::shell::SetClipboardListener(nullptr);
     SDL_StopTextInput();
     CloseWindow();
     SDL_Quit();
@@ -287,8 +304,32 @@ class Host {
 
   static POINT DevicePoint(int x, int y) { return POINT{x, y}; }
 
+  // The desktop's clipboard text, when it changed, becomes the program's.
+  void TakeDesktopClipboard() {
+    if (!SDL_HasClipboardText()) return;
+    char* text = SDL_GetClipboardText();
+    if (text && desktopText_ != text) {
+      desktopText_ = text;
+      platform::shell::ReplaceClipboardText(Utf8ToUtf16(text));
+    }
+    SDL_free(text);
+  }
+  void GiveDesktopClipboard() {
+    std::optional<std::string> text;
+    {
+      std::lock_guard lock(clipboardMutex);
+      text.swap(clipboardOut);
+    }
+    if (!text) return;
+    desktopText_ = *text;  // so that its own update event does not bring it back
+    SDL_SetClipboardText(text->c_str());
+  }
+
   void Handle(const SDL_Event& e) {
     switch (e.type) {
+      case SDL_CLIPBOARDUPDATE:
+        TakeDesktopClipboard();
+        break;
       case SDL_QUIT:
         // The desktop window closed: the program's windows close with it.
         for (HWND h : gdi::LocalTopLevelWindows()) PostMessage(h, WM_CLOSE, 0, 0);
@@ -359,6 +400,7 @@ class Host {
   int textureH_ = 0;
   bool dirtyWindow_ = false;
   std::vector<unsigned char> last_;
+  std::string desktopText_;
 };
 
 Host& TheHost() {

@@ -1,0 +1,63 @@
+// The modeless find dialog (find only): FindText shows it owned by a window
+// and reports to the owner through the message registered as FINDMSGSTRING,
+// lParam the caller's FINDREPLACE with Flags telling what happened
+// (FR_FINDNEXT with FR_DOWN / FR_WHOLEWORD / FR_MATCHCASE as ticked, or
+// FR_DIALOGTERM when it closes). WM_CLOSE, Cancel and Escape close it.
+//
+// Controls: the text 0x480, whole word 0xE502, match case 0xE503, up 0x420,
+// down 0x421, Find Next IDOK, Cancel IDCANCEL. The FINDREPLACE and its text
+// buffer must live as long as the dialog. The owner's message loop passes
+// the dialog's messages through IsDialogMessage. Runs on the owner's thread.
+#pragma once
+
+#include "platform/gui/WinTypes.h"
+
+#define FINDMSGSTRING u"commdlg_FindReplace"
+#define FINDMSGSTRINGW FINDMSGSTRING
+
+constexpr DWORD FR_DOWN = 0x00000001;
+constexpr DWORD FR_WHOLEWORD = 0x00000002;
+constexpr DWORD FR_MATCHCASE = 0x00000004;
+constexpr DWORD FR_FINDNEXT = 0x00000008;
+constexpr DWORD FR_REPLACE = 0x00000010;
+constexpr DWORD FR_REPLACEALL = 0x00000020;
+constexpr DWORD FR_DIALOGTERM = 0x00000040;
+constexpr DWORD FR_SHOWHELP = 0x00000080;
+constexpr DWORD FR_ENABLEHOOK = 0x00000100;
+constexpr DWORD FR_ENABLETEMPLATE = 0x00000200;
+constexpr DWORD FR_NOUPDOWN = 0x00000400;
+constexpr DWORD FR_NOMATCHCASE = 0x00000800;
+constexpr DWORD FR_NOWHOLEWORD = 0x00001000;
+constexpr DWORD FR_ENABLETEMPLATEHANDLE = 0x00002000;
+constexpr DWORD FR_HIDEUPDOWN = 0x00004000;
+constexpr DWORD FR_HIDEMATCHCASE = 0x00008000;
+constexpr DWORD FR_HIDEWHOLEWORD = 0x00010000;
+
+constexpr int kFindTextId = 0x480;
+constexpr int kFindWholeWordId = 0xE502;
+constexpr int kFindMatchCaseId = 0xE503;
+constexpr int kFindUpId = 0x420;
+constexpr int kFindDownId = 0x421;
+
+using LPFRHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct FINDREPLACE {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  DWORD Flags;
+  LPTSTR lpstrFindWhat;  // in and out; wFindWhatLen characters with the terminator
+  LPTSTR lpstrReplaceWith;
+  WORD wFindWhatLen;
+  WORD wReplaceWithLen;
+  LPARAM lCustData;
+  LPFRHOOKPROC lpfnHook;  // not called: hooks and templates are not ours
+  LPCTSTR lpTemplateName;
+};
+using LPFINDREPLACE = FINDREPLACE*;
+using FINDREPLACEW = FINDREPLACE;
+
+// The dialog's window, or null with ERROR_INVALID_PARAMETER (bad record,
+// no owner window, no text buffer).
+HWND FindText(LPFINDREPLACE fr);
+#define FindTextW FindText

@@ -1,0 +1,61 @@
+// The soft input panel (SIP): a keyboard drawn at the bottom of the screen
+// while it is shown, the SIP button window "MS_SIPBUTTON" that the pages
+// measure, and the calls that raise, lower and describe the panel.
+//
+// While the panel is shown it covers the bottom of the screen (just above
+// the menu bar strip, 26 pixels scaled, where the SIP button is): the visible
+// desktop of SIPINFO and WorkArea() shrink by its height, and every top-level
+// window of the process hears WM_SETTINGCHANGE (wParam SPI_SETSIPINFO) - at
+// once on the calling thread, through the queue on others. A tap on a key of
+// the panel types that character into the focus window.
+//
+// The state is process-wide and may be read and changed from any thread; the
+// panel and button windows belong to the thread that first needs them, which
+// must pump messages for them to paint.
+#pragma once
+
+#include "platform/gui/WinTypes.h"
+
+constexpr UINT SPI_SETSIPINFO = 224;
+constexpr UINT SPI_GETSIPINFO = 225;
+
+constexpr DWORD SIPF_OFF = 0x00000000;
+constexpr DWORD SIPF_ON = 0x00000001;
+constexpr DWORD SIPF_DOCKED = 0x00000002;
+constexpr DWORD SIPF_LOCKED = 0x00000004;
+
+struct SIPINFO {
+  DWORD cbSize;
+  DWORD fdwFlags;          // SIPF_ON while shown; always SIPF_DOCKED
+  RECT rcVisibleDesktop;   // the screen less the panel while it is shown
+  RECT rcSipRect;          // where the panel is (or would be)
+  DWORD dwImDataSize;
+  void* pvImData;
+};
+using PSIPINFO = SIPINFO*;
+
+enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };
+
+// SPI_GETSIPINFO fills the SIPINFO at `pv` (its cbSize set); SPI_SETSIPINFO
+// shows or hides the panel by its SIPF_ON flag. Other actions, a null record
+// or a short cbSize: FALSE with ERROR_INVALID_PARAMETER.
+BOOL SHSipInfo(UINT action, UINT param, PVOID pv, UINT winIni);
+BOOL SipShowIM(DWORD flags);  // SIPF_ON shows, SIPF_OFF hides
+BOOL SipGetInfo(SIPINFO* info);
+// SIP_UP shows, SIP_DOWN and SIP_FORCEDOWN hide; the others change nothing.
+BOOL SHSipPreference(HWND hwnd, SIPSTATE state);
+
+namespace platform::shell {
+
+// The screen less the shown panel, in screen coordinates.
+RECT WorkArea();
+bool IsSipShown();
+// Creates the SIP button (a top-level window of class and title
+// "MS_SIPBUTTON", 45 x 26 pixels scaled, at the bottom right; a tap toggles
+// the panel) on the calling thread, once per process; shows or hides it.
+HWND ShowSipButton(bool show);
+// Hides the panel and destroys the shell's windows when called on their
+// thread (tests, program end).
+void ResetInputPanel();
+
+}  // namespace platform::shell

@@ -1,0 +1,280 @@
+// The command bar on the offscreen screen: menu buttons drop their menus,
+// toolbar buttons and an inserted combo box route their commands to the
+// owner, and the toolbar messages the pages use.
+#include "platform/gui/MenuApi.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/shell/CommandBar.h"
+#include "tests/platform/ControlTestSupport.h"
+#include "tests/platform/TapSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace vorbel::test;
+
+constexpr int kDetails = 32837, kCaption = 32888, kToggle = 32851, kGrey = 32849;
+constexpr UINT kNew = 101, kOpen = 102, kCopy = 201, kPaste = 202;
+
+class CommandBarTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    platform::shell::RegisterShellClasses();
+  }
+  void TearDown() override {
+    platform::gui::SetMenuTrackHook({});
+    if (strip_) DeleteObject(strip_);
+    ControlTest::TearDown();
+  }
+
+  // "File" (New, Open) and "Edit" (Copy, Paste).
+  static HMENU MakeMenuBar() {
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, kNew, u"&New");
+    AppendMenu(file, MF_STRING, kOpen, u"&Open");
+    HMENU edit = CreatePopupMenu();
+    AppendMenu(edit, MF_STRING, kCopy, u"&Copy");
+    AppendMenu(edit, MF_STRING, kPaste, u"&Paste");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), u"&Edit");
+    return bar;
+  }
+  // Three 16 x 15 pictures in red, green and blue on the grey that shows the face.
+  HBITMAP MakeStrip() {
+    strip_ = CreateBitmap(48, 15, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, strip_);
+    RECT all{0, 0, 48, 15};
+    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
+    FillRect(dc, &all, grey);
+    DeleteObject(grey);
+    COLORREF colors[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 200)};
+    for (int i = 0; i < 3; ++i) {
+      RECT r{i * 16 + 3, 3, i * 16 + 13, 12};
+      HBRUSH b = CreateSolidBrush(colors[i]);
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return strip_;
+  }
+  // The outline's classic bar: File and Edit menus, then buttons.
+  HWND MakeBar() {
+    HWND bar = CommandBar_Create(nullptr, parent_, 0xE800);
+    EXPECT_NE(bar, nullptr);
+    EXPECT_TRUE(CommandBar_InsertMenubarEx(bar, nullptr, reinterpret_cast<LPTSTR>(MakeMenuBar()), 0));
+    SendMessage(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(bar, TB_SETBUTTONSIZE, 0, MAKELONG(46, 44));
+    TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(MakeStrip())};
+    EXPECT_EQ(SendMessage(bar, TB_ADDBITMAP, 3, reinterpret_cast<LPARAM>(&add)), 0);
+    TBBUTTON buttons[] = {
+        {0, 0, 0, TBSTYLE_SEP, {}, 0, 0},
+        {0, kDetails, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+        {1, kCaption, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+        {2, kToggle, TBSTATE_ENABLED, TBSTYLE_CHECK, {}, 0, 0},
+        {0, kGrey, 0, TBSTYLE_BUTTON, {}, 0, 0},
+    };
+    EXPECT_TRUE(CommandBar_AddButtons(bar, 5, buttons));
+    return bar;
+  }
+  static RECT ItemRect(HWND bar, int index) {
+    RECT rc{};
+    SendMessage(bar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rc));
+    return rc;
+  }
+  // Taps the menu button at `index` and, while its menu shows, item `item`.
+  void DropAndChoose(HWND bar, int index, int item, std::function<void()> look = {}) {
+    platform::gui::SetMenuTrackHook([item, look](HWND window, HMENU, int level) {
+      if (level != 0) return;
+      if (look) look();
+      RECT rc = platform::gui::MenuWindowItemRect(window, item);
+      POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+      ClientToScreen(window, &pt);
+      platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+      platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+    });
+    PumpMessages();  // the screen is painted before the user taps
+    RECT rc = ItemRect(bar, index);
+    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ClientToScreen(bar, &pt);
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    PumpMessages();
+    platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+    PumpMessages();
+  }
+  bool Commanded(int id) const {
+    for (const Notice& n : notices_) {
+      if (n.message == WM_COMMAND && n.id == id) return true;
+    }
+    return false;
+  }
+
+  HBITMAP strip_ = nullptr;
+};
+
+TEST_F(CommandBarTest, ButtonsRouteTheirCommandsToTheOwner) {
+  HWND bar = MakeBar();
+  EXPECT_EQ(GetDlgCtrlID(bar), 0xE800);
+  EXPECT_EQ(CommandBar_Height(bar), 52);  // 26, doubled on this screen
+  TapAt(bar, ItemRect(bar, 3));  // the menus come first: File, Edit, separator, details...
+  TapAt(bar, ItemRect(bar, 4));
+  EXPECT_TRUE(Commanded(kDetails));
+  EXPECT_TRUE(Commanded(kCaption));
+
+  EXPECT_FALSE(SendMessage(bar, TB_ISBUTTONCHECKED, kToggle, 0));
+  TapAt(bar, ItemRect(bar, 5));
+  EXPECT_TRUE(Commanded(kToggle));
+  EXPECT_TRUE(SendMessage(bar, TB_ISBUTTONCHECKED, kToggle, 0));
+  SendMessage(bar, TB_CHECKBUTTON, kToggle, FALSE);
+  EXPECT_FALSE(SendMessage(bar, TB_ISBUTTONCHECKED, kToggle, 0));
+
+  TapAt(bar, ItemRect(bar, 6));
+  EXPECT_FALSE(Commanded(kGrey));  // disabled
+  SendMessage(bar, TB_ENABLEBUTTON, kGrey, TRUE);
+  TapAt(bar, ItemRect(bar, 6));
+  EXPECT_TRUE(Commanded(kGrey));
+}
+
+TEST_F(CommandBarTest, AMenuButtonDropsItsMenuAndTheChosenCommandReachesTheOwner) {
+  HWND bar = MakeBar();
+  std::filesystem::path out =
+      std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "commandbar.png";
+  HRESULT written = E_FAIL;
+  DropAndChoose(bar, 1, 1, [&] { written = platform::gdi::OffscreenScreen::WritePng(out); });
+  EXPECT_TRUE(Commanded(kPaste));
+  ASSERT_EQ(written, S_OK);
+  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1') {
+    std::filesystem::copy_file(out, std::filesystem::path(PLATFORM_FIXTURES_DIR) / "commandbar.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+TEST_F(CommandBarTest, TheMenusBehindTheBarAreReachable) {
+  HWND bar = MakeBar();
+  HMENU menu = reinterpret_cast<HMENU>(SendMessage(bar, SHCMBM_GETMENU, 0, 0));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(CommandBar_GetMenu(bar, 0), menu);
+  HMENU edit = reinterpret_cast<HMENU>(SendMessage(bar, SHCMBM_GETSUBMENU, 0, 1));
+  EXPECT_EQ(edit, GetSubMenu(menu, 1));
+  // Tracked in return-command mode, the tapped command comes back.
+  platform::gui::SetMenuTrackHook([](HWND window, HMENU, int) {
+    RECT rc = platform::gui::MenuWindowItemRect(window, 0);
+    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ClientToScreen(window, &pt);
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+  });
+  EXPECT_EQ(TrackPopupMenu(edit, TPM_RETURNCMD, 100, 100, 0, parent_, nullptr), static_cast<BOOL>(kCopy));
+  PumpMessages();
+  EXPECT_FALSE(Commanded(kCopy));  // returned, not sent
+}
+
+TEST_F(CommandBarTest, AnInsertedComboSitsInTheRowAndRoutesItsCommands) {
+  HWND bar = MakeBar();
+  RECT before = ItemRect(bar, 4);
+  HWND combo = CommandBar_InsertComboBox(bar, nullptr, 150, CBS_DROPDOWNLIST | WS_VSCROLL, 1005, 4);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(GetParent(combo), bar);
+  RECT rc{};
+  GetWindowRect(combo, &rc);
+  POINT origin{rc.left, rc.top};
+  ScreenToClient(bar, &origin);
+  EXPECT_EQ(origin.x, before.left);
+  EXPECT_EQ(rc.right - rc.left, 150);
+  EXPECT_EQ(ItemRect(bar, 5).left, before.left + 150);  // the buttons after it moved along
+  SetFocus(combo);
+  PumpMessages();
+  bool focusNotice = false;
+  for (const Notice& n : notices_) focusNotice |= n.message == WM_COMMAND && n.id == 1005 && n.code == CBN_SETFOCUS;
+  EXPECT_TRUE(focusNotice);
+}
+
+TEST_F(CommandBarTest, ToolTipsShowAndHide) {
+  HWND bar = MakeBar();
+  LPTSTR tips[] = {const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u"Item details"),
+                   const_cast<LPTSTR>(u"Edit caption")};
+  ASSERT_TRUE(CommandBar_AddToolTips(bar, 4, tips));
+  TCHAR text[80] = {};
+  EXPECT_EQ(SendMessage(bar, TB_GETTOOLTIPTEXT, 4, reinterpret_cast<LPARAM>(text)), 12);
+  EXPECT_EQ(std::u16string(text), u"Edit caption");
+  EXPECT_EQ(SendMessage(bar, TB_GETTOOLTIPTEXT, 0, reinterpret_cast<LPARAM>(text)), 0);
+  EXPECT_EQ(SendMessage(bar, TB_GETTOOLTIPTEXT, 2, reinterpret_cast<LPARAM>(text)), -1);  // a separator
+
+  EXPECT_TRUE(CommandBar_IsVisible(bar));
+  CommandBar_Show(bar, FALSE);
+  EXPECT_FALSE(CommandBar_IsVisible(bar));
+  CommandBar_Show(bar, TRUE);
+  EXPECT_TRUE(CommandBar_IsVisible(bar));
+  EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 7);
+  CommandBar_Destroy(bar);
+  EXPECT_FALSE(IsWindow(bar));
+}
+
+TEST_F(CommandBarTest, TheShellsMenuBarSitsAtTheBottomAndRoutesToItsOwner) {
+  ASSERT_TRUE(CommandBar_AddAdornments(CommandBar_Create(nullptr, parent_, 1), 0, 0));
+  SHMENUBARINFO info{};
+  info.cbSize = sizeof(info);
+  info.hwndParent = parent_;
+  info.dwFlags = SHCMBF_EMPTYBAR;
+  ASSERT_TRUE(SHCreateMenuBar(&info));
+  HWND bar = info.hwndMB;
+  ASSERT_NE(bar, nullptr);
+  TCHAR cls[32] = {};
+  GetClassName(bar, cls, 32);
+  EXPECT_EQ(std::u16string(cls), u"menu_worker");
+  EXPECT_EQ(GetParent(bar), parent_);
+  RECT rc{};
+  GetWindowRect(bar, &rc);
+  EXPECT_EQ(rc.bottom, 640);
+  EXPECT_EQ(rc.right - rc.left, 480);
+  ASSERT_TRUE(CommandBar_InsertMenubarEx(bar, nullptr, reinterpret_cast<LPTSTR>(MakeMenuBar()), 0));
+  DropAndChoose(bar, 0, 0);
+  EXPECT_TRUE(Commanded(kNew));
+
+  info.cbSize = 4;
+  EXPECT_FALSE(SHCreateMenuBar(&info));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(CommandBarTest, APlainToolbarSpansItsParentAndAnswersForItsButtons) {
+  HWND toolbar = CreateWindowEx(0, TOOLBARCLASSNAME, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent_, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(toolbar, nullptr);
+  TBBUTTON buttons[] = {
+      {0, kDetails, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 7, 0},
+      {10, 0, 0, TBSTYLE_SEP, {}, 0, 0},
+      {1, kCaption, TBSTATE_ENABLED | TBSTATE_HIDDEN, TBSTYLE_BUTTON, {}, 0, 0},
+      {2, kToggle, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, 0},
+  };
+  SendMessage(toolbar, TB_ADDBUTTONS, 4, reinterpret_cast<LPARAM>(buttons));
+  RECT rc{};
+  GetWindowRect(toolbar, &rc);
+  EXPECT_EQ(rc.right - rc.left, 480);
+  TBBUTTON b{};
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETBUTTON, 1, reinterpret_cast<LPARAM>(&b)));
+  EXPECT_EQ(b.fsStyle, TBSTYLE_SEP);
+  EXPECT_EQ(b.iBitmap, 10);
+  EXPECT_EQ(SendMessage(toolbar, TB_COMMANDTOINDEX, kToggle, 0), 3);
+  EXPECT_EQ(ItemRect(toolbar, 3).left, 24 + 10);  // the hidden button takes no room
+  EXPECT_TRUE(SendMessage(toolbar, TB_ISBUTTONHIDDEN, kCaption, 0));
+  EXPECT_EQ(SendMessage(toolbar, TB_GETSTATE, 4242, 0), -1);
+  EXPECT_TRUE(SendMessage(toolbar, TB_DELETEBUTTON, 0, 0));
+  EXPECT_EQ(SendMessage(toolbar, TB_BUTTONCOUNT, 0, 0), 3);
+}
+
+TEST_F(CommandBarTest, MissingResourcesAreRefused) {
+  HWND bar = CommandBar_Create(nullptr, parent_, 0xE800);
+  EXPECT_EQ(CommandBar_AddBitmap(bar, nullptr, 4242, 1, 16, 15), -1);
+  EXPECT_FALSE(CommandBar_InsertMenubar(bar, nullptr, 4242, 0));
+  EXPECT_FALSE(platform::shell::LoadToolbarResource(bar, nullptr, 4242));
+  EXPECT_EQ(CommandBar_AddBitmap(nullptr, nullptr, 1, 1, 16, 15), -1);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The input panel on the offscreen screen: it takes the bottom of the screen
+// while shown, shrinks the work area, tells the top-level windows, types
+// into the focus window, and its button window is found by the pages.
+#include "platform/gui/Activation.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/ControlStyles.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Screen.h"
+#include "platform/shell/InputPanel.h"
+#include "tests/platform/TapSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vorbel::test;
+
+class InputPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::gdi::OffscreenScreen::Start();
+    platform::controls::RegisterControlClasses();
+    window_ = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 480, 640,
+                              [this](HWND, UINT msg, WPARAM w, LPARAM, LRESULT*) {
+                                if (msg == WM_SETTINGCHANGE && w == SPI_SETSIPINFO) ++changes_;
+                                return false;
+                              });
+    SetForegroundWindow(window_);
+    PumpMessages();
+  }
+  void TearDown() override {
+    platform::shell::ResetInputPanel();
+    DestroyWindow(window_);
+    platform::gdi::ResetScreen();
+    PumpMessages();
+  }
+  static SIPINFO Info() {
+    SIPINFO info{};
+    info.cbSize = sizeof(info);
+    EXPECT_TRUE(SipGetInfo(&info));
+    return info;
+  }
+
+  HWND window_ = nullptr;
+  int changes_ = 0;
+};
+
+TEST_F(InputPanelTest, ShowingThePanelTakesTheBottomOfTheScreen) {
+  COLORREF before = ScreenPixel(window_, {5, 580});
+  EXPECT_FALSE(Info().fdwFlags & SIPF_ON);
+  EXPECT_EQ(Info().rcVisibleDesktop.bottom, 640);
+
+  ASSERT_TRUE(SipShowIM(SIPF_ON));
+  SIPINFO on = Info();
+  EXPECT_TRUE(on.fdwFlags & SIPF_ON);
+  EXPECT_EQ(on.rcSipRect.top, 640 - 52 - 160);  // 80 pixels on the 26 pixel menu bar strip, doubled here
+  EXPECT_EQ(on.rcSipRect.right, 480);
+  EXPECT_EQ(on.rcVisibleDesktop.bottom, on.rcSipRect.top);
+  EXPECT_EQ(platform::shell::WorkArea().bottom, 640 - 52 - 160);
+  EXPECT_EQ(changes_, 1);
+  EXPECT_NE(ScreenPixel(window_, {5, 580}), before);
+
+  SipShowIM(SIPF_ON);  // no change, no news
+  EXPECT_EQ(changes_, 1);
+  ASSERT_TRUE(SHSipPreference(window_, SIP_DOWN));
+  EXPECT_FALSE(Info().fdwFlags & SIPF_ON);
+  EXPECT_EQ(platform::shell::WorkArea().bottom, 640);
+  EXPECT_EQ(changes_, 2);
+  EXPECT_EQ(ScreenPixel(window_, {5, 580}), before);
+}
+
+TEST_F(InputPanelTest, SipInfoActions) {
+  SIPINFO info{};
+  info.cbSize = sizeof(info);
+  info.fdwFlags = SIPF_ON;
+  ASSERT_TRUE(SHSipInfo(SPI_SETSIPINFO, 0, &info, 0));
+  EXPECT_TRUE(platform::shell::IsSipShown());
+  ASSERT_TRUE(SHSipPreference(window_, SIP_UNCHANGED));
+  EXPECT_TRUE(platform::shell::IsSipShown());
+  info.cbSize = sizeof(info) - 4;
+  EXPECT_FALSE(SHSipInfo(SPI_GETSIPINFO, 0, &info, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(SHSipInfo(48, 0, &info, 0));
+  EXPECT_FALSE(SipGetInfo(nullptr));
+}
+
+TEST_F(InputPanelTest, AKeyOfThePanelTypesIntoTheFocusWindow) {
+  HWND edit = CreateWindowEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 30, window_, nullptr,
+                             nullptr, nullptr);
+  SetFocus(edit);
+  SipShowIM(SIPF_ON);
+  PumpMessages();
+  HWND panel = WindowFromPoint(POINT{5, 560});
+  ASSERT_NE(panel, window_);
+  // Row 2 of 4 is "qwertyuiop": the first key is q.
+  TapAt(panel, RECT{0, 40, 48, 80});
+  PumpMessages();
+  TCHAR text[16] = {};
+  GetWindowText(edit, text, 16);
+  EXPECT_EQ(std::u16string(text), u"q");
+}
+
+TEST_F(InputPanelTest, TheSipButtonIsFoundMeasuredAndToggles) {
+  HWND button = platform::shell::ShowSipButton(true);
+  ASSERT_EQ(FindWindow(u"MS_SIPBUTTON", u"MS_SIPBUTTON"), button);
+  RECT rc{};
+  GetWindowRect(button, &rc);
+  EXPECT_EQ(rc.right - rc.left, platform::gdi::ScalePixels(45));
+  EXPECT_EQ(rc.right, 480);
+  RECT client{};
+  GetClientRect(button, &client);
+  TapAt(button, client);
+  EXPECT_TRUE(platform::shell::IsSipShown());
+  TapAt(button, client);
+  EXPECT_FALSE(platform::shell::IsSipShown());
+}
+
+TEST_F(InputPanelTest, ThePanelFollowsARotation) {
+  SipShowIM(SIPF_ON);
+  DEVMODE mode{};
+  mode.dmSize = sizeof(mode);
+  mode.dmFields = DM_DISPLAYORIENTATION;
+  mode.dmDisplayOrientation = DMDO_90;
+  ASSERT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+  PumpMessages();
+  EXPECT_EQ(Info().rcSipRect.right, 640);
+  EXPECT_EQ(platform::shell::WorkArea().bottom, 480 - 52 - 160);
+  HWND panel = WindowFromPoint(POINT{600, 400});
+  RECT rc{};
+  GetWindowRect(panel, &rc);
+  EXPECT_EQ(rc.right - rc.left, 640);
+  EXPECT_EQ(rc.top, 480 - 52 - 160);
+}
+
+}  // namespace
