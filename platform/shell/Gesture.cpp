@@ -88,3 +88,28 @@ DWORD SHRecognizeGesture(SHRGINFO* info) {
   if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
   return GN_CONTEXTMENU;
 }
+
+namespace platform::shell {
+namespace {
+
+BOOL RecognizeControlHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec) {
+  SHRGINFO info{sizeof(SHRGINFO), control, screenPoint, SHRG_RETURNCMD};
+  ScreenToClient(control, &info.ptDown);
+  if (SHRecognizeGesture(&info) != GN_CONTEXTMENU) return FALSE;
+  // The parent hears the gesture with the control's item, which a plain
+  // SHRG_NOTIFYPARENT call cannot carry.
+  NMRGINFO nm{};
+  nm.hdr.hwndFrom = control;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  nm.hdr.code = GN_CONTEXTMENU;
+  nm.ptAction = screenPoint;
+  nm.dwItemSpec = itemSpec;
+  if (HWND parent = GetParent(control)) SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  return TRUE;
+}
+
+}  // namespace
+
+void InstallHoldRecognizer() { controls::SetHoldRecognizer(RecognizeControlHold); }
+
+}  // namespace platform::shell

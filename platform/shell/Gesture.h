@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/gui/WinTypes.h"
+#include "platform/gui/controls/ControlMessages.h"
 
 constexpr DWORD SHRG_RETURNCMD = 0x00000001;
 constexpr DWORD SHRG_NOTIFYPARENT = 0x00000002;
@@ -27,13 +28,15 @@ struct SHRGINFO {
 using PSHRGINFO = SHRGINFO*;
 
 // WM_NOTIFY record of SHRG_NOTIFYPARENT (code GN_CONTEXTMENU, from hwndClient).
-struct NMRGINFO {
-  NMHDR hdr;
-  POINT ptAction;  // screen coordinates
-  DWORD dwItemSpec;
-};
-using PNMRGINFO = NMRGINFO*;
+// The notification record NMRGINFO is the controls' (ControlMessages.h).
 
 // GN_CONTEXTMENU after a hold, else 0; with SHRG_NOTIFYPARENT the parent of
 // hwndClient is first sent WM_NOTIFY (GN_CONTEXTMENU) with the point. 0 with ERROR_INVALID_PARAMETER for a bad record.
 DWORD SHRecognizeGesture(SHRGINFO* info);
+
+namespace platform::shell {
+// Makes SHRecognizeGesture the tap-and-hold recognizer of the tree and list
+// views: a hold sends their parent GN_CONTEXTMENU with the item under the
+// tap. Done by RegisterShellClasses; any thread, once is enough.
+void InstallHoldRecognizer();
+}  // namespace platform::shell

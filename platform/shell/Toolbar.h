@@ -106,7 +106,8 @@ constexpr UINT TB_GETMENUBUTTONMENU = WM_USER + 0x56;
 
 namespace platform::shell {
 
-// Registers "ToolbarWindow32" and the command bar class, once per process.
+// Registers "ToolbarWindow32" and the command bar class, and makes the
+// shell the tap-and-hold recognizer of the controls; once per process.
 void RegisterShellClasses();
 // Loads toolbar resource `id` of `module` into the toolbar: its bitmap and
 // its buttons (separators where the resource has 0). FALSE with the last

@@ -2,6 +2,7 @@
 // buttons (text, each drops a pop-up of the menu bar), image buttons,
 // separators and windows placed in one row.
 #include "platform/shell/Toolbar.h"
+#include "platform/shell/Gesture.h"
 
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
@@ -486,6 +487,7 @@ void RegisterShellClasses() {
   std::call_once(once, [] {
     controls::RegisterControl<Toolbar>(TOOLBARCLASSNAME);
     controls::RegisterControl<Toolbar>(kCommandBarClass);
+    InstallHoldRecognizer();
   });
 }
 

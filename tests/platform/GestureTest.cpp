@@ -4,7 +4,9 @@
 #include "platform/gui/Input.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "platform/shell/Gesture.h"
+#include "platform/shell/Toolbar.h"
 #include "tests/platform/PaintTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,45 @@ TEST_F(GestureTest, ABadRecordIsRefused) {
   EXPECT_EQ(SHRecognizeGesture(&info), 0u);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(SHRecognizeGesture(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The tree and list views hand their taps to the shell's recognizer: a hold
+// on an item tells their parent, with the item.
+TEST_F(GestureTest, AHoldOnATreeItemTellsTheParentWithTheItem) {
+  platform::shell::RegisterShellClasses();
+  platform::controls::RegisterControlClasses();
+  HWND tree = CreateWindowEx(0, u"SysTreeView32", u"", WS_CHILD | WS_VISIBLE, 0, 300, 240, 200, parent_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(55)), nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  TVINSERTSTRUCT ins{};
+  ins.hParent = TVI_ROOT;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask = TVIF_TEXT;
+  ins.item.pszText = const_cast<LPTSTR>(u"Call the plumber");
+  auto item = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
+  ASSERT_NE(item, nullptr);
+  RECT rc{};
+  *reinterpret_cast<HTREEITEM*>(&rc) = item;
+  ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc)));
+  PumpMessages();
+
+  POINT at{rc.left + 5, (rc.top + rc.bottom) / 2};
+  ClientToScreen(tree, &at);
+  platform::gui::SetKeyDown(VK_RBUTTON, true);  // the desktop's right button: a finished hold
+  platform::gui::PostMouseInput(WM_LBUTTONDOWN, at, MK_LBUTTON);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, at, 0);
+  PumpMessages();
+
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].hdr.hwndFrom, tree);
+  EXPECT_EQ(notes_[0].hdr.idFrom, 55u);
+  EXPECT_EQ(notes_[0].dwItemSpec, reinterpret_cast<DWORD_PTR>(item));
+  EXPECT_EQ(notes_[0].ptAction.x, at.x);
+  EXPECT_EQ(notes_[0].ptAction.y, at.y);
 }
 
 }  // namespace
