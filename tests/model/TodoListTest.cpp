@@ -11,6 +11,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
+#include "tests/model/FakeModelHost.h"
 #include "model/TodoTree.h"
 #include "platform/system/Clock.h"
 #include "storage/DatabaseConfig.h"
@@ -39,17 +40,12 @@ constexpr LONG kHome = 2;    // evenings and weekends
 constexpr LONG kPhone = 3;   // at all times
 
 // Stands in for the application: the file's settings and the wait cursor.
-class ListHost : public IModelHost {
+class ListHost : public CFakeModelHost {
  public:
-  ListHost() : config(nullptr) { SetModelHost(this); }
-  ~ListHost() override { SetModelHost(nullptr); }
-  CDataProvider* GetCurrentProvider() override { return nullptr; }
+  ListHost() : config(nullptr) {}
   CDatabaseConfig* GetDatabaseConfig() override { return &config; }
-  CTodoItem* GetZoomItem() override { return nullptr; }
   void BeginWaitCursor() override { ++waitCursors; }
   void EndWaitCursor() override {}
-  void ShowInformation(LPCTSTR) override {}
-  int ShowPurgeList(const std::function<void(IPurgeListFill&)>&) override { return 2; }
 
   CDatabaseConfig config;
   int waitCursors = 0;
