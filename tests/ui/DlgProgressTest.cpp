@@ -16,13 +16,21 @@
 #include "resources/include/vorbel_dialogs.rh"
 #include "storage/ProgressMessages.h"
 #include "tests/fixtures/ui/ui_test_dialogs.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -320,4 +328,61 @@ TEST_F(DlgProgressTest, AModalRunWithoutAJobEndsAtOnce) {
   EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
 }
 
+// Another process of the user: starts this test binary as the peer below,
+// sharing this test's run folder, and answers its exit code.
+int RunPeer(HWND target) {
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=ProgressPeer.SendsToTheWindow";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("VORBEL_UI_PEER_HOME=" + vorbel::test::HomeDir().string());
+  env.push_back("VORBEL_UI_PEER_TARGET=" + std::to_string(reinterpret_cast<std::uintptr_t>(target)));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DlgProgressTest, AMessageSentFromAnotherProcessIsHandledWhileTheWindowWaits) {
+  std::atomic<int> peerResult{-2};
+  std::atomic<LRESULT> pos{0};
+  std::u16string text;
+  params_.job = [&](JobParams& p) {
+    peerResult = RunPeer(p.info.hWnd);
+    HWND h = p.info.hWnd;
+    pos = SendMessage(::GetDlgItem(h, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0);
+    text = WindowText(::GetDlgItem(h, IDC_PROGRESS_TEXT));
+  };
+  StartSuspended();
+  CDlgProgress dlg(&params_.info, &main_, u"VBQ Cloud Sync");
+  dlg.ShowProgressWindow(TRUE, TRUE, IDS_UT_STEP, nullptr);
+  WaitForJobEnd();
+  EXPECT_EQ(peerResult, 0);
+  EXPECT_EQ(pos, 77);
+  EXPECT_EQ(text, u"Exporting contexts...");  // its text pointer means nothing here: dropped
+}
+
 }  // namespace
+
+// Runs only as the peer process of the test above.
+TEST(ProgressPeer, SendsToTheWindow) {
+  const char* home = std::getenv("VORBEL_UI_PEER_HOME");
+  const char* target = std::getenv("VORBEL_UI_PEER_TARGET");
+  if (!home || !target) GTEST_SKIP() << "the peer of the progress window test";
+  setenv("VORBEL_HOME", home, 1);
+  HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(target, nullptr, 10)));
+  SendMessage(h, WM_PROGRESS_SETTEXT, 0x1000, 0);
+  SetLastError(0);
+  SendMessage(h, WM_PROGRESS_SETPOS, 77, 0);
+  if (GetLastError() != 0) std::_Exit(3);
+}
