@@ -216,6 +216,29 @@ TEST_F(DlgProgressTest, CancelEndsTheWaitWhileTheJobGoesOn) {
   CloseHandle(go);
 }
 
+TEST_F(DlgProgressTest, ACancelSentFromAnotherThreadEndsTheWait) {
+  HWND mainWnd = main_.m_hWnd;
+  HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> windowGone{false};
+  params_.job = [&](JobParams& p) {
+    WaitUntilShown(p.info.hWnd, mainWnd);
+    SendMessage(p.info.hWnd, WM_COMMAND, IDCANCEL, 0);  // as the notify window ends "Sync wait"
+    windowGone = !::IsWindow(p.info.hWnd);
+    WaitForSingleObject(go, INFINITE);
+  };
+  StartSuspended();
+  {
+    CDlgProgress dlg(&params_.info, &main_, u"Sync wait");
+    dlg.ShowProgressWindow(TRUE, FALSE, 0, nullptr);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+  }
+  EXPECT_TRUE(main_.IsWindowEnabled());
+  SetEvent(go);
+  WaitForJobEnd();
+  EXPECT_TRUE(windowGone);
+  CloseHandle(go);
+}
+
 // The window alone, without a job: the wait returns at once and the
 // messages are sent to the hidden window.
 class ProgressMessagesTest : public DlgProgressTest {
