@@ -11,10 +11,10 @@
 #include "model/TodoItem.h"
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
-#include "tests/model/FakeModelHost.h"
 #include "model/TodoTree.h"
 #include "platform/system/Clock.h"
 #include "storage/DatabaseConfig.h"
+#include "tests/model/FakeModelHost.h"
 #include "tests/model/TreeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +44,10 @@ class ListHost : public CFakeModelHost {
  public:
   ListHost() : config(nullptr) {}
   CDatabaseConfig* GetDatabaseConfig() override { return &config; }
-  void BeginWaitCursor() override { ++waitCursors; }
-  void EndWaitCursor() override {}
+  void BeginWaitCursor() override {
+    CFakeModelHost::BeginWaitCursor();
+    ++waitCursors;
+  }
 
   CDatabaseConfig config;
   int waitCursors = 0;
