@@ -1,0 +1,411 @@
+// The progress window: a job on a worker thread behind it on the offscreen
+// screen, the wait that dispatches only the window's own messages and the
+// messages sent from other threads, Cancel, and the four progress messages.
+// The picture of a running job is tests/fixtures/ui/progress.png; set
+// VORBEL_UPDATE_FIXTURES=1 to rewrite it.
+#include "ui/dialogs/DlgProgress.h"
+
+#include "platform/gui/Activation.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/WinThread.h"
+#include "platform/system/Event.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Thread.h"
+#include "platform/system/Wait.h"
+#include "resources/include/vorbel_dialogs.rh"
+#include "storage/ProgressMessages.h"
+#include "tests/fixtures/ui/ui_test_dialogs.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr UINT kSentToMain = WM_APP + 5;
+constexpr UINT kPostedToMain = WM_APP + 6;
+
+// Stands for the program's main window: counts what reaches it.
+class CMainStub : public CDialog {
+ public:
+  CMainStub() : CDialog(IDD_UT_MAIN) {}
+  std::atomic<int> m_sent{0};
+  std::atomic<int> m_posted{0};
+  int m_disabled = 0;
+
+ protected:
+  LRESULT OnSent(WPARAM, LPARAM) {
+    ++m_sent;
+    return 7;
+  }
+  LRESULT OnPosted(WPARAM, LPARAM) {
+    ++m_posted;
+    return 0;
+  }
+  void OnEnable(BOOL enable) {
+    if (!enable) ++m_disabled;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CMainStub, CDialog)
+  ON_MESSAGE(kSentToMain, &CMainStub::OnSent)
+  ON_MESSAGE(kPostedToMain, &CMainStub::OnPosted)
+  ON_WM_ENABLE()
+END_MESSAGE_MAP()
+
+// What the worker thread runs; the record comes last, as in every caller.
+struct JobParams {
+  std::function<void(JobParams&)> job;
+  HANDLE finished = nullptr;
+  PROGRESS_THREAD_INFO info;
+};
+
+UINT RunJob(LPVOID param) {
+  auto* p = static_cast<JobParams*>(param);
+  if (p->job) p->job(*p);
+  SetEvent(p->finished);
+  return 0;
+}
+
+std::u16string WindowText(HWND h) {
+  TCHAR text[512] = {};
+  ::GetWindowText(h, text, 512);
+  return text;
+}
+
+void PostText(HWND h, const char16_t* text) {
+  LPTSTR buffer = AllocProgressText();
+  ASSERT_NE(buffer, nullptr);
+  std::char_traits<char16_t>::copy(buffer, text, std::char_traits<char16_t>::length(text) + 1);
+  if (!PostProgressMessage(h, WM_PROGRESS_SETTEXT, reinterpret_cast<WPARAM>(buffer), 0)) FreeProgressText(buffer);
+}
+
+class DlgProgressTest : public ui_test::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ASSERT_TRUE(main_.Create(IDD_UT_MAIN));
+    main_.ShowWindow(SW_SHOW);
+    ::SetForegroundWindow(main_.m_hWnd);
+    ::SetActiveWindow(main_.m_hWnd);
+    params_.finished = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  }
+  void TearDown() override {
+    CloseHandle(params_.finished);
+    main_.DestroyWindow();
+  }
+  // Starts the job suspended, as the program's callers do.
+  void StartSuspended() {
+    params_.info.pThread = AfxBeginThread(RunJob, &params_, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(params_.info.pThread, nullptr);
+  }
+  void WaitForJobEnd() { EXPECT_EQ(WaitForSingleObject(params_.finished, INFINITE), WAIT_OBJECT_0); }
+  // Keeps the program in front until the window has shown (other test
+  // processes share the foreground).
+  static bool WaitUntilShown(HWND progress, HWND mainWnd) {
+    for (int i = 0; i < 4000; ++i) {
+      if (::IsWindowVisible(progress)) return true;
+      ::SetForegroundWindow(mainWnd);
+      Sleep(5);
+    }
+    return false;
+  }
+
+  CMainStub main_;
+  JobParams params_;
+};
+
+TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
+  HWND mainWnd = main_.m_hWnd;
+  std::atomic<bool> shown{false};
+  std::atomic<LRESULT> sentAnswer{0};
+  params_.job = [&](JobParams& p) {
+    HWND h = p.info.hWnd;
+    PostProgressMessage(h, WM_PROGRESS_SETRANGE, 200, 0);
+    PostProgressMessage(h, WM_PROGRESS_SETPOS, 150, 0);
+    PostText(h, u"Saving to-do items...");
+    PostProgressMessage(h, WM_PROGRESS_SHOWBAR, 1, 0);
+    PostMessage(mainWnd, kPostedToMain, 0, 0);  // not for the progress window: waits
+    shown = WaitUntilShown(h, mainWnd);
+    // Sent from this thread while the window waits: handled at once.
+    sentAnswer = SendMessage(mainWnd, kSentToMain, 0, 0);
+    HWND bar = ::GetDlgItem(h, IDC_PROGRESS_BAR);
+    HWND text = ::GetDlgItem(h, IDC_PROGRESS_TEXT);
+    while (SendMessage(bar, PBM_GETPOS, 0, 0) != 150 || WindowText(text) != u"Saving to-do items...") Sleep(5);
+    std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR")) / "progress.png";
+    EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
+    if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1')
+      std::filesystem::copy_file(out, std::filesystem::path(UI_FIXTURES_DIR) / "progress.png",
+                                 std::filesystem::copy_options::overwrite_existing);
+  };
+  StartSuspended();
+  CDlgProgress dlg(&params_.info, &main_, u"Save data");
+  dlg.ShowProgressWindow(TRUE, FALSE, 0, nullptr);
+  WaitForJobEnd();
+
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(sentAnswer, 7);
+  EXPECT_EQ(main_.m_sent, 1);
+  EXPECT_EQ(main_.m_posted, 0);  // the loop left it queued
+  HWND h = params_.info.hWnd;
+  ASSERT_TRUE(::IsWindow(h));
+  EXPECT_EQ(::GetParent(h), mainWnd);
+  HWND bar = ::GetDlgItem(h, IDC_PROGRESS_BAR);
+  PBRANGE range{};
+  SendMessage(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(range.iLow, 0);
+  EXPECT_EQ(range.iHigh, 200);
+  EXPECT_EQ(SendMessage(bar, PBM_GETPOS, 0, 0), 150);
+  EXPECT_TRUE(::IsWindowVisible(bar));
+  EXPECT_EQ(WindowText(::GetDlgItem(h, IDC_PROGRESS_TEXT)), u"Saving to-do items...");
+  EXPECT_EQ(main_.m_disabled, 1);
+  EXPECT_TRUE(main_.IsWindowEnabled());  // enabled again after the wait
+
+  MSG msg{};
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(main_.m_posted, 1);
+}
+
+TEST_F(DlgProgressTest, AJobThatEndsAtOnceNeverShowsTheWindow) {
+  StartSuspended();
+  CDlgProgress dlg(&params_.info, &main_, u"Load data");
+  dlg.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
+  WaitForJobEnd();
+  ASSERT_TRUE(::IsWindow(params_.info.hWnd));
+  EXPECT_FALSE(::IsWindowVisible(params_.info.hWnd));
+  EXPECT_EQ(main_.m_disabled, 0);
+  EXPECT_TRUE(main_.IsWindowEnabled());
+}
+
+TEST_F(DlgProgressTest, CancelEndsTheWaitWhileTheJobGoesOn) {
+  HWND mainWnd = main_.m_hWnd;
+  HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> shown{false};
+  params_.job = [&](JobParams& p) {
+    shown = WaitUntilShown(p.info.hWnd, mainWnd);
+    PostProgressMessage(p.info.hWnd, WM_COMMAND, IDCANCEL, 0);
+    PostText(p.info.hWnd, u"late text");  // dropped with the window, and freed
+    WaitForSingleObject(go, INFINITE);
+  };
+  StartSuspended();
+  HWND out = nullptr;
+  {
+    CDlgProgress dlg(&params_.info, &main_, u"Import data");
+    dlg.ShowProgressWindow(TRUE, TRUE, IDS_UT_STEP, &out);
+    EXPECT_EQ(out, params_.info.hWnd);
+    EXPECT_FALSE(::IsWindow(out));  // cancelled: hidden and destroyed
+    EXPECT_EQ(WaitForSingleObject(params_.finished, 0), WAIT_TIMEOUT);  // the job still runs
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(main_.IsWindowEnabled());
+  SetEvent(go);
+  WaitForJobEnd();
+  CloseHandle(go);
+}
+
+TEST_F(DlgProgressTest, ACancelSentFromAnotherThreadEndsTheWait) {
+  HWND mainWnd = main_.m_hWnd;
+  HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> windowGone{false};
+  params_.job = [&](JobParams& p) {
+    WaitUntilShown(p.info.hWnd, mainWnd);
+    SendMessage(p.info.hWnd, WM_COMMAND, IDCANCEL, 0);  // as the notify window ends "Sync wait"
+    windowGone = !::IsWindow(p.info.hWnd);
+    WaitForSingleObject(go, INFINITE);
+  };
+  StartSuspended();
+  {
+    CDlgProgress dlg(&params_.info, &main_, u"Sync wait");
+    dlg.ShowProgressWindow(TRUE, FALSE, 0, nullptr);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+  }
+  EXPECT_TRUE(main_.IsWindowEnabled());
+  SetEvent(go);
+  WaitForJobEnd();
+  EXPECT_TRUE(windowGone);
+  CloseHandle(go);
+}
+
+// The window alone, without a job: the wait returns at once and the
+// messages are sent to the hidden window.
+class ProgressMessagesTest : public DlgProgressTest {
+ protected:
+  void SetUp() override {
+    DlgProgressTest::SetUp();
+    dlg_ = std::make_unique<CDlgProgress>(nullptr, &main_, u"Sync wait");
+    dlg_->ShowProgressWindow(TRUE, TRUE, 0, &h_);
+    ASSERT_NE(h_, nullptr);
+    bar_ = ::GetDlgItem(h_, IDC_PROGRESS_BAR);
+  }
+  void TearDown() override {
+    dlg_.reset();
+    DlgProgressTest::TearDown();
+  }
+  PBRANGE Range() const {
+    PBRANGE range{};
+    SendMessage(bar_, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    return range;
+  }
+  LRESULT Pos() const { return SendMessage(bar_, PBM_GETPOS, 0, 0); }
+  std::unique_ptr<CDlgProgress> dlg_;
+  HWND h_ = nullptr;
+  HWND bar_ = nullptr;
+};
+
+TEST_F(ProgressMessagesTest, TheWindowStartsHiddenWithTheWaitingText) {
+  EXPECT_FALSE(::IsWindowVisible(h_));
+  EXPECT_EQ(WindowText(::GetDlgItem(h_, IDC_PROGRESS_TEXT)), u"Processing in progress...\r\nPlease be patient...");
+  EXPECT_EQ(Range().iHigh, 100);
+  EXPECT_EQ(CDlgProgress::GetActiveHwnd(), h_);
+  EXPECT_NE(SendMessage(::GetDlgItem(h_, IDC_PROGRESS_ICON), STM_GETICON, 0, 0), 0);
+}
+
+TEST_F(ProgressMessagesTest, TheRangeTakesItsEndsInEitherOrderAndAnEmptyOneHidesTheBar) {
+  SendMessage(h_, WM_PROGRESS_SHOWBAR, 0, 0);
+  SendMessage(h_, WM_PROGRESS_SETRANGE, 100, 0);
+  EXPECT_EQ(Range().iLow, 0);
+  EXPECT_EQ(Range().iHigh, 100);
+  EXPECT_TRUE(::GetWindowLong(bar_, GWL_STYLE) & WS_VISIBLE);
+  SendMessage(h_, WM_PROGRESS_SETRANGE, -5, 40);
+  EXPECT_EQ(Range().iLow, -5);
+  EXPECT_EQ(Range().iHigh, 40);
+  SendMessage(h_, WM_PROGRESS_SETRANGE, 7, 7);
+  EXPECT_FALSE(::GetWindowLong(bar_, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_EQ(Range().iLow, -5);  // the bar keeps the last real range
+  EXPECT_EQ(Range().iHigh, 40);
+}
+
+TEST_F(ProgressMessagesTest, ThePositionIsClampedAndARepeatIgnored) {
+  SendMessage(h_, WM_PROGRESS_SETRANGE, 10, 50);
+  struct Case {
+    int sent;
+    LRESULT shown;
+  } cases[] = {{30, 30}, {80, 50}, {3, 10}, {50, 50}};
+  for (const Case& c : cases) {
+    SendMessage(h_, WM_PROGRESS_SETPOS, c.sent, 0);
+    EXPECT_EQ(Pos(), c.shown) << c.sent;
+  }
+  SendMessage(bar_, PBM_SETPOS, 20, 0);
+  SendMessage(h_, WM_PROGRESS_SETPOS, 50, 0);  // the same as last time: the bar is not told
+  EXPECT_EQ(Pos(), 20);
+}
+
+TEST_F(ProgressMessagesTest, TextsComeAsBuffersOfThisProcessOrAsStringIds) {
+  HWND text = ::GetDlgItem(h_, IDC_PROGRESS_TEXT);
+  PostText(h_, u"Copying the database...");
+  MSG msg{};
+  while (PeekMessage(&msg, h_, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(WindowText(text), u"Copying the database...");
+
+  SendMessage(h_, WM_PROGRESS_SETTEXT, 0, IDS_UT_STEP);
+  EXPECT_EQ(WindowText(text), u"Exporting contexts...");
+
+  TCHAR foreign[] = u"not a progress buffer";
+  SendMessage(h_, WM_PROGRESS_SETTEXT, reinterpret_cast<WPARAM>(foreign), 0);
+  EXPECT_EQ(WindowText(text), u"Exporting contexts...");
+  EXPECT_EQ(std::u16string(foreign), u"not a progress buffer");
+}
+
+TEST_F(ProgressMessagesTest, CancelShowsTheLastTextAndDestroysTheWindow) {
+  PostText(h_, u"queued, never shown");
+  SendMessage(h_, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(::IsWindow(h_));
+  EXPECT_EQ(dlg_->GetSafeHwnd(), nullptr);
+}
+
+TEST_F(ProgressMessagesTest, ASecondShowOnlyRecordsTheMode) {
+  dlg_->ShowProgressWindow(FALSE, TRUE, 0, nullptr);
+  EXPECT_TRUE(::IsWindow(h_));
+  SendMessage(h_, WM_COMMAND, IDCANCEL, 0);  // the modal way: the dialog ends, the window stays
+  EXPECT_TRUE(::IsWindow(h_));
+}
+
+TEST_F(ProgressMessagesTest, EveryLiveObjectCountsAndAnyDestructorForgetsTheWindow) {
+  EXPECT_TRUE(CDlgProgress::IsAnyActive());
+  {
+    CDlgProgress second(nullptr, &main_, u"Export XML");
+    EXPECT_TRUE(CDlgProgress::IsAnyActive());
+  }
+  EXPECT_TRUE(CDlgProgress::IsAnyActive());
+  EXPECT_EQ(CDlgProgress::GetActiveHwnd(), nullptr);
+  dlg_.reset();
+  EXPECT_FALSE(CDlgProgress::IsAnyActive());
+}
+
+TEST_F(DlgProgressTest, AModalRunWithoutAJobEndsAtOnce) {
+  CDlgProgress dlg(nullptr, &main_, u"Load data");
+  dlg.ShowProgressWindow(FALSE, TRUE, 0, nullptr);
+  EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+}
+
+// Another process of the user: starts this test binary as the peer below,
+// sharing this test's run folder, and answers its exit code.
+int RunPeer(HWND target) {
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=ProgressPeer.SendsToTheWindow";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("VORBEL_UI_PEER_HOME=" + vorbel::test::HomeDir().string());
+  env.push_back("VORBEL_UI_PEER_TARGET=" + std::to_string(reinterpret_cast<std::uintptr_t>(target)));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DlgProgressTest, AMessageSentFromAnotherProcessIsHandledWhileTheWindowWaits) {
+  std::atomic<int> peerResult{-2};
+  std::atomic<LRESULT> pos{0};
+  std::u16string text;
+  params_.job = [&](JobParams& p) {
+    peerResult = RunPeer(p.info.hWnd);
+    HWND h = p.info.hWnd;
+    pos = SendMessage(::GetDlgItem(h, IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0);
+    text = WindowText(::GetDlgItem(h, IDC_PROGRESS_TEXT));
+  };
+  StartSuspended();
+  CDlgProgress dlg(&params_.info, &main_, u"VBQ Cloud Sync");
+  dlg.ShowProgressWindow(TRUE, TRUE, IDS_UT_STEP, nullptr);
+  WaitForJobEnd();
+  EXPECT_EQ(peerResult, 0);
+  EXPECT_EQ(pos, 77);
+  EXPECT_EQ(text, u"Exporting contexts...");  // its text pointer means nothing here: dropped
+}
+
+}  // namespace
+
+// Runs only as the peer process of the test above.
+TEST(ProgressPeer, SendsToTheWindow) {
+  const char* home = std::getenv("VORBEL_UI_PEER_HOME");
+  const char* target = std::getenv("VORBEL_UI_PEER_TARGET");
+  if (!home || !target) GTEST_SKIP() << "the peer of the progress window test";
+  setenv("VORBEL_HOME", home, 1);
+  HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(target, nullptr, 10)));
+  SendMessage(h, WM_PROGRESS_SETTEXT, 0x1000, 0);
+  SetLastError(0);
+  SendMessage(h, WM_PROGRESS_SETPOS, 77, 0);
+  if (GetLastError() != 0) std::_Exit(3);
+}

@@ -1,0 +1,141 @@
+// The dialog base: popup registration while a top-level dialog exists, the
+// input-panel request under "DisableSIP", driven by taps on the offscreen screen.
+#include "ui/pages/MyDialog.h"
+
+#include "app/AppContext.h"
+#include "platform/gui/MessageMap.h"
+#include "tests/fixtures/ui/ui_test_dialogs.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using ui_test::ScreenPoint;
+using ui_test::Tap;
+
+constexpr UINT kNextStep = WM_APP + 1;
+
+struct PopupEvent {
+  bool registered;
+  HWND hWnd;
+  bool operator==(const PopupEvent&) const = default;
+};
+
+class RecordingRegistry : public IPopupRegistry {
+ public:
+  void RegisterPopup(HWND hWnd) override { events.push_back({true, hWnd}); }
+  void UnregisterPopup(HWND hWnd) override { events.push_back({false, hWnd}); }
+  std::vector<PopupEvent> events;
+};
+
+std::vector<HWND> g_sipDown;
+void RecordSipDown(HWND hWnd) { g_sipDown.push_back(hWnd); }
+
+// A dialog that runs its steps one after the other once it has initialised.
+class CStepDialog : public CMyDialog {
+ public:
+  explicit CStepDialog(UINT id, CWnd* parent = nullptr) : CMyDialog(id, parent) {}
+  std::vector<std::function<void(CStepDialog&)>> m_steps;
+  HWND m_initialised = nullptr;
+
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL result = CMyDialog::OnInitDialog();
+    m_initialised = m_hWnd;
+    PostMessage(kNextStep);
+    return result;
+  }
+  LRESULT OnNextStep(WPARAM, LPARAM) {
+    if (m_next < m_steps.size()) {
+      m_steps[m_next++](*this);
+      PostMessage(kNextStep);
+    }
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  size_t m_next = 0;
+};
+
+BEGIN_MESSAGE_MAP(CStepDialog, CMyDialog)
+  ON_MESSAGE(kNextStep, &CStepDialog::OnNextStep)
+END_MESSAGE_MAP()
+
+class MyDialogTest : public ui_test::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    previous_ = CMyDialog::SetPopupHook(&registry_);
+    previousSip_ = CMyDialog::SetInputPanelHook(&RecordSipDown);
+    g_sipDown.clear();
+  }
+  void TearDown() override {
+    CMyDialog::SetPopupHook(previous_);
+    CMyDialog::SetInputPanelHook(previousSip_);
+    GetAppContext().GetSettings().m_bDisableSIP = FALSE;
+  }
+  RecordingRegistry registry_;
+  IPopupRegistry* previous_ = nullptr;
+  InputPanelDownHook previousSip_ = nullptr;
+};
+
+TEST_F(MyDialogTest, APopupIsListedFromItsInitialisationUntilItIsDestroyed) {
+  CStepDialog dlg(IDD_UT_POPUP);
+  std::vector<PopupEvent> whileOpen;
+  dlg.m_steps.push_back([&](CStepDialog& d) {
+    whileOpen = registry_.events;
+    Tap(ScreenPoint(d.m_hWnd, 10, 40));  // the background: the dialog stays
+  });
+  dlg.m_steps.push_back([&](CStepDialog& d) {
+    EXPECT_TRUE(::IsWindow(d.m_hWnd));
+    Tap(ScreenPoint(::GetDlgItem(d.m_hWnd, IDOK)));
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+
+  HWND hWnd = dlg.m_initialised;
+  ASSERT_NE(hWnd, nullptr);
+  EXPECT_EQ(whileOpen, (std::vector<PopupEvent>{{true, hWnd}}));
+  EXPECT_EQ(registry_.events, (std::vector<PopupEvent>{{true, hWnd}, {false, hWnd}}));
+}
+
+TEST_F(MyDialogTest, APanelInsideAnotherWindowIsNoPopup) {
+  CStepDialog parent(IDD_UT_POPUP);
+  parent.m_steps.push_back([&](CStepDialog& p) {
+    CStepDialog panel(IDD_UT_CHILD, &p);
+    ASSERT_TRUE(panel.Create(IDD_UT_CHILD, &p));
+    EXPECT_EQ(registry_.events, (std::vector<PopupEvent>{{true, p.m_hWnd}}));  // only the parent
+    panel.DestroyWindow();
+    Tap(ScreenPoint(::GetDlgItem(p.m_hWnd, IDOK)));
+  });
+  EXPECT_EQ(parent.DoModal(), IDOK);
+  for (const PopupEvent& e : registry_.events) {
+    if (e.registered) {
+      EXPECT_EQ(e.hWnd, parent.m_initialised);
+    }
+  }
+}
+
+TEST_F(MyDialogTest, WithoutARegistryDialogsStillWork) {
+  CMyDialog::SetPopupHook(nullptr);
+  CStepDialog dlg(IDD_UT_POPUP);
+  dlg.m_steps.push_back([](CStepDialog& d) { Tap(ScreenPoint(::GetDlgItem(d.m_hWnd, IDOK))); });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(registry_.events.empty());
+}
+
+TEST_F(MyDialogTest, TheInputPanelIsKeptDownOnlyWhenTheSettingAsks) {
+  for (BOOL disableSip : {FALSE, TRUE}) {
+    SCOPED_TRACE(disableSip);
+    g_sipDown.clear();
+    GetAppContext().GetSettings().m_bDisableSIP = disableSip;
+    CStepDialog dlg(IDD_UT_POPUP);
+    dlg.m_steps.push_back([](CStepDialog& d) { Tap(ScreenPoint(::GetDlgItem(d.m_hWnd, IDOK))); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(g_sipDown, disableSip ? std::vector<HWND>{dlg.m_initialised} : std::vector<HWND>{});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Taps on the offscreen screen and a fresh screen for each ui test.
+#pragma once
+
+#include "platform/gui/Input.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/rc/ImageResource.h"
+
+#include <gtest/gtest.h>
+
+namespace ui_test {
+
+// The screen point of a point in a window's client area (its centre by default).
+inline POINT ScreenPoint(HWND h, int x = -1, int y = -1) {
+  RECT rc{};
+  GetClientRect(h, &rc);
+  POINT pt{x < 0 ? rc.right / 2 : x, y < 0 ? rc.bottom / 2 : y};
+  ClientToScreen(h, &pt);
+  return pt;
+}
+
+inline void Tap(POINT pt) {
+  platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+}
+
+// The resource layer does not hand images to LoadImage by itself yet; the
+// tests give it the icons and bitmaps of the compiled scripts.
+inline bool LoadImageResource(HINSTANCE module, LPCTSTR name, UINT type, std::vector<BYTE>* bytes) {
+  if (!IS_INTRESOURCE(name)) return false;
+  UINT id = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name));
+  const platform::rc::ImageResource* image =
+      type == IMAGE_BITMAP ? platform::rc::FindBitmapBytes(module, id) : platform::rc::FindIcon(module, id);
+  if (image == nullptr) return false;
+  bytes->assign(image->bytes, image->bytes + image->size);
+  return true;
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::gdi::OffscreenScreen::Start();
+    platform::gdi::SetImageResourceLoader(&LoadImageResource);
+  }
+};
+
+}  // namespace ui_test
