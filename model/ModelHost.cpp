@@ -9,6 +9,10 @@ std::atomic<IModelHost*> g_host{nullptr};
 IModelHost* GetModelHost() { return g_host.load(); }
 void SetModelHost(IModelHost* host) { g_host.store(host); }
 
+void RaiseOutlineViewFlag(OutlineViewFlag flag) {
+  if (IModelHost* host = GetModelHost()) host->SetOutlineViewFlag(flag, TRUE);
+}
+
 CModelWaitCursor::CModelWaitCursor() : m_pHost(GetModelHost()) {
   if (m_pHost) m_pHost->BeginWaitCursor();
 }

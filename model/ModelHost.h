@@ -1,8 +1,10 @@
 // IModelHost: what the task model needs of the application around it: the
-// open file's data provider and settings, the item the outline is zoomed
-// into, the wait cursor, the information box and the purge confirmation
-// list. The application context implements it and installs it at start;
-// the model builds and runs without it (no provider, no settings, nothing
+// open file's data provider, settings and loaded lists, the undo manager,
+// the state the pages share (zoom item, remembered outline item, the change
+// flags that make pages rebuild), the messages to the main frame, the wait
+// cursor, the information box and the purge confirmation list. The
+// application context implements it and installs it at start; the model
+// builds and runs without it (no provider, no lists, no undo, nothing
 // shown, and a purge list that is never confirmed).
 //
 // Thread rules: install before other threads use it; everything here is
@@ -15,7 +17,25 @@
 
 class CDataProvider;
 class CDatabaseConfig;
+class CPlaceItems;
 class CTodoItem;
+class CTodoTree;
+class CTodoViewIndexItems;
+class CUndoManager;
+
+// The application context's outline view flags, one per group of outline
+// views; whatever changes the items a group shows raises its flag and the
+// outline page rebuilds that group's views.
+enum OutlineViewFlag : int {
+  OUTLINE_FLAG_FIRST_VIEW = 0,       // goals
+  OUTLINE_FLAG_SECOND_VIEW = 1,      // projects
+  OUTLINE_FLAG_RECENTLY_MODIFIED = 2,
+  OUTLINE_FLAG_RECENTLY_COMPLETED = 3,
+  OUTLINE_FLAG_PROJECT_VIEWS = 4,    // completed by projects
+  OUTLINE_FLAG_DATE_VIEWS = 5,
+  OUTLINE_FLAG_REMINDER_VIEW = 6,    // next alert time
+  OUTLINE_FLAG_COUNT = 7
+};
 
 // The rows of the purge confirmation list, filled by the caller.
 class IPurgeListFill {
@@ -41,11 +61,46 @@ class IModelHost {
   // The modal purge confirmation list: `fill` runs while the dialog
   // initialises. Answers the dialog's result; only IDOK (1) confirms.
   virtual int ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) = 0;
+
+  // --- the open file's lists and undo history (each null when none) ---
+  virtual CTodoTree* GetTodoTree() = 0;
+  virtual CPlaceItems* GetPlaces() = 0;
+  // The manual order entries of the open file.
+  virtual CTodoViewIndexItems* GetViewIndexItems() = 0;
+  virtual CUndoManager* GetUndoManager() = 0;
+
+  // --- device-wide settings ---
+  // "MaxUndoCount" as stored; the undo manager applies the 5..100 range.
+  virtual int GetMaxUndoCount() = 0;
+
+  // --- shared page state ---
+  // The item the outline page selects when it is rebuilt; -1 = none.
+  virtual LONG GetRememberedOutlineItemID() = 0;
+  virtual void SetRememberedOutlineItemID(LONG id) = 0;
+  // Raises (TRUE) or clears one of the outline view flags.
+  virtual void SetOutlineViewFlag(OutlineViewFlag flag, BOOL set) = 0;
+  // Set after undo or redo inserted, removed or moved tasks.
+  virtual void SetRestoreRememberedSelection(BOOL set) = 0;
+  // Raises both contexts-changed flags (for the to-do list and for the
+  // contexts page) after contexts changed through undo or redo.
+  virtual void RaiseContextsChanged() = 0;
+
+  // --- messages to the main frame ---
+  // A recurring task was completed: the application sends WM_TASK_COMPLETED
+  // to every window under the main frame with a record of the three values
+  // (the record lives only for the call).
+  virtual void TaskCompleted(CTodoItem* item, CTodoItem* completedCopy, BOOL subtasksReopened) = 0;
+  // A reminder is due now: the application posts WM_DISPLAY_REMINDERS to the
+  // main frame window.
+  virtual void DisplayDueReminders() = 0;
 };
 
 // The installed host (not owned), or null.
 IModelHost* GetModelHost();
 void SetModelHost(IModelHost* host);
+
+// Raises an outline view flag when a host is installed.
+void RaiseOutlineViewFlag(OutlineViewFlag flag);
 
 // Shows the wait cursor for a scope when a host is installed.
 class CModelWaitCursor {

@@ -16,8 +16,11 @@ HRESULT StampAndSave(CDataProvider* provider, CTodoItem* item) {
   LONGLONG version = 0;
   HRESULT hr = provider->GetNextVersion(&version);
   if (FAILED(hr)) return hr;
+  const LONGLONG previous = item->GetVer();
   item->SetVer(version);
-  return provider->SaveTodoItem(item, TRUE);
+  hr = provider->SaveTodoItem(item, TRUE);
+  if (FAILED(hr)) item->SetVer(previous);  // memory keeps what the file has
+  return hr;
 }
 
 struct SaveContext {

@@ -1,0 +1,331 @@
+#include "app/AppContext.h"
+
+#include "app/AppMessages.h"
+#include "model/CompleteTaskHandler.h"
+#include "model/PlaceItems.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "model/TodoViewIndexItems.h"
+#include "model/UndoManager.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/gui/DialogCodes.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/Wnd.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/system/Process.h"
+#include "platform/system/Thread.h"
+#include "platform/system/Wait.h"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "storage/DatabaseConfig.h"
+#include "storage/MainLog.h"
+
+#include <exception>
+
+namespace {
+
+// The Find dialog's registered message.
+constexpr LPCTSTR kFindMessageName = u"commdlg_FindReplace";
+
+// The user interface of a running program: the platform's message box, wait
+// cursor and main window.
+class CDefaultAppContextUi : public IAppContextUi {
+ public:
+  void ShowInformation(LPCTSTR text) override {
+    CWnd* main = AfxGetMainWnd();
+    MessageBox(main ? main->GetSafeHwnd() : nullptr, text, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+  }
+  int ShowPurgeList(const std::function<void(IPurgeListFill&)>&) override {
+    GetLog()->Write(u"The purge list cannot be shown; nothing is purged.");
+    return IDCANCEL;
+  }
+  void BeginWaitCursor() override {
+    if (m_depth++ == 0) m_previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  }
+  void EndWaitCursor() override {
+    if (m_depth > 0 && --m_depth == 0) SetCursor(m_previous);
+  }
+  void SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (CWnd* main = AfxGetMainWnd()) main->SendMessageToDescendants(message, wParam, lParam, TRUE, FALSE);
+  }
+  void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(message, wParam, lParam);
+  }
+
+ private:
+  int m_depth = 0;
+  HCURSOR m_previous = nullptr;
+};
+
+CDefaultAppContextUi& DefaultUi() {
+  static CDefaultAppContextUi ui;
+  return ui;
+}
+
+// Runs one step of a release; a fault is logged and the release goes on.
+template <class Step>
+void Guarded(LPCTSTR what, Step step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    GetLog()->Error(u"Releasing the %s failed: %S", what, e.what());
+  } catch (...) {
+    GetLog()->Error(u"Releasing the %s failed.", what);
+  }
+}
+
+unsigned int HandleForLog(HANDLE handle) { return static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(handle)); }
+
+}  // namespace
+
+CAppContext::CAppContext() : m_pUi(&DefaultUi()) {
+  GetLog()->Write(u"CAppContext::CAppContext()");
+  m_bHighResolution = IsVGAScreen() ? 1 : 0;
+  m_nFindMessage = RegisterWindowMessage(kFindMessageName);
+  GetLog()->Write(u"Registered find message = 0x%.8x", m_nFindMessage);
+  SetModelHost(this);
+}
+
+CAppContext::~CAppContext() {
+  Release();
+  if (GetModelHost() == this) SetModelHost(nullptr);
+}
+
+void CAppContext::Release() {
+  Guarded(u"per-file settings", [this] { delete m_pDatabaseConfig; });
+  m_pDatabaseConfig = nullptr;
+  m_szFindText[0] = 0;
+  // (drawing) brushes, pen, image lists and icons are freed here.
+  ReleaseData(TRUE);
+  DeleteUndoManager();
+  CloseLoadThread();
+  m_settings.Release();
+}
+
+// --- provider and lists ---
+
+void CAppContext::SetDataProvider(CDataProvider* provider) {
+  delete m_pDatabaseConfig;
+  m_pDatabaseConfig = nullptr;
+  DeleteUndoManager();
+  m_pProvider = provider;
+  if (provider != nullptr) {
+    m_pDatabaseConfig = new CDatabaseConfig(provider);
+    m_pDatabaseConfig->SetShowRecurSignEnabled(m_settings.m_nShowRecurSignEnabled);
+    m_pUndoManager = new CUndoManager();
+  }
+}
+
+void CAppContext::DeleteUndoManager() {
+  Guarded(u"undo manager", [this] { delete m_pUndoManager; });
+  m_pUndoManager = nullptr;
+}
+
+void CAppContext::ResetPageState() {
+  ResetOutlineSelection();
+  ResetContextSelection();
+  m_pZoomItem = nullptr;
+  m_pClipboardItem = nullptr;
+  m_pImportExportItem = nullptr;
+  m_bClipboardIsCut = 0;
+  m_bDueDateTapped = 0;
+  m_bTodoContextsChanged = 1;
+  m_bPlacesPageContextsChanged = 0;
+  ClearOutlineViewFlags();
+  m_bRestoreSelection = 0;
+}
+
+void CAppContext::ReleaseData(BOOL bReleaseProvider) {
+  ResetPageState();
+  Guarded(u"to-do tree", [this] {
+    if (m_pTodoTree != nullptr) m_pTodoTree->SetAutoDelete(TRUE);
+    delete m_pTodoTree;
+  });
+  m_pTodoTree = nullptr;
+  Guarded(u"contexts", [this] { delete m_pPlaces; });
+  m_pPlaces = nullptr;
+  Guarded(u"view order", [this] { delete m_pViewIndexes; });
+  m_pViewIndexes = nullptr;
+  if (m_pUndoManager != nullptr) Guarded(u"undo steps", [this] { m_pUndoManager->Clear(); });
+  if (!bReleaseProvider) return;
+  if (m_pProvider != nullptr) Guarded(u"view-order rows", [this] { m_pProvider->PurgeViewIndexes(); });
+  Guarded(u"data provider", [this] { delete m_pProvider; });
+  m_pProvider = nullptr;
+  // The per-file settings read through the provider: they go with it.
+  Guarded(u"per-file settings", [this] { delete m_pDatabaseConfig; });
+  m_pDatabaseConfig = nullptr;
+}
+
+BOOL CAppContext::IsCurrentFile(LPCTSTR path) const {
+  if (path == nullptr || path[0] == 0 || m_pProvider == nullptr) return FALSE;
+  BSTR current = m_pProvider->GetFilePath();
+  if (current == nullptr) return FALSE;
+  return CString(current).CompareNoCase(path) == 0 ? TRUE : FALSE;
+}
+
+int CAppContext::GetProviderType() const {
+  if (m_pProvider == nullptr) return PROVIDER_TYPE_NONE;
+  CString name(m_pProvider->GetProviderName());
+  if (name == u"cdb31" || name == u"cdb30") return PROVIDER_TYPE_CDB;
+  if (name == u"sqlite3") return PROVIDER_TYPE_SQLITE;
+  if (name == u"mssql") return PROVIDER_TYPE_MSSQL;
+  return PROVIDER_TYPE_NONE;
+}
+
+// --- the "<Inbox>" task ---
+
+CTodoItem* CAppContext::FindInboxItem(CDataProvider* provider) {
+  if (provider == nullptr) return nullptr;
+  auto* item = new CTodoItem();
+  if (provider->FindTodoItemByCaption(kInboxCaption, -1, item, TRUE) == S_OK) return item;
+  delete item;
+  return nullptr;
+}
+
+CTodoItem* CAppContext::GetInboxItem(CDataProvider* provider) {
+  if (provider == nullptr) return nullptr;
+  auto* item = new CTodoItem();
+  HRESULT hr = provider->FindTodoItemByCaption(kInboxCaption, -1, item, TRUE);
+  if (hr == S_FALSE) {
+    GetLog()->Write(u"The %s does not exist, creating one...", kInboxCaption);
+    COleDateTime now = COleDateTime::GetCurrentTime();
+    item->SetParentItemID(-1);
+    item->SetCaption(kInboxCaption);
+    item->SetCreatedDate(now);
+    item->SetLastModified(now);
+    hr = item->CreateUID();
+    item->SetItemIndex(0);
+    LONGLONG version = 0;
+    if (SUCCEEDED(hr)) hr = provider->GetNextVersion(&version);
+    if (SUCCEEDED(hr)) {
+      item->SetVer(version);
+      hr = provider->SaveTodoItem(item, TRUE);
+    }
+    SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
+    GetLog()->Write(u"The %s creation result is 0x%.8X.", kInboxCaption, static_cast<unsigned int>(hr));
+  }
+  if (hr == S_OK) return item;
+  delete item;
+  return nullptr;
+}
+
+// --- data being loaded ---
+
+BOOL CAppContext::IsDataBeingLoaded() {
+  if (m_nDataBeingLoaded.load() == 0) return FALSE;
+  std::lock_guard<std::mutex> lock(m_loadThreadLock);
+  if (m_hLoadThread != nullptr) {
+    // A thread that ended (or a handle that is gone) cannot be loading any
+    // more: the flag was left behind. Say so once and clear it.
+    DWORD wait = WaitForSingleObject(m_hLoadThread, 1);
+    if (wait == WAIT_OBJECT_0 || (wait == WAIT_FAILED && GetLastError() == ERROR_INVALID_HANDLE)) {
+      m_nDataBeingLoaded.exchange(0);
+      CloseHandle(m_hLoadThread);
+      m_hLoadThread = nullptr;
+      GetLog()->Write(u"WARN: the data seem to be loading, but the load thread is invalid.");
+    }
+  }
+  return TRUE;
+}
+
+void CAppContext::SetDataBeingLoaded(BOOL loading) {
+  GetLog()->Write(u"CAppContext::SetDataBeingLoaded(%i)", loading ? 1 : 0);
+  m_nDataBeingLoaded.exchange(loading ? 1 : 0);
+  SetDataLoadThread(loading ? GetCurrentThread() : nullptr);
+}
+
+void CAppContext::SetDataLoadThread(HANDLE thread) {
+  HANDLE own = nullptr;
+  if (thread != nullptr &&
+      !DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, 0, FALSE, 0)) {
+    own = nullptr;
+  }
+  GetLog()->Write(u"CAppContext::SetDataLoadThread(0x%.8x)", HandleForLog(own));
+  std::lock_guard<std::mutex> lock(m_loadThreadLock);
+  if (m_hLoadThread != nullptr) CloseHandle(m_hLoadThread);
+  m_hLoadThread = own;
+}
+
+void CAppContext::CloseLoadThread() {
+  std::lock_guard<std::mutex> lock(m_loadThreadLock);
+  if (m_hLoadThread != nullptr) CloseHandle(m_hLoadThread);
+  m_hLoadThread = nullptr;
+}
+
+// --- shared page state ---
+
+void CAppContext::ResetOutlineSelection() {
+  m_nOutlineItemID = -1;
+  m_hOutlineTreeItem = nullptr;
+}
+
+void CAppContext::SetRememberedContextSelection(LONG first, LONG second) {
+  m_nContextSelection[0] = first;
+  m_nContextSelection[1] = second;
+}
+
+void CAppContext::ResetContextSelection() { SetRememberedContextSelection(-1, -1); }
+
+void CAppContext::SetClipboardItem(CTodoItem* item, BOOL cut) {
+  m_pClipboardItem = item;
+  m_bClipboardIsCut = cut ? 1 : 0;
+}
+
+void CAppContext::SetFindText(LPCTSTR text) {
+  int length = 0;
+  while (text != nullptr && length < kFindTextSize && text[length] != 0) {
+    m_szFindText[length] = text[length];
+    ++length;
+  }
+  m_szFindText[length] = 0;
+}
+
+BOOL CAppContext::IsOutlineViewFlagSet(OutlineViewFlag flag) const {
+  return flag >= 0 && flag < OUTLINE_FLAG_COUNT ? m_outlineViewFlags[flag] : FALSE;
+}
+
+void CAppContext::SetOutlineViewFlag(OutlineViewFlag flag, BOOL set) {
+  if (flag >= 0 && flag < OUTLINE_FLAG_COUNT) m_outlineViewFlags[flag] = set ? 1 : 0;
+}
+
+void CAppContext::ClearOutlineViewFlags() {
+  for (BOOL& flag : m_outlineViewFlags) flag = 0;
+}
+
+void CAppContext::RaiseContextsChanged() {
+  m_bTodoContextsChanged = 1;
+  m_bPlacesPageContextsChanged = 1;
+}
+
+// --- the user interface ---
+
+void CAppContext::SetUi(IAppContextUi* ui) { m_pUi = ui != nullptr ? ui : &DefaultUi(); }
+
+void CAppContext::BeginWaitCursor() { m_pUi->BeginWaitCursor(); }
+void CAppContext::EndWaitCursor() { m_pUi->EndWaitCursor(); }
+void CAppContext::ShowInformation(LPCTSTR text) { m_pUi->ShowInformation(text); }
+
+int CAppContext::ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) {
+  return m_pUi->ShowPurgeList(fill);
+}
+
+void CAppContext::TaskCompleted(CTodoItem* item, CTodoItem* completedCopy, BOOL subtasksReopened) {
+  TASK_COMPLETED_DATA data{item, completedCopy, subtasksReopened ? TRUE : FALSE};
+  m_pUi->SendToDescendants(WM_TASK_COMPLETED, reinterpret_cast<WPARAM>(&data), 0);
+}
+
+void CAppContext::DisplayDueReminders() { m_pUi->PostToMainFrame(WM_DISPLAY_REMINDERS, 0, 0); }
+
+// --- the process's context ---
+
+CAppContext& GetAppContext() {
+  // Made on first use and kept to the end of the process; ReleaseAppContext
+  // frees what it holds, so nothing is left for static destruction to do.
+  static CAppContext* context = new CAppContext();
+  return *context;
+}
+
+void ReleaseAppContext() { GetAppContext().Release(); }

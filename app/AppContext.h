@@ -1,0 +1,222 @@
+// CAppContext: everything of the main program that outlives a single window,
+// in one process-wide object reached through GetAppContext: the device-wide
+// settings (which own the main log), the open file's data provider with its
+// per-file settings and undo history, the three lists loaded from the file
+// (to-do tree, contexts, manual view order), the state the pages share
+// (selections, zoom, clipboard task, Find text, the change flags that make
+// pages rebuild) and the flag that says the data are being loaded.
+//
+// The context is the task model's host (IModelHost): it installs itself with
+// SetModelHost when it is made and removes itself when it goes. What it
+// cannot show or send by itself (the information box, the purge confirmation
+// list, the wait cursor, the messages to the main frame) goes through a
+// replaceable IAppContextUi, so that tests can answer the dialogs.
+//
+// The shared image lists, icons, brushes, pen and the screen orientation
+// come with the drawing code; their places are marked below.
+//
+// Thread rules: the user-interface thread, except that the loading worker
+// fills new lists (not yet the context's) and may call SetDataLoadThread, and
+// IsDataBeingLoaded / SetDataBeingLoaded may be called from any thread (the
+// flag changes atomically, the load-thread handle under a lock).
+#pragma once
+
+#include "app/AppSettings.h"
+#include "model/ModelHost.h"
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+#include "platform/system/Handle.h"
+
+#include <atomic>
+#include <mutex>
+
+class CDataProvider;
+class CDatabaseConfig;
+class CPlaceItems;
+class CTodoItem;
+class CTodoTree;
+class CTodoViewIndexItems;
+class CUndoManager;
+
+// A tree control's item handle (the task tree keeps the remembered one).
+struct _TREEITEM;
+using HTREEITEM = _TREEITEM*;
+
+// The dialogs and messages the context hands to the user interface. The
+// default one shows the information box with the platform's message box,
+// declines the purge list (its dialog comes with the dialogs), shows the wait
+// cursor, and sends and posts to the framework's main window.
+class IAppContextUi {
+ public:
+  virtual ~IAppContextUi() = default;
+  virtual void ShowInformation(LPCTSTR text) = 0;
+  // Modal; `fill` adds the rows while the dialog initialises. Only IDOK confirms.
+  virtual int ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) = 0;
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+  // To every window under the main window, at any depth (results ignored).
+  virtual void SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  virtual void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+// Provider type numbers of GetProviderType (used by the notify window).
+constexpr int PROVIDER_TYPE_NONE = 0;
+constexpr int PROVIDER_TYPE_CDB = 1;     // "cdb31", "cdb30"
+constexpr int PROVIDER_TYPE_SQLITE = 2;  // "sqlite3"
+constexpr int PROVIDER_TYPE_MSSQL = 3;   // "mssql"
+
+class CAppContext : public IModelHost {
+ public:
+  static constexpr DWORD kDefaultFindFlags = 0x15001;
+  static constexpr int kFindTextSize = 256;  // characters, without the terminator
+  static constexpr LPCTSTR kInboxCaption = u"<Inbox>";
+
+  CAppContext();
+  ~CAppContext() override;
+  CAppContext(const CAppContext&) = delete;
+  CAppContext& operator=(const CAppContext&) = delete;
+
+  // --- settings, provider and lists ---
+  CAppSettings& GetSettings() { return m_settings; }
+  CDataProvider* GetProvider() const { return m_pProvider; }
+  // Deletes the per-file settings and the undo manager and makes the
+  // provider the current one (the previous one is not deleted: see
+  // ReleaseData); a provider gets new per-file settings and a new undo manager.
+  void SetDataProvider(CDataProvider* provider);
+  // Resets the shared page state, deletes the three lists and every undo
+  // step; with bReleaseProvider also purges the view-order rows of deleted
+  // items and deletes the provider (and the per-file settings made for it).
+  void ReleaseData(BOOL bReleaseProvider);
+  // The lists become the context's (owned); the previous ones are not deleted.
+  void SetTodoTree(CTodoTree* tree) { m_pTodoTree = tree; }
+  void SetPlaceItems(CPlaceItems* places) { m_pPlaces = places; }
+  void SetViewIndexes(CTodoViewIndexItems* entries) { m_pViewIndexes = entries; }
+  CTodoTree* GetTodoTree() override { return m_pTodoTree; }
+  CPlaceItems* GetPlaces() override { return m_pPlaces; }
+  CTodoViewIndexItems* GetViewIndexItems() override { return m_pViewIndexes; }
+  CUndoManager* GetUndoManager() override { return m_pUndoManager; }
+  CDatabaseConfig* GetDatabaseConfig() override { return m_pDatabaseConfig; }
+
+  // TRUE when the path is not empty, a provider is current and its file has
+  // that path, compared without regard to case.
+  BOOL IsCurrentFile(LPCTSTR path) const;
+  int GetProviderType() const;
+
+  // The top-level "<Inbox>" task as a new item the caller deletes, or null.
+  CTodoItem* FindInboxItem(CDataProvider* provider);
+  // The same, creating and saving the task when the file has none.
+  CTodoItem* GetInboxItem(CDataProvider* provider);
+
+  // --- data being loaded ---
+  BOOL IsDataBeingLoaded();
+  void SetDataBeingLoaded(BOOL loading);
+  // The thread that loads; the context keeps its own handle of it (the
+  // caller keeps and closes the one it passed). Null forgets it.
+  void SetDataLoadThread(HANDLE thread);
+
+  // --- shared page state ---
+  LONG GetRememberedOutlineItemID() override { return m_nOutlineItemID; }
+  void SetRememberedOutlineItemID(LONG id) override { m_nOutlineItemID = id; }
+  HTREEITEM GetRememberedOutlineTreeItem() const { return m_hOutlineTreeItem; }
+  void SetRememberedOutlineTreeItem(HTREEITEM item) { m_hOutlineTreeItem = item; }
+  void ResetOutlineSelection();
+  LONG GetRememberedTodoItemID() const { return m_nTodoItemID; }
+  void SetRememberedTodoItemID(LONG id) { m_nTodoItemID = id; }
+  LONG GetRememberedContextSelection(int index) const { return m_nContextSelection[index & 1]; }
+  void SetRememberedContextSelection(LONG first, LONG second);
+  void ResetContextSelection();
+  CTodoItem* GetImportExportItem() const { return m_pImportExportItem; }
+  void SetImportExportItem(CTodoItem* item) { m_pImportExportItem = item; }
+  CTodoItem* GetZoomItem() override { return m_pZoomItem; }
+  void SetZoomItem(CTodoItem* item) { m_pZoomItem = item; }
+  CTodoItem* GetClipboardItem() const { return m_pClipboardItem; }
+  BOOL IsClipboardCut() const { return m_bClipboardIsCut; }
+  void SetClipboardItem(CTodoItem* item, BOOL cut);
+  DWORD GetFindFlags() const { return m_dwFindFlags; }
+  void SetFindFlags(DWORD flags) { m_dwFindFlags = flags; }
+  LPCTSTR GetFindText() const { return m_szFindText; }
+  // Keeps at most kFindTextSize characters.
+  void SetFindText(LPCTSTR text);
+  UINT GetFindMessage() const { return m_nFindMessage; }
+
+  BOOL IsOutlineViewFlagSet(OutlineViewFlag flag) const;
+  void SetOutlineViewFlag(OutlineViewFlag flag, BOOL set) override;
+  void ClearOutlineViewFlags();
+  BOOL GetTodoContextsChanged() const { return m_bTodoContextsChanged; }
+  void SetTodoContextsChanged(BOOL changed) { m_bTodoContextsChanged = changed ? 1 : 0; }
+  BOOL GetPlacesPageContextsChanged() const { return m_bPlacesPageContextsChanged; }
+  void SetPlacesPageContextsChanged(BOOL changed) { m_bPlacesPageContextsChanged = changed ? 1 : 0; }
+  void RaiseContextsChanged() override;
+  BOOL GetRestoreRememberedSelection() const { return m_bRestoreSelection; }
+  void SetRestoreRememberedSelection(BOOL set) override { m_bRestoreSelection = set ? 1 : 0; }
+  BOOL GetDueDateTapped() const { return m_bDueDateTapped; }
+  void SetDueDateTapped(BOOL tapped) { m_bDueDateTapped = tapped ? 1 : 0; }
+  BOOL GetContextsPanelMode() const { return m_bContextsPanelMode; }
+  void SetContextsPanelMode(BOOL dependencies) { m_bContextsPanelMode = dependencies ? 1 : 0; }
+  BOOL IsHighResolution() const { return m_bHighResolution; }
+
+  // --- the user interface it reaches (null restores the default) ---
+  void SetUi(IAppContextUi* ui);
+  IAppContextUi* GetUi() const { return m_pUi; }
+
+  // --- IModelHost ---
+  CDataProvider* GetCurrentProvider() override { return m_pProvider; }
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void ShowInformation(LPCTSTR text) override;
+  int ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) override;
+  int GetMaxUndoCount() override { return m_settings.m_nUndoLimit; }
+  void TaskCompleted(CTodoItem* item, CTodoItem* completedCopy, BOOL subtasksReopened) override;
+  void DisplayDueReminders() override;
+
+  // Frees every resource; the settings are saved and their log deleted. Safe
+  // to call more than once.
+  void Release();
+
+ private:
+  void ResetPageState();
+  void CloseLoadThread();
+  void DeleteUndoManager();
+
+  // Field order follows the shared-state table; the drawing resources are
+  // only marked.
+  LONG m_nOutlineItemID = -1;
+  CTodoItem* m_pImportExportItem = nullptr;
+  LONG m_nTodoItemID = 0;
+  HTREEITEM m_hOutlineTreeItem = nullptr;
+  CTodoItem* m_pZoomItem = nullptr;
+  CTodoItem* m_pClipboardItem = nullptr;
+  BOOL m_bClipboardIsCut = 0;
+  LONG m_nContextSelection[2] = {-1, -1};
+  CTodoTree* m_pTodoTree = nullptr;
+  CPlaceItems* m_pPlaces = nullptr;
+  CTodoViewIndexItems* m_pViewIndexes = nullptr;
+  DWORD m_dwFindFlags = kDefaultFindFlags;
+  TCHAR m_szFindText[kFindTextSize + 1] = {};
+  UINT m_nFindMessage = 0;
+  CAppSettings m_settings;
+  CDatabaseConfig* m_pDatabaseConfig = nullptr;
+  BOOL m_bTodoContextsChanged = 1;
+  BOOL m_bPlacesPageContextsChanged = 0;
+  BOOL m_outlineViewFlags[OUTLINE_FLAG_COUNT] = {};
+  BOOL m_bRestoreSelection = 0;
+  // (drawing) background brush, text brush, background pen, image lists of
+  // the first group and the last icon go here.
+  BOOL m_bDueDateTapped = 0;
+  BOOL m_bContextsPanelMode = 0;
+  // (drawing) the screen orientation goes here.
+  BOOL m_bHighResolution = 0;
+  CDataProvider* m_pProvider = nullptr;
+  CUndoManager* m_pUndoManager = nullptr;
+  // (drawing) image lists of the second group and the 14 icons go here.
+  std::atomic<LONG> m_nDataBeingLoaded{0};
+  std::mutex m_loadThreadLock;
+  HANDLE m_hLoadThread = nullptr;  // owned duplicate
+
+  IAppContextUi* m_pUi = nullptr;
+};
+
+// The one context of the process, made on first use.
+CAppContext& GetAppContext();
+// Frees the context's resources after the application ended.
+void ReleaseAppContext();

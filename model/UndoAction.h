@@ -1,0 +1,119 @@
+// CUndoAction: one changed record of the data file, kept so that the change
+// can be taken back (Undo) and made again (Redo). Most kinds keep the
+// record's byte form before and after the change; undoing writes the
+// "before" record back through the data provider, redoing the "after" one,
+// and both then bring the in-memory lists into line. Actions hold IDs and
+// byte copies only, never pointers into the tree or the context list, so
+// they outlive the records they describe; every run looks records up again.
+//
+// Undo and Redo return S_FALSE when the record to act on is missing and a
+// failed HRESULT when a provider call failed (the step stops there).
+//
+// When the store gives a re-created row another ID than the stored one, the
+// action follows the row: its stored ID becomes the row's ID, so a later run
+// acts on that row and not on a gone one.
+//
+// Thread rules: the user-interface thread, like the lists it changes.
+#pragma once
+
+#include "platform/base/HResult.h"
+#include "platform/base/Types.h"
+
+#include <functional>
+#include <memory>
+
+class CDataItem;
+class CDataProvider;
+class CPlaceItems;
+class CTodoTree;
+
+// What a step (or an action) did; each code has a word in the string table.
+enum UndoOperation : int {
+  UndoOperationNone = 0,
+  UndoCreate = 1,
+  UndoEdit = 2,
+  UndoDelete = 3,
+  UndoComplete = 4,
+  UndoReopen = 5,
+  UndoMove = 6,
+  UndoPaste = 7,
+  UndoPurge = 8,
+  UndoSetDueDate = 9,
+  UndoAdd = 10,
+  UndoRemove = 11,
+  UndoDismiss = 12,
+  UndoSnooze = 13,
+  UndoOperationLast = UndoSnooze
+};
+
+// What a step (or an action) acted on.
+enum UndoSubject : int {
+  UndoSubjectNone = 0,
+  UndoSubjectTodoItem = 1,
+  UndoSubjectTodoItems = 2,
+  UndoSubjectReminder = 3,
+  UndoSubjectNote = 4,
+  UndoSubjectContext = 5,
+  UndoSubjectIncludedContext = 6,
+  UndoSubjectLast = UndoSubjectIncludedContext
+};
+
+class CUndoAction {
+ public:
+  // Takes the IDs and byte copies of the records (either may be null) and
+  // sets the operation: no record before -> Create (Add for an included
+  // context), no record after -> Delete (Remove), both -> Edit.
+  CUndoAction(int subject, const CDataItem* before, const CDataItem* after);
+  virtual ~CUndoAction() = default;
+  CUndoAction(const CUndoAction&) = delete;
+  CUndoAction& operator=(const CUndoAction&) = delete;
+
+  virtual HRESULT Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) = 0;
+  virtual HRESULT Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) = 0;
+
+  int GetOperation() const { return m_nOperation; }
+  void SetOperation(int operation) { m_nOperation = operation; }
+  int GetSubject() const { return m_nSubject; }
+  LONG GetOldID() const { return m_nOldID; }
+  LONG GetNewID() const { return m_nNewID; }
+  BOOL HasOldRecord() const { return m_pOld != nullptr; }
+  BOOL HasNewRecord() const { return m_pNew != nullptr; }
+  // The ID of the "after" record when `useNew`, else of the "before" one.
+  LONG GetStoredID(bool useNew) const { return useNew ? m_nNewID : m_nOldID; }
+
+ protected:
+  // How a run writes its record: put back not deleted (restore), delete it,
+  // or write one version over the other (replace).
+  enum class WriteMode { kRestore, kDelete, kReplace };
+  struct Direction {
+    bool useNew;  // the "after" record, else the "before" one
+    WriteMode mode;
+  };
+  // By the operation: Create/Add undo deletes and redo restores the new
+  // record; Edit replaces (undo the old, redo the new); Delete/Remove undo
+  // restores and redo deletes the old record. Other operations are taken
+  // from which records exist.
+  Direction GetDirection(bool undo) const;
+
+  // Fills `record` from the stored bytes: S_FALSE without a buffer, E_FAIL
+  // for bytes that do not read back.
+  HRESULT ReadRecord(bool useNew, CDataItem* record) const;
+  // Reads the record, gives it the stored ID and the deleted flag and saves
+  // it with `save`; S_FALSE (nothing written) without a buffer.
+  HRESULT WriteRecord(bool useNew, CDataItem* record, BOOL deleted, const std::function<HRESULT(CDataItem*)>& save);
+  // The store put the record under another ID: use that one from now on.
+  void FollowID(bool useNew, LONG id);
+
+ private:
+  LONG m_nOldID = -1;
+  LONG m_nNewID = -1;
+  std::unique_ptr<BYTE[]> m_pOld;
+  std::unique_ptr<BYTE[]> m_pNew;
+  DWORD m_nOldSize = 0;
+  DWORD m_nNewSize = 0;
+  int m_nOperation = UndoCreate;
+  int m_nSubject = UndoSubjectNone;
+};
+
+// A new version stamp from the provider.
+HRESULT UndoNextVersion(CDataProvider* provider, LONGLONG* version);

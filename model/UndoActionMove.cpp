@@ -1,0 +1,73 @@
+#include "model/UndoActionMove.h"
+
+#include "model/ModelHost.h"
+#include "model/TodoItem.h"
+#include "storage/DataProvider.h"
+
+CUndoActionMove::CUndoActionMove(LONG itemId, LONG oldParentId, LONG newParentId, int oldPosition, int newPosition,
+                                 LONG oldItemIndex, LONG newItemIndex, CIntList* appliedPlaceIds,
+                                 CPlaceListMap* savedPlaces)
+    : CUndoAction(UndoSubjectTodoItem, nullptr, nullptr),
+      m_nItemID(itemId),
+      m_nOldParentID(oldParentId),
+      m_nNewParentID(newParentId),
+      m_nOldItemIndex(oldItemIndex),
+      m_nNewItemIndex(newItemIndex),
+      m_nOldPosition(oldPosition),
+      m_nNewPosition(newPosition),
+      m_pSavedPlaces(savedPlaces),
+      m_pAppliedPlaceIDs(appliedPlaceIds) {
+  SetOperation(UndoMove);
+}
+
+HRESULT CUndoActionMove::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
+  return Move(true, provider, tree);
+}
+
+HRESULT CUndoActionMove::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
+  return Move(false, provider, tree);
+}
+
+HRESULT CUndoActionMove::Move(bool undo, CDataProvider* provider, CTodoTree* tree) {
+  if (provider == nullptr || tree == nullptr) return E_POINTER;
+  CTodoItem* item = tree->FindItem(nullptr, m_nItemID);
+  if (item == nullptr) return S_FALSE;
+  const LONG parentId = undo ? m_nOldParentID : m_nNewParentID;
+  const LONG itemIndex = undo ? m_nOldItemIndex : m_nNewItemIndex;
+  const int position = undo ? m_nOldPosition : m_nNewPosition;
+  CTodoItem* parent = parentId > 0 ? tree->FindItem(nullptr, parentId) : nullptr;
+  // A parent inside the moved subtree would cut the subtree off the tree.
+  if (parent && (parent == item || tree->IsInSubtree(item, parent))) return E_FAIL;
+
+  LONGLONG version = 0;
+  HRESULT hr = UndoNextVersion(provider, &version);
+  if (FAILED(hr)) return hr;
+  const LONG previousParentId = item->GetParentItemID();
+  const LONG previousItemIndex = item->GetItemIndex();
+  const LONGLONG previousVersion = item->GetVer();
+  item->SetVer(version);
+  item->SetParentItemID(parentId);
+  item->SetItemIndex(itemIndex);
+  hr = provider->SaveTodoItem(item, TRUE);
+  if (FAILED(hr)) {
+    item->SetParentItemID(previousParentId);
+    item->SetItemIndex(previousItemIndex);
+    item->SetVer(previousVersion);
+    return hr;
+  }
+  if (CTodoItem* current = item->GetParent())
+    current->RemoveChild(item);
+  else
+    tree->Remove(item);
+  item->SetParent(parent);
+  if (parent)
+    parent->InsertChildAt(position, item);
+  else
+    tree->InsertAt(position, item);
+  if (IModelHost* host = GetModelHost()) host->SetRestoreRememberedSelection(TRUE);
+
+  if (undo && m_pSavedPlaces) return tree->SetSubtreePlaces(item, nullptr, nullptr, m_pSavedPlaces.get(), provider);
+  if (!undo && m_pAppliedPlaceIDs)
+    return tree->SetSubtreePlaces(item, m_pAppliedPlaceIDs.get(), nullptr, nullptr, provider);
+  return hr;
+}

@@ -1,0 +1,111 @@
+#include "model/UndoManager.h"
+
+#include "model/ModelHost.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_captionsLock;
+CString g_undoCaption;
+CString g_redoCaption;
+
+void LoadCaptions() {
+  std::lock_guard<std::mutex> lock(g_captionsLock);
+  if (!g_undoCaption.IsEmpty()) return;
+  g_undoCaption.LoadString(IDS_UNDO);
+  g_redoCaption.LoadString(IDS_REDO);
+}
+
+CString Caption(const CString& verb, const CUndoStep* step) {
+  if (step == nullptr) return CString();
+  CString caption = verb;
+  caption += u" ";
+  caption += step->GetName();
+  return caption;
+}
+
+}  // namespace
+
+CUndoManager::CUndoManager() {
+  LoadCaptions();
+  m_steps.reserve(10);
+}
+
+CUndoManager::~CUndoManager() { Clear(); }
+
+int CUndoManager::GetMaxUndoCount() {
+  IModelHost* host = GetModelHost();
+  const int count = host ? host->GetMaxUndoCount() : UNDO_COUNT_DEFAULT;
+  return count < UNDO_COUNT_MIN || count > UNDO_COUNT_MAX ? UNDO_COUNT_DEFAULT : count;
+}
+
+int CUndoManager::AddStep(CUndoStep* step) {
+  if (step == nullptr) return -1;
+  DeleteStepsFrom(m_nCursor + 1);
+  m_steps.push_back(step);
+  ++m_nCursor;
+  int index = GetStepCount() - 1;
+  if (GetStepCount() > GetMaxUndoCount()) {
+    CUndoStep* oldest = m_steps.front();
+    m_steps.erase(m_steps.begin());
+    if (m_nCursor > -1) --m_nCursor;
+    delete oldest;
+    --index;
+  }
+  return index;
+}
+
+int CUndoManager::AddAction(CUndoAction* action) {
+  if (action == nullptr) return -1;
+  auto* step = new CUndoStep(action->GetOperation(), action->GetSubject());
+  step->AddAction(action);
+  return AddStep(step);
+}
+
+HRESULT CUndoManager::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+  CUndoStep* step = GetUndoStep();
+  if (step == nullptr) return S_FALSE;
+  CModelWaitCursor wait;
+  const HRESULT hr = step->Undo(provider, tree, places);
+  if (SUCCEEDED(hr) && m_nCursor > -1) --m_nCursor;
+  return hr;
+}
+
+HRESULT CUndoManager::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+  CUndoStep* step = GetRedoStep();
+  if (step == nullptr) return S_FALSE;
+  CModelWaitCursor wait;
+  const HRESULT hr = step->Redo(provider, tree, places);
+  if (SUCCEEDED(hr)) ++m_nCursor;
+  return hr;
+}
+
+CString CUndoManager::GetUndoCaption() const {
+  LoadCaptions();
+  return Caption(g_undoCaption, GetUndoStep());
+}
+
+CString CUndoManager::GetRedoCaption() const {
+  LoadCaptions();
+  return Caption(g_redoCaption, GetRedoStep());
+}
+
+CUndoStep* CUndoManager::GetStepAt(int index) const {
+  if (index < 0 || index >= GetStepCount()) return nullptr;
+  return m_steps[static_cast<size_t>(index)];
+}
+
+void CUndoManager::DeleteStepsFrom(int index) {
+  if (index < 0) index = 0;
+  while (GetStepCount() > index) {
+    delete m_steps.back();
+    m_steps.pop_back();
+  }
+  if (m_nCursor >= GetStepCount()) m_nCursor = GetStepCount() - 1;
+}
+
+void CUndoManager::Clear() {
+  DeleteStepsFrom(0);
+  m_nCursor = -1;
+}

@@ -1,0 +1,84 @@
+// CUndoStep: one user command in the undo history (completing a task,
+// moving a task, deleting a context). It owns the undo actions of the
+// records the command changed, in the order the changes were made; Undo
+// runs them last to first, Redo first to last, each stopping at the first
+// failure (what ran stays done, and the manager's cursor does not move).
+//
+// The operation and subject words ("Complete", "To-do item") come from the
+// string table, loaded once for the process by the first step.
+//
+// Thread rules: the user-interface thread.
+#pragma once
+
+#include "model/UndoAction.h"
+#include "platform/base/String.h"
+
+#include <vector>
+
+// String ids of the step words and of the Undo/Redo captions.
+constexpr UINT IDS_UNDO = 65252;
+constexpr UINT IDS_REDO = 65253;
+constexpr UINT IDS_UNDO_OPERATION_CREATE = 65254;
+constexpr UINT IDS_UNDO_OPERATION_EDIT = 65255;
+constexpr UINT IDS_UNDO_OPERATION_DELETE = 65256;
+constexpr UINT IDS_UNDO_OPERATION_COMPLETE = 65257;
+constexpr UINT IDS_UNDO_OPERATION_ADD = 65258;
+constexpr UINT IDS_UNDO_OPERATION_REMOVE = 65259;
+constexpr UINT IDS_UNDO_SUBJECT_TODO_ITEM = 65260;
+constexpr UINT IDS_UNDO_SUBJECT_CONTEXT = 65261;
+constexpr UINT IDS_UNDO_SUBJECT_INCLUDED_CONTEXT = 65262;
+constexpr UINT IDS_UNDO_SUBJECT_NOTE = 65263;
+constexpr UINT IDS_UNDO_SUBJECT_REMINDER = 65264;
+constexpr UINT IDS_UNDO_OPERATION_DISMISS = 65265;
+constexpr UINT IDS_UNDO_OPERATION_SNOOZE = 65266;
+constexpr UINT IDS_UNDO_FAILED = 65267;
+constexpr UINT IDS_REDO_FAILED = 65268;
+constexpr UINT IDS_UNDO_OPERATION_MOVE = 65269;
+constexpr UINT IDS_UNDO_OPERATION_SET_DUE_DATE = 65270;
+constexpr UINT IDS_UNDO_OPERATION_REOPEN = 65271;
+constexpr UINT IDS_UNDO_OPERATION_PASTE = 65272;
+constexpr UINT IDS_UNDO_SUBJECT_TODO_ITEMS = 65273;
+constexpr UINT IDS_UNDO_OPERATION_PURGE = 65274;
+
+class CUndoStep {
+ public:
+  // Remembers the application's remembered outline item at this moment.
+  CUndoStep(int operation, int subject);
+  virtual ~CUndoStep();  // deletes every action
+  CUndoStep(const CUndoStep&) = delete;
+  CUndoStep& operator=(const CUndoStep&) = delete;
+
+  int GetOperation() const { return m_nOperation; }
+  int GetSubject() const { return m_nSubject; }
+  // Set the code and return the previous one.
+  int SetOperation(int operation);
+  int SetSubject(int subject);
+  LONG GetRememberedOutlineItemID() const { return m_nRememberedOutlineItemID; }
+
+  int GetActionCount() const { return static_cast<int>(m_actions.size()); }
+  CUndoAction* GetAction(int position) const;  // null outside
+  // Takes ownership; returns the action's position, -1 (not taken) for null.
+  int AddAction(CUndoAction* action);
+  // Inserts before the action at `position` (0 always accepted); -1 (not
+  // taken) for null or a position outside 0..count-1.
+  int InsertAction(int position, CUndoAction* action);
+  // Deletes the actions from `position` on, the last one first.
+  void DeleteActionsFrom(int position);
+
+  // "Complete To-do item": the operation word, a blank and the subject word;
+  // empty for an unknown operation.
+  CString GetName() const;
+
+  HRESULT Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
+  HRESULT Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
+
+  // The words, loaded on first use; empty outside the known codes.
+  static CString GetOperationWord(int operation);
+  static CString GetSubjectWord(int subject);
+
+ private:
+  int m_nOperation;
+  int m_nSubject;
+  std::vector<CUndoAction*> m_actions;
+  LONG m_nRememberedOutlineItemID = -1;
+};

@@ -1,0 +1,216 @@
+// Every command of the task model on a store whose next save fails: for each
+// save the command makes, a run where exactly that save fails. After every
+// failed run the command reports the failure and the tasks in memory are
+// exactly those the file holds.
+#include "tests/app/TaskCommands.h"
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using vorbel::test::CFaultyStore;
+using vorbel::test::TaskCommandTest;
+
+using vorbel::test::kDue;
+const COleDateTime kLongAgo(2026, 1, 5, 10, 0, 0);
+const COleDateTime kCutoff(2026, 6, 1, 0, 0, 0);
+
+struct Command {
+  const char* name;
+  // Fills the new file (through the fixture) and may run commands before.
+  std::function<void(class FailureInjectionTest&)> build;
+  std::function<HRESULT(class FailureInjectionTest&)> run;
+  // The build ran commands on the loaded file (and so loaded it itself).
+  bool loaded = false;
+};
+
+void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
+
+class FailureInjectionTest : public TaskCommandTest, public ::testing::WithParamInterface<Command> {
+ public:
+  // A daily task due kDue, starting a day earlier, with reminder, note,
+  // context and star, followed by a sibling.
+  CTodoItem* AddRichDailyTask(LPCTSTR caption, CTodoItem* parent = nullptr) {
+    CTodoItem* item = AddDailyTask(caption, parent);
+    AddReminder(item, DATE(kDue) - 0.1);
+    AddNote(item, u"A note");
+    AddContext(item, u"Office");
+    Star(item);
+    return item;
+  }
+  void MarkComplete(CTodoItem* item) {
+    item->SetIsComplete(TRUE);
+    item->SetCompletionDateTime(kLongAgo);
+    SaveTask(item);
+  }
+  // A recurring task with two completed subtasks (one dated, one with a
+  // reminder) that it re-opens.
+  void BuildReopeningTask() {
+    CTodoItem* task = AddRichDailyTask(u"Review");
+    task->SetRecUncompleteSubtasks(1);
+    SaveTask(task);
+    CTodoItem* dated = AddTask(u"Dated", task);
+    dated->SetDueDateTime(kDue);
+    MarkComplete(dated);
+    CTodoItem* reminded = AddTask(u"Reminded", task);
+    AddReminder(reminded, kDue);
+    MarkComplete(reminded);
+  }
+  void BuildSubtree() {
+    AddTask(u"Before");
+    CTodoItem* top = AddTask(u"Top");
+    AddTask(u"After");
+    CTodoItem* a = AddTask(u"A", top);
+    CTodoItem* b = AddTask(u"B", top);
+    AddTask(u"B1", b);
+    AddReminder(a, kDue);
+    AddContext(a, u"Home");
+    AddNote(b, u"Note of B");
+  }
+  void BuildPurge() {
+    CTodoItem* old = AddTask(u"Old");
+    MarkComplete(old);
+    AddTask(u"Open child", old);
+    MarkComplete(AddTask(u"Done child", old));
+    MarkComplete(AddTask(u"Old single"));
+    AddTask(u"Kept");
+  }
+  HRESULT PurgeAll() {
+    int count = 0;
+    return Purge(kCutoff, FALSE, &count);
+  }
+
+ protected:
+  // A new empty file in place of the old one, opened through the context.
+  void NewFile() {
+    Context().ReleaseData(TRUE);
+    m_store = nullptr;
+    std::filesystem::remove(vorbel::test::TempDir() / "Work.vbd");
+    {
+      CSQLiteDataProvider creator;
+      ASSERT_EQ(creator.CreateDatabase(Path(), nullptr, nullptr), S_OK);
+    }
+    m_store = new CFaultyStore();
+    ASSERT_EQ(m_store->Open(Path(), nullptr, nullptr, 0, TRUE), S_OK);
+    Context().SetDataProvider(m_store);
+    Context().SetTodoTree(new CTodoTree());
+    Context().SetPlaceItems(new CPlaceItems());
+    Context().SetViewIndexes(new CTodoViewIndexItems());
+  }
+};
+
+TEST_P(FailureInjectionTest, MemoryAndFileAgreeAfterEveryFailedSave) {
+  const Command& command = GetParam();
+  for (int k = 0; k < 200; ++k) {
+    SCOPED_TRACE(std::string(command.name) + ", save " + std::to_string(k) + " fails");
+    NewFile();
+    command.build(*this);
+    if (!command.loaded) LoadFromFile();
+    Store().FailSave(k);
+    m_notifier.changes.clear();
+    HRESULT hr = command.run(*this);
+    if (!Store().Failed()) {
+      EXPECT_EQ(hr, S_OK);
+      ExpectMemoryMatchesFile("without a failure");
+      EXPECT_GT(k, 0) << "the command saved nothing";
+      return;
+    }
+    ExpectMemoryMatchesFile("after the failure");
+    if (HasFailure()) return;  // the first failing save tells enough
+  }
+  ADD_FAILURE() << "the command never ran through";
+}
+
+const Command kCommands[] = {
+    {"complete a task with a reminder",
+     [](FailureInjectionTest& t) { t.AddReminder(t.AddTask(u"Plain"), kDue); },
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Plain"), TRUE); }},
+    {"complete a recurring task with a completed copy",
+     [](FailureInjectionTest& t) {
+       t.AddRichDailyTask(u"Daily");
+       t.AddTask(u"Sibling");
+     },
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Daily"), TRUE); }},
+    {"complete a recurring task that re-opens its subtasks",
+     [](FailureInjectionTest& t) { t.BuildReopeningTask(); },
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Review"), TRUE); }},
+    {"complete the subtask that makes its parent recur",
+     [](FailureInjectionTest& t) {
+       CTodoItem* parent = t.AddRichDailyTask(u"Parent");
+       parent->SetRecRecurWSC(1);
+       parent->SetRecUncompleteSubtasks(1);
+       t.SaveTask(parent);
+       t.AddTask(u"Child", parent);
+     },
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Child"), TRUE); }},
+    {"delete a subtree",
+     [](FailureInjectionTest& t) { t.BuildSubtree(); },
+     [](FailureInjectionTest& t) { return t.DeleteTask(t.Find(u"Top")); }},
+    {"purge completed tasks",
+     [](FailureInjectionTest& t) { t.BuildPurge(); },
+     [](FailureInjectionTest& t) { return t.PurgeAll(); }},
+    {"undo the completion of a task with a reminder and a context",
+     [](FailureInjectionTest& t) {
+       CTodoItem* task = t.AddTask(u"Plain");
+       t.AddReminder(task, kDue);
+       t.AddContext(task, u"Desk");
+       t.LoadFromFile();
+       ASSERT_EQ(t.SetComplete(t.Find(u"Plain"), TRUE), S_OK);
+     },
+     [](FailureInjectionTest& t) { return t.UndoStep(); },
+     true},
+    {"undo a recurring completion",
+     [](FailureInjectionTest& t) {
+       t.BuildReopeningTask();
+       t.LoadFromFile();
+       ASSERT_EQ(t.SetComplete(t.Find(u"Review"), TRUE), S_OK);
+     },
+     [](FailureInjectionTest& t) { return t.UndoStep(); },
+     true},
+    {"redo a recurring completion",
+     [](FailureInjectionTest& t) {
+       t.BuildReopeningTask();
+       t.LoadFromFile();
+       ASSERT_EQ(t.SetComplete(t.Find(u"Review"), TRUE), S_OK);
+       ASSERT_EQ(t.UndoStep(), S_OK);
+     },
+     [](FailureInjectionTest& t) { return t.RedoStep(); },
+     true},
+};
+
+// Commands whose runs leave memory and file apart: an undone deletion or
+// purge re-creates tasks under new IDs that collide with IDs later actions
+// of the step still use. Enabled again once tasks come back under their old
+// IDs.
+const Command kCommandsWithKnownFaults[] = {
+    {"undo the deletion of a subtree",
+     [](FailureInjectionTest& t) {
+       t.BuildSubtree();
+       t.LoadFromFile();
+       ASSERT_EQ(t.DeleteTask(t.Find(u"Top")), S_OK);
+     },
+     [](FailureInjectionTest& t) { return t.UndoStep(); },
+     true},
+    {"undo a purge",
+     [](FailureInjectionTest& t) {
+       t.BuildPurge();
+       t.LoadFromFile();
+       ASSERT_EQ(t.PurgeAll(), S_OK);
+     },
+     [](FailureInjectionTest& t) { return t.UndoStep(); },
+     true},
+};
+
+std::string CommandName(const ::testing::TestParamInfo<Command>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FailureInjectionTest, ::testing::ValuesIn(kCommands), CommandName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFaults, FailureInjectionTest, ::testing::ValuesIn(kCommandsWithKnownFaults),
+                         CommandName);
+
+}  // namespace

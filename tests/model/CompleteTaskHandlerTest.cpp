@@ -1,0 +1,396 @@
+#include "model/CompleteTaskHandler.h"
+
+#include "tests/model/CompletionFixture.h"
+
+#include <functional>
+
+namespace {
+
+using ::testing::IsEmpty;
+
+constexpr DATE kNoon = 46091.5;  // the task's due time today
+
+std::u16string Text(const CString& text) { return static_cast<LPCTSTR>(text); }
+
+class CompleteTaskHandlerTest : public CompletionFixture {};
+
+TEST_F(CompleteTaskHandlerTest, CompletingAPlainTaskSwitchesItsReminderOffAndCanBeUndone) {
+  CTodoItem* a = build.Add(u"A");
+  CReminderItem* reminder = AddReminder(a, kNow + 1);
+  AddColorCoding(a);
+  store.Import(tree);
+  const LONG reminderId = reminder->GetID();
+  const LONG codingId = a->GetColorCoding()->GetID();
+
+  ASSERT_EQ(SetComplete(a), S_OK);
+  EXPECT_TRUE(a->GetIsComplete());
+  EXPECT_DOUBLE_EQ(a->GetCompletionDateTime().m_dt, kNow);
+  EXPECT_EQ(a->GetReminder()->GetReminderState(), REMINDER_STATE_DONE);
+  ASSERT_EQ(notifier.changes.size(), 1u);
+  EXPECT_EQ(notifier.changes[0].kind, REM_CHANGE_CHANGED);
+  EXPECT_EQ(notifier.changes[0].reminderId, reminderId);
+  EXPECT_EQ(notifier.changes[0].item, a);
+  EXPECT_TRUE(host.flags[OUTLINE_FLAG_RECENTLY_COMPLETED]);
+  EXPECT_TRUE(host.flags[OUTLINE_FLAG_RECENTLY_MODIFIED]);
+  EXPECT_TRUE(host.flags[OUTLINE_FLAG_REMINDER_VIEW]);
+  EXPECT_EQ(Text(undo.GetUndoCaption()), u"Undo Complete To-do item");
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_FALSE(a->GetIsComplete());
+  EXPECT_EQ(a->GetReminder()->GetReminderState(), REMINDER_STATE_ACTIVE);
+  // The rows written back keep their IDs: no second reminder or coding row.
+  EXPECT_EQ(a->GetReminder()->GetID(), reminderId);
+  EXPECT_EQ(a->GetColorCoding()->GetID(), codingId);
+  EXPECT_EQ(store.reminders.size(), 1u);
+  EXPECT_EQ(store.codings.size(), 1u);
+  EXPECT_EQ(notifier.changes.back().kind, REM_CHANGE_CHANGED);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Redo(), S_OK);
+  EXPECT_TRUE(a->GetIsComplete());
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  // Completing again after the undo saves the same reminder row.
+  ASSERT_EQ(SetComplete(a), S_OK);
+  EXPECT_EQ(store.reminders.size(), 1u);
+  EXPECT_EQ(store.reminders.begin()->second->GetReminderState(), REMINDER_STATE_DONE);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(CompleteTaskHandlerTest, AlreadyCompleteTaskIsLeftAlone) {
+  CTodoItem* a = build.Add(u"A");
+  a->SetIsComplete(TRUE);
+  store.Import(tree);
+  EXPECT_EQ(SetComplete(a), S_OK);
+  EXPECT_EQ(store.writes, 0);
+  EXPECT_FALSE(undo.CanUndo());
+}
+
+TEST_F(CompleteTaskHandlerTest, ReopeningDoesNotRearmTheReminder) {
+  CTodoItem* a = build.Add(u"A");
+  a->SetIsComplete(TRUE);
+  a->SetCompletionDateTime(COleDateTime(kNow - 1));
+  AddReminder(a, kNow - 2, REMINDER_STATE_DONE);
+  store.Import(tree);
+  ASSERT_EQ(SetComplete(a, FALSE), S_OK);
+  EXPECT_FALSE(a->GetIsComplete());
+  EXPECT_TRUE(a->IsCompletionDateTimeNull());
+  EXPECT_EQ(a->GetReminder()->GetReminderState(), REMINDER_STATE_DONE);
+  EXPECT_TRUE(notifier.changes.empty());
+  EXPECT_EQ(Text(undo.GetUndoCaption()), u"Undo Re-open To-do item");
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_TRUE(a->GetIsComplete());
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(CompleteTaskHandlerTest, NoProviderOrNoItemFails) {
+  CCompleteTaskHandler handler;
+  EXPECT_EQ(handler.SetComplete(nullptr, TRUE, TRUE, TRUE, nullptr), E_FAIL);
+  host.provider = nullptr;
+  CCompleteTaskHandler without;
+  CTodoItem* a = build.Add(u"A");
+  EXPECT_EQ(without.SetComplete(a, TRUE, TRUE, TRUE, nullptr), E_FAIL);
+}
+
+TEST_F(CompleteTaskHandlerTest, RecurringTaskMovesOnAndLeavesACompletedCopy) {
+  CTodoItem* a = build.Add(u"A");
+  CTodoItem* b = build.Add(u"B");
+  a->SetItemIndex(100);
+  b->SetItemIndex(300);
+  MakeDaily(a, kNoon, kNoon - 10);  // due ten days after its start
+  AddReminder(a, kNoon - 1.0 / 24);
+  CTreeBuilder::Link(a, 7);
+  a->SetStarred(TRUE);
+  a->SetNoteID(store.AddNote(u"the note"));
+  store.Import(tree);
+  const LONG noteId = a->GetNoteID();
+
+  ASSERT_EQ(SetComplete(a), S_OK);
+  EXPECT_FALSE(a->GetIsComplete());
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_DOUBLE_EQ(a->GetStartDateTime().m_dt, kNoon + 1 - 10);
+  EXPECT_DOUBLE_EQ(a->GetReminder()->GetReminderDateTime(), kNoon + 1 - 1.0 / 24);
+  EXPECT_EQ(a->GetReminder()->GetReminderState(), REMINDER_STATE_ACTIVE);
+
+  CTodoItem* copy = lastCopy;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(tree.GetAt(1), copy);  // directly after the item
+  EXPECT_TRUE(copy->GetIsComplete());
+  EXPECT_EQ(copy->GetRecType(), -1);
+  EXPECT_EQ(copy->GetScheduleType(), 1);
+  EXPECT_EQ(copy->GetReminder(), nullptr);
+  EXPECT_EQ(copy->GetItemIndex(), 200);
+  EXPECT_NE(copy->GetID(), a->GetID());
+  EXPECT_NE(Text(copy->GetUID()), Text(a->GetUID()));
+  ASSERT_TRUE(copy->HasNote());
+  EXPECT_NE(copy->GetNoteID(), noteId);
+  EXPECT_EQ(store.notes[copy->GetNoteID()], u"the note");
+  ASSERT_NE(copy->FindPlace(7), nullptr);
+  int position = -1;
+  ASSERT_NE(viewIndexes.Find(copy->GetID(), &position), nullptr);
+  EXPECT_EQ(viewIndexes.GetAt(position)->GetViewID(), 1);
+  EXPECT_EQ(store.viewIndexes.count({1, copy->GetID()}), 1u);
+  ASSERT_EQ(host.completed.size(), 1u);
+  EXPECT_EQ(host.completed[0].item, a);
+  EXPECT_EQ(host.completed[0].copy, copy);
+  EXPECT_FALSE(host.completed[0].subtasksReopened);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  const LONG copyId = copy->GetID();
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_EQ(Find(copyId), nullptr);
+  EXPECT_EQ(store.tasks.count(copyId), 0u);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon);
+  EXPECT_DOUBLE_EQ(a->GetReminder()->GetReminderDateTime(), kNoon - 1.0 / 24);
+  EXPECT_EQ(store.notes.size(), 1u);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Redo(), S_OK);
+  copy = Find(copyId);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(tree.GetIndex(copy), 1);
+  EXPECT_TRUE(copy->HasNote());
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(CompleteTaskHandlerTest, DoNotCreateCompletedCopyOnlyMovesTheDates) {
+  CTodoItem* a = build.Add(u"A");
+  MakeDaily(a, kNoon);
+  a->SetRecDNCCCopy(1);
+  store.Import(tree);
+  ASSERT_EQ(SetComplete(a), S_OK);
+  EXPECT_EQ(lastCopy, nullptr);
+  EXPECT_EQ(tree.GetCount(), 1);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_TRUE(a->IsStartDateTimeNull());  // a task without start date stays without
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(CompleteTaskHandlerTest, EndedPatternCompletesLikeAPlainTask) {
+  CTodoItem* a = build.Add(u"A");
+  MakeDaily(a, kNoon);
+  a->SetRecEndDate(COleDateTime(kNoon));  // no occurrence after today
+  AddReminder(a, kNoon);
+  store.Import(tree);
+  ASSERT_EQ(SetComplete(a), S_OK);
+  EXPECT_TRUE(a->GetIsComplete());
+  EXPECT_EQ(lastCopy, nullptr);
+  EXPECT_EQ(a->GetReminder()->GetReminderState(), REMINDER_STATE_DONE);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(CompleteTaskHandlerTest, PatternWithoutARuleChangesNothing) {
+  CTodoItem* a = build.Add(u"A");
+  MakeDaily(a, kNoon);
+  a->SetRecType(RecurrenceReserved);
+  store.Import(tree);
+  EXPECT_EQ(SetComplete(a), E_INVALIDARG);
+  EXPECT_FALSE(a->GetIsComplete());
+  EXPECT_EQ(store.writes, 0);
+  EXPECT_EQ(host.information.size(), 1u);
+  EXPECT_FALSE(undo.CanUndo());
+}
+
+TEST_F(CompleteTaskHandlerTest, ItemIndexAfterASibling) {
+  struct Case {
+    LONG first;
+    LONG second;  // -1: no second sibling
+    LONG expected;
+    LONG secondAfter;
+  } cases[] = {{100, 101, 201, 301}, {100, 300, 200, 300}, {100, -1, 200, -1}};
+  for (const Case& c : cases) {
+    CompletionWorld world;
+    CTodoItem* a = world.build.Add(u"A");
+    a->SetItemIndex(c.first);
+    CTodoItem* b = nullptr;
+    if (c.second >= 0) {
+      b = world.build.Add(u"B");
+      b->SetItemIndex(c.second);
+    }
+    world.store.Import(world.tree);
+    CCompleteTaskHandler handler;
+    CTodoItem copy;
+    EXPECT_EQ(handler.GetItemIndexAfter(&copy, a), c.expected) << c.first << "," << c.second;
+    if (b) {
+      EXPECT_EQ(b->GetItemIndex(), c.secondAfter);
+      EXPECT_THAT(world.Differences(), IsEmpty());
+    }
+  }
+}
+
+TEST_F(CompleteTaskHandlerTest, LastOpenSubtaskMakesTheParentRecurAndReopensTheSubtasks) {
+  CTodoItem* p = build.Add(u"P");
+  CTodoItem* c1 = build.Add(u"C1", p);
+  CTodoItem* c2 = build.Add(u"C2", p);
+  MakeDaily(p, kNoon);
+  p->SetRecRecurWSC(RecurWSCAnySubtask);
+  p->SetRecUncompleteSubtasks(1);
+  c1->SetIsComplete(TRUE);
+  c1->SetCompletionDateTime(COleDateTime(kNow - 1));
+  store.Import(tree);
+
+  ASSERT_EQ(SetComplete(c2), S_OK);
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_FALSE(p->GetIsComplete());
+  EXPECT_FALSE(c1->GetIsComplete());  // re-opened with the parent
+  EXPECT_FALSE(c2->GetIsComplete());  // the subtask itself ends up open
+  ASSERT_EQ(tree.GetCount(), 2);      // the parent's completed copy
+  EXPECT_TRUE(tree.GetAt(1)->GetIsComplete());
+  ASSERT_EQ(host.completed.size(), 1u);
+  EXPECT_TRUE(host.completed[0].subtasksReopened);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_EQ(tree.GetCount(), 1);
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon);
+  EXPECT_TRUE(c1->GetIsComplete());
+  EXPECT_FALSE(c2->GetIsComplete());
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Redo(), S_OK);
+  EXPECT_FALSE(c1->GetIsComplete());
+  EXPECT_EQ(tree.GetCount(), 2);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(CompleteTaskHandlerTest, AllSubtasksModeWaitsForTheOtherChildren) {
+  CTodoItem* p = build.Add(u"P");
+  CTodoItem* c1 = build.Add(u"C1", p);
+  CTodoItem* c2 = build.Add(u"C2", p);
+  MakeDaily(p, kNoon);
+  p->SetRecRecurWSC(RecurWSCAllSubtasks);
+  store.Import(tree);
+
+  ASSERT_EQ(SetComplete(c2), S_OK);
+  EXPECT_TRUE(c2->GetIsComplete());
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon);  // C1 is still open
+  ASSERT_EQ(SetComplete(c1), S_OK);
+  EXPECT_TRUE(c1->GetIsComplete());
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(CompleteTaskHandlerTest, ReopenedSubtasksMoveByTheSameShift) {
+  CTodoItem* p = build.Add(u"P");
+  CTodoItem* c = build.Add(u"C", p);
+  MakeDaily(p, kNoon);
+  p->SetRecUncompleteSubtasks(1);
+  c->SetIsComplete(TRUE);
+  c->SetDueDateTime(COleDateTime(kNoon - 1));
+  AddReminder(c, kNoon - 2, REMINDER_STATE_DONE);
+  store.Import(tree);
+  ASSERT_EQ(SetComplete(p), S_OK);
+  EXPECT_FALSE(c->GetIsComplete());
+  EXPECT_DOUBLE_EQ(c->GetDueDateTime().m_dt, kNoon);
+  EXPECT_DOUBLE_EQ(c->GetReminder()->GetReminderDateTime(), kNoon - 1);
+  EXPECT_EQ(c->GetReminder()->GetReminderState(), REMINDER_STATE_ACTIVE);
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_TRUE(c->GetIsComplete());
+  EXPECT_DOUBLE_EQ(c->GetDueDateTime().m_dt, kNoon - 1);
+  EXPECT_EQ(c->GetReminder()->GetReminderState(), REMINDER_STATE_DONE);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+// A failure at every write of a request in turn: memory and file agree
+// afterwards, a failed request leaves the task as it was and records no
+// undo step, and a recurring one leaves no completed copy in the file.
+struct FailureCase {
+  const char* name;
+  std::function<CTodoItem*(CompletionWorld&)> build;  // returns the task to act on
+  BOOL complete;
+};
+
+class CompletionFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CompletionFailureTest, MemoryAndFileAgreeAfterEveryFailedWrite) {
+  const FailureCase& c = GetParam();
+  int failures = 0;
+  for (int failAt = 0;; ++failAt) {
+    CompletionWorld world;
+    CTodoItem* item = c.build(world);
+    world.store.Import(world.tree);
+    const std::vector<BYTE> before = CUndoTestStore::Bytes(item);
+    const size_t taskRows = world.store.tasks.size();
+    world.store.failAt = failAt;
+    const HRESULT hr = world.SetComplete(item, c.complete);
+    if (world.store.writes <= failAt) {
+      EXPECT_EQ(hr, S_OK) << c.name;
+      break;
+    }
+    SCOPED_TRACE(std::string(c.name) + ", write " + std::to_string(failAt) + " fails");
+    EXPECT_THAT(world.Differences(), IsEmpty());
+    if (FAILED(hr)) {
+      ++failures;
+      if (item->GetParent() == nullptr) {
+        EXPECT_EQ(CUndoTestStore::Bytes(item), before);
+        EXPECT_EQ(world.store.tasks.size(), taskRows);  // no completed copy in the file
+      }
+      EXPECT_FALSE(world.undo.CanUndo());
+    }
+  }
+  EXPECT_GT(failures, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CompletionFailureTest,
+    ::testing::Values(
+        FailureCase{"plain completion",
+                    [](CompletionWorld& w) {
+                      CTodoItem* a = w.build.Add(u"A");
+                      CompletionWorld::AddReminder(a, CompletionWorld::kNow + 1);
+                      return a;
+                    },
+                    TRUE},
+        FailureCase{"re-open",
+                    [](CompletionWorld& w) {
+                      CTodoItem* a = w.build.Add(u"A");
+                      a->SetIsComplete(TRUE);
+                      return a;
+                    },
+                    FALSE},
+        FailureCase{"recurring completion with copy, note, star, context and reminder",
+                    [](CompletionWorld& w) {
+                      CTodoItem* a = w.build.Add(u"A");
+                      CTodoItem* b = w.build.Add(u"B");
+                      a->SetItemIndex(100);
+                      b->SetItemIndex(101);  // no room: B is renumbered
+                      CompletionWorld::MakeDaily(a, kNoon, kNoon - 2);
+                      CompletionWorld::AddReminder(a, kNoon - 0.5);
+                      CTreeBuilder::Link(a, 7);
+                      CTreeBuilder::Depend(a, b->GetID());
+                      a->SetStarred(TRUE);
+                      a->SetNoteID(w.store.AddNote(u"note"));
+                      return a;
+                    },
+                    TRUE},
+        FailureCase{"recurring completion without copy",
+                    [](CompletionWorld& w) {
+                      CTodoItem* a = w.build.Add(u"A");
+                      CompletionWorld::MakeDaily(a, kNoon);
+                      CompletionWorld::AddReminder(a, kNoon);
+                      a->SetRecDNCCCopy(1);
+                      return a;
+                    },
+                    TRUE},
+        FailureCase{"parent recurrence re-opening the subtasks",
+                    [](CompletionWorld& w) {
+                      CTodoItem* p = w.build.Add(u"P");
+                      CTodoItem* c1 = w.build.Add(u"C1", p);
+                      CTodoItem* c2 = w.build.Add(u"C2", p);
+                      CompletionWorld::MakeDaily(p, kNoon);
+                      p->SetRecRecurWSC(RecurWSCAnySubtask);
+                      p->SetRecUncompleteSubtasks(1);
+                      c1->SetIsComplete(TRUE);
+                      CompletionWorld::AddReminder(c1, kNoon, REMINDER_STATE_DONE);
+                      return c2;
+                    },
+                    TRUE}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The set-up of the completion and undo tests: a tree and a context list
+// with their in-memory data file, the fake model host serving them, a
+// recording reminder notifier, an undo manager and a frozen clock. Commands
+// run as the pages run them: a step made first and added to the manager
+// only when the command succeeded.
+#pragma once
+
+#include "model/CompleteTaskHandler.h"
+#include "model/PlaceItems.h"
+#include "model/RecurrencePattern.h"
+#include "model/TodoViewIndexItems.h"
+#include "model/UndoManager.h"
+#include "platform/system/Clock.h"
+#include "tests/model/FakeModelHost.h"
+#include "tests/model/TreeBuilder.h"
+#include "tests/model/UndoTestStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// One tree, file, host and undo history; several may be made one after the
+// other (each installs its host and notifier while it lives).
+class CompletionWorld {
+ public:
+  static constexpr DATE kNow = 46091.375;  // 10 March 2026, 9:00
+
+  CompletionWorld() {
+    host.provider = &store;
+    host.tree = &tree;
+    host.places = &places;
+    host.viewIndexes = &viewIndexes;
+    host.undoManager = &undo;
+  }
+
+  static CReminderItem* AddReminder(CTodoItem* item, DATE date, LONG state = REMINDER_STATE_ACTIVE) {
+    auto* reminder = new CReminderItem;
+    reminder->SetReminderDateTime(date);
+    reminder->SetNextAlertDateTime(date);
+    reminder->SetReminderState(state);
+    item->SetReminder(reminder);
+    return reminder;
+  }
+  static CColorCodingItem* AddColorCoding(CTodoItem* item) {
+    auto* coding = new CColorCodingItem;
+    coding->SetBold(1);
+    item->SetColorCoding(coding);
+    return coding;
+  }
+  // Daily from its due date; lead time = due - start when a start is given.
+  static void MakeDaily(CTodoItem* item, DATE due, DATE start = 0.0) {
+    item->SetDueDateTime(COleDateTime(due));
+    if (start > 0.0) item->SetStartDateTime(COleDateTime(start));
+    CRecurrencePattern pattern;
+    pattern.Reset(due);
+    pattern.SetRecurrenceType(RecurrenceDaily);
+    pattern.SetInterval(1);
+    pattern.SetPatternStartDate(due);
+    pattern.SaveToTodoItem(item);
+  }
+
+  HRESULT SetComplete(CTodoItem* item, BOOL complete = TRUE) {
+    auto step = std::make_unique<CUndoStep>(complete ? UndoComplete : UndoReopen, UndoSubjectTodoItem);
+    CCompleteTaskHandler handler(step.get());
+    const HRESULT hr = handler.SetComplete(item, complete, TRUE, TRUE, nullptr);
+    lastCopy = handler.GetCompletedCopy();
+    if (SUCCEEDED(hr) && step->GetActionCount() > 0) undo.AddStep(step.release());
+    return hr;
+  }
+  HRESULT Undo() { return undo.Undo(&store, &tree, &places); }
+  HRESULT Redo() { return undo.Redo(&store, &tree, &places); }
+  std::vector<std::string> Differences() { return store.Differences(tree, &places); }
+  CTodoItem* Find(LONG id) { return tree.FindItem(nullptr, id); }
+
+  platform::ScopedTestClock clock{kNow};
+  CTodoTree tree;
+  CTreeBuilder build{tree};
+  CPlaceItems places;
+  CTodoViewIndexItems viewIndexes;
+  CUndoTestStore store;
+  CFakeModelHost host;
+  CRecordingReminderNotifier notifier;
+  CUndoManager undo;
+  CTodoItem* lastCopy = nullptr;
+};
+
+class CompletionFixture : public ::testing::Test, public CompletionWorld {};

@@ -1,0 +1,247 @@
+// Deleting a subtree and purging completed tasks, with their undo steps.
+#include "model/TodoTree.h"
+
+#include "model/UndoActionTodoItem.h"
+#include "tests/model/CompletionFixture.h"
+
+namespace {
+
+using ::testing::IsEmpty;
+
+std::string Text(const CTodoItem* item) {
+  std::string text;
+  for (char16_t c : std::u16string(static_cast<LPCTSTR>(item->GetCaption()))) text += static_cast<char>(c);
+  return text;
+}
+
+class UndoDeleteTest : public CompletionFixture {
+ protected:
+  // A(A1(A11), A2), B; A1 with note, reminder, colour coding, a context and
+  // a predecessor; A11 with a reminder.
+  void SetUp() override {
+    a = build.Add(u"A");
+    a1 = build.Add(u"A1", a);
+    a11 = build.Add(u"A11", a1);
+    a2 = build.Add(u"A2", a);
+    b = build.Add(u"B");
+    a1->SetNoteID(store.AddNote(u"a1's note"));
+    AddReminder(a1, kNow + 1);
+    AddColorCoding(a1);
+    CTreeBuilder::Link(a1, 7);
+    CTreeBuilder::Depend(a1, b->GetID());
+    AddReminder(a11, kNow + 2);
+    tree.TraversePreOrder(
+        [](CTodoTree*, CTodoItem* item, int, void*) -> DWORD {
+          item->CreateUID();
+          return 0;
+        },
+        nullptr, nullptr);
+    store.Import(tree);
+  }
+  HRESULT Delete(CTodoItem* item) {
+    auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
+    const HRESULT hr = tree.DeleteItem(item, TRUE, step.get());
+    tree.TraversePostOrder(CTodoTree::DeleteIfMarked, nullptr, nullptr);
+    if (SUCCEEDED(hr)) undo.AddStep(step.release());
+    return hr;
+  }
+  CTodoItem *a, *a1, *a11, *a2, *b;
+};
+
+TEST_F(UndoDeleteTest, DeletedSubtreeComesBackWholeAndGoesAgain) {
+  const LONG a1Reminder = a1->GetReminder()->GetID();
+  const LONG a1Coding = a1->GetColorCoding()->GetID();
+  ASSERT_EQ(Delete(a), S_OK);
+  EXPECT_EQ(tree.GetCount(), 1);
+  EXPECT_EQ(store.tasks.size(), 1u);
+  EXPECT_TRUE(store.notes.empty());
+  EXPECT_EQ(store.tombstones.size(), 4u);
+  int removed = 0;
+  for (const auto& change : notifier.changes) removed += change.kind == REM_CHANGE_REMOVED ? 1 : 0;
+  EXPECT_EQ(removed, 2);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Undo(), S_OK);
+  ASSERT_EQ(tree.GetCount(), 2);
+  CTodoItem* restored = tree.GetAt(0);
+  EXPECT_EQ(Captions({restored, restored->GetChild(0), restored->GetChild(1), tree.GetAt(1)}), u"A,A1,A2,B");
+  CTodoItem* restoredA1 = restored->GetChild(0);
+  ASSERT_EQ(restoredA1->GetChildCount(), 1);
+  EXPECT_EQ(restoredA1->GetID(), 2);
+  EXPECT_EQ(store.notes[restoredA1->GetNoteID()], u"a1's note");
+  EXPECT_EQ(restoredA1->GetReminder()->GetID(), a1Reminder);
+  EXPECT_EQ(restoredA1->GetColorCoding()->GetID(), a1Coding);
+  EXPECT_NE(restoredA1->FindPlace(7), nullptr);
+  EXPECT_NE(restoredA1->FindPredecessor(b->GetID()), nullptr);
+  EXPECT_TRUE(store.tombstones.empty());
+  EXPECT_TRUE(host.restoreSelection);
+  EXPECT_EQ(notifier.changes.back().kind, REM_CHANGE_ADDED);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Redo(), S_OK);
+  EXPECT_EQ(tree.GetCount(), 1);
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_EQ(tree.GetItemCount(nullptr), 5);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
+  store.keepIds = false;  // as the SQLite store does
+  b->SetNoteID(store.AddNote(u"b's note"));
+  AddReminder(b, kNow + 1);
+  AddColorCoding(b);
+  store.ImportItem(b);
+  ASSERT_EQ(Delete(b), S_OK);
+  ASSERT_EQ(Undo(), S_OK);
+  CTodoItem* restored = tree.GetAt(1);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(Text(restored), "B");
+  EXPECT_EQ(store.notes[restored->GetNoteID()], u"b's note");
+  ASSERT_NE(restored->GetReminder(), nullptr);
+  EXPECT_EQ(store.reminders.at(restored->GetReminder()->GetID())->GetTodoItemID(), restored->GetID());
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Redo(), S_OK);  // deletes the row it re-created
+  EXPECT_EQ(tree.GetCount(), 1);
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(UndoDeleteTest, FailedDeletionLeavesMemoryAsTheFile) {
+  for (int failAt = 0;; ++failAt) {
+    CompletionWorld world;
+    CTreeBuilder builder(world.tree);
+    CTodoItem* p = builder.Add(u"P");
+    builder.Add(u"P1", p);
+    CTodoItem* p2 = builder.Add(u"P2", p);
+    AddReminder(p2, kNow);
+    world.store.Import(world.tree);
+    world.store.failAt = failAt;
+    auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
+    const HRESULT hr = world.tree.DeleteItem(p, TRUE, step.get());
+    world.tree.TraversePostOrder(CTodoTree::DeleteIfMarked, nullptr, nullptr);
+    if (world.store.writes <= failAt) break;
+    EXPECT_TRUE(FAILED(hr)) << failAt;
+    EXPECT_THAT(world.Differences(), IsEmpty()) << failAt;
+  }
+}
+
+class UndoPurgeTest : public CompletionFixture {
+ protected:
+  // A (completed long ago) with an open child A1, B (completed long ago),
+  // C (completed yesterday), D open.
+  void SetUp() override {
+    a = build.Add(u"A");
+    a1 = build.Add(u"A1", a);
+    b = build.Add(u"B");
+    c = build.Add(u"C");
+    build.Add(u"D");
+    Complete(a, kNow - 40);
+    Complete(b, kNow - 35);
+    Complete(c, kNow - 1);
+    a1->SetNoteID(store.AddNote(u"child note"));
+    store.Import(tree);
+  }
+  static void Complete(CTodoItem* item, DATE when) {
+    item->SetIsComplete(TRUE);
+    item->SetCompletionDateTime(COleDateTime(when));
+  }
+  HRESULT Purge(BOOL keepWithOpen, int* count) {
+    auto step = std::make_unique<CUndoStep>(UndoPurge, UndoSubjectTodoItems);
+    const HRESULT hr = CTodoTree::PurgeCompletedItems(&tree, nullptr, &store, &tree, COleDateTime(kNow - 30),
+                                                      keepWithOpen, count, step.get());
+    if (hr == S_OK && step->GetActionCount() > 0) undo.AddStep(step.release());
+    return hr;
+  }
+  CTodoItem *a, *a1, *b, *c;
+};
+
+TEST_F(UndoPurgeTest, PurgeTakesSubtreesAndUndoBringsThemAllBack) {
+  std::u16string listed;
+  host.onPurgeList = [&listed](std::vector<CTodoItem*>& rows) { listed = Captions(rows); };
+  int count = 0;
+  ASSERT_EQ(Purge(FALSE, &count), S_OK);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(listed, u"A,A1,B");
+  EXPECT_EQ(Captions({tree.GetAt(0), tree.GetAt(1)}), u"C,D");
+  EXPECT_EQ(store.tasks.size(), 2u);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Undo(), S_OK);
+  ASSERT_EQ(tree.GetCount(), 4);
+  EXPECT_EQ(Captions({tree.GetAt(0), tree.GetAt(1), tree.GetAt(2), tree.GetAt(3)}), u"A,B,C,D");
+  ASSERT_EQ(tree.GetAt(0)->GetChildCount(), 1);  // the open child purged with its parent
+  EXPECT_EQ(store.notes[tree.GetAt(0)->GetChild(0)->GetNoteID()], u"child note");
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Redo(), S_OK);
+  EXPECT_EQ(tree.GetCount(), 2);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(UndoPurgeTest, KeepWithOpenSparesTasksWithOpenSubtasks) {
+  int count = 0;
+  ASSERT_EQ(Purge(TRUE, &count), S_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Captions({tree.GetAt(0), tree.GetAt(1), tree.GetAt(2)}), u"A,C,D");
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(UndoPurgeTest, TasksUncheckedInTheListStay) {
+  host.onPurgeList = [](std::vector<CTodoItem*>& rows) {
+    for (CTodoItem* row : rows)
+      if (Text(row) == "B") {
+        row->SetDeleted(FALSE);
+        row->SetDirty(FALSE);
+      }
+  };
+  int count = 0;
+  ASSERT_EQ(Purge(FALSE, &count), S_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Captions({tree.GetAt(0), tree.GetAt(1), tree.GetAt(2)}), u"B,C,D");
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(UndoPurgeTest, NothingToPurgeOrCancelledChangesNothing) {
+  auto step = std::make_unique<CUndoStep>(UndoPurge, UndoSubjectTodoItems);
+  int count = -1;
+  EXPECT_EQ(CTodoTree::PurgeCompletedItems(&tree, nullptr, &store, &tree, COleDateTime(kNow - 100), FALSE, &count,
+                                           step.get()),
+            S_OK);
+  ASSERT_EQ(host.information.size(), 1u);
+  EXPECT_EQ(host.information[0], u"There are no tasks completed prior to the date specified.\n\nNothing to delete.");
+
+  host.purgeAnswer = 2;  // IDCANCEL
+  EXPECT_EQ(Purge(FALSE, &count), S_FALSE);
+  EXPECT_EQ(store.writes, 0);
+  EXPECT_EQ(tree.GetItemCount(nullptr), 5);
+  EXPECT_FALSE(a->IsDeleted() || a->IsDirty() || b->IsDeleted());
+  EXPECT_EQ(step->GetActionCount(), 0);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+TEST_F(UndoPurgeTest, FailedPurgeLeavesMemoryAsTheFile) {
+  int failures = 0;
+  for (int failAt = 0;; ++failAt) {
+    CompletionWorld world;
+    CTreeBuilder builder(world.tree);
+    CTodoItem* p = builder.Add(u"P");
+    builder.Add(u"P1", p);
+    CTodoItem* q = builder.Add(u"Q");
+    Complete(p, kNow - 40);
+    Complete(q, kNow - 40);
+    world.store.Import(world.tree);
+    world.store.failAt = failAt;
+    int count = 0;
+    const HRESULT hr = CTodoTree::PurgeCompletedItems(&world.tree, nullptr, &world.store, &world.tree,
+                                                      COleDateTime(kNow - 30), FALSE, &count, nullptr);
+    if (world.store.writes <= failAt) break;
+    ++failures;
+    EXPECT_TRUE(FAILED(hr)) << failAt;
+    EXPECT_THAT(world.Differences(), IsEmpty()) << failAt;
+  }
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace

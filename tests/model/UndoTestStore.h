@@ -1,0 +1,351 @@
+// CUndoTestStore: an in-memory data file for the undo and completion tests.
+// It keeps every record kind that completion and undo write (task rows,
+// context and predecessor links, reminders, colour codings, notes,
+// contexts with their inclusions, view-order rows, tombstones) with the
+// store rules of the SQLite store: a deleted task takes its in-memory
+// subtree with its note, links, reminder and colour coding; a record that is
+// not new but has no row is inserted (under its own ID, or under a new one
+// with keepIds off, as the SQLite store does).
+//
+// failAt makes the n-th write (0-based, every Save*) fail with E_FAIL, so a
+// test can walk a failure through every write of an operation. Differences()
+// lists where the tree and context list disagree with the file.
+#pragma once
+
+#include "model/ColorCodingItem.h"
+#include "model/NoteItem.h"
+#include "model/PlaceItem.h"
+#include "model/PlaceItems.h"
+#include "model/ReminderItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "model/TodoViewIndexItem.h"
+#include "platform/base/Bstr.h"
+#include "tests/storage/MemoryDataProvider.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CUndoTestStore : public CMemoryDataProvider {
+ public:
+  using Pair = std::pair<LONG, LONG>;
+
+  std::map<LONG, std::unique_ptr<CTodoItem>> tasks;  // the rows only
+  std::set<Pair> taskPlaces;                         // (task, context)
+  std::set<Pair> predecessors;                       // (task, predecessor)
+  std::map<LONG, std::unique_ptr<CReminderItem>> reminders;
+  std::map<LONG, std::unique_ptr<CColorCodingItem>> codings;
+  std::map<LONG, std::u16string> notes;
+  std::map<LONG, std::unique_ptr<CPlaceItem>> contexts;  // without their inclusions
+  std::set<Pair> relations;                              // (included, including)
+  std::map<Pair, LONGLONG> viewIndexes;                  // (view, task) -> index
+  std::set<std::u16string> tombstones;
+  bool keepIds = true;
+  int failAt = -1;
+  int writes = 0;
+
+  CUndoTestStore() { InitCounters(); }
+
+  // --- seeding: the tree and the contexts as they stand, without counting writes ---
+  void Import(CTodoTree& tree) {
+    tree.TraversePreOrder(
+        [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+          static_cast<CUndoTestStore*>(context)->ImportItem(item);
+          return 0;
+        },
+        nullptr, this);
+  }
+  void ImportItem(CTodoItem* item) {
+    tasks[item->GetID()] = Row(item);
+    for (int i = 0; i < item->GetPlaceCount(); ++i) taskPlaces.insert({item->GetID(), item->GetPlace(i)->GetPlaceID()});
+    for (int i = 0; i < item->GetPredecessorCount(); ++i)
+      predecessors.insert({item->GetID(), item->GetPredecessor(i)->GetLinkedItemID()});
+    if (CReminderItem* reminder = item->GetReminder()) {
+      if (reminder->GetID() <= 0) reminder->SetID(++m_nextId);
+      reminder->SetTodoItemID(item->GetID());
+      reminders[reminder->GetID()].reset(static_cast<CReminderItem*>(reminder->Clone()));
+    }
+    if (CColorCodingItem* coding = item->GetColorCoding()) {
+      if (coding->GetID() <= 0) coding->SetID(++m_nextId);
+      coding->SetTodoItemID(item->GetID());
+      codings[coding->GetID()].reset(static_cast<CColorCodingItem*>(coding->Clone()));
+    }
+    Seen(item->GetID());
+  }
+  LONG AddNote(const char16_t* text) {
+    notes[++m_nextId] = text;
+    return m_nextId;
+  }
+  void ImportPlaces(CPlaceItems& places) {
+    for (int i = 0; i < places.GetCount(); ++i) {
+      CPlaceItem* place = places.GetAt(i);
+      contexts[place->GetID()] = PlaceRow(place);
+      for (int r = 0; r < place->GetRelationCount(); ++r)
+        relations.insert({place->GetRelationAt(r)->GetPlaceID(), place->GetID()});
+      Seen(place->GetID());
+    }
+  }
+
+  // --- the provider's record operations ---
+  HRESULT SaveTodoItem(CTodoItem* item, BOOL addToDeleted) override {
+    if (Fail()) return E_FAIL;
+    if (item->IsDeleted()) {
+      DeleteTree(item, addToDeleted);
+      return S_OK;
+    }
+    Upsert(item);
+    tasks[item->GetID()] = Row(item);
+    return S_OK;
+  }
+  HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override {
+    if (Fail()) return E_FAIL;
+    SaveLink(taskPlaces, {place->GetTodoItemID(), place->GetPlaceID()}, place);
+    return S_OK;
+  }
+  HRESULT SaveTodoPredecessor(CTodoLink* link) override {
+    if (Fail()) return E_FAIL;
+    SaveLink(predecessors, {link->GetTodoItemID(), link->GetLinkedItemID()}, link);
+    return S_OK;
+  }
+  HRESULT SaveReminder(CReminderItem* reminder) override { return SaveRow(reminders, reminder); }
+  HRESULT SaveColorCoding(CColorCodingItem* coding) override { return SaveRow(codings, coding); }
+  HRESULT GetNote(LONG id, CNoteItem* note) override {
+    auto it = notes.find(id);
+    if (it == notes.end()) return S_FALSE;
+    note->SetNote(it->second.c_str());
+    note->SetID(id);
+    return S_OK;
+  }
+  HRESULT SaveNote(CNoteItem* note) override {
+    if (Fail()) return E_FAIL;
+    if (note->IsDeleted()) {
+      notes.erase(note->GetID());
+      return S_OK;
+    }
+    Upsert(note, notes.count(note->GetID()) != 0);
+    notes[note->GetID()] = static_cast<LPCTSTR>(note->GetNote());
+    return S_OK;
+  }
+  HRESULT SavePlace(CPlaceItem* place) override {
+    if (Fail()) return E_FAIL;
+    const LONG id = place->GetID();
+    if (place->IsDeleted()) {
+      std::erase_if(relations, [id](const Pair& r) { return r.first == id || r.second == id; });
+      std::erase_if(taskPlaces, [id](const Pair& p) { return p.second == id; });
+      if (place->GetNoteID() > 0) notes.erase(place->GetNoteID());
+      contexts.erase(id);
+      return S_OK;
+    }
+    Upsert(place, contexts.count(id) != 0);
+    contexts[place->GetID()] = PlaceRow(place);
+    return S_OK;
+  }
+  HRESULT SavePlaceRelation(CPlaceRelationItem* relation) override {
+    if (Fail()) return E_FAIL;
+    SaveLink(relations, {relation->GetPlaceID(), relation->GetParentPlaceID()}, relation);
+    return S_OK;
+  }
+  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override {
+    if (Fail()) return E_FAIL;
+    const Pair key{entry->GetViewID(), entry->GetTodoItemID()};
+    if (entry->IsDeleted())
+      viewIndexes.erase(key);
+    else
+      viewIndexes[key] = entry->GetItemIndex();
+    return S_OK;
+  }
+  HRESULT SaveDeletedItem(BSTR uid, SHORT, DATE, LONGLONG) override {
+    if (uid) tombstones.insert(uid);
+    SysFreeString(uid);
+    return S_OK;
+  }
+  HRESULT RemoveDeletedItem(BSTR uid) override {
+    if (uid) tombstones.erase(uid);
+    SysFreeString(uid);
+    return S_OK;
+  }
+
+  // --- comparing with memory ---
+  static std::vector<BYTE> Bytes(const CDataItem* record) {
+    std::vector<BYTE> bytes(record->GetByteSize());
+    record->ToByteArray(bytes.data());
+    return bytes;
+  }
+  static std::unique_ptr<CTodoItem> Row(const CTodoItem* item) {
+    std::unique_ptr<CTodoItem> row(item->CloneEx(FALSE, FALSE, FALSE));
+    row->SetReminder(nullptr);
+    row->SetColorCoding(nullptr);
+    row->SetParent(nullptr);
+    return row;
+  }
+  static std::unique_ptr<CPlaceItem> PlaceRow(const CPlaceItem* place) {
+    std::unique_ptr<CPlaceItem> row(static_cast<CPlaceItem*>(place->Clone()));
+    while (row->GetRelationCount() > 0) row->DeleteRelationAt(0);
+    return row;
+  }
+
+  // Every disagreement between memory and the file, in words; empty when
+  // they agree (reloading the file would give the same tree and list).
+  std::vector<std::string> Differences(CTodoTree& tree, CPlaceItems* places = nullptr) const {
+    std::vector<std::string> out;
+    std::set<LONG> seenTasks, seenNotes, seenReminders, seenCodings;
+    struct Walk {
+      const CUndoTestStore* store;
+      std::vector<std::string>* out;
+      std::set<LONG>* tasks;
+      std::set<LONG>* notes;
+      std::set<LONG>* reminders;
+      std::set<LONG>* codings;
+    } walk{this, &out, &seenTasks, &seenNotes, &seenReminders, &seenCodings};
+    tree.TraversePreOrder(
+        [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+          static_cast<Walk*>(context)->store->CompareItem(item, *static_cast<Walk*>(context));
+          return 0;
+        },
+        nullptr, &walk);
+    for (const auto& [id, row] : tasks)
+      if (!seenTasks.count(id)) out.push_back("task row " + std::to_string(id) + " is not in the tree");
+    for (const auto& [id, reminder] : reminders)
+      if (!seenReminders.count(id)) out.push_back("reminder row " + std::to_string(id) + " belongs to no task");
+    for (const auto& [id, coding] : codings)
+      if (!seenCodings.count(id)) out.push_back("colour coding row " + std::to_string(id) + " belongs to no task");
+    if (places) {
+      std::set<LONG> seenContexts;
+      for (int i = 0; i < places->GetCount(); ++i) {
+        const CPlaceItem* place = places->GetAt(i);
+        const std::string name = "context " + std::to_string(place->GetID());
+        seenContexts.insert(place->GetID());
+        if (place->GetNoteID() > 0) seenNotes.insert(place->GetNoteID());
+        auto row = contexts.find(place->GetID());
+        if (row == contexts.end()) {
+          out.push_back(name + " has no row");
+          continue;
+        }
+        if (Bytes(row->second.get()) != Bytes(PlaceRow(place).get()) || row->second->GetNoteID() != place->GetNoteID())
+          out.push_back(name + " differs from its row");
+        std::set<Pair> held;
+        for (int r = 0; r < place->GetRelationCount(); ++r) held.insert({place->GetRelationAt(r)->GetPlaceID(), place->GetID()});
+        std::set<Pair> stored;
+        for (const Pair& relation : relations)
+          if (relation.second == place->GetID()) stored.insert(relation);
+        if (held != stored) out.push_back(name + " inclusions differ");
+      }
+      for (const auto& [id, row] : contexts)
+        if (!seenContexts.count(id)) out.push_back("context row " + std::to_string(id) + " is not in the list");
+    }
+    for (const auto& [id, text] : notes)
+      if (!seenNotes.count(id)) out.push_back("note row " + std::to_string(id) + " is referred to by nothing");
+    return out;
+  }
+
+ private:
+  template <class Walk>
+  void CompareItem(const CTodoItem* item, Walk& walk) const {
+    const LONG id = item->GetID();
+    const std::string name = "task " + std::to_string(id) + " (" + CStringToUtf8(item) + ")";
+    if (item->IsDeleted()) {
+      walk.out->push_back(name + " is still marked deleted");
+      return;
+    }
+    walk.tasks->insert(id);
+    auto row = tasks.find(id);
+    if (row == tasks.end()) {
+      walk.out->push_back(name + " has no row");
+      return;
+    }
+    if (Bytes(row->second.get()) != Bytes(Row(item).get())) walk.out->push_back(name + " differs from its row");
+    std::set<Pair> links, storedLinks, preds, storedPreds;
+    for (int i = 0; i < item->GetPlaceCount(); ++i) links.insert({id, item->GetPlace(i)->GetPlaceID()});
+    for (const Pair& link : taskPlaces)
+      if (link.first == id) storedLinks.insert(link);
+    if (links != storedLinks) walk.out->push_back(name + " context links differ");
+    for (int i = 0; i < item->GetPredecessorCount(); ++i) preds.insert({id, item->GetPredecessor(i)->GetLinkedItemID()});
+    for (const Pair& link : predecessors)
+      if (link.first == id) storedPreds.insert(link);
+    if (preds != storedPreds) walk.out->push_back(name + " predecessor links differ");
+    if (item->GetNoteID() > 0) {
+      walk.notes->insert(item->GetNoteID());
+      if (!notes.count(item->GetNoteID())) walk.out->push_back(name + " note has no row");
+    }
+    CompareSub(name + " reminder", id, item->GetReminder(), reminders, walk.reminders, walk.out);
+    CompareSub(name + " colour coding", id, item->GetColorCoding(), codings, walk.codings, walk.out);
+  }
+  template <class T>
+  static void CompareSub(const std::string& name, LONG taskId, const T* sub,
+                         const std::map<LONG, std::unique_ptr<T>>& rows, std::set<LONG>* seen,
+                         std::vector<std::string>* out) {
+    int owned = 0;
+    for (const auto& [rowId, row] : rows)
+      if (row->GetTodoItemID() == taskId) {
+        ++owned;
+        seen->insert(rowId);
+      }
+    if (sub == nullptr) {
+      if (owned) out->push_back(name + ": rows in the file, none in memory");
+      return;
+    }
+    auto row = rows.find(sub->GetID());
+    if (row == rows.end()) {
+      out->push_back(name + " " + std::to_string(sub->GetID()) + " has no row");
+      return;
+    }
+    if (owned != 1) out->push_back(name + ": " + std::to_string(owned) + " rows in the file");
+    if (Bytes(row->second.get()) != Bytes(sub)) out->push_back(name + " differs from its row");
+  }
+  static std::string CStringToUtf8(const CTodoItem* item) {
+    std::string text;
+    for (char16_t c : std::u16string(static_cast<LPCTSTR>(item->GetCaption()))) text += c < 128 ? static_cast<char>(c) : '?';
+    return text;
+  }
+
+  bool Fail() { return writes++ == failAt; }
+  void Seen(LONG id) {
+    if (id > m_nextId) m_nextId = id;
+  }
+  // Gives a record without a row its ID: its own (keepIds) or a new one.
+  void Upsert(CDataItem* record, bool found) {
+    if (found) return;
+    if (!keepIds || record->IsNew() || record->GetID() <= 0)
+      record->SetID(++m_nextId);
+    else
+      Seen(record->GetID());
+  }
+  void Upsert(CTodoItem* item) { Upsert(item, !item->IsNew() && tasks.count(item->GetID()) != 0); }
+  template <class T>
+  HRESULT SaveRow(std::map<LONG, std::unique_ptr<T>>& rows, T* record) {
+    if (Fail()) return E_FAIL;
+    if (record->IsDeleted()) {
+      rows.erase(record->GetID());
+      return S_OK;
+    }
+    Upsert(record, !record->IsNew() && rows.count(record->GetID()) != 0);
+    rows[record->GetID()].reset(static_cast<T*>(record->Clone()));
+    return S_OK;
+  }
+  static void SaveLink(std::set<Pair>& links, const Pair& key, CDataItem* link) {
+    if (link->IsDeleted()) {
+      links.erase(key);
+    } else {
+      links.insert(key);
+      link->SetID(1);
+    }
+  }
+  void DeleteTree(CTodoItem* item, BOOL addToDeleted) {
+    for (int i = 0; i < item->GetChildCount(); ++i)
+      if (item->GetChild(i)) DeleteTree(item->GetChild(i), addToDeleted);
+    const LONG id = item->GetID();
+    if (item->GetNoteID() > 0) notes.erase(item->GetNoteID());
+    std::erase_if(taskPlaces, [id](const Pair& p) { return p.first == id; });
+    std::erase_if(predecessors, [id](const Pair& p) { return p.first == id || p.second == id; });
+    if (item->GetReminder()) reminders.erase(item->GetReminder()->GetID());
+    if (item->GetColorCoding()) codings.erase(item->GetColorCoding()->GetID());
+    tasks.erase(id);
+    if (addToDeleted) tombstones.insert(static_cast<LPCTSTR>(item->GetUID()));
+  }
+
+  LONG m_nextId = 0;
+};
