@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,12 +105,9 @@ std::u16string ServicesInstallDir() {
 }
 
 void RegisterServicesManager() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    RegisterBuiltinLibrary(u"coredll.dll", {{"ActivateService", AsFarProc(&ActivateService)},
-                                            {"GetServiceHandle", AsFarProc(&GetServiceHandle)},
-                                            {"DeregisterService", AsFarProc(&DeregisterService)}});
-  });
+  RegisterBuiltinLibrary(u"coredll.dll", {{"ActivateService", AsFarProc(&ActivateService)},
+                                          {"GetServiceHandle", AsFarProc(&GetServiceHandle)},
+                                          {"DeregisterService", AsFarProc(&DeregisterService)}});
 }
 
 }  // namespace platform

@@ -28,7 +28,8 @@ BOOL DeregisterService(HANDLE service);
 
 namespace platform {
 
-// Puts the three calls into the built-in "coredll.dll" (idempotent). Callers
+// Puts the three calls into the built-in "coredll.dll" (again: a later
+// registration of the same names replaced them). Callers
 // that look them up by name call this first: the registration lives in a
 // static library and would otherwise not be linked in.
 void RegisterServicesManager();
