@@ -3,6 +3,7 @@
 #include "exchange/CsvLine.h"
 #include "exchange/DatasetFormat.h"
 #include "platform/base/Scanf.h"
+#include "platform/base/SystemTime.h"
 #include "platform/base/VarConvert.h"
 #include "platform/system/Locale.h"
 #include "storage/MainLog.h"
@@ -24,6 +25,32 @@ bool EqualsNoCase(const std::u16string& a, LPCTSTR b) {
     if (x != y) return false;
   }
   return b[i] == 0;
+}
+
+// "yyyy-mm-ddThh:mm:ss" as the writers put it, or the unset date
+// "0.000000000"; false for anything else.
+bool ReadWriterDate(LPCTSTR field, DATE* date) {
+  bool zero = true;
+  size_t length = 0;
+  for (; field[length] != 0 && length < 20; ++length) zero = zero && (field[length] == u'0' || field[length] == u'.');
+  if (zero && length > 0 && length < 20) {
+    *date = 0.0;
+    return true;
+  }
+  if (length != 19) return false;
+  int parts[6] = {};
+  static const int kStart[6] = {0, 5, 8, 11, 14, 17};
+  static const int kWidth[6] = {4, 2, 2, 2, 2, 2};
+  static const char16_t kSeparator[6] = {u'-', u'-', u'T', u':', u':', 0};
+  for (int p = 0; p < 6; ++p) {
+    for (int i = 0; i < kWidth[p]; ++i) {
+      TCHAR c = field[kStart[p] + i];
+      if (c < u'0' || c > u'9') return false;
+      parts[p] = parts[p] * 10 + (c - u'0');
+    }
+    if (kSeparator[p] != 0 && field[kStart[p] + kWidth[p]] != kSeparator[p]) return false;
+  }
+  return platform::OleDateFromParts(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], date);
 }
 
 }  // namespace
@@ -166,6 +193,10 @@ double CCsvDataset::GetDoubleAt(int index, double defaultValue) {
 DATE CCsvDataset::GetDateAt(int index) const {
   LPCTSTR field = GetStringAt(index);
   if (field == nullptr || field[0] == 0) return 0.0;
+  // The writers' own forms are read without the locale's parser, which
+  // reads them the same way at a hundred times the cost.
+  DATE fast = 0.0;
+  if (ReadWriterDate(field, &fast)) return fast;
   try {
     DATE date = 0;
     if (SUCCEEDED(VarDateFromStr(field, LOCALE_SYSTEM_DEFAULT, LOCALE_NOUSEROVERRIDE, &date))) return date;

@@ -2,12 +2,18 @@
 
 #include "platform/base/Utf.h"
 
+#include <algorithm>
+
 namespace {
 constexpr size_t kGrowBy = 128;
 }
 
 int CUIDMap::Add(LONG id, LPCTSTR uid) {
-  if (m_entries.size() == m_entries.capacity()) m_entries.reserve(m_entries.capacity() + kGrowBy);
+  // Grows by 128 entries at first, then by half again, so that a whole file's
+  // pairs are not copied once per 128 entries.
+  if (m_entries.size() == m_entries.capacity()) {
+    m_entries.reserve(m_entries.capacity() + std::max(kGrowBy, m_entries.capacity() / 2));
+  }
   m_entries.push_back(Entry{id, CString(uid)});
   return static_cast<int>(m_entries.size()) - 1;
 }

@@ -19,6 +19,9 @@ class CUIDMap {
   void SetUID(LONG id, LPCTSTR uid);  // changes the first entry with the ID only
   LONG GetID(LPCTSTR uid) const;  // 0 when none
   int GetCount() const { return static_cast<int>(m_entries.size()); }
+  // The entry at index 0..GetCount()-1, for callers that index the pairs themselves.
+  LONG GetIDAt(int index) const { return m_entries[static_cast<size_t>(index)].id; }
+  const CString& GetUIDAt(int index) const { return m_entries[static_cast<size_t>(index)].uid; }
   void RemoveAll();
 
  private:

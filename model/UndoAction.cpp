@@ -1,6 +1,8 @@
 #include "model/UndoAction.h"
 
 #include "model/DataItem.h"
+#include "model/ModelHost.h"
+#include "model/UndoManager.h"
 #include "storage/DataProvider.h"
 
 #include <new>
@@ -22,7 +24,22 @@ std::unique_ptr<BYTE[]> CopyBytes(const CDataItem* record, DWORD* size) {
 
 }  // namespace
 
+LONG MapUndoID(int kind, LONG id) {
+  IModelHost* host = GetModelHost();
+  CUndoManager* manager = host ? host->GetUndoManager() : nullptr;
+  return manager ? manager->MapID(kind, id) : id;
+}
+
+void RecordUndoID(int kind, LONG oldId, LONG newId) {
+  IModelHost* host = GetModelHost();
+  if (CUndoManager* manager = host ? host->GetUndoManager() : nullptr) manager->RecordID(kind, oldId, newId);
+}
+
 CUndoAction::CUndoAction(int subject, const CDataItem* before, const CDataItem* after) : m_nSubject(subject) {
+  m_nRecordKind = subject == UndoSubjectTodoItem ? UndoRecordTask
+                  : subject == UndoSubjectNote   ? UndoRecordNote
+                  : subject == UndoSubjectContext ? UndoRecordContext
+                                                  : UndoRecordNone;
   if (before) m_nOldID = before->GetID();
   if (after) m_nNewID = after->GetID();
   m_pOld = CopyBytes(before, &m_nOldSize);
@@ -73,6 +90,7 @@ HRESULT CUndoAction::WriteRecord(bool useNew, CDataItem* record, BOOL deleted,
 }
 
 void CUndoAction::FollowID(bool useNew, LONG id) {
+  RecordUndoID(m_nRecordKind, GetStoredID(useNew), id);
   // An edited record has one row for both versions.
   const bool same = m_nOldID == m_nNewID;
   if (useNew || same) m_nNewID = id;

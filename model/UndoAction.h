@@ -58,6 +58,23 @@ enum UndoSubject : int {
   UndoSubjectLast = UndoSubjectIncludedContext
 };
 
+// The kinds of rows an action writes, for the IDs the store re-assigned.
+enum UndoRecordKind : int {
+  UndoRecordNone = 0,
+  UndoRecordTask,
+  UndoRecordReminder,
+  UndoRecordColorCoding,
+  UndoRecordNote,
+  UndoRecordContext,
+};
+
+// The ID a row of this kind has now: the store may have put a row that undo
+// or redo re-created under a new ID (the open file's undo manager keeps the
+// map). IDs of 0 and below stand as they are.
+LONG MapUndoID(int kind, LONG id);
+// Remembers that the row `oldId` of this kind is now `newId`.
+void RecordUndoID(int kind, LONG oldId, LONG newId);
+
 class CUndoAction {
  public:
   // Takes the IDs and byte copies of the records (either may be null) and
@@ -78,8 +95,10 @@ class CUndoAction {
   LONG GetNewID() const { return m_nNewID; }
   BOOL HasOldRecord() const { return m_pOld != nullptr; }
   BOOL HasNewRecord() const { return m_pNew != nullptr; }
-  // The ID of the "after" record when `useNew`, else of the "before" one.
-  LONG GetStoredID(bool useNew) const { return useNew ? m_nNewID : m_nOldID; }
+  // The ID of the "after" record when `useNew`, else of the "before" one
+  // (as the row is known now).
+  LONG GetStoredID(bool useNew) const { return MapUndoID(m_nRecordKind, useNew ? m_nNewID : m_nOldID); }
+  int GetRecordKind() const { return m_nRecordKind; }
 
  protected:
   // How a run writes its record: put back not deleted (restore), delete it,
@@ -103,6 +122,7 @@ class CUndoAction {
   HRESULT WriteRecord(bool useNew, CDataItem* record, BOOL deleted, const std::function<HRESULT(CDataItem*)>& save);
   // The store put the record under another ID: use that one from now on.
   void FollowID(bool useNew, LONG id);
+  void SetRecordKind(int kind) { m_nRecordKind = kind; }
 
  private:
   LONG m_nOldID = -1;
@@ -113,6 +133,7 @@ class CUndoAction {
   DWORD m_nNewSize = 0;
   int m_nOperation = UndoCreate;
   int m_nSubject = UndoSubjectNone;
+  int m_nRecordKind = UndoRecordNone;
 };
 
 // A new version stamp from the provider.

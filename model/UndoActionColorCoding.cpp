@@ -4,7 +4,9 @@
 #include "storage/DataProvider.h"
 
 CUndoActionColorCoding::CUndoActionColorCoding(const CColorCodingItem* before, const CColorCodingItem* after)
-    : CUndoAction(UndoSubjectReminder, before, after) {}
+    : CUndoAction(UndoSubjectReminder, before, after) {
+  SetRecordKind(UndoRecordColorCoding);
+}
 
 HRESULT CUndoActionColorCoding::Undo(CDataProvider* provider, CTodoTree*, CPlaceItems*) {
   return Run(true, provider);
@@ -20,7 +22,7 @@ HRESULT CUndoActionColorCoding::Run(bool undo, CDataProvider* provider) {
   CColorCodingItem coding;
   return WriteRecord(direction.useNew, &coding, direction.mode == WriteMode::kDelete, [this, provider](CDataItem* record) {
     auto* written = static_cast<CColorCodingItem*>(record);
-    if (m_nTodoItemID > 0) written->SetTodoItemID(m_nTodoItemID);
+    written->SetTodoItemID(m_nTodoItemID > 0 ? m_nTodoItemID : MapUndoID(UndoRecordTask, written->GetTodoItemID()));
     return provider->SaveColorCoding(written);
   });
 }

@@ -64,7 +64,7 @@ HRESULT CUndoActionDueDate::Redo(CDataProvider* provider, CTodoTree* tree, CPlac
 HRESULT CUndoActionDueDate::Apply(CDataProvider* provider, CTodoTree* tree, DATE due, DATE start,
                                   LONG scheduleType) {
   if (provider == nullptr || tree == nullptr) return E_POINTER;
-  CTodoItem* item = tree->FindItem(nullptr, m_nItemID);
+  CTodoItem* item = tree->FindItem(nullptr, MapUndoID(UndoRecordTask, m_nItemID));
   if (item == nullptr) return S_FALSE;
   LONGLONG version = 0;
   HRESULT hr = UndoNextVersion(provider, &version);

@@ -30,9 +30,9 @@ HRESULT CUndoActionMove::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceIt
 
 HRESULT CUndoActionMove::Move(bool undo, CDataProvider* provider, CTodoTree* tree) {
   if (provider == nullptr || tree == nullptr) return E_POINTER;
-  CTodoItem* item = tree->FindItem(nullptr, m_nItemID);
+  CTodoItem* item = tree->FindItem(nullptr, MapUndoID(UndoRecordTask, m_nItemID));
   if (item == nullptr) return S_FALSE;
-  const LONG parentId = undo ? m_nOldParentID : m_nNewParentID;
+  const LONG parentId = MapUndoID(UndoRecordTask, undo ? m_nOldParentID : m_nNewParentID);
   const LONG itemIndex = undo ? m_nOldItemIndex : m_nNewItemIndex;
   const int position = undo ? m_nOldPosition : m_nNewPosition;
   CTodoItem* parent = parentId > 0 ? tree->FindItem(nullptr, parentId) : nullptr;

@@ -53,9 +53,10 @@ HRESULT CUndoActionNote::Run(bool undo, CDataProvider* provider, CTodoTree* tree
                            [provider](CDataItem* record) { return provider->SaveNote(static_cast<CNoteItem*>(record)); });
   if (hr != S_OK) return hr;
   const LONG noteId = deleted ? 0 : note.GetID();
-  CPlaceItem* place = places && m_nPlaceID > 0 ? places->FindByID(m_nPlaceID) : nullptr;
+  CPlaceItem* place = places && m_nPlaceID > 0 ? places->FindByID(MapUndoID(UndoRecordContext, m_nPlaceID)) : nullptr;
   HRESULT referenced = PointAtNote(provider, place, noteId, [provider](CPlaceItem* p) { return provider->SavePlace(p); });
-  CTodoItem* item = tree && m_nTodoItemID > 0 ? tree->FindItem(nullptr, m_nTodoItemID) : nullptr;
+  CTodoItem* item =
+      tree && m_nTodoItemID > 0 ? tree->FindItem(nullptr, MapUndoID(UndoRecordTask, m_nTodoItemID)) : nullptr;
   if (SUCCEEDED(referenced)) {
     referenced =
         PointAtNote(provider, item, noteId, [provider](CTodoItem* t) { return provider->SaveTodoItem(t, TRUE); });

@@ -20,6 +20,20 @@ std::unique_ptr<CIntList> IncludingContexts(const CPlaceItems* places, LONG id) 
   return list;
 }
 
+// Points the context's inclusion links at the contexts as they are known now.
+void MapRelations(CPlaceItem* place) {
+  for (int i = 0; i < place->GetRelationCount(); ++i)
+    if (CPlaceRelationItem* relation = place->GetRelationAt(i))
+      relation->SetPlaceID(MapUndoID(UndoRecordContext, relation->GetPlaceID()));
+}
+
+// Whether the list names the context (its IDs as they are known now).
+bool Names(const CIntList* list, LONG id) {
+  for (int i = 0; list && i < list->GetCount(); ++i)
+    if (MapUndoID(UndoRecordContext, list->GetAt(i)) == id) return true;
+  return false;
+}
+
 HRESULT StampAndSavePlace(CDataProvider* provider, CPlaceItem* place) {
   LONGLONG version = 0;
   HRESULT hr = UndoNextVersion(provider, &version);
@@ -81,14 +95,23 @@ HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* 
   const LONG stored = GetStoredID(useNew);
   place->SetID(stored);
   place->SetDeleted(deleted);
+  MapRelations(place.get());
+  if (other) MapRelations(other.get());
+  // Another context has this ID now: this one comes back under a new one.
+  // (The context itself is there when an earlier run stopped part-way.)
+  if (direction.mode == WriteMode::kRestore) {
+    const CPlaceItem* holder = places->FindByID(stored);
+    if (holder && stored != m_nRestoredID && !(holder->GetUID() == place->GetUID())) place->SetID(0);
+  }
   // The record has no NoteID: keep the note the context has now, else the
   // one it had when the action was made.
-  CPlaceItem* live = places->FindByID(stored);
-  place->SetNoteID(live ? live->GetNoteID() : useNew ? m_nNewNoteID : m_nOldNoteID);
+  CPlaceItem* live = place->GetID() > 0 ? places->FindByID(stored) : nullptr;
+  place->SetNoteID(live ? live->GetNoteID() : MapUndoID(UndoRecordNote, useNew ? m_nNewNoteID : m_nOldNoteID));
   hr = StampAndSavePlace(provider, place.get());
   if (FAILED(hr)) return hr;
   if (!deleted && place->GetID() > 0 && place->GetID() != stored) FollowID(useNew, place->GetID());
   const LONG id = place->GetID();
+  m_nRestoredID = deleted ? 0 : id;
 
   HRESULT linkResult = S_OK;
   if (other) {
@@ -142,7 +165,7 @@ HRESULT CUndoActionPlace::UpdateInclusions(LONG placeId, const CIntList* add, co
     if (context == nullptr || context->GetID() == placeId) continue;
     bool changed = false;
     CPlaceRelationItem* link = context->FindRelation(placeId, context->GetID());
-    if (add && add->Contains(context->GetID()) && link == nullptr) {
+    if (Names(add, context->GetID()) && link == nullptr) {
       auto relation = std::make_unique<CPlaceRelationItem>();
       relation->SetPlaceID(placeId);
       relation->SetParentPlaceID(context->GetID());
@@ -150,7 +173,7 @@ HRESULT CUndoActionPlace::UpdateInclusions(LONG placeId, const CIntList* add, co
       if (FAILED(hr)) return hr;
       context->AddRelation(relation.release());
       changed = true;
-    } else if (remove && remove->Contains(context->GetID()) && link) {
+    } else if (Names(remove, context->GetID()) && link) {
       link->SetDeleted(TRUE);
       HRESULT hr = provider->SavePlaceRelation(link);
       if (FAILED(hr)) {

@@ -43,6 +43,7 @@ class CUndoActionPlace : public CUndoAction {
   std::unique_ptr<CUndoAction> m_pNested;
   std::unique_ptr<CIntList> m_pIncludingOld;
   std::unique_ptr<CIntList> m_pIncludingNew;
+  LONG m_nRestoredID = 0;  // the row this action's last run wrote back
   LONG m_nOldNoteID = -1;
   LONG m_nNewNoteID = -1;
 };

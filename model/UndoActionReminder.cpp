@@ -10,7 +10,9 @@
 #include <algorithm>
 
 CUndoActionReminder::CUndoActionReminder(const CReminderItem* before, const CReminderItem* after)
-    : CUndoAction(UndoSubjectReminder, before, after) {}
+    : CUndoAction(UndoSubjectReminder, before, after) {
+  SetRecordKind(UndoRecordReminder);
+}
 
 HRESULT CUndoActionReminder::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
   return Run(true, provider, tree);
@@ -28,7 +30,7 @@ HRESULT CUndoActionReminder::Run(bool undo, CDataProvider* provider, CTodoTree* 
       WriteRecord(direction.useNew, &reminder, direction.mode == WriteMode::kDelete,
                   [this, provider](CDataItem* record) {
                     auto* written = static_cast<CReminderItem*>(record);
-                    if (m_nTodoItemID > 0) written->SetTodoItemID(m_nTodoItemID);
+                    written->SetTodoItemID(m_nTodoItemID > 0 ? m_nTodoItemID : MapUndoID(UndoRecordTask, written->GetTodoItemID()));
                     return provider->SaveReminder(written);
                   });
   if (hr != S_OK) return hr;

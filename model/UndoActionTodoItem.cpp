@@ -73,6 +73,17 @@ HRESULT WriteLinks(const CTodoItem* target, const CTodoItem* other, LONG id, BOO
   return S_OK;
 }
 
+// Points the item's references at the rows as they are known now (the
+// store may have re-created some under new IDs).
+void MapReferences(CTodoItem* item) {
+  if (item->GetParentItemID() > 0) item->SetParentItemID(MapUndoID(UndoRecordTask, item->GetParentItemID()));
+  if (item->GetNoteID() > 0) item->SetNoteID(MapUndoID(UndoRecordNote, item->GetNoteID()));
+  for (CTodoItemPlace* place : LinksOf(item, static_cast<const CTodoItemPlace*>(nullptr)))
+    place->SetPlaceID(MapUndoID(UndoRecordContext, place->GetPlaceID()));
+  for (CTodoLink* link : LinksOf(item, static_cast<const CTodoLink*>(nullptr)))
+    link->SetLinkedItemID(MapUndoID(UndoRecordTask, link->GetLinkedItemID()));
+}
+
 // After a failed link write: the item keeps exactly the links the file has.
 template <class Link>
 void KeepLinksInFile(CTodoItem* item, const CTodoItem* other, const std::set<LONG>& inFile) {
@@ -194,6 +205,14 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   const LONG stored = GetStoredID(useNew);
   item->SetID(stored);
   item->SetDeleted(deleted);
+  MapReferences(item.get());
+  if (other) MapReferences(other.get());
+  // A row of another task has this ID now: the task comes back under a new
+  // one. (The task itself is there when an earlier run stopped part-way.)
+  if (direction.mode == WriteMode::kRestore) {
+    const CTodoItem* holder = tree->FindItem(nullptr, stored);
+    if (holder && stored != m_nRestoredID && !(holder->GetUID() == item->GetUID())) item->SetID(0);
+  }
   LONGLONG version = 0;
   hr = UndoNextVersion(provider, &version);
   if (FAILED(hr)) return hr;
@@ -214,6 +233,7 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
     if (m_pColorCodingAction) m_pColorCodingAction->SetTodoItemID(item->GetID());
   }
   const LONG id = item->GetID();
+  m_nRestoredID = deleted ? 0 : id;
 
   // The links: on replace, the other version's links the target lacks go
   // first; then every link of the target.

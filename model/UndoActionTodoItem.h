@@ -56,6 +56,7 @@ class CUndoActionTodoItem : public CUndoAction {
   std::unique_ptr<CUndoActionNote> m_pNoteAction;
   std::unique_ptr<CUndoActionReminder> m_pReminderAction;
   std::unique_ptr<CUndoActionColorCoding> m_pColorCodingAction;
+  LONG m_nRestoredID = 0;  // the row this action's last run wrote back
   int m_nOldPosition = -1;
   int m_nNewPosition = -1;
 };

@@ -108,4 +108,21 @@ void CUndoManager::DeleteStepsFrom(int index) {
 void CUndoManager::Clear() {
   DeleteStepsFrom(0);
   m_nCursor = -1;
+  m_ids.clear();
+}
+
+LONG CUndoManager::MapID(int kind, LONG id) const {
+  // A row may have moved more than once; the bound guards against a cycle.
+  for (size_t hops = 0; id > 0 && hops <= m_ids.size(); ++hops) {
+    auto it = m_ids.find({kind, id});
+    if (it == m_ids.end()) break;
+    id = it->second;
+  }
+  return id;
+}
+
+void CUndoManager::RecordID(int kind, LONG oldId, LONG newId) {
+  if (kind == 0 || oldId <= 0 || newId <= 0 || oldId == newId) return;
+  m_ids[{kind, oldId}] = newId;
+  m_ids.erase({kind, newId});  // the new row is itself, whatever it was before
 }

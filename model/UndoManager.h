@@ -13,6 +13,8 @@
 
 #include "model/UndoStep.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
 constexpr int UNDO_COUNT_DEFAULT = 10;
@@ -50,10 +52,17 @@ class CUndoManager {
   void DeleteStepsFrom(int index);
   void Clear();
 
+  // The IDs of rows that undo or redo re-created and the store put under
+  // new IDs (a store may not keep a deleted row's ID): every action looks
+  // its rows up through the map. Cleared with the history.
+  LONG MapID(int kind, LONG id) const;
+  void RecordID(int kind, LONG oldId, LONG newId);
+
   // MaxUndoCount as the manager applies it.
   static int GetMaxUndoCount();
 
  private:
   std::vector<CUndoStep*> m_steps;
   int m_nCursor = -1;
+  std::map<std::pair<int, LONG>, LONG> m_ids;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -147,7 +148,13 @@ const ListCase kListCases[] = {
      [](CTreeBuilder& b) { b.Add(u"T")->SetIsComplete(TRUE); }, All(), u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TodoListBuildTest, ::testing::ValuesIn(kListCases));
+// Named after the case: the default name prints the case's bytes, pointers included.
+INSTANTIATE_TEST_SUITE_P(Cases, TodoListBuildTest, ::testing::ValuesIn(kListCases),
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) name += std::isalnum((unsigned char)*c) ? *c : '_';
+                           return name + "_" + std::to_string(info.index);
+                         });
 
 TEST(TodoListContextTest, FiltersByContextSetsAndCountsEveryQualifyingTask) {
   CTodoTree tree;

@@ -106,6 +106,23 @@ TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
   EXPECT_THAT(Differences(), IsEmpty());
   ASSERT_EQ(Undo(), S_OK);
   EXPECT_THAT(Differences(), IsEmpty());
+
+  // A whole subtree: the children follow their re-created parent.
+  ASSERT_EQ(Delete(a), S_OK);
+  ASSERT_EQ(Undo(), S_OK);
+  ASSERT_EQ(tree.GetCount(), 2);
+  CTodoItem* top = tree.GetAt(0);
+  ASSERT_EQ(top->GetChildCount(), 2);
+  EXPECT_EQ(Captions({top, top->GetChild(0), top->GetChild(0)->GetChild(0), top->GetChild(1)}), u"A,A1,A11,A2");
+  EXPECT_EQ(store.tasks.at(top->GetChild(0)->GetID())->GetParentItemID(), top->GetID());
+  EXPECT_EQ(store.notes[top->GetChild(0)->GetNoteID()], u"a1's note");
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Redo(), S_OK);
+  EXPECT_EQ(tree.GetCount(), 1);
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_EQ(tree.GetItemCount(nullptr), 5);
+  EXPECT_THAT(Differences(), IsEmpty());
 }
 
 TEST_F(UndoDeleteTest, FailedDeletionLeavesMemoryAsTheFile) {

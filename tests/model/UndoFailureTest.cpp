@@ -76,10 +76,14 @@ class UndoFailureTest : public ::testing::TestWithParam<UndoCase> {};
 
 TEST_P(UndoFailureTest, UndoAndRedoFailingAtEveryWrite) {
   const UndoCase& c = GetParam();
-  for (bool redo : {false, true}) {
+  // keepIds off: the store puts re-created rows under new IDs, as SQLite does.
+  for (int run = 0; run < 4; ++run) {
+    const bool keepIds = run < 2;
+    const bool redo = run % 2 == 1;
     int failures = 0;
     for (int failAt = 0;; ++failAt) {
       CompletionWorld world;
+      world.store.keepIds = keepIds;
       c.command(world);
       if (redo) {
         ASSERT_EQ(world.Undo(), S_OK);
@@ -92,7 +96,8 @@ TEST_P(UndoFailureTest, UndoAndRedoFailingAtEveryWrite) {
         EXPECT_TRUE(SUCCEEDED(hr));
         break;
       }
-      SCOPED_TRACE(std::string(c.name) + (redo ? ", redo" : ", undo") + ", write " + std::to_string(failAt));
+      SCOPED_TRACE(std::string(c.name) + (redo ? ", redo" : ", undo") + (keepIds ? "" : ", new IDs") + ", write " +
+                   std::to_string(failAt));
       ++failures;
       EXPECT_TRUE(FAILED(hr));
       EXPECT_THAT(world.Differences(), IsEmpty());

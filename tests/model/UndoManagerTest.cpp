@@ -228,3 +228,23 @@ TEST_F(UndoManagerTest, StepsPutTheRememberedOutlineItemBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UndoManagerIdTest, RowsReCreatedUnderNewIdsAreFollowedUntilClear) {
+  CUndoManager manager;
+  manager.RecordID(UndoRecordTask, 5, 9);
+  manager.RecordID(UndoRecordTask, 9, 12);  // re-created once more
+  manager.RecordID(UndoRecordNote, 5, 7);
+  EXPECT_EQ(manager.MapID(UndoRecordTask, 5), 12);
+  EXPECT_EQ(manager.MapID(UndoRecordTask, 9), 12);
+  EXPECT_EQ(manager.MapID(UndoRecordNote, 5), 7);
+  EXPECT_EQ(manager.MapID(UndoRecordContext, 5), 5);
+  EXPECT_EQ(manager.MapID(UndoRecordTask, -1), -1);
+  manager.RecordID(UndoRecordTask, 12, 5);  // back to an ID it had: no loop
+  EXPECT_EQ(manager.MapID(UndoRecordTask, 5), 5);
+  manager.Clear();
+  EXPECT_EQ(manager.MapID(UndoRecordTask, 9), 9);
+}
+
+}  // namespace
