@@ -50,6 +50,18 @@ class ListHost : public IModelHost {
   void EndWaitCursor() override {}
   void ShowInformation(LPCTSTR) override {}
   int ShowPurgeList(const std::function<void(IPurgeListFill&)>&) override { return 2; }
+  CTodoTree* GetTodoTree() override { return nullptr; }
+  CPlaceItems* GetPlaces() override { return nullptr; }
+  CTodoViewIndexItems* GetViewIndexItems() override { return nullptr; }
+  CUndoManager* GetUndoManager() override { return nullptr; }
+  int GetMaxUndoCount() override { return 10; }
+  LONG GetRememberedOutlineItemID() override { return -1; }
+  void SetRememberedOutlineItemID(LONG) override {}
+  void SetOutlineViewFlag(OutlineViewFlag, BOOL) override {}
+  void SetRestoreRememberedSelection(BOOL) override {}
+  void RaiseContextsChanged() override {}
+  void TaskCompleted(CTodoItem*, CTodoItem*, BOOL) override {}
+  void DisplayDueReminders() override {}
 
   CDatabaseConfig config;
   int waitCursors = 0;
