@@ -178,13 +178,6 @@ const Command kCommands[] = {
      },
      [](FailureInjectionTest& t) { return t.RedoStep(); },
      true},
-};
-
-// Commands whose runs leave memory and file apart: an undone deletion or
-// purge re-creates tasks under new IDs that collide with IDs later actions
-// of the step still use. Enabled again once tasks come back under their old
-// IDs.
-const Command kCommandsWithKnownFaults[] = {
     {"undo the deletion of a subtree",
      [](FailureInjectionTest& t) {
        t.BuildSubtree();
@@ -210,7 +203,5 @@ std::string CommandName(const ::testing::TestParamInfo<Command>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FailureInjectionTest, ::testing::ValuesIn(kCommands), CommandName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFaults, FailureInjectionTest, ::testing::ValuesIn(kCommandsWithKnownFaults),
-                         CommandName);
 
 }  // namespace

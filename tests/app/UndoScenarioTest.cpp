@@ -86,35 +86,38 @@ TEST_F(UndoScenarioTest, DeletingASubtreeTakesItOutOfMemoryAndFile) {
   ExpectMemoryMatchesFile("deleted");
 }
 
-// Waits for the undo of a deletion to re-create the tasks under their old
-// IDs: today the store gives each a new one, and the following actions of
-// the step write over the wrong rows.
+// The store re-creates each row under a new ID and the undo history follows
+// the new IDs. Disabled while a new ID that equals an old ID of the same
+// step is followed twice: "Pack" comes back under "Buy boxes".
 TEST_F(UndoScenarioTest, DISABLED_UndoOfADeletionBringsTheSubtreeBackWhole) {
   BuildMoveHouse();
-  const LONG reminderId = Find(u"Buy boxes")->GetReminder()->GetID();
-  const LONG boxesId = Find(u"Buy boxes")->GetID();
-  const LONG noteId = Find(u"Books")->GetNoteID();
   const LONG shop = Find(u"Buy boxes")->GetPlace(0)->GetPlaceID();
-  const std::vector<LONG> ids = Ids({u"Move house", u"Buy boxes", u"Pack", u"Books"});
+  const DATE reminderDate = Find(u"Buy boxes")->GetReminder()->GetReminderDateTime();
   ASSERT_EQ(DeleteTask(Find(u"Move house")), S_OK);
 
   m_notifier.changes.clear();
   ASSERT_EQ(UndoStep(), S_OK);
-  // The same tasks under their old IDs, at their old places, with their
-  // contexts, reminder and note; no tombstones left.
-  ASSERT_EQ(Ids({u"Move house", u"Buy boxes", u"Pack", u"Books"}), ids);
+  // The same tasks at their old places, with their contexts, reminder and
+  // note; no tombstones left.
   ASSERT_EQ(Tree()->GetCount(), 3);
-  EXPECT_EQ(std::u16string(Tree()->GetAt(1)->GetCaption()), u"Move house");
-  ASSERT_EQ(Find(u"Buy boxes")->GetPlaceCount(), 1);
-  EXPECT_EQ(Find(u"Buy boxes")->GetPlace(0)->GetPlaceID(), shop);
-  ASSERT_NE(Find(u"Buy boxes")->GetReminder(), nullptr);
-  EXPECT_EQ(Find(u"Buy boxes")->GetReminder()->GetID(), reminderId);
-  EXPECT_EQ(Find(u"Books")->GetNoteID(), noteId);
-  EXPECT_EQ(FileNote(noteId), u"Heavy ones at the bottom");
+  CTodoItem* project = Tree()->GetAt(1);
+  EXPECT_EQ(std::u16string(project->GetCaption()), u"Move house");
+  ASSERT_EQ(project->GetChildCount(), 2);
+  EXPECT_EQ(project->GetChild(0), Find(u"Buy boxes"));
+  EXPECT_EQ(project->GetChild(1), Find(u"Pack"));
+  ASSERT_NE(Find(u"Books"), nullptr);
+  EXPECT_EQ(Find(u"Books")->GetParent(), Find(u"Pack"));
+  EXPECT_EQ(Find(u"Pack")->GetParentItemID(), project->GetID());
+  CTodoItem* boxes = Find(u"Buy boxes");
+  ASSERT_EQ(boxes->GetPlaceCount(), 1);
+  EXPECT_EQ(boxes->GetPlace(0)->GetPlaceID(), shop);
+  ASSERT_NE(boxes->GetReminder(), nullptr);
+  EXPECT_EQ(boxes->GetReminder()->GetReminderDateTime(), reminderDate);
+  EXPECT_EQ(FileNote(Find(u"Books")->GetNoteID()), u"Heavy ones at the bottom");
   for (LPCTSTR caption : {u"Move house", u"Buy boxes", u"Pack", u"Books"}) {
     EXPECT_FALSE(HasTombstone(Find(caption))) << platform::Utf16ToUtf8(caption);
   }
-  const CRecordingNotifier::Change restored{REM_CHANGE_ADDED, reminderId, boxesId};
+  const CRecordingNotifier::Change restored{REM_CHANGE_ADDED, boxes->GetReminder()->GetID(), boxes->GetID()};
   EXPECT_NE(std::find(m_notifier.changes.begin(), m_notifier.changes.end(), restored), m_notifier.changes.end());
   EXPECT_TRUE(Context().GetRestoreRememberedSelection());
   ExpectMemoryMatchesFile("undone");
@@ -123,6 +126,9 @@ TEST_F(UndoScenarioTest, DISABLED_UndoOfADeletionBringsTheSubtreeBackWhole) {
   EXPECT_EQ(Find(u"Move house"), nullptr);
   EXPECT_EQ(Find(u"Books"), nullptr);
   ExpectMemoryMatchesFile("redone");
+  ASSERT_EQ(UndoStep(), S_OK);
+  EXPECT_NE(Find(u"Books"), nullptr);
+  ExpectMemoryMatchesFile("undone again");
 }
 
 TEST_F(UndoScenarioTest, PurgeRemovesOldCompletedTasksWithTheirChildren) {
@@ -143,8 +149,7 @@ TEST_F(UndoScenarioTest, PurgeRemovesOldCompletedTasksWithTheirChildren) {
   ExpectMemoryMatchesFile("purged");
 }
 
-// Waits for the same re-creation under the old IDs as the deletion above.
-TEST_F(UndoScenarioTest, DISABLED_UndoOfAPurgeBringsTheChildrenBack) {
+TEST_F(UndoScenarioTest, UndoOfAPurgeBringsTheChildrenBack) {
   BuildOldProject();
   int count = 0;
   ASSERT_EQ(Purge(kCutoff, FALSE, &count), S_OK);
