@@ -266,6 +266,20 @@ TEST_F(ReminderServiceTest, WithoutTheServiceNothingIsSentAndTheWindowIsMissing)
   EXPECT_EQ(CReminderSvcController::Direct_Deinit(), ERROR_INVALID_STATE);
 }
 
+TEST_F(ReminderServiceTest, TheLibraryRunsInsideThisProcessBetweenDirectInitAndDeinit) {
+  ASSERT_EQ(CReminderSvcController::Direct_Init(), 0u);
+  HWND window = FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr);
+  ASSERT_NE(window, nullptr);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  EXPECT_EQ(owner, GetCurrentProcessId());
+  EXPECT_EQ(NotifyReminderServiceReloadStart(Path()), 1);
+  EXPECT_EQ(Told(), std::vector<std::string>{"131 " + File()});
+  EXPECT_EQ(CReminderSvcController::Direct_Deinit(), 0u);
+  EXPECT_EQ(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr);
+  EXPECT_EQ(CReminderSvcController::Direct_Deinit(), ERROR_INVALID_STATE);
+}
+
 TEST_F(ReminderServiceTest, UninstallRemovesTheServiceKey) {
   EXPECT_EQ(CReminderSvcController::Uninstall(), 0u);
   EXPECT_EQ(CReminderSvcController::Start(FALSE), ERROR_SERVICE_DOES_NOT_EXIST);
