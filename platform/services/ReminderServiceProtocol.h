@@ -1,0 +1,52 @@
+// The reminder service's published interface: the messages its window
+// "VBQRem_Notify_Class" accepts and the byte layouts of their WM_COPYDATA
+// blocks. The main program (the sender) and the stand-in service (the
+// receiver) both use these definitions, so the numbers and offsets live in
+// one place. Little-endian, UTF-16 paths in fixed 260-unit fields.
+//
+// Constants and plain layout helpers only; thread-safe.
+#pragma once
+
+#include "platform/base/Types.h"
+#include "platform/gui/WinMessages.h"
+
+#include <cstddef>
+
+constexpr LPCTSTR REMINDER_SERVICE_WINDOW_CLASS = u"VBQRem_Notify_Class";
+constexpr LPCTSTR REMINDER_SERVICE_EVENT_NAME = u"VBQREMNOTIFY";
+
+// WM_COPYDATA codes.
+constexpr ULONG_PTR REM_DATA_RELOAD_START = 131;
+constexpr ULONG_PTR REM_DATA_RELOAD_END = 132;
+constexpr ULONG_PTR REM_FILE_CREATE_START = 133;
+constexpr ULONG_PTR REM_FILE_CREATE_END = 134;
+constexpr ULONG_PTR REM_ITEM_NOTIFY = 260;
+
+// Window messages.
+constexpr UINT WM_REM_ACTIVATE = WM_USER + 134;  // sent, 10000 ms time-out
+constexpr UINT WM_REM_REFRESH = WM_USER + 135;   // posted, lParam = REM_REFRESH_MARKER
+// What WM_REM_REFRESH carries in lParam; the service ignores other values.
+constexpr LPARAM REM_REFRESH_MARKER = 0x52454652;  // "REFR"
+
+constexpr DWORD REM_MESSAGE_VERSION = 1;
+constexpr int REM_FILE_UNITS = 260;
+
+// REM_FILE_MESSAGE_DATA (codes 131 to 134), 524 bytes:
+//   0: u32 version 1
+//   4: WCHAR file[260], zero-terminated, the rest zero
+constexpr size_t REM_FILE_MESSAGE_SIZE = 524;
+
+// REM_ITEM_MESSAGE_DATA (code 260), n + 539 bytes:
+//   0: u32 version 1
+//   4: WCHAR file[260], zero-terminated
+// 524: u32 change kind (1 removed, 2 added, 3 changed)
+// 528: i32 reminder ID
+// 532: u32 n
+// 536: n bytes, the owning task's byte record (none for a removed reminder)
+// 536 + n: 3 bytes without meaning
+constexpr size_t REM_ITEM_KIND_OFFSET = 524;
+constexpr size_t REM_ITEM_ID_OFFSET = 528;
+constexpr size_t REM_ITEM_SIZE_OFFSET = 532;
+constexpr size_t REM_ITEM_RECORD_OFFSET = 536;
+constexpr size_t REM_ITEM_FIXED_SIZE = 539;
+constexpr size_t REM_FILE_OFFSET = 4;
