@@ -18,6 +18,8 @@ void RegisterTabClass();
 void RegisterScrollBarClass();
 void RegisterDateTimePickerClass();
 void RegisterTreeViewClass();
+void RegisterHeaderClass();
+void RegisterListViewClass();
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -34,6 +36,8 @@ void RegisterControlClasses() {
     RegisterScrollBarClass();
     RegisterDateTimePickerClass();
     RegisterTreeViewClass();
+    RegisterHeaderClass();
+    RegisterListViewClass();
   });
 }
 

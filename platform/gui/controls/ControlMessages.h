@@ -172,6 +172,8 @@ constexpr UINT ODT_LISTBOX = 2;
 constexpr UINT ODT_COMBOBOX = 3;
 constexpr UINT ODT_BUTTON = 4;
 constexpr UINT ODT_STATIC = 5;
+constexpr UINT ODT_HEADER = 100;
+constexpr UINT ODT_LISTVIEW = 102;
 constexpr UINT ODA_DRAWENTIRE = 0x0001;
 constexpr UINT ODA_SELECT = 0x0002;
 constexpr UINT ODA_FOCUS = 0x0004;
@@ -391,6 +393,17 @@ struct NMRGINFO {
   DWORD_PTR dwItemSpec;  // the control's item under the tap (tree: HTREEITEM)
 };
 using PNMRGINFO = NMRGINFO*;
+// List view custom draw: the item's colours, which the parent may change.
+struct NMLVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText;
+  COLORREF clrTextBk;
+  int iSubItem;
+};
+using LPNMLVCUSTOMDRAW = NMLVCUSTOMDRAW*;
+
+#include "platform/gui/controls/HeaderMessages.h"
+#include "platform/gui/controls/ListViewMessages.h"
 
 // Common-control initialisation (registers our control classes).
 struct INITCOMMONCONTROLSEX {
