@@ -27,6 +27,7 @@
 #include "platform/gui/Window.h"
 
 class CScrollBar;
+class CMenu;
 class CDC;
 struct CCreateContext;
 
@@ -135,7 +136,6 @@ class CWnd : public CCmdTarget {
   BOOL IsWindowEnabled() const;
   void UpdateWindow();
   void SetRedraw(BOOL bRedraw = TRUE);
-  // Repainting arrives with the drawing layer; until then these only check the window.
   void Invalidate(BOOL bErase = TRUE);
   void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
 
@@ -214,6 +214,8 @@ class CWnd : public CCmdTarget {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  // A frame runs the command-UI update over the pop-up's items (MenuCmdUI.h).
+  afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
   friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
   friend void AfxAttachCreatedWindow(HWND hWnd, const CREATESTRUCT* cs);

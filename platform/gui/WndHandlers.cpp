@@ -1,11 +1,13 @@
 // CWnd's own message map and its default handlers: each passes the message
 // on to the procedure the window had before (or the default procedure).
+#include "platform/gui/MenuCmdUI.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Wnd.h"
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 ON_WM_NCDESTROY()
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 void CWnd::OnNcDestroy() {

@@ -1,0 +1,35 @@
+#include "platform/gui/DocListDocTemplate.h"
+
+#include "platform/gui/Activation.h"
+#include "platform/gui/WinThread.h"
+
+IMPLEMENT_DYNAMIC(CDocListDocTemplate, CSingleDocTemplate)
+
+CDocListDocTemplate::CDocListDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                                         CRuntimeClass* pViewClass, LPCTSTR lpszFilter, LPCTSTR lpszFolder)
+    : CSingleDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass),
+      m_strFilter(lpszFilter),
+      m_strFolder(lpszFolder) {}
+
+CDocListDocTemplate::~CDocListDocTemplate() {
+  if (m_pDocList && m_pDocList->m_hWnd) m_pDocList->DestroyWindow();
+}
+
+CDocList* CDocListDocTemplate::ShowDocList() {
+  if (!m_pDocList || !m_pDocList->m_hWnd) {
+    auto list = std::make_unique<CDocList>();
+    if (!list->Create(AfxGetMainWnd(), m_strFilter, m_strFolder)) return nullptr;
+    list->m_pDocTemplate = this;
+    m_pDocList = std::move(list);
+  } else {
+    m_pDocList->Refresh();
+  }
+  m_pDocList->ShowWindow(SW_SHOW);
+  m_pDocList->SetForegroundWindow();
+  m_pDocList->SetFocus();
+  return m_pDocList.get();
+}
+
+void CDocListDocTemplate::CloseDocList() {
+  if (m_pDocList && m_pDocList->m_hWnd) m_pDocList->ShowWindow(SW_HIDE);
+}

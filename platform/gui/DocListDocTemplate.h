@@ -1,0 +1,33 @@
+// CDocListDocTemplate: a single-document template that lets the user pick
+// the file to open from the device's document list (DocList.h) instead of
+// a file dialog. ShowDocList makes the list (once) and shows it; a row the
+// user activates, when its owner leaves the notification to the default
+// handling, closes the list and opens the file with OpenDocumentFile.
+// Used on the application's main thread.
+#pragma once
+
+#include "platform/gui/DocList.h"
+#include "platform/gui/DocTemplate.h"
+
+#include <memory>
+
+class CDocListDocTemplate : public CSingleDocTemplate {
+  DECLARE_DYNAMIC(CDocListDocTemplate)
+
+ public:
+  CDocListDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
+                      CRuntimeClass* pViewClass, LPCTSTR lpszFilter, LPCTSTR lpszFolder);
+  ~CDocListDocTemplate() override;
+
+  // The list, shown and in front; null when its window cannot be made.
+  CDocList* ShowDocList();
+  // Hides the list (it stays for the next ShowDocList).
+  void CloseDocList();
+  CDocList* GetDocList() const { return m_pDocList.get(); }
+
+  CString m_strFilter;
+  CString m_strFolder;
+
+ private:
+  std::unique_ptr<CDocList> m_pDocList;
+};

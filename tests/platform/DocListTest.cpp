@@ -1,0 +1,166 @@
+// The document list: which files it shows, selecting and reading entries,
+// refreshing, and a tap that opens a file through its template or is taken
+// by the main window's handler.
+#include "platform/gui/DocListDocTemplate.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/View.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/system/Path.h"
+#include "tests/platform/TapSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorbel::test;
+
+std::vector<std::u16string> g_opened;
+
+class CListDoc : public CDocument {
+  DECLARE_DYNCREATE(CListDoc)
+ public:
+  BOOL OnOpenDocument(LPCTSTR path) override {
+    g_opened.push_back(path);
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CListDoc, CDocument)
+
+class CListView : public CView {
+  DECLARE_DYNCREATE(CListView)
+};
+IMPLEMENT_DYNCREATE(CListView, CView)
+
+class CListFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CListFrame)
+ public:
+  LRESULT m_answer = 0;
+  std::vector<std::u16string> m_notified;
+
+ protected:
+  void OnDocListNotify(NMHDR* pNMHDR, LRESULT* pResult) {
+    m_notified.push_back(reinterpret_cast<NMDOCLIST*>(pNMHDR)->pszPath);
+    *pResult = m_answer;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CListFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CListFrame, CFrameWnd)
+ON_NOTIFY(DLN_ITEMACTIVATED, AFX_IDW_DOCLIST, &CListFrame::OnDocListNotify)
+END_MESSAGE_MAP()
+
+void Touch(const std::filesystem::path& file) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+}
+
+std::u16string Doc(const char* relative) {
+  return platform::PlatformPath(DocumentsDir() / relative);
+}
+
+class DocListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::gdi::OffscreenScreen::Start();
+    g_opened.clear();
+    for (const char* f : {"Work.vbd", "Home.vbdx", "old.vb", "notes.txt", ".hidden.vbd", "Archive/Old.vbd",
+                          "Archive/Deep/Deeper.vbd"}) {
+      Touch(DocumentsDir() / f);
+    }
+    docTemplate_ = new CDocListDocTemplate(128, RUNTIME_CLASS(CListDoc), RUNTIME_CLASS(CListFrame),
+                                           RUNTIME_CLASS(CListView), u"Quendrix Datafiles|*.vbd;*.vbdx",
+                                           u"All Folders");
+    app_.AddDocTemplate(docTemplate_);
+  }
+  void TearDown() override { app_.CloseAllDocuments(TRUE); }
+
+  std::vector<std::u16string> Paths(CDocList* list) {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < list->GetItemCount(); ++i) out.push_back(list->GetItemPath(i).GetString());
+    return out;
+  }
+  void TapRow(CDocList* list, int index) {
+    CRect rc = list->GetItemRect(index);
+    ASSERT_FALSE(rc.IsRectEmpty());
+    TapAt(list->m_hWnd, rc);
+  }
+
+  CWinApp app_{u"Lists"};
+  CDocListDocTemplate* docTemplate_ = nullptr;
+};
+
+TEST_F(DocListTest, ShowsTheDataFilesOfTheDocumentsFolderAndOneLevelBelow) {
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->IsWindowVisible());
+  EXPECT_EQ(Paths(list), (std::vector<std::u16string>{Doc("Home.vbdx"), Doc("Archive/Old.vbd"), Doc("Work.vbd")}));
+  EXPECT_EQ(list->GetSelectedItem(), -1);
+  TCHAR path[MAX_PATH] = {};
+  EXPECT_FALSE(list->GetSelectedPathname(path, MAX_PATH));
+  docTemplate_->CloseDocList();
+  EXPECT_FALSE(list->IsWindowVisible());
+}
+
+TEST_F(DocListTest, SelectByIndexOrPathAndReadThePath) {
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->SelectItem(2), S_OK);
+  TCHAR path[MAX_PATH] = {};
+  ASSERT_TRUE(list->GetSelectedPathname(path, MAX_PATH));
+  EXPECT_EQ(std::u16string(path), Doc("Work.vbd"));
+  TCHAR small[8] = {};
+  EXPECT_FALSE(list->GetSelectedPathname(small, 8));
+  EXPECT_EQ(list->SelectItem(3), E_INVALIDARG);
+  EXPECT_EQ(list->SelectItem(-1), E_INVALIDARG);
+  std::u16string upper = Doc("ARCHIVE/old.VBD");
+  EXPECT_EQ(list->SelectItem(upper.c_str()), S_OK);  // without regard to case
+  EXPECT_EQ(list->GetSelectedItem(), 1);
+  EXPECT_EQ(list->SelectItem(Doc("old.vb").c_str()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));  // exists, not listed
+  EXPECT_EQ(list->GetSelectedItem(), 1);
+}
+
+TEST_F(DocListTest, RefreshSeesRenamedFilesAndKeepsTheSelection) {
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->SelectItem(Doc("Work.vbd").c_str()), S_OK);
+  std::filesystem::rename(DocumentsDir() / "old.vb", DocumentsDir() / "old.vbd");
+  list->Refresh();
+  EXPECT_EQ(list->GetItemCount(), 4);
+  EXPECT_EQ(list->GetItemPath(list->GetSelectedItem()), CString(Doc("Work.vbd").c_str()));
+  EXPECT_EQ(list->SelectItem(Doc("old.vbd").c_str()), S_OK);
+}
+
+TEST_F(DocListTest, ATapOpensTheFileUnlessTheMainWindowTakesTheNotification) {
+  // No main window yet: the template opens the file and makes the frame.
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  TapRow(list, 2);
+  EXPECT_EQ(g_opened, std::vector<std::u16string>{Doc("Work.vbd")});
+  EXPECT_FALSE(list->IsWindowVisible());
+  auto* frame = DYNAMIC_DOWNCAST(CListFrame, app_.m_pMainWnd);
+  ASSERT_NE(frame, nullptr);
+
+  // The main window hears the tap first; answering 0 lets the file open.
+  list = docTemplate_->ShowDocList();
+  TapRow(list, 0);
+  EXPECT_EQ(frame->m_notified, std::vector<std::u16string>{Doc("Home.vbdx")});
+  EXPECT_EQ(g_opened.back(), Doc("Home.vbdx"));
+
+  // Nonzero: the main window took care of it.
+  frame->m_answer = 1;
+  list = docTemplate_->ShowDocList();
+  TapRow(list, 1);
+  EXPECT_EQ(frame->m_notified.back(), Doc("Archive/Old.vbd"));
+  EXPECT_EQ(g_opened.size(), 2u);
+  EXPECT_TRUE(list->IsWindowVisible());
+}
+
+}  // namespace

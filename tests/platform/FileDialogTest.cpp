@@ -1,0 +1,212 @@
+// The file open and save dialogs on the offscreen screen: answered by the
+// answering hook, and driven by taps on the folder list and the buttons.
+#include "platform/base/HResult.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/system/Path.h"
+#include "tests/platform/TapSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorbel::test;
+using platform::DialogAnswer;
+using platform::DialogKind;
+using platform::DialogQuestion;
+
+constexpr int kListId = 0x460, kNameId = 0x480, kTypeId = 0x470;
+
+std::u16string Docs() { return platform::PlatformPath(DocumentsDir()); }
+
+void Touch(const std::filesystem::path& file) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+}
+
+std::vector<std::u16string> ListEntries(HWND dialog) {
+  std::vector<std::u16string> out;
+  HWND list = GetDlgItem(dialog, kListId);
+  int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    TCHAR text[MAX_PATH] = {};
+    SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+void TapEntry(HWND dialog, const std::u16string& entry) {
+  auto entries = ListEntries(dialog);
+  auto it = std::find(entries.begin(), entries.end(), entry);
+  ASSERT_NE(it, entries.end()) << "no entry";
+  HWND list = GetDlgItem(dialog, kListId);
+  RECT rc{};
+  SendMessage(list, LB_GETITEMRECT, it - entries.begin(), reinterpret_cast<LPARAM>(&rc));
+  TapAt(list, rc);
+}
+
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::gdi::OffscreenScreen::Start();
+    Touch(DocumentsDir() / "Work.vbd");
+    Touch(DocumentsDir() / "Home.vbdx");
+    Touch(DocumentsDir() / "notes.txt");
+    Touch(DocumentsDir() / "Archive" / "Old.vbd");
+  }
+  void TearDown() override { platform::SetDialogAutoAnswer({}); }
+
+  // Answers file questions with `file` (nullopt: cancel) and message boxes with `box`.
+  void Answer(std::optional<std::u16string> file, int box = IDOK) {
+    questions_.clear();
+    platform::SetDialogAutoAnswer([this, file, box](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+      questions_.push_back(q);
+      DialogAnswer a;
+      if (q.kind == DialogKind::kMessageBox) {
+        a.button = box;
+      } else if (file) {
+        a.file = *file;
+      } else {
+        a.button = IDCANCEL;
+      }
+      return a;
+    });
+  }
+
+  OPENFILENAME Ofn(DWORD flags, LPCTSTR defExt = nullptr) {
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFile = file_;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrFileTitle = title_;
+    ofn.nMaxFileTitle = MAX_PATH;
+    ofn.lpstrFilter = u"Quendrix Datafiles\0*.vbd;*.vbdx\0All Files (*.*)\0*.*\0";
+    ofn.lpstrDefExt = defExt;
+    ofn.Flags = flags;
+    return ofn;
+  }
+
+  std::vector<DialogQuestion> questions_;
+  TCHAR file_[MAX_PATH] = {};
+  TCHAR title_[MAX_PATH] = {};
+};
+
+TEST_F(FileDialogTest, TheHookAnswersOpenAndSave) {
+  std::u16string docs = Docs();
+  struct Case {
+    const char* what;
+    bool open;
+    DWORD flags;
+    std::optional<std::u16string> answer;
+    int box;
+    BOOL ok;
+    std::u16string path;  // expected, relative to the documents folder
+    size_t boxes;         // message boxes shown
+  };
+  const DWORD openFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  const DWORD saveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+  const Case cases[] = {
+      {"open a full path", true, openFlags, docs + u"\\Work.vbd", IDOK, TRUE, u"\\Work.vbd", 0},
+      {"open a name: folder and extension added", true, openFlags, u"Work", IDOK, TRUE, u"\\Work.vbd", 0},
+      {"open a missing file", true, openFlags, u"Gone.vbd", IDOK, FALSE, u"", 1},
+      {"cancel", true, openFlags, std::nullopt, IDOK, FALSE, u"", 0},
+      {"save a new file", false, saveFlags, u"New", IDOK, TRUE, u"\\New.vbd", 0},
+      {"save over a file, yes", false, saveFlags, u"Work.vbd", IDYES, TRUE, u"\\Work.vbd", 1},
+      {"save over a file, no", false, saveFlags, u"Work.vbd", IDNO, FALSE, u"", 1},
+      {"save into a missing folder", false, saveFlags, docs + u"\\Nowhere\\A.vbd", IDOK, FALSE, u"", 1},
+      {"save a name with a wildcard", false, saveFlags, u"a*b", IDOK, FALSE, u"", 1},
+      {"sub-folder name", true, openFlags, u"Archive\\Old.vbd", IDOK, TRUE, u"\\Archive\\Old.vbd", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    file_[0] = 0;
+    Answer(c.answer, c.box);
+    OPENFILENAME ofn = Ofn(c.flags, u".vbd");
+    BOOL ok = c.open ? GetOpenFileName(&ofn) : GetSaveFileName(&ofn);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    ASSERT_FALSE(questions_.empty());
+    EXPECT_EQ(questions_[0].kind, c.open ? DialogKind::kOpenFile : DialogKind::kSaveFile);
+    EXPECT_EQ(questions_.size() - 1, c.boxes);
+    if (!ok) continue;
+    std::u16string path = file_;
+    EXPECT_EQ(path, docs + c.path);
+    EXPECT_EQ(path.substr(ofn.nFileOffset), std::u16string(title_));
+    EXPECT_EQ(path.substr(ofn.nFileExtension), u"vbd");
+  }
+}
+
+TEST_F(FileDialogTest, ErrorsAreReported) {
+  Answer(Docs() + u"\\Work.vbd");
+  OPENFILENAME ofn = Ofn(OFN_FILEMUSTEXIST);
+  ofn.nMaxFile = 4;  // too small for the answer
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+  ofn.lStructSize = 12;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), CDERR_STRUCTSIZE);
+  EXPECT_FALSE(GetOpenFileName(nullptr));
+}
+
+TEST_F(FileDialogTest, TapsWalkTheFoldersAndChooseAFile) {
+  std::vector<std::u16string> top, archive, all;
+  CString caption;
+  platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+    HWND dialog = q.window;
+    caption = q.caption.c_str();
+    top = ListEntries(dialog);
+    TapEntry(dialog, u"Archive\\");
+    archive = ListEntries(dialog);
+    TapEntry(dialog, u"..");
+    // The other file type lists every file.
+    HWND type = GetDlgItem(dialog, kTypeId);
+    SendMessage(type, CB_SETCURSEL, 1, 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kTypeId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(type));
+    all = ListEntries(dialog);
+    TapEntry(dialog, u"Home.vbdx");
+    TapControl(dialog, IDOK);
+    return std::nullopt;
+  });
+  CFileDialog dialog(TRUE, u".vbd", nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                     u"Quendrix Datafiles|*.vbd;*.vbdx|All Files (*.*)|*.*||");
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(caption, CString(u"Open"));
+  EXPECT_EQ(top, (std::vector<std::u16string>{u"..", u"Archive\\", u"Home.vbdx", u"Work.vbd"}));
+  EXPECT_EQ(archive, (std::vector<std::u16string>{u"..", u"Old.vbd"}));
+  EXPECT_EQ(all, (std::vector<std::u16string>{u"..", u"Archive\\", u"Home.vbdx", u"notes.txt", u"Work.vbd"}));
+  EXPECT_EQ(dialog.GetPathName(), CString((Docs() + u"\\Home.vbdx").c_str()));
+  EXPECT_EQ(dialog.GetFileName(), CString(u"Home.vbdx"));
+  EXPECT_EQ(dialog.GetFileExt(), CString(u"vbdx"));
+  EXPECT_EQ(dialog.GetFileTitle(), CString(u"Home"));
+  EXPECT_TRUE(dialog.m_ofn.Flags & OFN_EXTENSIONDIFFERENT);
+}
+
+TEST_F(FileDialogTest, CancelButtonAndACancelPostedToTheDialogDeliverNothing) {
+  for (bool posted : {false, true}) {
+    SCOPED_TRACE(posted ? "posted" : "tapped");
+    platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+      SetWindowText(GetDlgItem(q.window, kNameId), u"Work.vbd");
+      if (posted) {
+        PostMessage(q.window, WM_COMMAND, IDCANCEL, 0);
+      } else {
+        TapControl(q.window, IDCANCEL);
+      }
+      return std::nullopt;
+    });
+    CFileDialog dialog(FALSE, u"vbd", u"VBQ", OFN_OVERWRITEPROMPT, u"Quendrix Datafiles|*.vbd||");
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetPathName(), CString(u"VBQ"));
+  }
+}
+
+}  // namespace
