@@ -2,6 +2,7 @@
 // the edit context menu of its edit part.
 #include "tests/ui/MyCtrlTestSupport.h"
 
+#include "platform/system/Locale.h"
 #include "ui/pages/MyComboBox.h"
 
 #include <string>
@@ -168,6 +169,23 @@ TEST_F(MyComboBoxTest, EditCommandsActOnTheEditPart) {
     combo_.DestroyWindow();
   }
   platform::controls::ProcessClipboardText().clear();
+}
+
+TEST_F(MyComboBoxTest, AutotextGoesIntoTheEditPartUnderTheDigitsRule) {
+  TCHAR date[64] = {};
+  GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 64);
+  std::u16string digits;
+  for (const TCHAR* p = date; *p; ++p)
+    if (*p >= u'0' && *p <= u'9') digits += *p;
+  for (BOOL numeric : {FALSE, TRUE}) {
+    SCOPED_TRACE(numeric);
+    Make();
+    combo_.SetNumeric(numeric);
+    ::SetFocus(Edit());
+    combo_.SendMessage(WM_COMMAND, CMyEdit::kCmdDate, 0);
+    EXPECT_EQ(Text(), numeric ? digits : std::u16string(date));
+    combo_.DestroyWindow();
+  }
 }
 
 TEST_F(MyComboBoxTest, SelectAllAndUndoReachTheEditPart) {

@@ -22,6 +22,9 @@ BEGIN_MESSAGE_MAP(CMyComboBox, CComboBox)
   ON_COMMAND_EX(CMyEdit::kCmdPaste, &CMyComboBox::OnEditCommand)
   ON_COMMAND_EX(CMyEdit::kCmdSelectAll, &CMyComboBox::OnEditCommand)
   ON_COMMAND_EX(CMyEdit::kCmdUndo, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(CMyEdit::kCmdDateTime, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(CMyEdit::kCmdDate, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(CMyEdit::kCmdTime, &CMyComboBox::OnEditCommand)
 END_MESSAGE_MAP()
 
 CMyComboBox::CMyComboBox() { SetRange(INT_MIN, INT_MAX, 1); }
@@ -95,7 +98,7 @@ void CMyComboBox::OpenContextMenu(POINT screenPoint) {
 void CMyComboBox::OnLButtonDown(UINT nFlags, CPoint point) {
   // An editable box hands its taps to the shell's tap-and-hold recognition,
   // whose gesture opens the context menu; a plain tap goes on as usual.
-  if (IsWindowEnabled() && !IsDropDownList() && CMyEdit::GetContextMenu(nullptr) &&
+  if (IsWindowEnabled() && !IsDropDownList() && CMyEdit::HasContextMenu() &&
       ui::RecognizeTapAndHold(m_hWnd, point)) {
     return;
   }
@@ -131,8 +134,14 @@ BOOL CMyComboBox::OnEditCommand(UINT id) {
     case CMyEdit::kCmdCut: Cut(); break;
     case CMyEdit::kCmdPaste: Paste(); break;
     case CMyEdit::kCmdSelectAll: SetEditSel(0, -1); break;
-    default:
+    case CMyEdit::kCmdUndo:
       if (HWND edit = GetEditWindow()) ::SendMessage(edit, EM_UNDO, 0, 0);
+      break;
+    default:  // autotext goes into the edit part as in an edit field (then the digits rule applies)
+      if (HWND edit = GetEditWindow()) {
+        CString text = CMyEdit::AutoText(id);
+        ::SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+      }
       break;
   }
   return TRUE;

@@ -1,7 +1,9 @@
 // CMyComboBox: the combo box of every dialog and page. An editable one can
 // keep its text to digits (on by default; pages switch it off where words
 // belong) and its edit part gets the edit context menu of CMyEdit; on its
-// first focus the control takes its drop-down height. UI thread only.
+// first focus the control takes its drop-down height. The box owns the menu
+// it opens: the edit commands act on its edit part, and autotext is put in
+// there as in an edit field. UI thread only.
 #pragma once
 
 #include "platform/gui/controls/ComboBox.h"

@@ -59,6 +59,8 @@ END_MESSAGE_MAP()
 
 CMyEdit::~CMyEdit() { ui::StopLongPressTimer(*this, m_nTimer); }
 
+bool CMyEdit::HasContextMenu() { return EditMenu() != nullptr; }
+
 HMENU CMyEdit::GetContextMenu(HWND edit) {
   HMENU menu = EditMenu();
   if (!menu) return nullptr;
@@ -100,7 +102,7 @@ CString CMyEdit::AutoText(UINT command) {
 }
 
 void CMyEdit::OnLButtonDown(UINT nFlags, CPoint point) {
-  if (IsWindowEnabled() && EditMenu() && ui::RecognizeTapAndHold(m_hWnd, point)) return;
+  if (IsWindowEnabled() && HasContextMenu() && ui::RecognizeTapAndHold(m_hWnd, point)) return;
   CEdit::OnLButtonDown(nFlags, point);
 }
 
@@ -113,7 +115,7 @@ BOOL CMyEdit::OnContextMenuGesture(NMHDR* header, LRESULT* result) {
 }
 
 void CMyEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_RETURN && EditMenu()) {
+  if (nChar == VK_RETURN && HasContextMenu()) {
     // Only the first key-down starts the long press; the repeats of a held key go nowhere.
     if (nRepCnt == 1 && !m_nTimer) m_nTimer = SetTimer(ui::kLongPressTimer, ui::kLongPressMs);
     return;
@@ -127,7 +129,7 @@ void CMyEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void CMyEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_RETURN && EditMenu()) {
+  if (nChar == VK_RETURN && HasContextMenu()) {
     if (m_nTimer) {  // a short press
       ui::StopLongPressTimer(*this, m_nTimer);
       SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(1, 1));

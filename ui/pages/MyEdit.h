@@ -32,6 +32,9 @@ class CMyEdit : public CEdit {
   // is disabled or the menu cannot be loaded. The menu stays owned here.
   static HMENU GetContextMenu(HWND edit);
 
+  // Whether the edit context menu could be loaded (tried again while it fails).
+  static bool HasContextMenu();
+
   // Opens the context menu prepared for `edit` at a screen point, owned by
   // `owner`, which receives the chosen command. False when there is none.
   static bool TrackContextMenu(HWND edit, HWND owner, POINT screenPoint);
