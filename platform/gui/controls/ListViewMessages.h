@@ -92,6 +92,9 @@ constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 constexpr UINT STATEIMAGEMASKTOINDEX(UINT state) { return (state & LVIS_STATEIMAGEMASK) >> 12; }
 
+// Text and image supplied on demand through LVN_GETDISPINFO.
+#define LPSTR_TEXTCALLBACKW LPSTR_TEXTCALLBACK
+
 struct LVITEM {
   UINT mask;
   int iItem;

@@ -1,0 +1,3 @@
+#include "ui/pages/MyButton.h"
+
+IMPLEMENT_DYNAMIC(CMyButton, CWnd)

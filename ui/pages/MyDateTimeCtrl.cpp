@@ -1,0 +1,3 @@
+#include "ui/pages/MyDateTimeCtrl.h"
+
+IMPLEMENT_DYNAMIC(CMyDateTimeCtrl, CWnd)

@@ -1,0 +1,56 @@
+// CMyEdit: the edit field of every dialog and page. Adds the context menu of
+// edit commands and "Insert Autotext" (date and time), opened by a tap held
+// down or by holding the Enter key. The menu is popup 6 of menu resource 144,
+// loaded on first use and kept for the program's life. UI thread only.
+#pragma once
+
+#include "platform/gui/Wnd.h"
+#include "platform/gui/controls/Edit.h"
+
+class CMyEdit : public CEdit {
+  DECLARE_DYNAMIC(CMyEdit)
+
+ public:
+  // The standard edit commands and the three autotext entries of the menu.
+  static constexpr UINT kCmdClear = 57632;
+  static constexpr UINT kCmdCopy = 57634;
+  static constexpr UINT kCmdCut = 57635;
+  static constexpr UINT kCmdPaste = 57637;
+  static constexpr UINT kCmdSelectAll = 57642;
+  static constexpr UINT kCmdUndo = 57643;
+  static constexpr UINT kCmdDateTime = 32970;
+  static constexpr UINT kCmdDate = 32971;
+  static constexpr UINT kCmdTime = 32972;
+  static constexpr UINT kMenuResource = 144;
+  static constexpr int kMenuPosition = 6;
+
+  CMyEdit() = default;
+  ~CMyEdit() override;
+
+  // The edit context menu prepared for `edit` (see the table of the .cpp);
+  // with a null window the six edit commands are greyed. Null when the window
+  // is disabled or the menu cannot be loaded. The menu stays owned here.
+  static HMENU GetContextMenu(HWND edit);
+
+  // Whether the edit context menu could be loaded (tried again while it fails).
+  static bool HasContextMenu();
+
+  // Opens the context menu prepared for `edit` at a screen point, owned by
+  // `owner`, which receives the chosen command. False when there is none.
+  static bool TrackContextMenu(HWND edit, HWND owner, POINT screenPoint);
+
+  // The autotext of a command (date and time, date, time; user's locale).
+  static CString AutoText(UINT command);
+
+ protected:
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg BOOL OnContextMenuGesture(NMHDR* header, LRESULT* result);
+  afx_msg BOOL OnEditCommand(UINT id);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  UINT_PTR m_nTimer = 0;
+};

@@ -1,0 +1,38 @@
+// CMyListCtrl: the list control of the program's pages and dialogs. With the
+// owner-draw style its rows are task rows (item data a CTodoListRow) drawn as
+// the task's caption; holding Enter acts as a tap held on the selected row,
+// a short Enter press or a double tap asks the parent for the row's details
+// (WM_SHOW_ITEM_DETAILS). With no-tap-and-hold set, the list swallows its
+// gesture notifications and Enter opens the details at once. UI thread only.
+#pragma once
+
+#include "platform/gui/controls/ListCtrl.h"
+
+class CMyListCtrl : public CListCtrl {
+  DECLARE_DYNAMIC(CMyListCtrl)
+
+ public:
+  CMyListCtrl() = default;
+  ~CMyListCtrl() override;
+
+  void SetNoTapAndHold(BOOL noTapAndHold) { m_bNoTapAndHold = noTapAndHold; }
+  BOOL IsEmulatingTap() const { return m_bEmulation; }
+
+  void DrawItem(LPDRAWITEMSTRUCT item) override;
+
+ protected:
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg BOOL OnGestureNotify(NMHDR* header, LRESULT* result);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // The selection mark's label rectangle; false when there is no mark.
+  bool GetMarkLabelRect(CRect& rect) const;
+
+  BOOL m_bNoTapAndHold = FALSE;
+  UINT_PTR m_nTimer = 0;
+  BOOL m_bEmulation = FALSE;
+};

@@ -1,0 +1,3 @@
+#include "ui/pages/MyProgressCtrl.h"
+
+IMPLEMENT_DYNAMIC(CMyProgressCtrl, CWnd)

@@ -1,0 +1,3 @@
+#include "ui/pages/MySliderCtrl.h"
+
+IMPLEMENT_DYNAMIC(CMySliderCtrl, CWnd)

@@ -1,0 +1,3 @@
+#include "ui/pages/MySpinButtonCtrl.h"
+
+IMPLEMENT_DYNAMIC(CMySpinButtonCtrl, CWnd)

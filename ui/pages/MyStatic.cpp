@@ -1,0 +1,3 @@
+#include "ui/pages/MyStatic.h"
+
+IMPLEMENT_DYNAMIC(CMyStatic, CWnd)
