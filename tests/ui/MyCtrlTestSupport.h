@@ -119,10 +119,6 @@ struct FakeShell {
     return TRUE;
   }
   static BOOL ControlHook(HWND control, POINT screenPoint, DWORD_PTR) { return Recognize(control, screenPoint); }
-  static BOOL ListHook(HWND control, POINT clientPoint) {
-    ClientToScreen(control, &clientPoint);
-    return Recognize(control, clientPoint);
-  }
 };
 
 // One look at a tracked menu: the enabled commands of its top level, then
@@ -142,7 +138,6 @@ class ControlClassTest : public ControlTest {
     ControlTest::SetUp();
     FakeShell::Get() = FakeShell{};
     platform::controls::SetHoldRecognizer(&FakeShell::ControlHook);
-    platform::controls::SetListViewTapAndHoldRecognizer(&FakeShell::ListHook);
     platform::gui::SetMenuTrackHook([this](HWND window, HMENU menu, int level) { OnMenu(window, menu, level); });
     ASSERT_TRUE(host_.CreateEx(0, AfxRegisterWndClass(0), u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
                                nullptr));
@@ -151,7 +146,6 @@ class ControlClassTest : public ControlTest {
   void TearDown() override {
     platform::gui::SetMenuTrackHook({});
     platform::controls::SetHoldRecognizer(nullptr);
-    platform::controls::SetListViewTapAndHoldRecognizer(nullptr);
     host_.DestroyWindow();
     ControlTest::TearDown();
     for (UINT vk : {VK_RETURN, VK_CONTROL}) platform::gui::SetKeyDown(vk, false);
