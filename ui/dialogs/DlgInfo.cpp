@@ -13,12 +13,15 @@
 #include "platform/system/TempFile.h"
 #include "resources/include/vorbel_dialogs.rh"
 
+#include "platform/shell/Clipboard.h"
+
 #include <atomic>
 #include <cstring>
 
 namespace {
 
-std::atomic<const InfoClipboardCalls*> g_clipboard{nullptr};
+const InfoClipboardCalls kShellClipboard{OpenClipboard, EmptyClipboard, SetClipboardData, CloseClipboard};
+std::atomic<const InfoClipboardCalls*> g_clipboard{&kShellClipboard};
 
 constexpr UINT kUnicodeTextFormat = 13;  // CF_UNICODETEXT
 constexpr DWORD kPathSize = 260;

@@ -3,9 +3,9 @@
 // file, whose name the user is told). The opener sets the text with SetText,
 // runs the dialog modally and destroys it.
 //
-// The clipboard is the shell's; the dialog reaches it through the calls
-// installed with SetClipboardCalls (with none installed Copy does nothing,
-// as when the clipboard cannot be opened).
+// Copy uses the shell's clipboard, or the calls installed with
+// SetClipboardCalls (tests); with null installed Copy does nothing, as when
+// the clipboard cannot be opened.
 //
 // Thread rules: used on the thread that made it; the clipboard calls are
 // process-wide, installed before dialogs open.

@@ -4,6 +4,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
+#include "platform/shell/InputPanel.h"
 #include "storage/MainLog.h"
 
 #include <atomic>
@@ -11,7 +12,8 @@
 namespace {
 
 std::atomic<IPopupRegistry*> g_popups{nullptr};
-std::atomic<InputPanelDownHook> g_inputPanelDown{nullptr};
+void KeepInputPanelDown(HWND hWnd) { SHSipPreference(hWnd, SIP_DOWN); }
+std::atomic<InputPanelDownHook> g_inputPanelDown{KeepInputPanelDown};
 
 }  // namespace
 

@@ -6,8 +6,9 @@
 //
 // The popup list belongs to the notify window; dialogs reach it through the
 // hook installed with SetPopupHook, so a dialog works (and is tested) without
-// a notify window: with no hook installed nothing is registered. The shell's
-// input-panel call is reached the same way (SetInputPanelHook).
+// a notify window: with no hook installed nothing is registered. The input
+// panel is put down through SHSipPreference unless a test installs another
+// call with SetInputPanelHook.
 //
 // Thread rules: a dialog is used on the thread that made it. The hooks are
 // process-wide; install them before dialogs open.
