@@ -61,10 +61,8 @@ void CDBUpdater::SyncLog(LPCTSTR format, ...) {
   if (m_pSyncLog == nullptr) return;
   va_list args;
   va_start(args, format);
-  CString text;
-  text.FormatV(format, args);
+  m_pSyncLog->WriteV(format, args);
   va_end(args);
-  m_pSyncLog->Write(u"%s", text.GetString());
 }
 
 BOOL CDBUpdater::ApplyModifications(LONG* pTodoItems, LONG* pPlaces, LONG* pTodoItemPlaces, LONG* pPlaceRelations,

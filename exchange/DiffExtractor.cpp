@@ -52,10 +52,8 @@ void CDiffExtractor::SyncLog(LPCTSTR format, ...) {
   if (m_pSyncLog == nullptr) return;
   va_list args;
   va_start(args, format);
-  CString text;
-  text.FormatV(format, args);
+  m_pSyncLog->WriteV(format, args);
   va_end(args);
-  m_pSyncLog->Write(u"%s", text.GetString());
 }
 
 BOOL CDiffExtractor::GetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOOL* pUIDsAssigned, BOOL bIsUTF8,

@@ -100,6 +100,10 @@ void CLog::Write(LPCTSTR format, ...) {
   va_end(args);
 }
 
+void CLog::WriteV(LPCTSTR format, va_list args) {
+  if (IsEnabled()) WriteEntryV(Kind::kPlain, format, args);
+}
+
 void CLog::WriteIf(BOOL condition, LPCTSTR format, ...) {
   if (!IsEnabled() || !condition) return;
   va_list args;

@@ -49,6 +49,8 @@ class CLog {
   void Leave(LPCTSTR format, ...);
   void Error(LPCTSTR format, ...);
   void Write(LPCTSTR format, ...);
+  // Write for callers that forward their own arguments.
+  void WriteV(LPCTSTR format, va_list args);
   void WriteIf(BOOL condition, LPCTSTR format, ...);
   // A line whose text is the first `byteLength` bytes of `text`, unformatted.
   void WriteBuffer(LPCTSTR text, DWORD byteLength);
