@@ -89,12 +89,17 @@ HRESULT CUndoAction::WriteRecord(bool useNew, CDataItem* record, BOOL deleted,
   return hr;
 }
 
+LONG CUndoAction::GetStoredID(bool useNew) const {
+  const LONG current = useNew ? m_nNewCurrentID : m_nOldCurrentID;
+  return current > 0 ? current : MapUndoID(m_nRecordKind, useNew ? m_nNewID : m_nOldID);
+}
+
 void CUndoAction::FollowID(bool useNew, LONG id) {
-  RecordUndoID(m_nRecordKind, GetStoredID(useNew), id);
+  RecordUndoID(m_nRecordKind, useNew ? m_nNewID : m_nOldID, id);
   // An edited record has one row for both versions.
   const bool same = m_nOldID == m_nNewID;
-  if (useNew || same) m_nNewID = id;
-  if (!useNew || same) m_nOldID = id;
+  if (useNew || same) m_nNewCurrentID = id;
+  if (!useNew || same) m_nOldCurrentID = id;
 }
 
 HRESULT UndoNextVersion(CDataProvider* provider, LONGLONG* version) {

@@ -10,8 +10,10 @@
 // failed HRESULT when a provider call failed (the step stops there).
 //
 // When the store gives a re-created row another ID than the stored one, the
-// action follows the row: its stored ID becomes the row's ID, so a later run
-// acts on that row and not on a gone one.
+// action follows the row: a later run acts on that row and not on a gone
+// one. The original IDs stay apart from the current ones: the store may hand
+// out an ID that another record of the history had, so an ID is mapped once,
+// from its original, never again from a mapped one.
 //
 // Thread rules: the user-interface thread, like the lists it changes.
 #pragma once
@@ -96,8 +98,9 @@ class CUndoAction {
   BOOL HasOldRecord() const { return m_pOld != nullptr; }
   BOOL HasNewRecord() const { return m_pNew != nullptr; }
   // The ID of the "after" record when `useNew`, else of the "before" one
-  // (as the row is known now).
-  LONG GetStoredID(bool useNew) const { return MapUndoID(m_nRecordKind, useNew ? m_nNewID : m_nOldID); }
+  // (as the row is known now): the row this action re-created, else the
+  // original ID looked up once in the map.
+  LONG GetStoredID(bool useNew) const;
   int GetRecordKind() const { return m_nRecordKind; }
 
  protected:
@@ -120,13 +123,19 @@ class CUndoAction {
   // Reads the record, gives it the stored ID and the deleted flag and saves
   // it with `save`; S_FALSE (nothing written) without a buffer.
   HRESULT WriteRecord(bool useNew, CDataItem* record, BOOL deleted, const std::function<HRESULT(CDataItem*)>& save);
-  // The store put the record under another ID: use that one from now on.
+  // The store put the record under another ID: use that one from now on,
+  // and map the original ID to it for the other actions.
   void FollowID(bool useNew, LONG id);
   void SetRecordKind(int kind) { m_nRecordKind = kind; }
 
  private:
+  // The IDs the records had when the action was made; never changed, as
+  // they are the keys of the map and other records refer to them.
   LONG m_nOldID = -1;
   LONG m_nNewID = -1;
+  // The rows as this action last re-created them (0: not re-created).
+  LONG m_nOldCurrentID = 0;
+  LONG m_nNewCurrentID = 0;
   std::unique_ptr<BYTE[]> m_pOld;
   std::unique_ptr<BYTE[]> m_pNew;
   DWORD m_nOldSize = 0;

@@ -36,6 +36,11 @@ HRESULT PointAtNote(CDataProvider* provider, Record* record, LONG noteId, Save s
 CUndoActionNote::CUndoActionNote(const CNoteItem* before, const CNoteItem* after, LONG todoItemId, LONG placeId)
     : CUndoAction(UndoSubjectNote, before, after), m_nTodoItemID(todoItemId), m_nPlaceID(placeId) {}
 
+LONG CUndoActionNote::GetTodoItemID() const {
+  if (m_nCurrentTodoItemID > 0) return m_nCurrentTodoItemID;
+  return m_nTodoItemID > 0 ? MapUndoID(UndoRecordTask, m_nTodoItemID) : m_nTodoItemID;
+}
+
 HRESULT CUndoActionNote::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
   return Run(true, provider, tree, places);
 }
@@ -55,8 +60,7 @@ HRESULT CUndoActionNote::Run(bool undo, CDataProvider* provider, CTodoTree* tree
   const LONG noteId = deleted ? 0 : note.GetID();
   CPlaceItem* place = places && m_nPlaceID > 0 ? places->FindByID(MapUndoID(UndoRecordContext, m_nPlaceID)) : nullptr;
   HRESULT referenced = PointAtNote(provider, place, noteId, [provider](CPlaceItem* p) { return provider->SavePlace(p); });
-  CTodoItem* item =
-      tree && m_nTodoItemID > 0 ? tree->FindItem(nullptr, MapUndoID(UndoRecordTask, m_nTodoItemID)) : nullptr;
+  CTodoItem* item = tree && m_nTodoItemID > 0 ? tree->FindItem(nullptr, GetTodoItemID()) : nullptr;
   if (SUCCEEDED(referenced)) {
     referenced =
         PointAtNote(provider, item, noteId, [provider](CTodoItem* t) { return provider->SaveTodoItem(t, TRUE); });

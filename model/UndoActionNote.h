@@ -17,13 +17,16 @@ class CUndoActionNote : public CUndoAction {
   HRESULT Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
   HRESULT Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
 
-  LONG GetTodoItemID() const { return m_nTodoItemID; }
-  void SetTodoItemID(LONG id) { m_nTodoItemID = id; }
+  // The task as it is known now: the ID it was re-created under, else its
+  // original ID looked up once in the map.
+  LONG GetTodoItemID() const;
+  void SetTodoItemID(LONG id) { m_nCurrentTodoItemID = id; }
   LONG GetPlaceID() const { return m_nPlaceID; }
 
  private:
   HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
 
-  LONG m_nTodoItemID;
+  LONG m_nTodoItemID;  // original
+  LONG m_nCurrentTodoItemID = 0;
   LONG m_nPlaceID;
 };

@@ -112,17 +112,17 @@ void CUndoManager::Clear() {
 }
 
 LONG CUndoManager::MapID(int kind, LONG id) const {
-  // A row may have moved more than once; the bound guards against a cycle.
-  for (size_t hops = 0; id > 0 && hops <= m_ids.size(); ++hops) {
-    auto it = m_ids.find({kind, id});
-    if (it == m_ids.end()) break;
-    id = it->second;
-  }
-  return id;
+  // One look-up: a mapped ID may be another row's original one.
+  if (id <= 0) return id;
+  auto it = m_ids.find({kind, id});
+  return it == m_ids.end() ? id : it->second;
 }
 
-void CUndoManager::RecordID(int kind, LONG oldId, LONG newId) {
-  if (kind == 0 || oldId <= 0 || newId <= 0 || oldId == newId) return;
-  m_ids[{kind, oldId}] = newId;
-  m_ids.erase({kind, newId});  // the new row is itself, whatever it was before
+void CUndoManager::RecordID(int kind, LONG originalId, LONG newId) {
+  if (kind == 0 || originalId <= 0 || newId <= 0) return;
+  // A row re-created again under its original ID needs no entry.
+  if (originalId == newId)
+    m_ids.erase({kind, originalId});
+  else
+    m_ids[{kind, originalId}] = newId;
 }

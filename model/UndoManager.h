@@ -53,10 +53,13 @@ class CUndoManager {
   void Clear();
 
   // The IDs of rows that undo or redo re-created and the store put under
-  // new IDs (a store may not keep a deleted row's ID): every action looks
-  // its rows up through the map. Cleared with the history.
-  LONG MapID(int kind, LONG id) const;
-  void RecordID(int kind, LONG oldId, LONG newId);
+  // new IDs (a store may not keep a deleted row's ID), keyed by the ID the
+  // row had when its action was made: every action looks the rows it refers
+  // to up through the map, once, by their original IDs (a new ID may equal
+  // another row's original one, so results are never mapped again).
+  // Cleared with the history.
+  LONG MapID(int kind, LONG originalId) const;
+  void RecordID(int kind, LONG originalId, LONG newId);
 
   // MaxUndoCount as the manager applies it.
   static int GetMaxUndoCount();

@@ -86,10 +86,9 @@ TEST_F(UndoScenarioTest, DeletingASubtreeTakesItOutOfMemoryAndFile) {
   ExpectMemoryMatchesFile("deleted");
 }
 
-// The store re-creates each row under a new ID and the undo history follows
-// the new IDs. Disabled while a new ID that equals an old ID of the same
-// step is followed twice: "Pack" comes back under "Buy boxes".
-TEST_F(UndoScenarioTest, DISABLED_UndoOfADeletionBringsTheSubtreeBackWhole) {
+// The store re-creates each row under a new ID, some equal to old IDs of the
+// same step, and the undo history follows the new IDs.
+TEST_F(UndoScenarioTest, UndoOfADeletionBringsTheSubtreeBackWhole) {
   BuildMoveHouse();
   const LONG shop = Find(u"Buy boxes")->GetPlace(0)->GetPlaceID();
   const DATE reminderDate = Find(u"Buy boxes")->GetReminder()->GetReminderDateTime();

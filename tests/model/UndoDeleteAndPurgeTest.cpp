@@ -125,6 +125,45 @@ TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
   EXPECT_THAT(Differences(), IsEmpty());
 }
 
+// The store hands out the IDs the deletion freed: C comes back as C1's old
+// ID, C1 as C2's, C2 as C21's. Each task's parent is looked up once from its
+// original ID, so C2 stays under C and C21 under C2.
+TEST_F(UndoDeleteTest, RecreatedRowsTakingOldIDsOfTheSameStepKeepTheShape) {
+  store.keepIds = false;
+  store.reuseIds = true;
+  CTodoItem* c = build.Add(u"C");
+  CTodoItem* d = build.Add(u"D");
+  CTodoItem* c1 = build.Add(u"C1", c);
+  CTodoItem* c2 = build.Add(u"C2", c);
+  CTodoItem* c21 = build.Add(u"C21", c2);
+  for (CTodoItem* item : {c, d, c1, c2, c21}) {
+    item->CreateUID();
+    store.ImportItem(item);
+  }
+  ASSERT_LT(d->GetID(), c1->GetID());
+  const LONG oldC1 = c1->GetID();
+  ASSERT_EQ(Delete(c), S_OK);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Undo(), S_OK);
+    ASSERT_EQ(tree.GetCount(), 4);
+    CTodoItem* top = tree.GetAt(2);
+    EXPECT_EQ(top->GetID(), oldC1);  // the overlap this test is about
+    ASSERT_EQ(top->GetChildCount(), 2);
+    CTodoItem* second = top->GetChild(1);
+    ASSERT_EQ(second->GetChildCount(), 1);
+    EXPECT_EQ(Captions({top, top->GetChild(0), second, second->GetChild(0), tree.GetAt(3)}), u"C,C1,C2,C21,D");
+    EXPECT_EQ(store.tasks.at(top->GetChild(0)->GetID())->GetParentItemID(), top->GetID());
+    EXPECT_EQ(store.tasks.at(second->GetID())->GetParentItemID(), top->GetID());
+    EXPECT_EQ(store.tasks.at(second->GetChild(0)->GetID())->GetParentItemID(), second->GetID());
+    EXPECT_THAT(Differences(), IsEmpty());
+    ASSERT_EQ(Redo(), S_OK);
+    EXPECT_EQ(tree.GetCount(), 3);
+    EXPECT_THAT(Differences(), IsEmpty());
+  }
+}
+
 TEST_F(UndoDeleteTest, FailedDeletionLeavesMemoryAsTheFile) {
   for (int failAt = 0;; ++failAt) {
     CompletionWorld world;

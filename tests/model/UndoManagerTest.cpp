@@ -234,14 +234,17 @@ namespace {
 TEST(UndoManagerIdTest, RowsReCreatedUnderNewIdsAreFollowedUntilClear) {
   CUndoManager manager;
   manager.RecordID(UndoRecordTask, 5, 9);
-  manager.RecordID(UndoRecordTask, 9, 12);  // re-created once more
+  manager.RecordID(UndoRecordTask, 9, 12);  // another row whose original ID is 9
   manager.RecordID(UndoRecordNote, 5, 7);
-  EXPECT_EQ(manager.MapID(UndoRecordTask, 5), 12);
+  // Once from the original: 5 became 9, which is not then taken for row 9.
+  EXPECT_EQ(manager.MapID(UndoRecordTask, 5), 9);
   EXPECT_EQ(manager.MapID(UndoRecordTask, 9), 12);
   EXPECT_EQ(manager.MapID(UndoRecordNote, 5), 7);
   EXPECT_EQ(manager.MapID(UndoRecordContext, 5), 5);
   EXPECT_EQ(manager.MapID(UndoRecordTask, -1), -1);
-  manager.RecordID(UndoRecordTask, 12, 5);  // back to an ID it had: no loop
+  manager.RecordID(UndoRecordTask, 5, 14);  // re-created once more
+  EXPECT_EQ(manager.MapID(UndoRecordTask, 5), 14);
+  manager.RecordID(UndoRecordTask, 5, 5);  // back under its own ID
   EXPECT_EQ(manager.MapID(UndoRecordTask, 5), 5);
   manager.Clear();
   EXPECT_EQ(manager.MapID(UndoRecordTask, 9), 9);

@@ -45,6 +45,9 @@ class CUndoTestStore : public CMemoryDataProvider {
   std::map<Pair, LONGLONG> viewIndexes;                  // (view, task) -> index
   std::set<std::u16string> tombstones;
   bool keepIds = true;
+  // With keepIds off: a new task row takes the largest ID left in the table
+  // plus one (SQLite's rowid), so it may get a deleted row's ID.
+  bool reuseIds = false;
   int failAt = -1;
   int writes = 0;
 
@@ -314,7 +317,14 @@ class CUndoTestStore : public CMemoryDataProvider {
     else
       Seen(record->GetID());
   }
-  void Upsert(CTodoItem* item) { Upsert(item, !item->IsNew() && tasks.count(item->GetID()) != 0); }
+  void Upsert(CTodoItem* item) {
+    const bool found = !item->IsNew() && tasks.count(item->GetID()) != 0;
+    if (!found && reuseIds && !keepIds) {
+      item->SetID(tasks.empty() ? 1 : tasks.rbegin()->first + 1);
+      return;
+    }
+    Upsert(item, found);
+  }
   template <class T>
   HRESULT SaveRow(std::map<LONG, std::unique_ptr<T>>& rows, T* record) {
     if (Fail()) return E_FAIL;
