@@ -229,7 +229,7 @@ TEST(ImageListTest, LoadImageReadsBmpFilesAndRejectsBadData) {
   }
   EXPECT_EQ(LoadImage(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(138)), nullptr);  // no resource loader here
+  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(31999)), nullptr);  // no such bitmap here
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }
 

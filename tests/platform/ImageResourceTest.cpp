@@ -3,6 +3,9 @@
 #include "platform/rc/ImageResource.h"
 #include "tests/fixtures/platform/test_templates.h"
 
+#include "platform/gui/gdi/Gdi.h"
+#include "platform/gui/gdi/Images.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -32,6 +35,22 @@ TEST(ImageResource, FilesComeBackByteForByte) {
   EXPECT_EQ(Bytes(platform::rc::FindBitmapBytes(nullptr, IDB_TINY)), bitmap);
   EXPECT_EQ(Bytes(platform::rc::FindBitmapBytes(nullptr, IDR_TOOLBAR)), bitmap);
   EXPECT_EQ(Bytes(platform::rc::FindIcon(nullptr, IDI_TINY)), icon);
+}
+
+// Programs draw their compiled-in pictures without registering anything.
+TEST(ImageResource, LoadBitmapAndLoadIconFindTheProgramsOwnResources) {
+  HBITMAP bitmap = LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_TINY));
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info{};
+  ASSERT_NE(GetObject(bitmap, sizeof info, &info), 0);
+  EXPECT_GT(info.bmWidth, 0);
+  DeleteObject(bitmap);
+  HICON icon = LoadIcon(nullptr, MAKEINTRESOURCE(IDI_TINY));
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(icon);
+  SetLastError(0);
+  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(IDI_TINY)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }
 
 TEST(ImageResource, BitmapsAndIconsAreSeparateKinds) {

@@ -3,6 +3,8 @@
 #include "platform/base/Utf.h"
 #include "platform/gui/gdi/GdiInternal.h"
 #include "platform/gui/gdi/Images.h"
+
+#include "platform/rc/ImageResource.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -16,7 +18,18 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr size_t kMaxFile = 64u << 20;
 
-ImageResourceLoader g_loader = nullptr;
+// The module's compiled-in bitmaps and icons; tests may install another.
+bool LoadCompiledImage(HINSTANCE instance, LPCTSTR name, UINT type, std::vector<BYTE>* bytes) {
+  if (!IS_INTRESOURCE(name) || type == IMAGE_CURSOR) return false;
+  UINT id = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name));
+  const rc::ImageResource* image =
+      type == IMAGE_BITMAP ? rc::FindBitmapBytes(instance, id) : rc::FindIcon(instance, id);
+  if (image == nullptr) return false;
+  bytes->assign(image->bytes, image->bytes + image->size);
+  return true;
+}
+
+ImageResourceLoader g_loader = LoadCompiledImage;
 
 std::uint32_t Read32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 std::uint16_t Read16(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }

@@ -4,8 +4,9 @@
 // Files may be BMP (1, 4, 8, 16, 24 and 32 bits a pixel, uncompressed or
 // bit fields) or PNG for bitmaps, and ICO/CUR (with BMP or PNG entries), BMP
 // or PNG for icons. Corrupt or truncated files answer null with
-// ERROR_INVALID_DATA, never a crash. Resources come through the loader the
-// resource layer registers (SetImageResourceLoader). Any thread.
+// ERROR_INVALID_DATA, never a crash. Resources are the module's compiled-in
+// bitmaps and icons (platform/rc), or what a test installs with
+// SetImageResourceLoader. Any thread.
 #pragma once
 
 #include "platform/base/HResult.h"
