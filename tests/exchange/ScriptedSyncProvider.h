@@ -6,11 +6,13 @@
 
 #include "exchange/SyncDataProvider.h"
 
+#include "tests/support/StubDataProvider.h"
+
 #include <map>
 #include <string>
 #include <vector>
 
-class CScriptedSyncProvider : public CSyncDataProvider {
+class CScriptedSyncProvider : public CStubDataProvider<CSyncDataProvider> {
  public:
   CScriptedSyncProvider() = default;
   ~CScriptedSyncProvider() override = default;
@@ -29,8 +31,6 @@ class CScriptedSyncProvider : public CSyncDataProvider {
   std::u16string providerName = u"scripted";
 
   // --- CDataProvider ---
-  BOOL IsValidFile(LPCTSTR) override { return FALSE; }
-  HRESULT CreateDatabase(LPCTSTR, LPCTSTR, LPCTSTR) override { return E_NOTIMPL; }
   BOOL IsOpen() override { return m_bOpen; }
   HRESULT Close() override {
     m_bOpen = FALSE;
@@ -45,55 +45,18 @@ class CScriptedSyncProvider : public CSyncDataProvider {
     StoreOpenArguments(path, login, password, options);
     return S_OK;
   }
-  HRESULT CopyDatabase(LPCTSTR, LPCTSTR, LPCTSTR) override { return E_NOTIMPL; }
   HRESULT Reopen(BOOL) override { return S_OK; }
-  HRESULT BeginTransaction() override { return S_OK; }
-  HRESULT RollbackTransaction() override { return S_OK; }
-  HRESULT CommitTransaction() override { return S_OK; }
-  HRESULT GetRootTodoItems(CTodoItemList*) override { return E_NOTIMPL; }
-  HRESULT GetTodoItemList(CTodoTree*) override { return E_NOTIMPL; }
-  HRESULT SaveTodoItem(CTodoItem*, BOOL) override { return E_NOTIMPL; }
-  HRESULT InsertTodoItems(CTodoTree*) override { return E_NOTIMPL; }
-  HRESULT SaveTodoItemPlace(CTodoItemPlace*) override { return E_NOTIMPL; }
-  HRESULT SaveTodoPredecessor(CTodoLink*) override { return E_NOTIMPL; }
-  HRESULT SaveIsExpanded(LONG, BOOL) override { return E_NOTIMPL; }
-  HRESULT FindTodoItemByCaption(LPCTSTR, LONG, CTodoItem*, BOOL) override { return E_NOTIMPL; }
-  HRESULT GetTodoItem(LONG, CTodoItem*, BOOL, BOOL, BOOL, BOOL) override { return E_NOTIMPL; }
-  HRESULT GetMaxItemIndex(LONG, LONG*) override { return E_NOTIMPL; }
-  HRESULT GetPlaceList(CPlaceItems*) override { return E_NOTIMPL; }
-  HRESULT SavePlace(CPlaceItem*) override { return E_NOTIMPL; }
-  HRESULT SavePlaceRelation(CPlaceRelationItem*) override { return E_NOTIMPL; }
-  HRESULT GetFlagList(CFlagItems*, BOOL) override { return E_NOTIMPL; }
-  HRESULT SaveFlag(CFlagItem*) override { return E_NOTIMPL; }
-  HRESULT GetBookmarkList(CBookmarkList*) override { return E_NOTIMPL; }
-  HRESULT SaveBookmark(CBookmarkItem*) override { return E_NOTIMPL; }
-  HRESULT GetViewIndexes(LONG, CTodoViewIndexItems*) override { return E_NOTIMPL; }
-  HRESULT SaveViewIndex(CTodoViewIndexItem*) override { return E_NOTIMPL; }
-  HRESULT PurgeViewIndexes() override { return E_NOTIMPL; }
-  HRESULT GetNote(LONG, CNoteItem*) override { return E_NOTIMPL; }
-  HRESULT SaveNote(CNoteItem*) override { return E_NOTIMPL; }
-  HRESULT InsertNote(CNoteItemList*) override { return E_NOTIMPL; }
-  HRESULT GetReminder(LONG, CReminderItem*) override { return E_NOTIMPL; }
-  HRESULT SaveReminder(CReminderItem*) override { return E_NOTIMPL; }
-  HRESULT GetColorCoding(LONG, CColorCodingItem*) override { return E_NOTIMPL; }
-  HRESULT SaveColorCoding(CColorCodingItem*) override { return E_NOTIMPL; }
   HRESULT GetSysProperty(LPCTSTR name, BSTR* value) override;
   HRESULT SetSysProperty(LPCTSTR name, BSTR value) override;
   HRESULT DumpSysProperties() override { return S_OK; }
-  HRESULT GetDeletedItem(LPCTSTR, CDeletedItem*) override { return E_NOTIMPL; }
   HRESULT SaveDeletedItem(BSTR uid, SHORT, DATE, LONGLONG) override;
   HRESULT RemoveDeletedItem(BSTR uid) override;
   HRESULT PurgeDeletedItems(DATE date) override;
-  HRESULT RegisterEngineComponents() override { return S_OK; }
   BSTR GetEngineVersionInfo() override;
   HRESULT InitCounters() override {
     LoadNextVersion();
     return S_OK;
   }
-  HRESULT Backup() override { return E_NOTIMPL; }
-  HRESULT Restore() override { return E_NOTIMPL; }
-  HRESULT GetInetSyncList(CInetSyncItems*) override { return E_NOTIMPL; }
-  HRESULT SaveInetSyncItem(CInetSyncItem*) override { return E_NOTIMPL; }
   void* GetConnection() override { return this; }
 
   // --- CSyncDataProvider ---
