@@ -67,6 +67,20 @@ void AppendUid(std::u16string& line, const std::u16string& uid) { AppendQuotedVa
 
 HRESULT StepFailure(int rc) { return CSQLiteDataProvider::SQLiteResultToHResult(rc); }
 
+// The end of one section export: flushes the writer (its failure counts when
+// nothing failed before), hands out the max version and the missing-UID
+// count, and logs the leave line of `function`.
+HRESULT FinishSectionExport(CDatasetWriter& writer, HRESULT result, LONGLONG maxVersion, LONG missing,
+                            LONGLONG* pMaxVersion, LONG* pMissingUIDCount, CLog* log, const char16_t* function) {
+  HRESULT flushed = writer.Flush();
+  if (SUCCEEDED(result) && FAILED(flushed)) result = flushed;
+  if (pMaxVersion != nullptr) *pMaxVersion = maxVersion;
+  if (pMissingUIDCount != nullptr) *pMissingUIDCount = missing;
+  log->Leave(u"CSyncSQLiteDataProvider::%s(MaxVersion: %I64i, MissingUIDCount: %i) = 0x%.8x", function, maxVersion,
+             missing, result);
+  return result;
+}
+
 }  // namespace
 
 // --- construction ---
@@ -291,13 +305,8 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedPlaces(CTextFile* file, LONGLONG nVe
   HRESULT hr = S_OK;
 
   auto finish = [&](HRESULT result) {
-    HRESULT flushed = writer.Flush();
-    if (SUCCEEDED(result) && FAILED(flushed)) result = flushed;
-    if (pMaxVersion != nullptr) *pMaxVersion = maxVersion;
-    if (pMissingUIDCount != nullptr) *pMissingUIDCount = missing;
-    log->Leave(u"CSyncSQLiteDataProvider::GetModifiedPlaces(MaxVersion: %I64i, MissingUIDCount: %i) = 0x%.8x",
-               maxVersion, missing, result);
-    return result;
+    return FinishSectionExport(writer, result, maxVersion, missing, pMaxVersion, pMissingUIDCount, log,
+                               u"GetModifiedPlaces");
   };
 
   RepairMissingUIDs("Places", "PlaceID", u"place", nVersion, &missing);
@@ -423,13 +432,8 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedFlags(CTextFile* file, LONGLONG nVer
                                         &m_counters[kDeletedFlags]);
     if (SUCCEEDED(hr)) hr = deleted;
   }
-  HRESULT flushed = writer.Flush();
-  if (SUCCEEDED(hr) && FAILED(flushed)) hr = flushed;
-  if (pMaxVersion != nullptr) *pMaxVersion = maxVersion;
-  if (pMissingUIDCount != nullptr) *pMissingUIDCount = missing;
-  log->Leave(u"CSyncSQLiteDataProvider::GetModifiedFlags(MaxVersion: %I64i, MissingUIDCount: %i) = 0x%.8x",
-             maxVersion, missing, hr);
-  return hr;
+  return FinishSectionExport(writer, hr, maxVersion, missing, pMaxVersion, pMissingUIDCount, log,
+                             u"GetModifiedFlags");
 }
 
 // --- slot 5: to-do items ---
@@ -446,13 +450,8 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedTodoItems(CTextFile* file, LONGLONG 
   HRESULT hr = S_OK;
 
   auto finish = [&](HRESULT result) {
-    HRESULT flushed = writer.Flush();
-    if (SUCCEEDED(result) && FAILED(flushed)) result = flushed;
-    if (pMaxVersion != nullptr) *pMaxVersion = maxVersion;
-    if (pMissingUIDCount != nullptr) *pMissingUIDCount = missing;
-    log->Leave(u"CSyncSQLiteDataProvider::GetModifiedTodoItems(MaxVersion: %I64i, MissingUIDCount: %i) = 0x%.8x",
-               maxVersion, missing, result);
-    return result;
+    return FinishSectionExport(writer, result, maxVersion, missing, pMaxVersion, pMissingUIDCount, log,
+                               u"GetModifiedTodoItems");
   };
 
   RepairMissingUIDs("TodoItems", "TodoItemID", u"to-do", nVersion, &missing);
