@@ -57,6 +57,8 @@ class CVorbelDoc : public CDocument {
   BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
   BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
   void OnCloseDocument() override;
+  // A refused open keeps the path of the file that stays open.
+  void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
 
   // Closes the open data as the rest of the program sees it.
   void DoCloseDocument(BOOL bReleaseProvider, BOOL bSaveConfig);
@@ -102,9 +104,6 @@ class CVorbelDoc : public CDocument {
   void OnFileRefresh();
 
  protected:
-  // A refused open keeps the path of the file that stays open.
-  void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
-
   DECLARE_MESSAGE_MAP()
 
  private:
