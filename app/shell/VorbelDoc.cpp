@@ -141,10 +141,12 @@ BOOL CVorbelDoc::RunBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_TH
   }
   // Without a window the worker was never resumed.
   if (info->hWnd == nullptr) info->pThread->ResumeThread();
-  // The window may close before the worker has left; the block and the
-  // lists are the worker's until it has.
+  // The window may close before the worker has left (or never have shown);
+  // the block and the lists are the worker's until it has. Messages sent
+  // from other threads and processes are answered meanwhile.
   if (worker != nullptr) {
-    WaitForSingleObject(worker, INFINITE);
+    DWORD wait = WAIT_TIMEOUT;
+    while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
     CloseHandle(worker);
   }
   return TRUE;

@@ -9,7 +9,10 @@
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Utf.h"
 #include "platform/gui/DialogCodes.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Wait.h"
@@ -221,6 +224,15 @@ std::vector<UINT> CDocUi::Messages() const {
 
 void DocTest::SetUp() {
   platform::gdi::OffscreenScreen::Start();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = u"DocTestMain";
+  RegisterClass(&wc);
+  m_main = CreateWindow(u"DocTestMain", u"Main", WS_CAPTION | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr, nullptr,
+                        nullptr);
+  ASSERT_NE(m_main, nullptr);
+  SetForegroundWindow(m_main);
+  SetActiveWindow(m_main);
   CVorbelDoc::ResetProcessFlags();
   CVorbelDoc::SetLockTries(CVorbelDoc::kDefaultLockTries);
   CVorbelDoc::SetReportViewer([this](LPCTSTR text) { m_reports.emplace_back(text); });
@@ -236,6 +248,7 @@ void DocTest::TearDown() {
   CVorbelDoc::ResetProcessFlags();
   CDataProvider::SetUseADOCE31(1);
   TakeQuitMessage();
+  DestroyWindow(m_main);
 }
 
 void DocTest::OpenFile(const std::u16string& path) {

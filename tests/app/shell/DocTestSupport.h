@@ -117,6 +117,9 @@ class DocTest : public ::testing::Test {
   CAppContext& Context() { return GetAppContext(); }
   std::u16string OpenPath();
 
+  // Stands for the program's main window: the active window that the
+  // progress window becomes a child of.
+  HWND m_main = nullptr;
   CVorbelDoc m_doc;
   CDocUi m_ui;
   DialogAnswers m_answers;
