@@ -99,14 +99,16 @@ enum AppImageList {
   IMAGELIST_COUNT = 20
 };
 
-// The shared icons by number (GetIcon).
+// The shared icons by number (GetIcon), named after what our pictures show.
+// Icons 2, 4 and 6 are the star set; systems up to 4.2 have their own
+// pictures of it. Icons 7 to 10 are the weekly-goal icons of the task rows.
 enum AppIcon {
   APPICON_RECURRENCE = 1,
-  APPICON_STAR_EMPTY = 2,
+  APPICON_STAR_EMPTY = 2,  // the set's third
   APPICON_RECURRENCE_GREY = 3,
-  APPICON_STAR_GREY = 4,
+  APPICON_STAR_GREY = 4,   // the set's second
   APPICON_ZOOM = 5,
-  APPICON_STAR = 6,
+  APPICON_STAR = 6,        // the set's first
   APPICON_GOAL_SMALL = 7,
   APPICON_GOAL_DONE_SMALL = 8,
   APPICON_GOAL_LARGE = 9,
