@@ -4,7 +4,17 @@
 // window), hands store and lists to the context and gives the old ones back;
 // it serves File New, open, Save As, close and the refresh command, refuses
 // files it cannot use and reports database failures. Main thread, except the
-// load and copy workers, which touch only their own parameter block.
+// load and copy workers, which touch only their own parameter block; the
+// main thread waits for a worker to have left before it reads the block,
+// answering messages sent from other threads and processes meanwhile.
+//
+// A file is opened only under its data-file lock, and the data-being-loaded
+// flag of the context is set for every open as for a reload. Save As opens
+// the copy on a store of its own and keeps the open file until that worked.
+// The boxes and file dialogs are the platform's (answerable through its
+// answering hook); the support report goes to the Info dialog unless
+// SetReportViewer put something else there; what the pages are told goes
+// through the context's IAppContextUi.
 #pragma once
 
 #include "platform/base/String.h"
@@ -63,7 +73,9 @@ class CVorbelDoc : public CDocument {
   // Closes the open data as the rest of the program sees it.
   void DoCloseDocument(BOOL bReleaseProvider, BOOL bSaveConfig);
 
-  // Open and load under the data-file lock; see OpenAndLoad.
+  // Open and load under the data-file lock (see OpenAndLoad), with the
+  // data-being-loaded flag set; when the lock stays taken through every try,
+  // HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION) with the store's error text set.
   static HRESULT OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CTodoTree* pTree,
                                    CPlaceItems* pPlaces, CTodoViewIndexItems* pViewOrder, BOOL bNewFile,
                                    BOOL bShowRefusal);
