@@ -93,10 +93,10 @@ void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbH
         info.lpVerb = u"open";
         info.lpFile = kAdoCeDownload;
         info.nShow = SW_SHOWNORMAL;
-        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
         ShellExecuteEx(&info);
         Sleep(1000);
-        SetCursor(nullptr);
+        SetCursor(previous);
       } else {
         MessageBox(MainHwnd(), ResText(IDS_ADOCE_DOWNLOAD), AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
       }
