@@ -96,6 +96,8 @@ UINT SyncMonitorProc(LPVOID pParam) {
   return 0;
 }
 
+HWND CNotifyWIndow::GetWaitWindow() const { return m_sync->hWaitWnd.load(); }
+
 void WaitForMonitors(const std::shared_ptr<SYNC_FIELDS>& fields) {
   std::vector<HANDLE> monitors;
   {

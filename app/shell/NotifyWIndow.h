@@ -53,6 +53,8 @@ class CNotifyWIndow : public IPopupRegistry {
   int GetPopupCount();
   BOOL IsPopup(HWND hWnd);
   static BOOL IsSyncInProgress();
+  // The sync wait window while it is shown, else null.
+  HWND GetWaitWindow() const;
 
   static LRESULT DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
