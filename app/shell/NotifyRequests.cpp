@@ -83,6 +83,21 @@ LPCTSTR RequestName(ULONG_PTR code) {
   }
 }
 
+// Where the block names the data file (the requests that name one).
+DWORD FileFieldOffset(ULONG_PTR code) {
+  switch (code) {
+    case MSG_SYNC_START:
+    case MSG_SYNC_END:
+    case MSG_FILE_IN_USE:
+    case MSG_GET_OPENFILETYPE:
+      return 8;
+    case REM_DISMISS_REMINDER:
+      return 12;
+    default:
+      return 4;
+  }
+}
+
 LRESULT Reply(HRESULT hr) { return SUCCEEDED(hr) ? 1 : 0; }
 
 }  // namespace
@@ -114,11 +129,7 @@ LRESULT CNotifyWIndow::OnCopyData(const COPYDATASTRUCT* pData) {
 LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, bool* malformed) {
   CAppContext& context = GetAppContext();
   CString file;
-  // Every fixed-size block but 130 and 129 names the file at 8 (FILE) or 4.
-  const DWORD fileOffset = NotifyBlockSize(code) == FILE_MESSAGE_DATA_SIZE || code == REM_DISMISS_REMINDER
-                               ? (code == REM_DISMISS_REMINDER ? 12 : 8)
-                               : 4;
-  if (code != MSG_ADD_TASK && code != MSG_OPEN_FILE && !block.Path(fileOffset, &file)) {
+  if (code != MSG_ADD_TASK && code != MSG_OPEN_FILE && !block.Path(FileFieldOffset(code), &file)) {
     *malformed = true;
     return 0;
   }

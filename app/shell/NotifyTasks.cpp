@@ -197,7 +197,12 @@ HRESULT CNotifyWIndow::AddTask(const CNotifyBlock& block) {
     return hr;
   }
 
-  item->SetID(0);
+  // A reminder inside the task's own record is saved like the separate one,
+  // so that memory never holds a reminder the file lacks.
+  if (!reminder && item->GetReminder() != nullptr) {
+    reminder.reset(static_cast<CReminderItem*>(item->GetReminder()->Clone()));
+    item->SetReminder(nullptr);
+  }
   CTodoItem* parent = ResolveParent(provider, tree, parentId);
   if (parent == nullptr) GetLog()->Write(u"Parent is undefined.");
   if (parent != nullptr) {

@@ -60,7 +60,7 @@ using namespace notify;
 CNotifyWIndow::CNotifyWIndow() : m_sync(std::make_shared<SYNC_FIELDS>()) {}
 
 CNotifyWIndow::~CNotifyWIndow() {
-  CMyDialog::SetPopupHook(m_pPreviousHook);
+  if (m_bHookInstalled) CMyDialog::SetPopupHook(m_pPreviousHook);
   CancelWaitWindow();
   WaitForMonitors(m_sync);
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
@@ -90,6 +90,7 @@ HWND CNotifyWIndow::CreateNotifyWindow() {
   }
   ShowWindow(self->m_hWnd, SW_HIDE);
   self->m_pPreviousHook = CMyDialog::SetPopupHook(self);
+  self->m_bHookInstalled = true;
   return self->m_hWnd;
 }
 

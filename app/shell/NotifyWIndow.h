@@ -88,6 +88,7 @@ class CNotifyWIndow : public IPopupRegistry {
   std::vector<HWND> m_popups;  // in the order of registration
   std::shared_ptr<SYNC_FIELDS> m_sync;
   IPopupRegistry* m_pPreviousHook = nullptr;
+  bool m_bHookInstalled = false;
 };
 
 // The thread that shows the sync wait window; takes a new'd

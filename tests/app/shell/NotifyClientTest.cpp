@@ -6,7 +6,9 @@
 TEST(NotifyClientProcess, Run) {
   const char* home = std::getenv(notify_test::kClientHomeVariable);
   const char* dir = std::getenv("VORBEL_NOTIFY_CLIENT_DIR");
-  if (home == nullptr || dir == nullptr) GTEST_SKIP() << "the client process of the notify window's tests";
+  const char* target = std::getenv("VORBEL_NOTIFY_CLIENT_TARGET");
+  if (home == nullptr || dir == nullptr || target == nullptr)
+    GTEST_SKIP() << "the client process of the notify window's tests";
   setenv("VORBEL_HOME", home, 1);
-  notify_test::RunClientScript(dir);
+  notify_test::RunClientScript(dir, (HWND)(UINT_PTR)std::strtoull(target, nullptr, 10));
 }

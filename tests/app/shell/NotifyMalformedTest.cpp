@@ -2,6 +2,7 @@
 // its layout, a file field without its zero, records that run past the end.
 // Each gets the error reply and changes nothing: not the file, not the
 // lists in memory, no answer file, no message to the program's windows.
+#include "platform/system/Home.h"
 #include "tests/app/shell/client/NotifyTestSupport.h"
 
 using namespace notify_test;
@@ -124,4 +125,33 @@ TEST_F(NotifyMalformedTest, TheBlockReaderNeverReadsPastItsEnd) {
   CString text;
   Bytes odd = {0x41, 0, 0x42};  // "A" and half a unit, no zero
   EXPECT_FALSE(CNotifyBlock(odd.data(), 3).Text(0, &text));
+}
+
+TEST_F(NotifyMalformedTest, AProcessOfAnotherUserIsNotAnswered) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the client as another user";
+  AddTask(u"Mine");
+  const std::string before = FileTasks();
+  // Even with the folders above the sockets opened to everyone, the other
+  // user gets no answer (the platform keeps the sockets to their user and
+  // checks every peer's user id).
+  std::vector<std::filesystem::path> opened;
+  for (auto p = platform::RunDir(); p != vorbel::test::TestRoot().parent_path(); p = p.parent_path())
+    opened.push_back(p);
+  std::vector<std::filesystem::perms> old;
+  for (auto& p : opened) {
+    old.push_back(std::filesystem::status(p).permissions());
+    std::filesystem::permissions(p, std::filesystem::perms::all);
+  }
+  CTodoItem added;
+  added.SetCaption(u"Intruder");
+  std::vector<std::string> replies =
+      RunClient({Request(MSG_FILE_IN_USE, FileBlock(m_path)),
+                 Request(MSG_ADD_TASK, AddTaskBlock(-1, 0, added, nullptr, nullptr)), Sent(WM_IS_DATA_LOADED)},
+                65534);
+  for (size_t i = 0; i < opened.size(); ++i) std::filesystem::permissions(opened[i], old[i]);
+  ASSERT_EQ(replies.size(), 3u);
+  for (const std::string& reply : replies) EXPECT_EQ(reply.substr(0, 2), "E ") << reply;
+  EXPECT_EQ(FileTasks(), before);
+  EXPECT_EQ(Tree()->GetCount(), 1);
+  EXPECT_TRUE(m_ui.messages.empty());
 }

@@ -44,6 +44,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -194,12 +196,7 @@ constexpr const char* kClientHomeVariable = "VORBEL_NOTIFY_CLIENT_HOME";
 
 // The client's side (runs in the other process): every step in order; one
 // line of result per step: the reply as a signed 32-bit number, or "E <error>".
-inline void RunClientScript(const std::filesystem::path& dir) {
-  HWND target = nullptr;
-  for (int i = 0; i < 500 && target == nullptr; ++i) {
-    target = FindWindow(CNotifyWIndow::kClassName, nullptr);
-    if (target == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+inline void RunClientScript(const std::filesystem::path& dir, HWND target) {
   std::ifstream script(dir / "script.txt");
   std::ofstream out(dir / "replies.txt");
   HANDLE mutex = nullptr;
@@ -246,10 +243,19 @@ inline void RunClientScript(const std::filesystem::path& dir) {
   if (mutex != nullptr) CloseHandle(mutex);
 }
 
+constexpr uid_t kSameUser = (uid_t)-1;
+
 // The server's side: runs the steps from another process while this thread
-// serves the notify window; the replies in order ("E <error>" for a failed send).
-inline std::vector<std::string> RunClient(const std::vector<Step>& steps) {
+// serves the notify window; the replies in order ("E <error>" for a failed
+// send). `asUser`: the client runs as that user (needs root).
+inline std::vector<std::string> RunClient(const std::vector<Step>& steps, uid_t asUser = kSameUser) {
   std::filesystem::path dir = vorbel::test::TempDir() / "client";
+  if (asUser != kSameUser) {
+    std::string pattern = (vorbel::test::TestRoot().parent_path() / "notify-client-XXXXXX").string();
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    chmod(dir.c_str(), 0777);
+  }
   std::filesystem::create_directories(dir);
   {
     std::ofstream script(dir / "script.txt");
@@ -260,19 +266,34 @@ inline std::vector<std::string> RunClient(const std::vector<Step>& steps) {
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=NotifyClientProcess.Run";
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (asUser == kSameUser || std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
   env.push_back(std::string(kClientHomeVariable) + "=" + vorbel::test::HomeDir().string());
   env.push_back("VORBEL_NOTIFY_CLIENT_DIR=" + dir.string());
+  env.push_back("VORBEL_NOTIFY_CLIENT_TARGET=" +
+                std::to_string((unsigned long long)(UINT_PTR)CNotifyWIndow::Get()->GetWindowHandle()));
+  if (asUser != kSameUser) env.push_back("TMPDIR=" + dir.string());
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   char* argv[] = {exe.data(), filter.data(), nullptr};
   pid_t pid = -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  if (asUser == kSameUser) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  } else {
+    pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      if (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0) _exit(126);
+      execve(exe.c_str(), argv, envp.data());
+      _exit(127);
+    }
+  }
   int status = 0;
   for (int i = 0; i < 6000; ++i) {
     MSG msg;
@@ -294,8 +315,11 @@ inline std::vector<std::string> RunClient(const std::vector<Step>& steps) {
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   std::vector<std::string> replies;
-  std::ifstream in(dir / "replies.txt");
-  for (std::string line; std::getline(in, line);) replies.push_back(line);
+  {
+    std::ifstream in(dir / "replies.txt");
+    for (std::string line; std::getline(in, line);) replies.push_back(line);
+  }
+  if (asUser != kSameUser) std::filesystem::remove_all(dir);
   EXPECT_EQ(replies.size(), steps.size());
   return replies;
 }
