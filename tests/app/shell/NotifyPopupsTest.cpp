@@ -3,6 +3,8 @@
 #include "tests/app/shell/client/NotifyTestSupport.h"
 #include "ui/pages/MyDialog.h"
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace notify_test;
@@ -130,4 +132,24 @@ TEST_F(NotifyPopupsTest, AnswerFilesAreNeverWrittenThroughLinksOrIntoSpecialFile
   umask(mask);
   EXPECT_EQ(std::filesystem::status(dir / "new.txt").permissions(),
             std::filesystem::perms(0666 & ~mask));
+}
+
+TEST_F(NotifyPopupsTest, AFailedWriteIsTheWritersAnswer) {
+  CTodoItem* task = AddTask(u"Too long for the disk");
+  std::u16string answer = AnswerPath("todo.txt");
+  Bytes block = TodoBlock(m_path, task->GetID(), answer);
+  // A file-size limit of a few bytes makes the write fail (EFBIG) as a full disk would.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = old;
+  tiny.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  HRESULT hr = CNotifyWIndow::WriteTodoItem(CNotifyBlock(block.data(), (DWORD)block.size()));
+  LRESULT reply = Send(REM_GET_TODO_ITEM, block);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(HRESULT_FACILITY(hr), FACILITY_WIN32);
+  EXPECT_EQ(reply, 0);
 }
