@@ -56,9 +56,6 @@ constexpr DWORD SYNC_APPLY = 235;
 constexpr DWORD SYNC_APPLY_NO_RELOAD = 236;
 constexpr DWORD SYNC_GET_FORCE_RELOAD = 237;
 
-// The refresh command the main window gets after a sync that changed the file.
-constexpr UINT ID_FILE_REFRESH = 32901;
-
 constexpr int NOTIFY_PATH_CHARS = 260;
 constexpr DWORD NOTIFY_PATH_BYTES = NOTIFY_PATH_CHARS * 2;
 

@@ -10,6 +10,7 @@
 #include "app/AppMessages.h"
 #include "app/shell/CommandLineArgs.h"
 #include "app/shell/NotifyWIndow.h"
+#include "app/shell/VorbelDoc.h"
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/ReminderItem.h"
