@@ -74,11 +74,9 @@ bool EndsWithNoCase(const CString& text, LPCTSTR ending) {
   return text.GetLength() >= end.GetLength() && text.Right(end.GetLength()).CompareNoCase(end) == 0;
 }
 
+// The test takes over the text it is given.
 bool IsDesktopFile(const CString& path) {
-  BSTR name = SysAllocString(path.GetString());
-  const bool desktop = CDataProvider::IsDesktopVBQFile(name) != FALSE;
-  SysFreeString(name);
-  return desktop;
+  return CDataProvider::IsDesktopVBQFile(SysAllocString(path.GetString())) != FALSE;
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// A second start of the real program finds the first, hands it its command
+// line and ends with -1, before it opens anything itself.
+#include "app/AppMessages.h"
+#include "platform/gui/WindowClass.h"
+#include "tests/app/shell/AppTestSupport.h"
+#include "tests/app/shell/EndToEndTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vorbel::test;
+
+namespace {
+
+struct HandOver {
+  int bringToFront = 0;
+  std::vector<ULONG_PTR> codes;
+  std::vector<std::u16string> texts;
+};
+HandOver g_handOver;
+
+// Stands in for the first instance's notify window while the program has none
+// of its own.
+LRESULT StandInNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_BRING_TO_FRONT) {
+    ++g_handOver.bringToFront;
+    return 0;
+  }
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    g_handOver.codes.push_back(cds->dwData);
+    const auto* text = static_cast<const char16_t*>(cds->lpData);
+    g_handOver.texts.emplace_back(text, cds->cbData / 2 > 0 ? cds->cbData / 2 - 1 : 0);
+    return 1;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+HWND MakeStandInNotifyWindow() {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = StandInNotifyProc;
+  wc.lpszClassName = u"VBQ_Notify_Class";
+  RegisterClass(&wc);
+  return CreateWindow(u"VBQ_Notify_Class", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+class EndToEndSecondStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_handOver = HandOver(); }
+  void TearDown() override { UnregisterClass(u"VBQ_Notify_Class", nullptr); }
+};
+
+}  // namespace
+
+TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(u""));
+  ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr) << "the first start shows no window";
+
+  // Once the program has its own notify window, that one takes the hand-over;
+  // a named file would be opened there, so only the empty line is tried.
+  HWND standIn = nullptr;
+  if (first.NotifyWindow() == nullptr) {
+    standIn = MakeStandInNotifyWindow();
+    ASSERT_NE(standIn, nullptr);
+  }
+
+  {
+    CVorbelProcess second;
+    ASSERT_TRUE(second.Start(u""));
+    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
+  }
+  EXPECT_TRUE(first.IsRunning());
+  if (standIn != nullptr) {
+    PumpMessages();
+    EXPECT_EQ(g_handOver.bringToFront, 1);
+    EXPECT_TRUE(g_handOver.codes.empty()) << "an empty command line is not handed over";
+
+    const std::u16string line =
+        u"\"" + platform::PlatformPath(DocumentsDir() / "Named File.vbd") + u"\" /gototaskid=17";
+    CVorbelProcess third;
+    ASSERT_TRUE(third.Start(line));
+    EXPECT_EQ(third.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
+    PumpMessages();
+    EXPECT_EQ(g_handOver.bringToFront, 2);
+    ASSERT_EQ(g_handOver.codes.size(), 1u);
+    EXPECT_EQ(g_handOver.codes[0], 130u);  // MSG_OPEN_FILE
+    EXPECT_EQ(g_handOver.texts[0], line);
+    DestroyWindow(standIn);
+  }
+  // The second starts opened nothing of their own.
+  EXPECT_FALSE(std::filesystem::exists(DocumentsDir() / "Named File.vbd"));
+  EXPECT_TRUE(first.IsRunning());
+}
+
+TEST_F(EndToEndSecondStartTest, ProgramInAnotherFolderIsNotTheSameProgram) {
+  // A copy of the program elsewhere has its own single-instance name: it
+  // does not hand over, and ends only because a notify window already serves
+  // the user's data files.
+  const std::filesystem::path copy = TempDir() / "copy" / "vorbel";
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(VORBEL_PROGRAM, copy);
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(u""));
+  ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
+  HWND standIn = first.NotifyWindow() == nullptr ? MakeStandInNotifyWindow() : nullptr;
+
+  CVorbelProcess other;
+  ASSERT_TRUE(other.Start(u"", platform::PlatformPath(copy)));
+  EXPECT_EQ(other.WaitForExit(kStartTimeoutMs), 0u);
+  EXPECT_EQ(g_handOver.bringToFront, 0);
+  EXPECT_TRUE(g_handOver.codes.empty());
+  EXPECT_TRUE(first.IsRunning());
+  if (standIn != nullptr) DestroyWindow(standIn);
+}
