@@ -37,6 +37,7 @@ namespace {
 constexpr UINT ID_FILE_NEW = 57600;
 constexpr UINT ID_FILE_OPEN = 57601;
 constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_APP_EXIT = 57665;
 constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT IDS_DEFAULT_FILE_MISSING = 65141;
 constexpr UINT IDS_LAST_FILE_MISSING = 65168;
@@ -85,6 +86,7 @@ BEGIN_MESSAGE_MAP(CVorbelApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, &CVorbelApp::OnAppAbout)
   ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
   ON_COMMAND(ID_FILE_OPEN, &CVorbelApp::OnFileOpen)
+  ON_COMMAND(ID_APP_EXIT, &CVorbelApp::OnAppExit)
 END_MESSAGE_MAP()
 
 CVorbelApp::CVorbelApp() : CWinApp(kRegistryKey) {}
@@ -296,6 +298,11 @@ BOOL CVorbelApp::PreTranslateMessage(MSG* pMsg) {
 void CVorbelApp::OnAppAbout() {
   CDlgAbout dlg(m_pMainWnd);
   dlg.DoModal();
+}
+
+// The framework's Exit: the main window closes, which ends the message loop.
+void CVorbelApp::OnAppExit() {
+  if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
 void CVorbelApp::OnFileOpen() {

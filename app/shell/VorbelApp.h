@@ -33,6 +33,7 @@ class CVorbelApp : public CWinApp {
 
   void OnAppAbout();
   void OnFileOpen();
+  void OnAppExit();
 
   // The installation defaults (a registry script) applied at start when the
   // program's keys are missing; the program gives its built-in copy.

@@ -270,10 +270,17 @@ TEST_F(AppTest, MainViewIsFoundThroughTheTemplateAndTheToDoPageHearsOfAReload) {
   EXPECT_EQ(view, frame->GetActiveView());
   CRecorderWnd* pages[3];
   AttachRecorderPages(view, pages);
+  app.m_pMainWnd = frame;
   app.NotifyTodoPageReloaded();
   PumpMessages();
   EXPECT_EQ(pages[1]->Taken(WM_DATA_RELOADED).size(), 1u);
   EXPECT_TRUE(pages[0]->Taken(WM_DATA_RELOADED).empty());
-  frame->DestroyWindow();
+
+  // File Exit closes the main window.
+  const HWND hFrame = frame->m_hWnd;
+  app.OnCmdMsg(57665, CN_COMMAND, nullptr, nullptr);
+  PumpMessages();
+  EXPECT_FALSE(IsWindow(hFrame));
+  app.m_pMainWnd = nullptr;
   pTemplate->CloseAllDocuments(TRUE);
 }

@@ -55,7 +55,7 @@ TEST(EndToEndFirstStartTest, FirstStartCreatesVorbelVbdAndTheNextStartOpensIt) {
     CVorbelProcess again;
     ASSERT_TRUE(again.Start(u""));
     ASSERT_NE(again.WaitForWindow(kStartTimeoutMs), nullptr);
-    ASSERT_NE(again.NotifyWindow(), nullptr);
+    ASSERT_NE(again.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
   }
   // Opened, not made again: still the one file, unchanged.
   size_t files = 0;

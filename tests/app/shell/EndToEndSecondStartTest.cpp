@@ -62,7 +62,7 @@ TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
   // Once the program has its own notify window, that one takes the hand-over;
   // a named file would be opened there, so only the empty line is tried.
   HWND standIn = nullptr;
-  if (first.NotifyWindow() == nullptr) {
+  if (first.WaitForNotifyWindow(kNotifyWindowWaitMs) == nullptr) {
     standIn = MakeStandInNotifyWindow();
     ASSERT_NE(standIn, nullptr);
   }
@@ -105,7 +105,7 @@ TEST_F(EndToEndSecondStartTest, ProgramInAnotherFolderIsNotTheSameProgram) {
   CVorbelProcess first;
   ASSERT_TRUE(first.Start(u""));
   ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
-  HWND standIn = first.NotifyWindow() == nullptr ? MakeStandInNotifyWindow() : nullptr;
+  HWND standIn = first.WaitForNotifyWindow(kNotifyWindowWaitMs) == nullptr ? MakeStandInNotifyWindow() : nullptr;
 
   CVorbelProcess other;
   ASSERT_TRUE(other.Start(u"", platform::PlatformPath(copy)));

@@ -78,6 +78,15 @@ class CVorbelProcess {
     }
     return nullptr;
   }
+  // Its notify window, when it makes one within `timeoutMs` (it comes a
+  // moment after the first windows).
+  HWND WaitForNotifyWindow(int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs && IsRunning(); waited += 50) {
+      if (HWND notify = NotifyWindow()) return notify;
+      Sleep(50);
+    }
+    return NotifyWindow();
+  }
   // Its notify window, when it has one now.
   HWND NotifyWindow() const {
     HWND notify = FindWindow(u"VBQ_Notify_Class", nullptr);
@@ -92,5 +101,6 @@ class CVorbelProcess {
 
 // Starting under ASan takes a while.
 constexpr int kStartTimeoutMs = 60000;
+constexpr int kNotifyWindowWaitMs = 3000;
 
 }  // namespace vorbel::test

@@ -222,6 +222,22 @@ TEST_F(MainFrameTest, SyncStartCancelsTheShownPageModeWhileTheFrameIsActive) {
   SendMessage(m_hFrame(), WM_SYNC_IN_PROGRESS, 0, 0);
 }
 
+TEST_F(MainFrameTest, FocusOnTheFrameReachesTheShownPage) {
+  CRecorderWnd* pages[3];
+  AttachRecorderPages(m_view, pages);
+  m_frame->InitialUpdateFrame(nullptr, TRUE);  // shows the frame and the tabs
+  m_view->ShowPage(2);
+  for (CRecorderWnd* page : pages) page->messages.clear();
+  SendMessage(m_hFrame(), WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(pages[2]->Taken(WM_SETFOCUS).size(), 1u);
+  EXPECT_TRUE(pages[0]->Taken(WM_SETFOCUS).empty());
+  EXPECT_EQ(GetForegroundWindow(), m_hFrame());
+  m_view->HidePage();  // no shown page: nothing to tell
+  pages[2]->messages.clear();
+  SendMessage(m_hFrame(), WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(pages[2]->Taken(WM_SETFOCUS).empty());
+}
+
 TEST_F(MainFrameTest, SilentFileOpenWithoutAPathOrTemplateDoesNothing) {
   EXPECT_EQ(SendMessage(m_hFrame(), WM_OPEN_FILE, 0, 0), 0);
   EXPECT_EQ(SendMessage(m_hFrame(), WM_OPEN_FILE, reinterpret_cast<WPARAM>(u""), 0), 0);
