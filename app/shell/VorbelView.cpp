@@ -82,6 +82,7 @@ void CVorbelView::DoDataExchange(CDataExchange* pDX) {
 BOOL CVorbelView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                          CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
   if (!CFormView::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext)) return FALSE;
+  ModifyStyle(0, WS_CLIPCHILDREN);  // the view's background stays off the tab strip and the pages
   UpdateData(FALSE);  // binds the controls
   if (m_tabCtrl.m_hWnd == nullptr || m_btnMore.m_hWnd == nullptr || m_stTitle.m_hWnd == nullptr) return FALSE;
   m_tabCtrl.ShowWindow(SW_HIDE);
