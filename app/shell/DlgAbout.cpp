@@ -105,6 +105,7 @@ void CDlgAbout::OnSetFont(CFont* pFont) {
 
 BOOL CDlgAbout::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  ModifyStyle(0, WS_CLIPCHILDREN);  // the texts move: the box's background stays off them
   if (m_hLinkFont == nullptr) {
     CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
     if (font != nullptr && font->m_hObject != nullptr) OnSetFont(font);

@@ -273,6 +273,10 @@ void CVorbelView::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
     focus.DeflateRect(1, 1);
     dc->DrawFocusRect(&focus);
   }
+  // The wide button shows the More pictures, the narrow one the drop arrows.
+  CImageList* images =
+      GetAppContext().GetImageList(rc.Width() > 44 ? IMAGELIST_MORE_BUTTON : IMAGELIST_DROP_ARROW);
+  if (images != nullptr) images->Draw(dc, pushed ? 1 : 0, rc.TopLeft(), ILD_TRANSPARENT);
 }
 
 void CVorbelView::OnTabSelChanging(NMHDR*, LRESULT* pResult) {
