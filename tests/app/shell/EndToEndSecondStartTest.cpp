@@ -2,6 +2,8 @@
 // line and ends with -1, before it opens anything itself.
 #include "app/AppMessages.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/system/Registry.h"
+#include "storage/SQLiteDataProvider.h"
 #include "tests/app/shell/AppTestSupport.h"
 #include "tests/app/shell/EndToEndTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -114,4 +116,39 @@ TEST_F(EndToEndSecondStartTest, ProgramInAnotherFolderIsNotTheSameProgram) {
   EXPECT_TRUE(g_handOver.codes.empty());
   EXPECT_TRUE(first.IsRunning());
   if (standIn != nullptr) DestroyWindow(standIn);
+}
+
+TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
+  GTEST_SKIP() << "needs CVorbelDoc's open (DOC branch) and the notify window's MSG_OPEN_FILE (NOTIFY branch); "
+                  "remove this skip after merging both";
+  const std::u16string other = platform::PlatformPath(DocumentsDir() / "Other.vbd");
+  {
+    CSQLiteDataProvider creator;
+    ASSERT_EQ(creator.CreateDatabase(other.c_str(), nullptr, nullptr), S_OK);
+  }
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(u""));
+  ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
+  ASSERT_NE(first.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
+  {
+    CVorbelProcess second;
+    ASSERT_TRUE(second.Start(u"\"" + other + u"\""));
+    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
+  }
+  // The first closes: the file it had open last is remembered.
+  HWND frame = FindWindow(nullptr, u"Quendrix");
+  DWORD owner = 0;
+  if (frame != nullptr) GetWindowThreadProcessId(frame, &owner);
+  ASSERT_EQ(owner, first.Id());
+  PostMessage(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, KEY_READ, &key), ERROR_SUCCESS);
+  TCHAR last[MAX_PATH] = {};
+  DWORD size = sizeof(last) - sizeof(TCHAR);
+  DWORD type = 0;
+  EXPECT_EQ(RegQueryValueEx(key, u"LastUsedDataFile", nullptr, &type, reinterpret_cast<BYTE*>(last), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(std::u16string(last), other);
 }
