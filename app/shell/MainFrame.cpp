@@ -42,6 +42,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CREATE()
   ON_NOTIFY_EX(DLN_ITEMACTIVATED, AFX_IDW_DOCLIST, &CMainFrame::OnDocListNotify)
+  ON_WM_CLOSE()
   ON_WM_DESTROY()
   ON_MESSAGE(WM_RECALC_LAYOUT, &CMainFrame::OnRecalcLayout)
   ON_WM_ACTIVATE()
@@ -67,6 +68,18 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!CommandBar_AddAdornments(m_hCommandBar, 0, 0)) return -1;
   m_dwBarStyle |= kCommandBarStyle;
   return 0;
+}
+
+// The framework's close of the main window: the documents close first, while
+// it still exists, and take their frame with them.
+void CMainFrame::OnClose() {
+  CWinApp* app = AfxGetApp();
+  const HWND hWnd = m_hWnd;
+  if (app != nullptr && app->m_pMainWnd == this) {
+    app->CloseAllDocuments(FALSE);
+    if (!::IsWindow(hWnd)) return;  // gone, and this object with it
+  }
+  DestroyWindow();
 }
 
 void CMainFrame::OnDestroy() {

@@ -276,11 +276,11 @@ TEST_F(AppTest, MainViewIsFoundThroughTheTemplateAndTheToDoPageHearsOfAReload) {
   EXPECT_EQ(pages[1]->Taken(WM_DATA_RELOADED).size(), 1u);
   EXPECT_TRUE(pages[0]->Taken(WM_DATA_RELOADED).empty());
 
-  // File Exit closes the main window.
+  // File Exit closes the main window, the document first.
   const HWND hFrame = frame->m_hWnd;
   app.OnCmdMsg(57665, CN_COMMAND, nullptr, nullptr);
   PumpMessages();
   EXPECT_FALSE(IsWindow(hFrame));
-  app.m_pMainWnd = nullptr;
-  pTemplate->CloseAllDocuments(TRUE);
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(pTemplate->GetFirstDocPosition(), nullptr);
 }
