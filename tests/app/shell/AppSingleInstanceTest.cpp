@@ -37,8 +37,7 @@ LRESULT StandInNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// One procedure for every class: a class keeps the procedure it was first registered with.
-HWND MakeTopLevel(LPCTSTR className, WNDPROC proc = &StandInNotifyProc) {
+HWND MakeTopLevel(LPCTSTR className, WNDPROC proc = &DefWindowProc) {
   WNDCLASS wc{};
   wc.lpfnWndProc = proc;
   wc.lpszClassName = className;
@@ -58,7 +57,6 @@ class AppSingleInstanceTest : public ShellScreenTest {
     ShellScreenTest::SetUp();
     g_notify = NotifyRecord();
   }
-  void TearDown() override { UnregisterClass(u"VBQ_Notify_Class", nullptr); }
 };
 
 }  // namespace
@@ -70,12 +68,13 @@ TEST_F(AppSingleInstanceTest, SearchSkipsHelperWindowsAndOtherPrograms) {
     LPCTSTR className;
     bool found;
   } cases[] = {
-      {u"VBQ_Notify_Class", false}, {u"vbq_notify_class", false}, {u"FAKEIMEUI", false},
-      {u"OLEAUT32", false},         {u"Default Ime", false},      {u"AppInstanceMain", true},
+      {u"VBQ_Notify_Class", false}, {u"FAKEIMEUI", false},       {u"OLEAUT32", false},
+      {u"default ime", false},      {u"Tooltips_Class32", false}, {u"AppInstanceMain", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.className, c.className + std::char_traits<char16_t>::length(c.className)));
-    HWND window = MakeTopLevel(c.className);
+    HWND window = std::u16string(c.className) == u"VBQ_Notify_Class" ? MakeNotifyClassWindow(&StandInNotifyProc)
+                                                                       : MakeTopLevel(c.className);
     ASSERT_NE(window, nullptr);
     INSTANCE_SEARCH search;
     upper.copy(search.szPath, MAX_PATH - 1);
@@ -103,7 +102,7 @@ TEST_F(AppSingleInstanceTest, SearchFindsAWindowOfTheProgramOrNothing) {
 
 TEST_F(AppSingleInstanceTest, HandOverPostsBringToFrontAndSendsTheCommandLine) {
   HWND main = MakeTopLevel(u"AppInstanceMain");
-  HWND notify = MakeTopLevel(u"VBQ_Notify_Class", &StandInNotifyProc);
+  HWND notify = MakeNotifyClassWindow(&StandInNotifyProc);
   ASSERT_NE(notify, nullptr);
   const std::u16string line = u"\"\\My Documents\\Work.vbd\" /gototaskid=17";
   EXPECT_TRUE(HandOverToRunningInstance(main, line.c_str()));

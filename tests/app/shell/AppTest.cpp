@@ -191,7 +191,7 @@ TEST_F(AppTest, OldDataFilesAreRenamedWhenTheUserAgrees) {
 }
 
 TEST_F(AppTest, SecondInstanceInTheSameProcessEndsAtOnceWhenANotifyWindowExists) {
-  HWND notify = MakeTopLevel(u"VBQ_Notify_Class");
+  HWND notify = MakeNotifyClassWindow(&DefWindowProc);
   ASSERT_NE(notify, nullptr);
   {
     CVorbelApp app;
@@ -200,7 +200,6 @@ TEST_F(AppTest, SecondInstanceInTheSameProcessEndsAtOnceWhenANotifyWindowExists)
     EXPECT_EQ(FindWindow(u"MS_SIPBUTTON", nullptr), nullptr);
   }
   DestroyWindow(notify);
-  UnregisterClass(u"VBQ_Notify_Class", nullptr);  // other tests give it their own procedure
 }
 
 TEST_F(AppTest, MissingPreferredDataFileIsReportedWithItsText) {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "app/shell/MainFrame.h"
+#include "app/shell/NotifyWIndow.h"
 #include "app/shell/VorbelView.h"
 #include "platform/gui/CreateContext.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
+#include "platform/rc/Resources.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +78,21 @@ inline void AttachRecorderPages(CVorbelView* view, CRecorderWnd* pages[3]) {
     pages[i]->CreateChild(&view->GetTabCtrl(), 2000 + i);
     view->SetPage(i, pages[i]);
   }
+}
+
+// A window of the notify window's class whose messages go to `proc`. The
+// class is registered as the program registers it (once per process, with the
+// notify window's procedure) and stays registered; only this window is given
+// the test's procedure.
+inline HWND MakeNotifyClassWindow(WNDPROC proc) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &CNotifyWIndow::DlgProc;
+  wc.hInstance = AfxGetResourceHandle();
+  wc.lpszClassName = u"VBQ_Notify_Class";
+  RegisterClass(&wc);  // fails once it is registered
+  HWND hwnd = CreateWindow(u"VBQ_Notify_Class", u"", 0, 0, 0, 0, 0, nullptr, nullptr, AfxGetResourceHandle(), nullptr);
+  if (hwnd != nullptr && proc != nullptr) SetWindowLong(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  return hwnd;
 }
 
 class ShellScreenTest : public ui_test::ScreenTest {};

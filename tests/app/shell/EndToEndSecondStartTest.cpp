@@ -40,18 +40,11 @@ LRESULT StandInNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-HWND MakeStandInNotifyWindow() {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = StandInNotifyProc;
-  wc.lpszClassName = u"VBQ_Notify_Class";
-  RegisterClass(&wc);
-  return CreateWindow(u"VBQ_Notify_Class", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-}
+HWND MakeStandInNotifyWindow() { return MakeNotifyClassWindow(&StandInNotifyProc); }
 
 class EndToEndSecondStartTest : public ::testing::Test {
  protected:
   void SetUp() override { g_handOver = HandOver(); }
-  void TearDown() override { UnregisterClass(u"VBQ_Notify_Class", nullptr); }
 };
 
 }  // namespace
