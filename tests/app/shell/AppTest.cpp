@@ -96,8 +96,10 @@ HWND MakeTopLevel(LPCTSTR className, WNDPROC proc = &DefWindowProc) {
 class AppTest : public ShellScreenTest {
  protected:
   void TearDown() override {
+    // The program's start filled the process's settings: nothing of it stays for other tests.
     CAppSettings& settings = GetAppContext().GetSettings();
     settings.SetProfileKey(u"");
+    settings.Release();
     settings.ResetDefaults();
     platform::shell::ResetInputPanel();
   }
