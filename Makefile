@@ -24,13 +24,10 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The documents folder is made on a fresh machine; vorbel creates its data file there.
 run: build
-	@if [ -x $(BUILD_DIR)/app/vorbel ]; then \
-	  $(BUILD_DIR)/app/vorbel; \
-	else \
-	  echo "The main program (vorbel) is not built yet: only the platform layer exists so far."; \
-	  exit 1; \
-	fi
+	@mkdir -p "$${VORBEL_DOCUMENTS:-$$HOME/Documents}"
+	@$(BUILD_DIR)/app/vorbel
 
 bench: bootstrap
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \

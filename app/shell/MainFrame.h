@@ -8,18 +8,32 @@
 
 #include "platform/gui/FrameWnd.h"
 
+class CVorbelView;
+
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)
 
  public:
+  // The purge timer: started after each open, fires once.
+  static constexpr UINT_PTR kPurgeTimerId = 668;
+  static constexpr UINT kPurgeDelayMs = 180000;
+  static constexpr UINT kCommandBarId = 0xE800;
+  static constexpr UINT kMainMenuId = 128;
+  static constexpr UINT kDocListMenuId = 108;
+  // The bar styles tooltips, fly-by and fixed size.
+  static constexpr DWORD kCommandBarStyle = 0x32;
+
   CMainFrame();
   ~CMainFrame() override;
 
   // Starts (bStart) or stops the purge timer of the open file.
   void SetPurgeTimer(BOOL bStart);
+  static BOOL IsPurgeTimerRunning();
   void ShowCommandBar();
   BOOL IsActive() const { return m_bActive; }
   void PurgeDeletedItems();
+  HWND GetCommandBar() const { return m_hCommandBar; }
+  DWORD GetBarStyle() const { return m_dwBarStyle; }
 
   // Set the first time the frame becomes active, never cleared: the notify
   // window ends the program when it is set and the main window is gone.
@@ -28,6 +42,9 @@ class CMainFrame : public CFrameWnd {
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnClose();
+  afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg LRESULT OnSilentFileOpen(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPostFileOpen(WPARAM wParam, LPARAM lParam);
@@ -36,7 +53,12 @@ class CMainFrame : public CFrameWnd {
   afx_msg LRESULT OnRecalcLayout(WPARAM wParam, LPARAM lParam);
   afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg BOOL OnDocListNotify(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
 
+  CVorbelView* GetMainView() const;
+
+  HWND m_hCommandBar = nullptr;
+  DWORD m_dwBarStyle = 0;
   BOOL m_bActive = TRUE;
 
   DECLARE_MESSAGE_MAP()

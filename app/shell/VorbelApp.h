@@ -4,9 +4,18 @@
 // ExitInstance removes the notify window. Main thread.
 #pragma once
 
+#include "platform/base/String.h"
 #include "platform/gui/WinApp.h"
 
+#include <string_view>
+
+class CDocList;
+class CDocListDocTemplate;
 class CVorbelView;
+
+// The document list's filter: the program's own files, both kinds.
+constexpr TCHAR kDataFileFilter[] = u"Quendrix Datafiles|*.vbd;*.vbdx";
+constexpr TCHAR kDataFileFolder[] = u"All Folders";
 
 class CVorbelApp : public CWinApp {
  public:
@@ -23,9 +32,30 @@ class CVorbelApp : public CWinApp {
   void NotifyTodoPageReloaded();
 
   void OnAppAbout();
+  void OnFileOpen();
+  void OnAppExit();
+
+  // The installation defaults (a registry script) applied at start when the
+  // program's keys are missing; the program gives its built-in copy.
+  static void SetInstallScript(std::string_view script);
+  // Applies the script when HKCU "Software\VBQ\VBQ" or HKLM
+  // "Services\VBQRem" is missing; S_FALSE when both exist.
+  static HRESULT ApplyInstallDefaults();
+
+  // Renames each listed "*.vb" file (not the desktop program's) to "*.vbd"
+  // when the user agrees; the number renamed.
+  static int RenameOldDataFiles(CDocList* pList);
+  // Deletes the "*.delme" files left in the program's folder.
+  static void DeleteLeftoverFiles();
 
  protected:
+  // Step by step choice of the data file when none was named.
+  void OpenDataFileFromList(CDocListDocTemplate* pTemplate);
+  BOOL CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate);
+  CDocListDocTemplate* GetDocListTemplate() const;
+
   HWND m_hNotifyWnd = nullptr;
+  BOOL m_bComInitialized = FALSE;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -1,28 +1,82 @@
-// CVorbelView: the main frame's single view, a form view holding the tab strip
-// of the three pages, the title line and the More button. It creates the pages
-// once, switches between them and lays them out. Main thread only.
+// CVorbelView: the main frame's single view, a form view on dialog 130
+// holding the tab strip of the three pages, the title line and the More
+// button. It switches between the pages, lays them out and remembers the
+// active one in the per-file settings. The pages themselves are attached with
+// SetPage (the view owns them from then on); before that the getters answer
+// null and ShowPage only hides. Main thread only.
 #pragma once
 
 #include "platform/gui/FormView.h"
+#include "ui/pages/MyButton.h"
+#include "ui/pages/MyStatic.h"
+#include "ui/pages/MyTabCtrl.h"
 
 class CVorbelView : public CFormView {
   DECLARE_DYNCREATE(CVorbelView)
 
  public:
+  enum { IDD = 130 };
+  static constexpr int IDC_TABS = 1000;
+  static constexpr int IDC_TITLE = 1001;
+  static constexpr int IDC_MORE = 1018;
+  static constexpr int kPageCount = 3;  // outline, to-do, contexts
+  static constexpr int kTitleHeight = 23;
+
   CVorbelView();
   ~CVorbelView() override;
 
-  CWnd* GetOutlinePage() const;
-  CWnd* GetTodoPage() const;
-  CWnd* GetPlacesPage() const;
-  CWnd* GetActivePage() const;
+  BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+              UINT nID, CCreateContext* pContext = nullptr) override;
+
+  CWnd* GetOutlinePage() const { return m_pPages[0]; }
+  CWnd* GetTodoPage() const { return m_pPages[1]; }
+  CWnd* GetPlacesPage() const { return m_pPages[2]; }
+  CWnd* GetActivePage() const { return m_pActivePage; }
+  int GetActiveIndex() const { return m_nActiveIndex; }
+  // Hosts page nIndex (a window the view owns and deletes from now on).
+  void SetPage(int nIndex, CWnd* pPage);
   void ShowPage(int nIndex);
   void HidePage();
   void RecalcLayout(BOOL bForce);
+  void SizeActivePage();
+  // The shown page's More menu; none until the pages bring theirs.
+  HMENU GetActiveMoreMenu() const;
+  void FocusActivePage();
   void OnSyncInProgress(BOOL bInProgress);
 
   void OnInitialUpdate() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+  CMyTabCtrl& GetTabCtrl() { return m_tabCtrl; }
+  CMyButton& GetMoreButton() { return m_btnMore; }
+  CMyStatic& GetTitleLabel() { return m_stTitle; }
 
  protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnDestroy();
+  afx_msg LRESULT OnRecalcLayoutMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+  afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+  afx_msg void OnTabSelChanging(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnMoreButton();
+  afx_msg void OnIgnoredCommand();
+
+  // Height of the shown page's toolbar, kept free at the bottom; and whether
+  // the page takes a resize now. The pages answer these once they exist.
+  int GetActivePageToolbarHeight() const;
+  BOOL CanResizeActivePage() const;
+
+  CMyButton m_btnMore;
+  CMyStatic m_stTitle;
+  CMyTabCtrl m_tabCtrl;
+  BOOL m_bPagesCreated = FALSE;
+  int m_nActiveIndex = -1;
+  HFONT m_hTitleFont = nullptr;
+  CWnd* m_pActivePage = nullptr;
+  CWnd* m_pPages[kPageCount] = {};
+  BOOL m_bMorePushed = FALSE;
+
   DECLARE_MESSAGE_MAP()
 };
