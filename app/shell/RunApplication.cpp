@@ -2,6 +2,8 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/shell/NotifyProtocol.h"
+#include "app/shell/NotifyWIndow.h"
 #include "model/DateUtils.h"
 #include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
@@ -21,8 +23,6 @@
 
 namespace {
 
-constexpr LPCTSTR kNotifyWindowClass = u"VBQ_Notify_Class";
-constexpr ULONG_PTR kOpenFileRequest = 130;  // MSG_OPEN_FILE of the notify window
 constexpr int kSearchTries = 3;
 constexpr DWORD kSearchPauseMs = 1000;
 
@@ -32,7 +32,7 @@ constexpr LPCTSTR kSkipClasses[] = {
     u"menu_worker", u"Default Ime",       u"Ime",
     u"static",      u"OLEAUT32",          u"MS_SOFTKEY_CE_1.0",
     u"FAKEIMEUI",   u"tooltips_class32",  u"ms_sqlce_se_notify_wndproc",
-    kNotifyWindowClass,
+    CNotifyWIndow::kClassName,
 };
 
 bool IsSkippedClass(LPCTSTR className) {
@@ -96,13 +96,13 @@ BOOL HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
   BringWindowToTop(hWnd);
   SetForegroundWindow(hWnd);
   SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) | 1));
-  HWND notify = FindWindow(kNotifyWindowClass, nullptr);
+  HWND notify = FindWindow(CNotifyWIndow::kClassName, nullptr);
   if (notify == nullptr) return FALSE;
   PostMessage(notify, WM_BRING_TO_FRONT, 0, 0);
   if (lpCmdLine != nullptr && *lpCmdLine != 0) {
     const CString line(lpCmdLine);
     COPYDATASTRUCT cds{};
-    cds.dwData = kOpenFileRequest;
+    cds.dwData = MSG_OPEN_FILE;
     cds.cbData = static_cast<DWORD>((line.GetLength() + 1) * sizeof(TCHAR));
     cds.lpData = const_cast<LPTSTR>(line.GetString());
     SendMessage(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));

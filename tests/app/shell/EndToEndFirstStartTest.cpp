@@ -40,8 +40,6 @@ bool WaitForFile(CVorbelProcess& program, const std::filesystem::path& path, int
 }  // namespace
 
 TEST(EndToEndFirstStartTest, FirstStartCreatesVorbelVbdAndTheNextStartOpensIt) {
-  GTEST_SKIP() << "needs CVorbelDoc's open and default-file creation (DOC branch) and the notify window "
-                  "(NOTIFY branch); remove this skip after merging both";
   const std::filesystem::path file = DocumentsDir() / "Vorbel.vbd";
   {
     CVorbelProcess first;

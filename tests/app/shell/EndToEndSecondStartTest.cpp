@@ -112,8 +112,6 @@ TEST_F(EndToEndSecondStartTest, ProgramInAnotherFolderIsNotTheSameProgram) {
 }
 
 TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
-  GTEST_SKIP() << "needs CVorbelDoc's open (DOC branch) and the notify window's MSG_OPEN_FILE (NOTIFY branch); "
-                  "remove this skip after merging both";
   const std::u16string other = platform::PlatformPath(DocumentsDir() / "Other.vbd");
   {
     CSQLiteDataProvider creator;
