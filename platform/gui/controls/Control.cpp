@@ -3,6 +3,7 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/Painting.h"
 
 namespace platform::controls {
@@ -104,7 +105,7 @@ LRESULT Control::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterControlClass(LPCTSTR name, WNDPROC proc) {
   WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | platform::gui::CS_OWNSCROLLBARS;
   wc.lpfnWndProc = proc;
   wc.cbWndExtra = sizeof(void*);
   wc.lpszClassName = name;
