@@ -9,6 +9,7 @@
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowTable.h"
+#include "platform/gui/controls/Control.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/ScrollBarLayout.h"
 #include "platform/gui/gdi/Painting.h"
@@ -225,6 +226,13 @@ bool WithBar(HWND hwnd, int bar, F f) {
   return true;
 }
 
+// Our controls keep their own bars: the scroll calls read theirs.
+bool OwnsBars(HWND hwnd) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  return w && w->cls && (w->cls->wc.style & CS_OWNSCROLLBARS);
+}
+
 ScrollBarLayout RangeOf(const WindowScrollBar& s) { return ScrollBarLayout{RECT{}, true, s.min, s.max, s.page}; }
 
 }  // namespace
@@ -273,6 +281,9 @@ BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (OwnsBars(hwnd) && SendMessage(hwnd, platform::controls::kGetOwnScrollInfo, static_cast<WPARAM>(bar),
+                                    reinterpret_cast<LPARAM>(info)))
+    return TRUE;
   return WithBar(hwnd, bar, [&](WindowObject& w, WindowScrollBar& s) {
     if (info->fMask & SIF_RANGE) {
       info->nMin = s.min;
@@ -300,6 +311,10 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
 int GetScrollPos(HWND hwnd, int bar) {
   if (BadBar(bar)) return 0;
   if (bar == SB_CTL) return IsBarControl(hwnd) ? static_cast<int>(SendMessage(hwnd, SBM_GETPOS, 0, 0)) : 0;
+  SCROLLINFO own{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  if (OwnsBars(hwnd) && SendMessage(hwnd, platform::controls::kGetOwnScrollInfo, static_cast<WPARAM>(bar),
+                                    reinterpret_cast<LPARAM>(&own)))
+    return own.nPos;
   int pos = 0;
   WithBar(hwnd, bar, [&](WindowObject&, WindowScrollBar& s) { pos = s.pos; });
   return pos;

@@ -516,6 +516,11 @@ TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSidewaysWithTheHeader) {
   Tap(l, client.right - bar - 4, client.bottom - bar / 2);
   EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).left, -150);  // as far as it goes
   EXPECT_EQ(headerLeft(), -150);
+  EXPECT_EQ(GetScrollPos(l, SB_HORZ), 150);
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(l, SB_HORZ, &si));
+  EXPECT_EQ(si.nMax, 449);
+  EXPECT_EQ(si.nPage, 300u);
   // A tap on a row now lands in the second column.
   list_.clear();
   Tap(l, 10, ItemRect(l, 1, LVIR_BOUNDS).top + 2);

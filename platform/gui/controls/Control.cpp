@@ -6,6 +6,8 @@
 #include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/Painting.h"
 
+#include <algorithm>
+
 namespace platform::controls {
 
 DWORD Control::Style() const { return static_cast<DWORD>(GetWindowLong(hwnd_, GWL_STYLE)); }
@@ -110,6 +112,16 @@ void RegisterControlClass(LPCTSTR name, WNDPROC proc) {
   wc.cbWndExtra = sizeof(void*);
   wc.lpszClassName = name;
   RegisterClass(&wc);  // a second registration is refused, which is fine
+}
+
+void FillOwnScrollInfo(SCROLLINFO* info, int min, int max, int page, int pos) {
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = min;
+    info->nMax = max;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = static_cast<UINT>(std::max(page, 0));
+  if (info->fMask & SIF_POS) info->nPos = pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = pos;
 }
 
 void FillSys(HDC dc, const RECT& rc, int sysColor) { FillRect(dc, &rc, GetSysColorBrush(sysColor)); }

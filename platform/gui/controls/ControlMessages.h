@@ -88,7 +88,8 @@ using LPCSCROLLINFO = const SCROLLINFO*;
 // bottom / right edge; see platform/gui/WindowScrollBars.h). SetScrollInfo
 // and SetScrollPos answer the position (the old one for SetScrollPos).
 // Setting a window bar's range or page shows the bar when it can scroll and
-// hides it when it cannot (SIF_DISABLENOSCROLL keeps it, greyed).
+// hides it when it cannot (SIF_DISABLENOSCROLL keeps it, greyed). Our list
+// and tree views draw their own bars: GetScrollInfo / GetScrollPos read those.
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);

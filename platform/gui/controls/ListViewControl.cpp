@@ -209,6 +209,13 @@ LRESULT ListViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam), lParam); return 0;
     case WM_VSCROLL: OnScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
     case WM_HSCROLL: OnHScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case kGetOwnScrollInfo: {
+      auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
+      if (!info) return FALSE;
+      ScrollBarLayout bar = BarLayout(static_cast<int>(wParam));
+      FillOwnScrollInfo(info, bar.min, bar.max, static_cast<int>(bar.page), BarPos(static_cast<int>(wParam)));
+      return TRUE;
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {
       NMHDR nm{};
