@@ -29,6 +29,7 @@
 class CScrollBar;
 class CMenu;
 struct DRAWITEMSTRUCT;
+struct SCROLLINFO;
 struct MEASUREITEMSTRUCT;
 struct COMPAREITEMSTRUCT;
 struct DELETEITEMSTRUCT;
@@ -106,6 +107,20 @@ class CWnd : public CCmdTarget {
   DWORD GetExStyle() const;
   BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
   BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+
+  // The window's own scroll bars (SB_HORZ / SB_VERT; WndScrollBars.cpp).
+  BOOL SetScrollInfo(int nBar, SCROLLINFO* lpScrollInfo, BOOL bRedraw = TRUE);
+  BOOL GetScrollInfo(int nBar, SCROLLINFO* lpScrollInfo, UINT nMask = 0x17 /* SIF_ALL */);
+  int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+  int GetScrollPos(int nBar) const;
+  void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+  void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
+  int GetScrollLimit(int nBar);  // the largest position: the range less the page
+  void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+  BOOL EnableScrollBar(int nSBFlags, UINT nArrowFlags = 0 /* ESB_ENABLE_BOTH */);
+  void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr, LPCRECT lpClipRect = nullptr);
+  int ScrollWindowEx(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, struct HRGN__* hrgnUpdate, LPRECT lpRectUpdate,
+                     UINT flags);
 
   // Text.
   void SetWindowText(LPCTSTR lpszString);

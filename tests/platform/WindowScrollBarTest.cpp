@@ -2,6 +2,7 @@
 // their range, taking their room from the client area, drawn at the edge,
 // and turning taps and drags into WM_VSCROLL / WM_HSCROLL.
 #include "platform/gui/Activation.h"
+#include "platform/gui/Wnd.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/Screen.h"
@@ -168,6 +169,31 @@ TEST_F(WindowScrollBarTest, ShowScrollBarTellsTheNewClientSize) {
   EXPECT_TRUE(ShowScrollBar(w, SB_VERT, TRUE));  // no change, no news
   EXPECT_TRUE(ShowScrollBar(w, SB_BOTH, FALSE));
   EXPECT_EQ(widths, (std::vector<LONG>{200 - bar_, 200}));
+}
+
+TEST_F(WindowScrollBarTest, TheFrameworkWindowOffersTheSameCalls) {
+  CWnd* wnd = CWnd::FromHandle(window_);
+  SCROLLINFO si{};
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  si.nMax = 499;
+  si.nPage = 100;
+  ASSERT_TRUE(wnd->SetScrollInfo(SB_VERT, &si, FALSE));
+  EXPECT_EQ(wnd->GetScrollLimit(SB_VERT), 400);
+  wnd->SetScrollPos(SB_VERT, 50);
+  EXPECT_EQ(wnd->GetScrollPos(SB_VERT), 50);
+  SCROLLINFO out{};
+  ASSERT_TRUE(wnd->GetScrollInfo(SB_VERT, &out));
+  EXPECT_EQ(out.nPos, 50);
+  wnd->ShowScrollBar(SB_VERT, FALSE);
+  EXPECT_FALSE(wnd->GetStyle() & WS_VSCROLL);
+  // ScrollWindow without a rectangle moves the children, also those out of sight.
+  HWND below = MakePaintWindow(window_, WS_CHILD | WS_VISIBLE, 10, 450, 50, 20);
+  wnd->ScrollWindow(0, -100);
+  RECT rc{};
+  GetWindowRect(below, &rc);
+  POINT pt{rc.left, rc.top};
+  ScreenToClient(window_, &pt);
+  EXPECT_EQ(pt.y, 350);
 }
 
 TEST_F(WindowScrollBarTest, ControlsKeepTheirOwnBars) {
