@@ -90,6 +90,8 @@ BarPress g_press;  // guarded by WindowLock()
 UINT RouteScrollBarMouse(HWND* target, UINT message, POINT screenPt, WPARAM* hit, LPARAM* lParam) {
   std::lock_guard lock(WindowLock());
   if (g_press.hwnd && !FindWindowObject(g_press.hwnd)) g_press = BarPress{};
+  // A new press ends a gesture whose release never came.
+  if (g_press.hwnd && (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)) g_press = BarPress{};
   int bar = -1;
   if (g_press.hwnd) {
     if (message == WM_MOUSEMOVE) message = WM_NCMOUSEMOVE;
