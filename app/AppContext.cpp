@@ -16,6 +16,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/system/Process.h"
+#include "platform/system/SystemInfo.h"
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
 #include "storage/CommonHelpers.h"
@@ -24,6 +25,7 @@
 #include "storage/MainLog.h"
 
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -79,11 +81,77 @@ void Guarded(LPCTSTR what, Step step) {
 
 unsigned int HandleForLog(HANDLE handle) { return static_cast<unsigned int>(reinterpret_cast<UINT_PTR>(handle)); }
 
+// One shared image list: its bitmap and picture width on a normal screen and
+// on a high-resolution one (the same bitmap where the pictures do not grow).
+struct ImageListSource {
+  int number;
+  UINT normalBitmap;
+  int normalWidth;
+  UINT highBitmap;
+  int highWidth;
+};
+
+// In creation order.
+constexpr ImageListSource kImageLists[IMAGELIST_COUNT] = {
+    {IMAGELIST_SMALL_CHECKS, 227, 8, 138, 16}, {IMAGELIST_CHECKS, 138, 16, 278, 32},
+    {IMAGELIST_LINK, 199, 16, 280, 32},        {IMAGELIST_PROPERTIES, 166, 16, 273, 32},
+    {IMAGELIST_SMALL_SIGNS, 228, 8, 146, 16},  {IMAGELIST_SIGNS, 146, 16, 281, 32},
+    {IMAGELIST_BELLS_8, 302, 8, 302, 8},       {IMAGELIST_BELLS_16, 300, 16, 300, 16},
+    {IMAGELIST_BELLS_32, 301, 32, 301, 32},    {IMAGELIST_STARS_8, 305, 8, 305, 8},
+    {IMAGELIST_STARS_16, 304, 16, 304, 16},    {IMAGELIST_STARS_32, 303, 32, 303, 32},
+    {IMAGELIST_DROP_ARROW, 198, 16, 274, 32},  {IMAGELIST_BLACK_ARROWS, 262, 16, 275, 32},
+    {IMAGELIST_MORE_BUTTON, 232, 45, 272, 90}, {IMAGELIST_UP_DOWN, 261, 16, 279, 32},
+    {IMAGELIST_POINTER, 266, 16, 266, 16},     {IMAGELIST_BLANK, 269, 16, 269, 16},
+    {IMAGELIST_PERIOD_LOCK, 267, 16, 289, 32}, {IMAGELIST_MOVE_ARROWS, 290, 16, 291, 32},
+};
+
+// Where each list lives: the first group holds lists 3, 4 and 13 to 20, the
+// second lists 1, 2 and 5 to 12 (index = position in the group).
+struct ImageListSlot {
+  bool firstGroup;
+  int index;
+};
+
+ImageListSlot SlotOf(int number) {
+  if (number == 3 || number == 4) return {true, number - 3};
+  if (number >= 13) return {true, number - 11};
+  if (number <= 2) return {false, number - 1};
+  return {false, number - 3};
+}
+
+// The star icons: star, grey star, empty star. Systems up to 4.2 had their own.
+constexpr UINT kStarIcons[3] = {289, 290, 288};
+constexpr UINT kOldStarIcons[3] = {296, 299, 297};
+
+// The icons in load order with the number each one takes; resource 0 stands
+// for the star set's picture at setIndex.
+struct IconSource {
+  UINT resource;  // 0: from the star set
+  int setIndex;
+  int number;
+};
+constexpr IconSource kIcons[APPICON_COUNT] = {
+    {292, 0, 1},  {293, 0, 3},  {291, 0, 5},  {0, 0, 6},    {0, 1, 4},    {0, 2, 2},    {245, 0, 7},  {244, 0, 8},
+    {247, 0, 9},  {246, 0, 10}, {230, 0, 11}, {142, 0, 12}, {295, 0, 13}, {294, 0, 14}, {203, 0, 15},
+};
+
+// Systems up to 4.2 draw their own stars; an unreadable version counts as new.
+bool UsesOldStarIcons() {
+  OSVERSIONINFO version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+  if (!GetVersionEx(&version)) return false;
+  return version.dwMajorVersion < 4 || (version.dwMajorVersion == 4 && version.dwMinorVersion <= 2);
+}
+
+// The box behind a closed context's sign: a pale red.
+constexpr COLORREF kClosedSignColor = RGB(255, 226, 226);
+
 }  // namespace
 
 CAppContext::CAppContext() : m_pUi(&DefaultUi()) {
   GetLog()->Write(u"CAppContext::CAppContext()");
   m_bHighResolution = IsVGAScreen() ? 1 : 0;
+  CreateDrawingObjects();
   m_nFindMessage = RegisterWindowMessage(kFindMessageName);
   GetLog()->Write(u"Registered find message = 0x%.8x", m_nFindMessage);
   SetModelHost(this);
@@ -98,11 +166,73 @@ void CAppContext::Release() {
   Guarded(u"per-file settings", [this] { delete m_pDatabaseConfig; });
   m_pDatabaseConfig = nullptr;
   m_szFindText[0] = 0;
-  // (drawing) brushes, pen, image lists and icons are freed here.
+  Guarded(u"drawing objects", [this] {
+    for (CGdiObject* object : std::initializer_list<CGdiObject*>{&m_brBackground, &m_brText, &m_penBackground,
+                                                                 &m_brTitle, &m_penClosedSign, &m_brClosedSign})
+      object->DeleteObject();
+  });
+  Guarded(u"images", [this] { ReleaseImages(); });
   ReleaseData(TRUE);
   DeleteUndoManager();
   CloseLoadThread();
   m_settings.Release();
+}
+
+// --- drawing resources ---
+
+void CAppContext::CreateDrawingObjects() {
+  m_brBackground.CreateSysColorBrush(COLOR_WINDOW);
+  m_brText.CreateSysColorBrush(COLOR_WINDOWTEXT);
+  m_penBackground.CreatePen(PS_SOLID, 1, SYS_COLOR_INDEX_FLAG | COLOR_WINDOW);
+  m_brTitle.CreateSysColorBrush(COLOR_BTNFACE);
+  m_penClosedSign.CreatePen(PS_SOLID, 1, kClosedSignColor);
+  m_brClosedSign.CreateSolidBrush(kClosedSignColor);
+}
+
+void CAppContext::LoadImages() {
+  if (GetImageList(IMAGELIST_CHECKS)->GetSafeHandle() != nullptr) return;
+  for (const ImageListSource& source : kImageLists) {
+    UINT bitmap = m_bHighResolution ? source.highBitmap : source.normalBitmap;
+    int width = m_bHighResolution ? source.highWidth : source.normalWidth;
+    if (!GetImageList(source.number)->Create(bitmap, width, 0, CLR_DEFAULT))
+      GetLog()->Error(u"Image list %i: bitmap %u cannot be loaded (%u).", source.number, bitmap, GetLastError());
+  }
+
+  const UINT* stars = UsesOldStarIcons() ? kOldStarIcons : kStarIcons;
+  for (const IconSource& source : kIcons) {
+    UINT resource = source.resource ? source.resource : stars[source.setIndex];
+    HICON icon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(resource));
+    if (!icon) GetLog()->Error(u"Icon %u cannot be loaded (%u).", resource, GetLastError());
+    if (source.number == APPICON_STAR) GetLog()->Write(u"IconStar: 0x%.8x", HandleForLog(icon));
+    (source.number == APPICON_COUNT ? m_hLastIcon : m_hIcons[source.number - 1]) = icon;
+  }
+}
+
+void CAppContext::ReleaseImages() {
+  for (CImageList& list : m_firstGroup) list.DeleteImageList();
+  for (CImageList& list : m_secondGroup) list.DeleteImageList();
+  for (HICON& icon : m_hIcons) {
+    if (icon) DestroyIcon(icon);
+    icon = nullptr;
+  }
+  if (m_hLastIcon) DestroyIcon(m_hLastIcon);
+  m_hLastIcon = nullptr;
+}
+
+CImageList* CAppContext::GetImageList(int number) {
+  if (number < 1 || number > IMAGELIST_COUNT) return nullptr;
+  ImageListSlot slot = SlotOf(number);
+  return slot.firstGroup ? &m_firstGroup[slot.index] : &m_secondGroup[slot.index];
+}
+
+HICON CAppContext::GetIcon(int number) const {
+  if (number < 1 || number > APPICON_COUNT) return nullptr;
+  return number == APPICON_COUNT ? m_hLastIcon : m_hIcons[number - 1];
+}
+
+HICON CAppContext::GetGoalIcon(BOOL completed, BOOL large) const {
+  if (large) return GetIcon(completed ? APPICON_GOAL_DONE_LARGE : APPICON_GOAL_LARGE);
+  return GetIcon(completed ? APPICON_GOAL_DONE_SMALL : APPICON_GOAL_SMALL);
 }
 
 // --- provider and lists ---

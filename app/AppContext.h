@@ -12,8 +12,10 @@
 // list, the wait cursor, the messages to the main frame) goes through a
 // replaceable IAppContextUi, so that tests can answer the dialogs.
 //
-// The shared image lists, icons, brushes, pen and the screen orientation
-// come with the drawing code; their places are marked below.
+// It also keeps the drawing resources the task lists and dialogs share: the
+// brushes and pens (made with the context), the twenty image lists and
+// fifteen icons (LoadImages, once; numbered as the pages use them), and the
+// screen orientation.
 //
 // Thread rules: the user-interface thread, except that the loading worker
 // fills new lists (not yet the context's) and may call SetDataLoadThread, and
@@ -22,9 +24,13 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/ScreenOrientation.h"
 #include "model/ModelHost.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
+#include "platform/gui/gdi/Brush.h"
+#include "platform/gui/gdi/ImageList.h"
+#include "platform/gui/gdi/Pen.h"
 #include "platform/system/Handle.h"
 
 #include <atomic>
@@ -64,6 +70,56 @@ constexpr int PROVIDER_TYPE_NONE = 0;
 constexpr int PROVIDER_TYPE_CDB = 1;     // "cdb31", "cdb30"
 constexpr int PROVIDER_TYPE_SQLITE = 2;  // "sqlite3"
 constexpr int PROVIDER_TYPE_MSSQL = 3;   // "mssql"
+
+// The shared image lists by number (GetImageList). Each is made from a
+// bitmap resource; on a high-resolution screen from a second bitmap with
+// pictures twice as wide, where the comment gives two widths.
+enum AppImageList {
+  IMAGELIST_SMALL_CHECKS = 1,  // 8/16: empty, check box, checked box, folder, open folder
+  IMAGELIST_CHECKS = 2,        // 16/32: the same and the recurring check box
+  IMAGELIST_LINK = 3,          // 16/32: one link
+  IMAGELIST_PROPERTIES = 4,    // 16/32: information, document, alarm clock, link, exclamation
+                               // mark, target, weight, calendar, note (the property tabs)
+  IMAGELIST_SMALL_SIGNS = 5,   // 8/16: empty, note, lock, grey note
+  IMAGELIST_SIGNS = 6,         // 16/32: the same
+  IMAGELIST_BELLS_8 = 7,       // reminder bells: active, disabled
+  IMAGELIST_BELLS_16 = 8,
+  IMAGELIST_BELLS_32 = 9,
+  IMAGELIST_STARS_8 = 10,      // stars: empty, set, grey
+  IMAGELIST_STARS_16 = 11,
+  IMAGELIST_STARS_32 = 12,
+  IMAGELIST_DROP_ARROW = 13,   // 16/32: down, up
+  IMAGELIST_BLACK_ARROWS = 14, // 16/32: down, up
+  IMAGELIST_MORE_BUTTON = 15,  // 45/90: closed, open
+  IMAGELIST_UP_DOWN = 16,      // 16/32: pressed, normal
+  IMAGELIST_POINTER = 17,      // 16: green pointer triangle
+  IMAGELIST_BLANK = 18,        // 16: one blank picture
+  IMAGELIST_PERIOD_LOCK = 19,  // 16/32, twice as tall: the lock of the date period
+  IMAGELIST_MOVE_ARROWS = 20,  // 16/32: up, up disabled, down, down disabled
+  IMAGELIST_COUNT = 20
+};
+
+// The shared icons by number (GetIcon), named after what our pictures show.
+// Icons 2, 4 and 6 are the star set; systems up to 4.2 have their own
+// pictures of it. Icons 7 to 10 are the weekly-goal icons of the task rows.
+enum AppIcon {
+  APPICON_RECURRENCE = 1,
+  APPICON_STAR_EMPTY = 2,  // the set's third
+  APPICON_RECURRENCE_GREY = 3,
+  APPICON_STAR_GREY = 4,   // the set's second
+  APPICON_ZOOM = 5,
+  APPICON_STAR = 6,        // the set's first
+  APPICON_GOAL_SMALL = 7,
+  APPICON_GOAL_DONE_SMALL = 8,
+  APPICON_GOAL_LARGE = 9,
+  APPICON_GOAL_DONE_LARGE = 10,
+  APPICON_ALARM_CLOCK = 11,
+  APPICON_CALENDAR = 12,
+  APPICON_ZOOM_IN = 13,
+  APPICON_ZOOM_OUT = 14,
+  APPICON_PROGRAM = 15,
+  APPICON_COUNT = 15
+};
 
 class CAppContext : public IModelHost {
  public:
@@ -154,6 +210,34 @@ class CAppContext : public IModelHost {
   BOOL GetContextsPanelMode() const { return m_bContextsPanelMode; }
   void SetContextsPanelMode(BOOL dependencies) { m_bContextsPanelMode = dependencies ? 1 : 0; }
   BOOL IsHighResolution() const { return m_bHighResolution; }
+  // The item font's size (a negative pixel height) and the style the
+  // dialogs pass to FormatDuration; both are the settings'.
+  int GetItemFontHeight() const { return m_settings.m_nItemFontSize; }
+  int GetDurationStyle() const { return m_settings.m_nDurationTextStyle; }
+
+  // --- drawing resources ---
+  // Makes the image lists and icons; nothing when they exist already.
+  void LoadImages();
+  // List 1..IMAGELIST_COUNT; null for another number. Empty until LoadImages.
+  CImageList* GetImageList(int number);
+  // Icon 1..APPICON_COUNT; null for another number or before LoadImages.
+  HICON GetIcon(int number) const;
+  // Check states (empty, check box, checked box, folder, open folder).
+  CImageList* GetCheckStateImageList(BOOL large) { return GetImageList(large ? IMAGELIST_CHECKS : IMAGELIST_SMALL_CHECKS); }
+  // Picture 2 of these is the sign of a closed context.
+  CImageList* GetClosedSignImageList(BOOL large) { return GetImageList(large ? IMAGELIST_SIGNS : IMAGELIST_SMALL_SIGNS); }
+  // Picture 0 is the lock sign of the date period.
+  CImageList* GetLockSignImageList() { return GetImageList(IMAGELIST_PERIOD_LOCK); }
+  // The tab pictures of the property dialogs.
+  CImageList* GetTabImageList() { return GetImageList(IMAGELIST_PROPERTIES); }
+  HICON GetGoalIcon(BOOL completed, BOOL large) const;
+  CBrush& GetBackgroundBrush() { return m_brBackground; }
+  CBrush& GetTextBrush() { return m_brText; }
+  CPen& GetBackgroundPen() { return m_penBackground; }
+  CBrush& GetTitleBrush() { return m_brTitle; }
+  CPen& GetClosedSignPen() { return m_penClosedSign; }
+  CBrush& GetClosedSignBrush() { return m_brClosedSign; }
+  CScreenOrientation& GetScreenOrientation() { return m_orientation; }
 
   // --- the user interface it reaches (null restores the default) ---
   void SetUi(IAppContextUi* ui);
@@ -177,9 +261,10 @@ class CAppContext : public IModelHost {
   void ResetPageState();
   void CloseLoadThread();
   void DeleteUndoManager();
+  void CreateDrawingObjects();
+  void ReleaseImages();
 
-  // Field order follows the shared-state table; the drawing resources are
-  // only marked.
+  // Field order follows the shared-state table.
   LONG m_nOutlineItemID = -1;
   CTodoItem* m_pImportExportItem = nullptr;
   LONG m_nTodoItemID = 0;
@@ -200,20 +285,28 @@ class CAppContext : public IModelHost {
   BOOL m_bPlacesPageContextsChanged = 0;
   BOOL m_outlineViewFlags[OUTLINE_FLAG_COUNT] = {};
   BOOL m_bRestoreSelection = 0;
-  // (drawing) background brush, text brush, background pen, image lists of
-  // the first group and the last icon go here.
+  CBrush m_brBackground;  // system window colour
+  CBrush m_brText;        // system window-text colour
+  CPen m_penBackground;   // 1 pixel, system window colour
+  CImageList m_firstGroup[10];  // lists 3, 4 and 13 to 20
+  HICON m_hLastIcon = nullptr;  // icon 15
   BOOL m_bDueDateTapped = 0;
   BOOL m_bContextsPanelMode = 0;
-  // (drawing) the screen orientation goes here.
+  CScreenOrientation m_orientation;
   BOOL m_bHighResolution = 0;
   CDataProvider* m_pProvider = nullptr;
   CUndoManager* m_pUndoManager = nullptr;
-  // (drawing) image lists of the second group and the 14 icons go here.
+  CImageList m_secondGroup[10];  // lists 1, 2 and 5 to 12
+  HICON m_hIcons[APPICON_COUNT - 1] = {};
   std::atomic<LONG> m_nDataBeingLoaded{0};
   std::mutex m_loadThreadLock;
   HANDLE m_hLoadThread = nullptr;  // owned duplicate
 
   IAppContextUi* m_pUi = nullptr;
+  // Used by the dialogs only.
+  CBrush m_brTitle;        // behind title fields
+  CPen m_penClosedSign;    // the box behind a closed context's sign
+  CBrush m_brClosedSign;
 };
 
 // The one context of the process, made on first use.

@@ -1,0 +1,105 @@
+// The notify window's protocol: the WM_COPYDATA request codes that other
+// processes of the user send to "VBQ_Notify_Class", the sync modes, and the
+// byte layout of every request block, with a reader that checks a block's
+// size against its layout before anything is read.
+//
+// Blocks are little-endian; every file field holds 260 UTF-16 units, a path
+// ended by its zero. Layouts (offsets in bytes):
+//
+//   FILE (528; 123 124 125 138)   0 u32 version | 4 u32 parameter (sync mode) | 8 file
+//   FILE_STAMP (536; 126 127 128 135)
+//                                 0 u32 version | 4 file | 524 reserved | 528 i64 stamp
+//   GETPLACES (1048; 136)         0 u32 version | 4 file | 524 answer file | 1044 u32 hidden too
+//   GETROOTITEMS (1044; 137)      0 u32 version | 4 file | 524 answer file
+//   ADDTASK (12 + records; 129)   0 u32 version 1..3 | 4 i32 parent (<1: "<Inbox>") |
+//                                 8 u32 parent's contexts | 12 TodoItemRecord,
+//                                 [v2+] note record or i32 -1, [v3+] reminder record or i32 -1
+//   OPEN_FILE (130)               a command line, UTF-16 with its terminating zero
+//   REM_DISMISS (532; 250)        0 u32 version | 4 i32 reminder | 8 i32 to-do item | 12 file
+//   REM_UPDATE (528 + n; 251)     0 u32 version | 4 file | 524 u32 n | 528 reminder record (n bytes)
+//   REM_GETLIST (1056; 252)       0 u32 version | 4 file | 524 answer file | 1044 reserved | 1048 i64 stamp
+//   REM_TODO (1048; 253)          0 u32 version | 4 file | 524 i32 to-do item | 528 answer file
+//
+// A block shorter than its layout, a file field without its zero or a record
+// that runs past the block is malformed: the window answers 0 (E_INVALIDARG
+// for MSG_ADD_TASK, whose answer is an HRESULT) and changes nothing.
+//
+// Thread rules: constants and a reader over a caller's buffer; any thread.
+#pragma once
+
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+#include <cstring>
+
+// Request codes (COPYDATASTRUCT::dwData).
+constexpr ULONG_PTR MSG_SYNC_START = 123;
+constexpr ULONG_PTR MSG_SYNC_END = 124;
+constexpr ULONG_PTR MSG_FILE_IN_USE = 125;
+constexpr ULONG_PTR MSG_FILE_HAS_MODS = 126;
+constexpr ULONG_PTR MSG_GET_TIMESTAMP = 127;
+constexpr ULONG_PTR MSG_GET_TIMESTAMP_HI = 128;
+constexpr ULONG_PTR MSG_ADD_TASK = 129;
+constexpr ULONG_PTR MSG_OPEN_FILE = 130;
+constexpr ULONG_PTR MSG_SET_TIMESTAMP = 135;
+constexpr ULONG_PTR LP_GETPLACES_MESSAGE_DATA = 136;
+constexpr ULONG_PTR LP_GETROOTITEMS_MESSAGE_DATA = 137;
+constexpr ULONG_PTR MSG_GET_OPENFILETYPE = 138;
+constexpr ULONG_PTR REM_DISMISS_REMINDER = 250;
+constexpr ULONG_PTR REM_UPDATE_REMINDER = 251;
+constexpr ULONG_PTR LP_REM_GETLIST_MESSAGE_DATA = 252;
+constexpr ULONG_PTR REM_GET_TODO_ITEM = 253;
+
+// Sync modes (the parameter of MSG_SYNC_START and MSG_SYNC_END).
+constexpr DWORD SYNC_GET = 234;
+constexpr DWORD SYNC_APPLY = 235;
+constexpr DWORD SYNC_APPLY_NO_RELOAD = 236;
+constexpr DWORD SYNC_GET_FORCE_RELOAD = 237;
+
+constexpr int NOTIFY_PATH_CHARS = 260;
+constexpr DWORD NOTIFY_PATH_BYTES = NOTIFY_PATH_CHARS * 2;
+
+constexpr DWORD FILE_MESSAGE_DATA_SIZE = 528;
+constexpr DWORD FILE_STAMP_MESSAGE_DATA_SIZE = 536;
+constexpr DWORD GETPLACES_MESSAGE_DATA_SIZE = 1048;
+constexpr DWORD GETROOTITEMS_MESSAGE_DATA_SIZE = 1044;
+constexpr DWORD ADDTASK_MESSAGE_DATA_HEADER = 12;
+constexpr DWORD REM_DISMISS_MESSAGE_DATA_SIZE = 532;
+constexpr DWORD REM_UPDATE_MESSAGE_DATA_HEADER = 528;
+constexpr DWORD REM_GETLIST_MESSAGE_DATA_SIZE = 1056;
+constexpr DWORD REM_TODO_MESSAGE_DATA_SIZE = 1048;
+
+// The fixed size of a request's block; 0 for the variable ones (129, 130,
+// 251 check their own bounds) and for unknown codes.
+DWORD NotifyBlockSize(ULONG_PTR code);
+
+// Reads fields of a received block; every read checks the bounds and answers
+// false instead of reading past the block.
+class CNotifyBlock {
+ public:
+  CNotifyBlock(const void* data, DWORD size) : m_data(static_cast<const BYTE*>(data)), m_size(data ? size : 0) {}
+
+  DWORD Size() const { return m_size; }
+  const BYTE* At(DWORD offset) const { return m_data + offset; }
+  bool Has(DWORD offset, DWORD count) const { return offset <= m_size && count <= m_size - offset; }
+
+  bool U32(DWORD offset, DWORD* value) const { return Read(offset, value); }
+  bool I32(DWORD offset, LONG* value) const { return Read(offset, value); }
+  bool I64(DWORD offset, LONGLONG* value) const { return Read(offset, value); }
+  // A 260-unit file field, up to its zero; false without a zero inside the field.
+  bool Path(DWORD offset, CString* path) const;
+  // UTF-16 text from offset up to its zero; false without a zero in the block.
+  bool Text(DWORD offset, CString* text) const;
+
+ private:
+  template <typename T>
+  bool Read(DWORD offset, T* value) const {
+    if (!Has(offset, sizeof(T))) return false;
+    std::memcpy(value, m_data + offset, sizeof(T));
+    return true;
+  }
+  bool Units(DWORD offset, DWORD maxUnits, CString* text) const;
+
+  const BYTE* m_data;
+  DWORD m_size;
+};

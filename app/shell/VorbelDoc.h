@@ -1,0 +1,155 @@
+// CVorbelDoc: the main program's document. It keeps no data of its own: the
+// open file's store and lists live in the application context. It creates the
+// store for a file, opens and loads it (on a worker behind the progress
+// window), hands store and lists to the context and gives the old ones back;
+// it serves File New, open, Save As, close and the refresh command, refuses
+// files it cannot use and reports database failures. Main thread, except the
+// load and copy workers, which touch only their own parameter block; the
+// main thread waits for a worker to have left before it reads the block,
+// answering messages sent from other threads and processes meanwhile.
+//
+// A file is opened only under its data-file lock, and the data-being-loaded
+// flag of the context is set for every open as for a reload. Save As opens
+// the copy on a store of its own and keeps the open file until that worked.
+// The boxes and file dialogs are the platform's (answerable through its
+// answering hook); the support report goes to the Info dialog unless
+// SetReportViewer put something else there; what the pages are told goes
+// through the context's IAppContextUi.
+#pragma once
+
+#include "platform/base/String.h"
+#include "platform/gui/Document.h"
+
+#include <functional>
+
+class CDataProvider;
+class CMainFrame;
+class CPlaceItems;
+class CTodoTree;
+class CTodoViewIndexItems;
+
+// The refresh command (File menu); the notify window posts it too.
+constexpr UINT ID_FILE_REFRESH = 32901;
+
+// The document's texts (resources/vorbel/document_strings.rc).
+constexpr UINT IDS_CREATE_DATAFILE = 65030;
+constexpr UINT IDS_DESKTOP_FILE = 65171;
+constexpr UINT IDS_OPEN_ERROR_CAPTION = 65172;
+constexpr UINT IDS_INVALID_FILE = 65175;
+constexpr UINT IDS_INVALID_FORMAT_CAPTION = 65176;
+constexpr UINT IDS_NEW_TASK = 65206;
+constexpr UINT IDS_ADOCE_MISSING = 65209;
+constexpr UINT IDS_ADOCE_DOWNLOAD = 65210;
+constexpr UINT IDS_SQLCE_MISSING = 65373;
+// The data-file lock stayed with another program through every try.
+constexpr UINT IDS_DATAFILE_LOCKED = 65420;
+// File New's final name is an existing file the save dialog did not ask about.
+constexpr UINT IDS_REPLACE_EXISTING = 65421;
+
+// What CheckDataFile found a file to be.
+struct PROGRESS_THREAD_INFO;
+
+struct DATA_FILE_KIND {
+  BOOL bDesktop = FALSE;
+  BOOL bCDB = FALSE;
+  BOOL bSQLite = FALSE;
+  BOOL bSQLCe = FALSE;
+};
+
+class CVorbelDoc : public CDocument {
+  DECLARE_DYNCREATE(CVorbelDoc)
+
+ public:
+  CVorbelDoc();
+  ~CVorbelDoc() override;
+
+  BOOL OnNewDocument() override;
+  BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+  BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
+  void OnCloseDocument() override;
+  // A refused open keeps the path of the file that stays open.
+  void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
+
+  // Closes the open data as the rest of the program sees it.
+  void DoCloseDocument(BOOL bReleaseProvider, BOOL bSaveConfig);
+
+  // Open and load under the data-file lock (see OpenAndLoad), with the
+  // data-being-loaded flag set; when the lock stays taken through every try,
+  // HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION) with the store's error text set.
+  static HRESULT OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CTodoTree* pTree,
+                                   CPlaceItems* pPlaces, CTodoViewIndexItems* pViewOrder, BOOL bNewFile,
+                                   BOOL bShowRefusal);
+  // S_FALSE when the file is refused, the open's result when it fails, else
+  // the load's result.
+  static HRESULT OpenAndLoad(CDataProvider* pProvider, LPCTSTR path, CTodoTree* pTree, CPlaceItems* pPlaces,
+                             CTodoViewIndexItems* pViewOrder, BOOL bNewFile, BOOL bShowRefusal);
+  static HRESULT CreateFirstTask(CDataProvider* pProvider);
+  static HRESULT DoLoadData(CDataProvider* pProvider, CTodoTree* pTree, CPlaceItems* pPlaces,
+                            CTodoViewIndexItems* pViewOrder);
+  static HRESULT LoadData(CDataProvider* pProvider, CTodoTree* pTree, CPlaceItems* pPlaces,
+                          CTodoViewIndexItems* pViewOrder);
+
+  static BOOL CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* pKind = nullptr);
+  static HRESULT CreateDefaultDataFile(LPCTSTR path, LPCTSTR login, LPCTSTR password, BOOL bReportErrors,
+                                       BOOL bADOCE31, BOOL bSQLite, BOOL bSQLCe);
+  static void ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbHandled = nullptr);
+
+  // Process-wide flags: a file was opened or created at least once; the last
+  // load failed (the next end of a device sync forces a reload).
+  static BOOL IsDataFileOpened();
+  static BOOL GetLastLoadFailed();
+  static void SetLastLoadFailed(BOOL bFailed);
+
+  // The data-file lock's number of one-second tries (tests lower it). When
+  // they run out the open fails: a file is never opened, upgraded or written
+  // without the lock.
+  static constexpr int kDefaultLockTries = 43200;
+  static void SetLockTries(int nTries);
+  static int GetLockTries();
+
+  // Shows the support report of ReportDataError; the default is the Info
+  // dialog. Tests put a function here; an empty one restores the default.
+  static void SetReportViewer(std::function<void(LPCTSTR text)> viewer);
+  // Clears both process-wide flags (tests).
+  static void ResetProcessFlags();
+
+  void OnFileRefresh();
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // The three lists a load fills; they belong to whoever made them until
+  // HandToContext gives them (and the store) to the application context.
+  struct LoadedLists {
+    CTodoTree* pTree = nullptr;
+    CPlaceItems* pPlaces = nullptr;
+    CTodoViewIndexItems* pViewOrder = nullptr;
+    static LoadedLists Make();
+    void Delete();
+    void HandToContext(CDataProvider* pProvider);
+  };
+
+  // Runs proc(block) on a worker behind the progress window titled
+  // `caption` and returns once the worker has left; FALSE (nothing run) when
+  // no worker could be started. `info` lies inside the block.
+  static BOOL RunBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption);
+  // The frame of the program, or null (no frame, or not ours).
+  static CMainFrame* GetMainFrame();
+  // TRUE when the program had a main window and it is gone now.
+  static BOOL IsMainWindowGone();
+  // The result for a store the factory could not build.
+  static HRESULT StoreNotAvailable();
+  // A second store of the same engine as `pProvider`.
+  static CDataProvider* CreateStoreLike(CDataProvider* pProvider);
+  // The store's last error text ("" without a store).
+  static CString LastErrorText(CDataProvider* pProvider);
+  // Asks whether the existing file at `path` may be replaced.
+  static BOOL ConfirmReplace(LPCTSTR path);
+
+  BOOL m_bRefusedOpen = FALSE;
+};
+
+// For the data-error report (StorageReport.cpp).
+BOOL IsFolderWritable(LPCTSTR folder);
+CString GetStorageReport(LPCTSTR volume);
