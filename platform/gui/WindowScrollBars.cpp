@@ -8,6 +8,7 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/Timer.h"
 #include "platform/gui/WindowTable.h"
 #include "platform/gui/controls/Control.h"
 #include "platform/gui/controls/ControlMessages.h"
@@ -85,6 +86,32 @@ struct BarPress {
 };
 BarPress g_press;  // guarded by WindowLock()
 
+// A held arrow or track repeats its step, after a pause and then steadily,
+// while the pen stays on that part (paging stops when the thumb reaches it).
+constexpr UINT_PTR kRepeatTimer = 0x5342;
+constexpr UINT kRepeatPauseMs = 400;
+constexpr UINT kRepeatPaceMs = 100;
+
+void RepeatStep(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  int bar = -1, code = -1;
+  {
+    std::lock_guard lock(WindowLock());
+    WindowObject* w = FindWindowObject(hwnd);
+    ScrollBarLayout layout;
+    if (w && w->tracking.bar >= 0 && LayoutOf(*w, w->tracking.bar, &layout)) {
+      bar = w->tracking.bar;
+      Part part = layout.PartAt(w->tracking.last, w->bars[bar].pos);
+      if (static_cast<int>(part) == w->tracking.part) code = ScrollBarLayout::CodeOf(part);
+    }
+  }
+  if (bar < 0) {
+    KillTimer(hwnd, kRepeatTimer);
+    return;
+  }
+  SetTimer(hwnd, kRepeatTimer, kRepeatPaceMs, RepeatStep);
+  if (code >= 0) Tell(hwnd, bar, code);
+}
+
 }  // namespace
 
 UINT RouteScrollBarMouse(HWND* target, UINT message, POINT screenPt, WPARAM* hit, LPARAM* lParam) {
@@ -137,11 +164,13 @@ LRESULT TrackScrollBarMouse(HWND hwnd, UINT message, WPARAM hit, LPARAM lParam) 
       Part part = s.disabled ? Part::kNone : layout.PartAt(pt, s.pos);
       if (part == Part::kNone) return 0;
       RECT thumb = layout.ThumbRect(s.pos);
-      t = ScrollBarTracking{bar, static_cast<int>(part), layout.Along(pt) - layout.Along({thumb.left, thumb.top}), s.pos};
+      t = ScrollBarTracking{bar, static_cast<int>(part), layout.Along(pt) - layout.Along({thumb.left, thumb.top}), s.pos,
+                            pt};
       if (part != Part::kThumb) code = ScrollBarLayout::CodeOf(part);
     } else if (t.bar != bar) {
       return 0;
     } else if (message == WM_NCMOUSEMOVE) {
+      t.last = pt;
       if (t.part != static_cast<int>(Part::kThumb)) return 0;
       RECT track = layout.Track();
       int next = layout.PosAt(layout.Along(pt) - t.grab - layout.Along({track.left, track.top}));
@@ -159,6 +188,8 @@ LRESULT TrackScrollBarMouse(HWND hwnd, UINT message, WPARAM hit, LPARAM lParam) 
     }
   }
   if (message == WM_NCLBUTTONDOWN) SetCapture(hwnd);
+  if (message == WM_NCLBUTTONDOWN && code >= 0) SetTimer(hwnd, kRepeatTimer, kRepeatPauseMs, RepeatStep);
+  if (end) KillTimer(hwnd, kRepeatTimer);
   if (end && GetCapture() == hwnd) ReleaseCapture();
   RedrawBars(hwnd);
   if (code >= 0) Tell(hwnd, bar, code, pos);

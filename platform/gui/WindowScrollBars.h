@@ -3,7 +3,8 @@
 // the client area, as the frame is. Taps on them arrive as non-client mouse
 // messages (WM_NCLBUTTONDOWN with HTVSCROLL / HTHSCROLL, then WM_NCMOUSEMOVE
 // and WM_NCLBUTTONUP until the button comes up), which DefWindowProc turns
-// into WM_VSCROLL / WM_HSCROLL: line and page steps at once, SB_THUMBTRACK
+// into WM_VSCROLL / WM_HSCROLL: line and page steps at once (repeating while
+// held on the arrow or the track), SB_THUMBTRACK
 // while the thumb is dragged, SB_THUMBPOSITION where it is let go, and
 // SB_ENDSCROLL at the end of every gesture. The bars never move by
 // themselves: the window sets the position it settles on.

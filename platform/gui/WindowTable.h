@@ -41,6 +41,7 @@ struct ScrollBarTracking {
   int part = 0;  // ScrollBarLayout::Part
   int grab = 0;  // where in the thumb it was taken
   int trackPos = 0;
+  POINT last{};  // where the pen is, in window coordinates
 };
 
 // Private class style: the class's windows draw their own scroll bars inside

@@ -6,10 +6,13 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/system/Thread.h"
+#include "platform/system/TickCount.h"
 #include "tests/platform/TapSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -136,6 +139,26 @@ TEST_F(WindowScrollBarTest, TapsOnTheArrowsAndTheTrackAskTheWindowToScroll) {
   Press(FromBottomRight(bar_ / 2, bar_ / 2));
   Release(FromBottomRight(bar_ / 2, bar_ / 2));
   EXPECT_TRUE(notes_.empty());
+}
+
+TEST_F(WindowScrollBarTest, AHeldArrowRepeatsUntilLetGo) {
+  SetRange(SB_VERT, 999, 200);
+  PumpMessages();
+  POINT arrow = FromBottomRight(bar_ / 2, bar_ / 2);
+  Press(arrow);
+  auto lines = [&] { return std::count(notes_.begin(), notes_.end(), ScrollNote{WM_VSCROLL, SB_LINEDOWN, 0}); };
+  const DWORD start = GetTickCount();
+  while (lines() < 3 && GetTickCount() - start < 10000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    PumpMessages();
+  }
+  Release(arrow);
+  EXPECT_GE(lines(), 3);
+  size_t held = notes_.size();
+  EXPECT_EQ(notes_.back().code, SB_ENDSCROLL);
+  Sleep(150);  // past a step: the repeat has stopped
+  PumpMessages();
+  EXPECT_EQ(notes_.size(), held);
 }
 
 TEST_F(WindowScrollBarTest, DraggingTheThumbTracksThenSetsThePosition) {
