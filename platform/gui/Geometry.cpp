@@ -32,7 +32,7 @@ RECT ScreenRectOf(const WindowObject& w) {
 
 RECT ClientRectOnScreen(const WindowObject& w) {
   RECT r = ScreenRectOf(w);
-  RECT in = ClientInsets(w.style, w.exStyle);
+  RECT in = ClientInsets(w);
   r.left += in.left;
   r.top += in.top;
   r.right = std::max(r.left, r.right - in.right);
@@ -139,8 +139,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         siblings.insert(it == siblings.end() ? siblings.begin() : it + 1, hwnd);
       }
     }
-    RECT in = ClientInsets(w->style, w->exStyle);
+    RECT in = ClientInsets(*w);
     client = SIZE{std::max<LONG>(0, r.right - r.left - in.left - in.right), std::max<LONG>(0, r.bottom - r.top - in.top - in.bottom)};
+    // A changed frame (scroll bars shown or hidden) can change the client area alone.
+    if ((flags & SWP_FRAMECHANGED) && (client.cx != w->reportedClient.cx || client.cy != w->reportedClient.cy)) sized = true;
+    if (sized) w->reportedClient = client;
     origin = POINT{r.left + in.left, r.top + in.top};
     topLevel = !w->parent;
     ownThread = w->threadId == GetCurrentThreadId();

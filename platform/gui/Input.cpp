@@ -6,6 +6,7 @@
 #include "platform/gui/ThreadQueue.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowScrollBars.h"
 #include "platform/gui/WindowTable.h"
 
 #include <array>
@@ -60,6 +61,13 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   }
   if (!target) target = WindowFromPoint(screenPt);
   if (!target) return nullptr;
+  WPARAM hit = 0;
+  LPARAM where = 0;
+  if (UINT nc = RouteScrollBarMouse(&target, message, screenPt, &hit, &where); nc != message) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) SetKeyDown(VK_LBUTTON, message != WM_LBUTTONUP);
+    PostMessage(target, nc, hit, where);
+    return target;
+  }
   POINT client = screenPt;
   ScreenToClient(target, &client);
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK) {

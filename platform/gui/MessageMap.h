@@ -182,6 +182,10 @@
 #define ON_WM_DRAWITEM() AFX_WM(WM_DRAWITEM, _p->OnDrawItem((int)_c.wParam, (LPDRAWITEMSTRUCT)_c.lParam); AFX_RESULT(TRUE);)
 #define ON_WM_MEASUREITEM() \
   AFX_WM(WM_MEASUREITEM, _p->OnMeasureItem((int)_c.wParam, (LPMEASUREITEMSTRUCT)_c.lParam); AFX_RESULT(TRUE);)
+#define ON_WM_COMPAREITEM() \
+  AFX_WM(WM_COMPAREITEM, AFX_RESULT(_p->OnCompareItem((int)_c.wParam, (LPCOMPAREITEMSTRUCT)_c.lParam));)
+#define ON_WM_DELETEITEM() \
+  AFX_WM(WM_DELETEITEM, _p->OnDeleteItem((int)_c.wParam, (LPDELETEITEMSTRUCT)_c.lParam); AFX_RESULT(TRUE);)
 #define ON_WM_INITMENUPOPUP()                                                                       \
   AFX_WM(WM_INITMENUPOPUP, _p->OnInitMenuPopup(CMenu::FromHandle((HMENU)_c.wParam), LOWORD(_c.lParam), \
                                                (BOOL)HIWORD(_c.lParam));)

@@ -1,6 +1,7 @@
 #include "platform/gui/ScrollView.h"
 
 #include "platform/gui/MessageMap.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/Painting.h"
 
 #include <algorithm>
@@ -27,7 +28,24 @@ void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizeP
   m_lineDev = sizeLine;
   if (m_lineDev.cx <= 0) m_lineDev.cx = std::max<LONG>(m_pageDev.cx / 10, 1);
   if (m_lineDev.cy <= 0) m_lineDev.cy = std::max<LONG>(m_pageDev.cy / 10, 1);
+  UpdateBars();
   ScrollToPosition(m_ptPos);  // the position stays inside the new sizes
+}
+
+void CScrollView::UpdateBars() {
+  if (!m_hWnd || m_bInsideUpdate || m_nMapMode == 0) return;
+  m_bInsideUpdate = true;
+  // Twice: a bar that appears narrows the other direction's page.
+  for (int round = 0; round < 2; ++round) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, std::max<int>(m_totalDev.cx - 1, 0), static_cast<UINT>(client.right), 0, 0};
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &h, TRUE);
+    ::GetClientRect(m_hWnd, &client);
+    SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, std::max<int>(m_totalDev.cy - 1, 0), static_cast<UINT>(client.bottom), 0, 0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &v, TRUE);
+  }
+  m_bInsideUpdate = false;
 }
 
 void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const {
@@ -57,7 +75,11 @@ BOOL CScrollView::OnScrollBy(CSize sizeScroll, BOOL bDoScroll) {
   if (bDoScroll) {
     int dx = m_ptPos.x - target.x, dy = m_ptPos.y - target.y;
     m_ptPos = target;
-    if (m_hWnd) ::ScrollWindowEx(m_hWnd, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN);
+    if (m_hWnd) {
+      ::SetScrollPos(m_hWnd, SB_HORZ, m_ptPos.x, TRUE);
+      ::SetScrollPos(m_hWnd, SB_VERT, m_ptPos.y, TRUE);
+      ::ScrollWindowEx(m_hWnd, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN);
+    }
   }
   return TRUE;
 }
@@ -90,6 +112,7 @@ void CScrollView::OnPrepareDC(CDC* pDC) {
 
 void CScrollView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
+  UpdateBars();
   ScrollToPosition(m_ptPos);  // a larger window may show more of the drawing from the top
 }
 

@@ -2,7 +2,8 @@
 // keeps a scroll position inside the total size set by SetScrollSizes (text
 // mapping: device pixels), answers WM_VSCROLL / WM_HSCROLL (line, page, top,
 // bottom, thumb position and tracking) by moving the position and the
-// window's contents (children too), and prepares each DC so that OnDraw
+// window's contents (children too), shows the window's own scroll bars
+// while the drawing is larger than the window, and prepares each DC so that OnDraw
 // draws in whole-drawing coordinates. The position never passes the total
 // size less the client area; a window larger than the drawing shows it from
 // the top. Used on the thread of its window.
@@ -49,6 +50,11 @@ class CScrollView : public CView {
   CSize m_pageDev;
   CSize m_lineDev;
   CPoint m_ptPos;
+
+ private:
+  // Range and page of the window's bars from the sizes (shows or hides them).
+  void UpdateBars();
+  bool m_bInsideUpdate = false;  // showing a bar resizes the window, which updates again
 
   DECLARE_MESSAGE_MAP()
 };

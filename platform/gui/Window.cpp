@@ -7,6 +7,7 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/RemoteWindows.h"
 #include "platform/gui/ThreadQueue.h"
+#include "platform/gui/WindowScrollBars.h"
 #include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/system/ThreadId.h"
@@ -35,7 +36,7 @@ HWND RootOf(HWND hwnd) {
 }
 
 SIZE ClientSizeOf(const WindowObject& w) {
-  RECT in = ClientInsets(w.style, w.exStyle);
+  RECT in = ClientInsets(w);
   LONG cx = std::max<LONG>(0, w.rect.right - w.rect.left - in.left - in.right);
   LONG cy = std::max<LONG>(0, w.rect.bottom - w.rect.top - in.top - in.bottom);
   return SIZE{cx, cy};
@@ -166,7 +167,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
       return nullptr;
     }
     client = ClientSizeOf(*created);
-    RECT in = ClientInsets(created->style, created->exStyle);
+    created->reportedClient = client;
+    RECT in = ClientInsets(*created);
     origin = POINT{created->rect.left + in.left, created->rect.top + in.top};
   }
   SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.cx, client.cy));
@@ -298,6 +300,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return platform::gdi::DefPaintProc(hwnd, msg, wParam, lParam);
     case WM_NCHITTEST:
       return HTCLIENT;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONUP:
+      return TrackScrollBarMouse(hwnd, msg, wParam, lParam);
     case WM_NOTIFYFORMAT:
       return 2;  // NFR_UNICODE
     default:

@@ -1,6 +1,8 @@
 #include "platform/gui/WindowTable.h"
 
+#include "platform/gui/WinMessages.h"
 #include "platform/gui/WinStyles.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/system/ThreadId.h"
 
@@ -102,7 +104,7 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 
 std::u16string ToU16(LPCTSTR text) { return text ? std::u16string(text) : std::u16string(); }
 
-RECT ClientInsets(DWORD style, DWORD exStyle) {
+RECT BorderInsets(DWORD style, DWORD exStyle) {
   int b = 0;
   // Top-level captions are drawn by the shell outside the window on this
   // platform, so only a plain border or an edge takes client space.
@@ -112,14 +114,26 @@ RECT ClientInsets(DWORD style, DWORD exStyle) {
   return RECT{b, b, b, b};
 }
 
+bool ShowsWindowBar(const WindowObject& w, int bar) {
+  if (w.cls && (w.cls->wc.style & CS_OWNSCROLLBARS)) return false;
+  return (w.style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+}
+
+RECT ClientInsets(const WindowObject& w) {
+  RECT in = BorderInsets(w.style, w.exStyle);
+  if (ShowsWindowBar(w, SB_VERT)) in.right += GetSystemMetrics(SM_CXVSCROLL);
+  if (ShowsWindowBar(w, SB_HORZ)) in.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  return in;
+}
+
 POINT ClientOriginOnScreen(const WindowObject& w) {
-  RECT in = ClientInsets(w.style, w.exStyle);
+  RECT in = ClientInsets(w);
   POINT p{w.rect.left + in.left, w.rect.top + in.top};
   HWND parent = w.parent;
   while (parent) {
     WindowObject* pw = FindWindowObject(parent);
     if (!pw) break;
-    RECT pin = ClientInsets(pw->style, pw->exStyle);
+    RECT pin = ClientInsets(*pw);
     p.x += pw->rect.left + pin.left;
     p.y += pw->rect.top + pin.top;
     parent = pw->parent;

@@ -25,6 +25,30 @@ struct WindowClassEntry {
   ATOM atom = 0;
 };
 
+// One of a window's own scroll bars (WS_HSCROLL / WS_VSCROLL), drawn by the
+// window manager at the window's bottom / right edge, outside the client area.
+struct WindowScrollBar {
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+  int pos = 0;
+  bool disabled = false;  // EnableScrollBar
+};
+
+// A tap held down on a window's scroll bar (see ScrollBars.cpp).
+struct ScrollBarTracking {
+  int bar = -1;  // SB_HORZ / SB_VERT while tracking, else -1
+  int part = 0;  // ScrollBarLayout::Part
+  int grab = 0;  // where in the thumb it was taken
+  int trackPos = 0;
+  POINT last{};  // where the pen is, in window coordinates
+};
+
+// Private class style: the class's windows draw their own scroll bars inside
+// their client area (our list view, tree view, list box ...), so WS_VSCROLL
+// and WS_HSCROLL take no room of theirs.
+constexpr UINT CS_OWNSCROLLBARS = 0x40000000;
+
 struct WindowObject {
   HWND hwnd = nullptr;
   std::shared_ptr<const WindowClassEntry> cls;
@@ -42,6 +66,9 @@ struct WindowObject {
   LONG_PTR userData = 0;
   std::vector<BYTE> extra;      // the class's cbWndExtra bytes
   bool destroying = false;      // WM_DESTROY has been sent
+  WindowScrollBar bars[2];      // SB_HORZ, SB_VERT
+  ScrollBarTracking tracking;
+  SIZE reportedClient{-1, -1};  // the client size last told with WM_SIZE
 };
 
 std::recursive_mutex& WindowLock();
@@ -73,7 +100,11 @@ std::u16string ToU16(LPCTSTR text);  // empty for null
 int CopyText(const std::u16string& text, LPTSTR buffer, int maxCount);
 
 // Border widths between a window's rectangle and its client area.
-RECT ClientInsets(DWORD style, DWORD exStyle);
+RECT BorderInsets(DWORD style, DWORD exStyle);
+// True when the window shows the window manager's scroll bar `bar` (SB_HORZ / SB_VERT).
+bool ShowsWindowBar(const WindowObject& w, int bar);
+// Borders and shown scroll bars (lock held).
+RECT ClientInsets(const WindowObject& w);
 // Client area origin of a window in screen coordinates (lock held).
 POINT ClientOriginOnScreen(const WindowObject& w);
 

@@ -172,7 +172,8 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_REFLECT_BASE + WM_NOTIFY, (WORD)nmhdr->code, 0);
     return e ? e->pfn(this, call) : FALSE;
   }
-  if (message == WM_HSCROLL || message == WM_VSCROLL ||
+  if (message == WM_HSCROLL || message == WM_VSCROLL || message == WM_DRAWITEM || message == WM_MEASUREITEM ||
+      message == WM_COMPAREITEM || message == WM_DELETEITEM ||
       (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC))
     return OnWndMsg(WM_REFLECT_BASE + message, wParam, lParam, pResult);
   return FALSE;

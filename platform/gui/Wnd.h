@@ -28,6 +28,11 @@
 
 class CScrollBar;
 class CMenu;
+struct DRAWITEMSTRUCT;
+struct SCROLLINFO;
+struct MEASUREITEMSTRUCT;
+struct COMPAREITEMSTRUCT;
+struct DELETEITEMSTRUCT;
 class CDC;
 struct CCreateContext;
 
@@ -102,6 +107,20 @@ class CWnd : public CCmdTarget {
   DWORD GetExStyle() const;
   BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
   BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+
+  // The window's own scroll bars (SB_HORZ / SB_VERT; WndScrollBars.cpp).
+  BOOL SetScrollInfo(int nBar, SCROLLINFO* lpScrollInfo, BOOL bRedraw = TRUE);
+  BOOL GetScrollInfo(int nBar, SCROLLINFO* lpScrollInfo, UINT nMask = 0x17 /* SIF_ALL */);
+  int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+  int GetScrollPos(int nBar) const;
+  void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+  void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
+  int GetScrollLimit(int nBar);  // the largest position: the range less the page
+  void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+  BOOL EnableScrollBar(int nSBFlags, UINT nArrowFlags = 0 /* ESB_ENABLE_BOTH */);
+  void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr, LPCRECT lpClipRect = nullptr);
+  int ScrollWindowEx(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, struct HRGN__* hrgnUpdate, LPRECT lpRectUpdate,
+                     UINT flags);
 
   // Text.
   void SetWindowText(LPCTSTR lpszString);
@@ -214,6 +233,12 @@ class CWnd : public CCmdTarget {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  // Owner-drawn controls: offered first to the control's own object
+  // (OnChildNotify, e.g. CButton::DrawItem), then to the default procedure.
+  afx_msg void OnDrawItem(int nIDCtl, DRAWITEMSTRUCT* lpDrawItemStruct);
+  afx_msg void OnMeasureItem(int nIDCtl, MEASUREITEMSTRUCT* lpMeasureItemStruct);
+  afx_msg int OnCompareItem(int nIDCtl, COMPAREITEMSTRUCT* lpCompareItemStruct);
+  afx_msg void OnDeleteItem(int nIDCtl, DELETEITEMSTRUCT* lpDeleteItemStruct);
   // A frame runs the command-UI update over the pop-up's items (MenuCmdUI.h).
   afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 

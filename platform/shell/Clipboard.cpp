@@ -24,6 +24,7 @@ struct Board {
   std::map<UINT, HANDLE> data;  // blocks the clipboard owns
   std::set<UINT> converted;     // formats made from the other text format
   ClipboardListener listener = nullptr;
+  ~Board();  // the blocks go with the process
 };
 Board& TheBoard() {
   static Board board;
@@ -37,6 +38,8 @@ void FreeAll(Board& b) {
   b.data.clear();
   b.converted.clear();
 }
+
+Board::~Board() { FreeAll(*this); }
 
 // The text of a block, read no further than the block reaches.
 std::u16string UnicodeOf(HANDLE block) {

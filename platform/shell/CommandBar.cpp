@@ -111,6 +111,7 @@ BOOL CommandBar_InsertButton(HWND bar, int position, LPTBBUTTON button) {
 
 HWND CommandBar_InsertComboBox(HWND bar, HINSTANCE instance, int width, UINT style, WORD id, WORD position) {
   if (!IsBar(bar)) return nullptr;
+  platform::controls::RegisterControlClasses();
   RECT rc{};
   GetClientRect(bar, &rc);
   int h = rc.bottom - 2 * platform::gdi::ScalePixels(1);

@@ -89,6 +89,9 @@ constexpr UINT TB_GETBUTTONSIZE = WM_USER + 58;
 // The device's form: wParam the count, lParam an array of texts (copied),
 // one per button in order, separators not counted.
 constexpr UINT TB_SETTOOLTIPS = WM_USER + 0x51;
+// The timer after which a held button shows its tip (ToolTipWindow.h); tests
+// may send WM_TIMER with it.
+constexpr UINT_PTR kToolTipTimer = 0x5454;
 // Ours: the tool tip text of the button at wParam (copied into the
 // lParam buffer of at least 80 characters); its length, or -1.
 constexpr UINT TB_GETTOOLTIPTEXT = WM_USER + 0x52;

@@ -7,6 +7,7 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/MenuApi.h"
+#include "platform/gui/Timer.h"
 #include "platform/gui/controls/Control.h"
 #include "platform/gui/gdi/ImageListApi.h"
 #include "platform/gui/gdi/Images.h"
@@ -14,6 +15,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/rc/ImageResource.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/ToolTipWindow.h"
 
 #include <algorithm>
 #include <mutex>
@@ -68,7 +70,16 @@ class Toolbar : public controls::Control {
       case WM_LBUTTONUP:
         OnUp(Hit(PointOf(lParam)));
         return 0;
+      case WM_TIMER:
+        if (wParam != kToolTipTimer) return Control::Handle(msg, wParam, lParam);
+        KillTimer(hwnd(), kToolTipTimer);
+        if (pressed_ >= 0) ShowTip(pressed_);
+        return 0;
+      case WM_DESTROY:
+        EndTip();
+        return Control::Handle(msg, wParam, lParam);
       case WM_CANCELMODE:
+        EndTip();
         if (pressed_ >= 0) SetPressed(pressed_, false);
         pressed_ = -1;
         if (GetCapture() == hwnd()) ReleaseCapture();
@@ -329,9 +340,27 @@ class Toolbar : public controls::Control {
     pressed_ = index;
     SetPressed(index, true);
     SetCapture(hwnd());
+    if (TipText(static_cast<WPARAM>(index), nullptr) > 0) SetTimer(hwnd(), kToolTipTimer, kTipDelayMs, nullptr);
+  }
+
+  // A held button shows its tip; letting go takes it away (the command
+  // still runs when the pen comes up on the button).
+  void ShowTip(int index) {
+    EndTip();
+    TCHAR text[80] = {};
+    RECT rc{};
+    if (TipText(static_cast<WPARAM>(index), text) <= 0 || !ItemRect(index, &rc)) return;
+    MapWindowPoints(hwnd(), nullptr, reinterpret_cast<LPPOINT>(&rc), 2);
+    tip_ = ShowToolTip(hwnd(), text, rc);
+  }
+  void EndTip() {
+    KillTimer(hwnd(), kToolTipTimer);
+    HideToolTip(tip_);
+    tip_ = nullptr;
   }
 
   void OnUp(int index) {
+    EndTip();
     int pressed = pressed_;
     pressed_ = -1;
     if (GetCapture() == hwnd()) ReleaseCapture();
@@ -478,6 +507,8 @@ class Toolbar : public controls::Control {
   HMENU menuBar_ = nullptr;
   HWND notify_ = nullptr;
   int pressed_ = -1;
+  HWND tip_ = nullptr;  // the bubble of the held button
+  static constexpr UINT kTipDelayMs = 500;
 };
 
 }  // namespace

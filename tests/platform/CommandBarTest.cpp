@@ -4,6 +4,7 @@
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/ToolTipWindow.h"
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/TapSupport.h"
 
@@ -215,6 +216,48 @@ TEST_F(CommandBarTest, ToolTipsShowAndHide) {
   EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 7);
   CommandBar_Destroy(bar);
   EXPECT_FALSE(IsWindow(bar));
+}
+
+TEST_F(CommandBarTest, AHeldButtonShowsItsTipInABubbleUntilLetGo) {
+  HWND bar = MakeBar();
+  LPTSTR tips[] = {const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u"Item details"),
+                   const_cast<LPTSTR>(u"Edit caption")};
+  ASSERT_TRUE(CommandBar_AddToolTips(bar, 4, tips));
+  PumpMessages();
+  HWND active = GetActiveWindow();
+  auto press = [&](int index) {
+    RECT rc = ItemRect(bar, index);
+    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ClientToScreen(bar, &pt);
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    PumpMessages();
+    SendMessage(bar, WM_TIMER, kToolTipTimer, 0);  // held long enough
+    PumpMessages();
+    return pt;
+  };
+  POINT pt = press(4);
+  HWND bubble = FindWindow(platform::shell::kToolTipClass, nullptr);
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_TRUE(IsWindowVisible(bubble));
+  TCHAR text[80] = {};
+  GetWindowText(bubble, text, 80);
+  EXPECT_EQ(std::u16string(text), u"Edit caption");
+  RECT br{}, barRect{};
+  GetWindowRect(bubble, &br);
+  GetWindowRect(bar, &barRect);
+  EXPECT_GE(br.top, barRect.bottom);  // below the bar at the top of the screen
+  EXPECT_EQ(GetActiveWindow(), active);  // the bubble takes no activation
+  EXPECT_EQ(ScreenPixel(bubble, {3, 3}), GetSysColor(COLOR_INFOBK));
+  platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+  PumpMessages();
+  EXPECT_FALSE(IsWindow(bubble));
+  EXPECT_TRUE(Commanded(kCaption));  // let go on the button: it still acts
+
+  // A button without a tip shows no bubble.
+  pt = press(5);
+  EXPECT_EQ(FindWindow(platform::shell::kToolTipClass, nullptr), nullptr);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+  PumpMessages();
 }
 
 TEST_F(CommandBarTest, TheShellsMenuBarSitsAtTheBottomAndRoutesToItsOwner) {

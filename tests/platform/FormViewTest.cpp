@@ -5,6 +5,7 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinApp.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "tests/fixtures/platform/framework_menus.h"
 #include "tests/platform/FrameworkTestControls.h"
 
@@ -133,9 +134,15 @@ TEST_F(FormViewTest, AFrameSmallerThanTheFormScrollsOverIt) {
   EXPECT_GT(total.cx, 0);
   EXPECT_GT(total.cy, 0);
   form->MoveWindow(0, 0, total.cx, total.cy / 2);
-  EXPECT_EQ(form->GetScrollLimit().cy, total.cy - total.cy / 2);
+  // Its scroll bars take their room from the client area.
+  EXPECT_TRUE(form->GetStyle() & WS_VSCROLL);
+  CRect client;
+  form->GetClientRect(&client);
+  EXPECT_LT(client.Height(), total.cy / 2);
+  EXPECT_EQ(form->GetScrollLimit().cy, total.cy - client.Height());
   form->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
-  EXPECT_EQ(form->GetScrollPosition().y, total.cy - total.cy / 2);
+  EXPECT_EQ(form->GetScrollPosition().y, total.cy - client.Height());
+  EXPECT_EQ(::GetScrollPos(form->m_hWnd, SB_VERT), total.cy - client.Height());
 }
 
 }  // namespace

@@ -490,6 +490,55 @@ TEST_F(ListViewTest, ScrollsByBarKeysAndEnsureVisible) {
   EXPECT_EQ(SendMessage(l, LVM_GETTOPINDEX, 0, 0), 0);
 }
 
+TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSidewaysWithTheHeader) {
+  HWND l = MakeList(LVS_SINGLESEL, 3);
+  HWND header = reinterpret_cast<HWND>(SendMessage(l, LVM_GETHEADER, 0, 0));
+  RECT client{};
+  GetClientRect(l, &client);
+  int bar = GetSystemMetrics(SM_CYHSCROLL);
+  auto headerLeft = [&] {
+    RECT hr{};
+    GetWindowRect(header, &hr);
+    POINT pt{hr.left, hr.top};
+    ScreenToClient(l, &pt);
+    return pt.x;
+  };
+  EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).left, 0);
+  SendMessage(l, LVM_SETCOLUMNWIDTH, 1, 300);  // 150 + 300 in a list 300 wide
+  PumpMessages();
+  // The bar along the bottom: its right arrow moves a line, the track a page.
+  RECT strip{0, client.bottom - bar, client.right, client.bottom};
+  EXPECT_GT(CountColor(l, strip, GetSysColor(COLOR_SCROLLBAR)), 100);
+  Tap(l, client.right - bar / 2, client.bottom - bar / 2);
+  int line = platform::gdi::ScalePixels(16);
+  EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).left, -line);
+  EXPECT_EQ(headerLeft(), -line);
+  Tap(l, client.right - bar - 4, client.bottom - bar / 2);
+  EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).left, -150);  // as far as it goes
+  EXPECT_EQ(headerLeft(), -150);
+  EXPECT_EQ(GetScrollPos(l, SB_HORZ), 150);
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(l, SB_HORZ, &si));
+  EXPECT_EQ(si.nMax, 449);
+  EXPECT_EQ(si.nPage, 300u);
+  // A tap on a row now lands in the second column.
+  list_.clear();
+  Tap(l, 10, ItemRect(l, 1, LVIR_BOUNDS).top + 2);
+  const ListNotice* click = Last(NM_CLICK);
+  ASSERT_NE(click, nullptr);
+  EXPECT_EQ(click->item, 1);
+  EXPECT_EQ(click->subItem, 1);
+  SendMessage(l, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).left, 0);
+  SendMessage(l, LVM_SCROLL, 40, 0);
+  EXPECT_EQ(headerLeft(), -40);
+  // Narrow again: the bar goes and the list shows its left edge.
+  SendMessage(l, LVM_SETCOLUMNWIDTH, 1, 100);
+  EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).left, 0);
+  EXPECT_EQ(headerLeft(), 0);
+  EXPECT_EQ(CountColor(l, strip, GetSysColor(COLOR_SCROLLBAR)), 0);
+}
+
 TEST_F(ListViewTest, OwnerDrawnRowsAreMeasuredAndDrawnByTheParent) {
   std::vector<DRAWITEMSTRUCT> drawn;
   measure_ = [](MEASUREITEMSTRUCT* m) {

@@ -37,8 +37,12 @@ TEST_F(ScrollBarTest, ThePositionStaysInsideTheRangeLessThePage) {
   EXPECT_EQ(wrapper.GetScrollLimit(), 41);
   wrapper.Detach();
 
+  // SB_VERT is the control window's own bar, apart from the control's values.
+  SCROLLINFO own{sizeof(SCROLLINFO), SIF_ALL, -1, -1, 0, -1, 0};
+  EXPECT_TRUE(GetScrollInfo(bar, SB_VERT, &own));
+  EXPECT_EQ(own.nMax, 0);
   SetLastError(0);
-  EXPECT_FALSE(GetScrollInfo(bar, SB_VERT, &si));  // only the control's own bar
+  EXPECT_FALSE(GetScrollInfo(bar, 7, &si));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 

@@ -3,7 +3,9 @@
 // children moving with the contents.
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/ScrollView.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Screen.h"
 #include "tests/platform/TapSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@ COLORREF StripeColor(int stripe) { return RGB(10 * stripe, 255 - 10 * stripe, 10
 class CStripesView : public CScrollView {
  public:
   void OnDraw(CDC* pDC) override {
-    for (int i = 0; i < 20; ++i) pDC->FillSolidRect(0, i * 100, 480, 100, StripeColor(i));
+    for (int i = 0; i < 20; ++i) pDC->FillSolidRect(0, i * 100, 400, 100, StripeColor(i));
   }
   void PostNcDestroy() override {}  // owned by the test
 };
@@ -29,7 +31,8 @@ class ScrollViewTest : public ::testing::Test {
     platform::gdi::OffscreenScreen::Start();
     ASSERT_TRUE(top_.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr));
     ASSERT_TRUE(view_.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 480, 500), &top_, 1));
-    view_.SetScrollSizes(MM_TEXT, CSize(480, 2000), CSize(480, 400), CSize(480, 20));
+    // Narrower than the view less its vertical bar: no horizontal scrolling.
+    view_.SetScrollSizes(MM_TEXT, CSize(400, 2000), CSize(400, 400), CSize(400, 20));
   }
   void TearDown() override {
     view_.DestroyWindow();
@@ -65,7 +68,7 @@ TEST_F(ScrollViewTest, ScrollRequestsMoveThePositionWithinItsLimits) {
   EXPECT_EQ(total.cy, 2000);
   EXPECT_EQ(page.cy, 400);
   EXPECT_EQ(line.cy, 20);
-  EXPECT_EQ(view_.GetScrollLimit(), CSize(0, 1500));  // as wide as the drawing: no horizontal scrolling
+  EXPECT_EQ(view_.GetScrollLimit(), CSize(0, 1500));
 }
 
 TEST_F(ScrollViewTest, TheDrawingMovesUpAsTheViewScrollsDown) {
@@ -75,6 +78,27 @@ TEST_F(ScrollViewTest, TheDrawingMovesUpAsTheViewScrollsDown) {
   EXPECT_EQ(Pixel(10, 150), StripeColor(11));
   view_.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
   EXPECT_EQ(Pixel(10, 85), StripeColor(11));  // 1020 + 85 lies in stripe 11
+}
+
+TEST_F(ScrollViewTest, ItsBarShowsThePositionAndTakesTaps) {
+  EXPECT_TRUE(view_.GetStyle() & WS_VSCROLL);
+  EXPECT_FALSE(view_.GetStyle() & WS_HSCROLL);
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(::GetScrollInfo(view_.m_hWnd, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 1999);
+  EXPECT_EQ(si.nPage, 500u);
+  // A tap on the down arrow at the bottom right of the view's window.
+  CRect wr;
+  view_.GetWindowRect(&wr);
+  int bar = GetSystemMetrics(SM_CXVSCROLL);
+  POINT arrow{wr.right - bar / 2, wr.bottom - bar / 2};
+  platform::gui::PostMouseInput(WM_LBUTTONDOWN, arrow, MK_LBUTTON);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, arrow, 0);
+  PumpMessages();
+  EXPECT_EQ(Pos(), 20);
+  EXPECT_EQ(::GetScrollPos(view_.m_hWnd, SB_VERT), 20);
+  view_.ScrollToPosition(CPoint(0, 1000));
+  EXPECT_EQ(::GetScrollPos(view_.m_hWnd, SB_VERT), 1000);
 }
 
 TEST_F(ScrollViewTest, ChildrenMoveWithTheContentsAndAResizeKeepsThePositionValid) {

@@ -609,8 +609,10 @@ TEST_F(TreeViewTest, HorizontalScrollShiftsRowsAndThumbPositionZeroResets) {
   SendMessage(t, WM_HSCROLL, SB_LINERIGHT, 0);
   LONG indent = static_cast<LONG>(SendMessage(t, TVM_GETINDENT, 0, 0));
   EXPECT_EQ(LabelRect(t, item).left, left - indent);
+  EXPECT_EQ(GetScrollPos(t, SB_HORZ), indent);  // the painter reads it so
   SendMessage(t, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
   EXPECT_EQ(LabelRect(t, item).left, left);
+  EXPECT_EQ(GetScrollPos(t, SB_HORZ), 0);
   SendMessage(t, WM_HSCROLL, SB_LINELEFT, 0);  // never left of the start
   EXPECT_EQ(LabelRect(t, item).left, left);
 }

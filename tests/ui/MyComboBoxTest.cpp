@@ -2,14 +2,12 @@
 // the edit context menu of its edit part.
 #include "tests/ui/MyCtrlTestSupport.h"
 
+#include "platform/shell/Clipboard.h"
 #include "platform/system/Locale.h"
 #include "ui/pages/MyComboBox.h"
 
 #include <string>
 
-namespace platform::controls {
-std::u16string& ProcessClipboardText();
-}
 
 namespace vorbel::test {
 namespace {
@@ -161,14 +159,15 @@ TEST_F(MyComboBoxTest, EditCommandsActOnTheEditPart) {
     SCOPED_TRACE(c.command);
     Make();
     combo_.SetWindowText(u"12345");
-    platform::controls::ProcessClipboardText() = u"9";
+    platform::shell::ResetClipboard();
+    platform::shell::ReplaceClipboardText(u"9");
     combo_.SetEditSel(2, 5);
     combo_.SendMessage(WM_COMMAND, c.command, 0);
     EXPECT_EQ(Text(), c.text);
-    EXPECT_EQ(platform::controls::ProcessClipboardText(), c.clipboard);
+    EXPECT_EQ(platform::shell::ClipboardText(), c.clipboard);
     combo_.DestroyWindow();
   }
-  platform::controls::ProcessClipboardText().clear();
+  platform::shell::ResetClipboard();
 }
 
 TEST_F(MyComboBoxTest, AutotextGoesIntoTheEditPartUnderTheDigitsRule) {

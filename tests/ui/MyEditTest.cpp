@@ -2,14 +2,19 @@
 // its command states, its commands, and Ctrl+A.
 #include "tests/ui/MyCtrlTestSupport.h"
 
+#include "platform/shell/Clipboard.h"
 #include "platform/system/Locale.h"
 #include "ui/pages/MyEdit.h"
 
 #include <string>
 
-namespace platform::controls {
-std::u16string& ProcessClipboardText();
+namespace {
+// The shell clipboard holding `text`, or nothing for an empty one.
+void PutOnClipboard(const std::u16string& text) {
+  platform::shell::ResetClipboard();
+  if (!text.empty()) platform::shell::ReplaceClipboardText(text);
 }
+}  // namespace
 
 namespace vorbel::test {
 namespace {
@@ -99,7 +104,7 @@ TEST_F(MyEditTest, CommandStatesFollowTheField) {
       edit_.SendMessage(WM_CHAR, VK_BACK, 1);
     }
     edit_.SetSel(c.selStart, c.selEnd);
-    platform::controls::ProcessClipboardText() = c.clipboard ? u"clip" : u"";
+    PutOnClipboard(c.clipboard ? u"clip" : u"");
     HMENU menu = CMyEdit::GetContextMenu(edit_.m_hWnd);
     ASSERT_NE(menu, nullptr);
     for (int i = 0; i < 7; ++i) {
@@ -108,7 +113,24 @@ TEST_F(MyEditTest, CommandStatesFollowTheField) {
     }
     edit_.DestroyWindow();
   }
-  platform::controls::ProcessClipboardText().clear();
+  platform::shell::ResetClipboard();
+}
+
+TEST_F(MyEditTest, PasteIsGreyedWhileAnotherWindowHoldsTheClipboardOpen) {
+  Make();
+  PutOnClipboard(u"clip");
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, u"STATIC", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(OpenClipboard(other.m_hWnd));
+  HMENU menu = CMyEdit::GetContextMenu(edit_.m_hWnd);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(GetMenuState(menu, CMyEdit::kCmdPaste, MF_BYCOMMAND) & MF_GRAYED);
+  edit_.SendMessage(WM_PASTE);  // fails quietly: the field is unchanged
+  EXPECT_EQ(Text(), u"");
+  CloseClipboard();
+  EXPECT_TRUE(CMyEdit::ClipboardHasText(edit_.m_hWnd));
+  other.DestroyWindow();
+  platform::shell::ResetClipboard();
 }
 
 TEST_F(MyEditTest, WithoutAFieldTheSixEditCommandsAreGreyed) {
@@ -166,14 +188,14 @@ TEST_F(MyEditTest, EditCommandsActOnTheField) {
     SCOPED_TRACE(c.command);
     Make();
     edit_.SetWindowText(u"hello world");
-    platform::controls::ProcessClipboardText() = u"CLIP";
+    PutOnClipboard(u"CLIP");
     edit_.SetSel(c.selStart, c.selEnd);
     edit_.SendMessage(WM_COMMAND, c.command, 0);
     EXPECT_EQ(Text(), c.text);
-    EXPECT_EQ(platform::controls::ProcessClipboardText(), c.clipboard);
+    EXPECT_EQ(platform::shell::ClipboardText(), c.clipboard);
     edit_.DestroyWindow();
   }
-  platform::controls::ProcessClipboardText().clear();
+  platform::shell::ResetClipboard();
 }
 
 TEST_F(MyEditTest, AutotextReplacesTheSelectionUndoably) {

@@ -7,14 +7,11 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "platform/rc/Resources.h"
+#include "platform/shell/Clipboard.h"
 #include "platform/system/Locale.h"
 #include "ui/pages/ControlGestures.h"
 
 #include <string>
-
-namespace platform::controls {
-std::u16string& ProcessClipboardText();  // what the edit controls copy and paste
-}
 
 namespace {
 
@@ -30,8 +27,6 @@ HMENU EditMenu() {
   return popup;
 }
 
-bool ClipboardHasText() { return !platform::controls::ProcessClipboardText().empty(); }
-
 void Enable(HMENU menu, UINT command, bool enabled) {
   EnableMenuItem(menu, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
@@ -39,6 +34,13 @@ void Enable(HMENU menu, UINT command, bool enabled) {
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CMyEdit, CWnd)
+
+bool CMyEdit::ClipboardHasText(HWND owner) {
+  if (!OpenClipboard(owner)) return false;
+  bool text = IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
+  CloseClipboard();
+  return text;
+}
 
 BEGIN_MESSAGE_MAP(CMyEdit, CEdit)
   ON_WM_LBUTTONDOWN()
@@ -78,7 +80,7 @@ HMENU CMyEdit::GetContextMenu(HWND edit) {
   Enable(menu, kCmdCopy, hasSelection);
   Enable(menu, kCmdCut, !readOnly && hasSelection);
   for (UINT command : {kCmdDateTime, kCmdDate, kCmdTime}) Enable(menu, command, !readOnly);
-  Enable(menu, kCmdPaste, !readOnly && ClipboardHasText());
+  Enable(menu, kCmdPaste, !readOnly && ClipboardHasText(edit));
   Enable(menu, kCmdSelectAll, hasText);
   Enable(menu, kCmdUndo, !readOnly && ::SendMessage(edit, EM_CANUNDO, 0, 0) != 0);
   return menu;

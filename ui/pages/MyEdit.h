@@ -39,6 +39,9 @@ class CMyEdit : public CEdit {
   // `owner`, which receives the chosen command. False when there is none.
   static bool TrackContextMenu(HWND edit, HWND owner, POINT screenPoint);
 
+  // Whether the clipboard can be opened (for `owner`) and holds Unicode or plain text.
+  static bool ClipboardHasText(HWND owner);
+
   // The autotext of a command (date and time, date, time; user's locale).
   static CString AutoText(UINT command);
 

@@ -3,7 +3,10 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/Painting.h"
+
+#include <algorithm>
 
 namespace platform::controls {
 
@@ -104,11 +107,21 @@ LRESULT Control::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterControlClass(LPCTSTR name, WNDPROC proc) {
   WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | platform::gui::CS_OWNSCROLLBARS;
   wc.lpfnWndProc = proc;
   wc.cbWndExtra = sizeof(void*);
   wc.lpszClassName = name;
   RegisterClass(&wc);  // a second registration is refused, which is fine
+}
+
+void FillOwnScrollInfo(SCROLLINFO* info, int min, int max, int page, int pos) {
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = min;
+    info->nMax = max;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = static_cast<UINT>(std::max(page, 0));
+  if (info->fMask & SIF_POS) info->nPos = pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = pos;
 }
 
 void FillSys(HDC dc, const RECT& rc, int sysColor) { FillRect(dc, &rc, GetSysColorBrush(sysColor)); }

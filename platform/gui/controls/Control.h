@@ -62,6 +62,12 @@ class Control {
 
 // Private: a combo box names itself as the receiver of its list's notifications.
 constexpr UINT kSetNotifyWindow = 0x01FE;
+// Private: GetScrollInfo / GetScrollPos on a control that draws its own bars
+// (CS_OWNSCROLLBARS) ask it for bar wParam (SB_HORZ / SB_VERT) into the
+// SCROLLINFO at lParam; TRUE when it answered.
+constexpr UINT kGetOwnScrollInfo = 0x01FD;
+// Fills a SCROLLINFO as fMask asks from a control's own bar values.
+void FillOwnScrollInfo(SCROLLINFO* info, int min, int max, int page, int pos);
 
 // Registers a control class whose windows get a T each.
 template <class T>

@@ -83,15 +83,26 @@ struct SCROLLINFO {
 };
 using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
-// The scroll calls on a scroll bar control (bar SB_CTL); other bars fail
-// with ERROR_INVALID_PARAMETER. SetScrollInfo and SetScrollPos answer the
-// position (the old one for SetScrollPos).
+// The scroll calls: on a scroll bar control (bar SB_CTL) or on a window's
+// own bars (SB_HORZ / SB_VERT, drawn by the window manager at the window's
+// bottom / right edge; see platform/gui/WindowScrollBars.h). SetScrollInfo
+// and SetScrollPos answer the position (the old one for SetScrollPos).
+// Setting a window bar's range or page shows the bar when it can scroll and
+// hides it when it cannot (SIF_DISABLENOSCROLL keeps it, greyed). Our list
+// and tree views draw their own bars: GetScrollInfo / GetScrollPos read those.
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND hwnd, int bar);
 BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+// Adds or removes WS_HSCROLL / WS_VSCROLL (bar SB_HORZ, SB_VERT or SB_BOTH);
+// the client area shrinks or grows and the window gets WM_SIZE.
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+// Greys a window bar (both arrows) or enables it again; FALSE when nothing changed.
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 
 // Combo boxes.
 constexpr UINT CB_GETEDITSEL = 0x0140;
@@ -167,7 +178,7 @@ constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;
 
-// Owner drawing (WM_DRAWITEM / WM_MEASUREITEM).
+// Owner drawing (WM_DRAWITEM / WM_MEASUREITEM / WM_COMPAREITEM / WM_DELETEITEM).
 constexpr UINT ODT_LISTBOX = 2;
 constexpr UINT ODT_COMBOBOX = 3;
 constexpr UINT ODT_BUTTON = 4;
@@ -203,6 +214,25 @@ struct MEASUREITEMSTRUCT {
   ULONG_PTR itemData;
 };
 using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+// WM_COMPAREITEM answers -1, 0 or 1 as item 1 sorts before, with or after item 2.
+struct COMPAREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  HWND hwndItem;
+  UINT itemID1;
+  ULONG_PTR itemData1;
+  UINT itemID2;
+  ULONG_PTR itemData2;
+};
+using LPCOMPAREITEMSTRUCT = COMPAREITEMSTRUCT*;
+struct DELETEITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  HWND hwndItem;
+  ULONG_PTR itemData;
+};
+using LPDELETEITEMSTRUCT = DELETEITEMSTRUCT*;
 
 // Trackbars. Their WM_HSCROLL / WM_VSCROLL codes.
 constexpr UINT TBM_GETPOS = WM_USER;

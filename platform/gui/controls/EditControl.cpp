@@ -14,16 +14,13 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/shell/Clipboard.h"
+#include "platform/shell/GlobalMemory.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace platform::controls {
-
-std::u16string& ProcessClipboardText() {
-  static std::u16string text;
-  return text;
-}
 
 namespace {
 
@@ -136,7 +133,7 @@ class EditControl : public Control {
       case WM_COPY: Copy(); return 0;
       case WM_CUT: if (!ReadOnly()) { Copy(); ReplaceSel(u"", true); } return 0;
       case WM_CLEAR: if (!ReadOnly()) ReplaceSel(u"", true); return 0;
-      case WM_PASTE: if (!ReadOnly()) ReplaceSel(Filter(ProcessClipboardText()), true); return 0;
+      case WM_PASTE: Paste(); return 0;
       default: return Control::Handle(msg, wParam, lParam);
     }
   }
@@ -307,9 +304,36 @@ class EditControl : public Control {
     return TRUE;
   }
 
+  // The shell's clipboard, as Unicode text; a clipboard another window holds
+  // open leaves the field and the clipboard as they are.
   void Copy() {
     auto [s, e] = Selection();
-    if (s != e && !(Style() & ES_PASSWORD) && !password_) ProcessClipboardText() = text_.substr(s, e - s);
+    if (s == e || (Style() & ES_PASSWORD) || password_) return;
+    std::u16string part = text_.substr(s, e - s);
+    if (!OpenClipboard(hwnd())) return;
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(char16_t))) {
+      auto* out = static_cast<char16_t*>(GlobalLock(block));
+      std::copy(part.begin(), part.end(), out);
+      out[part.size()] = u'\0';
+      GlobalUnlock(block);
+      if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+    }
+    CloseClipboard();
+  }
+  void Paste() {
+    if (ReadOnly() || !OpenClipboard(hwnd())) return;
+    std::u16string text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* in = static_cast<const char16_t*>(GlobalLock(block))) {
+        size_t units = GlobalSize(block) / sizeof(char16_t), n = 0;
+        while (n < units && in[n]) ++n;
+        text.assign(in, n);
+        GlobalUnlock(block);
+      }
+    }
+    CloseClipboard();
+    if (!text.empty()) ReplaceSel(Filter(text), true);
   }
 
   void SyncStoredText() { DefWindowProc(hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str())); }

@@ -159,6 +159,7 @@ LRESULT ListViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(edit_);
     case LVM_CANCELEDITLABEL: EndEdit(true); return 0;
     case LVM_SCROLL: {
+      if (wParam) ScrollLeftTo(left_ + static_cast<int>(wParam));
       int dy = static_cast<int>(lParam);
       int rows = dy / std::max(1, RowHeight());
       if (rows == 0 && dy != 0) rows = dy > 0 ? 1 : -1;
@@ -190,11 +191,11 @@ LRESULT ListViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: OnTap({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true); return 0;
     case WM_LBUTTONUP: OnRelease({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
     case WM_MOUSEMOVE:
-      if (thumbDrag_) DragThumb(GET_Y_LPARAM(lParam));
+      if (dragBar_ >= 0) DragThumb({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_CAPTURECHANGED:
       pressed_ = false;
-      thumbDrag_ = false;
+      dragBar_ = -1;
       return 0;
     case WM_TIMER:
       if (wParam == kListViewEditTimer) {
@@ -207,6 +208,14 @@ LRESULT ListViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return Control::Handle(msg, wParam, lParam);
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam), lParam); return 0;
     case WM_VSCROLL: OnScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case WM_HSCROLL: OnHScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case kGetOwnScrollInfo: {
+      auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
+      if (!info) return FALSE;
+      ScrollBarLayout bar = BarLayout(static_cast<int>(wParam));
+      FillOwnScrollInfo(info, bar.min, bar.max, static_cast<int>(bar.page), BarPos(static_cast<int>(wParam)));
+      return TRUE;
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {
       NMHDR nm{};
@@ -555,6 +564,7 @@ LRESULT ListViewControl::SetColumnWidth(int at, int width) {
   if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) width = AutoWidth(at, width == LVSCW_AUTOSIZE_USEHEADER);
   columns_[static_cast<size_t>(at)].width = std::max(0, width);
   SyncHeader(at, false);
+  ClampTop();
   Refresh();
   return TRUE;
 }

@@ -8,13 +8,16 @@
 // LPSTR_TEXTCALLBACK to ask the parent with LVN_GETDISPINFO each time), a
 // small image, the state bits (selection, focus, the state image index in
 // bits 12..15, drawn from entry index - 1 of the state image list) and the
-// program's item data. A vertical scroll bar of the list's own appears at
-// the right edge when the rows do not fit.
+// program's item data. The list draws its own scroll bars inside its
+// client area: a vertical one at the right edge when the rows do not fit
+// (it scrolls by rows) and a horizontal one at the bottom when the columns
+// are wider than the list (it scrolls by pixels; the header moves along).
 //
 // Used on the thread that owns the window.
 #pragma once
 
 #include "platform/gui/controls/Control.h"
+#include "platform/gui/controls/ScrollBarLayout.h"
 #include "platform/gui/gdi/ImageListApi.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
@@ -108,9 +111,14 @@ class ListViewControl : public Control {
   int RowHeight();
   int HeaderHeight() const;
   RECT RowsArea();
-  bool ScrollBarShown();
-  RECT ScrollBarRect();
-  RECT ThumbRect();
+  struct Bars {
+    bool vertical;
+    bool horizontal;
+  };
+  Bars BarsShown();
+  // A shown bar (SB_VERT in rows, SB_HORZ in pixels) and its position.
+  ScrollBarLayout BarLayout(int bar);
+  int BarPos(int bar) const { return bar == SB_VERT ? top_ : left_; }
   int Margin() const;
   int PageRows();
   int ColumnLeft(int column);
@@ -124,8 +132,9 @@ class ListViewControl : public Control {
   LRESULT ItemRect(int i, RECT* rc, int subItem);
   Hit HitTest(POINT pt);
   void LayoutHeader();
-  void ClampTop();
+  void ClampTop();  // and the horizontal offset
   void ScrollTo(int top);
+  void ScrollLeftTo(int left);
   void EnsureVisible(int i, bool partialOk);
   SIZE ImageSize(int list) const;
 
@@ -134,7 +143,7 @@ class ListViewControl : public Control {
   void PaintCell(HDC dc, int i, int column, bool highlight, COLORREF text, COLORREF back);
   int LabelTextWidth(int i);
   void PaintGrid(HDC dc, const RECT& area);
-  void PaintScrollBar(HDC dc);
+  void PaintScrollBars(HDC dc);
   LRESULT CustomDraw(HDC dc, DWORD stage, int item, int subItem, RECT rc, UINT* itemState, COLORREF* text,
                      COLORREF* back);
   bool HighlightShown() const;
@@ -144,8 +153,9 @@ class ListViewControl : public Control {
   void OnRelease(POINT pt);
   void OnKey(UINT vk, LPARAM flags);
   void OnScroll(int code, int pos);
+  void OnHScroll(int code, int pos);
   bool OnScrollBarTap(POINT pt);
-  void DragThumb(int y);
+  void DragThumb(POINT pt);
   LRESULT NotifyActivate(UINT code, const Hit& hit, POINT pt);
   void SelectOnly(int i);
   void ToggleCheck(int i);
@@ -158,6 +168,7 @@ class ListViewControl : public Control {
   HIMAGELIST images_[3] = {nullptr, nullptr, nullptr};  // LVSIL_NORMAL, SMALL, STATE
   DWORD extended_ = 0;
   int top_ = 0;    // first row shown
+  int left_ = 0;   // pixels scrolled to the left
   int mark_ = -1;  // selection mark
   unsigned nextId_ = 1;
   int rowHeight_ = 0;  // 0: measure again
@@ -173,8 +184,8 @@ class ListViewControl : public Control {
   Hit pressHit_;
   bool armEdit_ = false;
   int editArmedRow_ = -1;
-  // Dragging the scroll bar's thumb: the grab offset within the thumb.
-  bool thumbDrag_ = false;
+  // Dragging a scroll bar's thumb (SB_VERT / SB_HORZ, -1: none): the grab offset within the thumb.
+  int dragBar_ = -1;
   int thumbGrab_ = 0;
 
   // The label edit.

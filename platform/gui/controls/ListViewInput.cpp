@@ -90,8 +90,8 @@ void ListViewControl::OnTap(POINT pt, bool doubleTap) {
 }
 
 void ListViewControl::OnRelease(POINT pt) {
-  if (thumbDrag_) {
-    thumbDrag_ = false;
+  if (dragBar_ >= 0) {
+    dragBar_ = -1;
     if (GetCapture() == hwnd()) ReleaseCapture();
     return;
   }
@@ -157,33 +157,53 @@ void ListViewControl::OnScroll(int code, int pos) {
   }
 }
 
-bool ListViewControl::OnScrollBarTap(POINT pt) {
-  if (!ScrollBarShown()) return false;
-  RECT bar = ScrollBarRect();
-  if (!PtInRect(&bar, pt)) return false;
-  int arrow = bar.right - bar.left;
-  RECT thumb = ThumbRect();
-  if (pt.y < bar.top + arrow) OnScroll(SB_LINEUP, 0);
-  else if (pt.y >= bar.bottom - arrow) OnScroll(SB_LINEDOWN, 0);
-  else if (pt.y < thumb.top) OnScroll(SB_PAGEUP, 0);
-  else if (pt.y >= thumb.bottom) OnScroll(SB_PAGEDOWN, 0);
-  else {
-    thumbDrag_ = true;
-    thumbGrab_ = pt.y - thumb.top;
-    SetCapture(hwnd());
+void ListViewControl::OnHScroll(int code, int pos) {
+  RECT rows = RowsArea();
+  int page = rows.right - rows.left, line = gdi::ScalePixels(16);
+  switch (code) {
+    case SB_LINELEFT: ScrollLeftTo(left_ - line); break;
+    case SB_LINERIGHT: ScrollLeftTo(left_ + line); break;
+    case SB_PAGELEFT: ScrollLeftTo(left_ - page); break;
+    case SB_PAGERIGHT: ScrollLeftTo(left_ + page); break;
+    case SB_LEFT: ScrollLeftTo(0); break;
+    case SB_RIGHT: ScrollLeftTo(TotalWidth()); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollLeftTo(pos); break;
+    default: break;
   }
-  return true;
 }
 
-// The thumb follows the pen; its top edge maps linearly onto the rows.
-void ListViewControl::DragThumb(int y) {
-  RECT bar = ScrollBarRect();
-  RECT thumb = ThumbRect();
-  int arrow = bar.right - bar.left;
-  int travel = std::max(1, static_cast<int>(bar.bottom - bar.top) - 2 * arrow - (thumb.bottom - thumb.top));
-  int range = std::max(0, Count() - PageRows());
-  int offset = y - thumbGrab_ - (bar.top + arrow);
-  ScrollTo((offset * range + travel / 2) / travel);
+// A tap on one of the list's bars: a line or a page, or the thumb taken.
+bool ListViewControl::OnScrollBarTap(POINT pt) {
+  Bars bars = BarsShown();
+  for (int bar : {SB_VERT, SB_HORZ}) {
+    if (!(bar == SB_VERT ? bars.vertical : bars.horizontal)) continue;
+    ScrollBarLayout layout = BarLayout(bar);
+    if (!PtInRect(&layout.area, pt)) continue;
+    using Part = ScrollBarLayout::Part;
+    Part part = layout.PartAt(pt, BarPos(bar));
+    if (part == Part::kThumb) {
+      RECT thumb = layout.ThumbRect(BarPos(bar));
+      dragBar_ = bar;
+      thumbGrab_ = layout.Along(pt) - layout.Along({thumb.left, thumb.top});
+      SetCapture(hwnd());
+    } else if (part != Part::kNone) {
+      if (bar == SB_VERT) OnScroll(ScrollBarLayout::CodeOf(part), 0);
+      else OnHScroll(ScrollBarLayout::CodeOf(part), 0);
+    }
+    return true;
+  }
+  return false;
+}
+
+// The thumb follows the pen.
+void ListViewControl::DragThumb(POINT pt) {
+  if (dragBar_ < 0) return;
+  ScrollBarLayout layout = BarLayout(dragBar_);
+  RECT track = layout.Track();
+  int pos = layout.PosAt(layout.Along(pt) - thumbGrab_ - layout.Along({track.left, track.top}));
+  if (dragBar_ == SB_VERT) ScrollTo(pos);
+  else ScrollLeftTo(pos);
 }
 
 // ---- Header ----

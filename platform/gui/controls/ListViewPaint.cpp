@@ -51,42 +51,41 @@ void ListViewControl::LayoutHeader() {
   WINDOWPOS pos{};
   HDLAYOUT layout{&rc, &pos};
   SendMessage(header_, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
-  SetWindowPos(header_, nullptr, pos.x, pos.y, pos.cx, pos.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Scrolled sideways, the header moves with the columns.
+  SetWindowPos(header_, nullptr, pos.x - left_, pos.y, pos.cx + left_, pos.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool ListViewControl::ScrollBarShown() {
-  if (Style() & LVS_NOSCROLL) return false;
+auto ListViewControl::BarsShown() -> Bars {
+  if (Style() & LVS_NOSCROLL) return {false, false};
   RECT client = ClientRect();
-  return Count() * RowHeight() > client.bottom - HeaderHeight();
+  int bar = GetSystemMetrics(SM_CXVSCROLL);
+  int rowsHeight = client.bottom - HeaderHeight(), needed = Count() * RowHeight();
+  bool vertical = needed > rowsHeight;
+  // Without columns the rows are as wide as the list.
+  bool horizontal = !columns_.empty() && TotalWidth() > client.right - (vertical ? bar : 0);
+  if (horizontal && !vertical) vertical = needed > rowsHeight - bar;
+  return {vertical, horizontal};
 }
 
 RECT ListViewControl::RowsArea() {
   RECT rc = ClientRect();
   rc.top += HeaderHeight();
-  if (ScrollBarShown()) rc.right -= GetSystemMetrics(SM_CXVSCROLL);
+  Bars bars = BarsShown();
+  if (bars.vertical) rc.right -= GetSystemMetrics(SM_CXVSCROLL);
+  if (bars.horizontal) rc.bottom -= GetSystemMetrics(SM_CYHSCROLL);
   if (rc.right < rc.left) rc.right = rc.left;
   if (rc.bottom < rc.top) rc.bottom = rc.top;
   return rc;
 }
 
-RECT ListViewControl::ScrollBarRect() {
-  RECT rc = ClientRect();
-  rc.top += HeaderHeight();
-  rc.left = rc.right - GetSystemMetrics(SM_CXVSCROLL);
-  return rc;
-}
-
-// Between the two arrow boxes, as long as the visible share of the rows.
-RECT ListViewControl::ThumbRect() {
-  RECT bar = ScrollBarRect();
-  int arrow = bar.right - bar.left;
-  int track = std::max(0, static_cast<int>(bar.bottom - bar.top) - 2 * arrow);
-  int page = PageRows();
-  int total = std::max(1, Count());
-  int length = std::clamp(track * page / total, std::min(track, arrow / 2), track);
-  int range = std::max(1, Count() - page);
-  int top = bar.top + arrow + (track - length) * std::min(top_, range) / range;
-  return {bar.left, top, bar.right, top + length};
+ScrollBarLayout ListViewControl::BarLayout(int bar) {
+  RECT client = ClientRect(), rows = RowsArea();
+  if (bar == SB_VERT) {
+    RECT area{rows.right, client.top + HeaderHeight(), client.right, rows.bottom};
+    return {area, true, 0, std::max(0, Count() - 1), static_cast<UINT>(PageRows())};
+  }
+  RECT area{client.left, rows.bottom, rows.right, client.bottom};
+  return {area, false, 0, std::max(0, TotalWidth() - 1), static_cast<UINT>(rows.right - rows.left)};
 }
 
 int ListViewControl::PageRows() {
@@ -115,12 +114,12 @@ RECT ListViewControl::RowRect(int i) {
   RECT area = RowsArea();
   int h = RowHeight();
   int top = area.top + (i - top_) * h;
-  return {0, top, TotalWidth(), top + h};
+  return {-left_, top, TotalWidth() - left_, top + h};
 }
 
 RECT ListViewControl::CellRect(int i, int column) {
   RECT row = RowRect(i);
-  int left = ColumnLeft(column);
+  int left = ColumnLeft(column) - left_;
   return {left, row.top, left + ColumnWidth(column), row.bottom};
 }
 
@@ -157,7 +156,7 @@ RECT ListViewControl::SelectionRect(int i) {
   FirstCell cell = FirstCellOf(i);
   RECT rc = cell.label;
   if (extended_ & LVS_EX_FULLROWSELECT) {
-    rc.right = std::max<LONG>(rc.left, TotalWidth());
+    rc.right = std::max<LONG>(rc.left, TotalWidth() - left_);
   } else {
     rc.right = std::min<LONG>(rc.right, rc.left + LabelTextWidth(i) + 2 * Margin());
   }
@@ -191,12 +190,12 @@ auto ListViewControl::HitTest(POINT pt) -> Hit {
   RECT area = RowsArea();
   RECT client = ClientRect();
   if (pt.y < area.top) hit.flags = LVHT_ABOVE;
-  else if (pt.y >= client.bottom) hit.flags = LVHT_BELOW;
+  else if (pt.y >= area.bottom || pt.y >= client.bottom) hit.flags = LVHT_BELOW;
   else if (pt.x < 0) hit.flags = LVHT_TOLEFT;
   else if (pt.x >= area.right) hit.flags = LVHT_TORIGHT;
   if (hit.flags != LVHT_NOWHERE) return hit;
   int i = top_ + (pt.y - area.top) / std::max(1, RowHeight());
-  if (!Valid(i) || pt.x >= TotalWidth()) return hit;
+  if (!Valid(i) || pt.x + left_ >= TotalWidth()) return hit;
   for (int c = 0; c < std::max(1, ColumnCount()); ++c) {
     RECT cell = CellRect(i, c);
     if (pt.x >= cell.left && pt.x < cell.right) hit.subItem = SubItemOf(c);
@@ -214,6 +213,12 @@ auto ListViewControl::HitTest(POINT pt) -> Hit {
 void ListViewControl::ClampTop() {
   int most = std::max(0, Count() - PageRows());
   top_ = std::clamp(top_, 0, most);
+  RECT rows = RowsArea();
+  int wide = columns_.empty() ? 0 : std::max(0, TotalWidth() - static_cast<int>(rows.right - rows.left));
+  if (int left = std::clamp(left_, 0, wide); left != left_) {
+    left_ = left;
+    LayoutHeader();
+  }
 }
 
 void ListViewControl::ScrollTo(int top) {
@@ -222,6 +227,16 @@ void ListViewControl::ScrollTo(int top) {
   ClampTop();
   if (top_ == old) return;
   EndEdit(false);
+  Refresh();
+}
+
+void ListViewControl::ScrollLeftTo(int left) {
+  int old = left_;
+  left_ = left;
+  ClampTop();
+  if (left_ == old) return;
+  EndEdit(false);
+  LayoutHeader();
   Refresh();
 }
 
@@ -278,7 +293,7 @@ void ListViewControl::Paint(HDC dc, const RECT& client) {
     RestoreDC(dc, saved);
   }
   if (ask & CDRF_NOTIFYPOSTPAINT) CustomDraw(dc, CDDS_POSTPAINT, -1, 0, client, nullptr, nullptr, nullptr);
-  if (ScrollBarShown()) PaintScrollBar(dc);
+  PaintScrollBars(dc);
 }
 
 void ListViewControl::PaintRow(HDC dc, int i, LRESULT ask) {
@@ -366,13 +381,13 @@ void ListViewControl::PaintGrid(HDC dc, const RECT& area) {
   HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
   HGDIOBJ old = SelectObject(dc, pen);
   int h = std::max(1, RowHeight());
-  int right = TotalWidth();
+  int right = TotalWidth() - left_;
   for (int y = area.top + h - 1; y < area.bottom; y += h) {
-    MoveToEx(dc, 0, y, nullptr);
+    MoveToEx(dc, -left_, y, nullptr);
     LineTo(dc, right, y);
   }
   for (int c = 0; c < ColumnCount(); ++c) {
-    int x = ColumnLeft(c + 1) - 1;
+    int x = ColumnLeft(c + 1) - 1 - left_;
     MoveToEx(dc, x, area.top, nullptr);
     LineTo(dc, x, area.bottom);
   }
@@ -380,19 +395,15 @@ void ListViewControl::PaintGrid(HDC dc, const RECT& area) {
   DeleteObject(pen);
 }
 
-void ListViewControl::PaintScrollBar(HDC dc) {
-  RECT bar = ScrollBarRect();
-  FillSys(dc, bar, COLOR_SCROLLBAR);
-  int arrow = bar.right - bar.left;
-  RECT up{bar.left, bar.top, bar.right, bar.top + arrow};
-  RECT down{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
-  UINT inactiveUp = top_ == 0 ? DFCS_INACTIVE : 0;
-  UINT inactiveDown = top_ + PageRows() >= Count() ? DFCS_INACTIVE : 0;
-  DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP | inactiveUp);
-  DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN | inactiveDown);
-  RECT thumb = ThumbRect();
-  FillSys(dc, thumb, COLOR_BTNFACE);
-  DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+void ListViewControl::PaintScrollBars(HDC dc) {
+  Bars bars = BarsShown();
+  if (bars.vertical) BarLayout(SB_VERT).Paint(dc, top_, ScrollBarLayout::Part::kNone, Enabled());
+  if (bars.horizontal) BarLayout(SB_HORZ).Paint(dc, left_, ScrollBarLayout::Part::kNone, Enabled());
+  if (bars.vertical && bars.horizontal) {
+    RECT client = ClientRect(), rows = RowsArea();
+    RECT corner{rows.right, rows.bottom, client.right, client.bottom};
+    FillSys(dc, corner, COLOR_BTNFACE);
+  }
 }
 
 }  // namespace platform::controls

@@ -160,6 +160,13 @@ LRESULT TreeViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_VSCROLL: OnVScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case kGetOwnScrollInfo: {
+      auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
+      if (!info) return FALSE;
+      if (wParam == SB_HORZ) FillOwnScrollInfo(info, 0, std::max(0, widest_ - 1), ContentWidth(), scrollX_);
+      else FillOwnScrollInfo(info, 0, std::max(0, static_cast<int>(items_.Rows().size()) - 1), VisibleCount(), top_);
+      return TRUE;
+    }
     case WM_HSCROLL: {
       int code = LOWORD(wParam);
       int step = Indent();

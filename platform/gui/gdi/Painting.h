@@ -56,12 +56,17 @@ constexpr UINT RDW_NOFRAME = 0x0800;
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags);
 
 // Moves the client area's pixels (and the pending update region) by dx, dy
-// and invalidates what is uncovered when SW_INVALIDATE is given.
+// and invalidates what is uncovered when SW_INVALIDATE is given. With
+// SW_SCROLLCHILDREN the children move too: all of them without a scroll
+// rectangle, else those it touches.
 constexpr UINT SW_SCROLLCHILDREN = 0x0001;
 constexpr UINT SW_INVALIDATE = 0x0002;
 constexpr UINT SW_ERASE = 0x0004;
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                    LPRECT updateRect, UINT flags);
+// ScrollWindowEx invalidating what is uncovered; without a scroll rectangle
+// the children move along.
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 
 namespace platform::gdi {
 

@@ -6,6 +6,7 @@
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/WindowScrollBars.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Screen.h"
@@ -211,12 +212,12 @@ HDC NewWindowDc(HWND hwnd, bool client, const Region* paint) {
   return static_cast<HDC>(AddObject(dc));
 }
 
-// Frames outside the client area: a plain border, a client edge, a static edge.
+// Frames outside the client area: a plain border, a client edge, a static edge, scroll bars.
 void DrawFrame(HWND hwnd) {
   DWORD style = Style(hwnd);
   auto ex = static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE));
   bool border = (style & WS_CAPTION) == WS_BORDER;
-  if (!border && !(ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))) return;
+  if (!border && !(ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) && !(style & (WS_VSCROLL | WS_HSCROLL))) return;
   HDC hdc = NewWindowDc(hwnd, false, nullptr);
   if (!hdc) return;
   RECT wr{};
@@ -228,6 +229,7 @@ void DrawFrame(HWND hwnd) {
   }
   if (ex & WS_EX_CLIENTEDGE) DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if (ex & WS_EX_STATICEDGE) DrawEdge(hdc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+  platform::gui::PaintWindowScrollBars(hwnd, hdc);
   RemoveObject(hdc);
 }
 
@@ -559,10 +561,12 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     if (updateRect) *updateRect = uncovered.Bounds();
     result = uncovered.Complexity();
     if (flags & SW_SCROLLCHILDREN) {
+      // Without a scroll rectangle every child moves, also those outside the
+      // client area (a scrolled dialog's controls below its bottom edge).
       for (HWND c : Children(hwnd)) {
         RECT cr = RectInParent(c, hwnd);
         RECT hit;
-        if (IntersectRect(&hit, &cr, &area)) movedChildren.push_back(c);
+        if (!scroll || IntersectRect(&hit, &cr, &area)) movedChildren.push_back(c);
       }
     }
   }
@@ -571,4 +575,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     SetWindowPos(c, nullptr, cr.left + dx, cr.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return result;
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+  UINT flags = SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN);
+  return ScrollWindowEx(hwnd, dx, dy, scroll, clip, nullptr, nullptr, flags) != ERROR;
 }

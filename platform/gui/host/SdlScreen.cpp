@@ -338,10 +338,16 @@ class Host {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           dirtyWindow_ = true;
         }
+        // Not every desktop tells of a new clipboard owner: look again when
+        // the user comes back to the window, as after copying elsewhere.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_ENTER) {
+          TakeDesktopClipboard();
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (down) TakeDesktopClipboard();  // before a tap that may paste
         POINT pt = DevicePoint(e.button.x, e.button.y);
         if (e.button.button == SDL_BUTTON_LEFT) {
           UINT msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;

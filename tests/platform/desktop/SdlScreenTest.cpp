@@ -1,111 +1,16 @@
 // The desktop screen host under a virtual X server: a window opens, a click
-// made by the X server reaches a button, and the window shows exactly what the
-// offscreen screen holds.
+// made by the X server reaches a button, the window shows exactly what the
+// offscreen screen holds, also after the screen turns to landscape.
 #include "platform/gui/host/ScreenHost.h"
-#include "platform/gui/gdi/Screen.h"
-#include "platform/gui/host/SdlScreen.h"
-#include "tests/platform/ControlTestSupport.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/platform/desktop/DesktopTestSupport.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace vorbel::test {
 namespace {
 
-using platform::host::SdlScreen;
-
-pid_t Spawn(std::vector<std::string> args, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return 0;
-  return pid;
-}
-
-int RunToEnd(std::vector<std::string> args) {
-  pid_t pid = Spawn(std::move(args));
-  if (!pid) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A private X server for one test; empty display name when it cannot start.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x1024x24", "-nolisten", "tcp"}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (pid_ && poll(&p, 1, 15000) == 1) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
-
-class SdlScreenTest : public ControlTest {
- protected:
-  void SetUp() override {
-    if (!display_.name().empty()) {
-      ::setenv("DISPLAY", display_.name().c_str(), 1);
-      ::unsetenv("WAYLAND_DISPLAY");
-      ::setenv("SDL_VIDEODRIVER", "x11", 1);
-      ::setenv("VORBEL_SCREEN_SIZE", "240x320", 1);
-    }
-    ControlTest::SetUp();
-  }
-  void TearDown() override {
-    SdlScreen::Stop();
-    ControlTest::TearDown();
-    ::unsetenv("VORBEL_SCREEN_SIZE");
-    platform::gdi::ResetScreen();
-  }
-  bool HasDisplay() const { return !display_.name().empty(); }
-
-  VirtualDisplay display_;
-};
-
-TEST_F(SdlScreenTest, ClickOnTheDesktopWindowPressesTheButton) {
-  if (!HasDisplay()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop host is not tested";
+TEST_F(DesktopTest, ClickOnTheDesktopWindowPressesTheButton) {
+  SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   HWND button = Make(u"BUTTON", u"Press me", BS_PUSHBUTTON, 20, 40, 120, 40, 7);
   HWND box = Make(u"BUTTON", u"Check", BS_AUTOCHECKBOX, 20, 100, 120, 30, 8);
@@ -129,8 +34,8 @@ TEST_F(SdlScreenTest, ClickOnTheDesktopWindowPressesTheButton) {
   (void)button;
 }
 
-TEST_F(SdlScreenTest, TypingOnTheDesktopKeyboardFillsAnEdit) {
-  if (!HasDisplay()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop host is not tested";
+TEST_F(DesktopTest, TypingOnTheDesktopKeyboardFillsAnEdit) {
+  SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   HWND edit = Make(u"EDIT", u"", WS_BORDER, 10, 10, 200, 30, 3);
   SetFocus(edit);
@@ -149,8 +54,8 @@ TEST_F(SdlScreenTest, TypingOnTheDesktopKeyboardFillsAnEdit) {
   EXPECT_EQ(TextOf(edit), u"Buy 2 eggs");
 }
 
-TEST_F(SdlScreenTest, TheWindowShowsTheOffscreenPicture) {
-  if (!HasDisplay()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop host is not tested";
+TEST_F(DesktopTest, TheWindowShowsTheOffscreenPicture) {
+  SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   Make(u"BUTTON", u"OK", BS_DEFPUSHBUTTON, 10, 10, 100, 36, 1);
   Make(u"BUTTON", u"Remind me", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 60, 150, 30, 2);
@@ -159,31 +64,39 @@ TEST_F(SdlScreenTest, TheWindowShowsTheOffscreenPicture) {
   ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
   ASSERT_TRUE(SdlScreen::WaitForFrame(10000));  // a second frame: everything painted is shown
 
+  int differing = DifferingPixels(display_.name());
   platform::gdi::ScreenMode mode = platform::gdi::CurrentScreen();
-  SdlScreen::Placement at = SdlScreen::GetPlacement();
-  Display* x = XOpenDisplay(display_.name().c_str());
-  ASSERT_NE(x, nullptr);
-  XImage* shot = XGetImage(x, DefaultRootWindow(x), at.x, at.y, mode.width, mode.height, AllPlanes, ZPixmap);
-  ASSERT_NE(shot, nullptr);
-
-  HBITMAP expected = platform::gdi::OffscreenScreen::Capture();
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, expected);
-  int differing = 0;
-  for (int py = 0; py < mode.height; ++py) {
-    for (int px = 0; px < mode.width; ++px) {
-      unsigned long xp = XGetPixel(shot, px, py);
-      COLORREF c = GetPixel(dc, px, py);
-      COLORREF desktop = RGB((xp >> 16) & 0xFF, (xp >> 8) & 0xFF, xp & 0xFF);
-      differing += desktop != c;
-    }
-  }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(expected);
-  XDestroyImage(shot);
-  XCloseDisplay(x);
   EXPECT_EQ(differing, 0) << "of " << mode.width * mode.height << " pixels";
+}
+
+TEST_F(DesktopTest, TurningTheScreenToLandscapeTurnsTheDesktopWindow) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(SdlScreen::Start(), S_OK);
+  std::vector<UINT> settingChanges;
+  HWND listener = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg == WM_SETTINGCHANGE) settingChanges.push_back(msg);
+    return false;
+  });
+  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  DEVMODE dm{};
+  dm.dmSize = sizeof(dm);
+  dm.dmFields = DM_DISPLAYORIENTATION;
+  for (DWORD orientation : {DMDO_90, DMDO_0}) {
+    SCOPED_TRACE(orientation);
+    dm.dmDisplayOrientation = orientation;
+    ASSERT_EQ(ChangeDisplaySettingsEx(nullptr, &dm, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+    platform::gdi::ScreenMode mode = platform::gdi::CurrentScreen();
+    EXPECT_EQ(mode.orientation, orientation);
+    EXPECT_EQ(mode.width > mode.height, orientation == DMDO_90);
+    Make(u"BUTTON", orientation == DMDO_90 ? u"Wide" : u"Tall", BS_PUSHBUTTON, 10, 10, 100, 36, 1);
+    PumpMessages();
+    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+    EXPECT_EQ(DifferingPixels(display_.name()), 0);
+  }
+  PumpMessages();
+  EXPECT_GE(settingChanges.size(), 2u);
+  DestroyWindow(listener);
 }
 
 TEST(ScreenHostTest, WithoutADisplayTheProgramIsToldSo) {

@@ -1,0 +1,49 @@
+// The geometry and look of one scroll bar: two arrow boxes, the track
+// between them and the thumb in it, for a range, a page and a position.
+// Shared by the "SCROLLBAR" control and the bars the window manager draws
+// at the edge of a window with WS_VSCROLL / WS_HSCROLL, so both look and
+// answer taps alike. A value type; any thread.
+#pragma once
+
+#include "platform/gui/WinTypes.h"
+#include "platform/gui/gdi/Gdi.h"
+
+namespace platform::controls {
+
+struct ScrollBarLayout {
+  enum class Part { kNone, kLineUp, kLineDown, kPageUp, kPageDown, kThumb };
+
+  RECT area{};  // where the bar is drawn (any coordinates the caller uses)
+  bool vertical = true;
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+
+  int Page() const;
+  // The largest position: the range less the page.
+  int MaxPos() const;
+  int Clamp(int pos) const;
+  bool Scrollable() const { return max > min; }
+
+  RECT ArrowRect(bool first) const;
+  RECT Track() const;
+  RECT ThumbRect(int pos) const;
+  int Along(POINT pt) const { return vertical ? pt.y : pt.x; }
+  // The position that puts the thumb's leading edge `offset` pixels into the track.
+  int PosAt(int offset) const;
+  Part PartAt(POINT pt, int pos) const;
+  // The WM_VSCROLL / WM_HSCROLL code of an arrow or track part.
+  static int CodeOf(Part part);
+
+  // Draws the bar showing `pos`; `pressed` is the part held down.
+  void Paint(HDC dc, int pos, Part pressed, bool enabled) const;
+
+ private:
+  int Length() const;
+  int Arrow() const;
+  int TrackLength() const;
+  int ThumbLength() const;
+  int OffsetOf(int pos) const;
+};
+
+}  // namespace platform::controls

@@ -1,0 +1,80 @@
+// The framework's find dialog object: made from the last text and flags,
+// found again from the notification, reporting the four values, and gone
+// (deleted with its window) after it said it is terminating.
+#include "platform/gui/DialogCodes.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/shell/FindReplaceDialog.h"
+#include "tests/platform/TapSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace vorbel::test;
+
+struct Heard {
+  CFindReplaceDialog* notifier;
+  CString text;
+  BOOL matchCase, wholeWord, findNext, down, terminating;
+};
+
+class FindReplaceDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::gdi::OffscreenScreen::Start();
+    platform::controls::RegisterControlClasses();
+    const UINT findMessage = RegisterWindowMessage(FINDMSGSTRING);
+    owner_ = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 480, 640,
+                             [this, findMessage](HWND, UINT msg, WPARAM, LPARAM l, LRESULT*) {
+                               if (msg != findMessage) return false;
+                               CFindReplaceDialog* d = CFindReplaceDialog::GetNotifier(l);
+                               heard_.push_back({d, d->GetFindString(), d->MatchCase(), d->MatchWholeWord(),
+                                                 d->FindNext(), d->SearchDown(), d->IsTerminating()});
+                               return true;
+                             });
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    PumpMessages();
+  }
+  HWND owner_ = nullptr;
+  std::vector<Heard> heard_;
+};
+
+TEST_F(FindReplaceDialogTest, ReportsTheFourValuesAndItsClosing) {
+  auto* dialog = new CFindReplaceDialog;
+  ASSERT_TRUE(dialog->Create(TRUE, u"milk", nullptr, FR_DOWN | FR_MATCHCASE, CWnd::FromHandle(owner_)));
+  HWND hWnd = dialog->m_hWnd;
+  EXPECT_EQ(::SendMessage(::GetDlgItem(hWnd, kFindMatchCaseId), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(::SendMessage(::GetDlgItem(hWnd, kFindWholeWordId), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  TapControl(hWnd, kFindWholeWordId);
+  TapControl(hWnd, IDOK);
+  ASSERT_EQ(heard_.size(), 1u);
+  EXPECT_EQ(heard_[0].notifier, dialog);
+  EXPECT_EQ(heard_[0].text, CString(u"milk"));
+  EXPECT_TRUE(heard_[0].matchCase);
+  EXPECT_TRUE(heard_[0].wholeWord);
+  EXPECT_TRUE(heard_[0].findNext);
+  EXPECT_TRUE(heard_[0].down);
+  EXPECT_FALSE(heard_[0].terminating);
+
+  ::SendMessage(hWnd, WM_CLOSE, 0, 0);  // how a page closes it; the object goes with it
+  ASSERT_EQ(heard_.size(), 2u);
+  EXPECT_TRUE(heard_[1].terminating);
+  EXPECT_FALSE(::IsWindow(hWnd));
+}
+
+TEST_F(FindReplaceDialogTest, ReplacingAndAMissingOwnerAreRefused) {
+  CFindReplaceDialog* replace = new CFindReplaceDialog;
+  EXPECT_FALSE(replace->Create(FALSE, u"a", u"b", FR_DOWN, CWnd::FromHandle(owner_)));
+  delete replace;
+  CFindReplaceDialog* orphan = new CFindReplaceDialog;
+  EXPECT_FALSE(orphan->Create(TRUE, u"a"));  // no owner and no main window
+  delete orphan;
+  EXPECT_EQ(CFindReplaceDialog::GetNotifier(0), nullptr);
+}
+
+}  // namespace
