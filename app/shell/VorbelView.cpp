@@ -83,6 +83,8 @@ BOOL CVorbelView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dw
                          CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
   if (!CFormView::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext)) return FALSE;
   ModifyStyle(0, WS_CLIPCHILDREN);  // the view's background stays off the tab strip and the pages
+  // The view lays its controls out to whatever room it gets; it never scrolls.
+  SetScrollSizes(MM_TEXT, CSize(0, 0));
   UpdateData(FALSE);  // binds the controls
   if (m_tabCtrl.m_hWnd == nullptr || m_btnMore.m_hWnd == nullptr || m_stTitle.m_hWnd == nullptr) return FALSE;
   m_tabCtrl.ShowWindow(SW_HIDE);
