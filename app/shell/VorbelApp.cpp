@@ -147,6 +147,7 @@ BOOL CVorbelApp::InitInstance() {
 
   m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   SetRegistryKey(kRegistryKey);
+  m_hosts.Install();
   ApplyInstallDefaults();
   CReminderServiceNotifier::Install();
   platform::shell::RegisterShellClasses();
@@ -280,6 +281,7 @@ int CVorbelApp::ExitInstance() {
   CNotifyWIndow::DestroyNotifyWindow();
   m_hNotifyWnd = nullptr;
   CReminderServiceNotifier::Uninstall();
+  m_hosts.Uninstall();
   if (m_bComInitialized) CoUninitialize();
   m_bComInitialized = FALSE;
   return CWinApp::ExitInstance();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/base/String.h"
+#include "app/shell/ShellHosts.h"
 #include "platform/gui/WinApp.h"
 
 #include <string_view>
@@ -56,6 +57,7 @@ class CVorbelApp : public CWinApp {
 
   HWND m_hNotifyWnd = nullptr;
   BOOL m_bComInitialized = FALSE;
+  CShellHosts m_hosts;  // message boxes and the screen size for the storage core
 
   DECLARE_MESSAGE_MAP()
 };
