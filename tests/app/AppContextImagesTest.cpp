@@ -11,6 +11,8 @@
 #include "platform/gui/gdi/Screen.h"
 #include "storage/ScreenMetrics.h"
 
+#include "tests/support/FixedScreen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,16 +24,7 @@
 
 namespace {
 
-class FixedScreen : public IScreenMetrics {
- public:
-  FixedScreen(int width, int height) : width_(width), height_(height) {}
-  int GetScreenWidth() override { return width_; }
-  int GetScreenHeight() override { return height_; }
-
- private:
-  int width_;
-  int height_;
-};
+using vorbel::test::FixedScreen;
 
 // A context made on a normal (240 x 320) or a high-resolution (480 x 640) screen.
 class AppContextImagesTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "platform/system/Profile.h"
 #include "storage/MainLog.h"
 #include "storage/ScreenMetrics.h"
+#include "tests/support/FixedScreen.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +55,7 @@ std::u16string Take(LPTSTR text) {
   return result;
 }
 
-class FixedScreen : public IScreenMetrics {
- public:
-  FixedScreen(int width, int height) : width_(width), height_(height) {}
-  int GetScreenWidth() override { return width_; }
-  int GetScreenHeight() override { return height_; }
-
- private:
-  int width_;
-  int height_;
-};
+using vorbel::test::FixedScreen;
 
 LOGFONT FontOf(HFONT font) {
   LOGFONT description = {};

@@ -11,6 +11,7 @@
 #include "platform/system/ThreadId.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -95,22 +96,7 @@ struct Peer {
 };
 
 pid_t StartPeer() {
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=CrossProcessPeer.Serve";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("VORBEL_GUI_PEER_HOME=" + HomeDir().string());
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  return vorbel::test::StartTestPeer("CrossProcessPeer.Serve", {"VORBEL_GUI_PEER_HOME=" + HomeDir().string()});
 }
 
 // The peer's window once it is up (the peer needs a moment to start).

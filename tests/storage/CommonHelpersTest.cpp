@@ -11,6 +11,7 @@
 #include "storage/MessageBoxHost.h"
 #include "storage/ScreenMetrics.h"
 #include "tests/storage/LogCapture.h"
+#include "tests/support/FixedScreen.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -290,16 +291,7 @@ TEST_F(RegisterComServerTest, WithoutAnInstallFolderNothingIsLoaded) {
   EXPECT_FALSE(Registered());
 }
 
-class FixedScreen : public IScreenMetrics {
- public:
-  FixedScreen(int width, int height) : width_(width), height_(height) {}
-  int GetScreenWidth() override { return width_; }
-  int GetScreenHeight() override { return height_; }
-
- private:
-  int width_;
-  int height_;
-};
+using vorbel::test::FixedScreen;
 
 TEST(IsVGAScreenTest, TheLargerSideDecides) {
   const struct {

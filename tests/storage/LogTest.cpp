@@ -8,6 +8,7 @@
 #include "platform/system/Path.h"
 #include "platform/system/ThreadId.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -286,27 +287,15 @@ TEST(LogChildProcess, WritesLines) {
 TEST_F(LogTest, ProcessesNeverMixTheirLines) {
   // The child's log lies at another address, so the two do not share a mutex:
   // only whole appends keep the lines apart.
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=LogChildProcess.WritesLines";
-  std::string env = "VORBEL_LOG_CHILD_PATH=" + hostPath_.string();
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-  envStrings.push_back(env);
-  std::vector<char*> envp;
-  for (std::string& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv = {self.data(), filter.data(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  pid_t child = vorbel::test::StartTestPeer("LogChildProcess.WritesLines", {"VORBEL_LOG_CHILD_PATH=" + hostPath_.string()});
+  ASSERT_GT(child, 0);
 
   // Start writing once the child has begun, so that the two overlap.
   for (int i = 0; i < 3000 && !fs::exists(hostPath_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   CLog log(path_.c_str(), TRUE);
   std::u16string payload(100, u'p');
   for (int i = 0; i < kProcessLines; ++i) log.Write(u"parent line %i %s", i, payload.c_str());
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(vorbel::test::WaitTestPeer(child), 0);
 
   std::regex form("[0-9a-f]{8} [0-9:]{8}: (parent|child) line [0-9]+ (p{100}|c{100})");
   int parent = 0, fromChild = 0;

@@ -17,6 +17,7 @@
 #include "storage/ProgressMessages.h"
 #include "tests/fixtures/ui/ui_test_dialogs.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <atomic>
@@ -354,26 +355,10 @@ TEST_F(DlgProgressTest, AModalRunWithoutAJobEndsAtOnce) {
 // Another process of the user: starts this test binary as the peer below,
 // sharing this test's run folder, and answers its exit code.
 int RunPeer(HWND target) {
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=ProgressPeer.SendsToTheWindow";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("VORBEL_UI_PEER_HOME=" + vorbel::test::HomeDir().string());
-  env.push_back("VORBEL_UI_PEER_TARGET=" + std::to_string(reinterpret_cast<std::uintptr_t>(target)));
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return vorbel::test::WaitTestPeer(vorbel::test::StartTestPeer(
+      "ProgressPeer.SendsToTheWindow",
+      {"VORBEL_UI_PEER_HOME=" + vorbel::test::HomeDir().string(),
+       "VORBEL_UI_PEER_TARGET=" + std::to_string(reinterpret_cast<std::uintptr_t>(target))}));
 }
 
 TEST_F(DlgProgressTest, AMessageSentFromAnotherProcessIsHandledWhileTheWindowWaits) {

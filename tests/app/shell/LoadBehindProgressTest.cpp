@@ -17,6 +17,7 @@
 #include "platform/system/ThreadId.h"
 #include "platform/system/Wait.h"
 #include "tests/app/shell/DocTestSupport.h"
+#include "tests/support/TestPeer.h"
 #include "ui/dialogs/DlgProgress.h"
 
 #include <gtest/gtest.h>
@@ -66,23 +67,8 @@ LRESULT ListenerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 pid_t StartPeer(const std::filesystem::path& result) {
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=LoadPeer.AskWhileLoading";
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.push_back("VORBEL_LOAD_PEER_HOME=" + HomeDir().string());
-  env.push_back("VORBEL_LOAD_PEER_RESULT=" + result.string());
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  return vorbel::test::StartTestPeer("LoadPeer.AskWhileLoading", {"VORBEL_LOAD_PEER_HOME=" + HomeDir().string(),
+                                                                  "VORBEL_LOAD_PEER_RESULT=" + result.string()});
 }
 
 class LoadBehindProgressTest : public DocTest {
