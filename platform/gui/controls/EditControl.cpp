@@ -2,11 +2,14 @@
 // caret), one level of undo (undoing twice redoes, as on the platform),
 // read-only, digits-only (ES_NUMBER), upper/lower case, password, a length
 // limit (EN_MAXTEXT when typing meets it) and scrolling that keeps the caret
-// in view. Lines end at "\r\n"; long lines are not wrapped but scroll.
+// in view. Lines end at "\r\n"; a multi-line field without ES_AUTOHSCROLL
+// wraps its lines at words to its width (EditLayout), otherwise long lines
+// scroll sideways. ES_CENTER / ES_RIGHT align the lines of a multi-line field.
 // Typing arrives as WM_CHAR (Backspace and the Ctrl letters A, C, V, X, Z
 // too), movement and Delete as WM_KEYDOWN (Shift extends the selection).
 // The clipboard is the process's own text clipboard.
 #include "platform/gui/controls/Control.h"
+#include "platform/gui/controls/EditLayout.h"
 
 #include "platform/gui/Activation.h"
 #include "platform/gui/Input.h"
@@ -27,9 +30,16 @@ namespace {
 constexpr size_t kMaxLimit = 0x7FFFFFFE;
 constexpr int kMargin = 2;
 
-struct LineSpan {
-  size_t start;
-  size_t length;
+using LineSpan = EditLine;
+
+// What the display lines depend on; a change lays the text out again.
+struct LayoutKey {
+  std::u16string text;
+  int wrapWidth = kEditNoWrap;
+  HFONT font = nullptr;
+  DWORD style = 0;
+  char16_t password = 0;
+  bool operator==(const LayoutKey&) const = default;
 };
 
 class EditControl : public Control {
@@ -67,6 +77,12 @@ class EditControl : public Control {
         return static_cast<LRESULT>(n);
       }
       case WM_GETTEXTLENGTH: return static_cast<LRESULT>(text_.size());
+      case WM_SIZE: Relayout(); return Control::Handle(msg, wParam, lParam);
+      case WM_SETFONT: {
+        LRESULT r = Control::Handle(msg, wParam, lParam);
+        Relayout();
+        return r;
+      }
       case WM_CHAR: OnChar(static_cast<char16_t>(wParam)); return 0;
       case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
       case WM_LBUTTONDOWN:
@@ -112,12 +128,12 @@ class EditControl : public Control {
       case EM_SETPASSWORDCHAR: password_ = static_cast<char16_t>(wParam); Invalidate(); return 0;
       case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines().size());
       case EM_LINEINDEX: {
-        auto lines = Lines();
+        const auto& lines = Lines();
         size_t line = static_cast<int>(wParam) < 0 ? LineOf(caret_) : wParam;
         return line < lines.size() ? static_cast<LRESULT>(lines[line].start) : -1;
       }
       case EM_LINELENGTH: {
-        auto lines = Lines();
+        const auto& lines = Lines();
         size_t at = static_cast<int>(wParam) < 0 ? caret_ : std::min<size_t>(wParam, text_.size());
         return static_cast<LRESULT>(lines[LineOf(at)].length);
       }
@@ -146,14 +162,13 @@ class EditControl : public Control {
     FillRect(dc, &client, brush);
     RECT area = TextRect();
     IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-    auto lines = Lines();
+    const auto& lines = Lines();
     auto [selStart, selEnd] = Selection();
     int lineHeight = LineHeight();
-    size_t first = Multiline() ? firstLine_ : 0;
-    for (size_t i = first; i < lines.size(); ++i) {
-      int y = area.top + static_cast<int>(i - first) * lineHeight;
+    for (size_t i = Multiline() ? firstLine_ : 0; i < lines.size(); ++i) {
+      int y = LineTop(i);
       if (y >= area.bottom) break;
-      PaintLine(dc, lines[i], area.left - scrollX_, y, lineHeight, selStart, selEnd, textColor);
+      PaintLine(dc, lines[i], LineLeft(lines[i]), y, lineHeight, selStart, selEnd, textColor);
     }
     if (Focused() && selStart == selEnd) {
       POINT at = CaretPoint();
@@ -165,6 +180,7 @@ class EditControl : public Control {
  private:
   bool Multiline() const { return (Style() & ES_MULTILINE) != 0; }
   bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
+  bool Wraps() const { return Multiline() && !(Style() & ES_AUTOHSCROLL); }
   std::pair<size_t, size_t> Selection() const { return {std::min(anchor_, caret_), std::max(anchor_, caret_)}; }
 
   // Geometry: the text area inside the control, lines and positions.
@@ -179,59 +195,88 @@ class EditControl : public Control {
     }
     return rc;
   }
-  std::vector<LineSpan> Lines() const {
-    std::vector<LineSpan> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text_.size(); ++i) {
-      if (text_[i] == u'\n' && Multiline()) {
-        size_t end = (i > start && text_[i - 1] == u'\r') ? i - 1 : i;
-        lines.push_back({start, end - start});
-        start = i + 1;
-      }
+  // The display lines, laid out again only when what they depend on changed.
+  const std::vector<LineSpan>& Lines() const {
+    RECT area = TextRect();
+    LayoutKey key{text_, Wraps() ? std::max(0, static_cast<int>(area.right - area.left)) : kEditNoWrap, Font(),
+                  Style() & (ES_MULTILINE | ES_AUTOHSCROLL | ES_PASSWORD), password_};
+    if (lines_.empty() || !(key == layoutKey_)) {
+      TextMeter meter(*this);
+      lines_ = LayoutEditLines(text_, Multiline(), key.wrapWidth,
+                               [&](size_t start, size_t length) { return meter.Width(Shown(start, length)); });
+      layoutKey_ = std::move(key);
     }
-    lines.push_back({start, text_.size() - start});
-    return lines;
+    return lines_;
   }
-  size_t LineOf(size_t index) const {
-    auto lines = Lines();
-    for (size_t i = lines.size(); i-- > 0;) {
-      if (lines[i].start <= index) return i;
+  size_t LineOf(size_t index) const { return EditLineOf(Lines(), index); }
+  // Measures with the control's font.
+  class TextMeter {
+   public:
+    explicit TextMeter(const EditControl& edit) : hwnd_(edit.hwnd()), dc_(GetDC(hwnd_)), old_(SelectObject(dc_, edit.Font())) {}
+    ~TextMeter() {
+      SelectObject(dc_, old_);
+      ReleaseDC(hwnd_, dc_);
     }
-    return 0;
-  }
-  std::u16string Shown(const LineSpan& line) const {
-    std::u16string s = text_.substr(line.start, line.length);
+    TextMeter(const TextMeter&) = delete;
+    TextMeter& operator=(const TextMeter&) = delete;
+    int Width(const std::u16string& s) const { return s.empty() ? 0 : TextSize(dc_, s).cx; }
+
+   private:
+    HWND hwnd_;
+    HDC dc_;
+    HGDIOBJ old_;
+  };
+  std::u16string Shown(size_t start, size_t length) const {
+    std::u16string s = text_.substr(start, length);
     if (password_ || (Style() & ES_PASSWORD)) std::fill(s.begin(), s.end(), password_ ? password_ : u'*');
     return s;
   }
-  int Extent(const LineSpan& line, size_t column) const {
-    if (column == 0) return 0;
-    HDC dc = GetDC(hwnd());
-    HGDIOBJ old = SelectObject(dc, Font());
-    int w = TextSize(dc, Shown(line).substr(0, column)).cx;
-    SelectObject(dc, old);
-    ReleaseDC(hwnd(), dc);
-    return w;
-  }
-  POINT CaretPoint() const {
-    auto lines = Lines();
-    size_t li = LineOf(caret_);
+  std::u16string Shown(const LineSpan& line) const { return Shown(line.start, line.length); }
+  // Left edge of a line's text: scrolled, and placed by the alignment.
+  int LineLeft(const LineSpan& line) const {
     RECT area = TextRect();
-    int y = area.top + static_cast<int>(li - (Multiline() ? firstLine_ : 0)) * LineHeight();
-    return {area.left - scrollX_ + Extent(lines[li], caret_ - lines[li].start), y};
+    int offset = 0;
+    if (Multiline() && (Style() & (ES_CENTER | ES_RIGHT))) {
+      LineSpan drawn = line;
+      drawn.length = EditVisibleLength(text_, line);
+      offset = EditAlignOffset(Style(), Extent(drawn, drawn.length), area.right - area.left);
+    }
+    return area.left - scrollX_ + offset;
   }
-  size_t HitTest(POINT pt) const {
-    auto lines = Lines();
-    RECT area = TextRect();
-    int row = Multiline() ? (pt.y - area.top) / std::max(1, LineHeight()) + static_cast<int>(firstLine_) : 0;
-    const LineSpan& line = lines[static_cast<size_t>(std::clamp(row, 0, static_cast<int>(lines.size()) - 1))];
-    int x = pt.x - area.left + scrollX_;
+  // Top of a display line, counted from the first visible one.
+  int LineTop(size_t line) const {
+    return TextRect().top + (static_cast<int>(line) - static_cast<int>(Multiline() ? firstLine_ : 0)) * LineHeight();
+  }
+  // The character of line nearest to x (client coordinates).
+  size_t IndexAtX(const LineSpan& line, int x) const {
+    x -= LineLeft(line);
+    size_t last = line.wrapped ? LastCaretColumn(line) : line.length;
     size_t best = 0;
-    for (size_t c = 1; c <= line.length; ++c) {
-      int mid = (Extent(line, c - 1) + Extent(line, c)) / 2;
-      if (x > mid) best = c;
+    TextMeter meter(*this);
+    int before = 0;
+    for (size_t c = 1; c <= last; ++c) {
+      int after = meter.Width(Shown(line.start, c));
+      if (x > (before + after) / 2) best = c;
+      before = after;
     }
     return line.start + best;
+  }
+  // A wrapped line's end is the next line's start: its caret stops one short.
+  static size_t LastCaretColumn(const LineSpan& line) { return line.wrapped && line.length > 0 ? line.length - 1 : line.length; }
+  int Extent(const LineSpan& line, size_t column) const {
+    if (column == 0) return 0;
+    return TextMeter(*this).Width(Shown(line.start, column));
+  }
+  POINT CaretPoint() const {
+    const auto& lines = Lines();
+    size_t li = LineOf(caret_);
+    return {LineLeft(lines[li]) + Extent(lines[li], caret_ - lines[li].start), LineTop(li)};
+  }
+  size_t HitTest(POINT pt) const {
+    const auto& lines = Lines();
+    RECT area = TextRect();
+    int row = Multiline() ? (pt.y - area.top) / std::max(1, LineHeight()) + static_cast<int>(firstLine_) : 0;
+    return IndexAtX(lines[static_cast<size_t>(std::clamp(row, 0, static_cast<int>(lines.size()) - 1))], pt.x);
   }
 
   void PaintLine(HDC dc, const LineSpan& line, int x, int y, int h, size_t selStart, size_t selEnd,
@@ -386,27 +431,28 @@ class EditControl : public Control {
 
   void OnKeyDown(UINT vk) {
     bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    auto lines = Lines();
+    const std::vector<LineSpan> lines = Lines();
     size_t li = LineOf(caret_);
     const LineSpan& line = lines[li];
     switch (vk) {
-      case VK_LEFT:
+      case VK_LEFT: {
         if (!shift && anchor_ != caret_) return MoveCaret(Selection().first, false);
-        if (caret_ > 0) MoveCaret(caret_ - ((caret_ == line.start && li > 0) ? caret_ - (lines[li - 1].start + lines[li - 1].length) : 1), shift);
-        return;
+        if (caret_ == 0) return;
+        bool afterLineEnd = caret_ == line.start && li > 0 && !lines[li - 1].wrapped;
+        return MoveCaret(afterLineEnd ? lines[li - 1].start + lines[li - 1].length : caret_ - 1, shift);
+      }
       case VK_RIGHT:
         if (!shift && anchor_ != caret_) return MoveCaret(Selection().second, false);
         if (caret_ == line.start + line.length && li + 1 < lines.size()) return MoveCaret(lines[li + 1].start, shift);
         if (caret_ < text_.size()) MoveCaret(caret_ + 1, shift);
         return;
       case VK_HOME: return MoveCaret(line.start, shift);
-      case VK_END: return MoveCaret(line.start + line.length, shift);
+      case VK_END: return MoveCaret(line.start + LastCaretColumn(line), shift);
       case VK_UP:
       case VK_DOWN: {
         if (!Multiline()) return;
         if ((vk == VK_UP && li == 0) || (vk == VK_DOWN && li + 1 >= lines.size())) return;
-        const LineSpan& to = lines[vk == VK_UP ? li - 1 : li + 1];
-        return MoveCaret(to.start + std::min(caret_ - line.start, to.length), shift);
+        return MoveCaret(IndexAtX(lines[vk == VK_UP ? li - 1 : li + 1], CaretPoint().x), shift);
       }
       case VK_DELETE:
         if (ReadOnly()) return;
@@ -422,12 +468,16 @@ class EditControl : public Control {
   // Scrolling.
   void EnsureCaretVisible() {
     RECT area = TextRect();
-    auto lines = Lines();
+    const auto& lines = Lines();
     size_t li = LineOf(caret_);
     if (Multiline()) {
       int visible = std::max(1, static_cast<int>(area.bottom - area.top) / std::max(1, LineHeight()));
       if (li < firstLine_) firstLine_ = li;
       if (li >= firstLine_ + static_cast<size_t>(visible)) firstLine_ = li - static_cast<size_t>(visible) + 1;
+    }
+    if (Wraps()) {
+      scrollX_ = 0;  // wrapped lines never reach past the width
+      return;
     }
     int x = Extent(lines[li], caret_ - lines[li].start);
     int width = area.right - area.left;
@@ -439,12 +489,12 @@ class EditControl : public Control {
     if (!Multiline()) return;
     int lines = static_cast<int>(Lines().size());
     firstLine_ = static_cast<size_t>(std::clamp(static_cast<int>(firstLine_) + dy, 0, std::max(0, lines - 1)));
-    scrollX_ = std::max(0, scrollX_ + dx * std::max(1, LineHeight() / 2));
+    if (!Wraps()) scrollX_ = std::max(0, scrollX_ + dx * std::max(1, LineHeight() / 2));
     Invalidate();
   }
 
   LRESULT GetLine(WPARAM index, LPTSTR buffer) const {
-    auto lines = Lines();
+    const auto& lines = Lines();
     if (!buffer || index >= lines.size()) return 0;
     size_t room = *reinterpret_cast<const WORD*>(buffer);
     size_t n = std::min(room, lines[index].length);
@@ -452,7 +502,17 @@ class EditControl : public Control {
     return static_cast<LRESULT>(n);
   }
 
+  // After a resize or a new font: the lines change, the scroll stays in range.
+  void Relayout() {
+    if (!Multiline()) return;
+    firstLine_ = std::min(firstLine_, Lines().size() - 1);
+    if (Wraps()) scrollX_ = 0;
+    Invalidate();
+  }
+
   std::u16string text_;
+  mutable std::vector<LineSpan> lines_;
+  mutable LayoutKey layoutKey_;
   size_t anchor_ = 0;
   size_t caret_ = 0;
   size_t limit_ = kMaxLimit;
