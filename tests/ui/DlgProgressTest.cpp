@@ -35,6 +35,8 @@ extern char** environ;
 
 namespace {
 
+// The longest text the program shows in the window.
+constexpr char16_t kSyncText[] = u"The file is currently being synchronized with the desktop computer. Please wait...";
 constexpr UINT kSentToMain = WM_APP + 5;
 constexpr UINT kPostedToMain = WM_APP + 6;
 
@@ -137,7 +139,7 @@ TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
     HWND h = p.info.hWnd;
     PostProgressMessage(h, WM_PROGRESS_SETRANGE, 200, 0);
     PostProgressMessage(h, WM_PROGRESS_SETPOS, 150, 0);
-    PostText(h, u"Saving to-do items...");
+    PostText(h, kSyncText);
     PostProgressMessage(h, WM_PROGRESS_SHOWBAR, 1, 0);
     PostMessage(mainWnd, kPostedToMain, 0, 0);  // not for the progress window: waits
     shown = WaitUntilShown(h, mainWnd);
@@ -145,7 +147,7 @@ TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
     sentAnswer = SendMessage(mainWnd, kSentToMain, 0, 0);
     HWND bar = ::GetDlgItem(h, IDC_PROGRESS_BAR);
     HWND text = ::GetDlgItem(h, IDC_PROGRESS_TEXT);
-    while (SendMessage(bar, PBM_GETPOS, 0, 0) != 150 || WindowText(text) != u"Saving to-do items...") Sleep(5);
+    while (SendMessage(bar, PBM_GETPOS, 0, 0) != 150 || WindowText(text) != kSyncText) Sleep(5);
     std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR")) / "progress.png";
     EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
     if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1')
@@ -171,7 +173,7 @@ TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
   EXPECT_EQ(range.iHigh, 200);
   EXPECT_EQ(SendMessage(bar, PBM_GETPOS, 0, 0), 150);
   EXPECT_TRUE(::IsWindowVisible(bar));
-  EXPECT_EQ(WindowText(::GetDlgItem(h, IDC_PROGRESS_TEXT)), u"Saving to-do items...");
+  EXPECT_EQ(WindowText(::GetDlgItem(h, IDC_PROGRESS_TEXT)), kSyncText);
   EXPECT_EQ(main_.m_disabled, 1);
   EXPECT_TRUE(main_.IsWindowEnabled());  // enabled again after the wait
 
@@ -310,6 +312,11 @@ TEST_F(ProgressMessagesTest, TextsComeAsBuffersOfThisProcessOrAsStringIds) {
   MSG msg{};
   while (PeekMessage(&msg, h_, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   EXPECT_EQ(WindowText(text), u"Copying the database...");
+
+  PostText(h_, kSyncText);
+  while (PeekMessage(&msg, h_, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_EQ(WindowText(text), kSyncText);
+  EXPECT_GT(SendMessage(text, EM_GETLINECOUNT, 0, 0), 1);  // wrapped to the field, not cut off
 
   SendMessage(h_, WM_PROGRESS_SETTEXT, 0, IDS_UT_STEP);
   EXPECT_EQ(WindowText(text), u"Exporting contexts...");
