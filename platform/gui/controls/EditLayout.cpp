@@ -22,21 +22,21 @@ size_t CharsThatFit(size_t start, size_t end, int width, const EditMeasure& meas
 void WrapParagraph(std::u16string_view text, size_t start, size_t end, int width, const EditMeasure& measure,
                    std::vector<EditLine>& out) {
   size_t pos = start;
-  while (pos < end && measure(pos, end - pos) > width) {
+  for (;;) {
     // The last word end that fits; the spaces after it stay on this line.
     size_t cut = pos;
-    size_t i = pos;
-    while (i < end) {
+    bool overflows = false;
+    for (size_t i = pos; i < end;) {
       size_t wordEnd = i;
       while (wordEnd < end && !IsSpace(text[wordEnd])) ++wordEnd;
-      if (wordEnd > pos && measure(pos, wordEnd - pos) > width) break;
-      size_t spacesEnd = wordEnd;
-      while (spacesEnd < end && IsSpace(text[spacesEnd])) ++spacesEnd;
-      cut = spacesEnd;
-      i = spacesEnd;
+      overflows = wordEnd > pos && measure(pos, wordEnd - pos) > width;
+      if (overflows) break;
+      while (wordEnd < end && IsSpace(text[wordEnd])) ++wordEnd;
+      cut = i = wordEnd;
     }
+    if (!overflows) break;  // the rest fits; spaces at its end hang past the edge
     if (cut == pos) cut = pos + CharsThatFit(pos, end, width, measure);
-    if (cut == end) break;  // what overflows is trailing spaces (they hang) or the last character
+    if (cut == end) break;
     out.push_back({pos, cut - pos, cut, true});
     pos = cut;
   }
