@@ -65,6 +65,20 @@ TEST(EditLayoutTest, ACharacterAtAWrapBelongsToTheLineItStarts) {
   EXPECT_EQ(platform::controls::EditLineOf(lines, 7), 1u);
 }
 
+TEST(EditLayoutTest, AlignmentPlacesALineInItsRoom) {
+  struct Case {
+    DWORD style;
+    int lineWidth;
+    int offset;
+  } cases[] = {{ES_LEFT, 40, 0}, {ES_CENTER, 40, 30}, {ES_RIGHT, 40, 60}, {ES_CENTER, 150, 0}, {ES_RIGHT, 150, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::controls::EditAlignOffset(c.style, c.lineWidth, 100), c.offset) << c.style << " " << c.lineWidth;
+  }
+  auto lines = LayoutEditLines(u"ab   cd", true, 40, TenEach);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(platform::controls::EditVisibleLength(u"ab   cd", lines[0]), 2u);  // the hanging spaces are not centred
+}
+
 constexpr char16_t kSentence[] = u"one two three four five six seven eight nine ten eleven twelve";
 
 class EditWrapTest : public ControlTest {
@@ -134,6 +148,18 @@ TEST_F(EditWrapTest, TapsAndKeysMoveOverDisplayLines) {
   EXPECT_EQ(CurrentLine(e), 1);
   Key(e, VK_RIGHT);
   EXPECT_EQ(Caret(e), static_cast<DWORD>(LineIndex(e, 2)));
+}
+
+TEST_F(EditWrapTest, ASelectionIsDrawnOnEachDisplayLineItCovers) {
+  HWND e = Make(u"EDIT", kSentence, ES_MULTILINE, 10, 10, 120, 200, 27);
+  SetFocus(e);
+  int h = FontHeight(e);
+  SendMessage(e, EM_SETSEL, static_cast<WPARAM>(LineIndex(e, 1)), LineIndex(e, 3));
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_EQ(CountColor(e, {0, 1, 120, 1 + h}, highlight), 0);
+  EXPECT_GT(CountColor(e, {0, 1 + h, 120, 1 + 2 * h}, highlight), 20);
+  EXPECT_GT(CountColor(e, {0, 1 + 2 * h, 120, 1 + 3 * h}, highlight), 20);
+  EXPECT_EQ(CountColor(e, {0, 1 + 3 * h, 120, 1 + 4 * h}, highlight), 0);
 }
 
 TEST_F(EditWrapTest, ScrollingCountsDisplayLines) {
