@@ -13,38 +13,6 @@ using namespace vorbel::test;
 
 namespace {
 
-struct NotifyRecord {
-  int bringToFront = 0;
-  std::vector<ULONG_PTR> codes;
-  std::vector<DWORD> sizes;
-  std::vector<std::u16string> texts;
-};
-NotifyRecord g_notify;
-
-// Stands in for the running instance's notify window.
-LRESULT StandInNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_BRING_TO_FRONT) {
-    ++g_notify.bringToFront;
-    return 0;
-  }
-  if (msg == WM_COPYDATA) {
-    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    g_notify.codes.push_back(cds->dwData);
-    g_notify.sizes.push_back(cds->cbData);
-    g_notify.texts.emplace_back(static_cast<const char16_t*>(cds->lpData));
-    return 1;
-  }
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-HWND MakeTopLevel(LPCTSTR className, WNDPROC proc = &DefWindowProc) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = className;
-  RegisterClass(&wc);
-  return CreateWindow(className, className, 0, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
-}
-
 std::u16string OwnPath() {
   TCHAR path[MAX_PATH] = {};
   GetModuleFileName(nullptr, path, MAX_PATH);
@@ -55,7 +23,7 @@ class AppSingleInstanceTest : public ShellScreenTest {
  protected:
   void SetUp() override {
     ShellScreenTest::SetUp();
-    g_notify = NotifyRecord();
+    g_handOver = HandOverRecord();
   }
 };
 
@@ -107,18 +75,18 @@ TEST_F(AppSingleInstanceTest, HandOverPostsBringToFrontAndSendsTheCommandLine) {
   const std::u16string line = u"\"\\My Documents\\Work.vbd\" /gototaskid=17";
   EXPECT_TRUE(HandOverToRunningInstance(main, line.c_str()));
   PumpMessages();
-  EXPECT_EQ(g_notify.bringToFront, 1);
-  ASSERT_EQ(g_notify.codes.size(), 1u);
-  EXPECT_EQ(g_notify.codes[0], 130u);
-  EXPECT_EQ(g_notify.sizes[0], (line.size() + 1) * 2);
-  EXPECT_EQ(g_notify.texts[0], line);
+  EXPECT_EQ(g_handOver.bringToFront, 1);
+  ASSERT_EQ(g_handOver.codes.size(), 1u);
+  EXPECT_EQ(g_handOver.codes[0], 130u);
+  EXPECT_EQ(g_handOver.sizes[0], (line.size() + 1) * 2);
+  EXPECT_EQ(g_handOver.texts[0], line);
 
   // An empty command line: only brought to the front.
   EXPECT_TRUE(HandOverToRunningInstance(main, u""));
   EXPECT_TRUE(HandOverToRunningInstance(main, nullptr));
   PumpMessages();
-  EXPECT_EQ(g_notify.bringToFront, 3);
-  EXPECT_EQ(g_notify.codes.size(), 1u);
+  EXPECT_EQ(g_handOver.bringToFront, 3);
+  EXPECT_EQ(g_handOver.codes.size(), 1u);
 
   DestroyWindow(notify);
   EXPECT_FALSE(HandOverToRunningInstance(main, line.c_str()));  // nobody to hand it to

@@ -85,13 +85,6 @@ LRESULT TargetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-HWND MakeTopLevel(LPCTSTR className, WNDPROC proc = &DefWindowProc) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = className;
-  RegisterClass(&wc);
-  return CreateWindow(className, className, WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
-}
 
 class AppTest : public ShellScreenTest {
  protected:
@@ -235,8 +228,8 @@ TEST_F(AppTest, MissingPreferredDataFileIsReportedWithItsText) {
 }
 
 TEST_F(AppTest, EnterKeyReachesTheActiveWindow) {
-  HWND target = MakeTopLevel(u"AppTestTarget", &TargetProc);
-  HWND other = MakeTopLevel(u"AppTestOther");
+  HWND target = MakeTopLevel(u"AppTestTarget", &TargetProc, WS_VISIBLE);
+  HWND other = MakeTopLevel(u"AppTestOther", &DefWindowProc, WS_VISIBLE);
   SetActiveWindow(target);
   ASSERT_EQ(GetActiveWindow(), target);
   g_targetMessages.clear();

@@ -3,6 +3,7 @@
 // and the offscreen screen for each test.
 #pragma once
 
+#include "app/AppMessages.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/NotifyWIndow.h"
 #include "app/shell/VorbelView.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vorbel::test {
@@ -84,6 +86,41 @@ inline void AttachRecorderPages(CVorbelView* view, CRecorderWnd* pages[3]) {
 // class is registered as the program registers it (once per process, with the
 // notify window's procedure) and stays registered; only this window is given
 // the test's procedure.
+// What a second start handed to the stand-in notify window below.
+struct HandOverRecord {
+  int bringToFront = 0;
+  std::vector<ULONG_PTR> codes;
+  std::vector<DWORD> sizes;
+  std::vector<std::u16string> texts;  // as long as the byte count says, less the closing zero
+};
+inline HandOverRecord g_handOver;
+
+// Stands in for a running instance's notify window: records the hand-over.
+inline LRESULT StandInNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_BRING_TO_FRONT) {
+    ++g_handOver.bringToFront;
+    return 0;
+  }
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    g_handOver.codes.push_back(cds->dwData);
+    g_handOver.sizes.push_back(cds->cbData);
+    const auto* text = static_cast<const char16_t*>(cds->lpData);
+    g_handOver.texts.emplace_back(text, cds->cbData / 2 > 0 ? cds->cbData / 2 - 1 : 0);
+    return 1;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A top-level window of its own class.
+inline HWND MakeTopLevel(LPCTSTR className, WNDPROC proc = &DefWindowProc, DWORD style = 0) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  RegisterClass(&wc);
+  return CreateWindow(className, className, style, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+}
+
 inline HWND MakeNotifyClassWindow(WNDPROC proc) {
   WNDCLASS wc{};
   wc.lpfnWndProc = &CNotifyWIndow::DlgProc;

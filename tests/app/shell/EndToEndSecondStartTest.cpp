@@ -16,35 +16,11 @@ using namespace vorbel::test;
 
 namespace {
 
-struct HandOver {
-  int bringToFront = 0;
-  std::vector<ULONG_PTR> codes;
-  std::vector<std::u16string> texts;
-};
-HandOver g_handOver;
-
-// Stands in for the first instance's notify window while the program has none
-// of its own.
-LRESULT StandInNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_BRING_TO_FRONT) {
-    ++g_handOver.bringToFront;
-    return 0;
-  }
-  if (msg == WM_COPYDATA) {
-    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    g_handOver.codes.push_back(cds->dwData);
-    const auto* text = static_cast<const char16_t*>(cds->lpData);
-    g_handOver.texts.emplace_back(text, cds->cbData / 2 > 0 ? cds->cbData / 2 - 1 : 0);
-    return 1;
-  }
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
 HWND MakeStandInNotifyWindow() { return MakeNotifyClassWindow(&StandInNotifyProc); }
 
 class EndToEndSecondStartTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_handOver = HandOver(); }
+  void SetUp() override { g_handOver = HandOverRecord(); }
 };
 
 }  // namespace
