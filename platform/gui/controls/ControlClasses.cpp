@@ -45,7 +45,7 @@ namespace {
 std::atomic<HoldRecognizer> holdRecognizer{nullptr};
 }  // namespace
 
-void SetHoldRecognizer(HoldRecognizer recognizer) { holdRecognizer.store(recognizer); }
+HoldRecognizer SetHoldRecognizer(HoldRecognizer recognizer) { return holdRecognizer.exchange(recognizer); }
 
 BOOL RecognizeHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec) {
   HoldRecognizer recognizer = holdRecognizer.load();

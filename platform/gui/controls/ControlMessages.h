@@ -454,7 +454,7 @@ void RegisterControlClasses();
 // control then treats the tap as used up), FALSE for a plain tap, leaving
 // the button-up message for the control. Without one every tap is plain.
 using HoldRecognizer = BOOL (*)(HWND control, POINT screenPoint, DWORD_PTR itemSpec);
-void SetHoldRecognizer(HoldRecognizer recognizer);
+HoldRecognizer SetHoldRecognizer(HoldRecognizer recognizer);  // answers the one it replaces
 BOOL RecognizeHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec);
 }  // namespace platform::controls
 
