@@ -10,6 +10,7 @@
 #include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "tests/platform/PaintTestSupport.h"
+#include "tests/platform/TapSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,19 +79,7 @@ class ControlTest : public ::testing::Test {
     return n;
   }
   // The screen pixel at a point of a control's client area (after painting).
-  static COLORREF Pixel(HWND h, int x, int y) {
-    PumpMessages();
-    POINT pt{x, y};
-    ClientToScreen(h, &pt);
-    HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, shot);
-    COLORREF c = GetPixel(dc, pt.x, pt.y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(shot);
-    return c;
-  }
+  static COLORREF Pixel(HWND h, int x, int y) { return ScreenPixel(h, POINT{x, y}); }
   // How many pixels of a colour are in a rectangle of a control.
   static int CountColor(HWND h, RECT rc, COLORREF color) {
     PumpMessages();

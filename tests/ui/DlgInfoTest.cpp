@@ -2,7 +2,6 @@
 // to a new temporary file, used by taps on the offscreen screen.
 #include "ui/dialogs/DlgInfo.h"
 
-#include "platform/gui/MessageMap.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/LocalMemory.h"
 #include "resources/include/vorbel_dialogs.rh"
@@ -20,38 +19,14 @@ namespace {
 using ui_test::ScreenPoint;
 using ui_test::Tap;
 
-constexpr UINT kNextStep = WM_APP + 1;
 constexpr const char16_t* kReport = u"Server file name: tasks.vbq\r\nDescription: Home\r\nLast sync'ed on: 12/12/2026";
 
-class CInfoSteps : public CDlgInfo {
+class CInfoSteps : public ui_test::CSteppedDialog<CInfoSteps, CDlgInfo> {
  public:
-  CInfoSteps() : CDlgInfo(nullptr) {}
-  std::vector<std::function<void(CInfoSteps&)>> m_steps;
+  CInfoSteps() : CSteppedDialog(nullptr) {}
   HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
   void Close() { PostMessage(WM_COMMAND, IDCANCEL); }
-
- protected:
-  BOOL OnInitDialog() override {
-    BOOL result = CDlgInfo::OnInitDialog();
-    PostMessage(kNextStep);
-    return result;
-  }
-  LRESULT OnNextStep(WPARAM, LPARAM) {
-    if (m_next < m_steps.size()) {
-      m_steps[m_next++](*this);
-      PostMessage(kNextStep);
-    }
-    return 0;
-  }
-  DECLARE_MESSAGE_MAP()
-
- private:
-  size_t m_next = 0;
 };
-
-BEGIN_MESSAGE_MAP(CInfoSteps, CDlgInfo)
-  ON_MESSAGE(kNextStep, &CInfoSteps::OnNextStep)
-END_MESSAGE_MAP()
 
 // A clipboard that records what it is given.
 struct FakeClipboard {

@@ -3,7 +3,6 @@
 #include "ui/pages/MyDialog.h"
 
 #include "app/AppContext.h"
-#include "platform/gui/MessageMap.h"
 #include "tests/fixtures/ui/ui_test_dialogs.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -14,8 +13,6 @@ namespace {
 
 using ui_test::ScreenPoint;
 using ui_test::Tap;
-
-constexpr UINT kNextStep = WM_APP + 1;
 
 struct PopupEvent {
   bool registered;
@@ -33,36 +30,18 @@ class RecordingRegistry : public IPopupRegistry {
 std::vector<HWND> g_sipDown;
 void RecordSipDown(HWND hWnd) { g_sipDown.push_back(hWnd); }
 
-// A dialog that runs its steps one after the other once it has initialised.
-class CStepDialog : public CMyDialog {
+// A dialog base that runs the test's steps, noting the window it initialised.
+class CStepDialog : public ui_test::CSteppedDialog<CStepDialog, CMyDialog> {
  public:
-  explicit CStepDialog(UINT id, CWnd* parent = nullptr) : CMyDialog(id, parent) {}
-  std::vector<std::function<void(CStepDialog&)>> m_steps;
+  explicit CStepDialog(UINT id, CWnd* parent = nullptr) : CSteppedDialog(id, parent) {}
   HWND m_initialised = nullptr;
 
  protected:
   BOOL OnInitDialog() override {
-    BOOL result = CMyDialog::OnInitDialog();
     m_initialised = m_hWnd;
-    PostMessage(kNextStep);
-    return result;
+    return CSteppedDialog::OnInitDialog();
   }
-  LRESULT OnNextStep(WPARAM, LPARAM) {
-    if (m_next < m_steps.size()) {
-      m_steps[m_next++](*this);
-      PostMessage(kNextStep);
-    }
-    return 0;
-  }
-  DECLARE_MESSAGE_MAP()
-
- private:
-  size_t m_next = 0;
 };
-
-BEGIN_MESSAGE_MAP(CStepDialog, CMyDialog)
-  ON_MESSAGE(kNextStep, &CStepDialog::OnNextStep)
-END_MESSAGE_MAP()
 
 class MyDialogTest : public ui_test::ScreenTest {
  protected:

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 namespace ui_test {
 
 // The screen point of a point in a window's client area (its centre by default).
@@ -24,6 +28,36 @@ inline void Tap(POINT pt) {
   platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
   platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
 }
+
+// A dialog of class Base that runs the test's steps one after the other once
+// it has initialised: a modal loop gives the test no other turn. Self is the
+// test's class, which the steps receive.
+template <class Self, class Base>
+class CSteppedDialog : public Base {
+ public:
+  using Base::Base;
+  std::vector<std::function<void(Self&)>> m_steps;
+
+ protected:
+  static constexpr UINT kNextStep = WM_APP + 1;
+
+  BOOL OnInitDialog() override {
+    BOOL result = Base::OnInitDialog();
+    this->PostMessage(kNextStep);
+    return result;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kNextStep) return Base::WindowProc(message, wParam, lParam);
+    if (m_next < m_steps.size()) {
+      m_steps[m_next++](static_cast<Self&>(*this));
+      this->PostMessage(kNextStep);
+    }
+    return 0;
+  }
+
+ private:
+  std::size_t m_next = 0;
+};
 
 // The resource layer does not hand images to LoadImage by itself yet; the
 // tests give it the icons and bitmaps of the compiled scripts.
