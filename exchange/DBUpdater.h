@@ -158,6 +158,9 @@ class CDBUpdater {
     std::unordered_map<std::u16string, LONG> m_ids;
   };
   static std::u16string UIDKey(LPCTSTR uid);
+  // The store's to-do UIDs; FALSE (logged) when they cannot be read, so that
+  // nothing is written unexamined and the next run tries again.
+  static BOOL ReadStoredTodoUIDs(CSyncDataProvider* provider, UIDIndex* index);
 
   BOOL DoApplyModifications(int nDbType, LONGLONG* pVersion);
   CSyncDataProvider* OpenOwnProvider(int nDbType, HRESULT* phr);

@@ -28,6 +28,17 @@ bool DiffersBySecond(double a, double b) { return std::fabs(a - b) > kOneSecond;
 
 }  // namespace
 
+BOOL CDBUpdater::ReadStoredTodoUIDs(CSyncDataProvider* provider, UIDIndex* index) {
+  CUIDMap map;
+  HRESULT hr = provider->GetTodoItemUIDs(&map);
+  if (FAILED(hr)) {
+    GetLog()->Error(u"Error reading existing to-do UID list, code: 0x%.8X.", hr);
+    return FALSE;
+  }
+  index->Fill(map);
+  return TRUE;
+}
+
 void CDBUpdater::RemoveTodoInfo(size_t index, TodoInfoList* list) {
   TodoInfo* info = (*list)[index].get();
   if (info == nullptr) return;
@@ -50,16 +61,7 @@ BOOL CDBUpdater::PrepareCSVTodosForUpdate(TodoInfoList* list, CPlaceItems* dbPla
   }
   log->Write(u"%i to-do items defined.", static_cast<int>(list->size()));
   UIDIndex fresh;
-  if (m_pStoredTodos == nullptr) {
-    CUIDMap map;
-    HRESULT hr = provider->GetTodoItemUIDs(&map);
-    if (FAILED(hr)) {
-      // Nothing is written unexamined: the step fails and the next run tries again.
-      log->Error(u"Error reading existing to-do UID list, code: 0x%.8X.", hr);
-      return FALSE;
-    }
-    fresh.Fill(map);
-  }
+  if (m_pStoredTodos == nullptr && !ReadStoredTodoUIDs(provider, &fresh)) return FALSE;
   const UIDIndex& stored = m_pStoredTodos != nullptr ? *m_pStoredTodos : fresh;
   const BOOL withColorCoding = m_nFileVersion > 2 && m_bColorCodingColumns ? TRUE : FALSE;
   for (size_t i = list->size(); i-- > 0;) {
@@ -162,15 +164,7 @@ BOOL CDBUpdater::PrepareDeletedCSVTodosForUpdate(TodoInfoList* list, CSyncDataPr
   }
   log->Write(u"%i to-do items defined.", static_cast<int>(list->size()));
   UIDIndex stored;
-  {
-    CUIDMap map;
-    HRESULT hr = provider->GetTodoItemUIDs(&map);
-    if (FAILED(hr)) {
-      log->Error(u"Error reading existing to-do UID list, code: 0x%.8X.", hr);
-      return FALSE;
-    }
-    stored.Fill(map);
-  }
+  if (!ReadStoredTodoUIDs(provider, &stored)) return FALSE;
   for (size_t i = list->size(); i-- > 0;) {
     TodoInfo* info = (*list)[i].get();
     if (info == nullptr || (info->state & kExamined)) continue;
