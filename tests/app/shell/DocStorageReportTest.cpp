@@ -11,22 +11,6 @@ using namespace vorbel::test;
 
 namespace {
 
-CString Res(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
-// A store that calls itself by another engine's name.
-class CNamedStore : public CSQLiteDataProvider {
- public:
-  explicit CNamedStore(LPCTSTR name) : m_name(name) {}
-  LPCTSTR GetProviderName() override { return m_name; }
-
- private:
-  LPCTSTR m_name;
-};
-
 constexpr HRESULT kModuleNotFound = static_cast<HRESULT>(0x8007007E);
 
 class DocStorageReportTest : public DocTest {

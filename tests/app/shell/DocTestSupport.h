@@ -24,6 +24,23 @@
 
 namespace vorbel::test {
 
+// A string of the compiled resources.
+inline CString Res(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+// A store that calls itself by another engine's name.
+class CNamedStore : public CSQLiteDataProvider {
+ public:
+  explicit CNamedStore(LPCTSTR name) : m_name(name) {}
+  LPCTSTR GetProviderName() override { return m_name; }
+
+ private:
+  LPCTSTR m_name;
+};
+
 // The platform path of a host path.
 std::u16string PlatformPath(const std::filesystem::path& host);
 
