@@ -143,7 +143,7 @@ CDocListDocTemplate* CVorbelApp::GetDocListTemplate() const {
 }
 
 BOOL CVorbelApp::InitInstance() {
-  if (FindWindow(u"VBQ_Notify_Class", nullptr) != nullptr) return FALSE;  // another instance serves the files
+  if (FindWindow(CNotifyWIndow::kClassName, nullptr) != nullptr) return FALSE;  // another instance serves the files
 
   m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   SetRegistryKey(kRegistryKey);
