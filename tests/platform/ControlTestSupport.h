@@ -45,10 +45,15 @@ class ControlTest : public ::testing::Test {
                                 return false;
                               });
     SetForegroundWindow(parent_);
+    // Taps here are sent, not posted: a hold watch left by an earlier test
+    // would wait for a release it never sees and report a hold. Tests of
+    // holds install the recognizer they need.
+    savedHold_ = platform::controls::SetHoldRecognizer(nullptr);
   }
   void TearDown() override {
     DestroyWindow(parent_);
     PumpMessages();
+    platform::controls::SetHoldRecognizer(savedHold_);
   }
 
   HWND Make(LPCTSTR cls, LPCTSTR text, DWORD style, int x, int y, int w, int h, int id) {
@@ -100,6 +105,7 @@ class ControlTest : public ::testing::Test {
     return n;
   }
 
+  platform::controls::HoldRecognizer savedHold_ = nullptr;
   HWND parent_ = nullptr;
   std::vector<Notice> notices_;
   LRESULT notifyAnswer_ = 0;

@@ -74,16 +74,8 @@ class ListViewTest : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    // These taps are sent, not posted: a hold watch installed by an earlier
-    // test would wait for a release it never sees and report a hold.
-    savedHold_ = platform::controls::SetHoldRecognizer(nullptr);
     PaintHandlers()[parent_] = [this](HWND, UINT msg, WPARAM w, LPARAM l, LRESULT* r) { return OnParent(msg, w, l, r); };
   }
-  void TearDown() override {
-    platform::controls::SetHoldRecognizer(savedHold_);
-    ControlTest::TearDown();
-  }
-  platform::controls::HoldRecognizer savedHold_ = nullptr;
 
   bool OnParent(UINT msg, WPARAM w, LPARAM l, LRESULT* r) {
     if (msg == WM_MEASUREITEM && measure_) {

@@ -25,6 +25,14 @@ constexpr UINT WM_TEST_SEQ = WM_USER + 2;
 constexpr UINT WM_TEST_ENTER_MODAL = WM_USER + 1;
 constexpr UINT WM_TEST_LEAVE_MODAL = WM_USER + 3;
 
+// Takes what earlier tests left in this thread's queue, so that a wait sees
+// only this test's messages as new.
+void EmptyQueue() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 // A window on a thread of its own; the test hands the thread its work.
 class WindowThread {
  public:
@@ -286,6 +294,7 @@ TEST(MessageQueueTest, TimersArriveAsWmTimerAndStopWhenKilled) {
 }
 
 TEST(MessageQueueTest, MsgWaitReportsNewInputOnlyUnlessAskedForAnyInput) {
+  EmptyQueue();
   HWND top = MakeTopLevel();
   HWND other = MakeTopLevel(u"Other");
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
@@ -404,6 +413,7 @@ TEST(MessageQueueTest, TapsReachTheWindowUnderThePointWithItsMessagePosition) {
 }
 
 TEST(MessageQueueTest, MsgWaitWaitsForKernelObjectsAndTheQueueTogether) {
+  EmptyQueue();
   HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
@@ -411,9 +421,7 @@ TEST(MessageQueueTest, MsgWaitWaitsForKernelObjectsAndTheQueueTogether) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
   PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-  }
+  EmptyQueue();
 
   // A worker that sends to this thread before it ends: the send is handled
   // inside the wait, and the wait then ends on the thread handle.

@@ -50,7 +50,6 @@ class TreeViewTest : public ControlTest {
     };
   }
   void TearDown() override {
-    platform::controls::SetHoldRecognizer(nullptr);
     for (HIMAGELIST list : lists_) ImageList_Destroy(list);
     ControlTest::TearDown();
   }
