@@ -27,7 +27,7 @@ test: build
 # The documents folder is made on a fresh machine; vorbel creates its data file there.
 run: build
 	@mkdir -p "$${VORBEL_DOCUMENTS:-$$HOME/Documents}"
-	@$(BUILD_DIR)/app/vorbel
+	@$(BUILD_DIR)/bin/vorbel
 
 bench: bootstrap
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -1,0 +1,98 @@
+// The first start of the real program on a fresh machine, and what a screen
+// it needs.
+#include "tests/vorbel/EndToEndTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace vorbel::test;
+
+namespace {
+
+std::string FileHead(const std::filesystem::path& path, size_t bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(bytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(bytes));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
+bool WaitForFile(CVorbelProcess& program, const std::filesystem::path& path, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 100) {
+    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
+    if (!program.IsRunning()) return false;
+    Sleep(100);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(EndToEndFirstStartTest, FirstStartCreatesVorbelVbdAndTheNextStartOpensIt) {
+  const std::filesystem::path file = DocumentsDir() / "Vorbel.vbd";
+  {
+    CVorbelProcess first;
+    ASSERT_TRUE(first.Start(u""));
+    ASSERT_TRUE(WaitForFile(first, file, kStartTimeoutMs)) << "no data file after the first start";
+    EXPECT_EQ(FileHead(file, 13), "SQLite format");  // the installation defaults choose SQLite
+    ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
+  }
+  const auto created = std::filesystem::last_write_time(file);
+  {
+    CVorbelProcess again;
+    ASSERT_TRUE(again.Start(u""));
+    ASSERT_NE(again.WaitForWindow(kStartTimeoutMs), nullptr);
+    ASSERT_NE(again.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
+  }
+  // Opened, not made again: still the one file, unchanged.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DocumentsDir())) {
+    if (entry.path().extension() == ".vbd" || entry.path().extension() == ".vbdx") ++files;
+  }
+  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(std::filesystem::last_write_time(file), created);
+}
+
+TEST(EndToEndFirstStartTest, WithoutAScreenTheProgramSaysSoAndEnds) {
+  // The environment without any display or chosen screen.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        entry.rfind("VORBEL_SCREEN=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0) {
+      continue;
+    }
+    env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string errors = (TempDir() / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string program = VORBEL_PROGRAM;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  std::ifstream in(errors);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("display"), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(DocumentsDir() / "Vorbel.vbd"));
+}

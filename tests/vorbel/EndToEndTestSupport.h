@@ -1,0 +1,106 @@
+// Starting the real `vorbel` for the end-to-end tests: on the offscreen
+// screen, with this test's fresh home, documents and temporary folders.
+#pragma once
+
+#include "vorbel/RunApplication.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/Window.h"
+#include "platform/system/Path.h"
+#include "platform/system/Process.h"
+#include "platform/system/Thread.h"
+#include "platform/system/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace vorbel::test {
+
+inline std::u16string ProgramPath() { return platform::PlatformPath(VORBEL_PROGRAM); }
+
+// A started program, ended (by its handle) when the object goes.
+class CVorbelProcess {
+ public:
+  CVorbelProcess() = default;
+  CVorbelProcess(const CVorbelProcess&) = delete;
+  CVorbelProcess& operator=(const CVorbelProcess&) = delete;
+  ~CVorbelProcess() {
+    if (m_info.hProcess != nullptr) {
+      if (IsRunning()) {
+        TerminateProcess(m_info.hProcess, 0);
+        WaitForSingleObject(m_info.hProcess, 10000);
+      }
+      CloseHandle(m_info.hProcess);
+      CloseHandle(m_info.hThread);
+    }
+  }
+
+  // Starts vorbel (or the program at `program`) headless with `commandLine`.
+  bool Start(const std::u16string& commandLine, std::u16string program = ProgramPath()) {
+    setenv("VORBEL_SCREEN", "offscreen", 1);
+    std::u16string line = commandLine;
+    const BOOL started = CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                       nullptr, &m_info);
+    unsetenv("VORBEL_SCREEN");
+    return started != FALSE;
+  }
+  DWORD Id() const { return m_info.dwProcessId; }
+  bool IsRunning() const {
+    DWORD code = 0;
+    return GetExitCodeProcess(m_info.hProcess, &code) && code == STILL_ACTIVE;
+  }
+  // Waits for the end while this thread handles its messages (the program may
+  // send to windows of ours); the full exit code, or STILL_ACTIVE on time-out.
+  DWORD WaitForExit(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (IsRunning() && std::chrono::steady_clock::now() < end) {
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      Sleep(10);
+    }
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(m_info.hProcess, &code);
+    return code;
+  }
+  // A top-level window of this process that stands for the program (as a
+  // second start would find it), or null after `timeoutMs`.
+  HWND WaitForWindow(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (IsRunning() && std::chrono::steady_clock::now() < end) {
+      if (HWND found = FindRunningInstanceWindow(ProgramPath().c_str(), 1)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(found, &owner);
+        if (owner == Id()) return found;
+      }
+      Sleep(50);
+    }
+    return nullptr;
+  }
+  // Its notify window, when it makes one within `timeoutMs` (it comes a
+  // moment after the first windows).
+  HWND WaitForNotifyWindow(int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs && IsRunning(); waited += 50) {
+      if (HWND notify = NotifyWindow()) return notify;
+      Sleep(50);
+    }
+    return NotifyWindow();
+  }
+  // Its notify window, when it has one now.
+  HWND NotifyWindow() const {
+    HWND notify = FindWindow(u"VBQ_Notify_Class", nullptr);
+    DWORD owner = 0;
+    if (notify != nullptr) GetWindowThreadProcessId(notify, &owner);
+    return owner == Id() ? notify : nullptr;
+  }
+
+ private:
+  PROCESS_INFORMATION m_info{};
+};
+
+// Starting under ASan takes a while.
+constexpr int kStartTimeoutMs = 60000;
+constexpr int kNotifyWindowWaitMs = 3000;
+
+}  // namespace vorbel::test

@@ -1,0 +1,246 @@
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/VorbelView.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/gui/MenuApi.h"
+#include "platform/shell/CommandBar.h"
+#include "platform/system/Path.h"
+#include "storage/SQLiteDataProvider.h"
+#include "tests/vorbel/AppTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorbel::test;
+
+namespace {
+
+class MainFrameTest : public ShellScreenTest {
+ protected:
+  void SetUp() override {
+    ShellScreenTest::SetUp();
+    m_frame = MakeMainFrame();
+    ASSERT_NE(m_frame, nullptr);
+    m_view = ViewOf(m_frame);
+    ASSERT_NE(m_view, nullptr);
+  }
+  void TearDown() override {
+    if (m_frame != nullptr && IsWindow(m_hFrame())) m_frame->DestroyWindow();
+    GetAppContext().ReleaseData(TRUE);
+  }
+  HWND m_hFrame() const { return m_frame->m_hWnd; }
+
+  CMainFrame* m_frame = nullptr;
+  CVorbelView* m_view = nullptr;
+};
+
+// A store whose purge only records the cut-off date and answers as told.
+class CPurgeStore : public CSQLiteDataProvider {
+ public:
+  HRESULT PurgeDeletedItems(DATE date) override {
+    purges.push_back(date);
+    return result;
+  }
+  std::vector<DATE> purges;
+  HRESULT result = S_OK;
+};
+
+CPurgeStore* OpenPurgeStore() {
+  const std::u16string path = platform::PlatformPath(TempDir() / "Purge.vbd");
+  {
+    CSQLiteDataProvider creator;
+    if (creator.CreateDatabase(path.c_str(), nullptr, nullptr) != S_OK) return nullptr;
+  }
+  auto* store = new CPurgeStore();
+  if (store->Open(path.c_str(), nullptr, nullptr, 0, TRUE) != S_OK) {
+    delete store;
+    return nullptr;
+  }
+  GetAppContext().SetDataProvider(store);
+  return store;
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, CommandBarCarriesTheMainMenuWithItsBarStyles) {
+  HWND bar = m_frame->GetCommandBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(GetDlgCtrlID(bar), static_cast<int>(CMainFrame::kCommandBarId));
+  EXPECT_EQ(GetParent(bar), m_hFrame());
+  EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 2);  // File, Tools
+  HMENU menu = CommandBar_GetMenu(bar, 0);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), 2);
+  EXPECT_EQ(m_frame->GetBarStyle() & CMainFrame::kCommandBarStyle, CMainFrame::kCommandBarStyle);
+  // The view starts below the bar.
+  CRect viewRect;
+  m_view->GetWindowRect(&viewRect);
+  m_frame->ScreenToClient(&viewRect);
+  EXPECT_EQ(viewRect.top, CommandBar_Height(bar));
+}
+
+TEST_F(MainFrameTest, PurgeTimerStartsOnceAndStopsWithThePurge) {
+  EXPECT_FALSE(CMainFrame::IsPurgeTimerRunning());
+  m_frame->SetPurgeTimer(TRUE);
+  EXPECT_TRUE(CMainFrame::IsPurgeTimerRunning());
+  m_frame->SetPurgeTimer(TRUE);  // already running: nothing
+  EXPECT_TRUE(CMainFrame::IsPurgeTimerRunning());
+  m_frame->PurgeDeletedItems();  // without a store: only stops the timer
+  EXPECT_FALSE(CMainFrame::IsPurgeTimerRunning());
+  m_frame->SetPurgeTimer(FALSE);
+  EXPECT_FALSE(CMainFrame::IsPurgeTimerRunning());
+  m_frame->SetPurgeTimer(TRUE);
+  m_frame->DestroyWindow();  // the frame takes its timer with it
+  m_frame = nullptr;
+  EXPECT_FALSE(CMainFrame::IsPurgeTimerRunning());
+}
+
+TEST_F(MainFrameTest, PurgeRunsOnlyWhenTheLastOneIsMoreThanADayAgo) {
+  CPurgeStore* store = OpenPurgeStore();
+  ASSERT_NE(store, nullptr);
+  const DATE now = COleDateTime::GetCurrentTime();
+  struct Case {
+    double lastPurgeDaysAgo;
+    HRESULT result;
+    bool purges;
+    bool advances;
+  } cases[] = {
+      {0.5, S_OK, false, false},
+      {1.5, S_OK, true, true},
+      {30.0, E_FAIL, true, false},  // a failed purge is tried again at the next open
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastPurgeDaysAgo);
+    store->purges.clear();
+    store->result = c.result;
+    ASSERT_EQ(store->SetLastPurgeDate(now - c.lastPurgeDaysAgo), S_OK);
+    m_frame->SetPurgeTimer(TRUE);
+    m_frame->PurgeDeletedItems();
+    EXPECT_FALSE(CMainFrame::IsPurgeTimerRunning());
+    ASSERT_EQ(store->purges.size(), c.purges ? 1u : 0u);
+    if (c.purges) {
+      EXPECT_NEAR(store->purges[0], now - CAppSettings::kDefaultDeletedItemsTTL, 0.01);
+    }
+    const double last = static_cast<DATE>(store->GetLastPurgeDate());
+    if (c.advances) {
+      EXPECT_NEAR(last, now, 0.01);
+    } else {
+      EXPECT_NEAR(last, now - c.lastPurgeDaysAgo, 0.01);
+    }
+  }
+}
+
+TEST_F(MainFrameTest, PostFileOpenCompletesOrSelectsTheTaskInTheOutline) {
+  CRecorderWnd* pages[3];
+  AttachRecorderPages(m_view, pages);
+  struct Case {
+    LONG select;
+    LONG complete;
+    UINT expected;  // 0: nothing
+    WPARAM id;
+  } cases[] = {
+      {3, 0, WM_SELECT_ITEM, 3},
+      {0, 5, WM_COMPLETE_ITEM, 5},
+      {3, 5, WM_COMPLETE_ITEM, 5},  // completing wins; nothing is selected
+      {0, 0, 0, 0},
+      {-1, -7, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.select << "/" << c.complete);
+    m_view->ShowPage(1);
+    pages[0]->messages.clear();
+    CMDLINE_TASK_IDS ids;
+    ids.nGotoTaskID = c.select;
+    ids.nCompleteTaskID = c.complete;
+    EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0), 0);
+    PumpMessages();
+    const auto selects = pages[0]->Taken(WM_SELECT_ITEM);
+    const auto completes = pages[0]->Taken(WM_COMPLETE_ITEM);
+    if (c.expected == 0) {
+      EXPECT_TRUE(selects.empty());
+      EXPECT_TRUE(completes.empty());
+      EXPECT_EQ(m_view->GetActiveIndex(), 1);  // the page stays
+      continue;
+    }
+    EXPECT_EQ(m_view->GetActiveIndex(), 0);  // the outline is shown
+    const auto& taken = c.expected == WM_SELECT_ITEM ? selects : completes;
+    EXPECT_EQ((c.expected == WM_SELECT_ITEM ? completes : selects).size(), 0u);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].wParam, c.id);
+    EXPECT_EQ(taken[0].lParam, c.expected == WM_SELECT_ITEM ? 1 : 0);
+  }
+  // No ids at all, and no outline page: nothing happens.
+  EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, 0, 0), 0);
+}
+
+TEST_F(MainFrameTest, ActivationKeepsTheActiveFlagAndSetsTheMarkOnce) {
+  SendMessage(m_hFrame(), WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_TRUE(m_frame->IsActive());
+  EXPECT_TRUE(CMainFrame::IsMainWindowActivated());
+  struct Case {
+    UINT state;
+    BOOL active;
+  } cases[] = {{WA_INACTIVE, FALSE}, {WA_CLICKACTIVE, TRUE}, {WA_INACTIVE, FALSE}, {WA_ACTIVE, TRUE}};
+  for (const Case& c : cases) {
+    SendMessage(m_hFrame(), WM_ACTIVATE, c.state, 0);
+    EXPECT_EQ(m_frame->IsActive(), c.active) << c.state;
+    EXPECT_TRUE(CMainFrame::IsMainWindowActivated()) << "the mark is never cleared";
+  }
+}
+
+TEST_F(MainFrameTest, RecalcLayoutReachesTheDirectChildrenOnly) {
+  auto* child = new CRecorderWnd();
+  ASSERT_TRUE(child->CreateChild(m_frame, 3001));
+  auto* grandchild = new CRecorderWnd();
+  ASSERT_TRUE(grandchild->CreateChild(child, 3002));
+  EXPECT_EQ(SendMessage(m_hFrame(), WM_RECALC_LAYOUT, 0, 0), 0);
+  EXPECT_EQ(child->Taken(WM_RECALC_LAYOUT).size(), 1u);
+  EXPECT_TRUE(grandchild->Taken(WM_RECALC_LAYOUT).empty());
+  grandchild->DestroyWindow();
+  child->DestroyWindow();
+  delete grandchild;
+  delete child;
+}
+
+TEST_F(MainFrameTest, SyncStartCancelsTheShownPageModeWhileTheFrameIsActive) {
+  CRecorderWnd* pages[3];
+  AttachRecorderPages(m_view, pages);
+  m_view->ShowPage(1);
+  SendMessage(m_hFrame(), WM_SYNC_IN_PROGRESS, 0, 0);  // a known starting state
+  SendMessage(m_hFrame(), WM_ACTIVATE, WA_ACTIVE, 0);
+  pages[1]->messages.clear();
+  SendMessage(m_hFrame(), WM_SYNC_IN_PROGRESS, 1, 0);
+  EXPECT_EQ(pages[1]->Taken(WM_CANCELMODE).size(), 1u);
+  SendMessage(m_hFrame(), WM_SYNC_IN_PROGRESS, 1, 0);  // unchanged: nothing
+  EXPECT_EQ(pages[1]->Taken(WM_CANCELMODE).size(), 1u);
+  SendMessage(m_hFrame(), WM_SYNC_IN_PROGRESS, 0, 0);
+  SendMessage(m_hFrame(), WM_ACTIVATE, WA_INACTIVE, 0);
+  SendMessage(m_hFrame(), WM_SYNC_IN_PROGRESS, 1, 0);  // inactive frame: nothing
+  EXPECT_EQ(pages[1]->Taken(WM_CANCELMODE).size(), 1u);
+  SendMessage(m_hFrame(), WM_SYNC_IN_PROGRESS, 0, 0);
+}
+
+TEST_F(MainFrameTest, FocusOnTheFrameReachesTheShownPage) {
+  CRecorderWnd* pages[3];
+  AttachRecorderPages(m_view, pages);
+  m_frame->InitialUpdateFrame(nullptr, TRUE);  // shows the frame and the tabs
+  m_view->ShowPage(2);
+  for (CRecorderWnd* page : pages) page->messages.clear();
+  SendMessage(m_hFrame(), WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(pages[2]->Taken(WM_SETFOCUS).size(), 1u);
+  EXPECT_TRUE(pages[0]->Taken(WM_SETFOCUS).empty());
+  EXPECT_EQ(GetForegroundWindow(), m_hFrame());
+  m_view->HidePage();  // no shown page: nothing to tell
+  pages[2]->messages.clear();
+  SendMessage(m_hFrame(), WM_SETFOCUS, 0, 0);
+  EXPECT_TRUE(pages[2]->Taken(WM_SETFOCUS).empty());
+}
+
+TEST_F(MainFrameTest, SilentFileOpenWithoutAPathOrTemplateDoesNothing) {
+  EXPECT_EQ(SendMessage(m_hFrame(), WM_OPEN_FILE, 0, 0), 0);
+  EXPECT_EQ(SendMessage(m_hFrame(), WM_OPEN_FILE, reinterpret_cast<WPARAM>(u""), 0), 0);
+  EXPECT_EQ(SendMessage(m_hFrame(), WM_OPEN_FILE, reinterpret_cast<WPARAM>(u"\\nowhere\\x.vbd"), 0), 0);
+  EXPECT_TRUE(IsWindow(m_hFrame()));
+}

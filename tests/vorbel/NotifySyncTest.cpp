@@ -1,0 +1,91 @@
+// A device sync as the notify window lives it: a test process plays the sync
+// library (it holds "VBQSYNC_MUTEX" and sends the start and the end); the
+// wait window runs on its own thread on the offscreen screen.
+#include "platform/system/Handle.h"
+#include "resources/include/vorbel_dialogs.rh"
+#include "tests/vorbel/client/NotifyTestSupport.h"
+
+using namespace notify_test;
+
+namespace {
+
+class NotifySyncTest : public NotifyTest {
+ protected:
+  // Serves this thread's messages until `done` holds (at most ten seconds).
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    for (int i = 0; i < 1000; ++i) {
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      if (done()) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return false;
+  }
+
+  static std::u16string Text(HWND h) {
+    TCHAR text[256] = {};
+    GetWindowText(h, text, 256);
+    return text;
+  }
+
+  Step HoldMutex() { return {Step::HoldSyncMutex, 0, {}}; }
+};
+
+}  // namespace
+
+TEST_F(NotifySyncTest, TheWaitWindowShowsWhileTheSyncRunsAndTheEndReloadsOnce) {
+  AddTask(u"Synced task");
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET))}),
+            (std::vector<std::string>{"0", "1"}));
+  HWND first = CNotifyWIndow::Get()->GetWaitWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetParent(first), m_main.m_hWnd);
+  EXPECT_EQ(Text(GetDlgItem(first, IDC_PROGRESS_TEXT)),
+            u"The file is currently being synchronized with the desktop computer. Please wait...");
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(first) != FALSE; }));
+  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 1) == 1; }));
+  EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(vorbel::test::TempDir() / "sync-wait.png"), S_OK);
+
+  // A second start replaces the wait window; the first one's thread ends.
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET))}),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(first) && m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  HWND second = CNotifyWIndow::Get()->GetWaitWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(IsWindow(second));
+
+  // The end of a sync that asks for a reload: the wait window goes, the
+  // main window gets the refresh command once.
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_END, FileBlock(m_path, SYNC_GET_FORCE_RELOAD))}),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(second) && m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 2; }));
+  EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
+  EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 1);
+  EXPECT_EQ(m_main.Count(WM_SYNC_IN_PROGRESS, 1), 2);
+}
+
+TEST_F(NotifySyncTest, AnEndWithoutChangesReloadsNothing) {
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_APPLY)),
+                       Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD)),
+                       Request(MSG_SYNC_END, FileBlock(u"\\tmp\\Other.vbd", SYNC_APPLY))}),
+            (std::vector<std::string>{"0", "1", "1", "1"}));
+  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);
+  EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
+}
+
+TEST_F(NotifySyncTest, TheRunningMarkDropsWhenTheSyncLibraryIsGone) {
+  // The library started a sync and ended without telling: its mutex went
+  // with its process.
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET))}),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_FALSE(IsSyncLibraryLoaded());
+  EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
+  // Requests that wait for the end of a sync are served again.
+  EXPECT_EQ(RunClient({Request(MSG_SET_TIMESTAMP, StampBlock(m_path, 1))}), (std::vector<std::string>{"1"}));
+  HANDLE mutex = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
+  EXPECT_TRUE(IsSyncLibraryLoaded());  // another handle than ours holds it
+  CloseHandle(mutex);
+}

@@ -1,0 +1,177 @@
+// Tasks and reminders changed from outside: the quick-entry extension adds a
+// task, the reminder service dismisses and snoozes. A save that fails leaves
+// the file and the lists in memory as they were and is reported as failure.
+#include "model/NoteItem.h"
+#include "model/UndoManager.h"
+#include "tests/vorbel/client/NotifyTestSupport.h"
+
+using namespace notify_test;
+
+namespace {
+
+class NotifyTasksTest : public NotifyTest {
+ protected:
+  LRESULT Send(ULONG_PTR code, Bytes block) {
+    COPYDATASTRUCT cds{code, (DWORD)block.size(), block.data()};
+    return SendMessage(CNotifyWIndow::Get()->GetWindowHandle(), WM_COPYDATA, 0, (LPARAM)&cds);
+  }
+  static std::unique_ptr<CTodoItem> NewTask(LPCTSTR caption) {
+    auto item = std::make_unique<CTodoItem>();
+    item->SetCaption(caption);
+    item->SetItemIndex(0);
+    return item;
+  }
+};
+
+}  // namespace
+
+TEST_F(NotifyTasksTest, ATaskWithoutParentGoesIntoANewInboxAnnouncedFirst) {
+  AddTask(u"Existing");
+  auto first = NewTask(u"Buy milk");
+  auto second = NewTask(u"Buy bread");
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(-1, 1, *first, nullptr, nullptr)), S_OK);
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(9999, 0, *second, nullptr, nullptr)), S_OK);  // unknown parent
+  // "<Inbox>" is made with item index 0: first in the file, last in memory until the next load.
+  EXPECT_EQ(FileTasks(), "<Inbox>\n  Buy milk\n  Buy bread\nExisting\n");
+  ASSERT_EQ(Tree()->GetCount(), 2);
+  CTodoItem* inbox = Tree()->GetAt(1);
+  EXPECT_EQ(inbox->GetCaption(), u"<Inbox>");
+  ASSERT_EQ(inbox->GetChildCount(), 2);
+  EXPECT_EQ(inbox->GetChild(0)->GetParent(), inbox);
+  EXPECT_EQ(inbox->GetChild(0)->GetParentItemID(), inbox->GetID());
+  EXPECT_LT(inbox->GetChild(0)->GetItemIndex(), inbox->GetChild(1)->GetItemIndex());
+  ASSERT_EQ(m_ui.messages.size(), 3u);
+  EXPECT_EQ(m_ui.messages[0].caption, u"<Inbox>");
+  EXPECT_EQ(m_ui.messages[1].caption, u"Buy milk");
+  EXPECT_EQ(m_ui.messages[2].caption, u"Buy bread");
+}
+
+TEST_F(NotifyTasksTest, ATaskComesWithItsNoteAndReminderAndCanBeUndone) {
+  CTodoItem* parent = AddTask(u"Project");
+  auto item = NewTask(u"With extras");
+  CNoteItem note;
+  note.SetNote(u"Remember the details");
+  CReminderItem reminder;
+  reminder.SetReminderDateTime(46100.5);
+  reminder.SetNextAlertDateTime(46100.5);
+  reminder.SetReminderState(1);
+  const int steps = GetAppContext().GetUndoManager()->GetStepCount();
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 0, *item, &note, &reminder)), S_OK);
+  ASSERT_EQ(parent->GetChildCount(), 1);
+  CTodoItem* added = parent->GetChild(0);
+  ASSERT_NE(added->GetReminder(), nullptr);
+  EXPECT_EQ(added->GetReminder()->GetTodoItemID(), added->GetID());
+  CNoteItem stored;
+  ASSERT_EQ(m_store->GetNote(added->GetNoteID(), &stored), S_OK);
+  EXPECT_EQ(stored.GetNote(), u"Remember the details");
+  EXPECT_EQ(FileTasks(), "Project\n  With extras rem1\n");
+  EXPECT_EQ(GetAppContext().GetUndoManager()->GetStepCount(), steps + 1);
+}
+
+TEST_F(NotifyTasksTest, ContextsAreInheritedByIdentityNotByCount) {
+  LONG home = AddContext(u"Home");
+  LONG office = AddContext(u"Office");
+  CTodoItem* parent = AddTask(u"Parent");
+  Link(parent, home);
+  struct Case {
+    LONG own;  // the context the request gives the task
+    DWORD inherit;
+    std::string expected;
+  } cases[] = {
+      {office, 1, " @" + std::to_string(home)},   // same count, other context: replaced
+      {home, 1, " @" + std::to_string(home)},     // already the parent's: kept once
+      {office, 0, " @" + std::to_string(office)}, // not asked: its own
+  };
+  std::string expected = "Parent @" + std::to_string(home) + "\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    std::u16string caption = u"Task " + std::u16string(1, (char16_t)(u'A' + n++));
+    auto item = NewTask(caption.c_str());
+    auto* link = new CTodoItemPlace();
+    link->SetPlaceID(c.own);
+    item->AddPlace(link);
+    EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), c.inherit, *item, nullptr, nullptr)), S_OK);
+    expected += "  " + platform::Utf16ToUtf8(caption) + c.expected + "\n";
+  }
+  EXPECT_EQ(FileTasks(), expected);
+  EXPECT_EQ(parent->GetChild(0)->GetPlaceCount(), 1);
+  EXPECT_EQ(parent->GetChild(0)->GetPlace(0)->GetPlaceID(), home);
+}
+
+TEST_F(NotifyTasksTest, AFailedSaveOfAnyPartStoresNothingAndReportsFailure) {
+  LONG home = AddContext(u"Home");
+  CTodoItem* parent = AddTask(u"Parent");
+  Link(parent, home);
+  const std::string before = FileTasks();
+  for (const char* part : {"task", "note", "reminder", "place"}) {
+    m_store->failing = {part};
+    auto item = NewTask(u"Lost");
+    CNoteItem note;
+    note.SetNote(u"text");
+    CReminderItem reminder;
+    reminder.SetReminderDateTime(46100.5);
+    reminder.SetReminderState(1);
+    LRESULT reply = Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 1, *item, &note, &reminder));
+    EXPECT_EQ((LONG)reply, (LONG)E_FAIL) << part;
+    EXPECT_EQ(FileTasks(), before) << part;
+    EXPECT_EQ(parent->GetChildCount(), 0) << part;
+  }
+  m_store->failing.clear();
+  EXPECT_TRUE(m_ui.messages.empty());
+  // The store still works after the rollbacks.
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 1, *NewTask(u"Kept"), nullptr, nullptr)), S_OK);
+  EXPECT_EQ(parent->GetChildCount(), 1);
+}
+
+TEST_F(NotifyTasksTest, WithoutAnOpenFileAddingATaskFails) {
+  CTodoTree* tree = Tree();
+  GetAppContext().SetTodoTree(nullptr);
+  auto item = NewTask(u"Nowhere");
+  Bytes block = AddTaskBlock(-1, 0, *item, nullptr, nullptr);
+  HRESULT hr = CNotifyWIndow::SafeAddTask(CNotifyBlock(block.data(), (DWORD)block.size()));
+  GetAppContext().SetTodoTree(tree);
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(FileTasks(), "");
+}
+
+TEST_F(NotifyTasksTest, DismissAndSnoozeKeepTheReminderWhenTheSaveFails) {
+  CTodoItem* task = AddTask(u"Reminded");
+  CReminderItem* reminder = AddReminder(task, 46000.5);
+  CTodoItem* bare = AddTask(u"No reminder");
+  const std::string before = FileTasks();
+  m_store->failing = {"reminder"};
+  EXPECT_EQ(Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder->GetID(), task->GetID())), 0);
+  EXPECT_EQ(reminder->GetReminderState(), 1);
+  CReminderItem snooze;
+  snooze.SetTodoItemID(task->GetID());
+  snooze.SetReminderDateTime(47000.0);
+  snooze.SetNextAlertDateTime(47000.0);
+  snooze.SetReminderState(1);
+  EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 0);
+  ASSERT_EQ(task->GetReminder(), reminder);
+  EXPECT_EQ(reminder->GetReminderDateTime(), 46000.5);
+  snooze.SetTodoItemID(bare->GetID());
+  EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 0);
+  EXPECT_EQ(bare->GetReminder(), nullptr);
+  m_store->failing.clear();
+  EXPECT_EQ(FileTasks(), before);
+  EXPECT_TRUE(m_ui.messages.empty());
+
+  // Saved: the snooze moves the alert, keeps the reminder's own ID.
+  EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 1);
+  ASSERT_NE(bare->GetReminder(), nullptr);
+  EXPECT_EQ(bare->GetReminder()->GetReminderDateTime(), 47000.0);
+  EXPECT_GT(bare->GetReminder()->GetID(), 0);
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 1);
+}
+
+TEST_F(NotifyTasksTest, AStaleDismissForAnotherReminderIsIgnored) {
+  CTodoItem* task = AddTask(u"Reminded");
+  CReminderItem* reminder = AddReminder(task, 46000.5);
+  EXPECT_EQ(Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder->GetID() + 1, task->GetID())), 0);
+  EXPECT_EQ(reminder->GetReminderState(), 1);
+  EXPECT_EQ(FileTasks(), "Reminded rem1\n");
+  EXPECT_TRUE(m_ui.messages.empty());
+  EXPECT_EQ(Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder->GetID(), task->GetID())), 1);
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
+}

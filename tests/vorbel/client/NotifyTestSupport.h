@@ -1,0 +1,552 @@
+// What the notify window's tests share: request blocks built byte by byte, a
+// client in another real process (the test binary run again with a filter)
+// that sends a script of requests to the notify window and writes down the
+// replies, and a fixture in which this process has a real SQLite data file
+// loaded into the application context, a plain window as its main window
+// (recording what reaches it) and the notify window.
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/NotifyWIndow.h"
+#include "vorbel/VorbelDoc.h"
+#include "model/PlaceItem.h"
+#include "model/PlaceItems.h"
+#include "model/ReminderItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
+#include "model/TodoTree.h"
+#include "model/TodoViewIndexItems.h"
+#include "platform/base/Utf.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinStyles.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
+#include "platform/gui/Wnd.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/system/Mutex.h"
+#include "platform/system/Path.h"
+#include "platform/system/Thread.h"
+#include "storage/SQLiteDataProvider.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace notify_test {
+
+using Bytes = std::vector<BYTE>;
+
+// --- blocks ---
+
+inline void PutU32(Bytes& b, size_t at, DWORD v) { std::memcpy(b.data() + at, &v, 4); }
+inline void PutI64(Bytes& b, size_t at, LONGLONG v) { std::memcpy(b.data() + at, &v, 8); }
+inline void PutPath(Bytes& b, size_t at, const std::u16string& path) {
+  std::memcpy(b.data() + at, path.c_str(), std::min<size_t>(path.size() + 1, 260) * 2);
+}
+
+inline Bytes FileBlock(const std::u16string& file, DWORD parameter = 0) {
+  Bytes b(FILE_MESSAGE_DATA_SIZE);
+  PutU32(b, 0, 1);
+  PutU32(b, 4, parameter);
+  PutPath(b, 8, file);
+  return b;
+}
+inline Bytes StampBlock(const std::u16string& file, LONGLONG stamp) {
+  Bytes b(FILE_STAMP_MESSAGE_DATA_SIZE);
+  PutU32(b, 0, 1);
+  PutPath(b, 4, file);
+  PutI64(b, 528, stamp);
+  return b;
+}
+inline Bytes PlacesBlock(const std::u16string& file, const std::u16string& answer, DWORD withHidden) {
+  Bytes b(GETPLACES_MESSAGE_DATA_SIZE);
+  PutU32(b, 0, 1);
+  PutPath(b, 4, file);
+  PutPath(b, 524, answer);
+  PutU32(b, 1044, withHidden);
+  return b;
+}
+inline Bytes RootItemsBlock(const std::u16string& file, const std::u16string& answer) {
+  Bytes b(GETROOTITEMS_MESSAGE_DATA_SIZE);
+  PutU32(b, 0, 1);
+  PutPath(b, 4, file);
+  PutPath(b, 524, answer);
+  return b;
+}
+inline Bytes DismissBlock(const std::u16string& file, LONG reminderId, LONG todoId) {
+  Bytes b(REM_DISMISS_MESSAGE_DATA_SIZE);
+  PutU32(b, 0, 1);
+  PutU32(b, 4, (DWORD)reminderId);
+  PutU32(b, 8, (DWORD)todoId);
+  PutPath(b, 12, file);
+  return b;
+}
+inline Bytes UpdateBlock(const std::u16string& file, const CReminderItem* reminder) {
+  Bytes record;
+  if (reminder != nullptr) {
+    record.resize(reminder->GetByteSize());
+    reminder->ToByteArray(record.data());
+  }
+  Bytes b(REM_UPDATE_MESSAGE_DATA_HEADER + record.size());
+  PutU32(b, 0, 1);
+  PutPath(b, 4, file);
+  PutU32(b, 524, (DWORD)record.size());
+  if (!record.empty()) std::memcpy(b.data() + 528, record.data(), record.size());
+  return b;
+}
+inline Bytes ReminderListBlock(const std::u16string& file, const std::u16string& answer, LONGLONG stamp) {
+  Bytes b(REM_GETLIST_MESSAGE_DATA_SIZE);
+  PutU32(b, 0, 1);
+  PutPath(b, 4, file);
+  PutPath(b, 524, answer);
+  PutI64(b, 1048, stamp);
+  return b;
+}
+inline Bytes TodoBlock(const std::u16string& file, LONG todoId, const std::u16string& answer) {
+  Bytes b(REM_TODO_MESSAGE_DATA_SIZE);
+  PutU32(b, 0, 1);
+  PutPath(b, 4, file);
+  PutU32(b, 524, (DWORD)todoId);
+  PutPath(b, 528, answer);
+  return b;
+}
+inline Bytes TextBlock(const std::u16string& text) {
+  Bytes b((text.size() + 1) * 2);
+  std::memcpy(b.data(), text.c_str(), b.size());
+  return b;
+}
+// Version 3: the task record, the note record or -1, the reminder record or -1.
+inline Bytes AddTaskBlock(LONG parentId, DWORD inheritPlaces, const CTodoItem& item, const CDataItem* note,
+                          const CDataItem* reminder) {
+  Bytes b(12);
+  PutU32(b, 0, 3);
+  PutU32(b, 4, (DWORD)parentId);
+  PutU32(b, 8, inheritPlaces);
+  for (const CDataItem* record : {static_cast<const CDataItem*>(&item), note, reminder}) {
+    size_t at = b.size();
+    if (record == nullptr) {
+      b.resize(at + 4);
+      PutU32(b, at, 0xFFFFFFFFu);
+    } else {
+      b.resize(at + record->GetByteSize());
+      record->ToByteArray(b.data() + at);
+    }
+  }
+  return b;
+}
+
+// --- the client process ---
+
+// One step of a client's script: a WM_COPYDATA request, a sent or posted
+// plain message, or holding the device sync library's mutex.
+struct Step {
+  enum Kind { CopyData, Send, Post, HoldSyncMutex } kind;
+  ULONG_PTR code = 0;  // request code or message
+  Bytes block;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  bool ownWindow = false;  // wParam: a window of the client process
+};
+
+inline Step Request(ULONG_PTR code, Bytes block) { return {Step::CopyData, code, std::move(block)}; }
+inline Step Sent(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return {Step::Send, message, {}, wParam, lParam};
+}
+inline Step Posted(UINT message) { return {Step::Post, message, {}}; }
+
+inline std::string Hex(const Bytes& b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (BYTE v : b) {
+    s += digits[v >> 4];
+    s += digits[v & 15];
+  }
+  return s.empty() ? "-" : s;
+}
+
+inline Bytes Unhex(const std::string& s) {
+  Bytes b;
+  if (s == "-") return b;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) b.push_back((BYTE)std::stoi(s.substr(i, 2), nullptr, 16));
+  return b;
+}
+
+constexpr const char* kClientHomeVariable = "VORBEL_NOTIFY_CLIENT_HOME";
+
+// The client's side (runs in the other process): every step in order; one
+// line of result per step: the reply as a signed 32-bit number, or "E <error>".
+inline void RunClientScript(const std::filesystem::path& dir, HWND target) {
+  std::ifstream script(dir / "script.txt");
+  std::ofstream out(dir / "replies.txt");
+  HANDLE mutex = nullptr;
+  HWND own = nullptr;
+  std::string line;
+  while (std::getline(script, line)) {
+    std::istringstream in(line);
+    int kind = 0, ownWindow = 0;
+    unsigned long long code = 0, wParam = 0, lParam = 0;
+    std::string hex;
+    in >> kind >> code >> hex >> wParam >> lParam >> ownWindow;
+    if (kind == Step::HoldSyncMutex) {
+      mutex = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
+      out << "0\n";
+      continue;
+    }
+    if (ownWindow && own == nullptr) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = u"NotifyClientWindow";
+      RegisterClass(&wc);
+      own = CreateWindow(u"NotifyClientWindow", u"Client", WS_CAPTION, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                         nullptr);
+    }
+    if (ownWindow) wParam = (unsigned long long)(UINT_PTR)own;
+    DWORD_PTR result = 0;
+    BOOL ok = FALSE;
+    if (kind == Step::CopyData) {
+      Bytes block = Unhex(hex);
+      COPYDATASTRUCT cds{(ULONG_PTR)code, (DWORD)block.size(), block.empty() ? nullptr : block.data()};
+      ok = SendMessageTimeout(target, WM_COPYDATA, 0, (LPARAM)&cds, SMTO_NORMAL, 30000, &result);
+    } else if (kind == Step::Send) {
+      ok = SendMessageTimeout(target, (UINT)code, (WPARAM)wParam, (LPARAM)lParam, SMTO_NORMAL, 30000, &result);
+    } else {
+      ok = PostMessage(target, (UINT)code, (WPARAM)wParam, (LPARAM)lParam);
+    }
+    if (ok)
+      out << (long long)(LONG)(DWORD)result << "\n";
+    else
+      out << "E " << GetLastError() << "\n";
+    out.flush();
+  }
+  if (own != nullptr) DestroyWindow(own);
+  if (mutex != nullptr) CloseHandle(mutex);
+}
+
+constexpr uid_t kSameUser = (uid_t)-1;
+
+// The server's side: runs the steps from another process while this thread
+// serves the notify window; the replies in order ("E <error>" for a failed
+// send). `asUser`: the client runs as that user (needs root).
+inline std::vector<std::string> RunClient(const std::vector<Step>& steps, uid_t asUser = kSameUser) {
+  std::filesystem::path dir = vorbel::test::TempDir() / "client";
+  if (asUser != kSameUser) {
+    std::string pattern = (vorbel::test::TestRoot().parent_path() / "notify-client-XXXXXX").string();
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    chmod(dir.c_str(), 0777);
+  }
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream script(dir / "script.txt");
+    for (const Step& s : steps)
+      script << (int)s.kind << " " << s.code << " " << Hex(s.block) << " " << s.wParam << " " << s.lParam << " "
+             << (s.ownWindow ? 1 : 0) << "\n";
+  }
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=NotifyClientProcess.Run";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (asUser == kSameUser || std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
+  env.push_back(std::string(kClientHomeVariable) + "=" + vorbel::test::HomeDir().string());
+  env.push_back("VORBEL_NOTIFY_CLIENT_DIR=" + dir.string());
+  env.push_back("VORBEL_NOTIFY_CLIENT_TARGET=" +
+                std::to_string((unsigned long long)(UINT_PTR)CNotifyWIndow::Get()->GetWindowHandle()));
+  if (asUser != kSameUser) env.push_back("TMPDIR=" + dir.string());
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  pid_t pid = -1;
+  if (asUser == kSameUser) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  } else {
+    pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      if (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0) _exit(126);
+      execve(exe.c_str(), argv, envp.data());
+      _exit(127);
+    }
+  }
+  int status = 0;
+  for (int i = 0; i < 6000; ++i) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      break;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the client did not finish";
+  }
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  std::vector<std::string> replies;
+  {
+    std::ifstream in(dir / "replies.txt");
+    for (std::string line; std::getline(in, line);) replies.push_back(line);
+  }
+  if (asUser != kSameUser) std::filesystem::remove_all(dir);
+  EXPECT_EQ(replies.size(), steps.size());
+  return replies;
+}
+
+// --- the answer files ---
+
+// The file as UTF-16 text; "<missing>" when it does not exist.
+inline std::u16string ReadAnswer(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return u"<missing>";
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return text;
+}
+
+// --- the process's side ---
+
+// Stands for the main window: keeps what the notify window sends or posts it.
+class CMainRecorder : public CWnd {
+ public:
+  struct Message {
+    UINT message;
+    WPARAM wParam;
+    std::u16string text;  // WM_OPEN_FILE
+    CMDLINE_TASK_IDS ids;  // WM_POST_FILE_OPEN
+  };
+  std::vector<Message> Take(UINT message) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<Message> found;
+    for (const Message& m : m_messages)
+      if (m.message == message) found.push_back(m);
+    return found;
+  }
+  int Count(UINT message, WPARAM wParam) {
+    int count = 0;
+    for (const Message& m : Take(message)) count += m.wParam == wParam ? 1 : 0;
+    return count;
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_OPEN_FILE || message == WM_POST_FILE_OPEN || message == WM_COMMAND ||
+        message == WM_SYNC_IN_PROGRESS || message == WM_SETFOCUS) {
+      Message m{message, wParam, {}, {}};
+      if (message == WM_OPEN_FILE && wParam) m.text = (LPCTSTR)wParam;
+      if (message == WM_POST_FILE_OPEN && wParam) m.ids = *(const CMDLINE_TASK_IDS*)wParam;
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_messages.push_back(m);
+      if (message == WM_COMMAND) return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<Message> m_messages;
+};
+
+// Keeps what the context would send to every window under the main window.
+class CDescendantsRecorder : public IAppContextUi {
+ public:
+  struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::u16string caption;  // WM_TASK_ADDED
+  };
+  std::vector<Message> messages;
+
+  void ShowInformation(LPCTSTR) override {}
+  int ShowPurgeList(const std::function<void(IPurgeListFill&)>&) override { return 2; }
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  void SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam) override {
+    Message m{message, wParam, lParam, {}};
+    if (message == WM_TASK_ADDED && wParam) m.caption = ((CTodoItem*)wParam)->GetCaption().GetString();
+    messages.push_back(m);
+  }
+  void PostToMainFrame(UINT, WPARAM, LPARAM) override {}
+  int Count(UINT message) const {
+    int count = 0;
+    for (const Message& m : messages) count += m.message == message ? 1 : 0;
+    return count;
+  }
+};
+
+// The SQLite store, with saves that can be told to fail.
+class CFailingStore : public CSQLiteDataProvider {
+ public:
+  std::set<std::string> failing;  // "task", "note", "reminder", "place"
+
+  HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override {
+    return failing.count("task") ? E_FAIL : CSQLiteDataProvider::SaveTodoItem(item, bAddToDeleted);
+  }
+  HRESULT SaveNote(CNoteItem* note) override {
+    return failing.count("note") ? E_FAIL : CSQLiteDataProvider::SaveNote(note);
+  }
+  HRESULT SaveReminder(CReminderItem* reminder) override {
+    return failing.count("reminder") ? E_FAIL : CSQLiteDataProvider::SaveReminder(reminder);
+  }
+  HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override {
+    return failing.count("place") ? E_FAIL : CSQLiteDataProvider::SaveTodoItemPlace(place);
+  }
+};
+
+class NotifyTest : public ui_test::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    m_thread.SetAsCurrentThread();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"NotifyTestMain";
+    RegisterClass(&wc);
+    ASSERT_TRUE(m_main.CreateEx(0, u"NotifyTestMain", u"Quendrix", WS_CAPTION | WS_VISIBLE, 0, 0, 480, 640, nullptr,
+                                nullptr));
+    m_thread.m_pMainWnd = &m_main;
+    SetForegroundWindow(m_main.m_hWnd);
+
+    m_path = platform::PlatformPath(vorbel::test::TempDir() / "Work.vbd");
+    {
+      CSQLiteDataProvider creator;
+      ASSERT_EQ(creator.CreateDatabase(m_path.c_str(), nullptr, nullptr), S_OK);
+    }
+    m_store = new CFailingStore();
+    ASSERT_EQ(m_store->Open(m_path.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
+    CAppContext& context = GetAppContext();
+    context.SetUi(&m_ui);
+    context.SetDataProvider(m_store);
+    context.SetTodoTree(new CTodoTree());
+    context.SetPlaceItems(new CPlaceItems());
+    context.SetViewIndexes(new CTodoViewIndexItems());
+    ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
+  }
+
+  void TearDown() override {
+    CNotifyWIndow::DestroyNotifyWindow();
+    CAppContext& context = GetAppContext();
+    context.ReleaseData(TRUE);
+    context.SetUi(nullptr);
+    m_thread.m_pMainWnd = nullptr;
+    m_main.DestroyWindow();
+  }
+
+  CTodoTree* Tree() { return GetAppContext().GetTodoTree(); }
+
+  // A task saved to the file and added to the tree (null parent: top level).
+  CTodoItem* AddTask(LPCTSTR caption, CTodoItem* parent = nullptr) {
+    auto* item = new CTodoItem(parent);
+    item->SetCaption(caption);
+    item->SetParentItemID(parent != nullptr ? parent->GetID() : -1);
+    item->SetItemIndex(((parent != nullptr ? parent->GetChildCount() : Tree()->GetCount()) + 1) * 100);
+    EXPECT_EQ(item->CreateUID(), S_OK);
+    SaveTask(item);
+    if (parent != nullptr)
+      parent->AddChild(item);
+    else
+      Tree()->Add(item);
+    return item;
+  }
+  void SaveTask(CTodoItem* item) {
+    LONGLONG version = 0;
+    ASSERT_EQ(m_store->GetNextVersion(&version), S_OK);
+    item->SetVer(version);
+    ASSERT_EQ(m_store->SaveTodoItem(item, TRUE), S_OK);
+  }
+  CReminderItem* AddReminder(CTodoItem* item, DATE when) {
+    auto* reminder = new CReminderItem();
+    reminder->SetTodoItemID(item->GetID());
+    reminder->SetReminderDateTime(when);
+    reminder->SetNextAlertDateTime(when);
+    reminder->SetReminderState(1);
+    EXPECT_EQ(m_store->SaveReminder(reminder), S_OK);
+    item->SetReminder(reminder);
+    SaveTask(item);
+    return reminder;
+  }
+  LONG AddContext(LPCTSTR caption, BOOL hideFromProps = FALSE) {
+    auto* place = new CPlaceItem();
+    place->SetCaption(caption);
+    place->SetHideFromItemProps(hideFromProps);
+    EXPECT_EQ(place->GenerateUID(), S_OK);
+    EXPECT_EQ(m_store->SavePlace(place), S_OK);
+    GetAppContext().GetPlaces()->Add(place);
+    return place->GetID();
+  }
+  void Link(CTodoItem* item, LONG placeId) {
+    auto* link = new CTodoItemPlace();
+    link->SetTodoItemID(item->GetID());
+    link->SetPlaceID(placeId);
+    EXPECT_EQ(m_store->SaveTodoItemPlace(link), S_OK);
+    item->AddPlace(link);
+  }
+
+  // What a second store reads from the file: one line per task, "caption
+  // (parent caption) [place ids] reminder-state".
+  std::string FileTasks() {
+    CSQLiteDataProvider reader;
+    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
+    CTodoTree tree;
+    EXPECT_EQ(reader.GetTodoItemList(&tree), S_OK);
+    std::string text;
+    tree.TraversePreOrder(
+        [](CTodoTree*, CTodoItem* item, int depth, void* context) -> DWORD {
+          auto* out = static_cast<std::string*>(context);
+          if (item->IsDeleted()) return 0;
+          *out += std::string(depth * 2, ' ') + platform::Utf16ToUtf8(item->GetCaption().GetString());
+          for (int i = 0; i < item->GetPlaceCount(); ++i) *out += " @" + std::to_string(item->GetPlace(i)->GetPlaceID());
+          if (item->GetReminder()) *out += " rem" + std::to_string(item->GetReminder()->GetReminderState());
+          *out += "\n";
+          return 0;
+        },
+        nullptr, &text);
+    return text;
+  }
+
+  std::u16string AnswerPath(const char* name) {
+    return platform::PlatformPath(vorbel::test::TempDir() / name);
+  }
+
+  CWinThread m_thread;
+  CMainRecorder m_main;
+  CDescendantsRecorder m_ui;
+  CFailingStore* m_store = nullptr;  // owned by the context
+  std::u16string m_path;
+};
+
+}  // namespace notify_test

@@ -1,0 +1,223 @@
+#include "vorbel/MainFrame.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "app/ReminderSvcController.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/VorbelView.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/gui/Activation.h"
+#include "platform/gui/DocList.h"
+#include "platform/gui/DocTemplate.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/Timer.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
+#include "platform/rc/Resources.h"
+#include "platform/shell/CommandBar.h"
+#include "storage/DataProvider.h"
+#include "storage/MainLog.h"
+
+namespace {
+
+UINT_PTR g_purgeTimer = 0;
+BOOL g_bMainWindowActivated = FALSE;
+
+// The command bar among the children of hWnd, or null.
+HWND FindCommandBar(HWND hWnd) {
+  for (HWND child = GetWindow(hWnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    TCHAR className[32] = {};
+    GetClassName(child, className, 32);
+    if (CString(className).CompareNoCase(kCommandBarClass) == 0) return child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_NOTIFY_EX(DLN_ITEMACTIVATED, AFX_IDW_DOCLIST, &CMainFrame::OnDocListNotify)
+  ON_WM_CLOSE()
+  ON_WM_DESTROY()
+  ON_MESSAGE(WM_RECALC_LAYOUT, &CMainFrame::OnRecalcLayout)
+  ON_WM_ACTIVATE()
+  ON_WM_TIMER()
+  ON_WM_SIZE()
+  ON_MESSAGE(WM_OPEN_FILE, &CMainFrame::OnSilentFileOpen)
+  ON_MESSAGE(WM_POST_FILE_OPEN, &CMainFrame::OnPostFileOpen)
+  ON_MESSAGE(WM_DISPLAY_REMINDERS, &CMainFrame::OnDisplayReminders)
+  ON_WM_SETFOCUS()
+  ON_MESSAGE(WM_SYNC_IN_PROGRESS, &CMainFrame::OnSyncInProgress)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) { return CFrameWnd::PreCreateWindow(cs) ? TRUE : FALSE; }
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  m_hCommandBar = CommandBar_Create(AfxGetResourceHandle(), m_hWnd, kCommandBarId);
+  if (m_hCommandBar == nullptr) return -1;
+  if (!CommandBar_InsertMenubar(m_hCommandBar, AfxGetResourceHandle(), kMainMenuId, 0)) return -1;
+  if (!CommandBar_AddAdornments(m_hCommandBar, 0, 0)) return -1;
+  m_dwBarStyle |= kCommandBarStyle;
+  return 0;
+}
+
+// The framework's close of the main window: the documents close first, while
+// it still exists, and take their frame with them.
+void CMainFrame::OnClose() {
+  CWinApp* app = AfxGetApp();
+  const HWND hWnd = m_hWnd;
+  if (app != nullptr && app->m_pMainWnd == this) {
+    app->CloseAllDocuments(FALSE);
+    if (!::IsWindow(hWnd)) return;  // gone, and this object with it
+  }
+  DestroyWindow();
+}
+
+void CMainFrame::OnDestroy() {
+  SetPurgeTimer(FALSE);
+  CFrameWnd::OnDestroy();
+}
+
+// The framework's layout, with the view below the command bar.
+void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+  CFrameWnd::OnSize(nType, cx, cy);
+  if (m_hCommandBar == nullptr || (::GetWindowLong(m_hCommandBar, GWL_STYLE) & WS_VISIBLE) == 0) return;
+  const int barHeight = CommandBar_Height(m_hCommandBar);
+  if (m_pViewActive != nullptr && m_pViewActive->m_hWnd != nullptr) {
+    m_pViewActive->MoveWindow(0, barHeight, cx, cy > barHeight ? cy - barHeight : 0);
+  }
+}
+
+void CMainFrame::SetPurgeTimer(BOOL bStart) {
+  if (bStart && g_purgeTimer == 0) {
+    g_purgeTimer = SetTimer(kPurgeTimerId, kPurgeDelayMs, nullptr);
+  } else if (!bStart && g_purgeTimer != 0) {
+    if (m_hWnd != nullptr) KillTimer(kPurgeTimerId);
+    g_purgeTimer = 0;
+  }
+}
+
+BOOL CMainFrame::IsPurgeTimerRunning() { return g_purgeTimer != 0; }
+
+void CMainFrame::ShowCommandBar() {
+  if (m_hCommandBar != nullptr) CommandBar_Show(m_hCommandBar, TRUE);
+}
+
+BOOL CMainFrame::IsMainWindowActivated() { return g_bMainWindowActivated; }
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kPurgeTimerId) PurgeDeletedItems();
+  CFrameWnd::OnTimer(nIDEvent);
+}
+
+void CMainFrame::PurgeDeletedItems() {
+  SetPurgeTimer(FALSE);  // once per open
+  CDataProvider* provider = GetAppContext().GetProvider();
+  if (provider == nullptr) return;
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  const DATE lastPurge = provider->GetLastPurgeDate();
+  if (static_cast<DATE>(now) - lastPurge <= 1.0) return;
+  int ttl = GetAppContext().GetSettings().m_nDeletedItemsTTL;
+  if (ttl <= 0) ttl = CAppSettings::kDefaultDeletedItemsTTL;
+  GetLog()->Write(u"Purging deleted items...");
+  const HRESULT hr = provider->PurgeDeletedItems(static_cast<DATE>(now) - ttl);
+  GetLog()->Write(u"PurgeDeletedItems() returned 0x%.8X", hr);
+  if (SUCCEEDED(hr)) provider->SetLastPurgeDate(now);
+}
+
+LRESULT CMainFrame::OnSilentFileOpen(WPARAM wParam, LPARAM lParam) {
+  GetLog()->Enter(u"CMainFrame::OnSilentFileOpen(0x%.8x, 0x%.8x)", static_cast<unsigned>(wParam),
+                  static_cast<unsigned>(lParam));
+  auto path = reinterpret_cast<LPCTSTR>(wParam);
+  if (path != nullptr && *path != 0) {
+    GetLog()->Write(u"%s", path);
+    CWinApp* app = AfxGetApp();
+    POSITION pos = app != nullptr ? app->GetFirstDocTemplatePosition() : nullptr;
+    if (CDocTemplate* pTemplate = pos != nullptr ? app->GetNextDocTemplate(pos) : nullptr) {
+      GetLog()->Write(u"Opening the file...");
+      pTemplate->OpenDocumentFile(path, TRUE);
+    }
+  }
+  GetLog()->Leave(u"CMainFrame::OnSilentFileOpen()");
+  return 0;
+}
+
+CVorbelView* CMainFrame::GetMainView() const { return dynamic_cast<CVorbelView*>(GetActiveView()); }
+
+LRESULT CMainFrame::OnPostFileOpen(WPARAM wParam, LPARAM lParam) {
+  GetLog()->Enter(u"CMainFrame::OnPostFileOpen(0x%.8x, 0x%.8x)", static_cast<unsigned>(wParam),
+                  static_cast<unsigned>(lParam));
+  const auto* ids = reinterpret_cast<const CMDLINE_TASK_IDS*>(wParam);
+  CVorbelView* view = GetMainView();
+  CWnd* outline = view != nullptr ? view->GetOutlinePage() : nullptr;
+  if (ids != nullptr && (ids->nGotoTaskID > 0 || ids->nCompleteTaskID > 0) && outline != nullptr) {
+    view->ShowPage(0);
+    if (ids->nCompleteTaskID > 0) {
+      ::PostMessage(outline->m_hWnd, WM_COMPLETE_ITEM, static_cast<WPARAM>(ids->nCompleteTaskID), 0);
+    } else {
+      ::PostMessage(outline->m_hWnd, WM_SELECT_ITEM, static_cast<WPARAM>(ids->nGotoTaskID), 1);
+    }
+  }
+  GetLog()->Leave(u"CMainFrame::OnPostFileOpen()");
+  return 0;
+}
+
+LRESULT CMainFrame::OnDisplayReminders(WPARAM, LPARAM) {
+  GetLog()->Write(u"CMainFrame::OnDisplayReminders(): activating the reminder window");
+  CReminderSvcController::ShowRemindersWindow();
+  return 0;
+}
+
+LRESULT CMainFrame::OnSyncInProgress(WPARAM wParam, LPARAM) {
+  if (CVorbelView* view = GetMainView()) view->OnSyncInProgress(wParam != 0);
+  return 0;
+}
+
+LRESULT CMainFrame::OnRecalcLayout(WPARAM, LPARAM) {
+  SendMessageToDescendants(WM_RECALC_LAYOUT, 0, 0, FALSE, TRUE);
+  return 0;
+}
+
+void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
+  if (nState == WA_ACTIVE) {
+    g_bMainWindowActivated = TRUE;
+    m_bActive = TRUE;
+  } else {
+    m_bActive = nState == WA_CLICKACTIVE ? TRUE : FALSE;
+  }
+  CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+}
+
+void CMainFrame::OnSetFocus(CWnd* pOldWnd) {
+  CFrameWnd::OnSetFocus(pOldWnd);
+  CVorbelView* view = GetMainView();
+  CWnd* page = view != nullptr ? view->GetActivePage() : nullptr;
+  if (page != nullptr && page->m_hWnd != nullptr && ::IsWindowVisible(page->m_hWnd)) {
+    ::SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(m_hWnd) | 1));
+    ::SendMessage(page->m_hWnd, WM_SETFOCUS, 0, 0);
+  }
+}
+
+// The document list shows the About menu only; the default handling then
+// opens the activated file.
+BOOL CMainFrame::OnDocListNotify(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
+  if (pNMHDR != nullptr) {
+    if (HWND bar = FindCommandBar(pNMHDR->hwndFrom)) {
+      while (::SendMessage(bar, TB_BUTTONCOUNT, 0, 0) > 0) {
+        if (!::SendMessage(bar, TB_DELETEBUTTON, 0, 0)) break;
+      }
+      CommandBar_InsertMenubar(bar, AfxGetResourceHandle(), kDocListMenuId, 0);
+    }
+  }
+  if (pResult != nullptr) *pResult = 0;
+  return FALSE;
+}

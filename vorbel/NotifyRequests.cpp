@@ -1,0 +1,283 @@
+// The WM_COPYDATA requests of the notify window: the block is checked against
+// its layout, then the request is served for the open file as its row says.
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/NotifyShared.h"
+#include "vorbel/NotifyWIndow.h"
+#include "platform/gui/Message.h"
+#include "storage/DataProvider.h"
+#include "storage/MainLog.h"
+#include "ui/dialogs/DlgProgress.h"
+
+using namespace notify;
+
+// --- the block reader ---
+
+DWORD NotifyBlockSize(ULONG_PTR code) {
+  switch (code) {
+    case MSG_SYNC_START:
+    case MSG_SYNC_END:
+    case MSG_FILE_IN_USE:
+    case MSG_GET_OPENFILETYPE:
+      return FILE_MESSAGE_DATA_SIZE;
+    case MSG_FILE_HAS_MODS:
+    case MSG_GET_TIMESTAMP:
+    case MSG_GET_TIMESTAMP_HI:
+    case MSG_SET_TIMESTAMP:
+      return FILE_STAMP_MESSAGE_DATA_SIZE;
+    case LP_GETPLACES_MESSAGE_DATA: return GETPLACES_MESSAGE_DATA_SIZE;
+    case LP_GETROOTITEMS_MESSAGE_DATA: return GETROOTITEMS_MESSAGE_DATA_SIZE;
+    case REM_DISMISS_REMINDER: return REM_DISMISS_MESSAGE_DATA_SIZE;
+    case LP_REM_GETLIST_MESSAGE_DATA: return REM_GETLIST_MESSAGE_DATA_SIZE;
+    case REM_GET_TODO_ITEM: return REM_TODO_MESSAGE_DATA_SIZE;
+    default: return 0;
+  }
+}
+
+bool CNotifyBlock::Units(DWORD offset, DWORD maxUnits, CString* text) const {
+  if (!Has(offset, 0)) return false;
+  DWORD available = std::min<DWORD>((m_size - offset) / 2, maxUnits);
+  std::u16string units;
+  for (DWORD i = 0; i < available; ++i) {
+    char16_t unit;
+    std::memcpy(&unit, m_data + offset + 2 * i, 2);
+    if (unit == 0) {
+      *text = units.c_str();
+      return true;
+    }
+    units.push_back(unit);
+  }
+  return false;
+}
+
+bool CNotifyBlock::Path(DWORD offset, CString* path) const {
+  return Has(offset, NOTIFY_PATH_BYTES) && Units(offset, NOTIFY_PATH_CHARS, path);
+}
+
+bool CNotifyBlock::Text(DWORD offset, CString* text) const { return Units(offset, 0xFFFFFFFFu, text); }
+
+// --- dispatch ---
+
+namespace {
+
+LPCTSTR RequestName(ULONG_PTR code) {
+  switch (code) {
+    case MSG_SYNC_START: return u"MSG_SYNC_START";
+    case MSG_SYNC_END: return u"MSG_SYNC_END";
+    case MSG_FILE_IN_USE: return u"MSG_FILE_IN_USE";
+    case MSG_FILE_HAS_MODS: return u"MSG_FILE_HAS_MODS";
+    case MSG_GET_TIMESTAMP: return u"MSG_GET_TIMESTAMP";
+    case MSG_GET_TIMESTAMP_HI: return u"MSG_GET_TIMESTAMP_HI";
+    case MSG_ADD_TASK: return u"MSG_ADD_TASK";
+    case MSG_OPEN_FILE: return u"MSG_OPEN_FILE";
+    case MSG_SET_TIMESTAMP: return u"MSG_SET_TIMESTAMP";
+    case LP_GETPLACES_MESSAGE_DATA: return u"LP_GETPLACES_MESSAGE_DATA";
+    case LP_GETROOTITEMS_MESSAGE_DATA: return u"LP_GETROOTITEMS_MESSAGE_DATA";
+    case MSG_GET_OPENFILETYPE: return u"MSG_GET_OPENFILETYPE";
+    case REM_DISMISS_REMINDER: return u"REM_DISMISS_REMINDER";
+    case REM_UPDATE_REMINDER: return u"REM_UPDATE_REMINDER";
+    case LP_REM_GETLIST_MESSAGE_DATA: return u"LP_REM_GETLIST_MESSAGE_DATA";
+    case REM_GET_TODO_ITEM: return u"REM_GET_TODO_ITEM";
+    default: return nullptr;
+  }
+}
+
+// Where the block names the data file (the requests that name one).
+DWORD FileFieldOffset(ULONG_PTR code) {
+  switch (code) {
+    case MSG_SYNC_START:
+    case MSG_SYNC_END:
+    case MSG_FILE_IN_USE:
+    case MSG_GET_OPENFILETYPE:
+      return 8;
+    case REM_DISMISS_REMINDER:
+      return 12;
+    default:
+      return 4;
+  }
+}
+
+LRESULT Reply(HRESULT hr) { return SUCCEEDED(hr) ? 1 : 0; }
+
+}  // namespace
+
+LRESULT CNotifyWIndow::OnCopyData(const COPYDATASTRUCT* pData) {
+  if (pData == nullptr) {
+    GetLog()->Write(u"CNotifyWIndow::DlgProc() - WM_COPY_DATA (dwData = %i) = %i.", -1, 0);
+    return 0;
+  }
+  const ULONG_PTR code = pData->dwData;
+  CNotifyBlock block(pData->lpData, pData->cbData);
+  LRESULT result = 0;
+  if (RequestName(code) == nullptr) {
+    GetLog()->Error(u"Unknown dwData!");
+  } else {
+    bool malformed = block.Size() == 0 || block.Size() < NotifyBlockSize(code);
+    if (!malformed) result = ServeRequest(code, block, &malformed);
+    if (malformed) {
+      GetLog()->Error(u"%s: the request's block (%u bytes) does not match its layout, ignored.", RequestName(code),
+                      (unsigned)block.Size());
+      result = code == MSG_ADD_TASK ? (LRESULT)(LONG)E_INVALIDARG : 0;
+    }
+  }
+  GetLog()->Write(u"CNotifyWIndow::DlgProc() - WM_COPY_DATA (dwData = %i) = %i.", (int)code, (int)result);
+  return result;
+}
+
+// `malformed` is set (and nothing changed) when a field of the block is bad.
+LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, bool* malformed) {
+  CAppContext& context = GetAppContext();
+  CString file;
+  if (code != MSG_ADD_TASK && code != MSG_OPEN_FILE && !block.Path(FileFieldOffset(code), &file)) {
+    *malformed = true;
+    return 0;
+  }
+  CString answer;
+  const DWORD answerOffset = code == REM_GET_TODO_ITEM ? 528 : 524;
+  if ((code == LP_GETPLACES_MESSAGE_DATA || code == LP_GETROOTITEMS_MESSAGE_DATA ||
+       code == LP_REM_GETLIST_MESSAGE_DATA || code == REM_GET_TODO_ITEM) &&
+      !block.Path(answerOffset, &answer)) {
+    *malformed = true;
+    return 0;
+  }
+  const BOOL open = context.IsCurrentFile(file);
+  const BOOL treeLoaded = context.GetTodoTree() != nullptr;
+  switch (code) {
+    case MSG_SYNC_START:
+      return OnSyncStart(block);
+    case MSG_SYNC_END:
+      return OnSyncEnd(block);
+    case MSG_FILE_IN_USE:
+      GetLog()->Write(u"MSG_FILE_IN_USE, file: %s.", file.GetString());
+      return open ? 1 : 0;
+    case MSG_FILE_HAS_MODS:
+    case MSG_GET_TIMESTAMP:
+    case MSG_GET_TIMESTAMP_HI:
+      return OnStampCheck(code, block);
+    case MSG_ADD_TASK: {
+      HRESULT hr = SafeAddTask(block);
+      if (hr == E_INVALIDARG) *malformed = true;
+      return (LRESULT)(LONG)hr;
+    }
+    case MSG_OPEN_FILE:
+      return OnOpenFile(block, malformed);
+    case MSG_SET_TIMESTAMP: {
+      LONGLONG stamp = 0;
+      block.I64(528, &stamp);
+      GetLog()->Write(u"MSG_SET_TIMESTAMP, file: %s, new stamp: %I64i.", file.GetString(), stamp);
+      CDataProvider* provider = context.GetProvider();
+      if (open && !IsSyncInProgress() && provider != nullptr && provider->GetCurrentVersion() != stamp)
+        provider->InitCounters();
+      return 1;
+    }
+    case LP_GETPLACES_MESSAGE_DATA:
+      GetLog()->Write(u"LP_GETPLACES_MESSAGE_DATA, file: %s.", file.GetString());
+      if (!open || context.GetPlaces() == nullptr || context.IsDataBeingLoaded()) return 0;
+      return Reply(WritePlaces(block));
+    case LP_GETROOTITEMS_MESSAGE_DATA:
+      GetLog()->Write(u"LP_GETROOTITEMS_MESSAGE_DATA, file: %s.", file.GetString());
+      if (!open || !treeLoaded || context.IsDataBeingLoaded()) return 0;
+      return Reply(WriteRootItems(block));
+    case MSG_GET_OPENFILETYPE:
+      GetLog()->Write(u"MSG_GET_OPENFILETYPE, file: %s.", file.GetString());
+      return context.GetProviderType();
+    case REM_DISMISS_REMINDER: {
+      LONG reminderId = 0, todoId = 0;
+      block.I32(4, &reminderId);
+      block.I32(8, &todoId);
+      GetLog()->Write(u"REM_DISMISS_REMINDER() reminder id: %i, to-do id: %i, file: %s.", reminderId, todoId,
+                      file.GetString());
+      if (!open || !treeLoaded) return 0;
+      return Reply(DismissReminder(reminderId, todoId));
+    }
+    case REM_UPDATE_REMINDER: {
+      DWORD recordSize = 0;
+      if (!block.U32(524, &recordSize) || !block.Has(REM_UPDATE_MESSAGE_DATA_HEADER, recordSize)) {
+        *malformed = true;
+        return 0;
+      }
+      GetLog()->Write(u"REM_UPDATE_REMINDER() record size: %u, file: %s.", (unsigned)recordSize, file.GetString());
+      if (!open || !treeLoaded) return 0;
+      HRESULT hr = UpdateReminder(block);
+      if (hr == E_INVALIDARG) *malformed = true;
+      return Reply(hr);
+    }
+    case LP_REM_GETLIST_MESSAGE_DATA: {
+      LONGLONG stamp = 0;
+      block.I64(1048, &stamp);
+      GetLog()->Write(u"LP_REM_GETLIST_MESSAGE_DATA() pRemData: 0x%.8x, file: %s, newer than %I64i.",
+                      (unsigned)(UINT_PTR)block.At(0), file.GetString(), stamp);
+      CDataProvider* provider = context.GetProvider();
+      if (!open || !treeLoaded || context.IsDataBeingLoaded() || provider == nullptr) return 0;
+      if (provider->GetCurrentVersion() > stamp) return Reply(WriteReminderList(block));
+      GetLog()->Write(u"There are no modifications");
+      return -1;
+    }
+    case REM_GET_TODO_ITEM: {
+      LONG todoId = 0;
+      block.I32(524, &todoId);
+      GetLog()->Write(u"REM_GET_TODO_ITEM() to-do id: %i, file: %s.", todoId, file.GetString());
+      if (!open || !treeLoaded) return 0;
+      return Reply(WriteTodoItem(block));
+    }
+    default:
+      return 0;
+  }
+}
+
+LRESULT CNotifyWIndow::OnStampCheck(ULONG_PTR code, const CNotifyBlock& block) {
+  CString file;
+  LONGLONG stamp = 0;
+  block.Path(4, &file);
+  block.I64(528, &stamp);
+  GetLog()->Write(u"%s, file: %s, newer than: %I64i.", RequestName(code), file.GetString(), stamp);
+  CAppContext& context = GetAppContext();
+  CDataProvider* provider = context.GetProvider();
+  if (!context.IsCurrentFile(file) || provider == nullptr) return 0;
+  LONGLONG current = provider->GetCurrentVersion();
+  GetLog()->Write(u"Current stamp: %I64i.", current);
+  if (current < stamp) {
+    GetLog()->Write(u"The current stamp is less than the requested by the VBQSync, reload data");
+    provider->InitCounters();
+    current = provider->GetCurrentVersion();
+    GetLog()->Write(u"Updated current stamp: %I64i.", current);
+  }
+  switch (code) {
+    case MSG_FILE_HAS_MODS: return stamp < current ? 1 : 0;
+    case MSG_GET_TIMESTAMP: return (LRESULT)(LONG)(DWORD)((ULONGLONG)current & 0xFFFFFFFFu);
+    default: return (LRESULT)(LONG)(DWORD)((ULONGLONG)current >> 32);
+  }
+}
+
+LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
+  CString line;
+  if (!block.Text(0, &line)) {
+    *malformed = true;
+    return 0;
+  }
+  GetLog()->Write(u"MSG_OPEN_FILE, command line: %s.", line.GetString());
+  int popups = GetPopupCount();
+  if (popups > 0) {
+    GetLog()->Write(u"There is %i popups open or progress is active (%i), ignoring the command.", popups,
+                    (int)CDlgProgress::IsAnyActive());
+    return 0;
+  }
+  CCommandLineInfo info;
+  info.m_nShellCommand = CCommandLineInfo::FileNothing;
+  CommandLineArgMap map(kCommandLineMapBuckets);
+  ParseCommandLineArgs(line, info, &map);
+  CMDLINE_TASK_IDS ids;
+  ReadTaskIdSwitches(&map, ids);
+  if (info.m_strFileName.IsEmpty() || CDlgProgress::IsAnyActive()) return 0;
+  GetLog()->Write(u"File: %s", info.m_strFileName.GetString());
+  HWND main = MainWindow();
+  if (!GetAppContext().IsCurrentFile(info.m_strFileName)) {
+    GetLog()->Write(u"Sending WM_OPEN_FILE message...");
+    if (main != nullptr) SendMessage(main, WM_OPEN_FILE, (WPARAM)info.m_strFileName.GetString(), 0);
+  } else {
+    GetLog()->Write(u"The file is already open, ignoring the command.");
+  }
+  if (main != nullptr) SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
+  return 0;
+}

@@ -1,0 +1,280 @@
+#include "vorbel/NotifyWIndow.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/NotifyShared.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinStyles.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
+#include "platform/gui/Wnd.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Mutex.h"
+#include "platform/system/Process.h"
+#include "platform/system/ThreadId.h"
+#include "platform/system/TickCount.h"
+#include "platform/rc/Resources.h"
+#include "storage/DataProvider.h"
+#include "storage/CommonHelpers.h"
+#include "storage/MainLog.h"
+#include "ui/dialogs/DlgProgress.h"
+
+#include <algorithm>
+
+namespace {
+
+std::atomic<CNotifyWIndow*> g_notify{nullptr};
+bool g_classRegistered = false;
+
+}  // namespace
+
+namespace notify {
+
+HWND MainWindow() {
+  CWnd* main = AfxGetMainWnd();
+  return main != nullptr ? main->GetSafeHwnd() : nullptr;
+}
+
+bool MainWindowExists() {
+  HWND main = MainWindow();
+  return main != nullptr && IsWindow(main);
+}
+
+void PumpSentMessages(DWORD milliseconds) {
+  // Only messages sent by other threads are handled here (wake mask 0):
+  // the sync monitor sends to the main window while this thread waits.
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= milliseconds) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, 0);
+  }
+}
+
+}  // namespace notify
+
+using namespace notify;
+
+CNotifyWIndow::CNotifyWIndow() : m_sync(std::make_shared<SYNC_FIELDS>()) {}
+
+CNotifyWIndow::~CNotifyWIndow() {
+  if (m_bHookInstalled) CMyDialog::SetPopupHook(m_pPreviousHook);
+  CancelWaitWindow();
+  WaitForMonitors(m_sync);
+  if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+  m_hWnd = nullptr;
+}
+
+CNotifyWIndow* CNotifyWIndow::Get() { return g_notify.load(); }
+
+HWND CNotifyWIndow::CreateNotifyWindow() {
+  CNotifyWIndow* self = g_notify.load();
+  if (self != nullptr) return self->m_hWnd;
+  if (!g_classRegistered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &CNotifyWIndow::DlgProc;
+    wc.hInstance = AfxGetResourceHandle();
+    wc.lpszClassName = kClassName;
+    g_classRegistered = RegisterClass(&wc) != 0;
+  }
+  self = new CNotifyWIndow();
+  g_notify.store(self);
+  self->m_hWnd = CreateWindow(kClassName, kWindowName, WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr,
+                              AfxGetResourceHandle(), nullptr);
+  if (self->m_hWnd == nullptr) {
+    GetLog()->Error(u"Unable to create the notify window, error = %i", (int)GetLastError());
+    DestroyNotifyWindow();
+    return nullptr;
+  }
+  ShowWindow(self->m_hWnd, SW_HIDE);
+  self->m_pPreviousHook = CMyDialog::SetPopupHook(self);
+  self->m_bHookInstalled = true;
+  return self->m_hWnd;
+}
+
+void CNotifyWIndow::DestroyNotifyWindow() {
+  GetLog()->Enter(u"CNotifyWIndow::DestroyNotifyWindow()");
+  try {
+    CNotifyWIndow* self = g_notify.exchange(nullptr);
+    if (self != nullptr) {
+      if (self->m_hWnd != nullptr && IsWindow(self->m_hWnd)) SendMessage(self->m_hWnd, WM_CLOSE, 0, 0);
+      delete self;
+    }
+  } catch (...) {
+  }
+  GetLog()->Leave(u"CNotifyWIndow::DestroyNotifyWindow()");
+}
+
+// --- popups ---
+
+void CNotifyWIndow::RegisterPopup(HWND hWnd) {
+  if (hWnd == nullptr || !IsWindow(hWnd)) return;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hWnd, &pid);
+  if (pid != GetCurrentProcessId()) {
+    GetLog()->Write(u"RegisterPopup: 0x%.8x belongs to another process, ignored",
+                    (unsigned)(UINT_PTR)hWnd);
+    return;
+  }
+  if (hWnd == MainWindow() || hWnd == CDlgProgress::GetActiveHwnd()) return;
+  if (GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD) return;
+  std::lock_guard<std::mutex> lock(m_popupLock);
+  m_popups.push_back(hWnd);
+}
+
+void CNotifyWIndow::UnregisterPopup(HWND hWnd) {
+  std::lock_guard<std::mutex> lock(m_popupLock);
+  auto it = std::find(m_popups.begin(), m_popups.end(), hWnd);
+  if (it != m_popups.end()) m_popups.erase(it);
+  std::erase_if(m_popups, [](HWND h) { return !IsWindow(h); });
+}
+
+std::vector<HWND> CNotifyWIndow::CopyPopups() {
+  std::lock_guard<std::mutex> lock(m_popupLock);
+  return m_popups;
+}
+
+int CNotifyWIndow::GetPopupCount() { return (int)CopyPopups().size(); }
+
+BOOL CNotifyWIndow::IsPopup(HWND hWnd) {
+  std::vector<HWND> popups = CopyPopups();
+  return std::find(popups.begin(), popups.end(), hWnd) != popups.end();
+}
+
+namespace {
+
+BOOL ClosePopupEnumProc(HWND hWnd, LPARAM lParam) {
+  try {
+    auto* self = (CNotifyWIndow*)lParam;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hWnd, &pid);
+    if (pid != GetCurrentProcessId()) return TRUE;
+    if (GetWindowTextLength(hWnd) == 0) return TRUE;
+    if (self->IsPopup(hWnd)) return TRUE;
+    TCHAR className[260] = {};
+    if (GetClassName(hWnd, className, 260) == 0) return TRUE;
+    HWND owner = GetWindow(hWnd, GW_OWNER);
+    bool close = (owner != nullptr && owner == MainWindow()) ||
+                 (owner != nullptr && self->IsPopup(owner) && CString(className) == u"Dialog");
+    if (!close) return TRUE;
+    if (GetWindowThreadProcessId(hWnd, nullptr) == GetCurrentThreadId())
+      SendMessage(hWnd, WM_CLOSE, 0, 0);
+    else
+      PostMessage(hWnd, WM_CLOSE, 0, 0);
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void CNotifyWIndow::ClosePopups() {
+  CNotifyWIndow* self = g_notify.load();
+  if (self == nullptr) return;
+  EnumWindows(&ClosePopupEnumProc, (LPARAM)self);
+  std::vector<HWND> popups = self->CopyPopups();
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+    if (IsWindow(*it)) SendMessage(*it, WM_CLOSE, 0, 0);
+}
+
+// --- device sync state ---
+
+BOOL IsSyncLibraryLoaded() {
+  SetLastError(0);
+  HANDLE mutex = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
+  DWORD error = GetLastError();
+  if (mutex != nullptr) CloseHandle(mutex);
+  return error == ERROR_ALREADY_EXISTS;
+}
+
+BOOL CNotifyWIndow::IsSyncInProgress() {
+  if (g_syncRunning.load() == 0) return FALSE;
+  try {
+    if (IsSyncLibraryLoaded()) return TRUE;
+  } catch (...) {
+  }
+  g_syncRunning.exchange(0);
+  return FALSE;
+}
+
+void CNotifyWIndow::CancelWaitWindow() {
+  HWND wait = m_sync->hWaitWnd.exchange(nullptr);
+  if (wait == nullptr) return;
+  GetLog()->Write(u"Sending message to the wait window");
+  if (IsWindow(wait)) SendMessage(wait, WM_COMMAND, IDCANCEL, 0);
+}
+
+// --- the window procedure ---
+
+LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  CNotifyWIndow* self = g_notify.load();
+  if (self != nullptr && self->m_hWnd == hWnd) {
+    switch (message) {
+      case WM_COPYDATA:
+        result = self->OnCopyData((const COPYDATASTRUCT*)lParam);
+        break;
+      case WM_POPUP_OPENED:
+        self->RegisterPopup((HWND)wParam);
+        break;
+      case WM_POPUP_CLOSED:
+        self->UnregisterPopup((HWND)wParam);
+        break;
+      case WM_CLOSE_POPUPS:
+        ClosePopups();
+        break;
+      case WM_SETFOCUS:
+        if (MainWindowExists()) {
+          GetLog()->Write(u"CNotifyWIndow::WM_SETFOCUS");
+          HWND active = GetActiveWindow();
+          PostMessage(active != nullptr ? active : MainWindow(), WM_SETFOCUS, 0, 0);
+        }
+        result = 1;
+        break;
+      case WM_ACTIVESYNC_TIMER:
+        self->OnActiveSyncTimer();
+        break;
+      case WM_IS_DATA_LOADED:
+        result = GetAppContext().IsDataBeingLoaded();
+        GetLog()->Write(u"WM_IS_DATA_LOADED = %i", (int)result);
+        break;
+      case WM_BRING_TO_FRONT:
+        if (MainWindowExists()) {
+          HWND active = GetActiveWindow();
+          SetForegroundWindow(active != nullptr ? active : MainWindow());
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (CMainFrame::IsMainWindowActivated() && !MainWindowExists()) {
+    GetLog()->Write(u"App main window is missing, quitting");
+    PostQuitMessage(0);
+  }
+  return result;
+}
+
+void CNotifyWIndow::OnActiveSyncTimer() {
+  CDataProvider* provider = GetAppContext().GetProvider();
+  if (!CDlgProgress::IsAnyActive() && provider != nullptr && !GetAppContext().IsDataBeingLoaded()) {
+    try {
+      HRESULT hr = provider->Reopen(TRUE);
+      if (FAILED(hr)) {
+        GetLog()->Error(u"pDataProvider->Reopen() failed: 0x%.8x", (unsigned)hr);
+        CheckResult(hr, u"Unable to open the data file.", nullptr);
+        if (HWND main = MainWindow()) PostMessage(main, WM_QUIT, 0, 0);
+      }
+    } catch (...) {
+    }
+  } else if (CDlgProgress::IsAnyActive()) {
+    GetLog()->Write(u"The progress is active.");
+  } else if (provider == nullptr) {
+    GetLog()->Write(u"The data provider is undefined.");
+  }
+  MSG msg;
+  while (PeekMessage(&msg, m_hWnd, WM_ACTIVESYNC_TIMER, WM_ACTIVESYNC_TIMER, PM_REMOVE)) {
+  }
+}

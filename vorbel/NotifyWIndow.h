@@ -1,0 +1,98 @@
+// CNotifyWIndow: the main program's hidden top-level window "VBQ_Notify_Class",
+// through which other processes of the same user reach it: WM_COPYDATA
+// requests for the open file (NotifyProtocol.h), the plain messages
+// WM_ACTIVESYNC_TIMER, WM_IS_DATA_LOADED, WM_BRING_TO_FRONT, WM_SETFOCUS and
+// the popup messages. It keeps the list of the program's open dialogs
+// (popups; installed as CMyDialog's popup hook while it exists), closes them
+// when a device sync needs the file, and shows a wait window on a thread of
+// its own while the sync runs.
+//
+// Only processes of the user reach the window: the platform checks every
+// peer's user id before a message is handled. Every request block is checked
+// against its layout before it is read; a popup from another process is not
+// taken.
+//
+// Thread rules: one object per process; made, used and destroyed on the main
+// (user-interface) thread, where its window procedure runs. RegisterPopup and
+// UnregisterPopup may be called from any thread (dialogs of other threads);
+// IsSyncInProgress from any thread. SyncMonitorProc runs on its own thread.
+#pragma once
+
+#include "vorbel/NotifyProtocol.h"
+#include "platform/base/HResult.h"
+#include "platform/gui/WinTypes.h"
+#include "ui/pages/MyDialog.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CTodoItem;
+class CWinThread;
+struct SYNC_FIELDS;
+
+class CNotifyWIndow : public IPopupRegistry {
+ public:
+  static constexpr LPCTSTR kClassName = u"VBQ_Notify_Class";
+  static constexpr LPCTSTR kWindowName = u"VBQ_Notify_Window";
+
+  ~CNotifyWIndow() override;
+
+  // Makes the object and its hidden window once; the window, or null.
+  static HWND CreateNotifyWindow();
+  static void DestroyNotifyWindow();
+  static CNotifyWIndow* Get();  // null before CreateNotifyWindow
+  HWND GetWindowHandle() const { return m_hWnd; }
+
+  // Takes a top-level window of this process that is not the main window nor
+  // the progress window; drops anything else.
+  void RegisterPopup(HWND hWnd) override;
+  void UnregisterPopup(HWND hWnd) override;
+  static void ClosePopups();
+  int GetPopupCount();
+  BOOL IsPopup(HWND hWnd);
+  static BOOL IsSyncInProgress();
+  // The sync wait window while it is shown, else null.
+  HWND GetWaitWindow() const;
+
+  static LRESULT DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // The requests that change or read the open file; `block` was checked
+  // against the fixed part of its layout by the caller.
+  static HRESULT SafeAddTask(const CNotifyBlock& block);
+  static HRESULT AddTask(const CNotifyBlock& block);
+  static HRESULT DismissReminder(LONG nReminderID, LONG nTodoItemID);
+  static HRESULT UpdateReminder(const CNotifyBlock& block);
+  static HRESULT WritePlaces(const CNotifyBlock& block);
+  static HRESULT WriteRootItems(const CNotifyBlock& block);
+  static HRESULT WriteReminderList(const CNotifyBlock& block);
+  static HRESULT WriteTodoItem(const CNotifyBlock& block);
+
+ private:
+  CNotifyWIndow();
+
+  LRESULT OnCopyData(const COPYDATASTRUCT* pData);
+  LRESULT ServeRequest(ULONG_PTR code, const CNotifyBlock& block, bool* malformed);
+  LRESULT OnSyncStart(const CNotifyBlock& block);
+  LRESULT OnSyncEnd(const CNotifyBlock& block);
+  LRESULT OnStampCheck(ULONG_PTR code, const CNotifyBlock& block);
+  LRESULT OnOpenFile(const CNotifyBlock& block, bool* malformed);
+  void OnActiveSyncTimer();
+  // Sends IDCANCEL to the sync wait window when there is one.
+  void CancelWaitWindow();
+  std::vector<HWND> CopyPopups();
+
+  HWND m_hWnd = nullptr;
+  std::mutex m_popupLock;
+  std::vector<HWND> m_popups;  // in the order of registration
+  std::shared_ptr<SYNC_FIELDS> m_sync;
+  IPopupRegistry* m_pPreviousHook = nullptr;
+  bool m_bHookInstalled = false;
+};
+
+// The thread that shows the sync wait window; takes a new'd
+// std::shared_ptr<SYNC_FIELDS> and deletes it.
+UINT SyncMonitorProc(LPVOID pParam);
+// TRUE while the device sync library holds "VBQSYNC_MUTEX".
+BOOL IsSyncLibraryLoaded();

@@ -1,0 +1,26 @@
+#include "vorbel/ShellHosts.h"
+
+#include "platform/gui/Activation.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/Wnd.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/gui/gdi/Screen.h"
+
+void CShellHosts::Install() {
+  SetMessageBoxHost(this);
+  SetScreenMetrics(this);
+}
+
+void CShellHosts::Uninstall() {
+  if (GetMessageBoxHost() == this) SetMessageBoxHost(nullptr);
+  if (GetScreenMetrics() == this) SetScreenMetrics(nullptr);
+}
+
+int CShellHosts::ShowMessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
+  HWND owner = GetActiveWindow();
+  if (owner == nullptr && AfxGetMainWnd() != nullptr) owner = AfxGetMainWnd()->m_hWnd;
+  return MessageBox(owner, text, caption, type);
+}
+
+int CShellHosts::GetScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int CShellHosts::GetScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }

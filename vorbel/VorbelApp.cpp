@@ -1,0 +1,334 @@
+#include "vorbel/VorbelApp.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "app/ReminderServiceNotifier.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/DlgAbout.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/NotifyWIndow.h"
+#include "vorbel/VorbelDoc.h"
+#include "vorbel/VorbelView.h"
+#include "platform/base/Bstr.h"
+#include "platform/com/ComInit.h"
+#include "platform/gui/Activation.h"
+#include "platform/gui/DocListDocTemplate.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/shell/InputPanel.h"
+#include "platform/shell/Toolbar.h"
+#include "platform/system/FileFind.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Module.h"
+#include "platform/system/Profile.h"
+#include "platform/system/Registry.h"
+#include "platform/system/RegistryScript.h"
+#include "platform/system/SpecialFolders.h"
+#include "storage/DataProvider.h"
+#include "storage/MainLog.h"
+
+#include <string>
+
+namespace {
+
+constexpr UINT ID_FILE_NEW = 57600;
+constexpr UINT ID_FILE_OPEN = 57601;
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_APP_EXIT = 57665;
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDS_DEFAULT_FILE_MISSING = 65141;
+constexpr UINT IDS_LAST_FILE_MISSING = 65168;
+constexpr UINT IDS_OLD_FILE_CAPTION = 65173;
+constexpr UINT IDS_OLD_FILE_QUESTION = 65174;
+constexpr int kSelectTries = 5;
+constexpr TCHAR kDefaultDataFileName[] = u"Vorbel.vbd";
+constexpr TCHAR kRegistryKey[] = u"VBQ";
+
+std::string g_installScript;
+
+CString LoadText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+CAppSettings& Settings() { return GetAppContext().GetSettings(); }
+
+bool KeyExists(HKEY root, LPCTSTR path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+CString SelectedPath(CDocList* pList) {
+  TCHAR path[MAX_PATH] = {};
+  if (!pList->GetSelectedPathname(path, MAX_PATH)) return CString();
+  return CString(path);
+}
+
+bool EndsWithNoCase(const CString& text, LPCTSTR ending) {
+  const CString end(ending);
+  return text.GetLength() >= end.GetLength() && text.Right(end.GetLength()).CompareNoCase(end) == 0;
+}
+
+// The test takes over the text it is given.
+bool IsDesktopFile(const CString& path) {
+  return CDataProvider::IsDesktopVBQFile(SysAllocString(path.GetString())) != FALSE;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CVorbelApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT, &CVorbelApp::OnAppAbout)
+  ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
+  ON_COMMAND(ID_FILE_OPEN, &CVorbelApp::OnFileOpen)
+  ON_COMMAND(ID_APP_EXIT, &CVorbelApp::OnAppExit)
+END_MESSAGE_MAP()
+
+CVorbelApp::CVorbelApp() : CWinApp(kRegistryKey) {}
+CVorbelApp::~CVorbelApp() = default;
+
+void CVorbelApp::SetInstallScript(std::string_view script) { g_installScript.assign(script); }
+
+HRESULT CVorbelApp::ApplyInstallDefaults() {
+  if (KeyExists(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ") && KeyExists(HKEY_LOCAL_MACHINE, u"Services\\VBQRem")) {
+    return S_FALSE;
+  }
+  platform::RegistryScript script;
+  HRESULT hr = script.Parse(g_installScript);
+  if (SUCCEEDED(hr)) hr = script.Apply();
+  if (FAILED(hr)) GetLog()->Error(u"Installation defaults not applied: 0x%.8X", hr);
+  return hr;
+}
+
+void CVorbelApp::DeleteLeftoverFiles() {
+  TCHAR path[MAX_PATH] = {};
+  GetModuleFileName(nullptr, path, MAX_PATH);
+  CString folder(path);
+  folder = folder.Left(folder.ReverseFind(u'\\') + 1);
+  WIN32_FIND_DATA found{};
+  HANDLE find = FindFirstFile(folder + u"*.delme", &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFile(folder + found.cFileName);
+  } while (FindNextFile(find, &found));
+  FindClose(find);
+}
+
+int CVorbelApp::RenameOldDataFiles(CDocList* pList) {
+  int renamed = 0;
+  for (int i = 0; i < pList->GetItemCount(); ++i) {
+    if (FAILED(pList->SelectItem(i))) continue;
+    const CString path = SelectedPath(pList);
+    if (path.GetLength() < 3 || !EndsWithNoCase(path, u".vb") || IsDesktopFile(path)) continue;
+    CString question;
+    question.Format(LoadText(IDS_OLD_FILE_QUESTION), path.GetString());
+    if (MessageBox(GetForegroundWindow(), question, LoadText(IDS_OLD_FILE_CAPTION), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES) {
+      continue;
+    }
+    if (MoveFile(path, path + u"d")) ++renamed;
+  }
+  if (renamed > 0) pList->Refresh();
+  return renamed;
+}
+
+CDocListDocTemplate* CVorbelApp::GetDocListTemplate() const {
+  POSITION pos = GetFirstDocTemplatePosition();
+  return dynamic_cast<CDocListDocTemplate*>(GetNextDocTemplate(pos));
+}
+
+BOOL CVorbelApp::InitInstance() {
+  if (FindWindow(CNotifyWIndow::kClassName, nullptr) != nullptr) return FALSE;  // another instance serves the files
+
+  m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  SetRegistryKey(kRegistryKey);
+  m_hosts.Install();
+  ApplyInstallDefaults();
+  CReminderServiceNotifier::Install();
+  platform::shell::RegisterShellClasses();
+  platform::shell::ShowSipButton(true);
+
+  CAppSettings& settings = Settings();
+  settings.SetProfileKey(platform::ProfileSettingsKey(m_pszRegistryKey, m_pszProfileName));
+  settings.Load();
+
+  DeleteLeftoverFiles();
+
+  auto* pTemplate = new CDocListDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CVorbelDoc), RUNTIME_CLASS(CMainFrame),
+                                            RUNTIME_CLASS(CVorbelView), kDataFileFilter, kDataFileFolder);
+  AddDocTemplate(pTemplate);
+
+  CCommandLineInfo cmdInfo;
+  cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
+  ParseCommandLine(cmdInfo);
+
+  m_hNotifyWnd = CNotifyWIndow::CreateNotifyWindow();
+
+  // The framework answers TRUE for "nothing to do": only an opened file counts.
+  if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && ProcessShellCommand(cmdInfo)) {
+    pTemplate->ShowDocList();
+    pTemplate->CloseDocList();
+    CMDLINE_TASK_IDS ids;
+    GetCommandLineTaskIds(ids);
+    if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
+    return TRUE;
+  }
+  OpenDataFileFromList(pTemplate);
+  return TRUE;
+}
+
+void CVorbelApp::OpenDataFileFromList(CDocListDocTemplate* pTemplate) {
+  CDocList* pList = pTemplate->ShowDocList();
+  if (pList == nullptr) {
+    OnFileNew();
+    return;
+  }
+  RenameOldDataFiles(pList);
+
+  CAppSettings& settings = Settings();
+  const CString preferred = settings.m_bOpenLastUsed ? settings.m_strLastUsedDataFile : settings.m_strDefDataFile;
+  BOOL bTryOpen = TRUE;
+  if (!preferred.IsEmpty()) {
+    bTryOpen = FALSE;
+    for (int attempt = 1; attempt <= kSelectTries; ++attempt) {
+      const HRESULT hr = pList->SelectItem(preferred);
+      if (SUCCEEDED(hr)) {
+        bTryOpen = TRUE;
+        break;
+      }
+      GetLog()->Write(u"Unable to select %s: 0x%.8X, %i entries", preferred.GetString(), hr, pList->GetItemCount());
+      if (GetFileAttributes(preferred) == INVALID_FILE_ATTRIBUTES) {
+        MessageBox(pList->m_hWnd, LoadText(settings.m_bOpenLastUsed ? IDS_LAST_FILE_MISSING : IDS_DEFAULT_FILE_MISSING),
+                   AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+        pList->SetForegroundWindow();
+        break;
+      }
+      GetLog()->Write(u"The file does exist, but not visible to the control!");
+      pList->Refresh();
+      if (attempt == kSelectTries) bTryOpen = TRUE;
+    }
+  }
+
+  const int count = pList->GetItemCount();
+  if (count == 0) {
+    CreateAndOpenDefaultDataFile(pTemplate);
+    return;
+  }
+  if (count == 1) {
+    if (!bTryOpen || FAILED(pList->SelectItem(0))) return;
+    const CString path = SelectedPath(pList);
+    settings.AddKnownDataFile(path);
+    pTemplate->CloseDocList();
+    pTemplate->OpenDocumentFile(path, TRUE);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (SUCCEEDED(pList->SelectItem(i))) settings.AddKnownDataFile(SelectedPath(pList));
+  }
+  if (preferred.IsEmpty()) {
+    if (!bTryOpen) pList->SelectItem(0);
+    return;
+  }
+  if (bTryOpen) {
+    const HRESULT hr = pList->SelectItem(preferred);
+    GetLog()->Write(u"pDL->SelectItem() returned 0x%.8x", hr);
+    const CString path = SUCCEEDED(hr) ? SelectedPath(pList) : CString();
+    if (!path.IsEmpty() && CVorbelDoc::CheckDataFile(path, FALSE)) {
+      pTemplate->CloseDocList();
+      pTemplate->OpenDocumentFile(path, TRUE);
+      return;
+    }
+  }
+  pList->SelectItem(0);
+}
+
+BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
+  TCHAR folder[MAX_PATH] = {};
+  SHGetSpecialFolderPath(nullptr, folder, CSIDL_PERSONAL, TRUE);  // made on a fresh machine
+  if (!SHGetDocumentsFolder(nullptr, folder)) {
+    pTemplate->CloseDocList();
+    OnFileNew();
+    return FALSE;
+  }
+  const BOOL bSQLCe = CDataProvider::IsSQLCeAvailable();
+  const BOOL bSQLite = CDataProvider::IsSQLiteEnabled();
+  const BOOL bADOCE31 = CDataProvider::GetUseADOCE31() ? TRUE : FALSE;
+  CString path(folder);
+  path += u"\\";
+  path += kDefaultDataFileName;
+  if (bSQLCe) path += u"x";
+  HRESULT hr = CVorbelDoc::CreateDefaultDataFile(path, u"", u"", FALSE, bADOCE31, bSQLite, bSQLCe);
+  if (FAILED(hr) && bADOCE31 && !bSQLite && !bSQLCe) {
+    hr = CVorbelDoc::CreateDefaultDataFile(path, u"", u"", FALSE, FALSE, FALSE, FALSE);  // ADO CE 3.0
+  }
+  pTemplate->CloseDocList();
+  if (FAILED(hr)) {
+    OnFileNew();
+    return FALSE;
+  }
+  Settings().AddKnownDataFile(path);
+  pTemplate->OpenDocumentFile(path, TRUE);
+  return TRUE;
+}
+
+int CVorbelApp::ExitInstance() {
+  GetLog()->Write(u"App::ExitInstance()");
+  CNotifyWIndow::DestroyNotifyWindow();
+  m_hNotifyWnd = nullptr;
+  CReminderServiceNotifier::Uninstall();
+  m_hosts.Uninstall();
+  if (m_bComInitialized) CoUninitialize();
+  m_bComInitialized = FALSE;
+  return CWinApp::ExitInstance();
+}
+
+BOOL CVorbelApp::PreTranslateMessage(MSG* pMsg) {
+  if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && pMsg->wParam == VK_RETURN) {
+    HWND active = GetActiveWindow();
+    if (active != nullptr && active != pMsg->hwnd) {
+      return static_cast<BOOL>(::SendMessage(active, pMsg->message, pMsg->wParam, pMsg->lParam));
+    }
+  }
+  return CWinApp::PreTranslateMessage(pMsg);
+}
+
+void CVorbelApp::OnAppAbout() {
+  CDlgAbout dlg(m_pMainWnd);
+  dlg.DoModal();
+}
+
+// The framework's Exit: the main window closes, which ends the message loop.
+void CVorbelApp::OnAppExit() {
+  if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr) m_pMainWnd->PostMessage(WM_CLOSE);
+}
+
+void CVorbelApp::OnFileOpen() {
+  if (CDocListDocTemplate* pTemplate = GetDocListTemplate()) pTemplate->ShowDocList();
+}
+
+CVorbelView* CVorbelApp::FindMainView() {
+  POSITION templatePos = GetFirstDocTemplatePosition();
+  CDocTemplate* pTemplate = GetNextDocTemplate(templatePos);
+  if (pTemplate == nullptr) return nullptr;
+  POSITION docPos = pTemplate->GetFirstDocPosition();
+  CDocument* pDoc = docPos != nullptr ? pTemplate->GetNextDoc(docPos) : nullptr;
+  if (pDoc == nullptr) return nullptr;
+  POSITION viewPos = pDoc->GetFirstViewPosition();
+  while (viewPos != nullptr) {
+    if (auto* pView = dynamic_cast<CVorbelView*>(pDoc->GetNextView(viewPos))) return pView;
+  }
+  return nullptr;
+}
+
+void CVorbelApp::NotifyTodoPageReloaded() {
+  CVorbelView* pView = FindMainView();
+  CWnd* pPage = pView != nullptr ? pView->GetTodoPage() : nullptr;
+  if (pPage != nullptr && pPage->m_hWnd != nullptr) ::PostMessage(pPage->m_hWnd, WM_DATA_RELOADED, 0, 0);
+}
+
+CVorbelApp* GetVorbelApp() { return dynamic_cast<CVorbelApp*>(AfxGetApp()); }

@@ -1,0 +1,446 @@
+#include "vorbel/VorbelDoc.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "app/ReminderNotifications.h"
+#include "vorbel/MainFrame.h"
+#include "model/PlaceItems.h"
+#include "model/TodoTree.h"
+#include "model/TodoViewIndexItems.h"
+#include "model/UndoManager.h"
+#include "platform/base/Bstr.h"
+#include "platform/gui/Activation.h"
+#include "platform/gui/DialogCodes.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Process.h"
+#include "platform/system/Wait.h"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "storage/DatabaseConfig.h"
+#include "ui/dialogs/DlgProgress.h"
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+std::atomic<BOOL> g_dataFileOpened{FALSE};
+std::atomic<BOOL> g_lastLoadFailed{FALSE};
+std::atomic<int> g_lockTries{CVorbelDoc::kDefaultLockTries};
+
+// Save As: what the copy worker is given.
+struct SAVE_AS_PARAMS {
+  CDataProvider* pProvider = nullptr;
+  LPCTSTR targetPath = nullptr;
+  LPCTSTR login = u"";
+  LPCTSTR password = u"";
+  HRESULT hr = S_OK;
+  PROGRESS_THREAD_INFO info;
+};
+
+// The Save As worker: copies the open file to the target.
+UINT SaveAsProc(LPVOID param) {
+  auto* block = static_cast<SAVE_AS_PARAMS*>(param);
+  GetLog()->Enter(u"SaveAsProc()");
+  HRESULT hr = E_FAIL;
+  try {
+    block->pProvider->SetProgressWindow(block->info.hWnd);
+    hr = block->pProvider->CopyDatabase(block->targetPath, block->login, block->password);
+  } catch (const std::exception& e) {
+    GetLog()->Error(u"SaveAsProc(): exception %S", e.what());
+  } catch (...) {
+    GetLog()->Error(u"SaveAsProc(): unknown exception");
+  }
+  block->pProvider->SetProgressWindow(nullptr);
+  block->hr = hr;
+  HWND progress = block->info.hWnd;
+  // The block may be gone once the window closes: touch it no more.
+  if (progress != nullptr) PostMessage(progress, WM_COMMAND, IDCANCEL, 0);
+  GetLog()->Leave(u"SaveAsProc() = 0x%.8x", static_cast<unsigned int>(hr));
+  return static_cast<UINT>(hr);
+}
+
+BOOL FileExists(LPCTSTR path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE; }
+
+CString ResText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CVorbelDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CVorbelDoc, CDocument)
+  ON_COMMAND(ID_FILE_REFRESH, &CVorbelDoc::OnFileRefresh)
+END_MESSAGE_MAP()
+
+CVorbelDoc::CVorbelDoc() = default;
+CVorbelDoc::~CVorbelDoc() = default;
+
+// --- process-wide flags and switches ---
+
+BOOL CVorbelDoc::IsDataFileOpened() { return g_dataFileOpened.load(); }
+BOOL CVorbelDoc::GetLastLoadFailed() { return g_lastLoadFailed.load(); }
+void CVorbelDoc::SetLastLoadFailed(BOOL bFailed) { g_lastLoadFailed.store(bFailed ? TRUE : FALSE); }
+void CVorbelDoc::SetLockTries(int nTries) { g_lockTries.store(nTries > 0 ? nTries : kDefaultLockTries); }
+int CVorbelDoc::GetLockTries() { return g_lockTries.load(); }
+
+void CVorbelDoc::ResetProcessFlags() {
+  g_dataFileOpened.store(FALSE);
+  g_lastLoadFailed.store(FALSE);
+}
+
+// --- small helpers ---
+
+CVorbelDoc::LoadedLists CVorbelDoc::LoadedLists::Make() {
+  LoadedLists lists;
+  lists.pTree = new CTodoTree();
+  lists.pPlaces = new CPlaceItems();
+  lists.pViewOrder = new CTodoViewIndexItems();
+  return lists;
+}
+
+void CVorbelDoc::LoadedLists::Delete() {
+  delete pTree;
+  delete pPlaces;
+  delete pViewOrder;
+  *this = LoadedLists();
+}
+
+void CVorbelDoc::LoadedLists::HandToContext(CDataProvider* pProvider) {
+  CAppContext& context = GetAppContext();
+  context.SetDataProvider(pProvider);
+  context.SetTodoTree(pTree);
+  context.SetPlaceItems(pPlaces);
+  context.SetViewIndexes(pViewOrder);
+  *this = LoadedLists();
+}
+
+BOOL CVorbelDoc::RunBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption) {
+  info->hWnd = nullptr;
+  info->pThread = AfxBeginThread(proc, block, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (info->pThread == nullptr) return FALSE;
+  // Our own handle: the thread object deletes itself (and closes its
+  // handle) when the worker ends.
+  HANDLE worker = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), info->pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
+    worker = nullptr;
+  {
+    CDlgProgress progress(info, AfxGetMainWnd(), caption);
+    progress.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
+  }
+  // Without a window the worker was never resumed.
+  if (info->hWnd == nullptr) info->pThread->ResumeThread();
+  // The window may close before the worker has left (or never have shown);
+  // the block and the lists are the worker's until it has. Messages sent
+  // from other threads and processes are answered meanwhile.
+  if (worker != nullptr) {
+    DWORD wait = WAIT_TIMEOUT;
+    while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
+    CloseHandle(worker);
+  }
+  return TRUE;
+}
+
+CMainFrame* CVorbelDoc::GetMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+BOOL CVorbelDoc::IsMainWindowGone() {
+  if (AfxGetApp() == nullptr) return FALSE;  // no program around us (tests)
+  CWnd* main = AfxGetMainWnd();
+  return main == nullptr || !::IsWindow(main->GetSafeHwnd()) ? TRUE : FALSE;
+}
+
+HRESULT CVorbelDoc::StoreNotAvailable() {
+  DWORD error = GetLastError();
+  return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+CDataProvider* CVorbelDoc::CreateStoreLike(CDataProvider* pProvider) {
+  CString name(pProvider->GetProviderName());
+  if (name == u"sqlite3") return CDataProvider::CreateDataProvider(FALSE, TRUE, FALSE);
+  if (name == u"mssql") return CDataProvider::CreateDataProvider(FALSE, FALSE, TRUE);
+  return CDataProvider::CreateDataProvider(name == u"cdb31" ? TRUE : FALSE, FALSE, FALSE);
+}
+
+CString CVorbelDoc::LastErrorText(CDataProvider* pProvider) {
+  if (pProvider == nullptr) return CString();
+  BSTR text = pProvider->GetLastErrorText();
+  CString result(text != nullptr ? text : u"");
+  SysFreeString(text);
+  return result;
+}
+
+BOOL CVorbelDoc::ConfirmReplace(LPCTSTR path) {
+  CString text;
+  text.Format(ResText(IDS_REPLACE_EXISTING), path);
+  CWnd* main = AfxGetMainWnd();
+  return MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, text, ResText(IDS_CREATE_DATAFILE),
+                    MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES
+             ? TRUE
+             : FALSE;
+}
+
+void CVorbelDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
+  if (m_bRefusedOpen) {
+    m_bRefusedOpen = FALSE;
+    return;
+  }
+  CDocument::SetPathName(lpszPathName, bAddToMRU);
+}
+
+// --- the file check ---
+
+BOOL CVorbelDoc::CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* pKind) {
+  if (path == nullptr) path = u"";
+  DATA_FILE_KIND kind;
+  kind.bDesktop = CDataProvider::IsDesktopVBQFile(SysAllocString(path));
+  kind.bCDB = !kind.bDesktop && CDataProvider::IsValidCDBFile(SysAllocString(path));
+  kind.bSQLite = !kind.bDesktop && !kind.bCDB && CDataProvider::IsValidSQLiteFile(SysAllocString(path));
+  kind.bSQLCe = CDataProvider::IsValidSQLCeFile(SysAllocString(path));
+  if (pKind != nullptr) *pKind = kind;
+  if (!kind.bDesktop && (kind.bCDB || kind.bSQLite || kind.bSQLCe)) return TRUE;
+  if (bShowMessage) {
+    UINT text = kind.bDesktop ? IDS_DESKTOP_FILE : IDS_INVALID_FILE;
+    UINT caption = kind.bDesktop ? IDS_OPEN_ERROR_CAPTION : IDS_INVALID_FORMAT_CAPTION;
+    MessageBox(GetForegroundWindow(), ResText(text), ResText(caption), MB_OK | MB_ICONSTOP);
+  }
+  return FALSE;
+}
+
+// --- open ---
+
+BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
+  GetLog()->Enter(u"CVorbelDoc::OnOpenDocument(`%s')", lpszPathName != nullptr ? lpszPathName : u"");
+  m_bRefusedOpen = FALSE;
+  DATA_FILE_KIND kind;
+  if (!CheckDataFile(lpszPathName, FALSE, &kind)) {
+    CheckDataFile(lpszPathName, TRUE, nullptr);
+    // The framework takes the open as done; the open data stay.
+    m_bRefusedOpen = TRUE;
+    GetLog()->Leave(u"CVorbelDoc::OnOpenDocument(): the file is refused");
+    return TRUE;
+  }
+
+  const LONG adoce31 = CDataProvider::GetUseADOCE31();
+  CDataProvider* store =
+      CDataProvider::CreateDataProvider(adoce31, CDataProvider::GetSQLiteSupport() && kind.bSQLite,
+                                        CDataProvider::GetSQLCeSupport() && kind.bSQLCe);
+  HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
+  LoadedLists lists = LoadedLists::Make();
+  NotifyReminderServiceReloadStart(lpszPathName);
+  if (store != nullptr)
+    hr = OpenAndLoadLocked(store, lpszPathName, lists.pTree, lists.pPlaces, lists.pViewOrder, FALSE,
+                           adoce31 == 0 ? TRUE : FALSE);
+  if (hr != S_OK && adoce31 != 0 && kind.bCDB) {
+    GetLog()->Write(u"Opening with ADO CE 3.1 failed (0x%.8x), trying ADO CE 3.0", static_cast<unsigned int>(hr));
+    delete store;
+    lists.Delete();
+    store = CDataProvider::CreateDataProvider(FALSE, FALSE, FALSE);
+    hr = store == nullptr ? StoreNotAvailable() : S_OK;
+    lists = LoadedLists::Make();
+    if (store != nullptr)
+      hr = OpenAndLoadLocked(store, lpszPathName, lists.pTree, lists.pPlaces, lists.pViewOrder, FALSE, TRUE);
+  }
+  NotifyReminderServiceReloadEnd(lpszPathName);
+
+  if (hr != S_OK) {
+    CheckResult(hr, LastErrorText(store), nullptr);
+    BOOL handled = FALSE;
+    if (FAILED(hr)) ReportDataError(store, hr, &handled);
+    delete store;
+    lists.Delete();
+    if (handled) PostQuitMessage(0);
+    GetLog()->Leave(u"CVorbelDoc::OnOpenDocument() = FALSE (0x%.8x)", static_cast<unsigned int>(hr));
+    return FALSE;
+  }
+
+  DoCloseDocument(TRUE, TRUE);
+  lists.HandToContext(store);
+  g_dataFileOpened.store(TRUE);
+  if (CMainFrame* frame = GetMainFrame()) frame->SetPurgeTimer(TRUE);
+  GetLog()->Leave(u"CVorbelDoc::OnOpenDocument() = TRUE");
+  return TRUE;
+}
+
+// --- File New ---
+
+BOOL CVorbelDoc::OnNewDocument() {
+  GetLog()->Enter(u"CVorbelDoc::OnNewDocument()");
+  CString title = ResText(IDS_CREATE_DATAFILE);
+  CFileDialog dialog(FALSE, u".vbd", u"VBQ", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                     u"Quendrix Datafiles|*.vbd||", AfxGetMainWnd());
+  dialog.m_ofn.lpstrTitle = title;
+
+  BOOL result = FALSE;
+  if (dialog.DoModal() != IDOK) {
+    if (CMainFrame* frame = GetMainFrame()) frame->ShowCommandBar();
+  } else {
+    const BOOL sqlCe = CDataProvider::IsSQLCeAvailable();
+    const BOOL sqlite = CDataProvider::IsSQLiteEnabled();
+    const LONG adoce31 = CDataProvider::GetUseADOCE31();
+    CString path = dialog.GetPathName();
+    if (sqlCe) path += u"x";
+    // The dialog asked about its own name only: a different final name that
+    // exists is asked about here.
+    if (path != dialog.GetPathName() && FileExists(path) && !ConfirmReplace(path)) {
+      GetLog()->Write(u"The existing file is kept; nothing is created.");
+    } else {
+      CDataProvider* store = CDataProvider::CreateDataProvider(adoce31, sqlite, sqlCe);
+      HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
+      if (store != nullptr) DeleteFile(path);
+      NotifyReminderServiceReloadStart(path);
+      NotifyReminderServiceCreateStart(path);
+      if (store != nullptr) hr = store->CreateDatabase(path, u"", u"");
+      if (FAILED(hr) && adoce31 != 0 && !sqlite && !sqlCe) {
+        delete store;
+        store = CDataProvider::CreateDataProvider(FALSE, FALSE, FALSE);
+        hr = store == nullptr ? StoreNotAvailable() : store->CreateDatabase(path, u"", u"");
+        if (SUCCEEDED(hr)) CDataProvider::SetUseADOCE31(0);
+      }
+      if (SUCCEEDED(hr)) {
+        CAppContext& context = GetAppContext();
+        context.GetSettings().AddKnownDataFile(path);
+        LoadedLists lists = LoadedLists::Make();
+        hr = OpenAndLoadLocked(store, path, lists.pTree, lists.pPlaces, lists.pViewOrder, TRUE, TRUE);
+        if (hr == S_OK && CDocument::OnNewDocument()) {
+          DoCloseDocument(TRUE, TRUE);
+          if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
+          lists.HandToContext(store);
+          store = nullptr;  // the context's now
+          g_dataFileOpened.store(TRUE);
+          CDocument::SetPathName(path);
+          result = TRUE;
+        } else {
+          lists.Delete();
+        }
+      }
+      NotifyReminderServiceCreateEnd(path);
+      NotifyReminderServiceReloadEnd(path);
+      if (!result) {
+        CheckResult(hr, LastErrorText(store), nullptr);
+        if (FAILED(hr)) ReportDataError(store, hr, nullptr);
+        delete store;
+      }
+    }
+  }
+  if (!result && !g_dataFileOpened.load()) {
+    GetLog()->Write(u"No data file is open: the program ends.");
+    PostQuitMessage(0);
+  }
+  GetLog()->Leave(u"CVorbelDoc::OnNewDocument() = %i", result);
+  return result;
+}
+
+// --- Save As ---
+
+BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
+  GetLog()->Enter(u"CVorbelDoc::OnSaveDocument(`%s')", lpszPathName != nullptr ? lpszPathName : u"");
+  CAppContext& context = GetAppContext();
+  CDataProvider* store = context.GetProvider();
+  if (lpszPathName == nullptr || lpszPathName[0] == 0 || store == nullptr) {
+    GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = FALSE: nothing to save");
+    return FALSE;
+  }
+  if (context.IsCurrentFile(lpszPathName)) {
+    GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = TRUE: the open file itself");
+    return TRUE;
+  }
+  if (!CDocument::OnSaveDocument(lpszPathName)) {
+    GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = FALSE");
+    return FALSE;
+  }
+  // The copy carries the per-file settings as they are now.
+  if (CDatabaseConfig* config = context.GetDatabaseConfig()) config->SaveSettings(FALSE);
+  DeleteFile(lpszPathName);
+
+  SAVE_AS_PARAMS block;
+  block.pProvider = store;
+  block.targetPath = lpszPathName;
+  if (!RunBehindProgress(SaveAsProc, &block, &block.info, u"Save data")) SaveAsProc(&block);
+  HRESULT hr = block.hr;
+
+  // The copy is opened on a store of its own, so that the open file stays
+  // open and working until the copy is known to be good.
+  CDataProvider* copy = nullptr;
+  if (SUCCEEDED(hr)) {
+    copy = CreateStoreLike(store);
+    hr = copy == nullptr ? StoreNotAvailable() : copy->Open(lpszPathName, u"", u"", -1, TRUE);
+  }
+  if (hr == S_OK) {
+    context.GetSettings().AddKnownDataFile(lpszPathName);
+    context.SetDataProvider(copy);  // new per-file settings and an empty undo history
+    delete store;
+    GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = TRUE");
+    return TRUE;
+  }
+  CString error = LastErrorText(copy != nullptr ? copy : store);
+  delete copy;
+  DeleteFile(lpszPathName);
+  if (SUCCEEDED(hr)) hr = E_FAIL;  // an open that found nothing to open
+  CheckResult(hr, error, nullptr);
+  ReportDataError(store, hr, nullptr);
+  GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = FALSE (0x%.8x)", static_cast<unsigned int>(hr));
+  return FALSE;
+}
+
+// --- close ---
+
+void CVorbelDoc::OnCloseDocument() {
+  try {
+    DoCloseDocument(TRUE, TRUE);
+  } catch (...) {
+  }
+  if (AfxGetMainWnd() != nullptr) CDocument::OnCloseDocument();
+}
+
+void CVorbelDoc::DoCloseDocument(BOOL bReleaseProvider, BOOL bSaveConfig) {
+  GetLog()->Enter(u"CVorbelDoc::DoCloseDocument(%i, %i)", bReleaseProvider, bSaveConfig);
+  try {
+    CAppContext& context = GetAppContext();
+    if (CDataProvider* store = context.GetProvider()) {
+      BSTR path = store->GetFilePath();
+      context.GetSettings().SetLastUsedDataFile(path != nullptr ? path : u"");
+    }
+    if (bSaveConfig)
+      if (CDatabaseConfig* config = context.GetDatabaseConfig()) config->SaveSettings(FALSE);
+    // The pages empty their lists before the items go.
+    context.GetUi()->SendToDescendants(WM_CLEAR_LIST, 0, 0);
+    context.ReleaseData(bReleaseProvider);
+  } catch (...) {
+    GetLog()->Error(u"Unhandled exception in DoCloseDocument()");
+  }
+  GetLog()->Leave(u"CVorbelDoc::DoCloseDocument()");
+}
+
+// --- the default file of a first start ---
+
+HRESULT CVorbelDoc::CreateDefaultDataFile(LPCTSTR path, LPCTSTR login, LPCTSTR password, BOOL bReportErrors,
+                                          BOOL bADOCE31, BOOL bSQLite, BOOL bSQLCe) {
+  GetLog()->Enter(u"CVorbelDoc::CreateDefaultDataFile(`%s')", path != nullptr ? path : u"");
+  CDataProvider* store = CDataProvider::CreateDataProvider(bADOCE31, bSQLite, bSQLCe);
+  HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
+  NotifyReminderServiceCreateStart(path);
+  if (store != nullptr) hr = store->CreateDatabase(path, login, password);
+  if (FAILED(hr)) {
+    if (bReportErrors) {
+      CheckResult(hr, LastErrorText(store), nullptr);
+      ReportDataError(store, hr, nullptr);
+    }
+  } else if (store->Open(path, login, password, -1, TRUE) == S_OK) {
+    CreateFirstTask(store);
+  }
+  NotifyReminderServiceCreateEnd(path);
+  delete store;
+  GetLog()->Leave(u"CVorbelDoc::CreateDefaultDataFile() = 0x%.8x", static_cast<unsigned int>(hr));
+  return hr;
+}

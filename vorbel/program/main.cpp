@@ -1,0 +1,24 @@
+// vorbel: the main program. Starts the screen (the desktop window of the
+// SDL2 host, or the offscreen screen with VORBEL_SCREEN=offscreen), then runs
+// the application through RunApplication and reports its full exit code.
+#include "vorbel/RunApplication.h"
+#include "vorbel/VorbelApp.h"
+#include "platform/gui/WinStyles.h"
+#include "platform/gui/host/ScreenHost.h"
+#include "platform/system/Module.h"
+#include "platform/system/Process.h"
+
+// The installation defaults built into the program (InstallScript.cpp).
+extern const char kInstallScript[];
+
+// The one application object.
+CVorbelApp theApp;
+
+int main() {
+  if (FAILED(platform::host::StartScreen())) return 1;  // the host said why
+  CVorbelApp::SetInstallScript(kInstallScript);
+  const int exitCode = RunApplication(GetModuleHandle(nullptr), nullptr, GetCommandLine(), SW_SHOWNORMAL);
+  platform::host::StopScreen();
+  platform::ReportExitCode(static_cast<DWORD>(exitCode));
+  return exitCode;
+}
