@@ -1,10 +1,12 @@
 #include "platform/data/AdoObjects.h"
 
 #include "platform/base/Bstr.h"
+#include "platform/base/SafeArray.h"
 #include "platform/base/Utf.h"
 #include "platform/data/CeCursor.h"
 #include "platform/data/CeDatabase.h"
 
+#include <cstring>
 #include <mutex>
 
 using platform::data::CeCursor;
@@ -59,6 +61,59 @@ ULONG AdoObject::Release() {
   ULONG left = --m_refs;
   if (left == 0) delete this;
   return left;
+}
+
+// --- AdoVariant ---
+
+AdoVariant AdoVariant::Null() {
+  AdoVariant value;
+  value.m_value.vt = VT_NULL;
+  return value;
+}
+
+AdoVariant AdoVariant::I2(SHORT number) {
+  AdoVariant value;
+  value.m_value.vt = VT_I2;
+  value.m_value.iVal = number;
+  return value;
+}
+
+AdoVariant AdoVariant::I4(LONG number) {
+  AdoVariant value;
+  value.m_value.vt = VT_I4;
+  value.m_value.lVal = number;
+  return value;
+}
+
+AdoVariant AdoVariant::R8(double number) {
+  AdoVariant value;
+  value.m_value.vt = VT_R8;
+  value.m_value.dblVal = number;
+  return value;
+}
+
+AdoVariant AdoVariant::Bool(bool flag) {
+  AdoVariant value;
+  value.m_value.vt = VT_BOOL;
+  value.m_value.boolVal = flag ? VARIANT_TRUE : VARIANT_FALSE;
+  return value;
+}
+
+AdoVariant AdoVariant::Text(const char16_t* text, size_t length) {
+  AdoVariant value;
+  value.m_value.bstrVal = SysAllocStringLen(text, static_cast<UINT>(length));
+  if (value.m_value.bstrVal != nullptr) value.m_value.vt = VT_BSTR;
+  return value;
+}
+
+AdoVariant AdoVariant::Bytes(const void* bytes, size_t size) {
+  AdoVariant value;
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size));
+  if (array == nullptr) return value;
+  if (size > 0) std::memcpy(array->pvData, bytes, size);
+  value.m_value.vt = VT_ARRAY | VT_UI1;
+  value.m_value.parray = array;
+  return value;
 }
 
 // --- ADOConnection ---

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform::data {
 class CeCursor;
@@ -144,6 +145,50 @@ class ADOField : public AdoObject {
   ~ADOField() override;
   ADORecordset* m_recordset;
   int m_column;
+};
+
+// A VARIANT that frees what it holds: the values that go in and out of
+// fields. Out() clears it and gives it to a call that writes a value.
+class AdoVariant {
+ public:
+  AdoVariant() { VariantInit(&m_value); }
+  ~AdoVariant() { VariantClear(&m_value); }
+  AdoVariant(const AdoVariant& other) : AdoVariant() { VariantCopy(&m_value, &other.m_value); }
+  AdoVariant& operator=(const AdoVariant& other) {
+    if (this != &other) VariantCopy(&m_value, &other.m_value);
+    return *this;
+  }
+  AdoVariant(AdoVariant&& other) noexcept : m_value(other.m_value) { VariantInit(&other.m_value); }
+  AdoVariant& operator=(AdoVariant&& other) noexcept {
+    if (this != &other) {
+      VariantClear(&m_value);
+      m_value = other.m_value;
+      VariantInit(&other.m_value);
+    }
+    return *this;
+  }
+
+  static AdoVariant Null();
+  static AdoVariant I2(SHORT value);
+  static AdoVariant I4(LONG value);
+  static AdoVariant R8(double value);
+  static AdoVariant Bool(bool value);
+  static AdoVariant Text(const char16_t* text, size_t length);
+  static AdoVariant Text(std::u16string_view text) { return Text(text.data(), text.size()); }
+  static AdoVariant Bytes(const void* bytes, size_t size);
+
+  const VARIANT& get() const { return m_value; }
+  VARIANT* Out() {
+    VariantClear(&m_value);
+    return &m_value;
+  }
+  VARTYPE vt() const { return m_value.vt; }
+  bool IsNull() const { return m_value.vt == VT_NULL; }
+  bool IsEmpty() const { return m_value.vt == VT_EMPTY; }
+  void Clear() { VariantClear(&m_value); }
+
+ private:
+  VARIANT m_value;
 };
 
 // Holds one reference to an ADO object and gives it back when it goes.

@@ -204,7 +204,7 @@ HRESULT CeKeysetCursor::LoadRow() {
       m_row.resize(m_columns.size());
       for (size_t i = 0; i < m_columns.size(); ++i) {
         m_row[i].Clear();
-        hr = ReadCeValue(m_rowStatement, static_cast<int>(i), m_columns[i].type, m_row[i].get());
+        hr = ReadCeValue(m_rowStatement, static_cast<int>(i), m_columns[i].type, m_row[i].Out());
         if (FAILED(hr)) break;
       }
       sqlite3_reset(m_rowStatement);
@@ -256,12 +256,12 @@ HRESULT CeKeysetCursor::Requery() {
 HRESULT CeKeysetCursor::GetValue(int column, VARIANT* value) {
   if (!m_adding && !m_rowLoaded) return ADO_E_NOCURRENTRECORD;
   auto index = static_cast<size_t>(column);
-  if (index < m_pending.size() && !m_pending[index].IsEmpty()) return VariantCopy(value, &m_pending[index].value());
+  if (index < m_pending.size() && !m_pending[index].IsEmpty()) return VariantCopy(value, &m_pending[index].get());
   if (m_adding) {
     value->vt = VT_NULL;
     return S_OK;
   }
-  return VariantCopy(value, &m_row[index].value());
+  return VariantCopy(value, &m_row[index].get());
 }
 
 HRESULT CeKeysetCursor::SetValue(int column, const VARIANT& value) {
@@ -269,7 +269,7 @@ HRESULT CeKeysetCursor::SetValue(int column, const VARIANT& value) {
   const CeColumn& target = m_columns[static_cast<size_t>(column)];
   if (target.origin.empty()) return ADO_E_FEATURENOTAVAILABLE;
   CeValue stored;
-  HRESULT hr = ConvertForCeColumn(value, target.type, stored.get());
+  HRESULT hr = ConvertForCeColumn(value, target.type, stored.Out());
   if (FAILED(hr)) return hr;
   m_pending.resize(m_columns.size());
   m_pending[static_cast<size_t>(column)] = stored;
@@ -307,7 +307,7 @@ HRESULT CeKeysetCursor::SaveNewRow() {
   int index = 1;
   for (size_t i = 0; SUCCEEDED(hr) && i < m_pending.size(); ++i) {
     if (m_pending[i].IsEmpty()) continue;
-    hr = m_database->Result(BindCeValue(statement, index++, m_pending[i].value()));
+    hr = m_database->Result(BindCeValue(statement, index++, m_pending[i].get()));
   }
   if (SUCCEEDED(hr)) hr = m_database->Result(sqlite3_step(statement));
   if (statement != nullptr) sqlite3_reset(statement);
@@ -329,7 +329,7 @@ HRESULT CeKeysetCursor::SaveChangedRow() {
   int index = 1;
   for (size_t i = 0; SUCCEEDED(hr) && i < m_pending.size(); ++i) {
     if (m_pending[i].IsEmpty()) continue;
-    hr = m_database->Result(BindCeValue(statement, index++, m_pending[i].value()));
+    hr = m_database->Result(BindCeValue(statement, index++, m_pending[i].get()));
   }
   if (SUCCEEDED(hr)) hr = m_database->Result(sqlite3_bind_int64(statement, index, m_keys[m_position]));
   if (SUCCEEDED(hr)) hr = m_database->Result(sqlite3_step(statement));

@@ -18,6 +18,7 @@
 #include "platform/base/HResult.h"
 #include "platform/base/Variant.h"
 #include "platform/data/AdoCe.h"
+#include "platform/data/AdoObjects.h"
 #include "platform/data/CeDatabase.h"
 
 #include <map>
@@ -27,24 +28,7 @@
 
 namespace platform::data {
 
-// A VARIANT that frees what it holds.
-class CeValue {
- public:
-  CeValue() { VariantInit(&m_value); }
-  ~CeValue() { VariantClear(&m_value); }
-  CeValue(const CeValue& other) : CeValue() { VariantCopy(&m_value, &other.m_value); }
-  CeValue& operator=(const CeValue& other) {
-    if (this != &other) VariantCopy(&m_value, &other.m_value);
-    return *this;
-  }
-  VARIANT* get() { return &m_value; }
-  const VARIANT& value() const { return m_value; }
-  bool IsEmpty() const { return m_value.vt == VT_EMPTY; }
-  void Clear() { VariantClear(&m_value); }
-
- private:
-  VARIANT m_value;
-};
+using CeValue = AdoVariant;
 
 struct CeColumn {
   std::u16string name;
