@@ -16,7 +16,8 @@
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 
-#include <climits>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -31,8 +32,10 @@ void RaiseCompletionFlags(const CTodoItem* item) {
   if (item->GetIsProject(TRUE)) RaiseFlag(OUTLINE_FLAG_PROJECT_VIEWS);
 }
 
+// LONG is 32 bits here, unlike the host's long.
 LONG ClampIndex(long long value) {
-  return value > LONG_MAX ? LONG_MAX : value < LONG_MIN ? LONG_MIN : static_cast<LONG>(value);
+  constexpr long long kMin = std::numeric_limits<LONG>::min(), kMax = std::numeric_limits<LONG>::max();
+  return static_cast<LONG>(std::clamp(value, kMin, kMax));
 }
 
 // The siblings of an item: its parent's children or the tree's top level.

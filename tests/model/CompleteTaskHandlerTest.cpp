@@ -203,7 +203,11 @@ TEST_F(CompleteTaskHandlerTest, ItemIndexAfterASibling) {
     LONG second;  // -1: no second sibling
     LONG expected;
     LONG secondAfter;
-  } cases[] = {{100, 101, 201, 301}, {100, 300, 200, 300}, {100, -1, 200, -1}};
+  } cases[] = {{100, 101, 201, 301},
+               {100, 300, 200, 300},
+               {100, -1, 200, -1},
+               // Near the top of the 32-bit range the index stays at its end instead of wrapping.
+               {2147483597, -1, 2147483647, -1}};
   for (const Case& c : cases) {
     CompletionWorld world;
     CTodoItem* a = world.build.Add(u"A");
