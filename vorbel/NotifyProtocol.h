@@ -24,13 +24,23 @@
 // that runs past the block is malformed: the window answers 0 (E_INVALIDARG
 // for MSG_ADD_TASK, whose answer is an HRESULT) and changes nothing.
 //
-// Thread rules: constants and a reader over a caller's buffer; any thread.
+// The readers of the blocks that carry records (ReadAddTaskBlock,
+// ReadReminderUpdateBlock) need no window and no open file, so the checks
+// are the same wherever a block comes from.
+//
+// Thread rules: constants and readers over a caller's buffer; any thread.
 #pragma once
 
+#include "platform/base/HResult.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
 #include <cstring>
+#include <memory>
+
+class CNoteItem;
+class CReminderItem;
+class CTodoItem;
 
 // Request codes (COPYDATASTRUCT::dwData).
 constexpr ULONG_PTR MSG_SYNC_START = 123;
@@ -103,3 +113,31 @@ class CNotifyBlock {
   const BYTE* m_data;
   DWORD m_size;
 };
+
+// An add-task block, read: the header and the records.
+struct ADDTASK_REQUEST {
+  ADDTASK_REQUEST();
+  ~ADDTASK_REQUEST();
+  ADDTASK_REQUEST(ADDTASK_REQUEST&&);
+  ADDTASK_REQUEST& operator=(ADDTASK_REQUEST&&);
+
+  DWORD version = 0;
+  LONG parentId = 0;        // below 1: "<Inbox>"
+  DWORD inheritPlaces = 0;  // nonzero: the task takes its parent's contexts
+  std::unique_ptr<CTodoItem> item;
+  std::unique_ptr<CNoteItem> note;          // version 2 and later, when one is supplied
+  // Version 3 and later, when one is supplied; else the reminder inside the
+  // task's own record, taken out of the task, so that either way it is saved
+  // as the task's separate reminder.
+  std::unique_ptr<CReminderItem> reminder;
+};
+
+// Reads a MSG_ADD_TASK block; every record is checked against the block's
+// end. S_OK, or E_INVALIDARG (and *request as it was) when malformed.
+HRESULT ReadAddTaskBlock(const CNotifyBlock& block, ADDTASK_REQUEST* request);
+
+// Reads the reminder record of a REM_UPDATE_REMINDER block into *reminder:
+// S_OK; S_FALSE for an empty record (n = 0), *reminder untouched;
+// E_INVALIDARG when malformed (the record's size runs past the block, or the
+// record does not read within it).
+HRESULT ReadReminderUpdateBlock(const CNotifyBlock& block, CReminderItem* reminder);

@@ -12,51 +12,6 @@
 
 using namespace notify;
 
-// --- the block reader ---
-
-DWORD NotifyBlockSize(ULONG_PTR code) {
-  switch (code) {
-    case MSG_SYNC_START:
-    case MSG_SYNC_END:
-    case MSG_FILE_IN_USE:
-    case MSG_GET_OPENFILETYPE:
-      return FILE_MESSAGE_DATA_SIZE;
-    case MSG_FILE_HAS_MODS:
-    case MSG_GET_TIMESTAMP:
-    case MSG_GET_TIMESTAMP_HI:
-    case MSG_SET_TIMESTAMP:
-      return FILE_STAMP_MESSAGE_DATA_SIZE;
-    case LP_GETPLACES_MESSAGE_DATA: return GETPLACES_MESSAGE_DATA_SIZE;
-    case LP_GETROOTITEMS_MESSAGE_DATA: return GETROOTITEMS_MESSAGE_DATA_SIZE;
-    case REM_DISMISS_REMINDER: return REM_DISMISS_MESSAGE_DATA_SIZE;
-    case LP_REM_GETLIST_MESSAGE_DATA: return REM_GETLIST_MESSAGE_DATA_SIZE;
-    case REM_GET_TODO_ITEM: return REM_TODO_MESSAGE_DATA_SIZE;
-    default: return 0;
-  }
-}
-
-bool CNotifyBlock::Units(DWORD offset, DWORD maxUnits, CString* text) const {
-  if (!Has(offset, 0)) return false;
-  DWORD available = std::min<DWORD>((m_size - offset) / 2, maxUnits);
-  std::u16string units;
-  for (DWORD i = 0; i < available; ++i) {
-    char16_t unit;
-    std::memcpy(&unit, m_data + offset + 2 * i, 2);
-    if (unit == 0) {
-      *text = units.c_str();
-      return true;
-    }
-    units.push_back(unit);
-  }
-  return false;
-}
-
-bool CNotifyBlock::Path(DWORD offset, CString* path) const {
-  return Has(offset, NOTIFY_PATH_BYTES) && Units(offset, NOTIFY_PATH_CHARS, path);
-}
-
-bool CNotifyBlock::Text(DWORD offset, CString* text) const { return Units(offset, 0xFFFFFFFFu, text); }
-
 // --- dispatch ---
 
 namespace {

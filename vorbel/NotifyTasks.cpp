@@ -22,25 +22,6 @@
 
 namespace {
 
-// An optional record of the add-task block: the i32 -1 for none, else the
-// record itself, bounded by the block's end. False when malformed.
-template <typename T>
-bool ReadOptionalRecord(const BYTE*& pos, const BYTE* end, std::unique_ptr<T>* record) {
-  if (end - pos < 4) return false;
-  LONG marker = 0;
-  std::memcpy(&marker, pos, 4);
-  if (marker == -1) {
-    pos += 4;
-    return true;
-  }
-  auto item = std::make_unique<T>();
-  const BYTE* next = item->FromByteArray(pos, end);
-  if (next == nullptr) return false;
-  pos = next;
-  *record = std::move(item);
-  return true;
-}
-
 std::set<LONG> PlaceIDs(const CTodoItem* item) {
   std::set<LONG> ids;
   for (int i = 0; i < item->GetPlaceCount(); ++i) ids.insert(item->GetPlace(i)->GetPlaceID());
@@ -153,39 +134,14 @@ HRESULT CNotifyWIndow::SafeAddTask(const CNotifyBlock& block) {
 
 HRESULT CNotifyWIndow::AddTask(const CNotifyBlock& block) {
   GetLog()->Enter(u"CNotifyWIndow::AddTask()");
-  HRESULT hr = S_OK;
-  DWORD version = 0, inheritPlaces = 0;
-  LONG parentId = 0;
-  std::unique_ptr<CTodoItem> item;
-  std::unique_ptr<CNoteItem> note;
-  std::unique_ptr<CReminderItem> reminder;
   CAppContext& context = GetAppContext();
   CDataProvider* provider = context.GetProvider();
   CTodoTree* tree = context.GetTodoTree();
 
   // Every record is read (and checked against the block's end) before
   // anything changes.
-  if (!block.U32(0, &version) || !block.I32(4, &parentId) || !block.U32(8, &inheritPlaces)) {
-    hr = E_INVALIDARG;
-  } else {
-    GetLog()->Write(u"Deserializing the item...");
-    const BYTE* pos = block.At(ADDTASK_MESSAGE_DATA_HEADER);
-    const BYTE* end = block.At(block.Size());
-    item = std::make_unique<CTodoItem>();
-    pos = item->FromByteArray(pos, end);
-    bool ok = pos != nullptr;
-    if (ok && version >= 2) {
-      GetLog()->Write(u"Checking if a note is supplied...");
-      ok = ReadOptionalRecord(pos, end, &note);
-      GetLog()->Write(note ? u"There is a note, deserializing it..." : u"There is no notes.");
-    }
-    if (ok && version >= 3) {
-      GetLog()->Write(u"Checking if a reminder is supplied...");
-      ok = ReadOptionalRecord(pos, end, &reminder);
-      GetLog()->Write(reminder ? u"There is a reminder, deserializing it..." : u"There is no reminder.");
-    }
-    if (!ok) hr = E_INVALIDARG;
-  }
+  ADDTASK_REQUEST request;
+  HRESULT hr = ReadAddTaskBlock(block, &request);
   if (hr == E_INVALIDARG) {
     GetLog()->Error(u"The item's records do not fit the request.");
   } else if (provider == nullptr || tree == nullptr) {
@@ -196,13 +152,12 @@ HRESULT CNotifyWIndow::AddTask(const CNotifyBlock& block) {
     GetLog()->Leave(u"CNotifyWIndow::AddTask() = 0x%.8x", (unsigned)hr);
     return hr;
   }
+  std::unique_ptr<CTodoItem>& item = request.item;
+  std::unique_ptr<CNoteItem>& note = request.note;
+  std::unique_ptr<CReminderItem>& reminder = request.reminder;
+  const LONG parentId = request.parentId;
+  const DWORD inheritPlaces = request.inheritPlaces;
 
-  // A reminder inside the task's own record is saved like the separate one,
-  // so that memory never holds a reminder the file lacks.
-  if (!reminder && item->GetReminder() != nullptr) {
-    reminder.reset(static_cast<CReminderItem*>(item->GetReminder()->Clone()));
-    item->SetReminder(nullptr);
-  }
   CTodoItem* parent = ResolveParent(provider, tree, parentId);
   if (parent == nullptr) GetLog()->Write(u"Parent is undefined.");
   if (parent != nullptr) {
@@ -297,20 +252,14 @@ HRESULT CNotifyWIndow::DismissReminder(LONG nReminderID, LONG nTodoItemID) {
 
 HRESULT CNotifyWIndow::UpdateReminder(const CNotifyBlock& block) {
   GetLog()->Enter(u"CNotifyWIndow::UpdateReminder(pRemData: 0x%.8x)", (unsigned)(UINT_PTR)block.At(0));
-  HRESULT hr = S_OK;
   CAppContext& context = GetAppContext();
   CTodoTree* tree = context.GetTodoTree();
   CDataProvider* provider = context.GetProvider();
-  DWORD recordSize = 0;
   CReminderItem incoming;
-  if (!block.U32(524, &recordSize) || !block.Has(REM_UPDATE_MESSAGE_DATA_HEADER, recordSize)) {
-    hr = E_INVALIDARG;
-  } else if (tree == nullptr || recordSize == 0) {
-    hr = S_OK;
-  } else if (incoming.FromByteArray(block.At(REM_UPDATE_MESSAGE_DATA_HEADER),
-                                    block.At(REM_UPDATE_MESSAGE_DATA_HEADER + recordSize)) == nullptr) {
-    hr = E_INVALIDARG;
-  } else {
+  HRESULT hr = ReadReminderUpdateBlock(block, &incoming);
+  if (hr == S_FALSE || (hr == S_OK && tree == nullptr)) {
+    hr = S_OK;  // an empty record, or no tree: nothing to update
+  } else if (hr == S_OK) {
     GetLog()->Write(u"The incoming ReminderID = %i, TodoItemID = %i", incoming.GetID(), incoming.GetTodoItemID());
     CTodoItem* item = tree->FindItem(nullptr, incoming.GetTodoItemID());
     if (item == nullptr) {
