@@ -1,13 +1,15 @@
 # make run   - set up, build and start the main program on its default data file
 # make test  - set up, build and run every test
 # make bench - build and run the benchmarks (optimised, no sanitizers)
+# make fuzz  - build the fuzz harnesses with clang and libFuzzer and run each
+#              for FUZZ_SECONDS (default 60); see tests/fuzz/README.md
 
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all bootstrap configure build test run bench clean
+.PHONY: all bootstrap configure build test run bench fuzz clean
 
 all: build
 
@@ -34,6 +36,10 @@ bench: bootstrap
 	  -DVORBEL_SANITIZE=OFF -DVORBEL_TESTS=OFF -DVORBEL_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/*_bench; do $$b; done
+
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash tests/fuzz/run-fuzzers
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BENCH_DIR)
