@@ -13,6 +13,7 @@
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/RecordChecks.h"
 #include "vorbel/NotifyProtocol.h"
 
 #include <memory>
@@ -20,11 +21,7 @@
 
 namespace {
 
-std::vector<BYTE> Write(const CDataItem& record) {
-  std::vector<BYTE> bytes(record.GetByteSize());
-  FUZZ_CHECK(record.ToByteArray(bytes.data()) == bytes.data() + bytes.size());
-  return bytes;
-}
+std::vector<BYTE> Write(const CDataItem& record) { return fuzz::RecordBytes(record); }
 
 void Append(std::vector<BYTE>& block, const void* data, size_t size) {
   const BYTE* bytes = static_cast<const BYTE*>(data);
@@ -78,6 +75,8 @@ void AddTask(const std::vector<BYTE>& bytes) {
   FUZZ_CHECK(request.item != nullptr && (request.item->GetReminder() == nullptr || request.reminder != nullptr));
   FUZZ_CHECK(request.version >= 2 || request.note == nullptr);
 
+  fuzz::FixCreatedDate(request.item.get());
+  if (request.item->IsUIDEmpty()) request.item->CreateUID();  // as the window does before saving
   // Written out as a block of its own, the request reads back the same.
   const std::vector<BYTE> written = AddTaskBlockOf(request);
   const Block again(written);
@@ -85,7 +84,7 @@ void AddTask(const std::vector<BYTE>& bytes) {
   FUZZ_CHECK(ReadAddTaskBlock(again.Reader(), &reread) == S_OK);
   FUZZ_CHECK(reread.version == request.version && reread.parentId == request.parentId &&
              reread.inheritPlaces == request.inheritPlaces);
-  FUZZ_CHECK(Write(*reread.item) == Write(*request.item));
+  FUZZ_CHECK_SAME_BYTES(Write(*reread.item), Write(*request.item));
   FUZZ_CHECK((reread.note == nullptr) == (request.note == nullptr));
   if (request.note) FUZZ_CHECK(Write(*reread.note) == Write(*request.note));
   if (request.version >= 3) {

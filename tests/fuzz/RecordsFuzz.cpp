@@ -18,6 +18,7 @@
 #include "model/TodoLink.h"
 #include "model/TodoViewIndexItem.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/RecordChecks.h"
 
 #include <memory>
 #include <vector>
@@ -46,14 +47,7 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-std::vector<BYTE> Write(const CDataItem& record) {
-  const DWORD size = record.GetByteSize();
-  // Exactly the announced size on the heap: writing more is caught.
-  std::unique_ptr<BYTE[]> buffer(new BYTE[size]);
-  const BYTE* end = record.ToByteArray(buffer.get());
-  FUZZ_CHECK(end == buffer.get() + size);
-  return std::vector<BYTE>(buffer.get(), buffer.get() + size);
-}
+std::vector<BYTE> Write(const CDataItem& record) { return fuzz::RecordBytes(record); }
 
 Snapshot Take(const CDataItem& record) {
   return {Write(record), record.GetID(), record.IsNew(), record.IsDeleted(), record.IsDirty()};
@@ -91,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  fuzz::FixCreatedDate(item.get());
   const Snapshot read = Take(*item);
   std::unique_ptr<CDataItem> again(make());
   FUZZ_CHECK(Read(again.get(), read.bytes.data(), read.bytes.size()) == static_cast<long>(read.bytes.size()));
