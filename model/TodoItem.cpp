@@ -25,6 +25,12 @@ COleDateTime DateFromRecord(double value) {
 
 DATE Now() { return COleDateTime::GetCurrentTime().m_dt; }
 
+void ClearIfUnset(COleDateTime& date) {
+  if (!CTodoItem::IsDateSet(date)) date = CTodoItem::NullDate();
+}
+template <class T>
+void ClearIfUnset(T&) {}
+
 }  // namespace
 
 COleDateTime CTodoItem::NullDate() {
@@ -84,60 +90,20 @@ void CTodoItem::CopyToEx(CTodoItem* target, BOOL children, BOOL places, BOOL pre
   target->SetID(GetID());
   if (IsDeleted()) target->SetDeleted(TRUE);
   Fields& t = target->m_f;
-  t.ParentItemID = m_f.ParentItemID;
-  t.ItemIndex = m_f.ItemIndex;
-  t.Caption = m_f.Caption;
-  t.IsComplete = m_f.IsComplete;
-  t.Importance = m_f.Importance;
-  t.Urgency = m_f.Urgency;
-  t.HideInToDo = m_f.HideInToDo;
-  t.HideInToDoThisTask = m_f.HideInToDoThisTask;
-  t.GoalFor = m_f.GoalFor;
-  // The schedule type first; the date and RecType setters then make it what
-  // their rules give.
-  t.ScheduleType = m_f.ScheduleType;
-  t.CompletionDateTime = IsDateSet(m_f.CompletionDateTime) ? m_f.CompletionDateTime : NullDate();
-  if (IsDueDateTimeEmpty())
-    t.DueDateTime = NullDate();
-  else
-    target->SetDueDateTime(m_f.DueDateTime);
-  t.EstimateMin = m_f.EstimateMin;
-  t.EstimateMax = m_f.EstimateMax;
-  t.CompleteInOrder = m_f.CompleteInOrder;
-  t.Effort = m_f.Effort;
-  t.Satisfaction = m_f.Satisfaction;
-  t.IsProject = m_f.IsProject;
-  t.ProjectStatus = m_f.ProjectStatus;
-  t.NoteID = m_f.NoteID;
+  t = m_f;
+  // A date that is not set arrives cleared.
+#define TODO_CLEAR_UNSET_DATE(Name, Kind, Default, Access, ...) TODO_IF_MEMBER_##Access(ClearIfUnset(t.Name);)
+  TODO_ITEM_FIELDS(TODO_CLEAR_UNSET_DATE)
+#undef TODO_CLEAR_UNSET_DATE
+  // The schedule as on a fresh item, then the due date, RecType and the start
+  // date through their setters, so that ScheduleType ends as their rules make
+  // it from the copied type.
+  t.DueDateTime = NullDate();
+  t.StartDateTime = NullDate();
+  t.RecType = -1;
+  if (!IsDueDateTimeEmpty()) target->SetDueDateTime(m_f.DueDateTime);
   target->SetRecType(m_f.RecType);
-  t.RecStartDate = IsDateSet(m_f.RecStartDate) ? m_f.RecStartDate : NullDate();
-  t.RecEndDate = IsDateSet(m_f.RecEndDate) ? m_f.RecEndDate : NullDate();
-  t.RecOccurrences = m_f.RecOccurrences;
-  t.RecInterval = m_f.RecInterval;
-  t.RecInstance = m_f.RecInstance;
-  t.RecDOWMask = m_f.RecDOWMask;
-  t.RecDayOfMonth = m_f.RecDayOfMonth;
-  t.RecMonthOfYear = m_f.RecMonthOfYear;
-  t.RecUseCompletionDate = m_f.RecUseCompletionDate;
-  t.RecUncompleteSubtasks = m_f.RecUncompleteSubtasks;
-  t.RecUncomplIfCompl = m_f.RecUncomplIfCompl;
-  t.RecGeneratedCount = m_f.RecGeneratedCount;
-  t.CreatedDate = IsDateSet(m_f.CreatedDate) ? m_f.CreatedDate : NullDate();
-  t.LastModified = IsDateSet(m_f.LastModified) ? m_f.LastModified : NullDate();
-  t.RecHourDelta = m_f.RecHourDelta;
-  t.RecDNCCCopy = m_f.RecDNCCCopy;
-  t.RecRecurWSC = m_f.RecRecurWSC;
-  t.UID = m_f.UID;
-  t.Ver = m_f.Ver;
-  t.DependOper = m_f.DependOper;
-  t.FlagID = m_f.FlagID;
-  t.Starred = m_f.Starred;
-  t.StarToggleDateTime = IsDateSet(m_f.StarToggleDateTime) ? m_f.StarToggleDateTime : NullDate();
-  if (IsStartDateTimeEmpty())
-    t.StartDateTime = NullDate();
-  else
-    target->SetStartDateTime(m_f.StartDateTime);
-  t.IsExpanded = m_f.IsExpanded;
+  if (!IsStartDateTimeEmpty()) target->SetStartDateTime(m_f.StartDateTime);
   if (m_pReminder) target->SetReminder(static_cast<CReminderItem*>(m_pReminder->Clone()));
   if (m_pColorCoding) target->SetColorCoding(static_cast<CColorCodingItem*>(m_pColorCoding->Clone()));
   if (children) {

@@ -37,6 +37,7 @@
 #include "model/IntList.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItemPlace.h"
+#include "model/TodoFields.h"
 #include "model/TodoLink.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/OleDateTimeSpan.h"
@@ -59,15 +60,6 @@ constexpr DWORD DATESTATUS_INHERITED = 0x10000000;
 
 // ItemIndex of an entry that GetLastChild skips.
 constexpr LONG ITEMINDEX_SKIPPED = static_cast<LONG>(0x80000000);
-
-#define TODO_INT_FIELD(name)                           \
-  LONG Get##name() const { return m_f.name; }          \
-  void Set##name(LONG value) { m_f.name = value; }
-#define TODO_DATE_FIELD(name)                                                  \
-  COleDateTime Get##name() const { return m_f.name; }                          \
-  void Set##name(const COleDateTime& date) { m_f.name = date; }                \
-  BOOL Is##name##Null() const { return IsDateSet(m_f.name) ? FALSE : TRUE; }   \
-  void Set##name##Null() { m_f.name = NullDate(); }
 
 class CTodoItem : public CDataItem {
  public:
@@ -94,9 +86,9 @@ class CTodoItem : public CDataItem {
   static COleDateTime NullDate();
   static bool IsDateSet(const COleDateTime& date);
 
-  // Stored fields.
-  TODO_INT_FIELD(ParentItemID)
-  TODO_INT_FIELD(ItemIndex)
+  // Stored fields: the Plain ones of TODO_ITEM_FIELDS get generated
+  // accessors (GetName, SetName; for dates also IsNameNull, SetNameNull).
+  TODO_ITEM_FIELDS(TODO_ACCESSORS)
   CString GetCaption() const { return m_f.Caption; }
   void SetCaption(LPCTSTR caption) { m_f.Caption = caption; }
   BOOL IsCaptionEmpty() const { return m_f.Caption.IsEmpty(); }
@@ -111,9 +103,6 @@ class CTodoItem : public CDataItem {
   BOOL IsHideInToDoInherited() const { return GetHideInToDo(TRUE); }
   BOOL GetHideInToDoThisTask() const { return m_f.HideInToDoThisTask ? TRUE : FALSE; }
   void SetHideInToDoThisTask(BOOL hide) { m_f.HideInToDoThisTask = hide; }
-  TODO_INT_FIELD(GoalFor)
-  TODO_INT_FIELD(ScheduleType)
-  TODO_DATE_FIELD(CompletionDateTime)
   double GetEstimateMin() const { return m_f.EstimateMin; }
   void SetEstimateMin(double days) { m_f.EstimateMin = days; }
   double GetEstimateMax() const { return m_f.EstimateMax; }
@@ -122,45 +111,24 @@ class CTodoItem : public CDataItem {
   void SetCompleteInOrder(BOOL inOrder) { m_f.CompleteInOrder = inOrder; }
   LONG GetEffort() const { return m_f.Effort; }
   void SetEffort(LONG value) { m_f.Effort = Clamp(value, 0, 100); }
-  TODO_INT_FIELD(Satisfaction)
   BOOL GetIsProject(BOOL inherit = FALSE) const;
   void SetIsProject(BOOL project) { m_f.IsProject = project; }
-  TODO_INT_FIELD(ProjectStatus)
-  TODO_INT_FIELD(NoteID)
   BOOL HasNote() const { return m_f.NoteID > 0; }
   LONG GetRecType() const { return m_f.RecType; }
   void SetRecType(LONG type);
-  TODO_DATE_FIELD(RecStartDate)
-  TODO_DATE_FIELD(RecEndDate)
-  TODO_INT_FIELD(RecOccurrences)
-  TODO_INT_FIELD(RecInterval)
-  TODO_INT_FIELD(RecInstance)
-  TODO_INT_FIELD(RecDOWMask)
-  TODO_INT_FIELD(RecDayOfMonth)
-  TODO_INT_FIELD(RecMonthOfYear)
   BOOL GetRecUseCompletionDate() const { return m_f.RecUseCompletionDate ? TRUE : FALSE; }
   void SetRecUseCompletionDate(BOOL use) { m_f.RecUseCompletionDate = use; }
-  TODO_INT_FIELD(RecUncompleteSubtasks)
-  TODO_INT_FIELD(RecUncomplIfCompl)
-  TODO_INT_FIELD(RecGeneratedCount)
-  TODO_DATE_FIELD(CreatedDate)
-  TODO_DATE_FIELD(LastModified)
   COleDateTimeSpan GetRecHourDelta() const { return m_f.RecHourDelta; }
   void SetRecHourDelta(const COleDateTimeSpan& span) { m_f.RecHourDelta = span; }
   BOOL IsRecHourDeltaNull() const { return m_f.RecHourDelta.GetStatus() != COleDateTimeSpan::valid; }
-  TODO_INT_FIELD(RecDNCCCopy)
-  TODO_INT_FIELD(RecRecurWSC)
   CString GetUID() const { return m_f.UID; }
   void SetUID(LPCTSTR uid) { m_f.UID = uid; }
   BOOL IsUIDEmpty() const { return m_f.UID.IsEmpty(); }
   HRESULT CreateUID();
   LONGLONG GetVer() const { return m_f.Ver; }
   void SetVer(LONGLONG ver) { m_f.Ver = ver; }
-  TODO_INT_FIELD(DependOper)
-  TODO_INT_FIELD(FlagID)
   BOOL GetStarred() const { return m_f.Starred ? TRUE : FALSE; }
   void SetStarred(BOOL starred) { m_f.Starred = starred; }
-  TODO_DATE_FIELD(StarToggleDateTime)
   BOOL GetIsExpanded() const { return m_f.IsExpanded; }
   void SetIsExpanded(BOOL expanded) { m_f.IsExpanded = expanded; }
   BOOL GetAutoDelete() const { return m_bAutoDelete; }
@@ -260,54 +228,10 @@ class CTodoItem : public CDataItem {
   void FreeSortKey(BOOL ancestorsToo);
 
  private:
-  // The stored fields, in table order, with their defaults.
+  // The stored fields with their defaults, one member per line of
+  // TODO_ITEM_FIELDS that has one.
   struct Fields {
-    LONG ParentItemID = -1;
-    LONG ItemIndex = -1;
-    CString Caption;
-    BOOL IsComplete = FALSE;
-    LONG Importance = 100;
-    LONG Urgency = 100;
-    BOOL HideInToDo = FALSE;
-    BOOL HideInToDoThisTask = FALSE;
-    LONG GoalFor = 0;
-    LONG ScheduleType = 0;
-    COleDateTime CompletionDateTime = NullDate();
-    COleDateTime DueDateTime = NullDate();
-    COleDateTime StartDateTime = NullDate();
-    double EstimateMin = 0.0;
-    double EstimateMax = 0.0;
-    BOOL CompleteInOrder = FALSE;
-    LONG Effort = 50;
-    LONG Satisfaction = -1;
-    BOOL IsProject = FALSE;
-    LONG ProjectStatus = 0;
-    LONG NoteID = -1;
-    LONG RecType = -1;
-    COleDateTime RecStartDate = NullDate();
-    COleDateTime RecEndDate = NullDate();
-    LONG RecOccurrences = -1;
-    LONG RecInterval = -1;
-    LONG RecInstance = -1;
-    LONG RecDOWMask = -1;
-    LONG RecDayOfMonth = -1;
-    LONG RecMonthOfYear = -1;
-    BOOL RecUseCompletionDate = FALSE;
-    LONG RecUncompleteSubtasks = 0;
-    LONG RecUncomplIfCompl = 0;
-    LONG RecGeneratedCount = -1;
-    COleDateTime CreatedDate = NullDate();
-    COleDateTime LastModified = NullDate();
-    COleDateTimeSpan RecHourDelta = COleDateTimeSpan(0.0);
-    LONG RecDNCCCopy = 0;
-    LONG RecRecurWSC = 0;
-    CString UID;
-    LONGLONG Ver = 0;
-    LONG DependOper = 0;
-    LONG FlagID = -1;
-    BOOL Starred = FALSE;
-    COleDateTime StarToggleDateTime = NullDate();
-    BOOL IsExpanded = FALSE;
+    TODO_ITEM_FIELDS(TODO_MEMBER)
   };
 
   static LONG Clamp(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
@@ -328,5 +252,3 @@ class CTodoItem : public CDataItem {
   std::unique_ptr<std::vector<CTodoLink*>> m_pPredecessors;
 };
 
-#undef TODO_INT_FIELD
-#undef TODO_DATE_FIELD

@@ -1,7 +1,42 @@
 // The creation script of a SQLite data file.
 #include "storage/SQLiteSchema.h"
 
+#include "storage/TodoColumnText.h"
+
+#include <string>
+
 namespace {
+
+// TodoItems: every field of the task, in the table's order.
+std::string SQLiteTypeOf(TodoKind kind, int size) {
+  switch (kind) {
+    case TodoKind::Double:
+    case TodoKind::Date:
+    case TodoKind::Span:
+      return "DOUBLE";
+    case TodoKind::Text:
+      return "VARCHAR(" + std::to_string(size) + ")";
+    default:
+      return "INTEGER";
+  }
+}
+
+constexpr const char* SQLiteTypeOverride(TodoField field) {
+  return field == TodoField::TodoItemID ? "INTEGER PRIMARY KEY NOT NULL" : field == TodoField::Starred ? "INT" : nullptr;
+}
+
+const TodoColumn kTodoItemColumns[] = {
+#define TODO_SQLITE_COLUMN(Name, ...) {TodoField::Name, SQLiteTypeOverride(TodoField::Name)},
+    TODO_ITEM_FIELDS(TODO_SQLITE_COLUMN)
+#undef TODO_SQLITE_COLUMN
+};
+static_assert(std::size(kTodoItemColumns) == CSQLiteSchema::kTodoItemColumnCount);
+
+const std::string& CreateTodoItems() {
+  static const std::string text =
+      "create table TodoItems (" + TodoColumnDefinitions(kTodoItemColumns, SQLiteTypeOf) + ")";
+  return text;
+}
 
 // The order of the statements and of the columns inside them is the file
 // format; do not reorder.
@@ -17,18 +52,8 @@ const char* const kCreateStatements[CSQLiteSchema::kStatementCount] = {
     // 3
     "create table PlaceRelations (PlaceID INTEGER NOT NULL, ParentPlaceID INTEGER NOT NULL, "
     "constraint pkPlaceRelations PRIMARY KEY (PlaceID, ParentPlaceID))",
-    // 4
-    "create table TodoItems (TodoItemID INTEGER PRIMARY KEY NOT NULL, ParentItemID INTEGER, ItemIndex INTEGER, "
-    "Caption VARCHAR(255), IsComplete INTEGER, Importance INTEGER, Urgency INTEGER, HideInToDo INTEGER, "
-    "HideInToDoThisTask INTEGER, GoalFor INTEGER, ScheduleType INTEGER, CompletionDateTime DOUBLE, "
-    "DueDateTime DOUBLE, LeadTime DOUBLE, EstimateMin DOUBLE, EstimateMax DOUBLE, RecType INTEGER, "
-    "RecStartDate DOUBLE, RecEndDate DOUBLE, RecOccurrences INTEGER, RecInterval INTEGER, RecInstance INTEGER, "
-    "RecDOWMask INTEGER, RecDayOfMonth INTEGER, RecMonthOfYear INTEGER, RecUseCompletionDate INTEGER, "
-    "RecUncompleteSubtasks INTEGER, RecGeneratedCount INTEGER, CompleteInOrder INTEGER, Effort INTEGER, "
-    "Satisfaction INTEGER, IsProject INTEGER, ProjectStatus INTEGER, NoteID INTEGER, CreatedDate DOUBLE, "
-    "LastModified DOUBLE, IsExpanded INTEGER, RecUncomplIfCompl INTEGER, RecHourDelta DOUBLE, "
-    "RecDNCCCopy INTEGER, RecRecurWSC INTEGER, UID VARCHAR(38), Ver INTEGER, DependOper INTEGER, "
-    "StartDateTime DOUBLE, FlagID INTEGER, Starred INT, StarToggleDateTime DOUBLE)",
+    // 4: the TodoItems table, made from its column list below
+    nullptr,
     // 5
     "create table TodoItemPlaces (TodoItemID INTEGER NOT NULL, PlaceID INTEGER NOT NULL, "
     "constraint pkTodoItemPlaces PRIMARY KEY (TodoItemID, PlaceID))",
@@ -95,7 +120,10 @@ const std::array<const char*, CSQLiteSchema::kTableCount> kTableNames = {
 
 const char* CSQLiteSchema::GetCreateStatement(int number) {
   if (number < 0 || number >= kStatementCount) return nullptr;
+  if (number == kTodoItemsTable) return CreateTodoItems().c_str();
   return kCreateStatements[number];
 }
 
 const std::array<const char*, CSQLiteSchema::kTableCount>& CSQLiteSchema::GetTableNames() { return kTableNames; }
+
+std::span<const TodoColumn> CSQLiteSchema::GetTodoItemColumns() { return kTodoItemColumns; }

@@ -12,13 +12,17 @@
 // Thread rules: constant data; any thread.
 #pragma once
 
+#include "model/TodoFields.h"
+
 #include <array>
+#include <span>
 
 class CSQLiteSchema {
  public:
   static constexpr int kStatementCount = 24;
 
   // Statement numbers the structure check uses.
+  static constexpr int kTodoItemsTable = 4;
   static constexpr int kFirstV3Index = 13;     // 13..16: the v3_ indexes
   static constexpr int kFlagsTable = 17;
   static constexpr int kColorCodingTable = 18;  // 18, 19
@@ -33,6 +37,8 @@ class CSQLiteSchema {
   static constexpr int kTableCount = 14;
   static const std::array<const char*, kTableCount>& GetTableNames();
 
-  // Columns of TodoItems, in table order (48).
+  // Columns of TodoItems, in table order (48): every field of the task
+  // (model/TodoFields.h), TodoItemID first.
   static constexpr int kTodoItemColumnCount = 48;
+  static std::span<const TodoColumn> GetTodoItemColumns();
 };

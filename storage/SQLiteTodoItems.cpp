@@ -10,8 +10,10 @@
 #include "platform/base/Printf.h"
 #include "storage/MainLog.h"
 #include "storage/SQLiteDataProvider.h"
+#include "storage/SQLiteSchema.h"
 #include "storage/SQLiteStatement.h"
 #include "storage/SQLiteStrings.h"
+#include "storage/TodoColumnText.h"
 
 #include <sqlite3.h>
 
@@ -23,49 +25,59 @@
 
 namespace {
 
-// The 47 columns after TodoItemID, in table order.
-#define TODO_COLUMNS                                                                                              \
-  "ParentItemID, ItemIndex, Caption, IsComplete, Importance, Urgency, HideInToDo, HideInToDoThisTask, GoalFor, "   \
-  "ScheduleType, CompletionDateTime, DueDateTime, LeadTime, EstimateMin, EstimateMax, RecType, RecStartDate, "     \
-  "RecEndDate, RecOccurrences, RecInterval, RecInstance, RecDOWMask, RecDayOfMonth, RecMonthOfYear, "              \
-  "RecUseCompletionDate, RecUncompleteSubtasks, RecGeneratedCount, CompleteInOrder, Effort, Satisfaction, "        \
-  "IsProject, ProjectStatus, NoteID, CreatedDate, LastModified, IsExpanded, RecUncomplIfCompl, RecHourDelta, "     \
-  "RecDNCCCopy, RecRecurWSC, UID, Ver, DependOper, StartDateTime, FlagID, Starred, StarToggleDateTime"
+// The columns after TodoItemID, in table order; the statements of a task
+// bind them from parameter 1, the update adds the ID as the last one.
+std::span<const TodoColumn> ValueColumns() { return CSQLiteSchema::GetTodoItemColumns().subspan(1); }
 
-const char kInsertTodoItem[] = "insert into TodoItems(" TODO_COLUMNS
-                               ") values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                               "?,?,?,?,?,?,?,?)";
+const std::string& InsertTodoItemSql() {
+  static const std::string text = "insert into TodoItems(" + TodoColumnNames(ValueColumns()) + ") values (" +
+                                  TodoColumnParameters(ValueColumns()) + ")";
+  return text;
+}
 
-const char kUpdateTodoItem[] =
-    "update TodoItems set ParentItemID=?, ItemIndex=?, Caption=?, IsComplete=?, Importance=?, Urgency=?, "
-    "HideInToDo=?, HideInToDoThisTask=?, GoalFor=?, ScheduleType=?, CompletionDateTime=?, DueDateTime=?, "
-    "LeadTime=?, EstimateMin=?, EstimateMax=?, RecType=?, RecStartDate=?, RecEndDate=?, RecOccurrences=?, "
-    "RecInterval=?, RecInstance=?, RecDOWMask=?, RecDayOfMonth=?, RecMonthOfYear=?, RecUseCompletionDate=?, "
-    "RecUncompleteSubtasks=?, RecGeneratedCount=?, CompleteInOrder=?, Effort=?, Satisfaction=?, IsProject=?, "
-    "ProjectStatus=?, NoteID=?, CreatedDate=?, LastModified=?, IsExpanded=?, RecUncomplIfCompl=?, RecHourDelta=?, "
-    "RecDNCCCopy=?, RecRecurWSC=?, UID=?, Ver=?, DependOper=?, StartDateTime=?, FlagID=?, Starred=?, "
-    "StarToggleDateTime=? where TodoItemID = %i";
+const std::string& UpdateTodoItemSql() {
+  static const std::string text =
+      "update TodoItems set " + TodoColumnAssignments(ValueColumns()) + " where TodoItemID = ?";
+  return text;
+}
 
 const char kReplaceTodoItemPlace[] = "replace into TodoItemPlaces (TodoItemID,\tPlaceID) values (?, ?)";
 const char kReplaceTodoPredecessor[] = "replace into TodoPredecessors (TodoItemID,\tLinkedItemID) values (?, ?)";
 
-// Column positions of TodoItems.
-enum TodoColumn {
-  kTodoItemID, kParentItemID, kItemIndex, kCaption, kIsComplete, kImportance, kUrgency, kHideInToDo,
-  kHideInToDoThisTask, kGoalFor, kScheduleType, kCompletionDateTime, kDueDateTime, kLeadTime, kEstimateMin,
-  kEstimateMax, kRecType, kRecStartDate, kRecEndDate, kRecOccurrences, kRecInterval, kRecInstance, kRecDOWMask,
-  kRecDayOfMonth, kRecMonthOfYear, kRecUseCompletionDate, kRecUncompleteSubtasks, kRecGeneratedCount,
-  kCompleteInOrder, kEffort, kSatisfaction, kIsProject, kProjectStatus, kNoteID, kCreatedDate, kLastModified,
-  kIsExpanded, kRecUncomplIfCompl, kRecHourDelta, kRecDNCCCopy, kRecRecurWSC, kUID, kVer, kDependOper,
-  kStartDateTime, kFlagID, kStarred, kStarToggleDateTime
-};
+// Column positions of TodoItems that the load orders by.
+int TodoColumnAt(TodoField field) { return FindTodoColumn(CSQLiteSchema::GetTodoItemColumns(), field); }
 
-// A stored date counts only above 100.0.
-bool ReadDate(const CSQLiteStatement& s, int column, COleDateTime* date) {
-  double value = s.ColumnDouble(column);
-  if (!(value > 100.0)) return false;
-  *date = COleDateTime(value);
-  return true;
+// A column's value as the field's kind reads it.
+TodoValue ColumnValue(const CSQLiteStatement& s, int column, TodoKind kind) {
+  if (s.IsNull(column)) return {};
+  switch (kind) {
+    case TodoKind::Int64:
+      return TodoValue::MakeInt64(s.ColumnInt64(column));
+    case TodoKind::Double:
+    case TodoKind::Date:
+    case TodoKind::Span:
+      return TodoValue::MakeDouble(s.ColumnDouble(column));
+    case TodoKind::Text:
+      return TodoValue::MakeText(s.ColumnText(column));
+    default:
+      return TodoValue::MakeInt(s.ColumnInt(column));
+  }
+}
+
+CSQLiteStatement& BindValue(CSQLiteStatement& s, const TodoValue& value) {
+  switch (value.type) {
+    case TodoValue::Int:
+      return s.BindInt(static_cast<LONG>(value.number));
+    case TodoValue::Int64:
+      return s.BindInt64(value.number);
+    case TodoValue::Double:
+      return s.BindDouble(value.real);
+    case TodoValue::Text:
+      return s.BindText(value.text.GetString());
+    case TodoValue::Null:
+      break;
+  }
+  return s.BindNull();
 }
 
 template <class Link>
@@ -94,112 +106,20 @@ int BindPlaceLink(const CTodoItemPlace* link, CSQLiteStatement& s) {
 }  // namespace
 
 void CSQLiteDataProvider::ReadTodoItem(const CSQLiteStatement& s, CTodoItem* item) {
-  COleDateTime date;
-  item->SetID(s.ColumnInt(kTodoItemID));
-  LONG parent = s.ColumnInt(kParentItemID);
-  if (parent > 0) item->SetParentItemID(parent);
-  item->SetItemIndex(s.ColumnInt(kItemIndex));
-  if (!s.IsNull(kCaption)) item->SetCaption(s.ColumnText(kCaption));
-  if (!s.IsNull(kIsComplete)) item->SetIsComplete(s.ColumnInt(kIsComplete));
-  if (!s.IsNull(kImportance)) item->SetImportance(s.ColumnInt(kImportance));
-  if (!s.IsNull(kUrgency)) item->SetUrgency(s.ColumnInt(kUrgency));
-  if (!s.IsNull(kHideInToDo)) item->SetHideInToDo(s.ColumnInt(kHideInToDo));
-  if (!s.IsNull(kHideInToDoThisTask)) item->SetHideInToDoThisTask(s.ColumnInt(kHideInToDoThisTask));
-  if (!s.IsNull(kGoalFor)) item->SetGoalFor(s.ColumnInt(kGoalFor));
-  LONG scheduleType = s.ColumnInt(kScheduleType);
-  item->SetScheduleType(scheduleType);
-  if (ReadDate(s, kCompletionDateTime, &date)) item->SetCompletionDateTime(date);
-  if (scheduleType != 0 && ReadDate(s, kDueDateTime, &date)) item->SetDueDateTime(date);
-  item->SetEstimateMin(s.ColumnDouble(kEstimateMin));
-  item->SetEstimateMax(s.ColumnDouble(kEstimateMax));
-  if (!s.IsNull(kRecType) && s.ColumnInt(kRecType) != -1) {
-    item->SetRecType(s.ColumnInt(kRecType));
-    item->SetScheduleType(scheduleType);  // the setter changed it
+  CTodoRowReader reader(item);
+  int position = 0;
+  for (const TodoColumn& column : CSQLiteSchema::GetTodoItemColumns()) {
+    if (column.ReadRule() != TodoReadRule::Never) {
+      reader.Apply(column, ColumnValue(s, position, GetTodoFieldInfo(column.field).kind));
+    }
+    ++position;
   }
-  if (ReadDate(s, kRecStartDate, &date)) item->SetRecStartDate(date);
-  if (ReadDate(s, kRecEndDate, &date)) item->SetRecEndDate(date);
-  if (!s.IsNull(kRecOccurrences)) item->SetRecOccurrences(s.ColumnInt(kRecOccurrences));
-  if (!s.IsNull(kRecInterval)) item->SetRecInterval(s.ColumnInt(kRecInterval));
-  if (!s.IsNull(kRecInstance)) item->SetRecInstance(s.ColumnInt(kRecInstance));
-  if (!s.IsNull(kRecDOWMask)) item->SetRecDOWMask(s.ColumnInt(kRecDOWMask));
-  if (!s.IsNull(kRecDayOfMonth)) item->SetRecDayOfMonth(s.ColumnInt(kRecDayOfMonth));
-  if (!s.IsNull(kRecMonthOfYear)) item->SetRecMonthOfYear(s.ColumnInt(kRecMonthOfYear));
-  item->SetRecUseCompletionDate(s.ColumnInt(kRecUseCompletionDate));
-  item->SetRecUncompleteSubtasks(s.ColumnInt(kRecUncompleteSubtasks) != 0 ? 1 : 0);
-  if (!s.IsNull(kRecGeneratedCount)) item->SetRecGeneratedCount(s.ColumnInt(kRecGeneratedCount));
-  item->SetCompleteInOrder(s.ColumnInt(kCompleteInOrder));
-  item->SetEffort(s.ColumnInt(kEffort));
-  if (!s.IsNull(kSatisfaction)) item->SetSatisfaction(s.ColumnInt(kSatisfaction));
-  item->SetIsProject(s.ColumnInt(kIsProject));
-  item->SetProjectStatus(s.ColumnInt(kProjectStatus));
-  item->SetNoteID(s.ColumnInt(kNoteID));
-  if (ReadDate(s, kCreatedDate, &date)) item->SetCreatedDate(date);
-  if (ReadDate(s, kLastModified, &date)) item->SetLastModified(date);
-  item->SetIsExpanded(s.ColumnInt(kIsExpanded));
-  item->SetRecUncomplIfCompl(s.ColumnInt(kRecUncomplIfCompl) != 0 ? 1 : 0);
-  item->SetRecHourDelta(COleDateTimeSpan(s.ColumnDouble(kRecHourDelta)));
-  item->SetRecDNCCCopy(s.ColumnInt(kRecDNCCCopy));
-  item->SetRecRecurWSC(s.ColumnInt(kRecRecurWSC));
-  if (!s.IsNull(kUID)) item->SetUID(s.ColumnText(kUID));
-  item->SetVer(s.ColumnInt64(kVer));
-  item->SetDependOper(s.ColumnInt(kDependOper));
-  if (scheduleType != 0 && ReadDate(s, kStartDateTime, &date)) item->SetStartDateTime(date);
-  item->SetFlagID(s.ColumnInt(kFlagID));
-  item->SetStarred(s.ColumnInt(kStarred));
-  if (ReadDate(s, kStarToggleDateTime, &date)) item->SetStarToggleDateTime(date);
 }
 
 int CSQLiteDataProvider::BindTodoItem(CTodoItem* item, CSQLiteStatement& s, BOOL bWithID) {
   s.BeginBind();
   if (bWithID) s.BindInt(item->GetID());
-  double leadTime = item->GetLeadTime(FALSE);
-  s.BindIntOrNull(item->GetParentItemID(), item->GetParentItemID() < 1)
-      .BindInt(item->GetItemIndex())
-      .BindTextOrNull(item->IsCaptionEmpty() ? nullptr : item->GetCaption().GetString())
-      .BindInt(item->GetIsComplete())
-      .BindInt(item->GetImportance())
-      .BindInt(item->GetUrgency())
-      .BindInt(item->GetHideInToDo(FALSE))
-      .BindInt(item->GetHideInToDoThisTask())
-      .BindIntOrNull(item->GetGoalFor(), item->GetGoalFor() < 1)
-      .BindInt(item->GetScheduleType())
-      .BindDoubleOrNull(item->GetCompletionDateTime(), item->IsCompletionDateTimeNull())
-      .BindDoubleOrNull(item->GetDueDateTime(FALSE), item->IsDueDateTimeEmpty())
-      .BindDoubleOrNull(leadTime, !(leadTime > 0.0))
-      .BindDoubleOrNull(item->GetEstimateMin(), !(item->GetEstimateMin() > 0.0))
-      .BindDoubleOrNull(item->GetEstimateMax(), !(item->GetEstimateMax() > 0.0))
-      .BindIntOrNull(item->GetRecType(), item->GetRecType() < 0)
-      .BindDoubleOrNull(item->GetRecStartDate(), item->IsRecStartDateNull())
-      .BindDoubleOrNull(item->GetRecEndDate(), item->IsRecEndDateNull())
-      .BindIntOrNull(item->GetRecOccurrences(), item->GetRecOccurrences() < 1)
-      .BindIntOrNull(item->GetRecInterval(), item->GetRecInterval() < 1)
-      .BindIntOrNull(item->GetRecInstance(), item->GetRecInstance() < 1)
-      .BindIntOrNull(item->GetRecDOWMask(), item->GetRecDOWMask() < 1)
-      .BindIntOrNull(item->GetRecDayOfMonth(), item->GetRecDayOfMonth() < 1)
-      .BindIntOrNull(item->GetRecMonthOfYear(), item->GetRecMonthOfYear() < 1)
-      .BindIntOrNull(item->GetRecUseCompletionDate(), item->GetRecUseCompletionDate() < 1)
-      .BindInt(item->GetRecUncompleteSubtasks())
-      .BindIntOrNull(item->GetRecGeneratedCount(), item->GetRecGeneratedCount() < 1)
-      .BindInt(item->GetCompleteInOrder())
-      .BindIntOrNull(item->GetEffort(), item->GetEffort() < 0)
-      .BindIntOrNull(item->GetSatisfaction(), item->GetSatisfaction() < 1)
-      .BindInt(item->GetIsProject(FALSE))
-      .BindInt(item->GetProjectStatus())
-      .BindIntOrNull(item->GetNoteID(), item->GetNoteID() < 1)
-      .BindDoubleOrNull(item->GetCreatedDate(), item->IsCreatedDateNull())
-      .BindDoubleOrNull(item->GetLastModified(), item->IsLastModifiedNull())
-      .BindInt(item->GetIsExpanded())
-      .BindInt(item->GetRecUncomplIfCompl())
-      .BindDoubleOrNull(item->GetRecHourDelta(), item->IsRecHourDeltaNull())
-      .BindInt(item->GetRecDNCCCopy())
-      .BindInt(item->GetRecRecurWSC())
-      .BindText(item->GetUID())
-      .BindInt64(item->GetVer())
-      .BindInt(item->GetDependOper())
-      .BindDoubleOrNull(item->GetStartDateTime(FALSE), item->IsStartDateTimeEmpty())
-      .BindIntOrNull(item->GetFlagID(), item->GetFlagID() < 1)
-      .BindInt(item->GetStarred() ? 1 : 0)
-      .BindDoubleOrNull(item->GetStarToggleDateTime(), item->IsStarToggleDateTimeNull());
+  for (const TodoColumn& column : ValueColumns()) BindValue(s, GetTodoColumnValue(*item, column));
   return s.BindResult();
 }
 
@@ -381,8 +301,9 @@ HRESULT CSQLiteDataProvider::SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) {
     }
     if (rc == SQLITE_OK) {
       CSQLiteStatement s;
-      rc = PrepareStatement(found ? Sql(kUpdateTodoItem, item->GetID()).c_str() : kInsertTodoItem, &s);
+      rc = PrepareStatement(found ? UpdateTodoItemSql().c_str() : InsertTodoItemSql().c_str(), &s);
       if (rc == SQLITE_OK) rc = BindTodoItem(item, s, FALSE);
+      if (rc == SQLITE_OK && found) rc = s.BindInt(item->GetID()).BindResult();
       if (rc == SQLITE_OK) rc = Finished(s.Step());
       if (rc == SQLITE_OK && !found) {
         LONG id = static_cast<LONG>(sqlite3_last_insert_rowid(m_db) & 0xFFFFFFFF);
@@ -467,7 +388,7 @@ HRESULT CSQLiteDataProvider::InsertTodoItemList(const CTodoItemList& topLevel, L
   ClearLastErrorText();
   PostProgressRange(0, total);
   CSQLiteStatement insertItem, insertPlace, insertReminder, insertColor;
-  int rc = PrepareStatement(kInsertTodoItem, &insertItem);
+  int rc = PrepareStatement(InsertTodoItemSql().c_str(), &insertItem);
   if (rc == SQLITE_OK) rc = insertPlace.Prepare(m_db, kReplaceTodoItemPlace);
   if (rc == SQLITE_OK) rc = insertReminder.Prepare(m_db, kInsertReminder);
   if (rc == SQLITE_OK) rc = insertColor.Prepare(m_db, kInsertColorCoding);
@@ -699,6 +620,10 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
 
   LONG counter = 0;
   std::vector<RowOrder> rows;
+  const int parentColumn = TodoColumnAt(TodoField::ParentItemID);
+  const int indexColumn = TodoColumnAt(TodoField::ItemIndex);
+  const int createdColumn = TodoColumnAt(TodoField::CreatedDate);
+  const int captionColumn = TodoColumnAt(TodoField::Caption);
   if (rc == SQLITE_OK) {
     PostProgressRange(0, 0);
     while ((rc = tasks.Step()) == SQLITE_ROW) {
@@ -706,10 +631,10 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
       RowOrder row;
       row.item = new CTodoItem();
       ReadTodoItem(tasks, row.item);
-      row.parent = RowOrder::Read(tasks, kParentItemID);
-      row.index = RowOrder::Read(tasks, kItemIndex);
-      row.created = RowOrder::Read(tasks, kCreatedDate);
-      row.captionNull = tasks.IsNull(kCaption);
+      row.parent = RowOrder::Read(tasks, parentColumn);
+      row.index = RowOrder::Read(tasks, indexColumn);
+      row.created = RowOrder::Read(tasks, createdColumn);
+      row.captionNull = tasks.IsNull(captionColumn);
       if (!row.captionNull) row.caption = row.item->GetCaption();
       rows.push_back(std::move(row));
     }

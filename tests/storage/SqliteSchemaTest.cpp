@@ -3,6 +3,8 @@
 // connection's life (open, close, reopen, transactions, counters) and the
 // result mapping.
 #include "platform/system/FileSystem.h"
+#include "storage/SQLiteSchema.h"
+#include "storage/TodoColumnText.h"
 #include "tests/storage/SqliteTestFile.h"
 
 #include <algorithm>
@@ -144,6 +146,45 @@ TEST_F(SqliteSchemaTest, ANewFileHasExactlyTheTablesColumnsKeysAndIndexes) {
         << name;
   }
   EXPECT_EQ(raw.Value("select count(*) from VorbelSys"), "0");
+}
+
+// The TodoItems statement of new files as it was frozen; the field table
+// must keep producing exactly this text.
+TEST(SqliteSchemaText, TheFieldTableGivesTheFrozenTodoItemsStatement) {
+  constexpr const char* kFrozen =
+      "create table TodoItems (TodoItemID INTEGER PRIMARY KEY NOT NULL, ParentItemID INTEGER, ItemIndex INTEGER, "
+      "Caption VARCHAR(255), IsComplete INTEGER, Importance INTEGER, Urgency INTEGER, HideInToDo INTEGER, "
+      "HideInToDoThisTask INTEGER, GoalFor INTEGER, ScheduleType INTEGER, CompletionDateTime DOUBLE, "
+      "DueDateTime DOUBLE, LeadTime DOUBLE, EstimateMin DOUBLE, EstimateMax DOUBLE, RecType INTEGER, "
+      "RecStartDate DOUBLE, RecEndDate DOUBLE, RecOccurrences INTEGER, RecInterval INTEGER, RecInstance INTEGER, "
+      "RecDOWMask INTEGER, RecDayOfMonth INTEGER, RecMonthOfYear INTEGER, RecUseCompletionDate INTEGER, "
+      "RecUncompleteSubtasks INTEGER, RecGeneratedCount INTEGER, CompleteInOrder INTEGER, Effort INTEGER, "
+      "Satisfaction INTEGER, IsProject INTEGER, ProjectStatus INTEGER, NoteID INTEGER, CreatedDate DOUBLE, "
+      "LastModified DOUBLE, IsExpanded INTEGER, RecUncomplIfCompl INTEGER, RecHourDelta DOUBLE, "
+      "RecDNCCCopy INTEGER, RecRecurWSC INTEGER, UID VARCHAR(38), Ver INTEGER, DependOper INTEGER, "
+      "StartDateTime DOUBLE, FlagID INTEGER, Starred INT, StarToggleDateTime DOUBLE)";
+  EXPECT_STREQ(CSQLiteSchema::GetCreateStatement(CSQLiteSchema::kTodoItemsTable), kFrozen);
+  EXPECT_EQ(CSQLiteSchema::GetTodoItemColumns().size(), static_cast<size_t>(CSQLiteSchema::kTodoItemColumnCount));
+}
+
+// A store with its own order, subset, names and types gets its texts from its list.
+TEST(SqliteSchemaText, AStoresColumnListGivesItsStatementTexts) {
+  const TodoColumn columns[] = {
+      {TodoField::TodoItemID, "INT IDENTITY"},
+      {TodoField::Caption},
+      {.field = TodoField::Ver, .half = TodoColumn::High32, .name = "VerHi"},
+      {TodoField::DueDateTime, "Datetime"},
+  };
+  auto typeOf = [](TodoKind kind, int size) -> std::string {
+    return kind == TodoKind::Text ? "NVARCHAR(" + std::to_string(size) + ")" : "INT";
+  };
+  EXPECT_EQ(TodoColumnDefinitions(columns, typeOf),
+            "TodoItemID INT IDENTITY, Caption NVARCHAR(255), VerHi INT, DueDateTime Datetime");
+  EXPECT_EQ(TodoColumnNames(std::span(columns).subspan(1), ",\t"), "Caption,\tVerHi,\tDueDateTime");
+  EXPECT_EQ(TodoColumnAssignments(std::span(columns).subspan(1)), "Caption=?, VerHi=?, DueDateTime=?");
+  EXPECT_EQ(TodoColumnParameters(columns), "?,?,?,?");
+  EXPECT_EQ(FindTodoColumn(columns, TodoField::DueDateTime), 3);
+  EXPECT_EQ(FindTodoColumn(columns, TodoField::Satisfaction), -1);
 }
 
 TEST_F(SqliteSchemaTest, KeysThatIgnoreCaseDoSoAndDeletedItemsAreKeyedByType) {

@@ -1,0 +1,262 @@
+// The task's stored fields, listed once.
+//
+// Using it from a store: name your TodoItems columns as an array of
+// TodoColumn in your own order (a subset is fine), e.g.
+//   constexpr TodoColumn kMyColumns[] = {{TodoField::TodoItemID, "INT IDENTITY"},
+//                                        {TodoField::Caption}, ...};
+// then take the texts from storage/TodoColumnText.h (creation text, column
+// and "Name=?" lists), write each column's GetTodoColumnValue() and read a
+// row by handing each column's value, in your order, to one CTodoRowReader.
+// A column keeps the field's null and read rules unless it names its own;
+// `half` splits the 64-bit Ver into two 32-bit columns.
+//
+// Each line of TODO_ITEM_FIELDS says, for one field:
+//   Name     the field's name: its column in every store and dataset, and the
+//            stem of its accessors (GetName / SetName).
+//   Kind     the value's kind (TodoKind).
+//   Default  the value CTodoItem::Reset gives.
+//   Access   Plain: a member with generated accessors; Custom: a member whose
+//            accessors CTodoItem writes (clamps, schedule rules); Derived: no
+//            member of its own (the record ID, the lead time).
+//   Size     the longest text in characters (texts only).
+//   Read     how a store applies a value it read (TodoReadRule).
+//   Null     when a store writes NULL instead of the value (TodoNullRule).
+//   Change   how the database updater compares a dataset item with the stored
+//            one (TodoChangeRule).
+//   Csv      how a dataset carries it: Number, or Date as date text.
+// The lines are in the order of the SQLite TodoItems table. The byte record
+// (CTodoItem::ToByteArray) is frozen and written by hand: a new field goes
+// there as well, behind a new record version.
+//
+// Thread rules: constant data and functions of their arguments; any thread.
+#pragma once
+
+#include "platform/base/OleDateTime.h"
+#include "platform/base/OleDateTimeSpan.h"
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+#include <cstddef>
+
+// clang-format off
+#define TODO_ITEM_FIELDS(X)                                                                                  \
+  /* Name                 Kind    Default                 Access   Size Read           Null           Change  Csv */ \
+  X(TodoItemID,            Id,     0,                      Derived, 0,   Always,        Never,         No,     Number) \
+  X(ParentItemID,          Int,    -1,                     Plain,   0,   Positive,      BelowOne,      Parent, Number) \
+  X(ItemIndex,             Int,    -1,                     Plain,   0,   Always,        Never,         Exact,  Number) \
+  X(Caption,               Text,   CString(),              Custom,  255, WhenPresent,   EmptyText,     Exact,  Number) \
+  X(IsComplete,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
+  X(Importance,            Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
+  X(Urgency,               Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
+  X(HideInToDo,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
+  X(HideInToDoThisTask,    Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
+  X(GoalFor,               Int,    0,                      Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(ScheduleType,          Int,    0,                      Plain,   0,   ScheduleType,  Never,         Exact,  Number) \
+  X(CompletionDateTime,    Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date)   \
+  X(DueDateTime,           Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date) \
+  X(LeadTime,              Double, 0.0,                    Derived, 0,   Never,         NotPositive,   Second, Number) \
+  X(EstimateMin,           Double, 0.0,                    Custom,  0,   Always,        NotPositive,   Second, Number) \
+  X(EstimateMax,           Double, 0.0,                    Custom,  0,   Always,        NotPositive,   Second, Number) \
+  X(RecType,               Int,    -1,                     Custom,  0,   RecType,       BelowZero,     Exact,  Number) \
+  X(RecStartDate,          Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Number) \
+  X(RecEndDate,            Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Number) \
+  X(RecOccurrences,        Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(RecInterval,           Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(RecInstance,           Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(RecDOWMask,            Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(RecDayOfMonth,         Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(RecMonthOfYear,        Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(RecUseCompletionDate,  Flag,   FALSE,                  Custom,  0,   Always,        BelowOne,      Exact,  Number) \
+  X(RecUncompleteSubtasks, Flag,   0,                      Plain,   0,   Flag,          Never,         Exact,  Number) \
+  X(RecGeneratedCount,     Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
+  X(CompleteInOrder,       Flag,   FALSE,                  Custom,  0,   Always,        Never,         Exact,  Number) \
+  X(Effort,                Int,    50,                     Custom,  0,   Always,        BelowZero,     Exact,  Number) \
+  X(Satisfaction,          Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      No,     Number) \
+  X(IsProject,             Flag,   FALSE,                  Custom,  0,   Always,        Never,         Exact,  Number) \
+  X(ProjectStatus,         Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
+  X(NoteID,                Int,    -1,                     Plain,   0,   Always,        BelowOne,      No,     Number) \
+  X(CreatedDate,           Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Date)   \
+  X(LastModified,          Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date)   \
+  X(IsExpanded,            Flag,   FALSE,                  Custom,  0,   Always,        Never,         No,     Number) \
+  X(RecUncomplIfCompl,     Flag,   0,                      Plain,   0,   Flag,          Never,         No,     Number) \
+  X(RecHourDelta,          Span,   COleDateTimeSpan(0.0),  Custom,  0,   Always,        UnsetDate,     Second, Number) \
+  X(RecDNCCCopy,           Flag,   0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
+  X(RecRecurWSC,           Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
+  X(UID,                   Text,   CString(),              Custom,  38,  WhenPresent,   Never,         No,     Number) \
+  X(Ver,                   Int64,  0,                      Custom,  0,   Always,        Never,         No,     Number) \
+  X(DependOper,            Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
+  X(StartDateTime,         Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date) \
+  X(FlagID,                Int,    -1,                     Plain,   0,   Always,        BelowOne,      Exact,  Number) \
+  X(Starred,               Flag,   FALSE,                  Custom,  0,   Always,        Never,         FromV3, Number) \
+  X(StarToggleDateTime,    Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date)
+// clang-format on
+
+enum class TodoField : int {
+#define TODO_FIELD_ID(Name, ...) Name,
+  TODO_ITEM_FIELDS(TODO_FIELD_ID)
+#undef TODO_FIELD_ID
+};
+
+#define TODO_FIELD_COUNT_ONE(...) +1
+constexpr int kTodoFieldCount = 0 TODO_ITEM_FIELDS(TODO_FIELD_COUNT_ONE);
+#undef TODO_FIELD_COUNT_ONE
+
+// What a field holds. Flags are 32-bit integers whose meaning is 0 or not 0.
+enum class TodoKind : BYTE { Id, Int, Flag, Int64, Double, Date, Span, Text };
+
+// How a store applies a value it read from a row, in the row's column order.
+enum class TodoReadRule : BYTE {
+  Table,          // in a TodoColumn: the field's rule from the table
+  Never,          // not read
+  Always,         // a NULL reads as 0, 0.0 or empty
+  WhenPresent,    // a NULL leaves the item's value
+  Positive,       // only a value above 0
+  Flag,           // always, anything but 0 as 1
+  Date,           // only a value above 100.0
+  ScheduledDate,  // as Date, and only when the row's ScheduleType is not 0
+  ScheduleType,   // always; the row's ScheduleType for the rules after it
+  RecType,        // when present and not -1; then the row's ScheduleType again
+};
+
+// When a store writes NULL instead of the field's value.
+enum class TodoNullRule : BYTE {
+  Table,                 // in a TodoColumn: the field's rule from the table
+  Never,                 // always the value (an empty text as an empty text)
+  BelowOne,              // an integer below 1
+  BelowZero,             // an integer below 0
+  NotPositive,           // a number of 0.0 or less
+  EmptyText,             // an empty text
+  UnsetDate,             // a date that is not set, a span that is not valid
+  UnscheduledUnsetDate,  // an unscheduled item's date that is not set
+};
+
+// How the database updater compares a field of a dataset item with the stored one.
+enum class TodoChangeRule : BYTE {
+  No,      // not compared: a change here alone is no change
+  Exact,   // equal values
+  Second,  // numbers within one second (1/86400 day)
+  Parent,  // both top-level (not above 0) or the same parent
+  FromV3,  // equal values, compared only for datasets of file version 3 and later
+};
+
+enum class TodoCsv : BYTE { Number, Date };
+
+enum class TodoAccess : BYTE { Plain, Custom, Derived };
+
+struct TodoFieldInfo {
+  const char* name;
+  const char16_t* wideName;
+  TodoKind kind;
+  TodoAccess access;
+  int size;
+  TodoReadRule read;
+  TodoNullRule null;
+  TodoChangeRule change;
+  TodoCsv csv;
+};
+
+const TodoFieldInfo& GetTodoFieldInfo(TodoField field);
+inline const char* GetTodoFieldName(TodoField field) { return GetTodoFieldInfo(field).name; }
+
+// One column of a store's TodoItems table.
+struct TodoColumn {
+  enum Half : BYTE { Whole, Low32, High32 };
+
+  TodoField field;
+  const char* type = nullptr;  // the store's type text in its creation statement
+  TodoNullRule null = TodoNullRule::Table;
+  TodoReadRule read = TodoReadRule::Table;
+  Half half = Whole;             // Int64 fields: the whole value or one 32-bit half
+  const char* name = nullptr;  // the column's name when not the field's
+
+  const char* Name() const { return name != nullptr ? name : GetTodoFieldName(field); }
+  TodoNullRule NullRule() const { return null != TodoNullRule::Table ? null : GetTodoFieldInfo(field).null; }
+  TodoReadRule ReadRule() const { return read != TodoReadRule::Table ? read : GetTodoFieldInfo(field).read; }
+};
+
+// A field's value as it crosses to a store or a dataset.
+struct TodoValue {
+  enum Type : BYTE { Null, Int, Int64, Double, Text };
+
+  Type type = Null;
+  LONGLONG number = 0;  // Int and Int64
+  double real = 0.0;    // Double
+  CString text;         // Text
+
+  static TodoValue MakeInt(LONG value) { return {Int, value, 0.0, {}}; }
+  static TodoValue MakeInt64(LONGLONG value) { return {Int64, value, 0.0, {}}; }
+  static TodoValue MakeDouble(double value) { return {Double, 0, value, {}}; }
+  static TodoValue MakeText(CString value) { return {Text, 0, 0.0, std::move(value)}; }
+
+  bool IsNull() const { return type == Null; }
+  // The value as the other kinds read it; NULL as 0, 0.0 or empty.
+  LONG AsInt() const { return static_cast<LONG>(AsInt64()); }
+  LONGLONG AsInt64() const { return type == Double ? static_cast<LONGLONG>(real) : number; }
+  double AsDouble() const { return type == Double ? real : static_cast<double>(number); }
+};
+
+class CTodoItem;
+
+// The field as the item's getter gives it (own values, never inherited): a
+// date as its value when set and 0.0 when not, a span as its days, a flag as
+// the getter's 0 or 1. Never NULL.
+TodoValue GetTodoFieldValue(const CTodoItem& item, TodoField field);
+// Sets the field through the item's setter (so clamps and the schedule rules
+// apply); NULL sets 0, 0.0 or empty.
+void SetTodoFieldValue(CTodoItem& item, TodoField field, const TodoValue& value);
+
+// The value a store writes into the column: the field's value, NULL by the
+// column's null rule, or one 32-bit half of it.
+TodoValue GetTodoColumnValue(const CTodoItem& item, const TodoColumn& column);
+
+// Applies the values of one row to an item, column by column in the store's
+// order, by each column's read rule. One reader serves one row.
+class CTodoRowReader {
+ public:
+  explicit CTodoRowReader(CTodoItem* item) : m_item(item) {}
+  void Apply(const TodoColumn& column, const TodoValue& value);
+
+ private:
+  CTodoItem* m_item;
+  LONG m_scheduleType = 0;
+  LONGLONG m_verLow = 0;
+  LONGLONG m_verHigh = 0;
+};
+
+// --- What CTodoItem builds from the table.
+
+template <TodoKind>
+struct TodoMember;
+template <> struct TodoMember<TodoKind::Int> { using Type = LONG; };
+template <> struct TodoMember<TodoKind::Flag> { using Type = BOOL; };
+template <> struct TodoMember<TodoKind::Int64> { using Type = LONGLONG; };
+template <> struct TodoMember<TodoKind::Double> { using Type = double; };
+template <> struct TodoMember<TodoKind::Date> { using Type = COleDateTime; };
+template <> struct TodoMember<TodoKind::Span> { using Type = COleDateTimeSpan; };
+template <> struct TodoMember<TodoKind::Text> { using Type = CString; };
+
+// Inside CTodoItem: a member per field that has one, with its default.
+#define TODO_MEMBER_Plain(Name, Kind, Default) TodoMember<TodoKind::Kind>::Type Name = Default;
+#define TODO_MEMBER_Custom(Name, Kind, Default) TodoMember<TodoKind::Kind>::Type Name = Default;
+#define TODO_MEMBER_Derived(Name, Kind, Default)
+#define TODO_MEMBER(Name, Kind, Default, Access, ...) TODO_MEMBER_##Access(Name, Kind, Default)
+
+// `code` for the fields that are members of CTodoItem.
+#define TODO_IF_MEMBER_Plain(code) code
+#define TODO_IF_MEMBER_Custom(code) code
+#define TODO_IF_MEMBER_Derived(code)
+
+// Inside CTodoItem: the accessors of the Plain fields.
+#define TODO_ACCESSORS_Int(Name)                 \
+  LONG Get##Name() const { return m_f.Name; }    \
+  void Set##Name(LONG value) { m_f.Name = value; }
+#define TODO_ACCESSORS_Flag(Name) TODO_ACCESSORS_Int(Name)
+#define TODO_ACCESSORS_Date(Name)                                              \
+  COleDateTime Get##Name() const { return m_f.Name; }                          \
+  void Set##Name(const COleDateTime& date) { m_f.Name = date; }                \
+  BOOL Is##Name##Null() const { return IsDateSet(m_f.Name) ? FALSE : TRUE; }   \
+  void Set##Name##Null() { m_f.Name = NullDate(); }
+#define TODO_ACCESSORS_Plain(Name, Kind) TODO_ACCESSORS_##Kind(Name)
+#define TODO_ACCESSORS_Custom(Name, Kind)
+#define TODO_ACCESSORS_Derived(Name, Kind)
+#define TODO_ACCESSORS(Name, Kind, Default, Access, ...) TODO_ACCESSORS_##Access(Name, Kind)
