@@ -4,10 +4,10 @@
 #include "exchange/DatasetWriter.h"
 #include "model/FlagItem.h"
 #include "model/FlagItems.h"
+#include "model/TodoFields.h"
 #include "model/UIDMap.h"
 #include "model/Uid.h"
 #include "platform/base/Bstr.h"
-#include "platform/base/Printf.h"
 #include "platform/base/Utf.h"
 #include "storage/CommonHelpers.h"
 #include "storage/MainLog.h"
@@ -16,7 +16,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -25,13 +24,30 @@ namespace {
 
 constexpr UINT IDS_DB_STRUCTURE_ERROR = 65295;  // "Error updating DB structure."
 
-std::string Sql(const char* format, ...) {
-  std::string text;
-  va_list args;
-  va_start(args, format);
-  platform::FormatAppendV(text, format, args);
-  va_end(args);
-  return text;
+// The tables whose rows carry UIDs that the export repairs. Statement texts
+// take their identifiers from here only; every value is a bound parameter.
+}  // namespace
+
+struct CSyncSQLiteDataProvider::UidTable {
+  const char* table;
+  const char* idColumn;
+  const char16_t* kind;  // in the log lines
+};
+
+namespace {
+
+using UidTable = CSyncSQLiteDataProvider::UidTable;
+constexpr UidTable kPlacesTable{"Places", "PlaceID", u"place"};
+constexpr UidTable kFlagsTable{"Flags", "FlagID", u"Flag"};
+constexpr UidTable kTodoItemsTable{"TodoItems", "TodoItemID", u"to-do"};
+
+// Steps a prepared, bound statement once: the first column of its row, 0
+// without one.
+int StepScalar(CSQLiteStatement& statement, LONGLONG* value) {
+  *value = 0;
+  int rc = statement.Step();
+  if (rc == SQLITE_ROW) *value = statement.ColumnInt64(0);
+  return Finished(rc);
 }
 
 // UTF-8 from the engine into UTF-16 at the end of `out`.
@@ -157,26 +173,34 @@ HRESULT CSyncSQLiteDataProvider::GetTodoItemIDsWithReminders(CIntList* list) {
 
 // Every exported row without a UID gets one before any row is written, so
 // that the rows written before it (children, dependants) already refer to it.
-void CSyncSQLiteDataProvider::RepairMissingUIDs(const char* table, const char* idColumn, const char16_t* kind,
-                                                LONGLONG nVersion, LONG* pMissing) {
+void CSyncSQLiteDataProvider::RepairMissingUIDs(const UidTable& table, LONGLONG nVersion, LONG* pMissing) {
   std::vector<LONG> ids;
   {
     CSQLiteStatement statement;
-    std::string sql =
-        Sql("select %s from %s where Ver > %I64i and (UID is null or length(UID) = 0)", idColumn, table, nVersion);
+    std::string sql = std::string("select ") + table.idColumn + " from " + table.table +
+                      " where Ver > ? and (UID is null or length(UID) = 0)";
     if (PrepareStatement(sql.c_str(), &statement) != SQLITE_OK) return;
+    statement.BeginBind();
+    if (statement.BindInt64(nVersion).BindResult() != SQLITE_OK) return;
     while (statement.Step() == SQLITE_ROW) ids.push_back(sqlite3_column_int(statement.Get(), 0));
   }
   CLog* log = GetLog();
+  CSQLiteStatement update;
+  std::string sql = std::string("update ") + table.table + " set UID = ? where " + table.idColumn + " = ?";
+  int prepared = PrepareStatement(sql.c_str(), &update);
   for (LONG id : ids) {
-    log->Write(u"The %s %i UID is empty!", kind, id);
+    log->Write(u"The %s %i UID is empty!", table.kind, id);
     CString uid;
     if (FAILED(CreateUIDText(&uid))) continue;
-    log->Write(u"Saving the %s...", kind);
-    std::string sql = Sql("update %s set UID = '%s' where %s = %i", table, uid.ToUtf8().c_str(), idColumn, id);
-    int rc = ExecuteNonQuery(sql.c_str());
+    log->Write(u"Saving the %s...", table.kind);
+    int rc = prepared;
+    if (rc == SQLITE_OK) {
+      update.BeginBind();
+      rc = update.BindText(uid.GetString()).BindInt(id).BindResult();
+    }
+    if (rc == SQLITE_OK) rc = Finished(update.Step());
     if (rc != SQLITE_OK) {
-      log->Error(u"Error updating the %s item %i.", kind, id);
+      log->Error(u"Error updating the %s item %i.", table.kind, id);
       continue;
     }
     ++*pMissing;
@@ -271,8 +295,11 @@ HRESULT CSyncSQLiteDataProvider::WriteDeletedItems(CDatasetWriter& writer, SHORT
                                                    LONG* pCount) {
   *pCount = 0;
   CSQLiteStatement statement;
-  std::string sql = Sql("select * from DeletedItems where ObjectType = %i and Ver > %I64i", objectType, nVersion);
-  int rc = PrepareStatement(sql.c_str(), &statement);
+  int rc = PrepareStatement("select * from DeletedItems where ObjectType = ? and Ver > ?", &statement);
+  if (rc == SQLITE_OK) {
+    statement.BeginBind();
+    rc = statement.BindInt(objectType).BindInt64(nVersion).BindResult();
+  }
   if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
   writer.WriteLine(sectionLine);
   writer.WriteLine(columnLine);
@@ -309,12 +336,16 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedPlaces(CTextFile* file, LONGLONG nVe
                                u"GetModifiedPlaces");
   };
 
-  RepairMissingUIDs("Places", "PlaceID", u"place", nVersion, &missing);
+  RepairMissingUIDs(kPlacesTable, nVersion, &missing);
 
   std::unordered_set<LONG> written;
   {
     CSQLiteStatement places;
-    int rc = PrepareStatement(Sql("select * from Places where Ver > %I64i", nVersion).c_str(), &places);
+    int rc = PrepareStatement("select * from Places where Ver > ?", &places);
+    if (rc == SQLITE_OK) {
+      places.BeginBind();
+      rc = places.BindInt64(nVersion).BindResult();
+    }
     if (rc != SQLITE_OK) {
       hr = SQLiteResultToHResult(rc);
       log->Error(u"ExecuteReader() failed: %i", rc);
@@ -404,10 +435,14 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedFlags(CTextFile* file, LONGLONG nVer
   CDatasetWriter writer(file);
   HRESULT hr = S_OK;
 
-  RepairMissingUIDs("Flags", "FlagID", u"Flag", nVersion, &missing);
+  RepairMissingUIDs(kFlagsTable, nVersion, &missing);
   {
     CSQLiteStatement flags;
-    int rc = PrepareStatement(Sql("select * from Flags where Ver > %I64i", nVersion).c_str(), &flags);
+    int rc = PrepareStatement("select * from Flags where Ver > ?", &flags);
+    if (rc == SQLITE_OK) {
+      flags.BeginBind();
+      rc = flags.BindInt64(nVersion).BindResult();
+    }
     if (rc != SQLITE_OK) {
       hr = SQLiteResultToHResult(rc);
       log->Error(u"ExecuteReader() failed: %i", rc);
@@ -454,10 +489,10 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedTodoItems(CTextFile* file, LONGLONG 
                                u"GetModifiedTodoItems");
   };
 
-  RepairMissingUIDs("TodoItems", "TodoItemID", u"to-do", nVersion, &missing);
+  RepairMissingUIDs(kTodoItemsTable, nVersion, &missing);
 
   CSQLiteStatement items;
-  std::string sql = Sql(
+  int rc = PrepareStatement(
       "select t.*, c.ColorCodingID is not null as ccUseCustomColorCoding,c.Font as ccFont,c.Size as ccSize, "
       "c.Bold as ccBold,c.Italic as ccItalic,c.Underline as ccUnderline,c.Strikethrough as ccStrikethrough,"
       "c.FontColor as ccFontColor,c.HighlightColor as ccHighlightColor,"
@@ -468,9 +503,12 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedTodoItems(CTextFile* file, LONGLONG 
       "c.UnderlineEntireRowthickness as ccUnderlineEntireRowthickness,c.UnderlineDotted as ccUnderlineDotted,"
       "c.BackgroundGradientToCenter as ccBackgroundGradientToCenter,"
       "c.IndentRowLineAndBackground as ccIndentRowLineAndBackground from TodoItems t left join ColorCoding c on "
-      "c.TodoItemID = t.TodoItemID where t.Ver > %I64i",
-      nVersion);
-  int rc = PrepareStatement(sql.c_str(), &items);
+      "c.TodoItemID = t.TodoItemID where t.Ver > ?",
+      &items);
+  if (rc == SQLITE_OK) {
+    items.BeginBind();
+    rc = items.BindInt64(nVersion).BindResult();
+  }
   if (rc != SQLITE_OK) {
     log->Error(u"ExecuteReader() failed: %i", rc);
     return finish(SQLiteResultToHResult(rc));
@@ -502,10 +540,11 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedTodoItems(CTextFile* file, LONGLONG 
     reminderColumns = sqlite3_column_count(reminderShape.Get());
     WriteColumnNames(reminderShape.Get(), writer, true, {0, 1});
   }
+  // The fields that datasets carry as date text.
   ColumnList dates;
-  for (const char* name :
-       {"CompletionDateTime", "DueDateTime", "StartDateTime", "CreatedDate", "LastModified", "StarToggleDateTime"}) {
-    int column = FindColumn(s, name);
+  for (int field = 0; field < kTodoFieldCount; ++field) {
+    const TodoFieldInfo& info = GetTodoFieldInfo(static_cast<TodoField>(field));
+    int column = info.csv == TodoCsv::Date ? FindColumn(s, info.name) : -1;
     if (column >= 0) dates.push_back(column);
   }
   int idColumn = FindColumn(s, "TodoItemID");
@@ -646,11 +685,14 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedTodoViewIndexes(CTextFile* file, LON
                                                             LONGLONG nVersion, LONGLONG* pMaxVersion) {
   m_counters[kViewIndexes] = 0;
   CSQLiteStatement statement;
-  std::string sql = Sql(
+  int rc = PrepareStatement(
       "select t.UID,v.ItemIndex,v.Ver from ViewIndexes v join TodoItems t on t.TodoItemID = v.TodoItemID "
-      "where v.ViewID=%i and v.Ver>%I64i",
-      viewID, nVersion);
-  int rc = PrepareStatement(sql.c_str(), &statement);
+      "where v.ViewID=? and v.Ver>?",
+      &statement);
+  if (rc == SQLITE_OK) {
+    statement.BeginBind();
+    rc = statement.BindInt(viewID).BindInt64(nVersion).BindResult();
+  }
   if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
   CDatasetWriter writer(file);
   writer.WriteLine(sectionLine);
@@ -674,28 +716,42 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedTodoViewIndexes(CTextFile* file, LON
 // --- slots 8 to 10: the updater's questions ---
 
 HRESULT CSyncSQLiteDataProvider::MoveChildTodoItems(LONG fromParentID, LONG toParentID) {
-  LONGLONG children = 0;
-  std::string count = fromParentID > 0
-                          ? Sql("select count(*) from TodoItems where ParentItemID = %i", fromParentID)
-                          : std::string("select count(*) from TodoItems where ParentItemID IS NULL or ParentItemID <= 0");
-  int rc = ExecuteScalar(count.c_str(), &children);
+  // The top level is stored as NULL or a parent not above 0.
+  const char* children = fromParentID > 0 ? " where ParentItemID = ?" : " where ParentItemID IS NULL or ParentItemID <= 0";
+  LONGLONG count = 0;
+  CSQLiteStatement counting;
+  int rc = PrepareStatement((std::string("select count(*) from TodoItems") + children).c_str(), &counting);
+  if (rc == SQLITE_OK && fromParentID > 0) {
+    counting.BeginBind();
+    rc = counting.BindInt(fromParentID).BindResult();
+  }
+  if (rc == SQLITE_OK) rc = StepScalar(counting, &count);
   if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
-  if (children == 0) return S_OK;
+  if (count == 0) return S_OK;
   LONGLONG version = 0;
   HRESULT hr = GetNextVersion(&version);
   if (FAILED(hr)) return hr;
-  std::string update =
-      fromParentID > 0
-          ? Sql("update TodoItems set ParentItemID = %i, Ver = %I64i where ParentItemID = %i", toParentID, version,
-                fromParentID)
-          : Sql("update TodoItems set ParentItemID = %i, Ver = %I64i where ParentItemID IS NULL or ParentItemID <= 0",
-                toParentID, version);
-  return SQLiteResultToHResult(ExecuteNonQuery(update.c_str()));
+  CSQLiteStatement update;
+  rc = PrepareStatement((std::string("update TodoItems set ParentItemID = ?, Ver = ?") + children).c_str(), &update);
+  if (rc == SQLITE_OK) {
+    update.BeginBind();
+    update.BindInt(toParentID).BindInt64(version);
+    if (fromParentID > 0) update.BindInt(fromParentID);
+    rc = update.BindResult();
+  }
+  if (rc == SQLITE_OK) rc = Finished(update.Step());
+  return SQLiteResultToHResult(rc);
 }
 
 HRESULT CSyncSQLiteDataProvider::IsTodoItemEmpty(LONG parentID) {
   LONGLONG children = 0;
-  int rc = ExecuteScalar(Sql("select count(*) from TodoItems where ParentItemID = %i", parentID).c_str(), &children);
+  CSQLiteStatement counting;
+  int rc = PrepareStatement("select count(*) from TodoItems where ParentItemID = ?", &counting);
+  if (rc == SQLITE_OK) {
+    counting.BeginBind();
+    rc = counting.BindInt(parentID).BindResult();
+  }
+  if (rc == SQLITE_OK) rc = StepScalar(counting, &children);
   if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
   return children == 0 ? 1 : 0;
 }
@@ -713,7 +769,13 @@ HRESULT CSyncSQLiteDataProvider::GetModifiedCount(LONGLONG nVersion, LONG* pTodo
   for (const auto& [target, table] : counts) {
     if (target == nullptr) continue;
     LONGLONG value = 0;
-    int rc = ExecuteScalar(Sql("select count(1) from %s where Ver > %I64i", table, nVersion).c_str(), &value);
+    CSQLiteStatement counting;
+    int rc = PrepareStatement((std::string("select count(1) from ") + table + " where Ver > ?").c_str(), &counting);
+    if (rc == SQLITE_OK) {
+      counting.BeginBind();
+      rc = counting.BindInt64(nVersion).BindResult();
+    }
+    if (rc == SQLITE_OK) rc = StepScalar(counting, &value);
     if (rc != SQLITE_OK) {
       hr = SQLiteResultToHResult(rc);
       break;

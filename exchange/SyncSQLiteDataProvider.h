@@ -56,6 +56,9 @@ class CSyncSQLiteDataProvider : public CSyncDataProvider, public CSQLiteDataProv
                            LONG* pDeletedItems) override;
   HRESULT DumpDatabase(CTextFile* file) override;
 
+ public:
+  struct UidTable;  // a table whose rows the export gives missing UIDs
+
  private:
   using IdToUid = std::unordered_map<LONG, std::u16string>;
   using ColumnList = std::vector<int>;
@@ -65,8 +68,7 @@ class CSyncSQLiteDataProvider : public CSyncDataProvider, public CSQLiteDataProv
   // The same pairs in a hashed map (the first pair of an ID wins).
   HRESULT LoadUIDs(const char* sql, IdToUid* map);
   // Gives a UID to every row newer than the stamp whose UID is empty.
-  void RepairMissingUIDs(const char* table, const char* idColumn, const char16_t* kind, LONGLONG nVersion,
-                         LONG* pMissing);
+  void RepairMissingUIDs(const UidTable& table, LONGLONG nVersion, LONG* pMissing);
 
   HRESULT WriteColumnNames(sqlite3_stmt* statement, CDatasetWriter& writer, bool lineEnd, const ColumnList& skip);
   HRESULT WriteRowValues(sqlite3_stmt* statement, CDatasetWriter& writer, int* pColumnCount, bool lineEnd,
