@@ -193,19 +193,7 @@ void CDataProvider::StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR pass
   m_nOpenOptions = openOptions;
 }
 
-void CDataProvider::PostProgressText(UINT stringID) {
-  if (m_hProgressWnd == nullptr) return;
-  LPTSTR text = AllocProgressText();
-  if (text == nullptr) return;
-  if (LoadString(AfxGetResourceHandle(), stringID, text, kProgressTextSize) <= 0) {
-    FreeProgressText(text);
-    return;
-  }
-  // Once posted the window owns the text; a post that fails hands nothing over.
-  if (!PostProgressMessage(m_hProgressWnd, WM_PROGRESS_SETTEXT, reinterpret_cast<WPARAM>(text), 0)) {
-    FreeProgressText(text);
-  }
-}
+void CDataProvider::PostProgressText(UINT stringID) { PostProgressTextById(m_hProgressWnd, stringID); }
 
 void CDataProvider::PostProgressRange(LONG low, LONG high) {
   if (m_hProgressWnd == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/gui/Message.h"
+#include "platform/rc/Resources.h"
 
 #include <atomic>
 #include <mutex>
@@ -65,3 +66,15 @@ BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void SetProgressPoster(ProgressPoster poster) { g_poster.store(poster != nullptr ? poster : &PostToWindow); }
+
+void PostProgressTextById(HWND window, UINT stringID) {
+  if (window == nullptr) return;
+  LPTSTR text = AllocProgressText();
+  if (text == nullptr) return;
+  if (LoadString(AfxGetResourceHandle(), stringID, text, kProgressTextSize) <= 0) {
+    FreeProgressText(text);
+    return;
+  }
+  // Once posted the window owns the text; a post that fails hands nothing over.
+  if (!PostProgressMessage(window, WM_PROGRESS_SETTEXT, reinterpret_cast<WPARAM>(text), 0)) FreeProgressText(text);
+}

@@ -45,6 +45,9 @@ std::unique_ptr<TCHAR[]> AcceptProgressText(WPARAM wParam);
 
 // Posts to the window; FALSE when the message could not be queued.
 BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Loads the string resource into a new text buffer and posts it as
+// WM_PROGRESS_SETTEXT; nothing for a null window or a missing string.
+void PostProgressTextById(HWND window, UINT stringID);
 
 // What PostProgressMessage calls: PostMessage unless a test installs its own
 // recorder. Null restores PostMessage.
