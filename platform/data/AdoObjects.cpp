@@ -192,7 +192,9 @@ HRESULT ADORecordset::Open(BSTR source, ADOConnection* activeConnection, CursorT
   CeStatementPlan plan;
   HRESULT hr = options == adCmdTable ? platform::data::TranslateCeTableName(text, &plan) : database->Translate(text, &plan);
   if (FAILED(hr)) return hr;
-  bool updatable = plan.kind == CeStatementPlan::Kind::kSelect && plan.singleTable && lockType != adLockReadOnly;
+  // The catalog is a view without keys to walk: it is read as it comes.
+  bool updatable = plan.kind == CeStatementPlan::Kind::kSelect && plan.singleTable && lockType != adLockReadOnly &&
+                   database->IsTable(plan.tableName);
   std::unique_ptr<CeCursor> cursor;
   hr = updatable ? CeKeysetCursor::Open(database, plan, &cursor) : CeStreamCursor::Open(database, plan, &cursor);
   if (FAILED(hr)) return hr;

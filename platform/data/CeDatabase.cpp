@@ -176,6 +176,17 @@ CeColumnType CeDatabase::ColumnType(const std::u16string& table, const std::u16s
   return type;
 }
 
+bool CeDatabase::IsTable(const std::u16string& name) {
+  sqlite3_stmt* statement = nullptr;
+  if (FAILED(Prepare("select 1 from main.sqlite_master where type = 'table' and name = ? collate nocase", &statement))) {
+    return false;
+  }
+  sqlite3_bind_text16(statement, 1, name.c_str(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
+  bool found = sqlite3_step(statement) == SQLITE_ROW;
+  sqlite3_finalize(statement);
+  return found;
+}
+
 bool CeDatabase::InTransaction() const { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
 
 HRESULT CeDatabase::BeginTransaction() {

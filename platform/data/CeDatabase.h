@@ -55,6 +55,8 @@ class CeDatabase {
   // Binds the plan's values from parameter `first` on.
   HRESULT BindValues(sqlite3_stmt* statement, const CeStatementPlan& plan, int first = 1);
 
+  // Whether the name is one of the volume's tables (not the catalog view).
+  bool IsTable(const std::u16string& name);
   // The declared type of a column (kDynamic when there is none).
   CeColumnType ColumnType(const std::u16string& table, const std::u16string& column);
   // Drops what is known of the tables, after a schema statement.

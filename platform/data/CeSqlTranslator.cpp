@@ -259,6 +259,7 @@ class Translator {
     m_plan->singleTable = true;
     m_plan->columns = Join(m_pieces, 1, from);
     m_plan->table = m_pieces[from + 1];
+    m_plan->tableName = m_tokens[from + 1].text;
     m_plan->rest = Join(m_pieces, after, m_pieces.size());
   }
 
@@ -324,6 +325,7 @@ HRESULT TranslateCeTableName(std::u16string_view name, CeStatementPlan* plan) {
   }
   plan->kind = CeStatementPlan::Kind::kSelect;
   plan->table = NameText(tokens[0]);
+  plan->tableName = tokens[0].text;
   plan->columns = "*";
   plan->sql = "select * from " + plan->table;
   plan->singleTable = true;

@@ -49,6 +49,7 @@ struct CeStatementPlan {
   // The values all belong to <rest>.
   bool singleTable = false;
   std::string table;                // as SQLite reads it (quoted)
+  std::u16string tableName;         // as the statement names it
   std::string columns;
   std::string rest;                 // WHERE and ORDER BY, or empty
 };

@@ -16,6 +16,7 @@
 
 #include "platform/base/Types.h"
 #include "platform/data/ContainerVfs.h"
+#include "platform/system/File.h"
 
 #include <filesystem>
 

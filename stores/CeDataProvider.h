@@ -1,0 +1,208 @@
+// CCeDataProvider: the data store of files kept in a Windows CE database
+// volume, reached through ADO CE with the provider "cedb". One design serves
+// the two stores: CADOCE31DataProvider (ADO CE 3.1, store kind "cdb31") and
+// CCDBDataProvider (ADO CE 3.0, "cdb30") differ only by their identity
+// (class ids, names in the log, how they probe the structure, the ADO CE 3.0
+// store's second open after "already exists").
+//
+// The engine numbers no rows: every ID comes from six next-ID counters kept
+// in the store and, as the highest ID handed out, in the properties
+// MAXTODOITEMID, MAXPLACEID, MAXNOTEID, MAXREMINDERID, MAXFLAGID and
+// MAXCOLORCODINGID. Counters never hand out an ID below 1. 64-bit version
+// stamps are kept as Ver (low 32 bits) and VerHi (high 32 bits).
+//
+// Statements are texts of the CE dialect built from fixed pieces and
+// numbers; a text value goes in quoted with its quotes doubled (Quoted), and
+// the engine binds every literal as a value, so no value can change what a
+// statement does.
+//
+// The implementation is split by responsibility:
+//   CeDataProvider.cpp     connection, recordsets and fields, statements
+//   CeSchema.cpp           the schema, creating a file, structure upgrades, counters
+//   CeProperties.cpp       the property table
+//   CeBackup.cpp           copy, reopen, backup, restore, engine components
+//   CeSyncRows.cpp         tombstones of deleted records and internet-sync rows
+//
+// Thread rules: one thread at a time uses a store; progress is posted.
+// Processes serialise on the data-file lock, taken by the callers.
+#pragma once
+
+#include "platform/data/AdoObjects.h"
+#include "storage/DataProvider.h"
+
+#include <string>
+#include <string_view>
+
+// What tells the two stores apart.
+struct CeStoreIdentity {
+  LPCTSTR className;          // "CADOCE31DataProvider": the log lines' prefix
+  LPCTSTR providerName;       // "cdb31" or "cdb30"
+  const CLSID* connectionClass;
+  const CLSID* recordsetClass;
+  bool updatableProbes;       // the structure probes of tables open updatable (3.1)
+  bool reopenAfterMount;      // an open failing with "already exists" mounts the volume and tries again (3.0)
+};
+
+// A statement of the CE dialect, put together from fixed pieces, numbers
+// and quoted values.
+class CeStatement {
+ public:
+  explicit CeStatement(std::u16string_view text = {}) : m_text(text) {}
+  CeStatement& operator<<(std::u16string_view piece);
+  CeStatement& operator<<(LONG number);
+  CeStatement& operator<<(LONGLONG number);
+  // 'value' with every quote doubled.
+  CeStatement& Quoted(std::u16string_view value);
+  // The date's day as #yyyy/mm/dd#; false (nothing added) for a date out of range.
+  bool DateLiteral(DATE date);
+  const std::u16string& Text() const { return m_text; }
+  LPCTSTR c_str() const { return m_text.c_str(); }
+
+ private:
+  std::u16string m_text;
+};
+
+class CCeDataProvider : public virtual CDataProvider {
+ public:
+  ~CCeDataProvider() override;
+
+  // --- connection (CeDataProvider.cpp) ---
+  LPCTSTR GetProviderName() override { return m_identity.providerName; }
+  BOOL IsValidFile(LPCTSTR path) override;
+  BOOL IsOpen() override;
+  HRESULT Close() override;
+  HRESULT Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions, BOOL bCheckStructure) override;
+  HRESULT OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
+                           BOOL bInitCounters) override;
+  void* GetConnection() override { return m_connection; }
+  ADOConnection* Connection() const { return m_connection; }
+
+  // --- schema and counters (CeSchema.cpp) ---
+  HRESULT CreateDatabase(LPCTSTR path, LPCTSTR login, LPCTSTR password) override;
+  HRESULT InitCounters() override;
+
+  // --- properties (CeProperties.cpp) ---
+  HRESULT GetSysProperty(LPCTSTR name, BSTR* value) override;
+  HRESULT SetSysProperty(LPCTSTR name, BSTR value) override;
+  HRESULT DumpSysProperties() override;
+
+  // --- copy, reopen, backup, restore, engine (CeBackup.cpp) ---
+  HRESULT CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) override;
+  HRESULT Reopen(BOOL bFastReopen) override;
+  HRESULT Backup() override;
+  HRESULT Restore() override;
+  HRESULT RegisterEngineComponents() override;
+  BSTR GetEngineVersionInfo() override;
+
+  // --- tombstones and internet-sync rows (CeSyncRows.cpp) ---
+  HRESULT GetDeletedItem(LPCTSTR uid, CDeletedItem* item) override;
+  HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) override;
+  HRESULT RemoveDeletedItem(BSTR uid) override;
+  HRESULT PurgeDeletedItems(DATE date) override;
+  HRESULT GetInetSyncList(CInetSyncItems* items) override;
+  HRESULT SaveInetSyncItem(CInetSyncItem* item) override;
+
+  // --- records (pending) ---
+  HRESULT BeginTransaction() override;
+  HRESULT RollbackTransaction() override;
+  HRESULT CommitTransaction() override;
+  HRESULT GetRootTodoItems(CTodoItemList* list) override;
+  HRESULT GetTodoItemList(CTodoTree* tree) override;
+  HRESULT SaveTodoItem(CTodoItem* item, BOOL bWriteDeletedItem) override;
+  HRESULT InsertTodoItems(CTodoTree* tree) override;
+  HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override;
+  HRESULT SaveTodoPredecessor(CTodoLink* link) override;
+  HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) override;
+  HRESULT FindTodoItemByCaption(LPCTSTR caption, LONG parentID, CTodoItem* item, BOOL bWithPlaces) override;
+  HRESULT GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, BOOL bReminders, BOOL bPredecessors,
+                      BOOL bColorCodings) override;
+  HRESULT GetMaxItemIndex(LONG parentID, LONG* index) override;
+  HRESULT GetPlaceList(CPlaceItems* places) override;
+  HRESULT SavePlace(CPlaceItem* place) override;
+  HRESULT SavePlaceRelation(CPlaceRelationItem* relation) override;
+  HRESULT GetFlagList(CFlagItems* flags, BOOL bAllColumns) override;
+  HRESULT SaveFlag(CFlagItem* flag) override;
+  HRESULT GetBookmarkList(CBookmarkList* bookmarks) override;
+  HRESULT SaveBookmark(CBookmarkItem* bookmark) override;
+  HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) override;
+  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override;
+  HRESULT PurgeViewIndexes() override;
+  HRESULT GetNote(LONG noteID, CNoteItem* note) override;
+  HRESULT SaveNote(CNoteItem* note) override;
+  HRESULT InsertNote(CNoteItemList* notes) override;
+  HRESULT GetReminder(LONG reminderID, CReminderItem* reminder) override;
+  HRESULT SaveReminder(CReminderItem* reminder) override;
+  HRESULT GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) override;
+  HRESULT SaveColorCoding(CColorCodingItem* colorCoding) override;
+
+  // --- the connection and field layer, for the records and the sync providers ---
+  HRESULT CreateConnection(ADOConnection** connection);
+  // Closes and lets go of the store's own reference to its connection.
+  void ReleaseConnection();
+  // Opens `*connection` (made first when null) on the file; on failure the
+  // connection is let go and the last error text names the file.
+  HRESULT InternalOpen(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions, ADOConnection** connection);
+  HRESULT CreateRecordset(ADORecordset** recordset);
+  // Updatable (dynamic, optimistic) and read-only (forward-only) opens of a
+  // statement; the recordset is made first when `*recordset` is null.
+  HRESULT OpenRecordset(AdoPtr<ADORecordset>& recordset, ADOConnection* connection, const CeStatement& statement);
+  HRESULT OpenReadOnlyRecordset(AdoPtr<ADORecordset>& recordset, ADOConnection* connection,
+                                const CeStatement& statement);
+  HRESULT OpenRecordsetAs(AdoPtr<ADORecordset>& recordset, ADOConnection* connection, LPCTSTR source,
+                          CursorTypeEnum cursor, LockTypeEnum lock, LONG options);
+  HRESULT GetFieldValue(ADOFields* fields, LPCTSTR column, VARIANT* value);
+  HRESULT GetFieldValueAt(ADOFields* fields, LONG position, VARIANT* value);
+  HRESULT SetFieldValue(ADOFields* fields, LPCTSTR column, const VARIANT& value);
+  // The first column of the first row (VT_EMPTY when there is none) and the
+  // number of rows.
+  HRESULT ExecuteScalar(const CeStatement& statement, VARIANT* value, LONG* rowCount = nullptr);
+  HRESULT ExecuteNonQuery(const CeStatement& statement);
+
+  // --- structure (CeSchema.cpp) ---
+  HRESULT CheckDBStructure(ADOConnection* connection);
+  HRESULT MigrateStartDates(ADOConnection* connection);
+  // Copies the rows of one table by column position.
+  HRESULT CopyTable(LPCTSTR table, ADOConnection* source, ADOConnection* target);
+
+  const CeStoreIdentity& Identity() const { return m_identity; }
+
+  // The six next-ID counters, in this order, and their properties.
+  enum Counter { kTodoItemCounter, kPlaceCounter, kNoteCounter, kReminderCounter, kFlagCounter, kColorCodingCounter,
+                 kCounterCount };
+  LONG GetNextID(Counter counter) const { return m_nextIDs[counter]; }
+  LONG GetLegacyColumnCount() const { return m_legacyColumns; }
+
+ protected:
+  explicit CCeDataProvider(const CeStoreIdentity& identity);
+
+  // A sync provider working on another store's connection keeps it here
+  // without a reference of its own.
+  void AttachConnection(ADOConnection* connection) { m_connection = connection; }
+
+  // The last error text from a resource, or the fallback formatted with the
+  // result; from a resource whose %s is the path.
+  void SetErrorText(UINT id, LPCTSTR fallbackFormat, HRESULT hr);
+  void SetErrorTextWithPath(UINT id, LPCTSTR path);
+  bool HasErrorText() const;
+
+  // Opens a new connection straight on the stored path, without provider,
+  // check, dump or counters (the fast reopen).
+  HRESULT OpenDirectly();
+
+  // "%s" of the log lines: the class name followed by the method.
+  std::u16string Name(LPCTSTR method) const;
+
+  static LPCTSTR CounterProperty(Counter counter);
+  LONG m_nextIDs[kCounterCount] = {};
+  LONG m_savedNextIDs[kCounterCount] = {};
+  LONG m_legacyColumns = 0;
+  // Row counts that InitCounters noted while it rebuilt a counter from its
+  // table (progress ranges of the loads).
+  LONG m_notedTodoItems = 0;
+  LONG m_notedPlaces = 0;
+  LONG m_notedFlags = 0;
+
+ private:
+  const CeStoreIdentity& m_identity;
+  ADOConnection* m_connection = nullptr;  // the store's own reference, unless attached
+};
