@@ -75,8 +75,8 @@ constexpr int PROVIDER_TYPE_MSSQL = 3;   // "mssql"
 // bitmap resource; on a high-resolution screen from a second bitmap with
 // pictures twice as wide, where the comment gives two widths.
 enum AppImageList {
-  IMAGELIST_SMALL_CHECKS = 1,  // 8/16: empty, check box, checked box, folder, open folder
-  IMAGELIST_CHECKS = 2,        // 16/32: the same and the recurring check box
+  IMAGELIST_SMALL_CHECKS = 1,  // 8/16: empty, check box, checked box, folder, open folder, recurring box
+  IMAGELIST_CHECKS = 2,        // 16/32: the same
   IMAGELIST_LINK = 3,          // 16/32: one link
   IMAGELIST_PROPERTIES = 4,    // 16/32: information, document, alarm clock, link, exclamation
                                // mark, target, weight, calendar, note (the property tabs)

@@ -55,10 +55,10 @@ struct ListCase {
   ListShape high;
 };
 
-// The small check states on a high-resolution screen come from the bitmap of
-// the large list on a normal one, and so hold its sixth picture too.
+// Both check-state lists hold the recurring box as their sixth picture, so it
+// shows at every icon size.
 constexpr ListCase kLists[] = {
-    {IMAGELIST_SMALL_CHECKS, {5, 8, 8}, {6, 16, 16}},  {IMAGELIST_CHECKS, {6, 16, 16}, {6, 32, 32}},
+    {IMAGELIST_SMALL_CHECKS, {6, 8, 8}, {6, 16, 16}},  {IMAGELIST_CHECKS, {6, 16, 16}, {6, 32, 32}},
     {IMAGELIST_LINK, {1, 16, 16}, {1, 32, 32}},        {IMAGELIST_PROPERTIES, {9, 16, 16}, {9, 32, 32}},
     {IMAGELIST_SMALL_SIGNS, {4, 8, 8}, {4, 16, 16}},   {IMAGELIST_SIGNS, {4, 16, 16}, {4, 32, 32}},
     {IMAGELIST_BELLS_8, {2, 8, 8}, {2, 8, 8}},         {IMAGELIST_BELLS_16, {2, 16, 16}, {2, 16, 16}},
@@ -300,9 +300,11 @@ CString ItemText(HMENU menu, int position) {
 TEST_F(AppContextImagesTest, OutlineMenuHoldsTheMoreMenuAndTheRowMenu) {
   HMENU menu = LoadMenu(nullptr, 144);
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  ASSERT_EQ(GetMenuItemCount(menu), 8);
   EXPECT_EQ(ItemText(menu, 0), CString(u"<Outline - More>"));
   EXPECT_EQ(ItemText(menu, 1), CString(u"<Outline - Tree>"));
+  EXPECT_EQ(ItemText(menu, 6), CString(u"<CEdit>"));
+  EXPECT_EQ(ItemText(menu, 7), CString(u"<Drop>"));
 
   HMENU more = GetSubMenu(menu, 0);
   EXPECT_EQ(GetMenuItemCount(more), 15);
