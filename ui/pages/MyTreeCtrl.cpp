@@ -205,6 +205,7 @@ void CMyTreeCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 void CMyTreeCtrl::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (nChar == VK_RETURN) {
     m_bEnterDown = FALSE;
+    m_bEmulation = FALSE;  // the held press is over
     if (m_nLongPressTimer) {  // a short press
       StopLongPress();
       CRect text(0, 0, 0, 0);

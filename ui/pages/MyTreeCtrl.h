@@ -98,8 +98,8 @@ class CMyTreeCtrl : public CTreeCtrl {
   void SetDropMenuEnabled(BOOL enabled) { m_bDropMenuEnabled = enabled; }
   // The drop menu while enabled, else null (owned here).
   HMENU GetDropMenu() const { return m_bDropMenuEnabled ? m_hDropMenu : nullptr; }
-  // TRUE from the moment a long press of Enter sent its tap until the next
-  // key or real tap.
+  // TRUE from the moment a long press of Enter sent its tap until Enter is
+  // let go (or another key or a real tap comes).
   BOOL IsEmulatingTap() const { return m_bEmulation; }
   BOOL IsDragging() const { return m_bDragging; }
 
