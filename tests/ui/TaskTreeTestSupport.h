@@ -88,7 +88,14 @@ class CTaskTreeHost : public CWnd, public CTodoItemPainter {
  protected:
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
     if (CWnd::OnNotify(wParam, lParam, pResult)) return TRUE;
-    return OnTreeNotify(reinterpret_cast<NMHDR*>(lParam), pResult);
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (OnTreeNotify(header, pResult)) return TRUE;
+    if (header->code == TVN_BEGINLABELEDIT) {  // as the outline page does
+      PrepareLabelEdit(m_tree.GetEditControl());
+      *pResult = 0;
+      return TRUE;
+    }
+    return FALSE;
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
