@@ -134,6 +134,11 @@ BOOL CCeDataProvider::IsOpen() {
 HRESULT CCeDataProvider::Close() {
   ClearLastErrorText();
   if (!IsOpen()) return S_OK;
+  // As with every store, closing keeps what a transaction still open changed.
+  if (m_inTransaction) {
+    m_inTransaction = false;
+    m_connection->CommitTrans();
+  }
   return m_connection->Close();
 }
 

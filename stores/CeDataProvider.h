@@ -29,9 +29,13 @@
 
 #include "platform/data/AdoObjects.h"
 #include "storage/DataProvider.h"
+#include "stores/CeRow.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+class CDataItem;
 
 // What tells the two stores apart.
 struct CeStoreIdentity {
@@ -102,7 +106,7 @@ class CCeDataProvider : public virtual CDataProvider {
   HRESULT GetInetSyncList(CInetSyncItems* items) override;
   HRESULT SaveInetSyncItem(CInetSyncItem* item) override;
 
-  // --- records (pending) ---
+  // --- records (CeTodoLoad.cpp, CeTodoSave.cpp, CeRecords.cpp) ---
   HRESULT BeginTransaction() override;
   HRESULT RollbackTransaction() override;
   HRESULT CommitTransaction() override;
@@ -164,6 +168,9 @@ class CCeDataProvider : public virtual CDataProvider {
   // Copies the rows of one table by column position.
   HRESULT CopyTable(LPCTSTR table, ADOConnection* source, ADOConnection* target);
 
+  // Walks a recordset: `each` for every row until the end or a failure.
+  HRESULT ForEachRow(ADORecordset* recordset, CeRow& row, const std::function<HRESULT()>& each);
+
   const CeStoreIdentity& Identity() const { return m_identity; }
 
   // The six next-ID counters, in this order, and their properties.
@@ -174,6 +181,51 @@ class CCeDataProvider : public virtual CDataProvider {
 
  protected:
   explicit CCeDataProvider(const CeStoreIdentity& identity);
+
+  // The save of a record kept in one row per ID (the keyed save) or in
+  // several rows of one ID numbered by SequenceNo (the chunked save). The
+  // select text ends where "< 0" (a new record) or "= <ID>" follows.
+  struct KeyedSave {
+    LPCTSTR select;
+    Counter counter;
+    std::function<HRESULT(CeRow&)> write;
+    std::function<HRESULT()> remove;
+    UINT errorID;
+    LPCTSTR fallback;
+  };
+  HRESULT SaveKeyed(CDataItem* record, const KeyedSave& save);
+  struct ChunkedSave {
+    LPCTSTR select;
+    Counter counter;
+    size_t length;        // units or bytes of the record's data
+    size_t piece;         // at most this many per row
+    size_t minimumRows;   // rows written even for no data (0 or 1)
+    std::function<HRESULT(CeRow&, size_t first, LONG sequence)> write;
+    std::function<HRESULT()> remove;
+    UINT errorID;
+    LPCTSTR fallback;
+  };
+  HRESULT SaveChunked(CDataItem* record, const ChunkedSave& save);
+
+  // Hands out the counter's value and advances it; never an ID below 1
+  // (E_UNEXPECTED when the counters could not be loaded).
+  HRESULT TakeNextID(Counter counter, LONG* id);
+  // The counter's property: the highest ID handed out.
+  void WriteCounterProperty(Counter counter);
+  // Raises a counter so that it stays above an ID that was seen.
+  void RaiseCounter(Counter counter, LONG seenID) {
+    if (seenID >= m_nextIDs[counter]) m_nextIDs[counter] = seenID + 1;
+  }
+  // Runs `work` as one change: inside a transaction of its own when none is open.
+  HRESULT RunAtomically(const std::function<HRESULT()>& work);
+  // The context links, reminder, colour coding and predecessor links of one item.
+  HRESULT LoadTodoItemRows(CTodoItem* item, BOOL bPlaces, BOOL bReminder, BOOL bPredecessors, BOOL bColorCoding);
+  // The deletion cascade of a to-do item and its subtree.
+  HRESULT DeleteTodoItemRows(CTodoItem* item, BOOL bWriteDeletedItem);
+  // The new rows of one sibling group and then of their children.
+  struct InsertRecordsets;
+  HRESULT InsertItemRows(CTodoItem* item, InsertRecordsets& sets);
+  HRESULT InsertChildTodoItems(CTodoItem* item, InsertRecordsets& sets);
 
   // A sync provider working on another store's connection keeps it here
   // without a reference of its own.
@@ -201,6 +253,7 @@ class CCeDataProvider : public virtual CDataProvider {
   LONG m_notedTodoItems = 0;
   LONG m_notedPlaces = 0;
   LONG m_notedFlags = 0;
+  bool m_inTransaction = false;
 
  private:
   const CeStoreIdentity& m_identity;

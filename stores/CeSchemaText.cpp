@@ -1,5 +1,7 @@
 #include "stores/CeSchemaText.h"
 
+#include "stores/CeTodoColumns.h"
+
 namespace CeSchemaText {
 namespace {
 
@@ -15,17 +17,8 @@ const char16_t* const kStatements[kStatementCount] = {
     u"Latitude FLOAT, Longitude FLOAT, Radius INTEGER)",
     // 4
     u"create table PlaceRelations (PlaceID INTEGER, ParentPlaceID INTEGER)",
-    // 5
-    u"create table TodoItems (TodoItemID INTEGER, ParentItemID INTEGER, ItemIndex INTEGER, Caption VARCHAR(255), "
-    u"IsComplete Bit, Importance INTEGER, Urgency INTEGER, HideInToDo Bit, HideInToDoThisTask Bit, GoalFor INTEGER, "
-    u"ScheduleType INTEGER, CompletionDateTime Datetime, DueDateTime Datetime, LeadTime Float, EstimateMin Float, "
-    u"EstimateMax Float, RecType INTEGER, RecStartDate Datetime, RecEndDate Datetime, RecOccurrences INTEGER, "
-    u"RecInterval INTEGER, RecInstance INTEGER, RecDOWMask INTEGER, RecDayOfMonth INTEGER, RecMonthOfYear INTEGER, "
-    u"RecUseCompletionDate Bit, RecUncompleteSubtasks Bit, RecGeneratedCount INTEGER, CompleteInOrder Bit, "
-    u"Effort INTEGER, Satisfaction INTEGER, IsProject Bit, ProjectStatus INTEGER, NoteID INTEGER, "
-    u"CreatedDate Datetime, LastModified Datetime, IsExpanded Bit, RecUncomplIfCompl Bit, RecHourDelta Float, "
-    u"RecDNCCCopy Bit, RecRecurWSC INTEGER, UID Varchar(38), Ver INTEGER, VerHi INTEGER, DependOper INTEGER, "
-    u"StartDateTime Datetime, FlagID INTEGER, Starred Bit, StarToggleDateTime Datetime)",
+    // 5: the TodoItems table, made from its column list (stores/CeTodoColumns.h)
+    nullptr,
     // 6
     u"create table TodoItemPlaces (TodoItemID INTEGER, PlaceID INTEGER)",
     // 7
@@ -79,7 +72,8 @@ const char16_t* const kStatements[kStatementCount] = {
 }  // namespace
 
 std::u16string Statement(int index) {
-  return index >= 0 && index < kStatementCount ? kStatements[index] : u"";
+  if (index < 0 || index >= kStatementCount) return u"";
+  return kStatements[index] != nullptr ? kStatements[index] : CeTodoItemsCreateStatement();
 }
 
 }  // namespace CeSchemaText

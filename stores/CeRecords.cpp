@@ -1,0 +1,585 @@
+// CCeDataProvider: contexts and their relations, notes, reminders, colour
+// codings, flags and view indexes, with the two save routines they share
+// with the to-do items (the keyed save and the chunked save).
+#include "model/BookmarkList.h"
+#include "model/ColorCodingItem.h"
+#include "model/FlagItems.h"
+#include "model/IntList.h"
+#include "model/NoteItem.h"
+#include "model/PlaceItems.h"
+#include "model/PlaceRelationItem.h"
+#include "model/ReminderItem.h"
+#include "model/TodoViewIndexItems.h"
+#include "platform/base/Bstr.h"
+#include "stores/CeDataProvider.h"
+#include "stores/CeRows.h"
+#include "stores/CeStrings.h"
+#include "stores/CeValues.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Update without a current record (after the last row was deleted, or with
+// none added) counts as saved.
+HRESULT UpdateOrNothing(ADORecordset* recordset) {
+  HRESULT hr = recordset->Update();
+  return HRESULT_CODE(hr) == (ADO_E_NOCURRENTRECORD & 0xFFFF) && FAILED(hr) ? S_OK : hr;
+}
+
+CeStatement KeyedSelect(LPCTSTR select, const CDataItem* record) {
+  CeStatement statement(select);
+  if (record->IsNew()) {
+    statement << u"< 0";
+  } else {
+    statement << u"= " << record->GetID();
+  }
+  return statement;
+}
+
+}  // namespace
+
+// --- shared routines ---
+
+HRESULT CCeDataProvider::TakeNextID(Counter counter, LONG* id) {
+  if (m_nextIDs[counter] < 1) return E_UNEXPECTED;
+  *id = m_nextIDs[counter]++;
+  return S_OK;
+}
+
+void CCeDataProvider::WriteCounterProperty(Counter counter) {
+  CeStatement text;
+  text << static_cast<LONG>(m_nextIDs[counter] - 1);
+  SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
+}
+
+HRESULT CCeDataProvider::RunAtomically(const std::function<HRESULT()>& work) {
+  if (m_inTransaction || Connection() == nullptr) return work();
+  LONG level = 0;
+  HRESULT hr = Connection()->BeginTrans(&level);
+  if (FAILED(hr)) return hr;
+  hr = work();
+  if (SUCCEEDED(hr)) {
+    HRESULT committed = Connection()->CommitTrans();
+    if (SUCCEEDED(committed)) return hr;
+    hr = committed;
+  }
+  Connection()->RollbackTrans();
+  return hr;
+}
+
+HRESULT CCeDataProvider::ForEachRow(ADORecordset* recordset, CeRow& row, const std::function<HRESULT()>& each) {
+  HRESULT hr = row.Attach(recordset);
+  VARIANT_BOOL eof = VARIANT_FALSE;
+  while (SUCCEEDED(hr) && SUCCEEDED(hr = recordset->get_EOF(&eof)) && eof == VARIANT_FALSE) {
+    hr = each();
+    if (SUCCEEDED(hr)) hr = recordset->MoveNext();
+  }
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveKeyed(CDataItem* record, const KeyedSave& save) {
+  ClearLastErrorText();
+  HRESULT hr = S_OK;
+  if (record->IsDeleted()) {
+    hr = save.remove();
+  } else {
+    AdoPtr<ADORecordset> recordset;
+    hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
+    LONG rows = 0;
+    if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
+    if (SUCCEEDED(hr)) {
+      LONG id = record->GetID();
+      bool add = false;
+      bool tookID = false;
+      if (id > 0 && rows != 0) {
+        // The row is there: rewritten in place.
+      } else if (id > 0 && id < m_nextIDs[save.counter]) {
+        add = true;  // a row that went missing comes back under its ID
+      } else {
+        LONG newID = 0;
+        hr = TakeNextID(save.counter, &newID);
+        if (SUCCEEDED(hr)) {
+          tookID = true;
+          record->SetID(newID);
+          add = rows == 0;  // else the first stray row with a negative ID is reused
+        }
+      }
+      CeRow row;
+      if (SUCCEEDED(hr) && add) hr = recordset->AddNew();
+      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+      if (SUCCEEDED(hr)) hr = save.write(row);
+      if (SUCCEEDED(hr)) hr = recordset->Update();
+      if (FAILED(hr)) {
+        record->SetID(id);
+        if (tookID) --m_nextIDs[save.counter];
+      } else if (tookID) {
+        WriteCounterProperty(save.counter);
+      }
+      recordset->Close();
+    }
+  }
+  if (FAILED(hr)) SetErrorText(save.errorID, save.fallback, hr);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveChunked(CDataItem* record, const ChunkedSave& save) {
+  ClearLastErrorText();
+  HRESULT hr = S_OK;
+  if (record->IsDeleted()) {
+    hr = save.remove();
+  } else {
+    AdoPtr<ADORecordset> recordset;
+    hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
+    LONG rows = 0;
+    if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
+    if (SUCCEEDED(hr)) {
+      LONG id = record->GetID();
+      bool tookID = false;
+      if (!(id > 0 && (rows != 0 || id < m_nextIDs[save.counter]))) {
+        LONG newID = 0;
+        hr = TakeNextID(save.counter, &newID);
+        if (SUCCEEDED(hr)) {
+          tookID = true;
+          record->SetID(newID);
+        }
+      }
+      // The existing rows take the pieces in their order, further pieces get
+      // rows of their own, and rows left over are deleted.
+      CeRow row;
+      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+      size_t position = 0;
+      LONG sequence = 0;
+      while (SUCCEEDED(hr) && (position < save.length || static_cast<size_t>(sequence) < save.minimumRows)) {
+        if (sequence >= rows) hr = recordset->AddNew();
+        if (SUCCEEDED(hr)) hr = save.write(row, position, sequence);
+        ++sequence;
+        position += save.piece;
+        if (SUCCEEDED(hr) && sequence < rows) hr = recordset->MoveNext();
+      }
+      while (SUCCEEDED(hr) && sequence < rows) {
+        hr = recordset->Delete(adAffectCurrent);
+        if (SUCCEEDED(hr)) hr = recordset->MoveNext();
+        ++sequence;
+      }
+      if (SUCCEEDED(hr)) hr = UpdateOrNothing(recordset.get());
+      if (FAILED(hr)) {
+        record->SetID(id);
+        if (tookID) --m_nextIDs[save.counter];
+      } else if (tookID) {
+        WriteCounterProperty(save.counter);
+      }
+      recordset->Close();
+    }
+  }
+  if (FAILED(hr)) SetErrorText(save.errorID, save.fallback, hr);
+  return hr;
+}
+
+// --- contexts and relations ---
+
+HRESULT CCeDataProvider::GetPlaceList(CPlaceItems* places) {
+  PostProgressText(CeStrings::kLoadingContexts);
+  PostProgressPos(0);
+  PostProgressRange(0, m_notedPlaces);
+  ClearLastErrorText();
+  places->RemoveAll();
+  AdoPtr<ADORecordset> recordset;
+  CeRow row;
+  LONG read = 0;
+  HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), CeStatement(u"select * from Places"));
+  if (SUCCEEDED(hr)) {
+    hr = ForEachRow(recordset.get(), row, [&] {
+      auto place = std::make_unique<CPlaceItem>();
+      HRESULT read_hr = CeRows::ReadPlaceRow(row, place.get());
+      if (FAILED(read_hr)) return read_hr;
+      RaiseCounter(kPlaceCounter, place->GetID());
+      RaiseCounter(kNoteCounter, place->GetNoteID());
+      places->Add(place.release());
+      PostProgressPos(++read);
+      return S_OK;
+    });
+    recordset->Close();
+  }
+  // Each context's relations: the rows in which it is the including one.
+  for (int i = 0; SUCCEEDED(hr) && i < places->GetCount(); ++i) {
+    CPlaceItem* place = places->GetAt(i);
+    CeStatement query(u"select * from PlaceRelations where ParentPlaceID = ");
+    query << place->GetID();
+    hr = OpenReadOnlyRecordset(recordset, Connection(), query);
+    if (FAILED(hr)) break;
+    hr = ForEachRow(recordset.get(), row, [&] {
+      auto relation = std::make_unique<CPlaceRelationItem>();
+      HRESULT read_hr = CeRows::ReadPlaceRelationRow(row, relation.get());
+      if (SUCCEEDED(read_hr)) place->AddRelation(relation.release());
+      return read_hr;
+    });
+    recordset->Close();
+  }
+  if (FAILED(hr)) SetErrorText(CeStrings::kPlaceListError, u"Error while loading places, hr = 0x%.8x", hr);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SavePlace(CPlaceItem* place) {
+  return SaveKeyed(place, {u"select * from Places where PlaceID ", kPlaceCounter,
+                           [place](CeRow& row) { return CeRows::WritePlaceRow(row, place); },
+                           [this, place] {
+                             // Relations on both sides, assignments, the note, the row.
+                             return RunAtomically([this, place] {
+                               LONG id = place->GetID();
+                               CeStatement relations(u"delete from PlaceRelations where PlaceID = ");
+                               relations << id << u" or ParentPlaceID = " << id;
+                               HRESULT hr = ExecuteNonQuery(relations);
+                               if (SUCCEEDED(hr)) {
+                                 hr = ExecuteNonQuery(CeStatement(u"delete from TodoItemPlaces where PlaceID = ") << id);
+                               }
+                               if (SUCCEEDED(hr) && place->GetNoteID() > 0) {
+                                 hr = ExecuteNonQuery(CeStatement(u"delete from Notes where NoteID = ")
+                                                      << place->GetNoteID());
+                               }
+                               if (SUCCEEDED(hr)) hr = ExecuteNonQuery(CeStatement(u"delete from Places where PlaceID = ") << id);
+                               return hr;
+                             });
+                           },
+                           CeStrings::kSavePlaceError, u"Error saving the place, hr = 0x%.8x"});
+}
+
+HRESULT CCeDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
+  ClearLastErrorText();
+  HRESULT hr = S_OK;
+  if (relation->IsDeleted()) {
+    CeStatement statement(u"delete from PlaceRelations where PlaceID = ");
+    statement << relation->GetPlaceID() << u" and ParentPlaceID = " << relation->GetParentPlaceID();
+    hr = ExecuteNonQuery(statement);
+  } else {
+    CeStatement query(u"select * from PlaceRelations where PlaceID = ");
+    query << relation->GetPlaceID() << u" AND ParentPlaceID = " << relation->GetParentPlaceID();
+    AdoPtr<ADORecordset> recordset;
+    hr = OpenRecordset(recordset, Connection(), query);
+    if (SUCCEEDED(hr)) {
+      LONG rows = 0;
+      CeRow row;
+      hr = recordset->get_RecordCount(&rows);
+      if (SUCCEEDED(hr) && rows == 0) hr = recordset->AddNew();
+      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+      if (SUCCEEDED(hr)) hr = CeRows::WritePlaceRelationRow(row, relation);
+      if (SUCCEEDED(hr)) hr = recordset->Update();
+      recordset->Close();
+    }
+  }
+  if (FAILED(hr)) SetErrorText(CeStrings::kSavePlaceRelationError, u"Error saving the place relation, hr = 0x%.8x", hr);
+  return hr;
+}
+
+// --- notes ---
+
+HRESULT CCeDataProvider::GetNote(LONG noteID, CNoteItem* note) {
+  ClearLastErrorText();
+  CeStatement query(u"select * from Notes where NoteID = ");
+  query << noteID << u" order by SequenceNo";
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), query);
+  if (SUCCEEDED(hr)) {
+    LONG rows = 0;
+    hr = recordset->get_RecordCount(&rows);
+    if (SUCCEEDED(hr) && rows < 1) {
+      hr = S_FALSE;
+    } else if (SUCCEEDED(hr)) {
+      std::u16string text;
+      CeRow row;
+      hr = ForEachRow(recordset.get(), row, [&] {
+        CNoteItem piece;
+        HRESULT read_hr = CeRows::ReadNoteRow(row, &piece);
+        if (SUCCEEDED(read_hr)) text += piece.GetNote().GetString();
+        return read_hr;
+      });
+      if (SUCCEEDED(hr)) {
+        note->SetID(noteID);
+        note->SetNote(text.c_str());
+      }
+    }
+    recordset->Close();
+  }
+  if (FAILED(hr)) SetErrorText(CeStrings::kReadNoteError, u"Error reading the note, hr = 0x%.8x", hr);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveNote(CNoteItem* note) {
+  return SaveChunked(note, {u"select * from Notes where NoteID ", kNoteCounter,
+                            static_cast<size_t>(note->GetNote().GetLength()), CeRows::kNotePiece, 0,
+                            [note](CeRow& row, size_t first, LONG sequence) {
+                              return CeRows::WriteNoteRow(row, note, first, sequence);
+                            },
+                            [this, note] {
+                              return ExecuteNonQuery(CeStatement(u"delete from Notes where NoteID = ") << note->GetID());
+                            },
+                            CeStrings::kSaveNoteError, u"Error saving the note, hr = 0x%.8x"});
+}
+
+HRESULT CCeDataProvider::InsertNote(CNoteItemList* notes) {
+  ClearLastErrorText();
+  PostProgressRange(0, static_cast<LONG>(notes->size()));
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenRecordset(recordset, Connection(), CeStatement(u"select * from Notes where NoteID < 0"));
+  LONG remembered = m_nextIDs[kNoteCounter];
+  CeRow row;
+  if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+  LONG pending = 0;
+  LONG done = 0;
+  for (auto it = notes->begin(); SUCCEEDED(hr) && it != notes->end(); ++it) {
+    CNoteItem* note = *it;
+    LONG id = 0;
+    hr = TakeNextID(kNoteCounter, &id);
+    if (FAILED(hr)) break;
+    note->SetID(id);
+    size_t length = static_cast<size_t>(note->GetNote().GetLength());
+    LONG sequence = 0;
+    for (size_t first = 0; SUCCEEDED(hr) && first < length; first += CeRows::kNotePiece) {
+      hr = recordset->AddNew();
+      if (SUCCEEDED(hr)) hr = CeRows::WriteNoteRow(row, note, first, sequence++);
+      ++pending;
+    }
+    // At most about a hundred rows are pending at once.
+    if (SUCCEEDED(hr) && pending > 99) {
+      hr = UpdateOrNothing(recordset.get());
+      if (SUCCEEDED(hr)) hr = recordset->Requery(0);
+      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+      pending = 0;
+    }
+    if (FAILED(hr)) {
+      note->SetID(-1);
+      --m_nextIDs[kNoteCounter];
+    }
+    PostProgressPos(++done);
+  }
+  if (SUCCEEDED(hr) && pending > 0) hr = UpdateOrNothing(recordset.get());
+  if (m_nextIDs[kNoteCounter] != remembered) WriteCounterProperty(kNoteCounter);
+  if (recordset) {
+    LONG state = adStateClosed;
+    if (SUCCEEDED(recordset->get_State(&state)) && state == adStateOpen) recordset->Close();
+  }
+  if (FAILED(hr)) SetErrorText(CeStrings::kSaveNoteError, u"Error saving the note, hr = 0x%.8x", hr);
+  return hr;
+}
+
+// --- reminders and colour codings ---
+
+namespace {
+
+// One row by its ID into a record; S_FALSE when there is none.
+template <class Record>
+HRESULT ReadOne(CCeDataProvider& store, const CeStatement& query, Record* record,
+                HRESULT (*read)(CeRow&, Record*)) {
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = store.OpenReadOnlyRecordset(recordset, store.Connection(), query);
+  if (FAILED(hr)) return hr;
+  LONG rows = 0;
+  hr = recordset->get_RecordCount(&rows);
+  if (SUCCEEDED(hr) && rows < 1) {
+    hr = S_FALSE;
+  } else if (SUCCEEDED(hr)) {
+    CeRow row;
+    hr = row.Attach(recordset.get());
+    if (SUCCEEDED(hr)) hr = read(row, record);
+  }
+  recordset->Close();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CCeDataProvider::GetReminder(LONG reminderID, CReminderItem* reminder) {
+  ClearLastErrorText();
+  HRESULT hr = ReadOne(*this, CeStatement(u"select * from Reminders where ReminderID = ") << reminderID, reminder,
+                       &CeRows::ReadReminderRow);
+  if (FAILED(hr)) SetErrorText(CeStrings::kReadReminderError, u"Error reading the reminder, hr = 0x%.8x", hr);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveReminder(CReminderItem* reminder) {
+  return SaveKeyed(reminder, {u"select * from Reminders where ReminderID ", kReminderCounter,
+                              [reminder](CeRow& row) { return CeRows::WriteReminderRow(row, reminder); },
+                              [this, reminder] {
+                                return ExecuteNonQuery(CeStatement(u"delete from Reminders where ReminderID = ")
+                                                       << reminder->GetID());
+                              },
+                              CeStrings::kSaveReminderError, u"Error saving the reminder, hr = 0x%.8x"});
+}
+
+HRESULT CCeDataProvider::GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) {
+  ClearLastErrorText();
+  HRESULT hr = ReadOne(*this, CeStatement(u"select * from ColorCoding where ColorCodingID = ") << colorCodingID,
+                       colorCoding, &CeRows::ReadColorCodingRow);
+  if (FAILED(hr)) SetErrorText(CeStrings::kReadColorCodingError, u"Error reading the color coding, hr = 0x%.8x", hr);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveColorCoding(CColorCodingItem* colorCoding) {
+  return SaveKeyed(colorCoding, {u"select * from ColorCoding where ColorCodingID ", kColorCodingCounter,
+                                 [colorCoding](CeRow& row) { return CeRows::WriteColorCodingRow(row, colorCoding); },
+                                 [this, colorCoding] {
+                                   return ExecuteNonQuery(CeStatement(u"delete from ColorCoding where ColorCodingID = ")
+                                                          << colorCoding->GetID());
+                                 },
+                                 CeStrings::kSaveColorCodingError, u"Error saving the color coding, hr = 0x%.8x"});
+}
+
+// --- flags ---
+
+HRESULT CCeDataProvider::GetFlagList(CFlagItems* flags, BOOL bAllColumns) {
+  PostProgressText(CeStrings::kLoadingFlags);
+  PostProgressPos(0);
+  PostProgressRange(0, m_notedFlags);
+  ClearLastErrorText();
+  flags->RemoveAll();
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenReadOnlyRecordset(
+      recordset, Connection(),
+      CeStatement(bAllColumns ? u"select * from Flags order by FlagID, SequenceNo"
+                              : u"select FlagID, Caption, HideInSelector, [Index], Shortcut, UID, Ver, VerHi from Flags "
+                                u"order by FlagID, SequenceNo"));
+  if (SUCCEEDED(hr)) {
+    // A flag's further rows carry the rest of its icon.
+    auto spare = std::make_unique<CFlagItem>();
+    CFlagItem* current = nullptr;
+    LONG lastID = -1;
+    LONG read = 0;
+    CeRow row;
+    hr = ForEachRow(recordset.get(), row, [&] {
+      spare->Reset();
+      HRESULT read_hr = CeRows::ReadFlagRow(row, spare.get());
+      if (FAILED(read_hr)) return read_hr;
+      RaiseCounter(kFlagCounter, spare->GetID());
+      if (current != nullptr && spare->GetID() == lastID) {
+        if (bAllColumns && spare->GetIconLength() > 0) {
+          std::vector<BYTE> icon(current->GetIcon(), current->GetIcon() + current->GetIconLength());
+          icon.insert(icon.end(), spare->GetIcon(), spare->GetIcon() + spare->GetIconLength());
+          current->SetIcon(icon.data(), static_cast<DWORD>(icon.size()));
+        }
+      } else {
+        current = spare.release();
+        lastID = current->GetID();
+        flags->Add(current);
+        spare = std::make_unique<CFlagItem>();
+      }
+      PostProgressPos(++read);
+      return S_OK;
+    });
+    recordset->Close();
+  }
+  if (FAILED(hr)) SetErrorText(CeStrings::kReadFlagsError, u"Error while loading flags, hr = 0x%.8x", hr);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveFlag(CFlagItem* flag) {
+  return SaveChunked(flag, {u"select * from Flags where FlagID ", kFlagCounter, flag->GetIconLength(),
+                            CeRows::kIconPiece, 1,
+                            [flag](CeRow& row, size_t first, LONG sequence) {
+                              return CeRows::WriteFlagRow(row, flag, first, sequence);
+                            },
+                            [this, flag] {
+                              return ExecuteNonQuery(CeStatement(u"delete from Flags where FlagID = ") << flag->GetID());
+                            },
+                            CeStrings::kSaveFlagError, u"Error saving the flag, hr = 0x%.8x"});
+}
+
+// --- bookmarks: the CE database keeps none ---
+
+HRESULT CCeDataProvider::GetBookmarkList(CBookmarkList*) { return S_OK; }
+HRESULT CCeDataProvider::SaveBookmark(CBookmarkItem*) { return S_OK; }
+
+// --- view indexes ---
+
+HRESULT CCeDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
+  ClearLastErrorText();
+  items->RemoveAll();
+  CeStatement query(u"select * from ViewIndexes where ViewID=");
+  query << viewID << u" order by ItemIndex";
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), query);
+  if (SUCCEEDED(hr)) {
+    CeRow row;
+    hr = ForEachRow(recordset.get(), row, [&] {
+      // A fresh record per row: a NULL column must not keep the row before's value.
+      CTodoViewIndexItem entry;
+      HRESULT read_hr = CeRows::ReadViewIndexRow(row, &entry);
+      if (SUCCEEDED(read_hr)) items->Add(entry);
+      return read_hr;
+    });
+    recordset->Close();
+  }
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveViewIndex(CTodoViewIndexItem* entry) {
+  ClearLastErrorText();
+  HRESULT hr = S_OK;
+  if (entry->IsDeleted()) {
+    CeStatement statement(u"delete from ViewIndexes where ViewID=");
+    statement << entry->GetViewID() << u" and TodoItemID=" << entry->GetTodoItemID();
+    hr = ExecuteNonQuery(statement);
+  } else {
+    CeStatement query(u"select * from ViewIndexes where ViewID=");
+    query << entry->GetViewID() << u" and TodoItemID=" << entry->GetTodoItemID();
+    AdoPtr<ADORecordset> recordset;
+    hr = OpenRecordset(recordset, Connection(), query);
+    if (SUCCEEDED(hr)) {
+      LONG rows = 0;
+      CeRow row;
+      hr = recordset->get_RecordCount(&rows);
+      if (SUCCEEDED(hr) && rows == 0) hr = recordset->AddNew();
+      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+      if (SUCCEEDED(hr)) hr = CeRows::WriteViewIndexRow(row, entry);
+      if (SUCCEEDED(hr)) hr = recordset->Update();
+      recordset->Close();
+    }
+  }
+  if (FAILED(hr)) {
+    SetErrorText(CeStrings::kSaveViewIndexError, u"Error saving the to-do item view index, hr = 0x%.8x", hr);
+  }
+  return hr;
+}
+
+namespace {
+
+// The first column of every row, when it is not NULL and not yet in the list
+// (`seen` holds the same numbers, for looking them up).
+HRESULT GetIDList(CCeDataProvider& store, LPCTSTR query, CIntList* list, std::unordered_set<LONG>* seen) {
+  list->RemoveAll();
+  seen->clear();
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = store.OpenReadOnlyRecordset(recordset, store.Connection(), CeStatement(query));
+  if (FAILED(hr)) return hr;
+  CeRow row;
+  AdoVariant value;
+  hr = row.Attach(recordset.get());
+  VARIANT_BOOL eof = VARIANT_FALSE;
+  while (SUCCEEDED(hr) && SUCCEEDED(hr = recordset->get_EOF(&eof)) && eof == VARIANT_FALSE) {
+    hr = row.Get(LONG{0}, value.Out());
+    LONG id = 0;
+    if (SUCCEEDED(hr) && CeValues::ToLong(value.get(), &id) && seen->insert(id).second) list->Add(id);
+    if (SUCCEEDED(hr)) hr = recordset->MoveNext();
+  }
+  recordset->Close();
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CCeDataProvider::PurgeViewIndexes() {
+  CIntList indexed, existing;
+  std::unordered_set<LONG> indexedSet, existingSet;
+  if (FAILED(GetIDList(*this, u"select TodoItemID from ViewIndexes", &indexed, &indexedSet)) ||
+      FAILED(GetIDList(*this, u"select TodoItemID from TodoItems", &existing, &existingSet))) {
+    return S_OK;
+  }
+  HRESULT hr = S_OK;
+  for (int i = 0; i < indexed.GetCount() && SUCCEEDED(hr); ++i) {
+    LONG id = indexed.GetAt(i);
+    if (existingSet.count(id) > 0) continue;
+    hr = ExecuteNonQuery(CeStatement(u"delete from ViewIndexes where TodoItemID=") << id);
+  }
+  return hr;
+}
