@@ -7,6 +7,7 @@
 #include "platform/gui/host/ScreenHost.h"
 #include "platform/system/Module.h"
 #include "platform/system/Process.h"
+#include "stores/StoreEngines.h"
 
 // The installation defaults built into the program (InstallScript.cpp).
 extern const char kInstallScript[];
@@ -17,6 +18,7 @@ CVorbelApp theApp;
 int main() {
   if (FAILED(platform::host::StartScreen())) return 1;  // the host said why
   CVorbelApp::SetInstallScript(kInstallScript);
+  RegisterStoreEngines();
   const int exitCode = RunApplication(GetModuleHandle(nullptr), nullptr, GetCommandLine(), SW_SHOWNORMAL);
   platform::host::StopScreen();
   platform::ReportExitCode(static_cast<DWORD>(exitCode));
