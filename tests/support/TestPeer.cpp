@@ -1,40 +1,118 @@
 #include "tests/support/TestPeer.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
 
 extern char** environ;
 
 namespace vorbel::test {
+namespace {
 
-pid_t StartTestPeer(const std::string& testName, const std::vector<std::string>& extraEnv) {
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=" + testName;
+// Exit codes of a child that ended before its program ran.
+constexpr int kCannotUseFolder = 125;
+constexpr int kCannotSwitchUser = 126;
+constexpr int kCannotExecute = 127;
+
+std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+std::vector<std::string> ChildEnvironment(const ProcessSpec& spec) {
+  std::vector<std::string> dropped = spec.unsetEnv;
+  for (const std::string& entry : spec.env) dropped.push_back(NameOf(entry));
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (std::find(dropped.begin(), dropped.end(), NameOf(entry)) == dropped.end()) env.push_back(std::move(entry));
+  }
+  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Between fork and exec only async-signal-safe calls: everything is prepared before.
+[[noreturn]] void ExecAsUser(const ProcessSpec& spec, int program, char* const* argv, char* const* envp) {
+  for (auto [ours, theirs] : spec.fds)
+    if (dup2(ours, theirs) < 0) _exit(kCannotExecute);
+  for (auto [file, fd] : {std::pair{&spec.stdoutFile, 1}, std::pair{&spec.stderrFile, 2}}) {
+    if (file->empty()) continue;
+    int opened = open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (opened < 0 || dup2(opened, fd) < 0) _exit(kCannotExecute);
+    close(opened);
+  }
+  if (setgroups(0, nullptr) != 0 || setgid(spec.user) != 0 || setuid(spec.user) != 0) _exit(kCannotSwitchUser);
+  if (!spec.userFolder.empty() && access(spec.userFolder.c_str(), R_OK | W_OK | X_OK) != 0) _exit(kCannotUseFolder);
+  fexecve(program, argv, envp);
+  _exit(kCannotExecute);
+}
+
+}  // namespace
+
+pid_t StartProcess(const ProcessSpec& spec) {
+  if (spec.argv.empty()) return -1;
+  std::vector<std::string> args = spec.argv;
+  std::vector<std::string> env = ChildEnvironment(spec);
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+
+  if (spec.user != kSameUser) {
+    int program = open(args[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (program < 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) ExecAsUser(spec, program, argv.data(), envp.data());
+    close(program);
+    return pid;
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  for (auto [ours, theirs] : spec.fds) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+  if (!spec.stdoutFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!spec.stderrFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, spec.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  const bool onPath = args[0].find('/') == std::string::npos;
+  int rc = onPath ? posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data())
+                  : posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
 
-int WaitTestPeer(pid_t pid) {
+pid_t StartTestPeer(const std::string& testName, const std::vector<std::string>& extraEnv) {
+  ProcessSpec spec;
+  spec.argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + testName};
+  spec.env = extraEnv;
+  return StartProcess(spec);
+}
+
+int WaitProcess(pid_t pid) {
   if (pid <= 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string NotRunReason(int exitCode) {
+  switch (exitCode) {
+    case kCannotUseFolder:
+      return "the other user cannot use the folder it was given";
+    case kCannotSwitchUser:
+      return "could not switch to the other user";
+    case kCannotExecute:
+      return "the program could not be run as the other user";
+    default:
+      return "";
+  }
 }
 
 }  // namespace vorbel::test

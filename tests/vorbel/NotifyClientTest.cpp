@@ -10,5 +10,6 @@ TEST(NotifyClientProcess, Run) {
   if (home == nullptr || dir == nullptr || target == nullptr)
     GTEST_SKIP() << "the client process of the notify window's tests";
   setenv("VORBEL_HOME", home, 1);
-  notify_test::RunClientScript(dir, (HWND)(UINT_PTR)std::strtoull(target, nullptr, 10));
+  notify_test::RunClientScript(dir, (HWND)(UINT_PTR)std::strtoull(target, nullptr, 10),
+                               std::getenv(notify_test::kClientSocketVariable));
 }

@@ -131,10 +131,11 @@ TEST_F(NotifyMalformedTest, AProcessOfAnotherUserIsNotAnswered) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the client as another user";
   AddTask(u"Mine");
   const std::string before = FileTasks();
-  // Even with the folders above the sockets opened to everyone, the other
-  // user gets no answer (the platform keeps the sockets to their user and
-  // checks every peer's user id).
-  std::vector<std::filesystem::path> opened;
+  // Even with the window socket and the folders above it opened to everyone,
+  // and the client writing to the socket itself, the other user gets no
+  // answer: the platform checks every peer's user id.
+  const std::filesystem::path socket = ServerSocket();
+  std::vector<std::filesystem::path> opened = {socket};
   for (auto p = platform::RunDir(); p != vorbel::test::TestRoot().parent_path(); p = p.parent_path())
     opened.push_back(p);
   std::vector<std::filesystem::perms> old;
@@ -144,13 +145,14 @@ TEST_F(NotifyMalformedTest, AProcessOfAnotherUserIsNotAnswered) {
   }
   CTodoItem added;
   added.SetCaption(u"Intruder");
-  std::vector<std::string> replies =
-      RunClient({Request(MSG_FILE_IN_USE, FileBlock(m_path)),
-                 Request(MSG_ADD_TASK, AddTaskBlock(-1, 0, added, nullptr, nullptr)), Sent(WM_IS_DATA_LOADED)},
-                65534);
+  ClientRun run =
+      RunClientAs({Request(MSG_FILE_IN_USE, FileBlock(m_path)),
+                   Request(MSG_ADD_TASK, AddTaskBlock(-1, 0, added, nullptr, nullptr)), Sent(WM_IS_DATA_LOADED)},
+                  65534, socket);
   for (size_t i = 0; i < opened.size(); ++i) std::filesystem::permissions(opened[i], old[i]);
-  ASSERT_EQ(replies.size(), 3u);
-  for (const std::string& reply : replies) EXPECT_EQ(reply.substr(0, 2), "E ") << reply;
+  if (!run.notRun.empty()) GTEST_SKIP() << run.notRun;
+  ASSERT_EQ(run.replies.size(), 3u);
+  for (const std::string& reply : run.replies) EXPECT_EQ(reply.substr(0, 2), "E ") << reply;
   EXPECT_EQ(FileTasks(), before);
   EXPECT_EQ(Tree()->GetCount(), 1);
   EXPECT_TRUE(m_ui.messages.empty());

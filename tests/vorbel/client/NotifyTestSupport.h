@@ -19,6 +19,7 @@
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItems.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
@@ -27,32 +28,32 @@
 #include "platform/gui/Wnd.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/system/Home.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Path.h"
 #include "platform/system/Thread.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace notify_test {
 
@@ -194,10 +195,57 @@ inline Bytes Unhex(const std::string& s) {
 }
 
 constexpr const char* kClientHomeVariable = "VORBEL_NOTIFY_CLIENT_HOME";
+constexpr const char* kClientSocketVariable = "VORBEL_NOTIFY_CLIENT_SOCKET";
+
+// A send or post written straight to the window socket at `socket`, as a
+// process of another user could (its own platform layer would refuse to talk
+// to a peer of another user, so only this way reaches the other side's check).
+inline BOOL SendOverSocket(const std::string& socketPath, HWND target, UINT message, WPARAM wParam, LPARAM lParam,
+                           const Bytes* copyData, ULONG_PTR dwData, bool post, DWORD_PTR* result) {
+  namespace ipc = platform::gui::ipc;
+  ipc::Writer w;
+  w.U64((std::uint64_t)(std::uintptr_t)target);
+  w.U32(message);
+  w.U64(wParam);
+  w.U64((std::uint64_t)lParam);
+  if (!post) {
+    w.U32(30000);
+    w.U8(copyData != nullptr ? 1 : 0);
+    if (copyData != nullptr) {
+      w.U64(dwData);
+      w.U32((std::uint32_t)copyData->size());
+      w.Raw(copyData->data(), copyData->size());
+    }
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::uint32_t status = 0;
+  std::vector<std::uint8_t> reply;
+  bool ok = fd >= 0 && connect(fd, (sockaddr*)&addr, sizeof addr) == 0 &&
+            ipc::WriteFrame(fd, post ? ipc::kPost : ipc::kSend, w.bytes, deadline) &&
+            ipc::ReadFrame(fd, &status, &reply, deadline);
+  if (fd >= 0) close(fd);
+  if (!ok) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (status != 0) {
+    SetLastError(status);
+    return FALSE;
+  }
+  ipc::Reader r(reply.data(), reply.size());
+  std::uint64_t value = 0;
+  if (!post && r.U64(&value)) *result = (DWORD_PTR)value;
+  return TRUE;
+}
 
 // The client's side (runs in the other process): every step in order; one
 // line of result per step: the reply as a signed 32-bit number, or "E <error>".
-inline void RunClientScript(const std::filesystem::path& dir, HWND target) {
+// With `socketPath`, requests go straight to that window socket.
+inline void RunClientScript(const std::filesystem::path& dir, HWND target, const char* socketPath = nullptr) {
   std::ifstream script(dir / "script.txt");
   std::ofstream out(dir / "replies.txt");
   HANDLE mutex = nullptr;
@@ -225,7 +273,12 @@ inline void RunClientScript(const std::filesystem::path& dir, HWND target) {
     if (ownWindow) wParam = (unsigned long long)(UINT_PTR)own;
     DWORD_PTR result = 0;
     BOOL ok = FALSE;
-    if (kind == Step::CopyData) {
+    if (socketPath != nullptr) {
+      Bytes block = Unhex(hex);
+      const bool copyData = kind == Step::CopyData;
+      ok = SendOverSocket(socketPath, target, copyData ? WM_COPYDATA : (UINT)code, (WPARAM)wParam, (LPARAM)lParam,
+                          copyData ? &block : nullptr, (ULONG_PTR)code, kind == Step::Post, &result);
+    } else if (kind == Step::CopyData) {
       Bytes block = Unhex(hex);
       COPYDATASTRUCT cds{(ULONG_PTR)code, (DWORD)block.size(), block.empty() ? nullptr : block.data()};
       ok = SendMessageTimeout(target, WM_COPYDATA, 0, (LPARAM)&cds, SMTO_NORMAL, 30000, &result);
@@ -244,14 +297,27 @@ inline void RunClientScript(const std::filesystem::path& dir, HWND target) {
   if (mutex != nullptr) CloseHandle(mutex);
 }
 
-constexpr uid_t kSameUser = (uid_t)-1;
+// What a client run gave: the replies in order ("E <error>" for a failed
+// send), and when the client never got to run its script, why.
+struct ClientRun {
+  std::vector<std::string> replies;
+  std::string notRun;
+};
+
+// The window socket of this process, where other processes reach the notify window.
+inline std::filesystem::path ServerSocket() {
+  return platform::RunDir() / platform::gui::ipc::SocketName(GetCurrentProcessId());
+}
 
 // The server's side: runs the steps from another process while this thread
-// serves the notify window; the replies in order ("E <error>" for a failed
-// send). `asUser`: the client runs as that user (needs root).
-inline std::vector<std::string> RunClient(const std::vector<Step>& steps, uid_t asUser = kSameUser) {
+// serves the notify window. `asUser`: the client runs as that user (needs
+// root), from a folder of its own beside the test folders, and writes its
+// requests straight to `socket` (ServerSocket(), taken while the run folder
+// was still private).
+inline ClientRun RunClientAs(const std::vector<Step>& steps, uid_t asUser, const std::filesystem::path& socket = {}) {
+  const bool otherUser = asUser != vorbel::test::kSameUser;
   std::filesystem::path dir = vorbel::test::TempDir() / "client";
-  if (asUser != kSameUser) {
+  if (otherUser) {
     std::string pattern = (vorbel::test::TestRoot().parent_path() / "notify-client-XXXXXX").string();
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
@@ -264,39 +330,22 @@ inline std::vector<std::string> RunClient(const std::vector<Step>& steps, uid_t 
       script << (int)s.kind << " " << s.code << " " << Hex(s.block) << " " << s.wParam << " " << s.lParam << " "
              << (s.ownWindow ? 1 : 0) << "\n";
   }
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=NotifyClientProcess.Run";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (asUser == kSameUser || std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
-  env.push_back(std::string(kClientHomeVariable) + "=" + vorbel::test::HomeDir().string());
-  env.push_back("VORBEL_NOTIFY_CLIENT_DIR=" + dir.string());
-  env.push_back("VORBEL_NOTIFY_CLIENT_TARGET=" +
-                std::to_string((unsigned long long)(UINT_PTR)CNotifyWIndow::Get()->GetWindowHandle()));
-  if (asUser != kSameUser) env.push_back("TMPDIR=" + dir.string());
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  if (asUser == kSameUser) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  } else {
-    pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      if (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0) _exit(126);
-      execve(exe.c_str(), argv, envp.data());
-      _exit(127);
-    }
+  vorbel::test::ProcessSpec spec;
+  spec.argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=NotifyClientProcess.Run"};
+  spec.env = {std::string(kClientHomeVariable) + "=" + vorbel::test::HomeDir().string(),
+              "VORBEL_NOTIFY_CLIENT_DIR=" + dir.string(),
+              "VORBEL_NOTIFY_CLIENT_TARGET=" +
+                  std::to_string((unsigned long long)(UINT_PTR)CNotifyWIndow::Get()->GetWindowHandle())};
+  if (otherUser) {
+    spec.env.push_back(std::string(kClientSocketVariable) + "=" + socket.string());
+    spec.env.push_back("TMPDIR=" + dir.string());
+    spec.user = asUser;
+    spec.userFolder = dir;
   }
+  pid_t pid = vorbel::test::StartProcess(spec);
+  EXPECT_GT(pid, 0);
   int status = 0;
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 6000 && pid > 0; ++i) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -315,14 +364,21 @@ inline std::vector<std::string> RunClient(const std::vector<Step>& steps, uid_t 
   }
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-  std::vector<std::string> replies;
+  ClientRun run;
+  if (otherUser && WIFEXITED(status)) run.notRun = vorbel::test::NotRunReason(WEXITSTATUS(status));
   {
     std::ifstream in(dir / "replies.txt");
-    for (std::string line; std::getline(in, line);) replies.push_back(line);
+    for (std::string line; std::getline(in, line);) run.replies.push_back(line);
   }
-  if (asUser != kSameUser) std::filesystem::remove_all(dir);
-  EXPECT_EQ(replies.size(), steps.size());
-  return replies;
+  if (otherUser) std::filesystem::remove_all(dir);
+  if (run.notRun.empty()) {
+    EXPECT_EQ(run.replies.size(), steps.size());
+  }
+  return run;
+}
+
+inline std::vector<std::string> RunClient(const std::vector<Step>& steps) {
+  return RunClientAs(steps, vorbel::test::kSameUser).replies;
 }
 
 // --- the answer files ---
