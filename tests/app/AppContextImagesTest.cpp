@@ -12,6 +12,7 @@
 #include "storage/ScreenMetrics.h"
 
 #include "tests/support/FixedScreen.h"
+#include "tests/support/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -240,11 +241,7 @@ TEST_F(AppContextImagesTest, AllPicturesSideBySide) {
   }
   EXPECT_LT(y, kHeight);
 
-  std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "images.png";
-  EXPECT_EQ(platform::gdi::SaveBitmapAsPng(sheet, out), S_OK);
-  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1')
-    std::filesystem::copy_file(out, std::filesystem::path(APP_FIXTURES_DIR) / "images.png",
-                               std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(vorbel::test::BitmapMatchesPicture(sheet, "app/images.png"));
   SelectObject(dc, old);
   DeleteObject(sheet);
   DeleteDC(dc);

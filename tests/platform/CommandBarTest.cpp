@@ -7,6 +7,7 @@
 #include "platform/shell/ToolTipWindow.h"
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/support/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -145,16 +146,13 @@ TEST_F(CommandBarTest, ButtonsRouteTheirCommandsToTheOwner) {
 
 TEST_F(CommandBarTest, AMenuButtonDropsItsMenuAndTheChosenCommandReachesTheOwner) {
   HWND bar = MakeBar();
-  std::filesystem::path out =
-      std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "commandbar.png";
-  HRESULT written = E_FAIL;
-  DropAndChoose(bar, 1, 1, [&] { written = platform::gdi::OffscreenScreen::WritePng(out); });
+  bool pictured = false;
+  DropAndChoose(bar, 1, 1, [&] {
+    EXPECT_TRUE(ScreenMatchesPicture("platform/commandbar.png"));
+    pictured = true;
+  });
   EXPECT_TRUE(Commanded(kPaste));
-  ASSERT_EQ(written, S_OK);
-  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1') {
-    std::filesystem::copy_file(out, std::filesystem::path(PLATFORM_FIXTURES_DIR) / "commandbar.png",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  EXPECT_TRUE(pictured);
 }
 
 TEST_F(CommandBarTest, TheMenusBehindTheBarAreReachable) {

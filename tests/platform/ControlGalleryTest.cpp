@@ -2,6 +2,7 @@
 // at. The committed picture is tests/fixtures/platform/controls.png; set
 // VORBEL_UPDATE_FIXTURES=1 to rewrite it.
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/support/Picture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,13 +37,7 @@ TEST_F(ControlGalleryTest, EveryControlOnOneWindow) {
   Make(u"BUTTON", u"OK", BS_DEFPUSHBUTTON, 240, 340, 110, 44, 1);
   Make(u"BUTTON", u"Cancel", BS_PUSHBUTTON, 360, 340, 110, 44, 2);
   PumpMessages();
-  std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "controls.png";
-  ASSERT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
-  EXPECT_GT(std::filesystem::file_size(out), 1000u);
-  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1') {
-    std::filesystem::copy_file(out, std::filesystem::path(PLATFORM_FIXTURES_DIR) / "controls.png",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  EXPECT_TRUE(ScreenMatchesPicture("platform/controls.png"));
 }
 
 }  // namespace

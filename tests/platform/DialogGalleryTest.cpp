@@ -20,6 +20,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Locale.h"
 #include "tests/fixtures/platform/dialog_gallery.h"
+#include "tests/support/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -184,16 +185,6 @@ class DialogGalleryTest : public ::testing::Test {
   platform::ScopedTestLocale locale_{LCID_EN_US};
 };
 
-void KeepPicture(const char* name, bool fixture) {
-  std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / name;
-  ASSERT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
-  EXPECT_GT(std::filesystem::file_size(out), 1000u);
-  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); fixture && update && *update == '1') {
-    std::filesystem::copy_file(out, std::filesystem::path(PLATFORM_FIXTURES_DIR) / name,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-}
-
 // What a person does to every control; the dialog's own buttons come after.
 // Input goes to the focus (keys) or the window under the point or holding
 // the capture (taps) of the moment it is sent, so whatever depends on an
@@ -258,7 +249,7 @@ void UseEveryControl(CGalleryDialog& dlg) {
   s.push_back([](CGalleryDialog& d) {
     HWND calendar = reinterpret_cast<HWND>(SendMessage(d.Item(IDC_G_DUE), DTM_GETMONTHCAL, 0, 0));
     ASSERT_NE(nullptr, calendar);
-    KeepPicture("dialog-gallery-calendar.png", true);
+    EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("platform/dialog-gallery-calendar.png"));
     RECT day{};
     ASSERT_TRUE(SendMessage(calendar, platform::controls::kDropCalendarDayRect, 24, reinterpret_cast<LPARAM>(&day)));
     Tap(Center(day, calendar));
@@ -270,7 +261,7 @@ void UseEveryControl(CGalleryDialog& dlg) {
 TEST_F(DialogGalleryTest, OkDeliversWhatTheUserDidToEveryControl) {
   CGalleryDialog dlg;
   UseEveryControl(dlg);
-  dlg.m_steps.push_back([](CGalleryDialog&) { KeepPicture("dialog-gallery.png", true); });
+  dlg.m_steps.push_back([](CGalleryDialog&) { EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("platform/dialog-gallery.png")); });
   dlg.m_steps.push_back([](CGalleryDialog& d) { Tap(ScreenPoint(d.Item(IDOK))); });
   ASSERT_EQ(IDOK, dlg.DoModal());
   EXPECT_EQ(CString(u"Buy milk and eggs"), dlg.m_strName);

@@ -7,6 +7,7 @@
 #include "platform/gui/controls/ListViewControl.h"
 #include "platform/gui/gdi/ImageListApi.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/support/Picture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -746,13 +747,7 @@ TEST_F(ListViewTest, PictureOfAReportList) {
   TapAt(l, Middle(ItemRect(l, 2, LVIR_LABEL)));
   PumpMessages();
   EXPECT_GT(CountColor(l, ItemRect(l, 2, LVIR_BOUNDS), GetSysColor(COLOR_HIGHLIGHT)), 100);
-  std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "listview.png";
-  ASSERT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
-  EXPECT_GT(std::filesystem::file_size(out), 1000u);
-  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1') {
-    std::filesystem::copy_file(out, std::filesystem::path(PLATFORM_FIXTURES_DIR) / "listview.png",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  EXPECT_TRUE(ScreenMatchesPicture("platform/listview.png"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "tests/fixtures/platform/framework_menus.h"
 #include "tests/platform/PaintTestSupport.h"
+#include "tests/support/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -332,19 +333,14 @@ TEST_F(MenuTrackTest, AlignmentFlagsPlaceTheMenuAndTheScreenKeepsIt) {
 TEST_F(MenuTrackTest, PictureOfATrackedPopup) {
   page_.m_bFlagged = TRUE;
   page_.m_bCanRename = FALSE;
-  std::filesystem::path out =
-      std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "popup-menu.png";
-  HRESULT written = E_FAIL;
+  bool pictured = false;
   Script({{0, 4}, {1, 1}}, [&](HWND, HMENU, int level) {
-    if (level == 1) written = platform::gdi::OffscreenScreen::WritePng(out);
+    if (level != 1) return;
+    EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("platform/popup-menu.png"));
+    pictured = true;
   });
   EXPECT_EQ(Track(TPM_RETURNCMD, 40, 60), static_cast<UINT>(ID_FW_VIEW_B));
-  ASSERT_EQ(written, S_OK);
-  EXPECT_GT(std::filesystem::file_size(out), 1000u);
-  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1') {
-    std::filesystem::copy_file(out, std::filesystem::path(PLATFORM_FIXTURES_DIR) / "popup-menu.png",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  EXPECT_TRUE(pictured);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -218,16 +219,7 @@ TEST_F(OffscreenScreenTest, DrawsTheSampleWindowAndChecksItsPixels) {
   EXPECT_EQ(shot.At(125, 455), RGB(0, 0, 255));
   EXPECT_EQ(shot.At(300, 600), kBackground);
 
-  auto png = vorbel::test::TempDir() / "sample.png";
-  ASSERT_EQ(OffscreenScreen::WritePng(png), S_OK);
-  std::ifstream in(png, std::ios::binary);
-  char magic[8] = {};
-  in.read(magic, 8);
-  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  // Kept for a person to look at: VORBEL_GDI_SAMPLE=path writes it there.
-  if (const char* keep = std::getenv("VORBEL_GDI_SAMPLE")) {
-    EXPECT_EQ(OffscreenScreen::WritePng(keep), S_OK);
-  }
+  EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("platform/gdi-sample.png"));
   ImageList_Destroy(images);
 }
 

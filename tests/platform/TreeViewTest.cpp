@@ -7,6 +7,7 @@
 #include "platform/gui/controls/TreeCtrl.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/support/Picture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -739,14 +740,8 @@ TEST_F(TreeViewTest, PictureOfATaskTree) {
   SendMessage(t, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(report));
   SetFocus(t);
   PumpMessages();
-  std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") / "treeview.png";
-  ASSERT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
-  EXPECT_GT(std::filesystem::file_size(out), 1000u);
   EXPECT_GT(CountColor(t, LabelRect(t, report), GetSysColor(COLOR_HIGHLIGHT)), 20);
-  if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1') {
-    std::filesystem::copy_file(out, std::filesystem::path(PLATFORM_FIXTURES_DIR) / "treeview.png",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  EXPECT_TRUE(ScreenMatchesPicture("platform/treeview.png"));
 }
 
 }  // namespace

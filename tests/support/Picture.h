@@ -1,0 +1,48 @@
+// Pictures of what a person sees, compared with the committed ones.
+//
+//   EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("ui/progress.png"));
+//   EXPECT_TRUE(vorbel::test::BitmapMatchesPicture(sheet, "app/images.png"));
+//
+// The name is a path under tests/fixtures/. The picture is written to the
+// test's temporary folder and compared with the committed one: the sizes must
+// be equal, and a pixel counts as different only when no pixel within one
+// step of it in the other picture comes within `channel` on every colour, so
+// that antialiased glyph edges falling a pixel apart (font rendering) pass
+// while a moved control or a changed text does not. At most `share` of the
+// pixels may differ.
+//
+// On a mismatch the new picture and a picture of the differences (the
+// differing pixels in red over a faded copy) are kept in failed-pictures/ of
+// the working folder (the test's build folder under ctest); look at them.
+//
+// Changing a picture on purpose: run the test with VORBEL_UPDATE_FIXTURES=1
+// (for example `VORBEL_UPDATE_FIXTURES=1 ctest -R DlgProgressTest`); it writes
+// the new picture over the committed one and passes. Look at it, then commit
+// it, so that the change shows in review. A picture with no committed file
+// yet fails with the same hint.
+#pragma once
+
+#include "platform/gui/gdi/Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vorbel::test {
+
+struct PictureTolerance {
+  int channel = 48;       // of 255, per colour
+  double share = 0.002;  // of all pixels
+};
+
+// The offscreen screen as it looks now (windows with an update region paint first).
+::testing::AssertionResult ScreenMatchesPicture(const std::string& name, PictureTolerance tolerance = {});
+// A bitmap the test drew.
+::testing::AssertionResult BitmapMatchesPicture(HBITMAP bitmap, const std::string& name,
+                                                PictureTolerance tolerance = {});
+// A PNG file already written.
+::testing::AssertionResult PngMatchesPicture(const std::filesystem::path& png, const std::string& name,
+                                             PictureTolerance tolerance = {});
+
+}  // namespace vorbel::test
