@@ -25,6 +25,7 @@
 #include "ui/pages/MyTreeCtrl.h"
 #include "ui/pages/TaskDialogs.h"
 #include "ui/pages/TodoItemPainter.h"
+#include "tests/support/Picture.h"
 
 #include <cstdlib>
 #include <functional>
@@ -296,15 +297,10 @@ class TaskTreeTest : public ControlClassTest {
   // A colour whose green stands out (antialiased green text).
   static bool Greenish(COLORREF c) { return GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40; }
 
-  // Writes the screen as a PNG in the temporary folder and, with
-  // VORBEL_UPDATE_FIXTURES=1, over the committed picture.
+  // Compares the screen with the committed picture tests/fixtures/ui/<name>
+  // (tests/support/Picture.h; VORBEL_UPDATE_FIXTURES=1 rewrites it).
   static void KeepPicture(const std::string& name) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::filesystem::path out = std::filesystem::path(tmp ? tmp : "/tmp") / name;
-    EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
-    if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1')
-      std::filesystem::copy_file(out, std::filesystem::path(UI_FIXTURES_DIR) / name,
-                                 std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("ui/" + name));
   }
 
   CSettingsOnlyProvider provider_;
