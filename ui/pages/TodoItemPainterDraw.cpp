@@ -224,7 +224,7 @@ LRESULT CTodoItemPainter::OnCustomDraw(NMTVCUSTOMDRAW* draw) {
     }
     case CDDS_ITEMPREPAINT: {
       auto entry = reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
-      CTodoItem* task = GetEntryTask(entry);
+      CTodoItem* task = m_pTree->GetItemData(static_cast<DWORD_PTR>(draw->nmcd.lItemlParam));
       if (!task) return CDRF_DODEFAULT;
       RepairStateImage(entry, m_pTree->GetItemState(entry, TVIS_STATEIMAGEMASK), *task);
       if (!(draw->nmcd.uItemState & CDIS_SELECTED)) {
@@ -252,7 +252,7 @@ LRESULT CTodoItemPainter::OnCustomDraw(NMTVCUSTOMDRAW* draw) {
       return CDRF_NOTIFYPOSTPAINT;
     }
     case CDDS_ITEMPOSTPAINT: {
-      CTodoItem* task = GetEntryTask(reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec));
+      CTodoItem* task = m_pTree->GetItemData(static_cast<DWORD_PTR>(draw->nmcd.lItemlParam));
       if (task) DrawDecorations(draw, *task);
       return CDRF_DODEFAULT;
     }

@@ -263,6 +263,7 @@ BOOL TreeViewControl::DeleteItem(HTREEITEM item) {
     NotifyTree(TVN_DELETEITEM, 0, gone, nullptr);
     if (gone == caret_) caret_ = nullptr;
     if (gone == drop_) drop_ = nullptr;
+    if (gone == paintNode_) paintNode_ = nullptr;
     if (gone == pressItem_) {
       pressItem_ = nullptr;
       tracking_ = false;

@@ -45,6 +45,7 @@ class TreeViewControl : public Control {
     RECT state{};       // empty when the item shows no state image
     RECT icon{};        // empty without a normal image list
     RECT label{};       // text plus its margins
+    std::u16string text;  // the label's text as the item gives it
     bool button = false;
   };
 
@@ -133,6 +134,11 @@ class TreeViewControl : public Control {
 
   HWND edit_ = nullptr;
   TreeNode* editItem_ = nullptr;
+
+  // The row being painted and its parts: what TVM_GETITEMRECT answers for it
+  // while its custom-draw notifications are out, without laying it out again.
+  TreeNode* paintNode_ = nullptr;
+  RowParts paintParts_;
 };
 
 // Private: destroys a finished label editor after the message that ended it.

@@ -63,6 +63,7 @@ void TreeViewControl::SetTop(int top) {
   if (clamped == top_) return;
   if (edit_) EndEdit(false);  // the editor would float over another row
   top_ = clamped;
+  paintNode_ = nullptr;  // its rows moved
   Refresh();
 }
 
@@ -127,7 +128,8 @@ TreeViewControl::RowParts TreeViewControl::Layout(HDC dc, TreeNode* node, int ro
     x += s.cx + kImageGap;
   }
   HGDIOBJ old = SelectObject(dc, ItemFont(node));
-  SIZE text = TextSize(dc, DisplayText(node));
+  p.text = DisplayText(node);
+  SIZE text = TextSize(dc, p.text);
   SelectObject(dc, old);
   p.label = {x, top, x + text.cx + 2 * kLabelMargin, top + h};
   return p;
@@ -177,7 +179,7 @@ TVHITTESTINFO TreeViewControl::HitTest(POINT pt) {
 BOOL TreeViewControl::ItemRect(TreeNode* node, bool textOnly, RECT* out) {
   int row = items_.RowOf(node);
   if (row < 0) return FALSE;
-  RowParts p = LayoutOnScreen(node, row);
+  RowParts p = node == paintNode_ ? paintParts_ : LayoutOnScreen(node, row);
   *out = textOnly ? p.label : p.row;
   return TRUE;
 }
@@ -246,8 +248,9 @@ void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint
     if (!items_.Find(node->Handle())) return;
     if (!font) font = ItemFont(node);
   }
+  RowParts p{};
   if (!(item & CDRF_SKIPDEFAULT)) {
-    RowParts p = Layout(dc, node, row);
+    p = Layout(dc, node, row);
     PaintLines(dc, node, p);
     if (!IsEmpty(p.state)) {
       ImageList_Draw(StateList(), node->StateImage(), dc, p.state.left, p.state.top, ILD_TRANSPARENT);
@@ -257,7 +260,7 @@ void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint
       if (image >= 0) ImageList_Draw(normal_, image, dc, p.icon.left, p.icon.top, ILD_TRANSPARENT);
     }
     HGDIOBJ before = SelectObject(dc, font);
-    std::u16string label = DisplayText(node);
+    const std::u16string& label = p.text;
     RECT labelRc = p.label;
     if (font != ItemFont(node)) labelRc.right = labelRc.left + TextSize(dc, label).cx + 2 * kLabelMargin;
     if (back != plainBack || backIndex >= 0) {
@@ -274,7 +277,14 @@ void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint
     if (node == caret_ && Focused()) DrawFocusRect(dc, &labelRc);
     widest_ = std::max<int>(widest_, labelRc.right + scrollX_);
   }
-  if (item & CDRF_NOTIFYPOSTPAINT) CustomDraw(CDDS_ITEMPOSTPAINT, dc, rowRc, node, &text, &back);
+  if (item & CDRF_NOTIFYPOSTPAINT) {
+    if (!(item & CDRF_SKIPDEFAULT)) {
+      paintNode_ = node;
+      paintParts_ = p;
+    }
+    CustomDraw(CDDS_ITEMPOSTPAINT, dc, rowRc, node, &text, &back);
+    paintNode_ = nullptr;
+  }
 }
 
 void TreeViewControl::PaintLines(HDC dc, TreeNode* node, const RowParts& p) {
