@@ -40,6 +40,7 @@ class CDataItem;
 // What tells the two stores apart.
 struct CeStoreIdentity {
   LPCTSTR className;          // "CADOCE31DataProvider": the log lines' prefix
+  LPCTSTR syncClassName;      // the same for its sync provider
   LPCTSTR providerName;       // "cdb31" or "cdb30"
   const CLSID* connectionClass;
   const CLSID* recordsetClass;

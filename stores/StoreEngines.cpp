@@ -3,6 +3,7 @@
 #include "platform/data/CeVolume.h"
 #include "stores/ADOCE31DataProvider.h"
 #include "stores/CDBDataProvider.h"
+#include "stores/SyncCeDataProvider.h"
 
 #include <new>
 
@@ -11,6 +12,13 @@ namespace {
 template <class Store>
 CDataProvider* MakeStore() {
   return new (std::nothrow) Store();
+}
+
+// A sync provider unopened, or on the connection of an open store of its version.
+template <class Member>
+CSyncDataProvider* MakeSyncProvider(CDataProvider* openStore, BOOL bCheck) {
+  if (openStore == nullptr) return new (std::nothrow) Member();
+  return new (std::nothrow) Member(static_cast<ADOConnection*>(openStore->GetConnection()), bCheck);
 }
 
 // Mounts an existing volume and lets it go again.
@@ -27,4 +35,6 @@ void RegisterStoreEngines() {
   CDataProvider::RegisterStoreConstructor(u"cdb31", &MakeStore<CADOCE31DataProvider>);
   CDataProvider::RegisterStoreConstructor(u"cdb30", &MakeStore<CCDBDataProvider>);
   CDataProvider::RegisterVolumeMounter(&MountVolume);
+  CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE31, &MakeSyncProvider<CSyncADOCE31DataProvider>);
+  CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE30, &MakeSyncProvider<CSyncCDBDataProvider>);
 }

@@ -9,6 +9,7 @@
 #include "platform/system/Path.h"
 #include "stores/ADOCE31DataProvider.h"
 #include "stores/CDBDataProvider.h"
+#include "exchange/SyncDataProvider.h"
 #include "stores/StoreEngines.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
@@ -43,6 +44,8 @@ class ScopedStoreEngines {
     CDataProvider::RegisterStoreConstructor(u"cdb31", nullptr);
     CDataProvider::RegisterStoreConstructor(u"cdb30", nullptr);
     CDataProvider::RegisterVolumeMounter(nullptr);
+    CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE31, nullptr);
+    CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE30, nullptr);
   }
   ScopedStoreEngines(const ScopedStoreEngines&) = delete;
   ScopedStoreEngines& operator=(const ScopedStoreEngines&) = delete;

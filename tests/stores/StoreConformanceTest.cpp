@@ -30,7 +30,7 @@
 #include "storage/SQLiteDataProvider.h"
 #include "stores/ADOCE31DataProvider.h"
 #include "stores/CDBDataProvider.h"
-#include "stores/CeSyncStructure.h"
+#include "tests/stores/CeStoreTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -520,7 +520,11 @@ TEST_P(StoreConformanceTest, PropertiesAndVersionStampsLast) {
 
 TEST_P(StoreConformanceTest, InternetSyncPairings) {
   if (!GetParam().syncTable) {
-    ASSERT_EQ(dynamic_cast<CCeDataProvider*>(m_store.get())->ExecuteNonQuery(CeStatement(CeSyncStructure::CreateStatement())), S_OK);
+    // As internet sync does: a sync provider with its structure check.
+    vorbel::test::ScopedStoreEngines engines;
+    std::unique_ptr<CSyncDataProvider> member(CSyncDataProvider::CreateFromDataProvider(m_store.get(), TRUE));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(Text(member->GetLastErrorText()), "");
   }
   auto item = std::make_unique<CInetSyncItem>();
   item->SetServer(SysAllocString(u"https://sync.example/"));
