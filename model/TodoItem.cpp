@@ -18,9 +18,10 @@ constexpr DWORD kRecordVersion = 7;
 // A date as the record writes it: 0.0 when not set.
 double DateOrZero(const COleDateTime& date) { return CTodoItem::IsDateSet(date) ? date.m_dt : 0.0; }
 
-// A date as the record reads it: set when above 0.0, else cleared.
+// A date as the record reads it: set when it passes the null test (above
+// 100.0), else cleared, so that what is read is written back the same.
 COleDateTime DateFromRecord(double value) {
-  return value > 0.0 ? COleDateTime(value) : CTodoItem::NullDate();
+  return value > 100.0 ? COleDateTime(value) : CTodoItem::NullDate();
 }
 
 DATE Now() { return COleDateTime::GetCurrentTime().m_dt; }
@@ -103,7 +104,9 @@ void CTodoItem::CopyToEx(CTodoItem* target, BOOL children, BOOL places, BOOL pre
   t.RecType = -1;
   if (!IsDueDateTimeEmpty()) target->SetDueDateTime(m_f.DueDateTime);
   target->SetRecType(m_f.RecType);
-  if (!IsStartDateTimeEmpty()) target->SetStartDateTime(m_f.StartDateTime);
+  // Only a start date goes through its setter: a missing one would unschedule
+  // an undated recurring copy, which the next copy would schedule again.
+  if (!IsStartDateTimeNull()) target->SetStartDateTime(m_f.StartDateTime);
   if (m_pReminder) target->SetReminder(static_cast<CReminderItem*>(m_pReminder->Clone()));
   if (m_pColorCoding) target->SetColorCoding(static_cast<CColorCodingItem*>(m_pColorCoding->Clone()));
   if (children) {
@@ -661,6 +664,8 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   r.ReadI32(&m_f.ProjectStatus);
   r.ReadI32(&m_f.NoteID);
   r.ReadI32(&m_f.RecType);
+  // A recurrence type this program does not know reads as no recurrence.
+  const bool unknownRecType = m_f.RecType < -1 || m_f.RecType > 7;
   r.ReadDouble(&f64);
   m_f.RecStartDate = DateFromRecord(f64);
   r.ReadDouble(&f64);
@@ -676,7 +681,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   r.ReadI32(&m_f.RecUncomplIfCompl);
   r.ReadI32(&m_f.RecGeneratedCount);
   r.ReadDouble(&f64);
-  m_f.CreatedDate = f64 > 0.0 ? COleDateTime(f64) : COleDateTime::GetCurrentTime();
+  m_f.CreatedDate = f64 > 100.0 ? COleDateTime(f64) : COleDateTime::GetCurrentTime();
   r.ReadDouble(&f64);
   m_f.LastModified = DateFromRecord(f64);
   r.ReadDouble(&f64);
@@ -720,6 +725,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
     r.ReadDouble(&f64);
     m_f.StarToggleDateTime = DateFromRecord(f64);
   }
+  if (unknownRecType) SetRecType(-1);  // the schedule type then follows the dates
   DWORD present;
   r.ReadU32(&present);
   if (present == 1 && !r.IsFailed()) {

@@ -26,4 +26,13 @@ inline void FixCreatedDate(CDataItem* record) {
     item->SetCreatedDate(COleDateTime(40000.0));
 }
 
+// A to-do item's schedule type is the one field a copy may change: CopyTo
+// derives it from the recurrence type and the dates, whatever a record said.
+// Gives `target` the schedule type of `source` when both are to-do items.
+inline void TakeScheduleType(CDataItem* target, const CDataItem& source) {
+  auto* to = dynamic_cast<CTodoItem*>(target);
+  auto* from = dynamic_cast<const CTodoItem*>(&source);
+  if (to != nullptr && from != nullptr) to->SetScheduleType(from->GetScheduleType());
+}
+
 }  // namespace fuzz

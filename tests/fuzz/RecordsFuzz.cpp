@@ -4,7 +4,8 @@
 // Properties: a read never goes past the end it was given and returns a
 // position inside the bytes; a refused record leaves the object as it was;
 // a record that was read writes GetByteSize() bytes, which read back into a
-// fresh object write the same bytes again; a clone writes the same bytes.
+// fresh object write the same bytes again; a clone writes the same bytes (a
+// to-do item's schedule type aside), and so does a clone of the clone.
 // fuzz-link: core
 #include "model/BookmarkItem.h"
 #include "model/ColorCodingItem.h"
@@ -91,9 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(Read(again.get(), read.bytes.data(), read.bytes.size()) == static_cast<long>(read.bytes.size()));
   FUZZ_CHECK_SAME_BYTES(Write(*again), read.bytes);
 
+  // A clone is the record (but for a to-do item's derived schedule type),
+  // and a clone of the clone is the clone.
   std::unique_ptr<CDataItem> clone(item->Clone());
   FUZZ_CHECK(clone != nullptr);
-  FUZZ_CHECK_SAME_BYTES(Write(*clone), read.bytes);
+  fuzz::TakeScheduleType(again.get(), *clone);
+  FUZZ_CHECK_SAME_BYTES(Write(*clone), Write(*again));
+  std::unique_ptr<CDataItem> cloneOfClone(clone->Clone());
+  FUZZ_CHECK_SAME_BYTES(Write(*cloneOfClone), Write(*clone));
 
   // The same record cut short is refused and changes nothing.
   const size_t cut = used > 0 ? (size_t)(data[0] / std::size(kRecords)) % (size_t)used : 0;

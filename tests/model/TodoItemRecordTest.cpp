@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using model_test::LoadFixture;
@@ -200,6 +201,61 @@ TEST(TodoItemRecord, NullLinksAreSkipped) {
   ASSERT_TRUE(ReadsWhole(read, ToBytes(task)));
   EXPECT_EQ(read.GetPlaceCount(), 1);
   EXPECT_EQ(read.GetPredecessorCount(), 0);
+}
+
+// A record of an uncaptioned task with a field patched (P = 16).
+std::vector<BYTE> PatchedRecord(const CTodoItem& task, size_t offset, const void* value, size_t size) {
+  std::vector<BYTE> record = ToBytes(task);
+  std::memcpy(record.data() + offset, value, size);
+  return record;
+}
+
+TEST(TodoItemRecord, AnUnknownRecurrenceTypeReadsAsNone) {
+  constexpr size_t kRecType = 16 + 92;
+  struct Case {
+    LONG recType;
+    bool dated;
+    LONG scheduleType;  // what the read task has
+  } cases[] = {{8, true, 1}, {8, false, 0}, {-2, false, 0}, {0x400800, true, 1}, {7, false, 2}};
+  for (const Case& c : cases) {
+    CTodoItem written;
+    written.SetRecType(3);  // schedule type 2 in the record
+    if (c.dated) written.SetDueDateTime(COleDateTime(40179.5));
+    CTodoItem read;
+    ASSERT_TRUE(ReadsWhole(read, PatchedRecord(written, kRecType, &c.recType, 4))) << c.recType;
+    EXPECT_EQ(read.GetRecType(), c.recType >= -1 && c.recType <= 7 ? c.recType : -1) << c.recType;
+    EXPECT_EQ(read.GetScheduleType(), c.scheduleType) << c.recType;
+    std::unique_ptr<CDataItem> copy(read.Clone());
+    std::unique_ptr<CDataItem> copyOfCopy(copy->Clone());
+    EXPECT_EQ(ToBytes(*copy), ToBytes(read)) << c.recType;
+    EXPECT_EQ(ToBytes(*copyOfCopy), ToBytes(read)) << c.recType;
+  }
+}
+
+TEST(TodoItemRecord, CopiesOfAnUndatedRecurringTaskStayRecurring) {
+  CTodoItem task;
+  task.SetRecType(0);
+  ASSERT_EQ(task.GetScheduleType(), 2);
+  std::unique_ptr<CTodoItem> copy(static_cast<CTodoItem*>(task.Clone()));
+  std::unique_ptr<CTodoItem> copyOfCopy(static_cast<CTodoItem*>(copy->Clone()));
+  EXPECT_EQ(copy->GetScheduleType(), 2);
+  EXPECT_EQ(copyOfCopy->GetScheduleType(), 2);
+}
+
+TEST(TodoItemRecord, DatesUpToOneHundredReadAsNotSet) {
+  platform::ScopedTestClock clock(40300.25);
+  CTodoItem written;
+  written.SetDueDateTime(COleDateTime(40179.5));
+  const double early = 50.0;
+  std::vector<BYTE> record = PatchedRecord(written, 16 + 36, &early, 8);  // DueDateTime
+  std::memcpy(record.data() + 16 + 152, &early, 8);                       // CreatedDate
+  CTodoItem read;
+  ASSERT_TRUE(ReadsWhole(read, record));
+  EXPECT_TRUE(read.IsDueDateTimeNull());
+  EXPECT_NEAR(read.GetCreatedDate().m_dt, 40300.25, 1e-6) << "no creation date: now";
+  CTodoItem again;
+  ASSERT_TRUE(ReadsWhole(again, ToBytes(read)));
+  EXPECT_EQ(ToBytes(again), ToBytes(read));
 }
 
 }  // namespace
