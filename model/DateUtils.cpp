@@ -7,6 +7,7 @@
 #include "platform/base/Utf.h"
 #include "platform/system/Locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -262,7 +263,9 @@ CString FormatDuration(double days, BOOL useDays, BOOL useWeeks, BOOL secondsOnl
   CString text;
   if (!(days > 0)) return text;
   const DateTexts& t = Texts();
-  double d = days;
+  // No span is longer than dates can hold (years 100 to 9999), which also
+  // keeps every count below within an int.
+  double d = std::min(days, platform::kMaxOleDate - platform::kMinOleDate);
   int weeks = 0;
   int wholeDays = 0;
   if (useDays && useWeeks && d >= 7) {

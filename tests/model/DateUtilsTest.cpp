@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 namespace {
@@ -96,6 +98,10 @@ TEST(Durations, FormatInWords) {
       {1.0 / 24 + 5.0 / 86400, TRUE, TRUE, FALSE, TRUE, 1, u"1 hr, 5sec"},
       {0.0, TRUE, TRUE, FALSE, FALSE, 0, u""},
       {-1.0, TRUE, TRUE, FALSE, FALSE, 0, u""},
+      // Longer than dates can span (years 100 to 9999): that span.
+      {1e300, TRUE, TRUE, FALSE, FALSE, 0, u"516557 weeks, 23 hours, 59 minutes"},
+      {HUGE_VAL, FALSE, FALSE, FALSE, FALSE, 0, u"86781599 hours, 59 minutes"},
+      {std::nan(""), TRUE, TRUE, FALSE, FALSE, 0, u""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatDuration(c.days, c.useDays, c.useWeeks, c.secondsAlone, c.showSeconds, c.shortAfter),
