@@ -151,6 +151,32 @@ class Scanner {
     return in_[k] != 0 && (field.width == 0 || k - start < field.width);
   }
 
+  // The UTF-8 length of the character at k, which takes *units units before
+  // `end`: a surrogate pair is one character of four bytes, a lone surrogate
+  // becomes the three of U+FFFD.
+  size_t Utf8Length(size_t k, size_t end, size_t* units) const {
+    const char16_t c = in_[k];
+    *units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < end && in_[k + 1] >= 0xDC00 && in_[k + 1] <= 0xDFFF) {
+      *units = 2;
+      return 4;
+    }
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+  }
+
+  // How many of the units in [start, end) fit in `bytes` bytes of UTF-8 as
+  // whole characters, so that a narrow field never gets a cut sequence.
+  size_t UnitsFitting(size_t start, size_t end, size_t bytes) const {
+    size_t k = start, used = 0, units = 0;
+    while (k < end) {
+      const size_t need = Utf8Length(k, end, &units);
+      if (used + need > bytes) break;
+      used += need;
+      k += units;
+    }
+    return k - start;
+  }
+
   Outcome Convert(char16_t conversion, const Field& field, const char16_t*& f) {
     switch (conversion) {
       case u'd':
@@ -273,13 +299,17 @@ class Scanner {
     return Outcome::kDone;
   }
 
-  // %s (set == nullptr: a run of non-blanks) and %[...].
+  // %s (set == nullptr: a run of non-blanks) and %[...]. A narrow field's
+  // width counts the bytes it may store (the terminator aside).
   Outcome Text(const Field& field, bool narrow, const ScanSet* set) {
     if (set == nullptr) SkipBlanks();
     if (in_[pos_] == 0) return Outcome::kInputEnd;
     const size_t start = pos_;
+    Field units = field;
+    if (narrow) units.width = 0;
     size_t k = start;
-    while (Available(k, start, field) && (set ? set->Contains(in_[k]) : !IsBlank(in_[k]))) ++k;
+    while (Available(k, start, units) && (set ? set->Contains(in_[k]) : !IsBlank(in_[k]))) ++k;
+    if (narrow && field.width != 0) k = start + UnitsFitting(start, k, field.width);
     if (k == start) return Outcome::kMismatch;  // a set must match at least one character
     pos_ = k;
     converted_ = true;
@@ -290,12 +320,26 @@ class Scanner {
     return Outcome::kDone;
   }
 
+  // %c: `width` units (1 without a width); narrow, whole characters that
+  // fill `width` bytes, or as many as fit when the next would not.
   Outcome Characters(const Field& field, bool narrow) {
     if (in_[pos_] == 0) return Outcome::kInputEnd;
-    size_t count = field.width == 0 ? 1 : field.width;
+    const size_t count = field.width == 0 ? 1 : field.width;
     size_t n = 0;
-    while (n < count && in_[pos_ + n]) ++n;
-    if (n < count) return Outcome::kInputEnd;
+    if (narrow) {
+      size_t used = 0, units = 0;
+      while (used < count && in_[pos_ + n]) {
+        const size_t need = Utf8Length(pos_ + n, SIZE_MAX, &units);
+        if (used + need > count) break;
+        used += need;
+        n += units;
+      }
+      if (used < count && in_[pos_ + n] == 0) return Outcome::kInputEnd;
+      if (n == 0) return Outcome::kMismatch;  // not even one character fits
+    } else {
+      while (n < count && in_[pos_ + n]) ++n;
+      if (n < count) return Outcome::kInputEnd;
+    }
     const size_t start = pos_;
     pos_ += n;
     converted_ = true;

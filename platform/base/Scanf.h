@@ -6,6 +6,10 @@
 // %p, %n, and '*' to read a field without storing it. Sizes: hh, h, l (32-bit,
 // the device's LONG; with %f it means double), ll, I64, I32, I, z, j, t, L.
 // %s, %c and %[ store UTF-16 (char16_t*) unless 'h' asks for narrow (UTF-8).
+// A narrow field's width (1 for %c without one) counts the bytes it may store
+// (a terminator aside): only whole characters that fit are taken, the rest
+// stays for the next field, and a field that cannot hold its first
+// character is a mismatch.
 //
 // Rules, as the device's runtime has them: blanks in the format match any run
 // of blanks (also none); every conversion but %c, %[ and %n skips leading

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -133,6 +135,43 @@ TEST(Scanf, StringsAndSets) {
   EXPECT_EQ(swscanf(u" xy", u"%c%c", &c1, &c2), 2);  // %c does not skip blanks
   EXPECT_EQ(c1, u' ');
   EXPECT_EQ(c2, u'x');
+}
+
+// A narrow field's width counts the bytes it stores: whole UTF-8 characters
+// only, the rest staying for the next field. Buffers are exactly width (+1
+// for the terminator of %s and %[) bytes on the heap, so a byte more is caught.
+TEST(Scanf, NarrowWidthsCountBytes) {
+  struct Case {
+    const char16_t* input;
+    const char16_t* format;  // one narrow field of width w, then %s
+    size_t width;
+    int result;
+    const char* stored;      // the narrow field's bytes (for %c, not terminated)
+    const char16_t* rest;    // what %s read after it
+  } cases[] = {
+      {u"\u00e9\u00e9\u00e9\u00e9", u"%4hs%s", 4, 2, "\xc3\xa9\xc3\xa9", u"\u00e9\u00e9"},
+      {u"\u00e9\u00e9", u"%3hs%s", 3, 2, "\xc3\xa9", u"\u00e9"},
+      {u"a\u20acb", u"%4hc%s", 4, 2, "a\xe2\x82\xac", u"b"},
+      {u"a\u20acb", u"%3hc%s", 3, 2, "a", u"\u20acb"},
+      {u"\u20acb", u"%2hc%s", 2, 0, "", u""},
+      {u"\U0001F600x", u"%3hs%s", 3, 0, "", u""},
+      {u"\U0001F600x", u"%4h[^x]%s", 4, 2, "\xf0\x9f\x98\x80", u"x"},
+      {u"\u00e9t\u00e9", u"%3h[a-z\u00e9]%s", 3, 2, "\xc3\xa9t", u"\u00e9"},
+      {u"\u00e9", u"%1hc%s", 1, 0, "", u""},
+  };
+  for (const Case& c : cases) {
+    const bool isChar = std::u16string(c.format).find(u'c') != std::u16string::npos;
+    const size_t size = c.width + (isChar ? 0 : 1);
+    std::unique_ptr<char[]> field(new char[size]());
+    char16_t rest[16] = {};
+    EXPECT_EQ(swscanf(c.input, c.format, field.get(), rest), c.result) << c.width;
+    EXPECT_EQ(std::string(field.get(), strnlen(field.get(), size)), std::string(c.stored)) << c.width;
+    EXPECT_EQ(std::u16string(rest), std::u16string(c.rest)) << c.width;
+  }
+  char one = 0;
+  EXPECT_EQ(swscanf(u"\u00e9", u"%hc", &one), 0) << "one byte cannot hold it";
+  EXPECT_EQ(swscanf(u"x", u"%hc", &one), 1);
+  EXPECT_EQ(one, 'x');
 }
 
 TEST(Scanf, PositionAndNullArguments) {
