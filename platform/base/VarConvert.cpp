@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -265,6 +268,29 @@ bool LoadDateWords(LCID lcid, ULONG flags, DateWords* w) {
   return true;
 }
 
+// The date words of a locale, built once per locale: reading a dataset parses
+// a date in many of its fields. Keyed by the locale the number resolves to
+// (its name and language number), so a change of the user's locale or of the
+// test locale gets that locale's words.
+std::shared_ptr<const DateWords> DateWordsOf(LCID lcid, ULONG flags) {
+  const DWORD over = flags & LOCALE_NOUSEROVERRIDE;
+  std::u16string name, language;
+  if (!GetLocaleString(lcid, LOCALE_SNAME | over, &name) || !GetLocaleString(lcid, LOCALE_ILANGUAGE | over, &language))
+    return nullptr;
+  const std::u16string key = name + u'|' + language + (over ? u"|fixed" : u"");
+  static std::mutex lock;
+  static std::map<std::u16string, std::shared_ptr<const DateWords>> cache;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+  }
+  auto words = std::make_shared<DateWords>();
+  if (!LoadDateWords(lcid, flags, words.get())) return nullptr;
+  std::lock_guard<std::mutex> guard(lock);
+  return cache.emplace(key, std::move(words)).first->second;
+}
+
 int MonthOfWord(const DateWords& w, const std::u16string& word) {
   for (int m = 0; m < 12; ++m) {
     for (const std::u16string& name : w.months[m]) {
@@ -299,8 +325,9 @@ int CurrentYear() {
 }
 
 HRESULT ParseDate(const std::u16string& s, LCID lcid, ULONG flags, DATE* out) {
-  DateWords w;
-  if (!LoadDateWords(lcid, flags, &w)) return E_INVALIDARG;
+  const std::shared_ptr<const DateWords> words = DateWordsOf(lcid, flags);
+  if (words == nullptr) return E_INVALIDARG;
+  const DateWords& w = *words;
   const std::vector<DateToken> tokens = Tokenize(s);
   std::vector<DateToken> numbers;
   int month = 0, hour = -1, minute = 0, second = 0;

@@ -210,6 +210,28 @@ TEST(VarConvert, DateFromStrFlags) {
   EXPECT_EQ(value, Date(2010, 12, 22));
 }
 
+// The words of the user's locale are kept between calls: a change of locale
+// must still bring that locale's words and order.
+TEST(VarConvert, DateFromStrFollowsAChangeOfTheUserLocale) {
+  struct Step {
+    LCID locale;
+    const char16_t* text;
+    HRESULT hr;
+  } steps[] = {
+      {LCID_DE_DE, u"1. M\u00E4rz 2010", S_OK},        {LCID_RU_RU, u"1. M\u00E4rz 2010", kMismatch},
+      {LCID_RU_RU, u"1 \u043C\u0430\u0440\u0442\u0430 2010", S_OK}, {LCID_DE_DE, u"1. M\u00E4rz 2010", S_OK},
+      {LCID_DE_DE, u"01.03.2010", S_OK},                  {LCID_EN_US, u"03/01/2010", S_OK},
+  };
+  for (const Step& step : steps) {
+    platform::ScopedTestLocale locale(step.locale);
+    DATE value = 0;
+    ASSERT_EQ(VarDateFromStr(step.text, LOCALE_USER_DEFAULT, 0, &value), step.hr) << platform::Utf16ToUtf8(step.text);
+    if (step.hr == S_OK) {
+      EXPECT_EQ(value, Date(2010, 3, 1)) << platform::Utf16ToUtf8(step.text);
+    }
+  }
+}
+
 TEST(VarConvert, TextFromDatesAndNumbers) {
   BSTR b = nullptr;
   ASSERT_EQ(VarBstrFromDate(Date(2010, 12, 22, 18, 5, 9), LCID_EN_US, 0, &b), S_OK);
