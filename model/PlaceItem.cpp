@@ -232,8 +232,9 @@ const BYTE* CPlaceItem::FromByteArray(const BYTE* buffer, const BYTE* end) {
     }
     if (!reader.IsFailed()) {
       m_strCaption = caption;
-      m_bHideFromTodo = static_cast<BOOL>(hideTodo);
-      m_bHideFromItemProps = static_cast<BOOL>(hideProps);
+      // Flags read as 0 or 1, as a copy makes them.
+      m_bHideFromTodo = hideTodo != 0 ? TRUE : FALSE;
+      m_bHideFromItemProps = hideProps != 0 ? TRUE : FALSE;
       SetOpenHours(hasHours ? hours.data() : nullptr);
       m_strUID = uid;
       if (m_strUID.IsEmpty()) GenerateUID();
