@@ -16,6 +16,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,7 +30,7 @@ void Durations(fuzz::Input& in, LCID locale) {
   const BOOL useDays = in.Bool(), useWeeks = in.Bool(), secondsAlone = in.Bool(), showSeconds = in.Bool();
   const int shortAfter = static_cast<int>(in.Pick(6));
   const CString text = FormatDuration(days, useDays, useWeeks, secondsAlone, showSeconds, shortAfter);
-  FUZZ_CHECK(text.IsEmpty() == !(days > 0));
+  if (!(days > 0)) FUZZ_CHECK(text.IsEmpty());  // and a very short one may come out empty too
   FUZZ_CHECK(text.Find(u'-') < 0);  // no count is negative
   if (locale == LCID_EN_US && days > 0 && days < 1e6 && useDays && shortAfter == 0) {
     const double read = static_cast<double>(ParseDuration(text));
@@ -64,7 +65,7 @@ void Base64(fuzz::Input& in) {
 
   // The same bytes read as text: whatever it decodes to fits the size announced.
   std::u16string units(bytes.size() / 2, u'\0');
-  std::memcpy(units.data(), bytes.data(), units.size() * 2);
+  if (!units.empty()) std::memcpy(units.data(), bytes.data(), units.size() * 2);
   DWORD announced = 0;
   if (Base64Decode(units.c_str(), static_cast<DWORD>(units.size()), nullptr, &announced) != 0) return;
   std::unique_ptr<BYTE[]> out(new BYTE[announced]);

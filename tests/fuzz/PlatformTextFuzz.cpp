@@ -20,6 +20,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,7 +164,7 @@ void Utf(fuzz::Input& in) {
   const std::string back = platform::Utf16ToUtf8(utf16);
   FUZZ_CHECK(platform::Utf8ToUtf16(back) == utf16);
   std::u16string units(bytes.size() / 2, u'\0');
-  std::memcpy(units.data(), bytes.data(), units.size() * 2);
+  if (!units.empty()) std::memcpy(units.data(), bytes.data(), units.size() * 2);
   bool lone = false;
   for (size_t i = 0; i < units.size(); ++i) {
     if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
