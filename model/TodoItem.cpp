@@ -18,10 +18,12 @@ constexpr DWORD kRecordVersion = 7;
 // A date as the record writes it: 0.0 when not set.
 double DateOrZero(const COleDateTime& date) { return CTodoItem::IsDateSet(date) ? date.m_dt : 0.0; }
 
-// A date as the record reads it: set when it passes the null test (above
-// 100.0), else cleared, so that what is read is written back the same.
+// A date as the record reads it: set when it passes the null test (a date
+// above 100.0 that an OLE date can hold), else cleared, so that what is read
+// is written back the same.
 COleDateTime DateFromRecord(double value) {
-  return value > 100.0 ? COleDateTime(value) : CTodoItem::NullDate();
+  const COleDateTime date(value);
+  return CTodoItem::IsDateSet(date) ? date : CTodoItem::NullDate();
 }
 
 DATE Now() { return COleDateTime::GetCurrentTime().m_dt; }
@@ -681,7 +683,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   r.ReadI32(&m_f.RecUncomplIfCompl);
   r.ReadI32(&m_f.RecGeneratedCount);
   r.ReadDouble(&f64);
-  m_f.CreatedDate = f64 > 100.0 ? COleDateTime(f64) : COleDateTime::GetCurrentTime();
+  m_f.CreatedDate = IsDateSet(COleDateTime(f64)) ? COleDateTime(f64) : COleDateTime::GetCurrentTime();
   r.ReadDouble(&f64);
   m_f.LastModified = DateFromRecord(f64);
   r.ReadDouble(&f64);

@@ -242,20 +242,22 @@ TEST(TodoItemRecord, CopiesOfAnUndatedRecurringTaskStayRecurring) {
   EXPECT_EQ(copyOfCopy->GetScheduleType(), 2);
 }
 
-TEST(TodoItemRecord, DatesUpToOneHundredReadAsNotSet) {
+TEST(TodoItemRecord, DatesThatAreNoDatesReadAsNotSet) {
   platform::ScopedTestClock clock(40300.25);
   CTodoItem written;
   written.SetDueDateTime(COleDateTime(40179.5));
-  const double early = 50.0;
-  std::vector<BYTE> record = PatchedRecord(written, 16 + 36, &early, 8);  // DueDateTime
-  std::memcpy(record.data() + 16 + 152, &early, 8);                       // CreatedDate
-  CTodoItem read;
-  ASSERT_TRUE(ReadsWhole(read, record));
-  EXPECT_TRUE(read.IsDueDateTimeNull());
-  EXPECT_NEAR(read.GetCreatedDate().m_dt, 40300.25, 1e-6) << "no creation date: now";
-  CTodoItem again;
-  ASSERT_TRUE(ReadsWhole(again, ToBytes(read)));
-  EXPECT_EQ(ToBytes(again), ToBytes(read));
+  // Too early to be set, or past the last date an OLE date holds.
+  for (const double outside : {50.0, 1e300}) {
+    std::vector<BYTE> record = PatchedRecord(written, 16 + 36, &outside, 8);  // DueDateTime
+    std::memcpy(record.data() + 16 + 152, &outside, 8);                       // CreatedDate
+    CTodoItem read;
+    ASSERT_TRUE(ReadsWhole(read, record));
+    EXPECT_TRUE(read.IsDueDateTimeNull()) << outside;
+    EXPECT_NEAR(read.GetCreatedDate().m_dt, 40300.25, 1e-6) << "no creation date: now";
+    CTodoItem again;
+    ASSERT_TRUE(ReadsWhole(again, ToBytes(read)));
+    EXPECT_EQ(ToBytes(again), ToBytes(read)) << outside;
+  }
 }
 
 }  // namespace
