@@ -146,7 +146,7 @@ void CAppSettings::ResetOptions() {
   m_bProxySaveCredentials = 0;
   m_strProxyUID.Empty();
   m_strProxyPWD.Empty();
-  m_nUseInsecureInetSync = 1;
+  m_nUseInsecureInetSync = 0;  // HTTPS unless a person chooses plain HTTP
   m_dtLastInetSync = 0.0;
 }
 

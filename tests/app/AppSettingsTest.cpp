@@ -127,7 +127,7 @@ TEST(AppSettingsTest, EmptyRegistryGivesEveryDefault) {
   EXPECT_TRUE(s->m_strDataFormat.IsEmpty());
   EXPECT_TRUE(s->m_strProxyUID.IsEmpty());
   EXPECT_TRUE(s->m_strProxyPWD.IsEmpty());
-  EXPECT_EQ(s->m_nUseInsecureInetSync, 1);
+  EXPECT_EQ(s->m_nUseInsecureInetSync, 0);  // HTTPS by default
   EXPECT_EQ(s->GetLastSyncTime(), 0.0);
   EXPECT_EQ(s->m_nDurationTextStyle, 1);
 
@@ -217,14 +217,14 @@ TEST(AppSettingsTest, ReadOnlyValuesAreReadButNotWritten) {
   PutInt(u"MainForm", u"EnableDragImage", 7);
   PutInt(u"Appearance", u"DrawStartText", 1);
   PutString(u"InetSync", u"Server", u"sync.example.org");
-  PutInt(u"InetSync", u"UseInsecureInetSync", 0);
+  PutInt(u"InetSync", u"UseInsecureInetSync", 1);
   {
     auto s = Loaded();
     EXPECT_EQ(s->m_bEnableDumpData, 1);   // normalised
     EXPECT_EQ(s->m_nEnableDragImage, 7);  // kept as stored
     EXPECT_EQ(s->m_bDrawStartText, 1);
     EXPECT_EQ(s->m_strServer, CString(u"sync.example.org"));
-    EXPECT_EQ(s->m_nUseInsecureInetSync, 0);
+    EXPECT_EQ(s->m_nUseInsecureInetSync, 1);  // plain HTTP only when chosen
     s->m_bDisableSIP = 1;
     s->m_nUndoLimit = 50;
     s->m_bCancelAlwaysEnabled = 0;
