@@ -337,16 +337,22 @@ std::unique_ptr<CInetSyncDataFiles> CInetSyncPerformer::GetFileList(LPCTSTR logi
   BOOL result = PostForm(CreateURLEncodedFile(request), proxyUser, proxyPassword, true, [&](CTextFile* response) {
     CString message;
     if (!HasServiceSucceeded(response, &message)) return 0;
-    std::unique_ptr<CCsvDataset> list(CDBUpdater::GetDataset(response, u"DataFiles"));
-    while (list && list->ReadRecord()) {
-      auto file = std::make_unique<CInetSyncDataFile>();
-      if (!file->FromRow(*list)) continue;
-      if (!files) files = std::make_unique<CInetSyncDataFiles>();
-      files->push_back(std::move(file));
-    }
+    files = ReadDataFiles(response);
     return 1;
   });
   log->Leave(u"CInetSyncPerformer::GetFileList() = 0x%.8x", static_cast<unsigned>(result && files ? S_OK : E_FAIL));
+  return files;
+}
+
+std::unique_ptr<CInetSyncDataFiles> CInetSyncPerformer::ReadDataFiles(CTextFile* response) {
+  std::unique_ptr<CInetSyncDataFiles> files;
+  std::unique_ptr<CCsvDataset> list(CDBUpdater::GetDataset(response, u"DataFiles"));
+  while (list && list->ReadRecord()) {
+    auto file = std::make_unique<CInetSyncDataFile>();
+    if (!file->FromRow(*list)) continue;
+    if (!files) files = std::make_unique<CInetSyncDataFiles>();
+    files->push_back(std::move(file));
+  }
   return files;
 }
 

@@ -116,6 +116,14 @@ class CInetSyncPerformer {
   CString CreateURLEncodedFile(const InetSyncRequest& request);
   // Appends the gzip stream of the input file's bytes to the output file.
   static BOOL CompressEntry(LPCTSTR inputPath, LPCTSTR outputPath);
+  // Reads a getmodifications answer past its ServiceResult: with gzip,
+  // inflates the rest into a new temporary file (*inflatedPath, which the
+  // caller deletes; *inflated 0 when that failed); then checks that every
+  // section reads whole and takes [System] CurTimeStamp. Nonzero when the
+  // answer can be applied.
+  BOOL ReadChanges(CTextFile* response, CString* inflatedPath, LONGLONG* serverStamp, BOOL* inflated);
+  // The usable [DataFiles] rows of a getuserfilelist answer; null when none.
+  static std::unique_ptr<CInetSyncDataFiles> ReadDataFiles(CTextFile* response);
   // Inflates the gzip stream that starts at the input's position into the
   // output file (replaced); fails on damaged or incomplete data and past the
   // size limit.

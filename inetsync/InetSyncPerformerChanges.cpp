@@ -230,6 +230,29 @@ BOOL CInetSyncPerformer::DecompressEntry(CTextFile* input, LPCTSTR outputPath) {
   return result;
 }
 
+BOOL CInetSyncPerformer::ReadChanges(CTextFile* response, CString* inflatedPath, LONGLONG* serverStamp,
+                                     BOOL* inflated) {
+  *inflated = 1;
+  CTextFile* dataset = response;
+  std::unique_ptr<CTextFile> expanded;
+  if (IsGzipFormat()) {
+    // The stream starts right after the ServiceResult record.
+    *inflatedPath = CIHttpTransport::CreateTempFileName();
+    *inflated = !inflatedPath->IsEmpty() && DecompressEntry(response, *inflatedPath);
+    if (!*inflated) return 0;
+    expanded = std::make_unique<CTextFile>(*inflatedPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL);
+    expanded->SetUTF8(TRUE);
+    dataset = expanded.get();
+  }
+  // Nothing is applied from an answer that does not read whole.
+  if (!dataset->IsOpen() || !DatasetReadsWhole(dataset)) return 0;
+  std::unique_ptr<CCsvDataset> system(CDBUpdater::GetDataset(dataset, u"System"));
+  if (!system || system->GetColumnIndex(u"CurTimeStamp") < 0 || !system->ReadRecord()) return 0;
+  *serverStamp = system->GetInt64(u"CurTimeStamp", 0);
+  return 1;
+}
+
 BOOL CInetSyncPerformer::DownloadAndApply(LPCTSTR login, LPCTSTR password, const CInetSyncDataFile& serverFile,
                                           CInetSyncItem* item, int conflictRule, int direction, LONGLONG* serverStamp,
                                           BOOL* remoteChanges, LPCTSTR sessionId, CLog* syncLog,
@@ -261,32 +284,13 @@ BOOL CInetSyncPerformer::DownloadAndApply(LPCTSTR login, LPCTSTR password, const
                                                 FILE_ATTRIBUTE_NORMAL);
     CString message;
     if (HasServiceSucceeded(response.get(), &message)) {
-      CString datasetPath = responsePath;
-      BOOL inflated = 1;  // 1: nothing to inflate
-      if (IsGzipFormat()) {
-        // The stream starts right after the ServiceResult record.
-        inflatedPath = CIHttpTransport::CreateTempFileName();
-        inflated = !inflatedPath.IsEmpty() && DecompressEntry(response.get(), inflatedPath);
-        response.reset();
-        if (inflated) {
-          datasetPath = inflatedPath;
-          response = std::make_unique<CTextFile>(inflatedPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                                                 FILE_ATTRIBUTE_NORMAL);
-          response->SetUTF8(TRUE);
-        }
-      }
-      // Nothing is applied from an answer that does not read whole.
-      std::unique_ptr<CCsvDataset> system;
-      if (inflated && response && response->IsOpen() && DatasetReadsWhole(response.get())) {
-        system.reset(CDBUpdater::GetDataset(response.get(), u"System"));
-      }
-      if (!system || !system->ReadRecord() || system->GetColumnIndex(u"CurTimeStamp") < 0) {
+      BOOL inflated = 1;
+      if (!ReadChanges(response.get(), &inflatedPath, serverStamp, &inflated)) {
         log->Error(u"Invalid server response received (res: %i, decompress: %i).", 0, inflated);
         ShowMessageById(inflated ? IDS_INET_BAD_RESPONSE : IDS_INET_DECOMPRESS_FAILED, MB_OK | MB_ICONSTOP);
       } else {
         result = 1;
-        *serverStamp = system->GetInt64(u"CurTimeStamp", 0);
-        system.reset();
+        CString datasetPath = IsGzipFormat() ? inflatedPath : responsePath;
         response.reset();
         if (*serverStamp > item->GetLastRecvTS()) {
           SetProgressText(IDS_INET_APPLYING);

@@ -33,15 +33,6 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
@@ -72,42 +63,11 @@ struct HttpTransfer::Callbacks {
       return 0;  // ends the transfer
     }
     std::string_view line(data, length);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    if (line.substr(0, 5) == "HTTP/") {
-      // A new response (an interim 1xx one is followed by the final one).
-      t->m_statusLine.assign(line);
-      t->m_headerLines.clear();
-      t->m_headerBytes = length;
-      t->m_statusCode = 0;
-      t->m_statusText.clear();
-      size_t space = line.find(' ');
-      if (space != std::string_view::npos) {
-        std::string_view rest = line.substr(space + 1);
-        int code = 0;
-        size_t digits = 0;
-        while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9') {
-          code = code * 10 + (rest[digits] - '0');
-          ++digits;
-        }
-        if (digits == 3) t->m_statusCode = code;
-        if (rest.size() > 4) t->m_statusText.assign(Trim(rest.substr(4)));
-      }
-      return length;
-    }
-    if (line.empty()) {
-      if (t->m_statusCode >= 200) {
-        t->m_headersDone = true;
-        t->m_phase = Phase::Receiving;
-        DWORD bytes = static_cast<DWORD>(t->m_headerBytes);
-        t->Queue(INTERNET_STATUS_RESPONSE_RECEIVED, &bytes, sizeof bytes);
-      }
-      return length;
-    }
-    if ((line.front() == ' ' || line.front() == '\t') && !t->m_headerLines.empty()) {
-      t->m_headerLines.back() += ' ';
-      t->m_headerLines.back() += Trim(line);
-    } else {
-      t->m_headerLines.emplace_back(line);
+    if (line.substr(0, 5) == "HTTP/") t->m_headerBytes = length;  // a new response starts
+    if (t->m_head.AddLine(line)) {
+      t->m_phase = Phase::Receiving;
+      DWORD bytes = static_cast<DWORD>(t->m_headerBytes);
+      t->Queue(INTERNET_STATUS_RESPONSE_RECEIVED, &bytes, sizeof bytes);
     }
     return length;
   }
@@ -309,9 +269,9 @@ bool HttpTransfer::Start(const HttpTransferRequest& request) {
     return false;
   }
   Touch();
-  Pump([this] { return m_headersDone; });
+  Pump([this] { return m_head.IsComplete(); });
   Deliver();
-  if (!m_headersDone) {
+  if (!m_head.IsComplete()) {
     Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE, "The server sent no response headers.");
     return false;
   }
@@ -440,25 +400,6 @@ bool HttpTransfer::Read(void* buffer, DWORD count, DWORD* read) {
   }
   if (m_buffer.size() - m_bufferPos < kMaxBuffered / 2) Resume();
   return true;
-}
-
-bool HttpTransfer::FindHeader(std::string_view name, size_t occurrence, std::string* value) const {
-  for (const std::string& line : m_headerLines) {
-    size_t colon = line.find(':');
-    if (colon != name.size() || !StartsWithNoCase(line, name)) continue;
-    if (occurrence-- > 0) continue;
-    value->assign(Trim(std::string_view(line).substr(colon + 1)));
-    return true;
-  }
-  return false;
-}
-
-size_t HttpTransfer::HeaderCount(std::string_view name) const {
-  size_t count = 0;
-  for (const std::string& line : m_headerLines) {
-    if (line.find(':') == name.size() && StartsWithNoCase(line, name)) ++count;
-  }
-  return count;
 }
 
 void HttpTransfer::Close() {

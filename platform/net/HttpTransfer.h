@@ -20,6 +20,7 @@
 #pragma once
 
 #include "platform/base/Types.h"
+#include "platform/net/HttpResponseHead.h"
 
 #include <chrono>
 #include <deque>
@@ -67,14 +68,9 @@ class HttpTransfer {
   // true once the final response's headers are in.
   bool Start(const HttpTransferRequest& request);
 
-  int StatusCode() const { return m_statusCode; }
-  const std::string& StatusText() const { return m_statusText; }
-  const std::string& StatusLine() const { return m_statusLine; }
-  // "Name: value" lines of the final response, in order.
-  const std::vector<std::string>& HeaderLines() const { return m_headerLines; }
-  // The value of the n-th header of that name (any case); false when there is none.
-  bool FindHeader(std::string_view name, size_t occurrence, std::string* value) const;
-  size_t HeaderCount(std::string_view name) const;
+  // The final response's status line and headers.
+  const HttpResponseHead& Head() const { return m_head; }
+  int StatusCode() const { return m_head.StatusCode(); }
 
   // Body bytes ready now, waiting for some; 0 at the end. false on failure.
   bool Available(DWORD* bytes);
@@ -126,15 +122,11 @@ class HttpTransfer {
   Phase m_phase = Phase::Connecting;
   bool m_resolved = false;
   bool m_connected = false;
-  bool m_headersDone = false;
   bool m_done = false;
   bool m_paused = false;
   bool m_ok = true;
 
-  int m_statusCode = 0;
-  std::string m_statusLine;
-  std::string m_statusText;
-  std::vector<std::string> m_headerLines;
+  HttpResponseHead m_head;
   size_t m_headerBytes = 0;
 
   std::string m_buffer;  // body bytes not read yet, from m_bufferPos

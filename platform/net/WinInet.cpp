@@ -527,7 +527,7 @@ BOOL HttpSendRequest(HINTERNET handle, LPCTSTR headers, DWORD headers_length, LP
     int code = transfer->StatusCode();
     std::string location;
     bool redirect = (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) &&
-                    transfer->FindHeader("Location", 0, &location) && !location.empty();
+                    transfer->Head().FindHeader("Location", 0, &location) && !location.empty();
     if (!redirect) {
       request->transfer = std::move(transfer);
       return TRUE;
@@ -573,12 +573,10 @@ BOOL HttpQueryInfo(HINTERNET handle, DWORD info_level, LPVOID buffer, LPDWORD bu
       value = std::to_string(transfer.StatusCode());
       break;
     case HTTP_QUERY_STATUS_TEXT:
-      value = transfer.StatusText();
+      value = transfer.Head().StatusText();
       break;
     case HTTP_QUERY_RAW_HEADERS_CRLF:
-      value = transfer.StatusLine() + "\r\n";
-      for (const std::string& line : transfer.HeaderLines()) value += line + "\r\n";
-      value += "\r\n";
+      value = transfer.Head().RawHeaders();
       break;
     default: {
       if (level == HTTP_QUERY_CUSTOM) {
@@ -593,7 +591,7 @@ BOOL HttpQueryInfo(HINTERNET handle, DWORD info_level, LPVOID buffer, LPDWORD bu
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
       }
-      if (!transfer.FindHeader(name, occurrence, &value)) {
+      if (!transfer.Head().FindHeader(name, occurrence, &value)) {
         SetLastError(ERROR_HTTP_HEADER_NOT_FOUND);
         return FALSE;
       }
@@ -619,7 +617,7 @@ BOOL HttpQueryInfo(HINTERNET handle, DWORD info_level, LPVOID buffer, LPDWORD bu
     return FALSE;
   }
   if (index != nullptr && !name.empty()) {
-    *index = occurrence + 1 < transfer.HeaderCount(name) ? occurrence + 1 : 0;
+    *index = occurrence + 1 < transfer.Head().HeaderCount(name) ? occurrence + 1 : 0;
   }
   return TRUE;
 }
