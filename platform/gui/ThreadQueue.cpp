@@ -1,6 +1,8 @@
 #include "platform/gui/ThreadQueue.h"
 
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/WinMessages.h"
+#include "platform/gui/WinStyles.h"
 #include "platform/gui/WindowTable.h"
 #include "platform/system/ThreadId.h"
 
@@ -180,6 +182,7 @@ bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point
   std::unique_lock lock(me.mutex);
   for (;;) {
     if (sm.done) return true;
+    if (IsEndRequested()) return false;  // the program is ending: no reply is awaited
     if (!block && !me.sent.empty()) {
       lock.unlock();
       ProcessSentMessages(me);
@@ -236,6 +239,27 @@ UINT QueueBitOf(UINT message) {
 
 namespace {
 
+// A parent paints before its children: painted after them, a parent that
+// does not clip its children would cover what they drew. Of the pending
+// paints, the one of `candidate`'s outermost ancestor that has one goes first.
+std::deque<MSG>::iterator OutermostPendingPaint(ThreadQueue& q, std::deque<MSG>::iterator candidate,
+                                                const MessageFilter& filter) {
+  auto pendingFor = [&](HWND h) {
+    return std::find_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) {
+      return m.message == WM_PAINT && m.hwnd == h && filter.Matches(m.hwnd, m.message);
+    });
+  };
+  std::lock_guard lock(WindowLock());
+  auto chosen = candidate;
+  const WindowObject* w = FindWindowObject(candidate->hwnd);
+  while (w != nullptr && (w->style & WS_CHILD) && w->parent != nullptr) {
+    auto it = pendingFor(w->parent);
+    if (it != q.posted.end()) chosen = it;
+    w = FindWindowObject(w->parent);
+  }
+  return chosen;
+}
+
 void NoteRetrieved(ThreadQueue& q, const MSG& msg, bool remove) {
   q.lastMessageTime = msg.time;
   q.lastMessagePos = msg.pt;
@@ -263,6 +287,7 @@ bool RetrieveMessage(ThreadQueue& q, MSG* out, const MessageFilter& filter, bool
     auto takePosted = [&](bool paint) {
       for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if ((it->message == WM_PAINT) == paint && filter.Matches(it->hwnd, it->message)) {
+          if (paint) it = OutermostPendingPaint(q, it, filter);
           *out = *it;
           if (remove) q.posted.erase(it);
           NoteRetrieved(q, *out, remove);

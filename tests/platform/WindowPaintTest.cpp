@@ -208,6 +208,27 @@ TEST_F(WindowPaintTest, ChildrenAreClippedOnlyWhenTheParentAsks) {
   }
 }
 
+TEST_F(WindowPaintTest, TheMessageLoopPaintsParentsBeforeTheirChildren) {
+  // The child's paint is queued before its parent's: the loop must still
+  // paint the parent first, or the parent would cover the child.
+  PaintLog parentLog, childLog, grandLog;
+  HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, Filler(&parentLog, kRed)));
+  HWND child = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 20, 20, 150, 150, Filler(&childLog, kRed)));
+  HWND grand = Track(MakePaintWindow(child, WS_CHILD | WS_VISIBLE, 30, 30, 50, 50, Filler(&grandLog, kBlue)));
+  DispatchQueued();
+  ASSERT_EQ(ScreenPixel(75, 75), kBlue);
+  InvalidateRect(grand, nullptr, TRUE);
+  InvalidateRect(parent, nullptr, TRUE);
+  const int grandPaints = grandLog.paints;
+  DispatchQueued();
+  EXPECT_EQ(grandLog.paints, grandPaints + 1);  // once, after both ancestors
+  HDC dc = GetDC(parent);  // the window's image as the loop left it, with nothing painted by a capture
+  EXPECT_EQ(GetPixel(dc, 75, 75), kBlue);
+  EXPECT_EQ(GetPixel(dc, 5, 5), kRed);
+  ReleaseDC(parent, dc);
+  DestroyWindow(parent);
+}
+
 TEST_F(WindowPaintTest, MovingAChildRepaintsWhatItLeft) {
   PaintLog parentLog, childLog;
   HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, Filler(&parentLog, kRed)));
