@@ -1,10 +1,13 @@
 #include "platform/gui/Dialog.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
+#include "platform/gui/TitleStrip.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/gdi/Font.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/rc/Resources.h"
 
 namespace platform::gui {
@@ -111,6 +114,11 @@ void CDialog::DoDataExchange(CDataExchange*) {}
 
 BOOL CDialog::OnInitDialog() {
   UpdateData(FALSE);
+  if (m_bFullScreen && platform::gui::HasTitleStrip(GetStyle())) {
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::gui::SetDoneButton(m_hWnd, true);
+  }
   return TRUE;
 }
 

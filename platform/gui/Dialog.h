@@ -9,6 +9,11 @@
 // takes nothing. Enter presses the default button, Escape and closing the
 // dialog IDCANCEL. A child dialog leaves its keyboard to the dialog that
 // holds it. Used on the thread that made it.
+//
+// As on the device, a top-level dialog with a caption fills the screen and
+// shows the Done button ("ok", IDOK) in its title strip once the base
+// OnInitDialog has run (m_bFullScreen, on by default; WS_NONAVDONEBUTTON
+// keeps the button off).
 #pragma once
 
 #include "platform/gui/DataExchange.h"
@@ -46,6 +51,7 @@ class CDialog : public CWnd {
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
   UINT m_nIDHelp = 0;
+  BOOL m_bFullScreen = TRUE;
 
  protected:
   virtual void OnOK();

@@ -5,6 +5,7 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/TitleStrip.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
@@ -14,6 +15,7 @@
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -110,6 +112,19 @@ void SendCommand(HWND dialog, int id) {
   ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, 0 /* BN_CLICKED */), (LPARAM)ctl);
 }
 
+// A top-level dialog stays on the screen: one larger than the screen is
+// made as large as the screen, then moved in as far as it sticks out. The
+// template's size is that of the client area; a title strip comes on top.
+void FitOnScreen(POINT* origin, SIZE* size, DWORD style) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  if (platform::gui::HasTitleStrip(style)) size->cy += platform::gui::TitleStripHeight();
+  size->cx = std::min<LONG>(size->cx, width);
+  size->cy = std::min<LONG>(size->cy, height);
+  origin->x = std::clamp<LONG>(origin->x, 0, width - size->cx);
+  origin->y = std::clamp<LONG>(origin->y, 0, height - size->cy);
+}
+
 // The top dialog a child dialog's control belongs to, for the keyboard.
 HWND TopDialog(HWND dialog) {
   HWND top = dialog;
@@ -189,8 +204,10 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::rc::DialogTem
   if (parent && !(style & WS_CHILD)) ::ClientToScreen(parent, &origin);
   LPCTSTR cls = (t->class_name && *t->class_name) ? t->class_name : platform::gui::DialogClassName();
 
-  HWND dlg = ::CreateWindowEx(t->ex_style, cls, t->caption, style & ~WS_VISIBLE, origin.x, origin.y, px(t->cx),
-                              py(t->cy), parent, nullptr, instance, nullptr);
+  SIZE size{px(t->cx), py(t->cy)};
+  if (!(style & WS_CHILD)) FitOnScreen(&origin, &size, style);
+  HWND dlg = ::CreateWindowEx(t->ex_style, cls, t->caption, style & ~WS_VISIBLE, origin.x, origin.y, size.cx,
+                              size.cy, parent, nullptr, instance, nullptr);
   if (!dlg) {
     if (state.ownsFont) ::DeleteObject(state.font);
     return nullptr;

@@ -4,6 +4,7 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/ThreadQueue.h"
+#include "platform/gui/TitleStrip.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowScrollBars.h"
@@ -63,7 +64,9 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   if (!target) return nullptr;
   WPARAM hit = 0;
   LPARAM where = 0;
-  if (UINT nc = RouteScrollBarMouse(&target, message, screenPt, &hit, &where); nc != message) {
+  UINT nc = RouteScrollBarMouse(&target, message, screenPt, &hit, &where);
+  if (nc == message) nc = RouteTitleStripMouse(&target, message, screenPt, &hit, &where);
+  if (nc != message) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) SetKeyDown(VK_LBUTTON, message != WM_LBUTTONUP);
     PostMessage(target, nc, hit, where);
     return target;

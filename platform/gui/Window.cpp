@@ -7,6 +7,7 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/RemoteWindows.h"
 #include "platform/gui/ThreadQueue.h"
+#include "platform/gui/TitleStrip.h"
 #include "platform/gui/WindowScrollBars.h"
 #include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/Painting.h"
@@ -43,16 +44,17 @@ SIZE ClientSizeOf(const WindowObject& w) {
 }
 
 // The active window's replacement when it goes away: its owner, else the
-// topmost visible top-level window of the same thread.
+// topmost visible top-level window of the same thread. Windows that never
+// take the activation (the input panel's button) are passed over.
 HWND NextActiveCandidate(HWND leaving, HWND owner, DWORD threadId) {
   std::lock_guard lock(WindowLock());
   if (WindowObject* o = FindWindowObject(owner)) {
-    if ((o->style & WS_VISIBLE) && !o->destroying) return owner;
+    if ((o->style & WS_VISIBLE) && !o->destroying && !(o->exStyle & WS_EX_NOACTIVATE)) return owner;
   }
   for (HWND h : TopLevelWindows()) {
     WindowObject* w = FindWindowObject(h);
     if (h != leaving && w->threadId == threadId && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) &&
-        !w->destroying)
+        !(w->exStyle & WS_EX_NOACTIVATE) && !w->destroying)
       return h;
   }
   return nullptr;
@@ -257,10 +259,20 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT: {
-      std::lock_guard lock(WindowLock());
-      WindowObject* w = FindWindowObject(hwnd);
-      if (!w) return FALSE;
-      w->text = ToU16((LPCTSTR)lParam);
+      bool strip = false;
+      {
+        std::lock_guard lock(WindowLock());
+        WindowObject* w = FindWindowObject(hwnd);
+        if (!w) return FALSE;
+        w->text = ToU16((LPCTSTR)lParam);
+        strip = HasTitleStrip(w->style);
+      }
+      if (strip) {  // the strip shows the new title
+        if (HDC dc = GetWindowDC(hwnd)) {
+          PaintTitleStrip(hwnd, dc);
+          ReleaseDC(hwnd, dc);
+        }
+      }
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -303,6 +315,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
     case WM_NCMOUSEMOVE:
     case WM_NCLBUTTONUP:
+      if (msg != WM_NCMOUSEMOVE && TrackTitleStripMouse(hwnd, msg, wParam)) return 0;
       return TrackScrollBarMouse(hwnd, msg, wParam, lParam);
     case WM_NOTIFYFORMAT:
       return 2;  // NFR_UNICODE

@@ -1,8 +1,10 @@
 #include "platform/gui/WindowTable.h"
 
+#include "platform/gui/TitleStrip.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/system/ThreadId.h"
 
@@ -106,12 +108,15 @@ std::u16string ToU16(LPCTSTR text) { return text ? std::u16string(text) : std::u
 
 RECT BorderInsets(DWORD style, DWORD exStyle) {
   int b = 0;
-  // Top-level captions are drawn by the shell outside the window on this
-  // platform, so only a plain border or an edge takes client space.
+  // Besides a plain border or an edge, only a captioned pop-up's title strip
+  // takes client space (TitleStrip.h); the main window's caption is the
+  // shell's.
   if ((style & WS_CAPTION) == WS_BORDER) b += 1;
   if (exStyle & WS_EX_CLIENTEDGE) b += 2;
   if (exStyle & WS_EX_STATICEDGE) b += 1;
-  return RECT{b, b, b, b};
+  RECT in{b, b, b, b};
+  if (HasTitleStrip(style)) in.top += TitleStripHeight();
+  return in;
 }
 
 bool ShowsWindowBar(const WindowObject& w, int bar) {
@@ -161,6 +166,9 @@ void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {
   for (HWND c : w->children) CollectSubtree(c, out);
 }
 
-void WindowsChanged() { platform::gdi::SyncWindows(); }
+void WindowsChanged() {
+  platform::gdi::SyncWindows();
+  platform::gdi::OffscreenScreen::NotifyChanged();
+}
 
 }  // namespace platform::gui

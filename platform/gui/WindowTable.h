@@ -69,6 +69,8 @@ struct WindowObject {
   WindowScrollBar bars[2];      // SB_HORZ, SB_VERT
   ScrollBarTracking tracking;
   SIZE reportedClient{-1, -1};  // the client size last told with WM_SIZE
+  bool doneButton = false;      // the title strip shows the Done button (TitleStrip.h)
+  bool donePressed = false;     // ... and it is held down
 };
 
 std::recursive_mutex& WindowLock();

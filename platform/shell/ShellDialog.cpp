@@ -2,39 +2,18 @@
 
 #include "platform/base/HResult.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/TitleStrip.h"
 #include "platform/gui/Window.h"
 #include "platform/shell/InputPanel.h"
-
-#include <mutex>
-#include <set>
 
 namespace platform::shell {
 namespace {
 
-struct DoneButtons {
-  std::mutex mutex;
-  std::set<HWND> shown;
-};
-DoneButtons& Done() {
-  static DoneButtons done;
-  return done;
-}
-
-void SetDone(HWND hwnd, bool show) {
-  std::lock_guard lock(Done().mutex);
-  // Handles of destroyed windows are dropped as we pass.
-  std::erase_if(Done().shown, [](HWND h) { return !IsWindow(h); });
-  if (show) Done().shown.insert(hwnd);
-  else Done().shown.erase(hwnd);
-}
+void SetDone(HWND hwnd, bool show) { platform::gui::SetDoneButton(hwnd, show); }
 
 }  // namespace
 
-bool HasDoneButton(HWND hwnd) {
-  if (!IsWindow(hwnd) || (GetWindowLong(hwnd, GWL_STYLE) & WS_NONAVDONEBUTTON)) return false;
-  std::lock_guard lock(Done().mutex);
-  return Done().shown.count(hwnd) != 0;
-}
+bool HasDoneButton(HWND hwnd) { return IsWindow(hwnd) && platform::gui::HasDoneButton(hwnd); }
 
 }  // namespace platform::shell
 

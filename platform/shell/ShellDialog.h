@@ -1,8 +1,8 @@
 // The shell's help for dialogs: the Done (OK) button of the title bar, the
 // full-screen sizing of dialogs and the full-screen switches of a window.
 //
-// We draw no title bar; the Done state is kept per window so that the
-// framework and tests can ask for it. Any thread.
+// The Done button is the window manager's, drawn in the title strip of a
+// captioned pop-up (platform/gui/TitleStrip.h). Any thread.
 #pragma once
 
 #include "platform/gui/WinStyles.h"  // WS_NONAVDONEBUTTON

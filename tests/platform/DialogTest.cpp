@@ -1,6 +1,10 @@
 #include "platform/gui/Dialog.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/TitleStrip.h"
+#include "platform/gui/gdi/Screen.h"
 #include "tests/fixtures/platform/framework_dialogs.h"
 #include "tests/platform/FrameworkTestControls.h"
 
@@ -98,6 +102,67 @@ TEST(DialogTest, TappingOkOrTheDefaultButtonEndsWithIdOk) {
     PostKey(d.Item(IDCANCEL), VK_RETURN);
   };
   EXPECT_EQ(other.DoModal(), IDCANCEL);
+}
+
+TEST(DialogTest, ACaptionedDialogFillsTheScreenAndItsDoneButtonEndsItWithIdOk) {
+  // The title strip shows the caption and "ok" at its right; a tap there
+  // (screen input, as the desktop host posts it) is IDOK.
+  CEditDialog dlg;
+  RECT window{}, client{};
+  bool done = false;
+  dlg.m_script = [&](CEditDialog& d) {
+    ::GetWindowRect(d.m_hWnd, &window);
+    ::GetClientRect(d.m_hWnd, &client);
+    done = platform::gui::HasDoneButton(d.m_hWnd);
+    ::ShowWindow(d.m_hWnd, SW_SHOW);  // input finds shown windows only
+    POINT ok{window.right - platform::gdi::ScalePixels(10), window.top + platform::gui::TitleStripHeight() / 2};
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, ok, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, ok, 0);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(window.left, 0);
+  EXPECT_EQ(window.top, 0);
+  EXPECT_EQ(window.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(window.bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(client.bottom, window.bottom - platform::gui::TitleStripHeight());
+
+  // A dialog that must be answered keeps the button off; the strip is only a title then.
+  CEditDialog answer;
+  answer.m_script = [&](CEditDialog& d) {
+    d.ModifyStyle(0, WS_NONAVDONEBUTTON);
+    done = platform::gui::HasDoneButton(d.m_hWnd);
+    ::GetWindowRect(d.m_hWnd, &window);
+    ::ShowWindow(d.m_hWnd, SW_SHOW);
+    POINT ok{window.right - platform::gdi::ScalePixels(10), window.top + platform::gui::TitleStripHeight() / 2};
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, ok, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, ok, 0);
+    PostTap(d.Item(IDCANCEL));
+  };
+  EXPECT_EQ(answer.DoModal(), IDCANCEL);
+  EXPECT_FALSE(done);
+}
+
+TEST(DialogTest, ADialogFromATemplateLargerThanTheScreenIsKeptOnIt) {
+  // A template of 1000 x 800 units at (300, 300), shown as it is (not the framework's full-screen dialog).
+  platform::rc::DialogTemplate big{};
+  big.style = WS_POPUP | WS_CAPTION;
+  big.x = 300;
+  big.y = 300;
+  big.cx = 1000;
+  big.cy = 800;
+  big.caption = u"Big";
+  big.class_name = u"";
+  big.face = u"";
+  HWND h = CreateDialogIndirectParam(nullptr, &big, nullptr, nullptr, 0);
+  ASSERT_NE(h, nullptr);
+  RECT r{};
+  ::GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+  DestroyWindow(h);
 }
 
 TEST(DialogTest, AFailedCheckKeepsTheDialogOpenWithTheFocusOnTheControl) {

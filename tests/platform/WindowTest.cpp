@@ -338,6 +338,21 @@ TEST(WindowTest, FocusActivationAndCapture) {
   EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
+TEST(WindowTest, ActivationNeverPassesToAWindowThatTakesNone) {
+  // The input panel's button stays on screen: when the only other window
+  // goes, nothing is active rather than the button (a dialog opened next
+  // would otherwise take it as owner).
+  HWND button = CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE, TestClassName(), u"Button", WS_POPUP | WS_VISIBLE,
+                               0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND box = CreateWindow(TestClassName(), u"Box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 100, button,
+                          nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetActiveWindow(), box);
+  DestroyWindow(box);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_NE(GetForegroundWindow(), button);
+  DestroyWindow(button);
+}
+
 TEST(WindowTest, ForegroundWithLowBitBringsOwnedWindowsAlong) {
   HWND main = MakeTopLevel(u"Main", WS_CAPTION | WS_VISIBLE);
   HWND popup = CreateWindow(TestClassName(), u"Popup", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, main, nullptr, nullptr,

@@ -4,9 +4,11 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinStyles.h"
+#include "platform/gui/TitleStrip.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/WindowScrollBars.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Screen.h"
@@ -217,7 +219,8 @@ void DrawFrame(HWND hwnd) {
   DWORD style = Style(hwnd);
   auto ex = static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE));
   bool border = (style & WS_CAPTION) == WS_BORDER;
-  if (!border && !(ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) && !(style & (WS_VSCROLL | WS_HSCROLL))) return;
+  bool strip = platform::gui::HasTitleStrip(style);
+  if (!border && !strip && !(ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) && !(style & (WS_VSCROLL | WS_HSCROLL))) return;
   HDC hdc = NewWindowDc(hwnd, false, nullptr);
   if (!hdc) return;
   RECT wr{};
@@ -230,6 +233,7 @@ void DrawFrame(HWND hwnd) {
   if (ex & WS_EX_CLIENTEDGE) DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if (ex & WS_EX_STATICEDGE) DrawEdge(hdc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
   platform::gui::PaintWindowScrollBars(hwnd, hdc);
+  if (strip) platform::gui::PaintTitleStrip(hwnd, hdc);
   RemoveObject(hdc);
 }
 
@@ -415,8 +419,11 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
   if (!paint) return FALSE;
-  std::lock_guard lock(GdiLock());
-  RemoveObject(paint->hdc);
+  {
+    std::lock_guard lock(GdiLock());
+    RemoveObject(paint->hdc);
+  }
+  OffscreenScreen::NotifyChanged();
   return TRUE;
 }
 
@@ -433,10 +440,15 @@ HDC GetWindowDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND, HDC hdc) {
-  std::lock_guard lock(GdiLock());
-  auto dc = FindDc(hdc);
-  if (!dc || dc->memory) return 0;
-  RemoveObject(hdc);
+  bool window = false;
+  {
+    std::lock_guard lock(GdiLock());
+    auto dc = FindDc(hdc);
+    if (!dc || dc->memory) return 0;
+    window = dc->hwnd != nullptr;
+    RemoveObject(hdc);
+  }
+  if (window) OffscreenScreen::NotifyChanged();
   return 1;
 }
 
@@ -574,6 +586,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     RECT cr = RectInParent(c, hwnd);
     SetWindowPos(c, nullptr, cr.left + dx, cr.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  OffscreenScreen::NotifyChanged();
   return result;
 }
 
