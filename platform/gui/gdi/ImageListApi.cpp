@@ -3,6 +3,7 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/gdi/GdiInternal.h"
 #include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,6 +29,12 @@ std::shared_ptr<ImageListObject> FindList(HIMAGELIST list) {
 }
 
 DragImageState g_drag;
+
+// The drag image shows on the screen's picture: its changes are the picture's.
+// Told after the lock is given back, on leaving the call.
+struct DragPictureChange {
+  ~DragPictureChange() { OffscreenScreen::NotifyChanged(); }
+};
 
 // Cuts a picture into images of the list's size; transparent where `isMasked` says so.
 template <typename MaskFn>
@@ -364,12 +371,14 @@ BOOL ImageList_BeginDrag(HIMAGELIST list, int index, int hotspotX, int hotspotY)
 }
 
 void ImageList_EndDrag() {
+  DragPictureChange change;
   std::lock_guard lock(GdiLock());
   if (g_drag.image) ImageList_Destroy(g_drag.image);
   g_drag = DragImageState{};
 }
 
 BOOL ImageList_DragEnter(HWND lock, int x, int y) {
+  DragPictureChange change;
   std::lock_guard guard(GdiLock());
   if (!g_drag.dragging) return FALSE;
   g_drag.lock = lock;
@@ -379,6 +388,7 @@ BOOL ImageList_DragEnter(HWND lock, int x, int y) {
 }
 
 BOOL ImageList_DragLeave(HWND) {
+  DragPictureChange change;
   std::lock_guard guard(GdiLock());
   if (!g_drag.dragging) return FALSE;
   g_drag.visible = false;
@@ -386,6 +396,7 @@ BOOL ImageList_DragLeave(HWND) {
 }
 
 BOOL ImageList_DragMove(int x, int y) {
+  DragPictureChange change;
   std::lock_guard guard(GdiLock());
   if (!g_drag.dragging) return FALSE;
   g_drag.position = POINT{x, y};
@@ -393,6 +404,7 @@ BOOL ImageList_DragMove(int x, int y) {
 }
 
 BOOL ImageList_DragShowNolock(BOOL show) {
+  DragPictureChange change;
   std::lock_guard guard(GdiLock());
   if (!g_drag.dragging) return FALSE;
   g_drag.visible = show != FALSE;

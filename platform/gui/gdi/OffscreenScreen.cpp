@@ -11,6 +11,8 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
+#include <atomic>
+
 
 namespace platform::gdi {
 
@@ -27,6 +29,16 @@ void OnScreenChanged() {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<OffscreenScreen::ChangeListener> g_changeListener{nullptr};
+}  // namespace
+
+void OffscreenScreen::SetChangeListener(ChangeListener listener) { g_changeListener.store(listener); }
+
+void OffscreenScreen::NotifyChanged() {
+  if (ChangeListener listener = g_changeListener.load()) listener();
+}
 
 void OffscreenScreen::Start() {
   SetScreenChangeListener(OnScreenChanged);

@@ -27,6 +27,14 @@ class OffscreenScreen {
   // A new bitmap of the whole screen as it looks now (the caller deletes it).
   static HBITMAP Capture();
   static HRESULT WritePng(const std::filesystem::path& path);
+
+  // Whoever shows the screen (the desktop host) is told when its picture
+  // may have changed: a window painted or drew, windows appeared, moved or
+  // went, the drag image moved. The listener is called on any thread, with
+  // the drawing layer's locks held at times: it must only take note.
+  using ChangeListener = void (*)();
+  static void SetChangeListener(ChangeListener listener);
+  static void NotifyChanged();
 };
 
 }  // namespace platform::gdi

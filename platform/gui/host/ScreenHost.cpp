@@ -1,7 +1,9 @@
 #include "platform/gui/host/ScreenHost.h"
 
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/host/SdlScreen.h"
+#include "platform/system/EndSignals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 namespace platform::host {
 
 HRESULT StartScreen() {
+  gui::SetEndThread();
+  WatchEndSignals([](int) { gui::RequestEnd(0); });
   const char* which = std::getenv("VORBEL_SCREEN");
   if (which && std::strcmp(which, "offscreen") == 0) {
     gdi::OffscreenScreen::Start();

@@ -4,7 +4,9 @@
 // headless runs of real processes). Otherwise the desktop window of the SDL2
 // host is opened; where no display is available StartScreen writes why to
 // stderr and fails, and the program should exit non-zero.
-// Call once, on the thread that starts the program, before windows are made.
+// Call once, on the thread that starts the program, before windows are made:
+// that thread runs the program's message loop, which SIGTERM, SIGINT, SIGHUP
+// and the close button of the desktop window end (platform/gui/EndRequest.h).
 #pragma once
 
 #include "platform/base/HResult.h"

@@ -1,6 +1,7 @@
 #include "platform/gui/host/SdlScreen.h"
 
 #include "platform/base/Utf.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/VirtualKeys.h"
@@ -29,16 +30,22 @@
 namespace platform::host {
 namespace {
 
-constexpr Uint32 kFrameMs = 30;  // how often the picture is compared for changes
+constexpr Uint32 kFrameMs = 30;  // at most one picture this often: changes in a burst are shown together
 
 // Text the program put on the clipboard, waiting for the host thread to hand
 // it to the desktop (only that thread calls SDL).
 std::mutex clipboardMutex;
 std::optional<std::string> clipboardOut;
 
+void WakeHost();
+void TheHostChanged();
+
 void MirrorClipboard(const std::u16string& text) {
-  std::lock_guard lock(clipboardMutex);
-  clipboardOut = Utf16ToUtf8(text);
+  {
+    std::lock_guard lock(clipboardMutex);
+    clipboardOut = Utf16ToUtf8(text);
+  }
+  WakeHost();
 }
 
 // The virtual key of a desktop key; 0 for keys the device has no key for.
@@ -101,7 +108,22 @@ class Host {
       if (!thread_.joinable()) return;
       stop_ = true;
     }
+    Wake();
     thread_.join();
+  }
+
+  // The picture may have changed, or there is something else to do: the
+  // host thread leaves its wait for events (one wake-up event at a time).
+  void Changed() {
+    changed_.store(true);
+    Wake();
+  }
+  void Wake() {
+    const Uint32 type = wakeEvent_.load();
+    if (type == 0 || wakePending_.exchange(true)) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
   }
 
   bool IsRunning() {
@@ -118,6 +140,9 @@ class Host {
     std::unique_lock lock(mutex_);
     if (!thread_.joinable() || FAILED(startResult_)) return false;
     std::uint64_t wanted = ++frameRequests_;
+    lock.unlock();
+    Wake();
+    lock.lock();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (framesShown_ < wanted && !stop_) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -145,51 +170,107 @@ class Host {
     // SDL would fall back to drivers without a desktop (a framebuffer, an
     // invisible surface); only a desktop display or a driver the user names counts.
     const char* problem = nullptr;
+    // The program watches the end signals itself (ScreenHost.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture is copied by the processor anyway: the window's own
+    // framebuffer, not a texture of an OpenGL renderer (which brings the
+    // whole GL stack in to show one image).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
       problem = "no display";
-    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    } else if (InitVideo() != 0) {
       problem = SDL_GetError();
     }
     if (problem) {
       std::fprintf(stderr, "No screen is available (%s): run with a display, or set VORBEL_SCREEN=offscreen.\n",
                    problem);
-      ReportStart(E_FAIL);
-      return;
-    }
-    gdi::OffscreenScreen::Start();
-    if (!OpenWindow()) {
-      std::fprintf(stderr, "The screen window cannot open: %s\n", SDL_GetError());
-      CloseWindow();
       SDL_Quit();
       ReportStart(E_FAIL);
       return;
     }
+    gdi::OffscreenScreen::Start();
+    wakePending_.store(false);
+    wakeEvent_.store(SDL_RegisterEvents(1));
+    gdi::OffscreenScreen::SetChangeListener([] { TheHostChanged(); });
     ReportStart(S_OK);
     SDL_StartTextInput();
     platform::shell::SetClipboardListener(MirrorClipboard);
     TakeDesktopClipboard();
-    Uint32 nextFrame = 0;
+    // Nothing is drawn or read until something changes: the host sleeps in
+    // its wait for desktop events, which a change of the picture, a frame
+    // asked for, the clipboard or the stop also end.
+    Uint32 lastShown = 0;
     for (;;) {
       {
         std::lock_guard lock(mutex_);
         if (stop_) break;
       }
+      int waitMs = -1;
+      if (changed_.load() || FrameRequested()) {
+        const Uint32 since = SDL_GetTicks() - lastShown;
+        waitMs = since >= kFrameMs || FrameRequested() ? 0 : (int)(kFrameMs - since);
+      }
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, (int)kFrameMs)) {
+      const int got = waitMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, waitMs);
+      if (got) {
         do Handle(e);
         while (SDL_PollEvent(&e));
       }
       GiveDesktopClipboard();
-      if (SDL_GetTicks() >= nextFrame || FrameRequested()) {
-        Present();
-        nextFrame = SDL_GetTicks() + kFrameMs;
+      const bool asked = FrameRequested();
+      if (asked || (changed_.load() && SDL_GetTicks() - lastShown >= kFrameMs)) {
+        changed_.store(false);
+        ShowScreen();
+        lastShown = SDL_GetTicks();
       }
     }
+    gdi::OffscreenScreen::SetChangeListener(nullptr);
+    wakeEvent_.store(0);
     platform::shell::SetClipboardListener(nullptr);
     SDL_StopTextInput();
     CloseWindow();
     SDL_Quit();
     std::lock_guard lock(mutex_);
+    frameCv_.notify_all();
+  }
+
+  // SDL asks D-Bus for the desktop's session bus (screen saver, input
+  // methods). Where none is running, libdbus would start one through the X
+  // server, and that path leaks what it read; such a start is not wanted
+  // anyway, so for SDL's start the session bus is plainly absent. The
+  // variable is put back before anything else runs.
+  static int InitVideo() {
+    const bool noBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
+    if (noBus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (noBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    return rc;
+  }
+
+  // The desktop window opens when the program first shows a window, so that
+  // a start that only hands its command line over shows nothing.
+  void ShowScreen() {
+    if (!window_) {
+      bool shown = false;
+      for (HWND h : gdi::LocalTopLevelWindows()) shown = shown || IsWindowVisible(h);
+      if (!shown) {
+        MarkFramesShown();
+        return;
+      }
+      if (!OpenWindow()) {
+        std::fprintf(stderr, "The screen window cannot open: %s\n", SDL_GetError());
+        CloseWindow();
+        MarkFramesShown();
+        gui::RequestEnd(1);
+        return;
+      }
+    }
+    Present();
+  }
+
+  void MarkFramesShown() {
+    std::lock_guard lock(mutex_);
+    framesShown_ = frameRequests_;
     frameCv_.notify_all();
   }
 
@@ -326,17 +407,24 @@ class Host {
   }
 
   void Handle(const SDL_Event& e) {
+    // The wake-up taken: the next change pushes another.
+    if (e.type == wakeEvent_.load()) wakePending_.store(false);
     switch (e.type) {
       case SDL_CLIPBOARDUPDATE:
         TakeDesktopClipboard();
         break;
       case SDL_QUIT:
-        // The desktop window closed: the program's windows close with it.
-        for (HWND h : gdi::LocalTopLevelWindows()) PostMessage(h, WM_CLOSE, 0, 0);
+        // The desktop window closed: the program ends, or, when nobody runs
+        // its loop for the program, its windows close.
+        if (!gui::RequestEnd(0)) {
+          for (HWND h : gdi::LocalTopLevelWindows()) PostMessage(h, WM_CLOSE, 0, 0);
+        }
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_MOVED) {
           dirtyWindow_ = true;
+          changed_.store(true);
         }
         // Not every desktop tells of a new clipboard owner: look again when
         // the user comes back to the window, as after copying elsewhere.
@@ -387,6 +475,9 @@ class Host {
     }
   }
 
+  std::atomic<bool> changed_{false};
+  std::atomic<bool> wakePending_{false};
+  std::atomic<Uint32> wakeEvent_{0};
   std::mutex mutex_;
   std::condition_variable startedCv_;
   std::condition_variable frameCv_;
@@ -413,6 +504,9 @@ Host& TheHost() {
   static Host host;
   return host;
 }
+
+void TheHostChanged() { TheHost().Changed(); }
+void WakeHost() { TheHost().Wake(); }
 
 }  // namespace
 

@@ -6,8 +6,9 @@
 // in as the platform's input (platform/gui/Input.h): a left click is a tap,
 // a held left button a tap-and-hold, and the right button reaches windows as
 // a left press with VK_RBUTTON held, which the tap-and-hold recognizer takes
-// as a finished hold. Closing the desktop window closes the program's
-// top-level windows. The clipboard text goes both ways: the program's to the
+// as a finished hold. Closing the desktop window ends the program
+// (platform/gui/EndRequest.h), or closes its top-level windows when it has
+// no end thread. The clipboard text goes both ways: the program's to the
 // desktop when it changes, the desktop's to the program at start, when the
 // desktop reports a new owner, and when the user comes back to the window
 // (enters it, focuses it or presses in it), since not every desktop reports.

@@ -1,0 +1,33 @@
+#include "platform/gui/EndRequest.h"
+
+#include "platform/gui/ThreadQueue.h"
+#include "platform/gui/WinMessages.h"
+
+#include <atomic>
+
+namespace platform::gui {
+namespace {
+
+std::atomic<DWORD> g_endThread{0};
+std::atomic<bool> g_endRequested{false};
+
+}  // namespace
+
+void SetEndThread() { g_endThread.store(CurrentQueue()->threadId); }
+
+BOOL RequestEnd(int exitCode) {
+  auto q = QueueOfThread(g_endThread.load());
+  if (!q) return FALSE;
+  g_endRequested.store(true);
+  std::lock_guard lock(q->mutex);
+  q->quitPosted = true;
+  q->quitCode = exitCode;
+  q->WakeLocked(QS_POSTMESSAGE);
+  return TRUE;
+}
+
+bool IsEndRequested() { return g_endRequested.load(); }
+
+void ResetEndRequest() { g_endRequested.store(false); }
+
+}  // namespace platform::gui

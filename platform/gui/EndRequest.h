@@ -1,0 +1,23 @@
+// Ending the program from outside its message loop: a signal, the close
+// button of the desktop window. The thread that runs the program's message
+// loop gets WM_QUIT (each modal loop ends on it and posts it again, so
+// nested loops unwind and the program leaves by its normal end), and a wait
+// of that thread for another process's reply ends at once.
+//
+// Thread rules: SetEndThread once, on the thread that will run the loop;
+// RequestEnd from any thread (not from a signal handler).
+#pragma once
+
+#include "platform/gui/WinTypes.h"
+
+namespace platform::gui {
+
+// The calling thread runs the program's message loop.
+void SetEndThread();
+// FALSE when no thread was set: nothing to tell.
+BOOL RequestEnd(int exitCode);
+bool IsEndRequested();
+// Forgets a request (tests).
+void ResetEndRequest();
+
+}  // namespace platform::gui
