@@ -278,6 +278,9 @@ BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
 
 int CVorbelApp::ExitInstance() {
   GetLog()->Write(u"App::ExitInstance()");
+  // Ended from outside (a signal, the desktop window's close button): the
+  // open file closes as it does on Exit, before the notify window goes.
+  CloseAllDocuments(FALSE);
   CNotifyWIndow::DestroyNotifyWindow();
   m_hNotifyWnd = nullptr;
   CReminderServiceNotifier::Uninstall();
