@@ -40,7 +40,8 @@ bool HttpResponseHead::AddLine(std::string_view line) {
         code = code * 10 + (rest[digits] - '0');
         ++digits;
       }
-      if (digits == 3) m_statusCode = code;
+      // HTTP's status codes run from 100 to 599; anything else is no status.
+      if (digits == 3 && code >= 100 && code <= 599) m_statusCode = code;
       if (rest.size() > 4) m_statusText.assign(Trim(rest.substr(4)));
     }
     return false;

@@ -20,7 +20,7 @@ class HttpResponseHead {
   bool AddLine(std::string_view line);
   bool IsComplete() const { return m_complete; }
 
-  int StatusCode() const { return m_statusCode; }  // 0 when the status line had none
+  int StatusCode() const { return m_statusCode; }  // 100..599; 0 when the status line had none
   const std::string& StatusText() const { return m_statusText; }
   const std::string& StatusLine() const { return m_statusLine; }
   // "Name: value" lines, in order.

@@ -3,7 +3,7 @@
 // over them.
 // Input: the head's bytes; lines end at LF (a CR before it is dropped).
 //
-// Properties: a status code is 0 or three digits; a complete head has a
+// Properties: a status code is 0 or one of HTTP's (100 to 599); a complete head has a
 // final status; every header found by name is counted, every counted one is
 // found; the raw text carries each line once.
 // fuzz-link: platform_net
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
   const int code = head.StatusCode();
-  FUZZ_CHECK(code == 0 || (code >= 100 && code <= 999));
+  FUZZ_CHECK(code == 0 || (code >= 100 && code <= 599));
   FUZZ_CHECK(!head.IsComplete() || code >= 200);
   const std::string raw = head.RawHeaders();
   FUZZ_CHECK(raw.size() >= 4 && raw.compare(raw.size() - 4, 4, "\r\n\r\n") == 0);
