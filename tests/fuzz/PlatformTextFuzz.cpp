@@ -153,7 +153,7 @@ void Guids(fuzz::Input& in) {
   char16_t written[39];
   FUZZ_CHECK(StringFromGUID2(guid, written, 39) == 39);
   FUZZ_CHECK(CLSIDFromString(written, &again) == S_OK && IsEqualGUID(guid, again));
-  FUZZ_CHECK(platform::CompareNoCase(written, text) == 0);
+  FUZZ_CHECK(platform::CompareNoCase(written, text.c_str()) == 0);  // the text ends at its first zero
 }
 
 void Utf(fuzz::Input& in) {
