@@ -7,6 +7,9 @@
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
+# Many tests mostly wait (on child processes, windows of other threads,
+# timers), so twice as many run at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 WERROR := $(if $(CI),ON,OFF)
 
 .PHONY: all bootstrap configure build test run bench fuzz clean
@@ -24,7 +27,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The documents folder is made on a fresh machine; vorbel creates its data file there.
 run: build

@@ -33,6 +33,9 @@ function(vorbel_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+  # Every test runs in a process of its own: a position-dependent executable
+  # needs no relocating at start, which saves about a third of each start.
+  target_link_options(${name} PRIVATE -no-pie)
   if(ARG_ENVIRONMENT)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
   else()

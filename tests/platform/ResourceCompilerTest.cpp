@@ -1,18 +1,14 @@
 // The resource tool run as the build runs it, on scripts with faults.
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -22,25 +18,14 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::vector<std::string>& args) {
-  std::filesystem::path log = vorbel::test::TempDir() / "vorbelrc.log";
-  std::vector<std::string> all = {VORBELRC_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
+  vorbel::test::ProcessSpec spec;
+  spec.argv = {VORBELRC_PATH};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.stdoutFile.clear();
+  spec.stderrFile = vorbel::test::TempDir() / "vorbelrc.log";
   ToolRun run;
-  int rc = posix_spawn(&pid, VORBELRC_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  std::ifstream in(log);
+  run.exit_code = vorbel::test::WaitProcess(vorbel::test::StartProcess(spec));
+  std::ifstream in(spec.stderrFile);
   std::stringstream text;
   text << in.rdbuf();
   run.messages = text.str();

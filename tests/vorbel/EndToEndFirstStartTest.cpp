@@ -2,19 +2,15 @@
 // it needs.
 #include "tests/vorbel/EndToEndTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace vorbel::test;
 
@@ -66,32 +62,17 @@ TEST(EndToEndFirstStartTest, FirstStartCreatesVorbelVbdAndTheNextStartOpensIt) {
 
 TEST(EndToEndFirstStartTest, WithoutAScreenTheProgramSaysSoAndEnds) {
   // The environment without any display or chosen screen.
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        entry.rfind("VORBEL_SCREEN=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0) {
-      continue;
-    }
-    env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string errors = (TempDir() / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string program = VORBEL_PROGRAM;
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  std::ifstream in(errors);
+  ProcessSpec spec;
+  spec.argv = {VORBEL_PROGRAM};
+  spec.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "VORBEL_SCREEN", "SDL_VIDEODRIVER"};
+  spec.stdoutFile.clear();
+  spec.stderrFile = TempDir() / "stderr.txt";
+  const pid_t pid = StartProcess(spec);
+  ASSERT_GT(pid, 0);
+  const int exitCode = WaitProcess(pid);
+  ASSERT_NE(exitCode, -1);  // it ended on its own
+  EXPECT_NE(exitCode, 0);
+  std::ifstream in(spec.stderrFile);
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(said.find("display"), std::string::npos) << said;
   EXPECT_FALSE(std::filesystem::exists(DocumentsDir() / "Vorbel.vbd"));

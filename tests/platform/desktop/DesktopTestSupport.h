@@ -6,41 +6,30 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/gui/host/SdlScreen.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/support/TestPeer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace vorbel::test {
 
 using platform::host::SdlScreen;
 
-inline pid_t Spawn(std::vector<std::string> args, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return 0;
-  return pid;
-}
-
+// Runs a program from $PATH with our output and waits for its end; its exit code or -1.
 inline int RunToEnd(std::vector<std::string> args) {
-  pid_t pid = Spawn(std::move(args));
-  if (!pid) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ProcessSpec spec;
+  spec.argv = std::move(args);
+  spec.stdoutFile.clear();
+  return WaitProcess(StartProcess(spec));
 }
 
 // A private X server for one test; empty display name when it cannot start.
@@ -49,13 +38,11 @@ class VirtualDisplay {
   VirtualDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x1024x24", "-nolisten", "tcp"}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    ProcessSpec spec;
+    spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x1024x24", "-nolisten", "tcp"};
+    spec.fds = {{fds[1], 3}};
+    spec.stderrFile = "/dev/null";
+    pid_ = std::max(StartProcess(spec), 0);
     close(fds[1]);
     // The server writes its display number once it accepts clients.
     std::string number;
