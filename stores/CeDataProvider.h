@@ -171,6 +171,11 @@ class CCeDataProvider : public virtual CDataProvider {
 
   // Walks a recordset: `each` for every row until the end or a failure.
   HRESULT ForEachRow(ADORecordset* recordset, CeRow& row, const std::function<HRESULT()>& each);
+  // Writes the row an updatable query finds, or a new one when it finds
+  // none (`added` tells which), and saves it.
+  HRESULT SaveRowWhere(const CeStatement& query, const std::function<HRESULT(CeRow&, bool added)>& write);
+  // Reads the first row of a read-only query; S_FALSE when there is none.
+  HRESULT ReadFirstRow(const CeStatement& query, const std::function<HRESULT(CeRow&)>& read);
 
   const CeStoreIdentity& Identity() const { return m_identity; }
 

@@ -26,28 +26,15 @@ HRESULT CCeDataProvider::SetSysProperty(LPCTSTR name, BSTR value) {
     SysFreeString(value);
     return S_FALSE;
   }
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = CreateRecordset(recordset.Out());
-  if (SUCCEEDED(hr)) {
-    CeStatement query(u"select * from VorbelSys where PropName = ");
-    query.Quoted(name != nullptr ? name : u"");
-    hr = OpenRecordset(recordset, Connection(), query);
-  }
-  if (SUCCEEDED(hr)) {
-    LONG count = 0;
-    hr = recordset->get_RecordCount(&count);
-    bool added = false;
-    if (SUCCEEDED(hr) && count == 0) {
-      hr = recordset->AddNew();
-      added = true;
-    }
-    AdoPtr<ADOFields> fields;
-    if (SUCCEEDED(hr)) hr = recordset->get_Fields(fields.Out());
-    if (SUCCEEDED(hr) && added) hr = SetFieldValue(fields.get(), u"PropName", AdoVariant::Text(name != nullptr ? name : u"").get());
-    if (SUCCEEDED(hr)) hr = SetFieldValue(fields.get(), u"PropValue", AdoVariant::Text(value != nullptr ? value : u"").get());
-    if (SUCCEEDED(hr)) hr = recordset->Update();
-    recordset->Close();
-  }
+  CeStatement query(u"select * from VorbelSys where PropName = ");
+  query.Quoted(name != nullptr ? name : u"");
+  // An existing row keeps its PropName as stored.
+  HRESULT hr = SaveRowWhere(query, [&](CeRow& row, bool added) {
+    HRESULT written = S_OK;
+    if (added) written = row.Set(u"PropName", AdoVariant::Text(name != nullptr ? name : u"").get());
+    if (SUCCEEDED(written)) written = row.Set(u"PropValue", AdoVariant::Text(value != nullptr ? value : u"").get());
+    return written;
+  });
   SysFreeString(value);
   return hr;
 }

@@ -80,6 +80,39 @@ HRESULT CCeDataProvider::ForEachRow(ADORecordset* recordset, CeRow& row, const s
   return hr;
 }
 
+HRESULT CCeDataProvider::SaveRowWhere(const CeStatement& query,
+                                      const std::function<HRESULT(CeRow&, bool added)>& write) {
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenRecordset(recordset, Connection(), query);
+  if (FAILED(hr)) return hr;
+  LONG rows = 0;
+  CeRow row;
+  hr = recordset->get_RecordCount(&rows);
+  if (SUCCEEDED(hr) && rows == 0) hr = recordset->AddNew();
+  if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+  if (SUCCEEDED(hr)) hr = write(row, rows == 0);
+  if (SUCCEEDED(hr)) hr = recordset->Update();
+  recordset->Close();
+  return hr;
+}
+
+HRESULT CCeDataProvider::ReadFirstRow(const CeStatement& query, const std::function<HRESULT(CeRow&)>& read) {
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), query);
+  if (FAILED(hr)) return hr;
+  LONG rows = 0;
+  hr = recordset->get_RecordCount(&rows);
+  if (SUCCEEDED(hr) && rows < 1) {
+    hr = S_FALSE;
+  } else if (SUCCEEDED(hr)) {
+    CeRow row;
+    hr = row.Attach(recordset.get());
+    if (SUCCEEDED(hr)) hr = read(row);
+  }
+  recordset->Close();
+  return hr;
+}
+
 HRESULT CCeDataProvider::SaveKeyed(CDataItem* record, const KeyedSave& save) {
   ClearLastErrorText();
   HRESULT hr = S_OK;
@@ -256,18 +289,7 @@ HRESULT CCeDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
   } else {
     CeStatement query(u"select * from PlaceRelations where PlaceID = ");
     query << relation->GetPlaceID() << u" AND ParentPlaceID = " << relation->GetParentPlaceID();
-    AdoPtr<ADORecordset> recordset;
-    hr = OpenRecordset(recordset, Connection(), query);
-    if (SUCCEEDED(hr)) {
-      LONG rows = 0;
-      CeRow row;
-      hr = recordset->get_RecordCount(&rows);
-      if (SUCCEEDED(hr) && rows == 0) hr = recordset->AddNew();
-      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
-      if (SUCCEEDED(hr)) hr = CeRows::WritePlaceRelationRow(row, relation);
-      if (SUCCEEDED(hr)) hr = recordset->Update();
-      recordset->Close();
-    }
+    hr = SaveRowWhere(query, [relation](CeRow& row, bool) { return CeRows::WritePlaceRelationRow(row, relation); });
   }
   if (FAILED(hr)) SetErrorText(CeStrings::kSavePlaceRelationError, u"Error saving the place relation, hr = 0x%.8x", hr);
   return hr;
@@ -366,34 +388,10 @@ HRESULT CCeDataProvider::InsertNote(CNoteItemList* notes) {
 
 // --- reminders and colour codings ---
 
-namespace {
-
-// One row by its ID into a record; S_FALSE when there is none.
-template <class Record>
-HRESULT ReadOne(CCeDataProvider& store, const CeStatement& query, Record* record,
-                HRESULT (*read)(CeRow&, Record*)) {
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = store.OpenReadOnlyRecordset(recordset, store.Connection(), query);
-  if (FAILED(hr)) return hr;
-  LONG rows = 0;
-  hr = recordset->get_RecordCount(&rows);
-  if (SUCCEEDED(hr) && rows < 1) {
-    hr = S_FALSE;
-  } else if (SUCCEEDED(hr)) {
-    CeRow row;
-    hr = row.Attach(recordset.get());
-    if (SUCCEEDED(hr)) hr = read(row, record);
-  }
-  recordset->Close();
-  return hr;
-}
-
-}  // namespace
-
 HRESULT CCeDataProvider::GetReminder(LONG reminderID, CReminderItem* reminder) {
   ClearLastErrorText();
-  HRESULT hr = ReadOne(*this, CeStatement(u"select * from Reminders where ReminderID = ") << reminderID, reminder,
-                       &CeRows::ReadReminderRow);
+  HRESULT hr = ReadFirstRow(CeStatement(u"select * from Reminders where ReminderID = ") << reminderID,
+                            [reminder](CeRow& row) { return CeRows::ReadReminderRow(row, reminder); });
   if (FAILED(hr)) SetErrorText(CeStrings::kReadReminderError, u"Error reading the reminder, hr = 0x%.8x", hr);
   return hr;
 }
@@ -410,8 +408,8 @@ HRESULT CCeDataProvider::SaveReminder(CReminderItem* reminder) {
 
 HRESULT CCeDataProvider::GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) {
   ClearLastErrorText();
-  HRESULT hr = ReadOne(*this, CeStatement(u"select * from ColorCoding where ColorCodingID = ") << colorCodingID,
-                       colorCoding, &CeRows::ReadColorCodingRow);
+  HRESULT hr = ReadFirstRow(CeStatement(u"select * from ColorCoding where ColorCodingID = ") << colorCodingID,
+                            [colorCoding](CeRow& row) { return CeRows::ReadColorCodingRow(row, colorCoding); });
   if (FAILED(hr)) SetErrorText(CeStrings::kReadColorCodingError, u"Error reading the color coding, hr = 0x%.8x", hr);
   return hr;
 }
@@ -523,18 +521,7 @@ HRESULT CCeDataProvider::SaveViewIndex(CTodoViewIndexItem* entry) {
   } else {
     CeStatement query(u"select * from ViewIndexes where ViewID=");
     query << entry->GetViewID() << u" and TodoItemID=" << entry->GetTodoItemID();
-    AdoPtr<ADORecordset> recordset;
-    hr = OpenRecordset(recordset, Connection(), query);
-    if (SUCCEEDED(hr)) {
-      LONG rows = 0;
-      CeRow row;
-      hr = recordset->get_RecordCount(&rows);
-      if (SUCCEEDED(hr) && rows == 0) hr = recordset->AddNew();
-      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
-      if (SUCCEEDED(hr)) hr = CeRows::WriteViewIndexRow(row, entry);
-      if (SUCCEEDED(hr)) hr = recordset->Update();
-      recordset->Close();
-    }
+    hr = SaveRowWhere(query, [entry](CeRow& row, bool) { return CeRows::WriteViewIndexRow(row, entry); });
   }
   if (FAILED(hr)) {
     SetErrorText(CeStrings::kSaveViewIndexError, u"Error saving the to-do item view index, hr = 0x%.8x", hr);

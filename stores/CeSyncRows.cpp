@@ -105,20 +105,7 @@ HRESULT CCeDataProvider::GetDeletedItem(LPCTSTR uid, CDeletedItem* item) {
   ClearLastErrorText();
   CeStatement query(u"select * from DeletedItems where UID = ");
   query.Quoted(uid != nullptr ? uid : u"");
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), query);
-  if (SUCCEEDED(hr)) {
-    LONG count = 0;
-    hr = recordset->get_RecordCount(&count);
-    if (SUCCEEDED(hr) && count < 1) {
-      hr = S_FALSE;
-    } else if (SUCCEEDED(hr)) {
-      AdoPtr<ADOFields> fields;
-      hr = recordset->get_Fields(fields.Out());
-      if (SUCCEEDED(hr)) hr = ReadDeletedItemRow(*this, fields.get(), item);
-    }
-    recordset->Close();
-  }
+  HRESULT hr = ReadFirstRow(query, [this, item](CeRow& row) { return ReadDeletedItemRow(*this, row.Fields(), item); });
   if (FAILED(hr)) SetErrorText(CeStrings::kReadDeletedItemError, u"Error reading deleted item, hr = 0x%.8x", hr);
   return hr;
 }
@@ -130,25 +117,18 @@ HRESULT CCeDataProvider::SaveDeletedItem(BSTR uid, SHORT objectType, DATE delete
   if (text.empty()) return S_FALSE;
   CeStatement query(u"select * from DeletedItems where UID = ");
   query.Quoted(text) << u" AND ObjectType = " << static_cast<LONG>(objectType);
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = OpenRecordset(recordset, Connection(), query);
-  if (SUCCEEDED(hr)) {
-    LONG count = 0;
-    hr = recordset->get_RecordCount(&count);
-    if (SUCCEEDED(hr) && count == 0) hr = recordset->AddNew();
-    AdoPtr<ADOFields> fields;
-    if (SUCCEEDED(hr)) hr = recordset->get_Fields(fields.Out());
-    const std::pair<LPCTSTR, AdoVariant> values[] = {
-        {u"UID", AdoVariant::Text(text)},       {u"ObjectType", AdoVariant::I2(objectType)},
-        {u"DeleteDate", AdoVariant::R8(deleteDate)}, {u"Ver", CeValues::LowWord(version)},
-        {u"VerHi", CeValues::HighWord(version)},
-    };
+  const std::pair<LPCTSTR, AdoVariant> values[] = {
+      {u"UID", AdoVariant::Text(text)},       {u"ObjectType", AdoVariant::I2(objectType)},
+      {u"DeleteDate", AdoVariant::R8(deleteDate)}, {u"Ver", CeValues::LowWord(version)},
+      {u"VerHi", CeValues::HighWord(version)},
+  };
+  HRESULT hr = SaveRowWhere(query, [&](CeRow& row, bool) {
+    HRESULT written = S_OK;
     for (const auto& [column, value] : values) {
-      if (SUCCEEDED(hr)) hr = SetFieldValue(fields.get(), column, value.get());
+      if (SUCCEEDED(written)) written = row.Set(column, value.get());
     }
-    if (SUCCEEDED(hr)) hr = recordset->Update();
-    recordset->Close();
-  }
+    return written;
+  });
   if (FAILED(hr)) SetErrorText(CeStrings::kSaveDeletedItemError, u"Error saving the deleted item, hr = 0x%.8x", hr);
   return hr;
 }
@@ -199,18 +179,7 @@ HRESULT CCeDataProvider::SaveInetSyncItem(CInetSyncItem* item) {
   CeStatement query(u"select * from InetSync where Server=");
   query.Quoted(item->Server().GetString()) << u" AND FileUID=";
   query.Quoted(item->FileUID().GetString());
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = OpenRecordset(recordset, Connection(), query);
-  if (SUCCEEDED(hr)) {
-    LONG count = 0;
-    hr = recordset->get_RecordCount(&count);
-    if (SUCCEEDED(hr) && count == 0) hr = recordset->AddNew();
-    AdoPtr<ADOFields> fields;
-    if (SUCCEEDED(hr)) hr = recordset->get_Fields(fields.Out());
-    if (SUCCEEDED(hr)) hr = WriteInetSyncRow(*this, fields.get(), item);
-    if (SUCCEEDED(hr)) hr = recordset->Update();
-    recordset->Close();
-  }
+  HRESULT hr = SaveRowWhere(query, [this, item](CeRow& row, bool) { return WriteInetSyncRow(*this, row.Fields(), item); });
   if (FAILED(hr)) {
     SetErrorText(CeStrings::kSaveInetSyncError, u"Error saving the internet sync information, hr = 0x%.8x", hr);
   }

@@ -256,19 +256,8 @@ HRESULT CCeDataProvider::LoadTodoItemRows(CTodoItem* item, BOOL bPlaces, BOOL bR
 HRESULT CCeDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, BOOL bReminders, BOOL bPredecessors,
                                      BOOL bColorCodings) {
   ClearLastErrorText();
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), CeStatement(u"select * from TodoItems where TodoItemID = ") << id);
-  if (FAILED(hr)) return hr;
-  LONG rows = 0;
-  hr = recordset->get_RecordCount(&rows);
-  if (SUCCEEDED(hr) && rows > 0) {
-    CeRow row;
-    hr = row.Attach(recordset.get());
-    if (SUCCEEDED(hr)) hr = CeRows::ReadTodoItemRow(row, item, m_legacyColumns);
-  } else if (SUCCEEDED(hr)) {
-    hr = S_FALSE;
-  }
-  recordset->Close();
+  HRESULT hr = ReadFirstRow(CeStatement(u"select * from TodoItems where TodoItemID = ") << id,
+                            [&](CeRow& row) { return CeRows::ReadTodoItemRow(row, item, m_legacyColumns); });
   if (hr == S_OK) hr = LoadTodoItemRows(item, bPlaces, bReminders, bPredecessors, bColorCodings);
   return hr;
 }
@@ -282,19 +271,7 @@ HRESULT CCeDataProvider::FindTodoItemByCaption(LPCTSTR caption, LONG parentID, C
   } else {
     query << u" and (ParentItemID IS NULL or ParentItemID <= 0)";
   }
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), query);
-  if (FAILED(hr)) return hr;
-  LONG rows = 0;
-  hr = recordset->get_RecordCount(&rows);
-  if (SUCCEEDED(hr) && rows > 0) {
-    CeRow row;
-    hr = row.Attach(recordset.get());
-    if (SUCCEEDED(hr)) hr = CeRows::ReadTodoItemRow(row, item, m_legacyColumns);
-  } else if (SUCCEEDED(hr)) {
-    hr = S_FALSE;
-  }
-  recordset->Close();
+  HRESULT hr = ReadFirstRow(query, [&](CeRow& row) { return CeRows::ReadTodoItemRow(row, item, m_legacyColumns); });
   if (hr == S_OK && bWithPlaces) hr = LoadTodoItemRows(item, TRUE, FALSE, FALSE, FALSE);
   return hr;
 }

@@ -214,28 +214,6 @@ HRESULT CCeDataProvider::SaveIsExpanded(LONG todoItemID, BOOL bExpanded) {
   return hr;
 }
 
-namespace {
-
-// Adds or rewrites the row of a link found by its two columns.
-template <class Link>
-HRESULT SaveLinkRow(CCeDataProvider& store, const CeStatement& query, Link* link,
-                    HRESULT (*write)(CeRow&, const Link*)) {
-  AdoPtr<ADORecordset> recordset;
-  HRESULT hr = store.OpenRecordset(recordset, store.Connection(), query);
-  if (FAILED(hr)) return hr;
-  LONG rows = 0;
-  CeRow row;
-  hr = recordset->get_RecordCount(&rows);
-  if (SUCCEEDED(hr) && rows == 0) hr = recordset->AddNew();
-  if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
-  if (SUCCEEDED(hr)) hr = write(row, link);
-  if (SUCCEEDED(hr)) hr = recordset->Update();
-  recordset->Close();
-  return hr;
-}
-
-}  // namespace
-
 HRESULT CCeDataProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
   ClearLastErrorText();
   HRESULT hr = S_OK;
@@ -243,10 +221,9 @@ HRESULT CCeDataProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
     hr = ExecuteNonQuery(CeStatement(u"delete from TodoItemPlaces where TodoItemID = ")
                          << place->GetTodoItemID() << u" and PlaceID = " << place->GetPlaceID());
   } else {
-    hr = SaveLinkRow(*this,
-                     CeStatement(u"select * from TodoItemPlaces where TodoItemID = ")
-                         << place->GetTodoItemID() << u" AND PlaceID = " << place->GetPlaceID(),
-                     place, &CeRows::WriteTodoItemPlaceRow);
+    hr = SaveRowWhere(CeStatement(u"select * from TodoItemPlaces where TodoItemID = ")
+                          << place->GetTodoItemID() << u" AND PlaceID = " << place->GetPlaceID(),
+                      [place](CeRow& row, bool) { return CeRows::WriteTodoItemPlaceRow(row, place); });
   }
   if (FAILED(hr)) SetErrorText(CeStrings::kSaveTaskPlaceError, u"Error saving the to-do item place, hr = 0x%.8x", hr);
   return hr;
@@ -259,10 +236,9 @@ HRESULT CCeDataProvider::SaveTodoPredecessor(CTodoLink* link) {
     hr = ExecuteNonQuery(CeStatement(u"delete from TodoPredecessors where TodoItemID = ")
                          << link->GetTodoItemID() << u" and LinkedItemID = " << link->GetLinkedItemID());
   } else {
-    hr = SaveLinkRow(*this,
-                     CeStatement(u"select * from TodoPredecessors where TodoItemID = ")
-                         << link->GetTodoItemID() << u" AND LinkedItemID = " << link->GetLinkedItemID(),
-                     link, &CeRows::WriteTodoLinkRow);
+    hr = SaveRowWhere(CeStatement(u"select * from TodoPredecessors where TodoItemID = ")
+                          << link->GetTodoItemID() << u" AND LinkedItemID = " << link->GetLinkedItemID(),
+                      [link](CeRow& row, bool) { return CeRows::WriteTodoLinkRow(row, link); });
   }
   if (FAILED(hr)) SetErrorText(CeStrings::kSavePredecessorError, u"Error saving the to-do predecessor, hr = 0x%.8x", hr);
   return hr;
