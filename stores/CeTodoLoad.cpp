@@ -77,6 +77,43 @@ void DeleteAll(std::list<Record*>* records) {
   records->clear();
 }
 
+// A working list (ordered by owning item) cut into one list per item, so that
+// handing an item its rows does not walk the rows of every other item; the
+// rows one item takes are the ones the walk over the whole list would give it.
+template <class Record>
+class RowsOfItems {
+ public:
+  explicit RowsOfItems(std::list<Record*>* rows) {
+    while (!rows->empty()) {
+      Record* row = rows->front();
+      LONG id = row != nullptr ? row->GetTodoItemID() : 0;
+      auto [group, added] = m_groups.try_emplace(id);
+      if (added) m_order.push_back(id);
+      group->second.splice(group->second.end(), *rows, rows->begin());
+    }
+  }
+  ~RowsOfItems() {
+    for (auto& [id, group] : m_groups) DeleteAll(&group);
+  }
+  RowsOfItems(const RowsOfItems&) = delete;
+  RowsOfItems& operator=(const RowsOfItems&) = delete;
+
+  // The rows of the item, or an empty list.
+  std::list<Record*>& Of(LONG todoItemID) {
+    auto found = m_groups.find(todoItemID);
+    return found != m_groups.end() ? found->second : m_none;
+  }
+  // Moves the rows no item took back into `rows`, in the order they were read.
+  void GiveBack(std::list<Record*>* rows) {
+    for (LONG id : m_order) rows->splice(rows->end(), m_groups[id]);
+  }
+
+ private:
+  std::unordered_map<LONG, std::list<Record*>> m_groups;
+  std::vector<LONG> m_order;
+  std::list<Record*> m_none;
+};
+
 }  // namespace
 
 HRESULT CCeDataProvider::GetRootTodoItems(CTodoItemList* list) {
@@ -135,6 +172,10 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
       hr = recordset->get_RecordCount(&m_notedTodoItems);
       if (SUCCEEDED(hr)) PostProgressRange(0, m_notedTodoItems);
     }
+    RowsOfItems<CTodoItemPlace> placesOf(&places);
+    RowsOfItems<CReminderItem> remindersOf(&reminders);
+    RowsOfItems<CColorCodingItem> colorCodingsOf(&colorCodings);
+    RowsOfItems<CTodoLink> linksOf(&links);
     if (SUCCEEDED(hr)) {
       pending.reserve(static_cast<size_t>(m_notedTodoItems > 0 ? m_notedTodoItems : 10));
       CeRow row;
@@ -148,10 +189,11 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
         auto item = std::make_unique<CTodoItem>();
         hr = CeRows::ReadTodoItemRow(row, item.get(), m_legacyColumns);
         if (FAILED(hr)) break;
-        AttachTodoItemPlaces(item.get(), places);
-        AttachReminder(item.get(), reminders);
-        AttachColorCoding(item.get(), colorCodings);
-        AttachTodoPredecessors(item.get(), links);
+        LONG id = item->GetID();
+        AttachTodoItemPlaces(item.get(), placesOf.Of(id));
+        AttachReminder(item.get(), remindersOf.Of(id));
+        AttachColorCoding(item.get(), colorCodingsOf.Of(id));
+        AttachTodoPredecessors(item.get(), linksOf.Of(id));
         RaiseCounter(kTodoItemCounter, item->GetID());
         RaiseCounter(kNoteCounter, item->GetNoteID());
         if (item->GetReminder() != nullptr) RaiseCounter(kReminderCounter, item->GetReminder()->GetID());
@@ -164,6 +206,8 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
         hr = recordset->MoveNext();
       }
     }
+    remindersOf.GiveBack(&reminders);
+    colorCodingsOf.GiveBack(&colorCodings);
     recordset->Close();
   }
 
