@@ -8,6 +8,7 @@
 #include "model/NoteItem.h"
 #include "model/PlaceItems.h"
 #include "model/ReminderItem.h"
+#include "model/TodoFields.h"
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
@@ -25,6 +26,26 @@ constexpr double kOneSecond = 1.0 / 86400.0;
 double DateValue(const COleDateTime& date) { return CTodoItem::IsDateSet(date) ? date.m_dt : 0.0; }
 
 bool DiffersBySecond(double a, double b) { return std::fabs(a - b) > kOneSecond; }
+
+bool FieldDiffers(TodoChangeRule rule, const TodoValue& a, const TodoValue& b) {
+  switch (rule) {
+    case TodoChangeRule::No:
+      return false;
+    case TodoChangeRule::Second:
+      return DiffersBySecond(a.AsDouble(), b.AsDouble());
+    case TodoChangeRule::Parent: {
+      // Top level is any parent not above 0.
+      const LONGLONG x = a.AsInt64() > 0 ? a.AsInt64() : 0;
+      const LONGLONG y = b.AsInt64() > 0 ? b.AsInt64() : 0;
+      return x != y;
+    }
+    case TodoChangeRule::Exact:
+    case TodoChangeRule::FromV3:
+      break;
+  }
+  if (a.type == TodoValue::Text || b.type == TodoValue::Text) return a.text != b.text;
+  return a.type == TodoValue::Double ? a.real != b.real : a.number != b.number;
+}
 
 }  // namespace
 
@@ -241,36 +262,14 @@ void CDBUpdater::MergeTodoDependencies(TodoInfo* info, CTodoItem* stored, BOOL* 
 BOOL CDBUpdater::IsTodoItemModified(CTodoItem* csvItem, CTodoItem* dbItem, CSyncDataProvider* provider) {
   const CTodoItem& a = *csvItem;
   const CTodoItem& b = *dbItem;
-  const LONG parentA = a.GetParentItemID();
-  const LONG parentB = b.GetParentItemID();
-  bool differs = (parentA > 0) != (parentB > 0) || (parentA > 0 && parentA != parentB);
-  differs = differs || a.GetItemIndex() != b.GetItemIndex() || a.GetIsComplete() != b.GetIsComplete() ||
-            a.GetImportance() != b.GetImportance() || a.GetUrgency() != b.GetUrgency() ||
-            a.GetHideInToDo() != b.GetHideInToDo() || a.GetHideInToDoThisTask() != b.GetHideInToDoThisTask() ||
-            a.GetGoalFor() != b.GetGoalFor() || a.GetScheduleType() != b.GetScheduleType();
-  differs = differs || DiffersBySecond(DateValue(a.GetCreatedDate()), DateValue(b.GetCreatedDate())) ||
-            DiffersBySecond(a.GetDueDateTime().m_dt, b.GetDueDateTime().m_dt) ||
-            DiffersBySecond(a.GetStartDateTime().m_dt, b.GetStartDateTime().m_dt);
-  differs = differs || DiffersBySecond(a.GetLeadTime(), b.GetLeadTime()) ||
-            DiffersBySecond(a.GetEstimateMin(), b.GetEstimateMin()) ||
-            DiffersBySecond(a.GetEstimateMax(), b.GetEstimateMax());
-  differs = differs || a.GetCompleteInOrder() != b.GetCompleteInOrder() || a.GetEffort() != b.GetEffort() ||
-            a.GetIsProject() != b.GetIsProject() || a.GetProjectStatus() != b.GetProjectStatus() ||
-            a.GetRecType() != b.GetRecType();
-  differs = differs || DiffersBySecond(DateValue(a.GetRecStartDate()), DateValue(b.GetRecStartDate())) ||
-            DiffersBySecond(DateValue(a.GetRecEndDate()), DateValue(b.GetRecEndDate()));
-  differs = differs || a.GetRecOccurrences() != b.GetRecOccurrences() || a.GetRecInterval() != b.GetRecInterval() ||
-            a.GetRecInstance() != b.GetRecInstance() || a.GetRecDOWMask() != b.GetRecDOWMask() ||
-            a.GetRecDayOfMonth() != b.GetRecDayOfMonth() || a.GetRecMonthOfYear() != b.GetRecMonthOfYear() ||
-            a.GetRecUseCompletionDate() != b.GetRecUseCompletionDate() ||
-            a.GetRecUncompleteSubtasks() != b.GetRecUncompleteSubtasks() ||
-            a.GetRecGeneratedCount() != b.GetRecGeneratedCount();
-  differs = differs || DiffersBySecond(static_cast<double>(a.GetRecHourDelta()), static_cast<double>(b.GetRecHourDelta()));
-  differs = differs || a.GetRecDNCCCopy() != b.GetRecDNCCCopy() || a.GetRecRecurWSC() != b.GetRecRecurWSC() ||
-            a.GetDependOper() != b.GetDependOper();
-  differs = differs || a.GetCaption() != b.GetCaption();
-  differs = differs || a.GetFlagID() != b.GetFlagID();
-  differs = differs || (m_nFileVersion > 2 && a.GetStarred() != b.GetStarred());
+  // The task's own fields, each by its rule in the field table.
+  bool differs = false;
+  for (int i = 0; i < kTodoFieldCount && !differs; ++i) {
+    auto field = static_cast<TodoField>(i);
+    TodoChangeRule rule = GetTodoFieldInfo(field).change;
+    if (rule == TodoChangeRule::No || (rule == TodoChangeRule::FromV3 && m_nFileVersion <= 2)) continue;
+    differs = FieldDiffers(rule, GetTodoFieldValue(a, field), GetTodoFieldValue(b, field));
+  }
   if (!differs) {
     const CReminderItem* ra = a.GetReminder();
     const CReminderItem* rb = b.GetReminder();

@@ -24,48 +24,7 @@
 struct CDBUpdater::TodoColumns {
   explicit TodoColumns(const CCsvDataset& d) {
     auto at = [&d](LPCTSTR name) { return d.GetColumnIndex(name); };
-    UID = at(u"UID");
-    ItemIndex = at(u"ItemIndex");
-    Caption = at(u"Caption");
-    CompletionDateTime = at(u"CompletionDateTime");
-    Importance = at(u"Importance");
-    Urgency = at(u"Urgency");
-    GoalFor = at(u"GoalFor");
-    HideInToDo = at(u"HideInToDo");
-    HideInToDoThisTask = at(u"HideInToDoThisTask");
-    ScheduleType = at(u"ScheduleType");
-    DueDateTime = at(u"DueDateTime");
-    StartDateTime = at(u"StartDateTime");
-    LeadTime = at(u"LeadTime");
-    EstimateMin = at(u"EstimateMin");
-    EstimateMax = at(u"EstimateMax");
-    CompleteInOrder = at(u"CompleteInOrder");
-    IsProject = at(u"IsProject");
-    Effort = at(u"Effort");
-    Satisfaction = at(u"Satisfaction");
-    ProjectStatus = at(u"ProjectStatus");
-    RecType = at(u"RecType");
-    RecStartDate = at(u"RecStartDate");
-    RecEndDate = at(u"RecEndDate");
-    RecOccurrences = at(u"RecOccurrences");
-    RecInterval = at(u"RecInterval");
-    RecInstance = at(u"RecInstance");
-    RecDOWMask = at(u"RecDOWMask");
-    RecDayOfMonth = at(u"RecDayOfMonth");
-    RecMonthOfYear = at(u"RecMonthOfYear");
-    RecGeneratedCount = at(u"RecGeneratedCount");
-    RecRecurWSC = at(u"RecRecurWSC");
-    RecUseCompletionDate = at(u"RecUseCompletionDate");
-    RecUncompleteSubtasks = at(u"RecUncompleteSubtasks");
-    RecUncomplIfCompl = at(u"RecUncomplIfCompl");
-    RecDNCCCopy = at(u"RecDNCCCopy");
-    CreatedDate = at(u"CreatedDate");
-    LastModified = at(u"LastModified");
-    RecHourDelta = at(u"RecHourDelta");
-    IsExpanded = at(u"IsExpanded");
-    DependOper = at(u"DependOper");
-    Starred = at(u"Starred");
-    StarToggleDateTime = at(u"StarToggleDateTime");
+    for (int i = 0; i < kTodoFieldCount; ++i) Fields[i] = at(GetTodoFieldInfo(static_cast<TodoField>(i)).wideName);
     Note = at(u"Note");
     FlagUID = at(u"FlagUID");
     Reminder = at(u"Reminder");
@@ -91,12 +50,10 @@ struct CDBUpdater::TodoColumns {
         u"ccIndentRowLineAndBackground"};
     for (int i = 0; i < CColorCodingItem::kValueCount; ++i) ColorValues[i] = at(kValues[i]);
   }
-  int UID, ItemIndex, Caption, CompletionDateTime, Importance, Urgency, GoalFor, HideInToDo, HideInToDoThisTask,
-      ScheduleType, DueDateTime, StartDateTime, LeadTime, EstimateMin, EstimateMax, CompleteInOrder, IsProject, Effort,
-      Satisfaction, ProjectStatus, RecType, RecStartDate, RecEndDate, RecOccurrences, RecInterval, RecInstance,
-      RecDOWMask, RecDayOfMonth, RecMonthOfYear, RecGeneratedCount, RecRecurWSC, RecUseCompletionDate,
-      RecUncompleteSubtasks, RecUncomplIfCompl, RecDNCCCopy, CreatedDate, LastModified, RecHourDelta, IsExpanded,
-      DependOper, Starred, StarToggleDateTime, Note, FlagUID, Reminder, NextAlert, AutoAlert, AutoAlertDelta,
+  int operator[](TodoField field) const { return Fields[static_cast<int>(field)]; }
+
+  int Fields[kTodoFieldCount];  // the task's own columns, by field
+  int Note, FlagUID, Reminder, NextAlert, AutoAlert, AutoAlertDelta,
       LimitAutoAlertCount, MaxAutoAlertCount, AutoAlertIndex, ReminderState, AlertAction, Email, AppPath, AudioFile,
       PPCAudioFile, UseColorCoding, Font;
   int ColorValues[CColorCodingItem::kValueCount];
@@ -106,6 +63,63 @@ namespace {
 
 // Dates count only above 100.0, as in the stores.
 bool IsDate(double value) { return value > 100.0; }
+
+// The fields that ReadCSVTodoItem reads by their own rules (or not at all);
+// every other field of the table is read by its kind.
+bool IsReadApart(TodoField field) {
+  switch (field) {
+    case TodoField::TodoItemID:
+    case TodoField::ParentItemID:
+    case TodoField::IsComplete:
+    case TodoField::CompletionDateTime:
+    case TodoField::ScheduleType:
+    case TodoField::DueDateTime:
+    case TodoField::LeadTime:
+    case TodoField::RecType:
+    case TodoField::StartDateTime:
+    case TodoField::NoteID:
+    case TodoField::UID:
+    case TodoField::Ver:
+    case TodoField::FlagID:
+    case TodoField::Starred:
+    case TodoField::StarToggleDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One field from the row: a missing or empty value leaves the item's own, a
+// flag reads as 0 or 1, a date only above 100.0.
+void ReadField(CCsvDataset* dataset, int column, TodoField field, CTodoItem* item) {
+  const TodoFieldInfo& info = GetTodoFieldInfo(field);
+  const TodoValue current = GetTodoFieldValue(*item, field);
+  switch (info.kind) {
+    case TodoKind::Id:
+    case TodoKind::Int:
+      SetTodoFieldValue(*item, field, TodoValue::MakeInt(dataset->GetIntAt(column, current.AsInt())));
+      break;
+    case TodoKind::Flag:
+      SetTodoFieldValue(*item, field, TodoValue::MakeInt(dataset->GetIntAt(column, current.AsInt()) != 0 ? 1 : 0));
+      break;
+    case TodoKind::Int64:
+      SetTodoFieldValue(*item, field, TodoValue::MakeInt64(dataset->GetInt64At(column, current.AsInt64())));
+      break;
+    case TodoKind::Double:
+    case TodoKind::Span:
+      SetTodoFieldValue(*item, field, TodoValue::MakeDouble(dataset->GetDoubleAt(column, current.AsDouble())));
+      break;
+    case TodoKind::Date: {
+      // Some dates travel as date text, others as day numbers.
+      double date = info.csv == TodoCsv::Date ? dataset->GetDateAt(column) : dataset->GetDoubleAt(column, 0.0);
+      if (IsDate(date)) SetTodoFieldValue(*item, field, TodoValue::MakeDouble(date));
+      break;
+    }
+    case TodoKind::Text:
+      if (LPCTSTR text = dataset->GetStringAt(column)) SetTodoFieldValue(*item, field, TodoValue::MakeText(text));
+      break;
+  }
+}
 
 }  // namespace
 
@@ -454,72 +468,37 @@ CTodoItem* CDBUpdater::ReadCSVTodoItem(CCsvDataset* dataset, TodoInfo* info, CSy
   }
   const TodoColumns& c = *m_pTodoColumns;
   // The row must still be the record's own.
-  LPCTSTR rowUID = dataset->GetStringAt(c.UID);
+  LPCTSTR rowUID = dataset->GetStringAt(c[TodoField::UID]);
   if (rowUID == nullptr || info->uid.CompareNoCase(rowUID) != 0) return nullptr;
 
   CSVTodoItemPtr item(new CTodoItem());
   CTodoItem* t = item.get();
   if (info->parentID != 0) t->SetParentItemID(info->parentID);
-  t->SetItemIndex(dataset->GetIntAt(c.ItemIndex, t->GetItemIndex()));
-  LPCTSTR caption = dataset->GetStringAt(c.Caption);
-  if (caption != nullptr) t->SetCaption(caption);
-  DATE completion = dataset->GetDateAt(c.CompletionDateTime);
+  for (int i = 0; i < kTodoFieldCount; ++i) {
+    auto field = static_cast<TodoField>(i);
+    if (!IsReadApart(field)) ReadField(dataset, c[field], field, t);
+  }
+  DATE completion = dataset->GetDateAt(c[TodoField::CompletionDateTime]);
   if (IsDate(completion)) t->SetCompletionDateTime(COleDateTime(completion));
   t->SetIsComplete(completion > 0.0 ? TRUE : FALSE);
-  t->SetImportance(dataset->GetIntAt(c.Importance, t->GetImportance()));
-  t->SetUrgency(dataset->GetIntAt(c.Urgency, t->GetUrgency()));
-  t->SetGoalFor(dataset->GetIntAt(c.GoalFor, t->GetGoalFor()));
-  t->SetHideInToDo(dataset->GetIntAt(c.HideInToDo, t->GetHideInToDo()) != 0 ? TRUE : FALSE);
-  t->SetHideInToDoThisTask(dataset->GetIntAt(c.HideInToDoThisTask, t->GetHideInToDoThisTask()) != 0 ? TRUE : FALSE);
 
-  if (m_nFileVersion == 0) m_nFileVersion = c.StartDateTime >= 0 ? 2 : 1;
-  const LONG scheduleType = dataset->GetIntAt(c.ScheduleType, 0);
-  if (scheduleType == 2) t->SetRecType(dataset->GetIntAt(c.RecType, t->GetRecType()));
+  if (m_nFileVersion == 0) m_nFileVersion = c[TodoField::StartDateTime] >= 0 ? 2 : 1;
+  const LONG scheduleType = dataset->GetIntAt(c[TodoField::ScheduleType], 0);
+  if (scheduleType == 2) t->SetRecType(dataset->GetIntAt(c[TodoField::RecType], t->GetRecType()));
   if (scheduleType != 0) {
-    DATE due = dataset->GetDateAt(c.DueDateTime);
+    DATE due = dataset->GetDateAt(c[TodoField::DueDateTime]);
     if (IsDate(due)) t->SetDueDateTime(COleDateTime(due));
     if (m_nFileVersion >= 2) {
-      DATE start = dataset->GetDateAt(c.StartDateTime);
+      DATE start = dataset->GetDateAt(c[TodoField::StartDateTime]);
       if (IsDate(start)) t->SetStartDateTime(COleDateTime(start));
     } else {
-      double lead = dataset->GetDoubleAt(c.LeadTime, t->GetLeadTime());
+      double lead = dataset->GetDoubleAt(c[TodoField::LeadTime], t->GetLeadTime());
       if (lead > 0.0) t->SetLeadTime(lead);
     }
   }
-  t->SetEstimateMin(dataset->GetDoubleAt(c.EstimateMin, t->GetEstimateMin()));
-  t->SetEstimateMax(dataset->GetDoubleAt(c.EstimateMax, t->GetEstimateMax()));
-  t->SetCompleteInOrder(dataset->GetIntAt(c.CompleteInOrder, t->GetCompleteInOrder()) != 0 ? TRUE : FALSE);
-  t->SetIsProject(dataset->GetIntAt(c.IsProject, t->GetIsProject()) != 0 ? TRUE : FALSE);
-  t->SetEffort(dataset->GetIntAt(c.Effort, t->GetEffort()));
-  t->SetSatisfaction(dataset->GetIntAt(c.Satisfaction, t->GetSatisfaction()));
-  t->SetProjectStatus(dataset->GetIntAt(c.ProjectStatus, t->GetProjectStatus()));
-  double recStart = dataset->GetDoubleAt(c.RecStartDate, 0.0);
-  if (IsDate(recStart)) t->SetRecStartDate(COleDateTime(recStart));
-  double recEnd = dataset->GetDoubleAt(c.RecEndDate, 0.0);
-  if (IsDate(recEnd)) t->SetRecEndDate(COleDateTime(recEnd));
-  t->SetRecOccurrences(dataset->GetIntAt(c.RecOccurrences, t->GetRecOccurrences()));
-  t->SetRecInterval(dataset->GetIntAt(c.RecInterval, t->GetRecInterval()));
-  t->SetRecInstance(dataset->GetIntAt(c.RecInstance, t->GetRecInstance()));
-  t->SetRecDOWMask(dataset->GetIntAt(c.RecDOWMask, t->GetRecDOWMask()));
-  t->SetRecDayOfMonth(dataset->GetIntAt(c.RecDayOfMonth, t->GetRecDayOfMonth()));
-  t->SetRecMonthOfYear(dataset->GetIntAt(c.RecMonthOfYear, t->GetRecMonthOfYear()));
-  t->SetRecGeneratedCount(dataset->GetIntAt(c.RecGeneratedCount, t->GetRecGeneratedCount()));
-  t->SetRecRecurWSC(dataset->GetIntAt(c.RecRecurWSC, t->GetRecRecurWSC()));
-  t->SetRecUseCompletionDate(dataset->GetIntAt(c.RecUseCompletionDate, t->GetRecUseCompletionDate()) != 0 ? TRUE
-                                                                                                       : FALSE);
-  t->SetRecUncompleteSubtasks(dataset->GetIntAt(c.RecUncompleteSubtasks, t->GetRecUncompleteSubtasks()) != 0 ? 1 : 0);
-  t->SetRecUncomplIfCompl(dataset->GetIntAt(c.RecUncomplIfCompl, t->GetRecUncomplIfCompl()) != 0 ? 1 : 0);
-  t->SetRecDNCCCopy(dataset->GetIntAt(c.RecDNCCCopy, t->GetRecDNCCCopy()) != 0 ? 1 : 0);
-  DATE created = dataset->GetDateAt(c.CreatedDate);
-  if (IsDate(created)) t->SetCreatedDate(COleDateTime(created));
-  DATE modified = dataset->GetDateAt(c.LastModified);
-  if (IsDate(modified)) t->SetLastModified(COleDateTime(modified));
-  t->SetRecHourDelta(COleDateTimeSpan(dataset->GetDoubleAt(c.RecHourDelta, 0.0)));
-  t->SetIsExpanded(dataset->GetIntAt(c.IsExpanded, t->GetIsExpanded()) != 0 ? TRUE : FALSE);
-  t->SetDependOper(dataset->GetIntAt(c.DependOper, t->GetDependOper()));
   if (m_nFileVersion >= 3 && c.UseColorCoding >= 0) {
-    t->SetStarred(dataset->GetIntAt(c.Starred, t->GetStarred()) != 0 ? TRUE : FALSE);
-    DATE toggled = dataset->GetDateAt(c.StarToggleDateTime);
+    t->SetStarred(dataset->GetIntAt(c[TodoField::Starred], t->GetStarred()) != 0 ? TRUE : FALSE);
+    DATE toggled = dataset->GetDateAt(c[TodoField::StarToggleDateTime]);
     if (IsDate(toggled)) t->SetStarToggleDateTime(COleDateTime(toggled));
   } else if (stored != nullptr) {
     t->SetStarred(stored->GetStarred());

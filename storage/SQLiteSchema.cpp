@@ -7,7 +7,7 @@
 
 namespace {
 
-// TodoItems: every field of the task, in the table's order.
+// The column types of TodoItems by the field's kind; the key and Starred have their own.
 std::string SQLiteTypeOf(TodoKind kind, int size) {
   switch (kind) {
     case TodoKind::Double:
@@ -25,6 +25,7 @@ constexpr const char* SQLiteTypeOverride(TodoField field) {
   return field == TodoField::TodoItemID ? "INTEGER PRIMARY KEY NOT NULL" : field == TodoField::Starred ? "INT" : nullptr;
 }
 
+// TodoItems: every field of the task, in the table's order.
 const TodoColumn kTodoItemColumns[] = {
 #define TODO_SQLITE_COLUMN(Name, ...) {TodoField::Name, SQLiteTypeOverride(TodoField::Name)},
     TODO_ITEM_FIELDS(TODO_SQLITE_COLUMN)
