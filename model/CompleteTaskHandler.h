@@ -53,9 +53,6 @@ class CCompleteTaskHandler {
   // provider or an item.
   HRESULT SetComplete(CTodoItem* item, BOOL complete, BOOL save, BOOL skipLastChildTest, CTodoItem* triggeringChild);
 
-  HRESULT DoCompleteTask();
-  HRESULT DoUncompleteTask();
-  HRESULT PerformRecurrentCompletionActions();
   // Moves the item's reminder by the shift and arms it again; saved at once.
   HRESULT ProcessReminderItem(CTodoItem* item, double shiftDays);
   // An ItemIndex for `item` directly after `sibling` (first when null) among
@@ -71,6 +68,11 @@ class CCompleteTaskHandler {
   BOOL GetParentCompleted() const { return m_bParentCompleted; }
 
  private:
+  // The steps of SetComplete. They throw CRecurrenceException when the
+  // pattern gives no next occurrence; SetComplete turns it into its result.
+  HRESULT DoCompleteTask();
+  HRESULT DoUncompleteTask();
+  HRESULT PerformRecurrentCompletionActions();
   // The item as it was before the request, to put back after a failure.
   void TakeSnapshot();
   void RestoreSnapshot();
