@@ -27,11 +27,7 @@ LONG WeightThousandths(double value) {
 LONG AsSwitch(LONG value) { return value != 0 ? 1 : 0; }
 
 // The text of a new BSTR, which is freed.
-CString TakeText(BSTR text) {
-  CString value(text != nullptr ? text : u"");
-  SysFreeString(text);
-  return value;
-}
+CString TakeText(BSTR text) { return CBstr(text).Text(); }
 
 }  // namespace
 
@@ -229,7 +225,7 @@ BOOL CDBUpdater::DoUpdateTodoViewIndexes(CTextFile* file, CSyncDataProvider* pro
   CTodoViewIndexItems stored;
   HRESULT hr = provider->GetViewIndexes(viewID, &stored);
   if (FAILED(hr)) {
-    log->Error(u"Error reading view from the db 0x%.8x, `%s`", hr, TakeText(provider->GetLastErrorText()).GetString());
+    log->Error(u"Error reading view from the db 0x%.8x, `%s`", hr, provider->GetLastErrorText().Text());
     return FALSE;
   }
   // PrepareCSVTodoViewIndexesForUpdate.

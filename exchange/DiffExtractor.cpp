@@ -196,9 +196,7 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
   };
   auto fail = [&](LPCTSTR format, HRESULT hr) {
     log->Error(format, hr);
-    BSTR text = provider->GetLastErrorText();
-    m_strLastError = text != nullptr ? text : u"";
-    SysFreeString(text);
+    m_strLastError = provider->GetLastErrorText().Text();
     result = FALSE;
   };
   auto afterSection = [&](LPCTSTR format) {

@@ -109,19 +109,17 @@ HRESULT CSyncDataProvider::GetModifiedConfig(CTextFile* file, LONGLONG nVersion,
   row(u"EPTOPLEV");
   AppendInt64(line, config.GetEncodeTopLevelProject() ? 1 : 0);
   endRow();
-  BSTR prefix = config.GetProjectPrefix();
-  if (prefix != nullptr) {
+  CBstr prefix(config.GetProjectPrefix());
+  if (!prefix.IsNull()) {
     row(u"EPPREFIX");
-    AppendQuotedValue(line, prefix);
+    AppendQuotedValue(line, prefix.Get());
     endRow();
-    SysFreeString(prefix);
   }
-  BSTR suffix = config.GetProjectSuffix();
-  if (suffix != nullptr) {
+  CBstr suffix(config.GetProjectSuffix());
+  if (!suffix.IsNull()) {
     row(u"EPSUFFIX");
-    AppendQuotedValue(line, suffix);
+    AppendQuotedValue(line, suffix.Get());
     endRow();
-    SysFreeString(suffix);
   }
   row(u"EPPREFIXNOT");
   AppendInt64(line, config.GetPrefixNotation() ? 1 : 0);

@@ -110,9 +110,7 @@ CSyncSQLiteDataProvider::CSyncSQLiteDataProvider(sqlite3* db, BOOL bCheck) {
     HRESULT hr = CheckSyncDBStructure(db);
     if (FAILED(hr)) {
       SetLastErrorText(IDS_DB_STRUCTURE_ERROR, u"Error updating DB structure.");
-      BSTR text = GetLastErrorText();
-      CheckResult(hr, text, nullptr);
-      SysFreeString(text);
+      CheckResult(hr, GetLastErrorText().Get(), nullptr);
     } else {
       InitCounters();
     }

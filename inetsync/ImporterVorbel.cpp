@@ -11,12 +11,8 @@
 
 namespace {
 
-// Takes over a BSTR of the store's formatting helpers.
-CString TakeText(BSTR text) {
-  CString value(text);
-  SysFreeString(text);
-  return value;
-}
+// The text of a number from the store's formatting helper.
+CString FormatNumber(double value, int decimals) { return CDataProvider::FormatDouble(value, decimals).Text(); }
 
 }  // namespace
 
@@ -142,7 +138,7 @@ HRESULT CImporterVorbel::AddElementInt(CXmlNode parent, LPCTSTR name, LONG value
 }
 
 HRESULT CImporterVorbel::AddElementDouble(CXmlNode parent, LPCTSTR name, double value, int decimals) {
-  return AddElement(parent, name, TakeText(CDataProvider::FormatDouble(value, decimals)), nullptr);
+  return AddElement(parent, name, FormatNumber(value, decimals), nullptr);
 }
 
 HRESULT CImporterVorbel::AddElementBool(CXmlNode parent, LPCTSTR name, BOOL value) {
@@ -171,5 +167,5 @@ HRESULT CImporterVorbel::SetAttributeInt(CXmlNode element, LPCTSTR name, LONG va
 }
 
 HRESULT CImporterVorbel::SetAttributeDouble(CXmlNode element, LPCTSTR name, double value, int decimals) {
-  return element.SetAttribute(name, TakeText(CDataProvider::FormatDouble(value, decimals)));
+  return element.SetAttribute(name, FormatNumber(value, decimals));
 }

@@ -134,11 +134,11 @@ CSyncDataProvider* CInetSyncPerformer::GetSyncDataProvider() {
   if (!m_pSyncProvider && m_pDataProvider != nullptr) {
     m_pSyncProvider.reset(CSyncDataProvider::CreateFromDataProvider(m_pDataProvider, TRUE));
     if (m_pSyncProvider) {
-      BSTR error = m_pSyncProvider->GetLastErrorText();
-      bool failed = error != nullptr && error[0] != 0;
-      if (failed) GetLog()->Error(u"The sync provider cannot be used: %s", error);
-      SysFreeString(error);
-      if (failed) m_pSyncProvider.reset();
+      CBstr error = m_pSyncProvider->GetLastErrorText();
+      if (!error.IsEmpty()) {
+        GetLog()->Error(u"The sync provider cannot be used: %s", error.Get());
+        m_pSyncProvider.reset();
+      }
     }
   }
   return m_pSyncProvider.get();

@@ -18,8 +18,6 @@ namespace {
 
 BSTR NewText(LPCTSTR text) { return SysAllocString(text != nullptr ? text : u""); }
 
-bool IsEmpty(BSTR text) { return text == nullptr || text[0] == 0; }
-
 // Truncates toward zero; false when the value has no 64-bit form.
 bool TruncateToInt64(double value, LONGLONG* result) {
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return false;
@@ -37,12 +35,7 @@ LONGLONG DateToProperty(DATE date) {
 
 CDataProvider::CDataProvider() : m_bstrLastError(NewText(u"")), m_bstrFilePath(NewText(u"")) {}
 
-CDataProvider::~CDataProvider() {
-  SysFreeString(m_bstrLastError);
-  SysFreeString(m_bstrFilePath);
-  SysFreeString(m_bstrLogin);
-  SysFreeString(m_bstrPassword);
-}
+CDataProvider::~CDataProvider() = default;
 
 HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
   LONGLONG stamp = m_nNextVersion;
@@ -54,40 +47,35 @@ HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
 LONGLONG CDataProvider::GetCurrentVersion() { return m_nNextVersion > 0 ? m_nNextVersion - 1 : m_nNextVersion; }
 
 BSTR CDataProvider::GetPropertyString(LPCTSTR name, LPCTSTR defaultValue) {
-  BSTR value = nullptr;
-  HRESULT hr = GetSysProperty(name, &value);
-  if (hr != S_OK) {
-    SysFreeString(value);
-    return NewText(defaultValue);
-  }
-  if (value == nullptr) return NewText(u"");
-  return value;
+  CBstr value;
+  HRESULT hr = GetSysProperty(name, value.Out());
+  if (hr != S_OK) return NewText(defaultValue);
+  if (value.IsNull()) return NewText(u"");
+  return value.Detach();
 }
 
 LONG CDataProvider::GetPropertyInt(LPCTSTR name, LONG defaultValue) {
-  BSTR text = GetPropertyString(name, u"");
+  CBstr text(GetPropertyString(name, u""));
   LONG value = defaultValue;
-  if (!IsEmpty(text) && FAILED(VarI4FromStr(text, LOCALE_USER_DEFAULT, 0, &value))) value = defaultValue;
-  SysFreeString(text);
+  if (!text.IsEmpty() && FAILED(VarI4FromStr(text.Get(), LOCALE_USER_DEFAULT, 0, &value))) value = defaultValue;
   return value;
 }
 
 LONGLONG CDataProvider::GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) {
-  BSTR text = GetPropertyString(name, u"");
+  CBstr text(GetPropertyString(name, u""));
   LONGLONG value = defaultValue;
   double number = 0.0;
-  if (!IsEmpty(text) && SUCCEEDED(VarR8FromStr(text, LOCALE_USER_DEFAULT, 0, &number)) &&
+  if (!text.IsEmpty() && SUCCEEDED(VarR8FromStr(text.Get(), LOCALE_USER_DEFAULT, 0, &number)) &&
       !TruncateToInt64(number, &value)) {
     value = defaultValue;  // too large for 64 bits: unconvertible
   }
-  SysFreeString(text);
   return value;
 }
 
 CIntList* CDataProvider::GetPropertyIntList(LPCTSTR name) {
   CIntList* list = new CIntList;
-  BSTR text = GetPropertyString(name, u"");
-  LPCTSTR p = text != nullptr ? text : u"";
+  CBstr text(GetPropertyString(name, u""));
+  LPCTSTR p = text.Text();
   while (*p != 0) {
     LONG value = 0;
     int consumed = 0;
@@ -98,13 +86,12 @@ CIntList* CDataProvider::GetPropertyIntList(LPCTSTR name) {
     if (*p == 0) break;
     while (*p == u' ') ++p;
   }
-  SysFreeString(text);
   return list;
 }
 
 HRESULT CDataProvider::SetPropertyString(LPCTSTR name, BSTR value) {
-  BSTR copy = NewText(value);
-  SysFreeString(value);
+  CBstr given(value);
+  BSTR copy = NewText(given.Get());
   if (copy == nullptr) return E_OUTOFMEMORY;
   return SetSysProperty(name, copy);
 }
@@ -134,7 +121,7 @@ HRESULT CDataProvider::SetPropertyIntList(LPCTSTR name, const CIntList* list) {
 BSTR CDataProvider::GetBackupFileName() {
   TCHAR folder[MAX_PATH] = {};
   if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_PERSONAL, FALSE)) return nullptr;
-  std::u16string name = m_bstrFilePath != nullptr ? m_bstrFilePath : u"";
+  std::u16string name = m_bstrFilePath.Text();
   size_t slash = name.rfind(u'\\');
   if (slash != std::u16string::npos) name.erase(0, slash + 1);
   size_t dot = name.rfind(u'.');
@@ -163,33 +150,24 @@ BSTR CDataProvider::LoadResourceString(UINT id) {
   return SysAllocString(text);
 }
 
-void CDataProvider::ClearLastErrorText() {
-  SysFreeString(m_bstrLastError);
-  m_bstrLastError = NewText(u"");
-}
+void CDataProvider::ClearLastErrorText() { m_bstrLastError.Reset(NewText(u"")); }
 
 void CDataProvider::SetLastErrorText(UINT id, LPCTSTR fallback) {
-  BSTR text = LoadResourceString(id);
-  if (IsEmpty(text) && fallback != nullptr) {
-    SysFreeString(text);
-    text = NewText(fallback);
-  }
-  SysFreeString(m_bstrLastError);
-  m_bstrLastError = text != nullptr ? text : NewText(u"");
+  CBstr text(LoadResourceString(id));
+  if (text.IsEmpty() && fallback != nullptr) text.Reset(NewText(fallback));
+  m_bstrLastError = text.IsNull() ? CBstr(NewText(u"")) : std::move(text);
 }
 
-BSTR CDataProvider::GetLastErrorText() const { return NewText(m_bstrLastError); }
+CBstr CDataProvider::GetLastErrorText() const { return CBstr(NewText(m_bstrLastError.Get())); }
 
 void CDataProvider::StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions) {
-  BSTR newPath = NewText(path);
-  BSTR newLogin = login != nullptr ? SysAllocString(login) : nullptr;
-  BSTR newPassword = password != nullptr ? SysAllocString(password) : nullptr;
-  SysFreeString(m_bstrFilePath);
-  SysFreeString(m_bstrLogin);
-  SysFreeString(m_bstrPassword);
-  m_bstrFilePath = newPath;
-  m_bstrLogin = newLogin;
-  m_bstrPassword = newPassword;
+  // Copies first: the arguments may be the texts held now.
+  CBstr newPath(NewText(path));
+  CBstr newLogin = CBstr::Copy(login);
+  CBstr newPassword = CBstr::Copy(password);
+  m_bstrFilePath = std::move(newPath);
+  m_bstrLogin = std::move(newLogin);
+  m_bstrPassword = std::move(newPassword);
   m_nOpenOptions = openOptions;
 }
 
@@ -223,16 +201,16 @@ COleDateTime CDataProvider::GetLastPurgeDate() {
   return date;
 }
 
-BSTR CDataProvider::FormatDouble(double value, int decimals) {
+CBstr CDataProvider::FormatDouble(double value, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 16) decimals = 16;
   std::u16string text;
   platform::FormatAppend(text, u"%.*f", decimals, value);
-  return SysAllocString(text.c_str());
+  return CBstr(SysAllocString(text.c_str()));
 }
 
-BSTR CDataProvider::BytesToHex(const BYTE* bytes, int count) {
+CBstr CDataProvider::BytesToHex(const BYTE* bytes, int count) {
   std::u16string text;
   for (int i = 0; bytes != nullptr && i < count; ++i) platform::FormatAppend(text, u"%.2X", bytes[i]);
-  return SysAllocString(text.c_str());
+  return CBstr(SysAllocString(text.c_str()));
 }

@@ -24,6 +24,7 @@
 
 #include "model/IntList.h"
 #include "model/ModelStore.h"
+#include "platform/base/Bstr.h"
 #include "platform/base/HResult.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/String.h"
@@ -202,11 +203,11 @@ class CDataProvider : public IModelStore {
 
   // --- non-virtual members ---
 
-  BSTR GetLastErrorText() const;  // a new copy
+  CBstr GetLastErrorText() const;  // a copy of its own
   // The stored texts themselves; the provider keeps ownership.
-  BSTR GetFilePath() const { return m_bstrFilePath; }
-  BSTR GetLogin() const { return m_bstrLogin; }
-  BSTR GetPassword() const { return m_bstrPassword; }
+  BSTR GetFilePath() const { return m_bstrFilePath.Get(); }
+  BSTR GetLogin() const { return m_bstrLogin.Get(); }
+  BSTR GetPassword() const { return m_bstrPassword.Get(); }
   LONG GetOpenOptions() const { return m_nOpenOptions; }
 
   // Whether the store releases its connection when it is destroyed (set by
@@ -272,10 +273,10 @@ class CDataProvider : public IModelStore {
     }
   }
 
-  // New texts: the value with exactly `decimals` (0..16) decimals; two
-  // upper-case hexadecimal digits per byte ("" for none).
-  static BSTR FormatDouble(double value, int decimals);
-  static BSTR BytesToHex(const BYTE* bytes, int count);
+  // The value with exactly `decimals` (0..16) decimals; two upper-case
+  // hexadecimal digits per byte ("" for none).
+  static CBstr FormatDouble(double value, int decimals);
+  static CBstr BytesToHex(const BYTE* bytes, int count);
 
   // --- engine choice and file types (DataProviderEngines.cpp) ---
 
@@ -335,10 +336,10 @@ class CDataProvider : public IModelStore {
   void StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions);
 
   HWND m_hProgressWnd = nullptr;
-  BSTR m_bstrLastError = nullptr;  // "" after construction
-  BSTR m_bstrFilePath = nullptr;   // "" after construction
-  BSTR m_bstrLogin = nullptr;
-  BSTR m_bstrPassword = nullptr;
+  CBstr m_bstrLastError;  // "" after construction
+  CBstr m_bstrFilePath;   // "" after construction
+  CBstr m_bstrLogin;
+  CBstr m_bstrPassword;
   LONG m_nOpenOptions = -1;       // unspecified before the first open
   LONGLONG m_nNextVersion = 0;    // "NEXTVER"
   BOOL m_bReleaseConnection = TRUE;

@@ -83,12 +83,12 @@ CDataProvider* Construct(LPCTSTR kind) {
 // The logged frame of the four file tests.
 template <class Test>
 BOOL LoggedTest(LPCTSTR name, BSTR path, Test test) {
+  CBstr given(path);  // the test takes the text over
   CLog* log = GetLog();
-  LPCTSTR text = path != nullptr ? path : u"";
+  LPCTSTR text = given.Text();
   log->Enter(u"CDataProvider::%s(`%s`)", name, text);
   BOOL result = test(text);
   log->Leave(u"CDataProvider::%s() = %i", name, result);
-  SysFreeString(path);
   return result;
 }
 

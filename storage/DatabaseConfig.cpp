@@ -55,8 +55,6 @@ CDatabaseConfig::CDatabaseConfig(CDataProvider* provider)
 
 CDatabaseConfig::~CDatabaseConfig() {
   delete m_pTodoSelPlaces;
-  SysFreeString(m_bstrProjectPrefix);
-  SysFreeString(m_bstrProjectSuffix);
 }
 
 LONG CDatabaseConfig::ReadInt(LONG& cache, LPCTSTR key, LONG defaultValue) {
@@ -81,16 +79,13 @@ double CDatabaseConfig::ReadWeight(double& cache, LPCTSTR key, LONG defaultThous
   return cache;
 }
 
-BSTR CDatabaseConfig::ReadText(BSTR& cache, BOOL& loaded, LPCTSTR key) {
+BSTR CDatabaseConfig::ReadText(CBstr& cache, BOOL& loaded, LPCTSTR key) {
   if (!loaded && m_pProvider != nullptr) {
-    BSTR value = m_pProvider->GetPropertyString(key, cache);
-    if (value != nullptr) {
-      SysFreeString(cache);
-      cache = value;
-    }
+    CBstr value(m_pProvider->GetPropertyString(key, cache.Get()));
+    if (!value.IsNull()) cache = std::move(value);
     loaded = TRUE;
   }
-  return SysAllocString(cache != nullptr ? cache : u"");
+  return SysAllocString(cache.Text());
 }
 
 LONG CDatabaseConfig::GetMainWndActivePageIndex() {
@@ -185,21 +180,15 @@ BOOL CDatabaseConfig::GetEncodeTopLevelProject() { return ReadBool(m_nEncodeTopL
 BSTR CDatabaseConfig::GetProjectPrefix() { return ReadText(m_bstrProjectPrefix, m_bProjectPrefixLoaded, u"EPPREFIX"); }
 BSTR CDatabaseConfig::GetProjectSuffix() { return ReadText(m_bstrProjectSuffix, m_bProjectSuffixLoaded, u"EPSUFFIX"); }
 
-void CDatabaseConfig::SetProjectPrefix(BSTR text) {
-  BSTR copy = SysAllocString(text != nullptr ? text : u"");
-  SysFreeString(text);
-  if (copy == nullptr) return;
-  SysFreeString(m_bstrProjectPrefix);
-  m_bstrProjectPrefix = copy;
+void CDatabaseConfig::SetText(CBstr& target, BSTR text) {
+  CBstr given(text);  // the call takes the text over
+  CBstr copy(SysAllocString(given.Text()));
+  if (!copy.IsNull()) target = std::move(copy);
 }
 
-void CDatabaseConfig::SetProjectSuffix(BSTR text) {
-  BSTR copy = SysAllocString(text != nullptr ? text : u"");
-  SysFreeString(text);
-  if (copy == nullptr) return;
-  SysFreeString(m_bstrProjectSuffix);
-  m_bstrProjectSuffix = copy;
-}
+void CDatabaseConfig::SetProjectPrefix(BSTR text) { SetText(m_bstrProjectPrefix, text); }
+
+void CDatabaseConfig::SetProjectSuffix(BSTR text) { SetText(m_bstrProjectSuffix, text); }
 
 BOOL CDatabaseConfig::GetPrefixNotation() { return ReadBool(m_nPrefixNotation, u"EPPREFIXNOT", 1); }
 BOOL CDatabaseConfig::GetIgnoreDependencies() { return ReadBool(m_nIgnoreDependencies, u"IGNOREDEPS", 0); }
@@ -255,8 +244,8 @@ void CDatabaseConfig::SaveSettings(BOOL bIncreaseTimestamp) {
     if (m_nLockInterval >= 0) p->SetPropertyInt(u"LOCKINTERVAL", m_nLockInterval, FALSE);
     if (m_nEncodeProjectName >= 0) p->SetPropertyInt(u"ENCPROJ", m_nEncodeProjectName, FALSE);
     if (m_nEncodeTopLevelProject >= 0) p->SetPropertyInt(u"EPTOPLEV", m_nEncodeTopLevelProject, FALSE);
-    if (m_bProjectPrefixLoaded) p->SetPropertyString(u"EPPREFIX", SysAllocString(m_bstrProjectPrefix));
-    if (m_bProjectSuffixLoaded) p->SetPropertyString(u"EPSUFFIX", SysAllocString(m_bstrProjectSuffix));
+    if (m_bProjectPrefixLoaded) p->SetPropertyString(u"EPPREFIX", SysAllocString(m_bstrProjectPrefix.Get()));
+    if (m_bProjectSuffixLoaded) p->SetPropertyString(u"EPSUFFIX", SysAllocString(m_bstrProjectSuffix.Get()));
     if (m_nPrefixNotation >= 0) p->SetPropertyInt(u"EPPREFIXNOT", m_nPrefixNotation, FALSE);
     if (bIncreaseTimestamp) {
       LONGLONG version = 0;

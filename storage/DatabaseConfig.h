@@ -18,6 +18,7 @@
 #pragma once
 
 #include "model/IntList.h"
+#include "platform/base/Bstr.h"
 #include "platform/base/Types.h"
 
 class CDataProvider;
@@ -139,7 +140,8 @@ class CDatabaseConfig {
   LONG ReadInt(LONG& cache, LPCTSTR key, LONG defaultValue);
   BOOL ReadBool(LONG& cache, LPCTSTR key, LONG defaultValue);
   double ReadWeight(double& cache, LPCTSTR key, LONG defaultThousandths);
-  BSTR ReadText(BSTR& cache, BOOL& loaded, LPCTSTR key);
+  BSTR ReadText(CBstr& cache, BOOL& loaded, LPCTSTR key);
+  static void SetText(CBstr& target, BSTR text);
 
   CDataProvider* m_pProvider;  // not owned
   CIntList m_collapsedProjects;
@@ -180,9 +182,9 @@ class CDatabaseConfig {
   LONG m_nOverdueBoost = -1;
   LONG m_nEncodeProjectName = -1;
   LONG m_nEncodeTopLevelProject = -1;
-  BSTR m_bstrProjectPrefix = nullptr;  // owned
+  CBstr m_bstrProjectPrefix;
   BOOL m_bProjectPrefixLoaded = FALSE;
-  BSTR m_bstrProjectSuffix = nullptr;  // owned
+  CBstr m_bstrProjectSuffix;
   BOOL m_bProjectSuffixLoaded = FALSE;
   LONG m_nPrefixNotation = -1;
   LONG m_nIgnoreDependencies = -1;

@@ -61,8 +61,8 @@ std::filesystem::path LibraryInsideInstallFolder(LPCTSTR path) {
 }  // namespace
 
 BOOL RegisterComServer(BSTR path, BOOL bRegister) {
-  std::filesystem::path library = LibraryInsideInstallFolder(path);
-  SysFreeString(path);
+  CBstr given(path);  // the call takes the text over
+  std::filesystem::path library = LibraryInsideInstallFolder(given.Get());
   if (library.empty()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

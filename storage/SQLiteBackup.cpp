@@ -91,10 +91,7 @@ HRESULT CSQLiteDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPC
     hr = SQLiteResultToHResult(rc);
   }
   if (FAILED(hr)) {
-    BSTR text = GetLastErrorText();
-    bool noText = text == nullptr || text[0] == 0;
-    SysFreeString(text);
-    if (noText) SetErrorText(SQLiteStrings::kCopyError, u"Error while copying the database, hr = 0x%.8x", hr);
+    if (GetLastErrorText().IsEmpty()) SetErrorText(SQLiteStrings::kCopyError, u"Error while copying the database, hr = 0x%.8x", hr);
   }
   return hr;
 }
@@ -108,14 +105,13 @@ HRESULT CSQLiteDataProvider::Backup() {
     ReleaseConnection();
   }
   HRESULT hr = E_FAIL;
-  BSTR backup = GetBackupFileName();
+  CBstr backup(GetBackupFileName());
   std::u16string data = GetFilePath() != nullptr ? GetFilePath() : u"";
   if (HasPendingLog(data)) {
     hr = HResultFromSystemError(ERROR_SHARING_VIOLATION);
-  } else if (backup != nullptr) {
-    hr = CopyFile(GetFilePath(), backup, FALSE) ? S_OK : HResultFromSystemError(GetLastError());
+  } else if (!backup.IsNull()) {
+    hr = CopyFile(GetFilePath(), backup.Get(), FALSE) ? S_OK : HResultFromSystemError(GetLastError());
   }
-  SysFreeString(backup);
   if (wasOpen) {
     int rc = FastOpen();
     // The store must not look saved-to while it is closed.
@@ -131,9 +127,7 @@ HRESULT CSQLiteDataProvider::Restore() {
   if (m_db != nullptr) ReleaseConnection();
 
   HRESULT hr = S_OK;
-  BSTR backupText = GetBackupFileName();
-  std::u16string backup = backupText != nullptr ? backupText : u"";
-  SysFreeString(backupText);
+  std::u16string backup = CBstr(GetBackupFileName()).Text();
   std::u16string data = GetFilePath() != nullptr ? GetFilePath() : u"";
   // Another connection's pending changes would be applied to the restored file.
   if (backup.empty() || HasPendingLog(data)) {
@@ -179,11 +173,10 @@ HRESULT CSQLiteDataProvider::Restore() {
   } else {
     log->Write(u"Copied successfully.");
     log->Write(u"Opening restored database");
-    BSTR login = GetLogin() != nullptr ? SysAllocString(GetLogin()) : nullptr;
-    BSTR password = GetPassword() != nullptr ? SysAllocString(GetPassword()) : nullptr;
-    hr = Open(data.c_str(), login, password, GetOpenOptions(), TRUE);
-    SysFreeString(login);
-    SysFreeString(password);
+    // Copies: opening replaces the texts held.
+    CBstr login = CBstr::Copy(GetLogin());
+    CBstr password = CBstr::Copy(GetPassword());
+    hr = Open(data.c_str(), login.Get(), password.Get(), GetOpenOptions(), TRUE);
     if (SUCCEEDED(hr)) {
       restored = true;
     } else {

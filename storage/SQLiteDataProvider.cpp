@@ -89,9 +89,7 @@ void CSQLiteDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, LONG cod
 }
 
 void CSQLiteDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
-  BSTR format = LoadResourceString(id);
-  std::u16string text = format != nullptr ? format : u"";
-  SysFreeString(format);
+  std::u16string text = CBstr(LoadResourceString(id)).Text();
   if (text.empty()) text = SQLiteStrings::Fallback(id);
   // The path goes in as text, never as a format.
   size_t at = text.find(u"%s");
@@ -378,10 +376,7 @@ HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
         sqlite3_free(message);
         if (rc != SQLITE_OK) break;
       }
-      BSTR text = GetLastErrorText();
-      bool noText = text == nullptr || text[0] == 0;
-      SysFreeString(text);
-      if (rc != SQLITE_OK && noText) {
+      if (rc != SQLITE_OK && GetLastErrorText().IsEmpty()) {
         log->Error(u"Error creating schema %i", rc);
         SetErrorText(SQLiteStrings::kSchemaError, u"Error creating the database schema, error = %i", rc);
       }
@@ -390,10 +385,7 @@ HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
   }
   HRESULT hr = MapOpenResult(rc);
   if (FAILED(hr)) {
-    BSTR text = GetLastErrorText();
-    bool noText = text == nullptr || text[0] == 0;
-    SysFreeString(text);
-    if (noText) SetErrorText(SQLiteStrings::kNewDatabaseError, u"Error creating the database, error = %i", rc);
+    if (GetLastErrorText().IsEmpty()) SetErrorText(SQLiteStrings::kNewDatabaseError, u"Error creating the database, error = %i", rc);
   }
   log->Leave(u"CSQLiteDataProvider::CreateDatabase() = %i", rc);
   return hr;
@@ -439,11 +431,10 @@ HRESULT CSQLiteDataProvider::Reopen(BOOL bFastReopen) {
     } else {
       // Copies: Open replaces the stored texts.
       std::u16string path = GetFilePath() != nullptr ? GetFilePath() : u"";
-      BSTR login = GetLogin() != nullptr ? SysAllocString(GetLogin()) : nullptr;
-      BSTR password = GetPassword() != nullptr ? SysAllocString(GetPassword()) : nullptr;
-      hr = Open(path.c_str(), login, password, GetOpenOptions(), FALSE);
-      SysFreeString(login);
-      SysFreeString(password);
+      // Copies: opening replaces the texts held.
+      CBstr login = CBstr::Copy(GetLogin());
+      CBstr password = CBstr::Copy(GetPassword());
+      hr = Open(path.c_str(), login.Get(), password.Get(), GetOpenOptions(), FALSE);
     }
   }
   log->Leave(u"CSQLiteDataProvider::Reopen() = 0x%.8x", hr);

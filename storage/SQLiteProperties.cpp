@@ -20,8 +20,7 @@ const char kReplaceProperty[] = "replace into VorbelSys (PropName, PropValue) va
 }  // namespace
 
 HRESULT CSQLiteDataProvider::GetSysProperty(LPCTSTR name, BSTR* value) {
-  SysFreeString(*value);
-  *value = SysAllocString(u"");
+  SysReAllocString(value, u"");
   CSQLiteStatement statement;
   int rc = statement.Prepare(m_db, kSelectProperty);
   if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);  // callers then fall back to their default
@@ -31,8 +30,7 @@ HRESULT CSQLiteDataProvider::GetSysProperty(LPCTSTR name, BSTR* value) {
   rc = statement.Step();
   if (rc == SQLITE_ROW) {
     if (!statement.IsNull(0)) {
-      SysFreeString(*value);
-      *value = SysAllocString(statement.ColumnText(0).GetString());
+      SysReAllocString(value, statement.ColumnText(0).GetString());
     }
     return S_OK;
   }
@@ -40,19 +38,19 @@ HRESULT CSQLiteDataProvider::GetSysProperty(LPCTSTR name, BSTR* value) {
 }
 
 HRESULT CSQLiteDataProvider::SetSysProperty(LPCTSTR name, BSTR value) {
+  CBstr given(value);  // the call takes the text over
   HRESULT hr = S_FALSE;  // closed: nothing written
   if (IsOpen()) {
     CSQLiteStatement statement;
     int rc = statement.Prepare(m_db, kReplaceProperty);
     if (rc == SQLITE_OK) {
       statement.BeginBind();
-      statement.BindText(name).BindTextOrNull(value);
+      statement.BindText(name).BindTextOrNull(given.Get());
       rc = statement.BindResult();
       if (rc == SQLITE_OK) rc = Finished(statement.Step());
     }
     hr = SQLiteResultToHResult(rc);
   }
-  SysFreeString(value);
   return hr;
 }
 
@@ -118,20 +116,17 @@ HRESULT CSQLiteDataProvider::GetDeletedItem(LPCTSTR uid, CDeletedItem* item) {
 
 HRESULT CSQLiteDataProvider::SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) {
   ClearLastErrorText();
-  if (uid == nullptr || uid[0] == 0) {
-    SysFreeString(uid);
-    return S_OK;
-  }
+  CBstr given(uid);  // the call takes the text over
+  if (given.IsEmpty()) return S_OK;
   CSQLiteStatement statement;
   int rc = statement.Prepare(m_db,
                              "replace into DeletedItems (UID, ObjectType, DeleteDate, Ver) values (?,?,?,?)");
   if (rc == SQLITE_OK) {
     statement.BeginBind();
-    statement.BindText(uid).BindInt(objectType).BindDouble(deleteDate).BindInt64(version);
+    statement.BindText(given.Get()).BindInt(objectType).BindDouble(deleteDate).BindInt64(version);
     rc = statement.BindResult();
     if (rc == SQLITE_OK) rc = Finished(statement.Step());
   }
-  SysFreeString(uid);
   if (rc != SQLITE_OK) {
     SetErrorText(SQLiteStrings::kSaveDeletedItemError, u"Error saving the deleted item, error = %i", rc);
   }
@@ -140,17 +135,17 @@ HRESULT CSQLiteDataProvider::SaveDeletedItem(BSTR uid, SHORT objectType, DATE de
 
 HRESULT CSQLiteDataProvider::RemoveDeletedItem(BSTR uid) {
   ClearLastErrorText();
+  CBstr given(uid);  // the call takes the text over
   // The UID comes from outside (incoming change sets): bound, never pasted.
   CSQLiteStatement statement;
   int rc = statement.Prepare(m_db, "delete from DeletedItems where UID = ?");
   if (rc == SQLITE_OK) {
     statement.BeginBind();
-    statement.BindText(uid);
+    statement.BindText(given.Get());
     rc = statement.BindResult();
     if (rc == SQLITE_OK) rc = Finished(statement.Step());
   }
   if (rc != SQLITE_OK) SetErrorTextFromEngine(m_db);
-  SysFreeString(uid);
   return SQLiteResultToHResult(rc);
 }
 

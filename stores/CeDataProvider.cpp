@@ -98,10 +98,7 @@ void CCeDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
 }
 
 bool CCeDataProvider::HasErrorText() const {
-  BSTR text = GetLastErrorText();
-  bool has = text != nullptr && text[0] != 0;
-  SysFreeString(text);
-  return has;
+  return !GetLastErrorText().IsEmpty();
 }
 
 // --- connection ---

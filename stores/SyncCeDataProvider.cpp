@@ -128,9 +128,7 @@ CSyncCeDataProvider<Store>::CSyncCeDataProvider(ADOConnection* connection, BOOL 
   HRESULT hr = CheckSyncDBStructure(connection);
   if (FAILED(hr)) {
     this->SetLastErrorText(CeStrings::kStructureError, u"Error updating DB structure.");
-    BSTR text = this->GetLastErrorText();
-    CheckResult(hr, text, nullptr);
-    SysFreeString(text);
+    CheckResult(hr, this->GetLastErrorText().Get(), nullptr);
   } else {
     Store::InitCounters();
   }

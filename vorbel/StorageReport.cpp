@@ -129,9 +129,8 @@ void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbH
   }
   if (pProvider != nullptr) {
     report += name + kCRLF;
-    BSTR error = pProvider->GetLastErrorText();
-    if (error != nullptr && error[0] != 0) report += CString(error) + kCRLF;
-    SysFreeString(error);
+    CBstr error = pProvider->GetLastErrorText();
+    if (!error.IsEmpty()) report += CString(error.Get()) + kCRLF;
     report += u"BINARIES\r\n";
     BSTR engine = pProvider->GetEngineVersionInfo();
     report += engine != nullptr ? CString(engine) : CString(u"Unable to retrieve the info.");

@@ -174,10 +174,7 @@ CDataProvider* CVorbelDoc::CreateStoreLike(CDataProvider* pProvider) {
 
 CString CVorbelDoc::LastErrorText(CDataProvider* pProvider) {
   if (pProvider == nullptr) return CString();
-  BSTR text = pProvider->GetLastErrorText();
-  CString result(text != nullptr ? text : u"");
-  SysFreeString(text);
-  return result;
+  return CString(pProvider->GetLastErrorText().Text());
 }
 
 BOOL CVorbelDoc::ConfirmReplace(LPCTSTR path) {

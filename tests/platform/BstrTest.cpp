@@ -80,3 +80,28 @@ TEST(Bstr, ReAllocReplacesAndMayReadFromItself) {
 }
 
 }  // namespace
+
+TEST(Bstr, TheHolderFreesAdoptsDetachesAndReceives) {
+  CBstr empty;
+  EXPECT_TRUE(empty.IsNull());
+  EXPECT_TRUE(empty.IsEmpty());
+  EXPECT_EQ(std::u16string(empty.Text()), u"");
+
+  CBstr text = CBstr::Copy(u"abc");
+  EXPECT_EQ(text.Length(), 3u);
+  CBstr moved = std::move(text);
+  EXPECT_TRUE(text.IsNull());
+  EXPECT_EQ(std::u16string(moved.Get()), u"abc");
+
+  BSTR handed = moved.Detach();  // the caller owns it now
+  EXPECT_TRUE(moved.IsNull());
+  CBstr adopted(handed);
+  EXPECT_EQ(adopted.Get(), handed);
+
+  *adopted.Out() = SysAllocString(u"out");  // the old text is freed first
+  EXPECT_EQ(std::u16string(adopted.Text()), u"out");
+  adopted.Reset(SysAllocString(u"next"));
+  EXPECT_EQ(std::u16string(adopted.Text()), u"next");
+  adopted = CBstr::Copy(nullptr);
+  EXPECT_TRUE(adopted.IsNull());
+}

@@ -28,9 +28,9 @@ using vorbel::test::PlatformPathOfHost;
 // Owns a BSTR for the length of a check.
 struct Text {
   explicit Text(BSTR value) : bstr(value) {}
-  ~Text() { SysFreeString(bstr); }
-  std::u16string str() const { return bstr != nullptr ? std::u16string(bstr) : std::u16string(); }
-  BSTR bstr;
+  explicit Text(CBstr value) : bstr(std::move(value)) {}
+  std::u16string str() const { return bstr.Text(); }
+  CBstr bstr;
 };
 
 constexpr UINT kStringMessage = 1001;   // "Unable to save the task."

@@ -21,11 +21,8 @@
 
 namespace vorbel::test {
 
-inline std::u16string TakeText(BSTR text) {
-  std::u16string value = text != nullptr ? text : u"";
-  SysFreeString(text);
-  return value;
-}
+inline std::u16string TakeText(BSTR text) { return CBstr(text).Text(); }
+inline std::u16string TakeText(const CBstr& text) { return text.Text(); }
 
 inline std::string ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -22,11 +22,8 @@
 
 namespace vorbel::test {
 
-inline std::u16string TakeText(BSTR text) {
-  std::u16string value = text != nullptr ? text : u"";
-  SysFreeString(text);
-  return value;
-}
+inline std::u16string TakeText(BSTR text) { return CBstr(text).Text(); }
+inline std::u16string TakeText(const CBstr& text) { return text.Text(); }
 
 inline std::unique_ptr<CCeDataProvider> MakeCeStore(const CeStoreIdentity* identity) {
   if (identity == &CCDBDataProvider::kIdentity) return std::make_unique<CCDBDataProvider>();

@@ -59,11 +59,8 @@ const StoreKind kStores[] = {
     {"AdoCe30", [] { return static_cast<CDataProvider*>(new CCDBDataProvider()); }, false, false, false, S_FALSE},
 };
 
-std::string Text(BSTR text) {
-  std::string value = platform::Utf16ToUtf8(text != nullptr ? text : u"");
-  SysFreeString(text);
-  return value;
-}
+std::string Text(const CBstr& text) { return platform::Utf16ToUtf8(text.Text()); }
+std::string Text(BSTR text) { return Text(CBstr(text)); }
 
 // A task whose every stored field differs from its default.
 std::unique_ptr<CTodoItem> FullTask(const char16_t* caption, LONGLONG version) {

@@ -73,12 +73,11 @@ int Fill(const std::u16string& path, long long extra, const char* resultFile) {
   for (int n = 0; n < 1000000; ++n) {
     HRESULT hr = SaveTask(store, n, filler);
     if (hr != S_OK) {
-      BSTR text = store.GetLastErrorText();
+      CBstr text = store.GetLastErrorText();
       char code[16];
       std::snprintf(code, sizeof(code), "0x%08x", static_cast<unsigned>(hr));
       std::ofstream out(platform::HostPath(Wide(resultFile)));
-      out << code << ' ' << platform::Utf16ToUtf8(text != nullptr ? text : u"");
-      SysFreeString(text);
+      out << code << ' ' << platform::Utf16ToUtf8(text.Text());
       store.Close();
       return 0;
     }
