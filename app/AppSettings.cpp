@@ -8,7 +8,10 @@
 #include "storage/MainLog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -36,9 +39,6 @@ CString AdoptText(LPTSTR text) {
   return result;
 }
 
-// The DWORD of a colour, stored and read as the profile's integer.
-COLORREF AsColor(int value) { return static_cast<COLORREF>(value); }
-
 // "Lsldt": the date in thousandths of a day, truncated; a date outside the
 // 32-bit range (or not a number) is stored as 0 rather than overflowing.
 int SyncStamp(DATE date) {
@@ -59,7 +59,6 @@ CAppSettings::CAppSettings() {
 
   m_strBaseFontName = u"Tahoma";
   m_nBaseFontSize = -11;
-  m_nUndoLimit = kDefaultUndoLimit;
 
   m_customColors[0] = GetSysColor(COLOR_HIGHLIGHT);
   m_customColors[1] = GetSysColor(COLOR_GRAYTEXT);
@@ -88,99 +87,173 @@ void CAppSettings::SetBaseFont(LPCTSTR name, int size) {
   m_nBaseFontSize = size;
 }
 
+// --- The stored settings, listed once ---
+
+namespace {
+
+using S = CAppSettings;
+using Member = std::variant<int S::*, COLORREF S::*, CString S::*>;
+
+// The reset that gives a setting its default: the general options, the
+// colours and drawing switches of the task lists, the display and debugging
+// switches, or none (the value from construction stays).
+enum class Group : BYTE { None, Options, Colors, Switches };
+
+// How Load takes the stored value: as it is, as 0 or 1, as text, within
+// [low, high] (else the replacement), or as a font size (a negative pixel
+// height; anything else gives the base font's).
+enum class Read : BYTE { Raw, Flag, Text, Ranged, FontSize, NotRead };
+
+struct Default {
+  enum Source : BYTE { Value, SysColor, BaseFontName, BaseFontSize };
+  Source source = Value;
+  int value = 0;
+};
+constexpr Default Value(int value) { return {Default::Value, value}; }
+constexpr Default SysColor(int index) { return {Default::SysColor, index}; }
+constexpr Default kBaseFontName{Default::BaseFontName, 0};
+constexpr Default kBaseFontSize{Default::BaseFontSize, 0};
+constexpr Default kEmpty{};
+
+constexpr bool kSaved = true;
+constexpr bool kLoadOnly = false;
+
+struct Setting {
+  LPCTSTR section;
+  LPCTSTR entry;  // null: not stored
+  Member member;
+  Group group;
+  Default byDefault;
+  Read read;
+  bool saved;  // written by Save
+  int low = 0, high = 0, replacement = 0;  // Read::Ranged
+};
+
+// clang-format off
+const Setting kSettings[] = {
+    // "Appearance"
+    {kAppearance, u"CompleteItemColor", &S::m_crCompleteItemColor, Group::Colors, SysColor(COLOR_GRAYTEXT), Read::Raw, kSaved},
+    {kAppearance, u"ProjectItemColor", &S::m_crProjectItemColor, Group::Colors, SysColor(COLOR_HIGHLIGHT), Read::Raw, kSaved},
+    {kAppearance, u"HideInTodoItemColor", &S::m_crHideInTodoItemColor, Group::Colors, SysColor(COLOR_GRAYTEXT), Read::Raw, kSaved},
+    {kAppearance, u"OverdueItemColor", &S::m_crOverdueItemColor, Group::Colors, SysColor(COLOR_WINDOWTEXT), Read::Raw, kSaved},
+    {kAppearance, u"NeardueItemColor", &S::m_crNeardueItemColor, Group::Colors, SysColor(COLOR_WINDOWTEXT), Read::Raw, kSaved},
+    {kAppearance, u"DueItemColor", &S::m_crDueItemColor, Group::Colors, SysColor(COLOR_WINDOWTEXT), Read::Raw, kSaved},
+    {kAppearance, u"FolderItemColor", &S::m_crFolderItemColor, Group::Colors, SysColor(COLOR_WINDOWTEXT), Read::Raw, kSaved},
+    {kAppearance, u"CompleteBackColor", &S::m_crCompleteBackColor, Group::Colors, SysColor(COLOR_WINDOW), Read::Raw, kSaved},
+    {kAppearance, u"ProjectBackColor", &S::m_crProjectBackColor, Group::Colors, SysColor(COLOR_WINDOW), Read::Raw, kSaved},
+    {kAppearance, u"HideInTodoBackColor", &S::m_crHideInTodoBackColor, Group::Colors, SysColor(COLOR_WINDOW), Read::Raw, kSaved},
+    {kAppearance, u"OverdueBackColor", &S::m_crOverdueBackColor, Group::Colors, SysColor(COLOR_WINDOW), Read::Raw, kSaved},
+    {kAppearance, u"NeardueBackColor", &S::m_crNeardueBackColor, Group::Colors, SysColor(COLOR_WINDOW), Read::Raw, kSaved},
+    {kAppearance, u"DueBackColor", &S::m_crDueBackColor, Group::Colors, SysColor(COLOR_WINDOW), Read::Raw, kSaved},
+    {kAppearance, u"FolderBackColor", &S::m_crFolderBackColor, Group::Colors, SysColor(COLOR_WINDOW), Read::Raw, kSaved},
+    {kAppearance, u"OverdueUnderlineColor", &S::m_crOverdueUnderlineColor, Group::Colors, Value(kOverdueUnderline), Read::Raw, kSaved},
+    {kAppearance, u"NeardueUnderlineColor", &S::m_crNeardueUnderlineColor, Group::Colors, Value(kNeardueUnderline), Read::Raw, kSaved},
+    {kAppearance, u"DueUnderlineColor", &S::m_crDueUnderlineColor, Group::Colors, Value(kDueUnderline), Read::Raw, kSaved},
+    {kAppearance, u"UnderlineOverDueTasks", &S::m_bUnderlineOverDueTasks, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"UnderlineNearDueTasks", &S::m_bUnderlineNearDueTasks, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"UnderlineDueTasks", &S::m_bUnderlineDueTasks, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"StrikeoutCompleteTasks", &S::m_bStrikeoutCompleteTasks, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"ShowDisabledReminderSign", &S::m_bShowDisabledReminderSign, Group::Colors, Value(0), Read::Raw, kSaved},
+    {kAppearance, u"FolderBold", &S::m_bFolderBold, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"DrawOverDueText", &S::m_bDrawOverDueText, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"DrawNearDueText", &S::m_bDrawNearDueText, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"DrawDueText", &S::m_bDrawDueText, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"DrawCompleteDueText", &S::m_bDrawCompleteDueText, Group::Colors, Value(1), Read::Raw, kSaved},
+    {kAppearance, u"DrawStartText", &S::m_bDrawStartText, Group::Colors, Value(0), Read::Raw, kLoadOnly},
+    {kAppearance, u"ShowTaskStamps", &S::m_bShowTaskStamps, Group::Switches, Value(0), Read::Flag, kLoadOnly},
+    {kAppearance, u"UseMargins", &S::m_bUseMargins, Group::Switches, Value(1), Read::Flag, kLoadOnly},
+    {kAppearance, u"LogEnabled", &S::m_bLogEnabled, Group::Switches, Value(0), Read::Flag, kLoadOnly},
+    {kAppearance, u"InetSyncLogEnabled", &S::m_bInetSyncLogEnabled, Group::Switches, Value(0), Read::Flag, kLoadOnly},
+    // "MainForm"
+    {kMainForm, u"ShowAppTitle", &S::m_bShowAppTitle, Group::Options, Value(0), Read::Raw, kSaved},
+    {kMainForm, u"ShowMoreButtonText", &S::m_bShowMoreButtonText, Group::Options, Value(1), Read::Raw, kSaved},
+    {kMainForm, u"CancelAlwaysEnabled", &S::m_bCancelAlwaysEnabled, Group::Options, Value(1), Read::Raw, kLoadOnly},
+    // The menus style read at start stays for the run; the options edit the pending one.
+    {kMainForm, u"WM2005Menus", &S::m_bWM2005Menus, Group::Options, Value(0), Read::Raw, kLoadOnly},
+    {kMainForm, u"WM2005Menus", &S::m_bWM2005MenusPending, Group::Options, Value(0), Read::Raw, kSaved},
+    {kMainForm, u"TodoNoteClickAction", &S::m_nTodoNoteClickAction, Group::Options, Value(1), Read::Ranged, kSaved, 0, 2, 1},
+    {kMainForm, u"TodoDueClickAction", &S::m_nTodoDueClickAction, Group::Options, Value(0), Read::Ranged, kSaved, 0, 1, 0},
+    {kMainForm, u"TodoReminderClickAction", &S::m_nTodoReminderClickAction, Group::Options, Value(0), Read::Ranged, kSaved, 0, 1, 0},
+    {kMainForm, u"TodoRecurClickAction", &S::m_nTodoRecurClickAction, Group::Options, Value(0), Read::Ranged, kSaved, 0, 2, 0},
+    {kMainForm, u"PlaceNoteClickAction", &S::m_nPlaceNoteClickAction, Group::Options, Value(0), Read::Ranged, kSaved, 0, 2, 0},
+    {kMainForm, u"ShowDueTimeForToday", &S::m_bShowDueTimeForToday, Group::Options, Value(1), Read::Flag, kSaved},
+    {kMainForm, u"UseToday", &S::m_bUseToday, Group::Options, Value(1), Read::Flag, kSaved},
+    {kMainForm, u"UseTomorrow", &S::m_bUseTomorrow, Group::Options, Value(1), Read::Flag, kSaved},
+    {kMainForm, u"UseYesterday", &S::m_bUseYesterday, Group::Options, Value(1), Read::Flag, kSaved},
+    {kMainForm, u"UseWeekdaysForCurrentWeek", &S::m_bUseWeekdaysForCurrentWeek, Group::Options, Value(1), Read::Flag, kSaved},
+    {kMainForm, u"UseInNDays", &S::m_bUseInNDays, Group::Options, Value(1), Read::Flag, kSaved},
+    {kMainForm, u"ItemFontName", &S::m_strItemFontName, Group::Options, kBaseFontName, Read::Text, kSaved},
+    {kMainForm, u"ItemFontSize", &S::m_nItemFontSize, Group::Options, kBaseFontSize, Read::FontSize, kSaved},
+    {kMainForm, u"NoteFontName", &S::m_strNoteFontName, Group::Options, kBaseFontName, Read::Text, kSaved},
+    {kMainForm, u"NoteFontSize", &S::m_nNoteFontSize, Group::Options, kBaseFontSize, Read::FontSize, kSaved},
+    {kMainForm, u"DefDataFile", &S::m_strDefDataFile, Group::Options, kEmpty, Read::Text, kSaved},
+    {kMainForm, u"LeftHandPopupMenus", &S::m_bLeftHandPopupMenus, Group::Options, Value(0), Read::Flag, kSaved},
+    {kMainForm, u"LastUsedDataFile", &S::m_strLastUsedDataFile, Group::Options, kEmpty, Read::Text, kSaved},
+    {kMainForm, u"OpenLastUsed", &S::m_bOpenLastUsed, Group::Options, Value(0), Read::Flag, kSaved},
+    {kMainForm, u"EnableCSVImportExport", &S::m_bEnableCSVImportExport, Group::Options, Value(0), Read::Flag, kLoadOnly},
+    {kMainForm, u"EnableDumpData", &S::m_bEnableDumpData, Group::Options, Value(0), Read::Flag, kLoadOnly},
+    {kMainForm, u"DisableSIP", &S::m_bDisableSIP, Group::Switches, Value(0), Read::Flag, kLoadOnly},
+    {kMainForm, u"EnableDragAndDrop", &S::m_nEnableDragAndDrop, Group::Switches, Value(1), Read::Raw, kLoadOnly},
+    {kMainForm, u"EnableDragImage", &S::m_nEnableDragImage, Group::Switches, Value(0), Read::Raw, kLoadOnly},
+    {kMainForm, u"ShowRecurSignEnabled", &S::m_nShowRecurSignEnabled, Group::Switches, Value(0), Read::Raw, kLoadOnly},
+    {kMainForm, u"ShowPlaceItemCounts", &S::m_nShowPlaceItemCounts, Group::Switches, Value(1), Read::Raw, kLoadOnly},
+    {kMainForm, u"DeletedItemsTTL", &S::m_nDeletedItemsTTL, Group::Options, Value(S::kDefaultDeletedItemsTTL), Read::Ranged, kLoadOnly, 1, INT_MAX, S::kDefaultDeletedItemsTTL},
+    {kMainForm, u"MaxUndoCount", &S::m_nUndoLimit, Group::None, kEmpty, Read::Ranged, kLoadOnly, 5, 100, S::kDefaultUndoLimit},
+    // "Reminders"
+    {kReminders, u"NoRemindersIfCradled", &S::m_bNoRemindersIfCradled, Group::Options, Value(0), Read::Raw, kSaved},
+    // "InetSync" (the port, the logins and the last sync time have code of their own)
+    {kInetSync, u"Server", &S::m_strServer, Group::Options, kEmpty, Read::Text, kLoadOnly},
+    {kInetSync, u"URL", &S::m_strURL, Group::Options, kEmpty, Read::Text, kLoadOnly},
+    {kInetSync, u"SaveCredentials", &S::m_bSaveCredentials, Group::Options, Value(1), Read::Raw, kLoadOnly},
+    {kInetSync, u"DataFormat", &S::m_strDataFormat, Group::Options, kEmpty, Read::Text, kLoadOnly},
+    {kInetSync, u"ProxySaveCredentials", &S::m_bProxySaveCredentials, Group::Options, Value(0), Read::Raw, kLoadOnly},
+    // HTTPS unless a person chooses plain HTTP.
+    {kInetSync, u"UseInsecureInetSync", &S::m_nUseInsecureInetSync, Group::Options, Value(0), Read::Raw, kLoadOnly},
+    // Not stored
+    {nullptr, nullptr, &S::m_bRememberExpandedState, Group::Switches, Value(1), Read::NotRead, kLoadOnly},
+    {nullptr, nullptr, &S::m_bTabIcons, Group::Switches, Value(1), Read::NotRead, kLoadOnly},
+    {nullptr, nullptr, &S::m_nDurationTextStyle, Group::Switches, Value(1), Read::NotRead, kLoadOnly},
+};
+// clang-format on
+
+}  // namespace
+
+void CAppSettings::ResetGroup(int group) {
+  for (const Setting& setting : kSettings) {
+    if (static_cast<int>(setting.group) != group) continue;
+    const Default& d = setting.byDefault;
+    std::visit(
+        [&](auto member) {
+          using Type = std::remove_reference_t<decltype(this->*member)>;
+          if constexpr (std::is_same_v<Type, CString>) {
+            this->*member = d.source == Default::BaseFontName ? m_strBaseFontName : CString();
+          } else if (d.source == Default::SysColor) {
+            this->*member = static_cast<Type>(GetSysColor(d.value));
+          } else {
+            this->*member = static_cast<Type>(d.source == Default::BaseFontSize ? m_nBaseFontSize : d.value);
+          }
+        },
+        setting.member);
+  }
+}
+
 void CAppSettings::ResetDefaults() {
   ResetOptions();
   ResetColors();
-  m_bLogEnabled = 0;
-  m_bInetSyncLogEnabled = 0;
-  m_bShowTaskStamps = 0;
-  m_bUseMargins = 1;
-  m_bDisableSIP = 0;
-  m_nEnableDragAndDrop = 1;
-  m_nEnableDragImage = 0;
-  m_nShowRecurSignEnabled = 0;
-  m_nShowPlaceItemCounts = 1;
-  m_bRememberExpandedState = 1;
-  m_bTabIcons = 1;
-  m_nDurationTextStyle = 1;
+  ResetGroup(static_cast<int>(Group::Switches));
 }
 
 void CAppSettings::ResetOptions() {
-  m_bShowAppTitle = 0;
-  m_bShowMoreButtonText = 1;
-  m_bCancelAlwaysEnabled = 1;
-  m_bWM2005Menus = 0;
-  m_bWM2005MenusPending = 0;
-  m_nTodoNoteClickAction = 1;
-  m_nTodoDueClickAction = 0;
-  m_nTodoReminderClickAction = 0;
-  m_nTodoRecurClickAction = 0;
-  m_nPlaceNoteClickAction = 0;
-  m_bShowDueTimeForToday = 1;
-  m_bUseToday = 1;
-  m_bUseTomorrow = 1;
-  m_bUseYesterday = 1;
-  m_bUseWeekdaysForCurrentWeek = 1;
-  m_bUseInNDays = 1;
-  m_strItemFontName = m_strBaseFontName;
-  m_nItemFontSize = m_nBaseFontSize;
-  m_strNoteFontName = m_strBaseFontName;
-  m_nNoteFontSize = m_nBaseFontSize;
-  m_strDefDataFile.Empty();
-  m_bLeftHandPopupMenus = 0;
-  m_strLastUsedDataFile.Empty();
-  m_bOpenLastUsed = 0;
-  m_bEnableCSVImportExport = 0;
-  m_bEnableDumpData = 0;
-  m_nDeletedItemsTTL = kDefaultDeletedItemsTTL;
-
-  m_bNoRemindersIfCradled = 0;
-
-  m_strServer.Empty();
-  m_strURL.Empty();
+  ResetGroup(static_cast<int>(Group::Options));
   m_nPort = 0;
-  m_bSaveCredentials = 1;
   m_strUID.Empty();
   m_strPWD.Empty();
-  m_strDataFormat.Empty();
-  m_bProxySaveCredentials = 0;
   m_strProxyUID.Empty();
   m_strProxyPWD.Empty();
-  m_nUseInsecureInetSync = 0;  // HTTPS unless a person chooses plain HTTP
   m_dtLastInetSync = 0.0;
 }
 
-void CAppSettings::ResetColors() {
-  m_crCompleteItemColor = GetSysColor(COLOR_GRAYTEXT);
-  m_crProjectItemColor = GetSysColor(COLOR_HIGHLIGHT);
-  m_crHideInTodoItemColor = GetSysColor(COLOR_GRAYTEXT);
-  m_crOverdueItemColor = GetSysColor(COLOR_WINDOWTEXT);
-  m_crNeardueItemColor = GetSysColor(COLOR_WINDOWTEXT);
-  m_crDueItemColor = GetSysColor(COLOR_WINDOWTEXT);
-  m_crFolderItemColor = GetSysColor(COLOR_WINDOWTEXT);
-  const COLORREF window = GetSysColor(COLOR_WINDOW);
-  m_crCompleteBackColor = window;
-  m_crProjectBackColor = window;
-  m_crHideInTodoBackColor = window;
-  m_crOverdueBackColor = window;
-  m_crNeardueBackColor = window;
-  m_crDueBackColor = window;
-  m_crFolderBackColor = window;
-  m_crOverdueUnderlineColor = kOverdueUnderline;
-  m_crNeardueUnderlineColor = kNeardueUnderline;
-  m_crDueUnderlineColor = kDueUnderline;
-  m_bUnderlineOverDueTasks = 1;
-  m_bUnderlineNearDueTasks = 1;
-  m_bUnderlineDueTasks = 1;
-  m_bStrikeoutCompleteTasks = 1;
-  m_bShowDisabledReminderSign = 0;
-  m_bFolderBold = 1;
-  m_bDrawOverDueText = 1;
-  m_bDrawNearDueText = 1;
-  m_bDrawDueText = 1;
-  m_bDrawCompleteDueText = 1;
-  m_bDrawStartText = 0;
-}
+void CAppSettings::ResetColors() { ResetGroup(static_cast<int>(Group::Colors)); }
 
 int CAppSettings::ReadInt(LPCTSTR section, LPCTSTR entry, int current) {
   return static_cast<int>(platform::GetProfileInt(m_profileKey, section, entry, current));
@@ -202,110 +275,40 @@ void CAppSettings::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
   platform::WriteProfileString(m_profileKey, section, entry, value ? value : u"");
 }
 
-std::array<CAppSettings::ColorEntry, 17> CAppSettings::ColorEntries() {
-  return {{
-      {u"CompleteItemColor", &m_crCompleteItemColor},
-      {u"ProjectItemColor", &m_crProjectItemColor},
-      {u"HideInTodoItemColor", &m_crHideInTodoItemColor},
-      {u"OverdueItemColor", &m_crOverdueItemColor},
-      {u"NeardueItemColor", &m_crNeardueItemColor},
-      {u"DueItemColor", &m_crDueItemColor},
-      {u"FolderItemColor", &m_crFolderItemColor},
-      {u"CompleteBackColor", &m_crCompleteBackColor},
-      {u"ProjectBackColor", &m_crProjectBackColor},
-      {u"HideInTodoBackColor", &m_crHideInTodoBackColor},
-      {u"OverdueBackColor", &m_crOverdueBackColor},
-      {u"NeardueBackColor", &m_crNeardueBackColor},
-      {u"DueBackColor", &m_crDueBackColor},
-      {u"FolderBackColor", &m_crFolderBackColor},
-      {u"OverdueUnderlineColor", &m_crOverdueUnderlineColor},
-      {u"NeardueUnderlineColor", &m_crNeardueUnderlineColor},
-      {u"DueUnderlineColor", &m_crDueUnderlineColor},
-  }};
-}
-
 void CAppSettings::Load() {
   ResetDefaults();
   if (!HasApp()) return;
 
-  auto color = [this](LPCTSTR entry, COLORREF& member) {
-    member = AsColor(ReadInt(kAppearance, entry, static_cast<int>(member)));
-  };
-  auto raw = [this](LPCTSTR section, LPCTSTR entry, int& member) { member = ReadInt(section, entry, member); };
-  auto flag = [this](LPCTSTR section, LPCTSTR entry, BOOL& member) { member = ReadBool(section, entry, member); };
-  auto text = [this](LPCTSTR section, LPCTSTR entry, CString& member) {
-    member = ReadString(section, entry, member);
-  };
-  auto ranged = [this](LPCTSTR entry, int& member, int high, int replacement) {
-    int value = ReadInt(kMainForm, entry, member);
-    member = (value < 0 || value > high) ? replacement : value;
-  };
+  for (const Setting& setting : kSettings) {
+    if (setting.read == Read::NotRead) continue;
+    std::visit(
+        [&](auto member) {
+          auto& value = this->*member;
+          using Type = std::remove_reference_t<decltype(value)>;
+          if constexpr (std::is_same_v<Type, CString>) {
+            value = ReadString(setting.section, setting.entry, value);
+          } else {
+            int stored = ReadInt(setting.section, setting.entry, static_cast<int>(value));
+            switch (setting.read) {
+              case Read::Flag:
+                stored = stored != 0 ? 1 : 0;
+                break;
+              case Read::Ranged:
+                if (stored < setting.low || stored > setting.high) stored = setting.replacement;
+                break;
+              case Read::FontSize:
+                if (stored >= 0) stored = m_nBaseFontSize;
+                break;
+              default:
+                break;
+            }
+            value = static_cast<Type>(stored);
+          }
+        },
+        setting.member);
+  }
 
-  // "Appearance"
-  for (const ColorEntry& entry : ColorEntries()) color(entry.name, *entry.value);
-  raw(kAppearance, u"UnderlineOverDueTasks", m_bUnderlineOverDueTasks);
-  raw(kAppearance, u"UnderlineNearDueTasks", m_bUnderlineNearDueTasks);
-  raw(kAppearance, u"UnderlineDueTasks", m_bUnderlineDueTasks);
-  raw(kAppearance, u"StrikeoutCompleteTasks", m_bStrikeoutCompleteTasks);
-  raw(kAppearance, u"ShowDisabledReminderSign", m_bShowDisabledReminderSign);
-  raw(kAppearance, u"FolderBold", m_bFolderBold);
-  raw(kAppearance, u"DrawOverDueText", m_bDrawOverDueText);
-  raw(kAppearance, u"DrawNearDueText", m_bDrawNearDueText);
-  raw(kAppearance, u"DrawDueText", m_bDrawDueText);
-  raw(kAppearance, u"DrawCompleteDueText", m_bDrawCompleteDueText);
-  raw(kAppearance, u"DrawStartText", m_bDrawStartText);
-  flag(kAppearance, u"ShowTaskStamps", m_bShowTaskStamps);
-  flag(kAppearance, u"UseMargins", m_bUseMargins);
-  flag(kAppearance, u"LogEnabled", m_bLogEnabled);
-  flag(kAppearance, u"InetSyncLogEnabled", m_bInetSyncLogEnabled);
-
-  // "MainForm"
-  raw(kMainForm, u"ShowAppTitle", m_bShowAppTitle);
-  raw(kMainForm, u"ShowMoreButtonText", m_bShowMoreButtonText);
-  raw(kMainForm, u"CancelAlwaysEnabled", m_bCancelAlwaysEnabled);
-  raw(kMainForm, u"WM2005Menus", m_bWM2005Menus);
-  m_bWM2005MenusPending = m_bWM2005Menus;
-  ranged(u"TodoNoteClickAction", m_nTodoNoteClickAction, 2, 1);
-  ranged(u"TodoDueClickAction", m_nTodoDueClickAction, 1, 0);
-  ranged(u"TodoReminderClickAction", m_nTodoReminderClickAction, 1, 0);
-  ranged(u"TodoRecurClickAction", m_nTodoRecurClickAction, 2, 0);
-  ranged(u"PlaceNoteClickAction", m_nPlaceNoteClickAction, 2, 0);
-  flag(kMainForm, u"ShowDueTimeForToday", m_bShowDueTimeForToday);
-  flag(kMainForm, u"UseToday", m_bUseToday);
-  flag(kMainForm, u"UseTomorrow", m_bUseTomorrow);
-  flag(kMainForm, u"UseYesterday", m_bUseYesterday);
-  flag(kMainForm, u"UseWeekdaysForCurrentWeek", m_bUseWeekdaysForCurrentWeek);
-  flag(kMainForm, u"UseInNDays", m_bUseInNDays);
-  text(kMainForm, u"ItemFontName", m_strItemFontName);
-  raw(kMainForm, u"ItemFontSize", m_nItemFontSize);
-  if (m_nItemFontSize >= 0) m_nItemFontSize = m_nBaseFontSize;
-  text(kMainForm, u"NoteFontName", m_strNoteFontName);
-  raw(kMainForm, u"NoteFontSize", m_nNoteFontSize);
-  if (m_nNoteFontSize >= 0) m_nNoteFontSize = m_nBaseFontSize;
-  text(kMainForm, u"DefDataFile", m_strDefDataFile);
-  flag(kMainForm, u"LeftHandPopupMenus", m_bLeftHandPopupMenus);
-  text(kMainForm, u"LastUsedDataFile", m_strLastUsedDataFile);
-  flag(kMainForm, u"OpenLastUsed", m_bOpenLastUsed);
-  flag(kMainForm, u"EnableCSVImportExport", m_bEnableCSVImportExport);
-  flag(kMainForm, u"EnableDumpData", m_bEnableDumpData);
-  flag(kMainForm, u"DisableSIP", m_bDisableSIP);
-  raw(kMainForm, u"EnableDragAndDrop", m_nEnableDragAndDrop);
-  raw(kMainForm, u"EnableDragImage", m_nEnableDragImage);
-  raw(kMainForm, u"ShowRecurSignEnabled", m_nShowRecurSignEnabled);
-  raw(kMainForm, u"ShowPlaceItemCounts", m_nShowPlaceItemCounts);
-  raw(kMainForm, u"DeletedItemsTTL", m_nDeletedItemsTTL);
-  if (m_nDeletedItemsTTL <= 0) m_nDeletedItemsTTL = kDefaultDeletedItemsTTL;
-  raw(kMainForm, u"MaxUndoCount", m_nUndoLimit);
-  if (m_nUndoLimit < 5 || m_nUndoLimit > 100) m_nUndoLimit = kDefaultUndoLimit;
-
-  // "Reminders"
-  raw(kReminders, u"NoRemindersIfCradled", m_bNoRemindersIfCradled);
-
-  // "InetSync"
-  text(kInetSync, u"Server", m_strServer);
-  text(kInetSync, u"URL", m_strURL);
   m_nPort = static_cast<WORD>(ReadInt(kInetSync, u"Port", m_nPort) & 0xFFFF);
-  raw(kInetSync, u"SaveCredentials", m_bSaveCredentials);
   if (m_bSaveCredentials) {
     m_strUID = AdoptText(GetProtectedProfileString(kInetSync, u"UID"));
     m_strPWD = AdoptText(GetProtectedProfileString(kInetSync, u"PWD"));
@@ -313,8 +316,6 @@ void CAppSettings::Load() {
     m_strUID.Empty();
     m_strPWD.Empty();
   }
-  text(kInetSync, u"DataFormat", m_strDataFormat);
-  raw(kInetSync, u"ProxySaveCredentials", m_bProxySaveCredentials);
   if (m_bProxySaveCredentials) {
     m_strProxyUID = AdoptText(GetProtectedProfileString(kInetSync, u"ProxyUID"));
     m_strProxyPWD = AdoptText(GetProtectedProfileString(kInetSync, u"ProxyPWD"));
@@ -322,7 +323,6 @@ void CAppSettings::Load() {
     m_strProxyUID.Empty();
     m_strProxyPWD.Empty();
   }
-  raw(kInetSync, u"UseInsecureInetSync", m_nUseInsecureInetSync);
   int stamp = ReadInt(kInetSync, u"Lsldt", SyncStamp(m_dtLastInetSync));
   m_dtLastInetSync = stamp * 0.001;
 
@@ -331,45 +331,19 @@ void CAppSettings::Load() {
 
 void CAppSettings::Save() {
   if (!HasApp()) return;
-
-  auto color = [this](LPCTSTR entry, COLORREF value) { WriteInt(kAppearance, entry, static_cast<int>(value)); };
-  for (const ColorEntry& entry : ColorEntries()) color(entry.name, *entry.value);
-  WriteInt(kAppearance, u"UnderlineOverDueTasks", m_bUnderlineOverDueTasks);
-  WriteInt(kAppearance, u"UnderlineNearDueTasks", m_bUnderlineNearDueTasks);
-  WriteInt(kAppearance, u"UnderlineDueTasks", m_bUnderlineDueTasks);
-  WriteInt(kAppearance, u"StrikeoutCompleteTasks", m_bStrikeoutCompleteTasks);
-  WriteInt(kAppearance, u"ShowDisabledReminderSign", m_bShowDisabledReminderSign);
-  WriteInt(kAppearance, u"FolderBold", m_bFolderBold);
-  WriteInt(kAppearance, u"DrawOverDueText", m_bDrawOverDueText);
-  WriteInt(kAppearance, u"DrawNearDueText", m_bDrawNearDueText);
-  WriteInt(kAppearance, u"DrawDueText", m_bDrawDueText);
-  WriteInt(kAppearance, u"DrawCompleteDueText", m_bDrawCompleteDueText);
-
-  WriteInt(kMainForm, u"ShowAppTitle", m_bShowAppTitle);
-  WriteInt(kMainForm, u"ShowMoreButtonText", m_bShowMoreButtonText);
-  WriteInt(kMainForm, u"WM2005Menus", m_bWM2005MenusPending);
-
-  WriteInt(kReminders, u"NoRemindersIfCradled", m_bNoRemindersIfCradled);
-
-  WriteInt(kMainForm, u"TodoNoteClickAction", m_nTodoNoteClickAction);
-  WriteInt(kMainForm, u"TodoDueClickAction", m_nTodoDueClickAction);
-  WriteInt(kMainForm, u"TodoReminderClickAction", m_nTodoReminderClickAction);
-  WriteInt(kMainForm, u"TodoRecurClickAction", m_nTodoRecurClickAction);
-  WriteInt(kMainForm, u"PlaceNoteClickAction", m_nPlaceNoteClickAction);
-  WriteInt(kMainForm, u"ShowDueTimeForToday", m_bShowDueTimeForToday);
-  WriteInt(kMainForm, u"UseToday", m_bUseToday);
-  WriteInt(kMainForm, u"UseTomorrow", m_bUseTomorrow);
-  WriteInt(kMainForm, u"UseYesterday", m_bUseYesterday);
-  WriteInt(kMainForm, u"UseWeekdaysForCurrentWeek", m_bUseWeekdaysForCurrentWeek);
-  WriteInt(kMainForm, u"UseInNDays", m_bUseInNDays);
-  WriteString(kMainForm, u"ItemFontName", m_strItemFontName);
-  WriteInt(kMainForm, u"ItemFontSize", m_nItemFontSize);
-  WriteString(kMainForm, u"NoteFontName", m_strNoteFontName);
-  WriteInt(kMainForm, u"NoteFontSize", m_nNoteFontSize);
-  WriteString(kMainForm, u"DefDataFile", m_strDefDataFile);
-  WriteInt(kMainForm, u"LeftHandPopupMenus", m_bLeftHandPopupMenus);
-  WriteString(kMainForm, u"LastUsedDataFile", m_strLastUsedDataFile);
-  WriteInt(kMainForm, u"OpenLastUsed", m_bOpenLastUsed);
+  for (const Setting& setting : kSettings) {
+    if (!setting.saved) continue;
+    std::visit(
+        [&](auto member) {
+          const auto& value = this->*member;
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, CString>) {
+            WriteString(setting.section, setting.entry, value);
+          } else {
+            WriteInt(setting.section, setting.entry, static_cast<int>(value));
+          }
+        },
+        setting.member);
+  }
 }
 
 void CAppSettings::SetLastUsedDataFile(LPCTSTR path) {

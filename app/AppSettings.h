@@ -188,13 +188,8 @@ class CAppSettings {
   COLORREF m_customColors[kCustomColorCount] = {};  // of the colour dialog
 
  private:
-  // The "Appearance" colour values in their stored order, so that loading and
-  // saving walk one list.
-  struct ColorEntry {
-    LPCTSTR name;
-    COLORREF* value;
-  };
-  std::array<ColorEntry, 17> ColorEntries();
+  // Gives the settings of one reset group (see kSettings) their defaults.
+  void ResetGroup(int group);
 
   HFONT CreateFont(BOOL bItemFont, BOOL bSmaller, int height);
 
