@@ -2,22 +2,19 @@
 
 #include "platform/base/Utf.h"
 
-void CInetSyncItems::RemoveAll() {
-  for (CInetSyncItem* item : m_items) delete item;
-  m_items.clear();
-}
+void CInetSyncItems::RemoveAll() { m_items.clear(); }
 
 CInetSyncItem* CInetSyncItems::GetAt(int index) const {
-  return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
 }
 
 CInetSyncItem* CInetSyncItems::FindItem(LPCTSTR server, LPCTSTR fileUID) const {
   std::u16string_view wantedServer = server != nullptr ? server : u"";
   std::u16string_view wantedFile = fileUID != nullptr ? fileUID : u"";
-  for (CInetSyncItem* item : m_items) {
+  for (const auto& item : m_items) {
     if (item != nullptr && platform::CompareNoCase(item->Server().view(), wantedServer) == 0 &&
         platform::CompareNoCase(item->FileUID().view(), wantedFile) == 0) {
-      return item;
+      return item.get();
     }
   }
   return nullptr;

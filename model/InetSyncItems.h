@@ -6,6 +6,7 @@
 
 #include "model/InetSyncItem.h"
 
+#include <memory>
 #include <vector>
 
 class CInetSyncItems {
@@ -16,7 +17,7 @@ class CInetSyncItems {
   virtual ~CInetSyncItems() { RemoveAll(); }
 
   // The list owns the item from then on.
-  void Add(CInetSyncItem* item) { m_items.push_back(item); }
+  void Add(CInetSyncItem* item) { m_items.emplace_back(item); }
   // Deletes every item and empties the list.
   void RemoveAll();
   CInetSyncItem* GetAt(int index) const;
@@ -26,5 +27,5 @@ class CInetSyncItems {
   CInetSyncItem* FindItem(LPCTSTR server, LPCTSTR fileUID) const;
 
  private:
-  std::vector<CInetSyncItem*> m_items;
+  std::vector<std::unique_ptr<CInetSyncItem>> m_items;
 };

@@ -42,15 +42,15 @@ int CUndoManager::GetMaxUndoCount() {
 
 int CUndoManager::AddStep(CUndoStep* step) {
   if (step == nullptr) return -1;
+  std::unique_ptr<CUndoStep> taken(step);
   DeleteStepsFrom(m_nCursor + 1);
-  m_steps.push_back(step);
+  m_steps.push_back(std::move(taken));
   ++m_nCursor;
   int index = GetStepCount() - 1;
   if (GetStepCount() > GetMaxUndoCount()) {
-    CUndoStep* oldest = m_steps.front();
+    std::unique_ptr<CUndoStep> oldest = std::move(m_steps.front());
     m_steps.erase(m_steps.begin());
     if (m_nCursor > -1) --m_nCursor;
-    delete oldest;
     --index;
   }
   return index;
@@ -58,9 +58,9 @@ int CUndoManager::AddStep(CUndoStep* step) {
 
 int CUndoManager::AddAction(CUndoAction* action) {
   if (action == nullptr) return -1;
-  auto* step = new CUndoStep(action->GetOperation(), action->GetSubject());
+  auto step = std::make_unique<CUndoStep>(action->GetOperation(), action->GetSubject());
   step->AddAction(action);
-  return AddStep(step);
+  return AddStep(step.release());
 }
 
 HRESULT CUndoManager::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
@@ -93,15 +93,12 @@ CString CUndoManager::GetRedoCaption() const {
 
 CUndoStep* CUndoManager::GetStepAt(int index) const {
   if (index < 0 || index >= GetStepCount()) return nullptr;
-  return m_steps[static_cast<size_t>(index)];
+  return m_steps[static_cast<size_t>(index)].get();
 }
 
 void CUndoManager::DeleteStepsFrom(int index) {
   if (index < 0) index = 0;
-  while (GetStepCount() > index) {
-    delete m_steps.back();
-    m_steps.pop_back();
-  }
+  while (GetStepCount() > index) m_steps.pop_back();  // the last one first
   if (m_nCursor >= GetStepCount()) m_nCursor = GetStepCount() - 1;
 }
 

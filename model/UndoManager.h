@@ -15,6 +15,7 @@
 
 #include <map>
 #include <utility>
+#include <memory>
 #include <vector>
 
 constexpr int UNDO_COUNT_DEFAULT = 10;
@@ -65,7 +66,7 @@ class CUndoManager {
   static int GetMaxUndoCount();
 
  private:
-  std::vector<CUndoStep*> m_steps;
+  std::vector<std::unique_ptr<CUndoStep>> m_steps;
   int m_nCursor = -1;
   std::map<std::pair<int, LONG>, LONG> m_ids;
 };

@@ -76,28 +76,25 @@ int CUndoStep::SetSubject(int subject) {
 
 CUndoAction* CUndoStep::GetAction(int position) const {
   if (position < 0 || position >= GetActionCount()) return nullptr;
-  return m_actions[static_cast<size_t>(position)];
+  return m_actions[static_cast<size_t>(position)].get();
 }
 
 int CUndoStep::AddAction(CUndoAction* action) {
   if (action == nullptr) return -1;
-  m_actions.push_back(action);
+  m_actions.emplace_back(action);
   return GetActionCount() - 1;
 }
 
 int CUndoStep::InsertAction(int position, CUndoAction* action) {
   if (action == nullptr) return -1;
   if (position != 0 && (position < 0 || position >= GetActionCount())) return -1;
-  m_actions.insert(m_actions.begin() + position, action);
+  m_actions.emplace(m_actions.begin() + position, action);
   return position;
 }
 
 void CUndoStep::DeleteActionsFrom(int position) {
   if (position < 0) position = 0;
-  while (GetActionCount() > position) {
-    delete m_actions.back();
-    m_actions.pop_back();
-  }
+  while (GetActionCount() > position) m_actions.pop_back();  // the last one first
 }
 
 CString CUndoStep::GetOperationWord(int operation) {
@@ -134,7 +131,7 @@ HRESULT CUndoStep::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* p
 
 HRESULT CUndoStep::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
   HRESULT hr = S_FALSE;
-  for (CUndoAction* action : m_actions) {
+  for (const auto& action : m_actions) {
     hr = action->Redo(provider, tree, places);
     if (FAILED(hr)) break;
   }

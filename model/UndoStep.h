@@ -13,6 +13,7 @@
 #include "model/UndoAction.h"
 #include "platform/base/String.h"
 
+#include <memory>
 #include <vector>
 
 // String ids of the step words and of the Undo/Redo captions.
@@ -79,6 +80,6 @@ class CUndoStep {
  private:
   int m_nOperation;
   int m_nSubject;
-  std::vector<CUndoAction*> m_actions;
+  std::vector<std::unique_ptr<CUndoAction>> m_actions;
   LONG m_nRememberedOutlineItemID = -1;
 };

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -521,7 +522,7 @@ struct RowOrder {
   Value parent, index, created;
   bool captionNull = true;
   CString caption;
-  CTodoItem* item = nullptr;
+  std::unique_ptr<CTodoItem> item;
 
   static Value Read(const CSQLiteStatement& s, int column) {
     Value value;
@@ -597,7 +598,7 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   RowsByTask<CColorCodingItem> colorCodings;
   RowsByTask<CTodoLink> predecessors;
   // Tasks below another task, by parent ID, each group in the order read.
-  std::unordered_map<LONG, std::vector<CTodoItem*>> pending;
+  std::unordered_map<LONG, std::vector<std::unique_ptr<CTodoItem>>> pending;
 
   CSQLiteStatement tasks;
   int rc = tasks.Prepare(m_db, "select * from TodoItems");
@@ -629,8 +630,8 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
     while ((rc = tasks.Step()) == SQLITE_ROW) {
       PostProgressPos(++counter);
       RowOrder row;
-      row.item = new CTodoItem();
-      ReadTodoItem(tasks, row.item);
+      row.item = std::make_unique<CTodoItem>();
+      ReadTodoItem(tasks, row.item.get());
       row.parent = RowOrder::Read(tasks, parentColumn);
       row.index = RowOrder::Read(tasks, indexColumn);
       row.created = RowOrder::Read(tasks, createdColumn);
@@ -642,23 +643,19 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   }
   tasks.Finalize();
   std::stable_sort(rows.begin(), rows.end(), RowOrder::Less);
+  // A failed load hands back no partial tree: the rows' tasks go with them.
   for (RowOrder& row : rows) {
-    CTodoItem* item = row.item;
-    if (rc != SQLITE_OK) {
-      delete item;  // a failed load hands back no partial tree
-      continue;
-    }
-    {
-      LONG id = item->GetID();
-      if (auto* group = places.Find(id)) AttachTodoItemPlaces(item, *group);
-      if (auto* group = reminders.Find(id)) AttachReminder(item, *group);
-      if (auto* group = colorCodings.Find(id)) AttachColorCoding(item, *group);
-      if (auto* group = predecessors.Find(id)) AttachTodoPredecessors(item, *group);
-      if (item->GetParentItemID() < 1) {
-        topLevel->push_back(item);
-      } else {
-        pending[item->GetParentItemID()].push_back(item);
-      }
+    if (rc != SQLITE_OK) break;
+    CTodoItem* item = row.item.get();
+    LONG id = item->GetID();
+    if (auto* group = places.Find(id)) AttachTodoItemPlaces(item, *group);
+    if (auto* group = reminders.Find(id)) AttachReminder(item, *group);
+    if (auto* group = colorCodings.Find(id)) AttachColorCoding(item, *group);
+    if (auto* group = predecessors.Find(id)) AttachTodoPredecessors(item, *group);
+    if (item->GetParentItemID() < 1) {
+      topLevel->push_back(row.item.release());
+    } else {
+      pending[item->GetParentItemID()].push_back(std::move(row.item));
     }
   }
   rows.clear();
@@ -675,22 +672,21 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
       parents.pop_back();
       auto it = pending.find(parent->GetID());
       if (it == pending.end()) continue;
-      std::vector<CTodoItem*> children = std::move(it->second);
+      std::vector<std::unique_ptr<CTodoItem>> children = std::move(it->second);
       pending.erase(it);
-      for (CTodoItem* child : children) {
+      for (auto child = children.rbegin(); child != children.rend(); ++child) parents.push_back(child->get());
+      for (std::unique_ptr<CTodoItem>& child : children) {
         child->SetParent(parent);
-        parent->AddChild(child);
+        parent->AddChild(child.release());
         PostProgressPos(++counter);
       }
-      for (auto child = children.rbegin(); child != children.rend(); ++child) parents.push_back(*child);
     }
   }
   // Whatever is still pending has no parent among the loaded tasks (or the
   // load failed): it leaves memory, its rows stay in the file.
-  for (auto& [parentID, group] : pending) {
-    for (CTodoItem* orphan : group) {
-      if (rc == SQLITE_OK) log->Error(u"Orphan to-do item in the DB: %i", orphan->GetID());
-      delete orphan;
+  if (rc == SQLITE_OK) {
+    for (const auto& [parentID, group] : pending) {
+      for (const auto& orphan : group) log->Error(u"Orphan to-do item in the DB: %i", orphan->GetID());
     }
   }
   pending.clear();
