@@ -65,6 +65,22 @@ bool Contains(const std::vector<int>& list, int value) {
 
 void AppendUid(std::u16string& line, const std::u16string& uid) { AppendQuotedValue(line, uid.data(), uid.size()); }
 
+// One line of a section of UID pairs; the section's title and column names
+// come before its first line (`written` counts the lines).
+HRESULT WriteUidPair(CDatasetWriter& writer, LONG* written, const char16_t* title, const char16_t* names,
+                     const std::u16string& first, const std::u16string& second) {
+  if (*written == 0) {
+    writer.WriteLine(title);
+    writer.WriteLine(names);
+  }
+  AppendUid(writer.Line(), first);
+  writer.Line() += u',';
+  AppendUid(writer.Line(), second);
+  writer.EndLine();
+  ++*written;
+  return writer.GetError();
+}
+
 LONG LongOf(const AdoVariant& value, LONG fallback = 0) {
   LONG number = fallback;
   CeValues::ToLong(value.get(), &number);
@@ -472,16 +488,8 @@ HRESULT CSyncCeDataProvider<Store>::GetModifiedPlaces(CTextFile* file, LONGLONG 
               parentUid->second.empty()) {
             return S_OK;
           }
-          if (m_counters[kPlaceRelations] == 0) {
-            writer.WriteLine(u"[PlaceRelations]");
-            writer.WriteLine(u"PlaceUID,ParentPlaceUID");
-          }
-          AppendUid(writer.Line(), placeUid->second);
-          writer.Line() += u',';
-          AppendUid(writer.Line(), parentUid->second);
-          writer.EndLine();
-          ++m_counters[kPlaceRelations];
-          return writer.GetError();
+          return WriteUidPair(writer, &m_counters[kPlaceRelations], u"[PlaceRelations]", u"PlaceUID,ParentPlaceUID",
+                              placeUid->second, parentUid->second);
         });
         relations->Close();
       }
@@ -727,16 +735,8 @@ HRESULT CSyncCeDataProvider<Store>::GetModifiedTodoItems(CTextFile* file, LONGLO
         auto todoUid = exported.find(LongOf(todo));
         auto placeUid = placeUids.find(LongOf(place));
         if (todoUid == exported.end() || placeUid == placeUids.end() || placeUid->second.empty()) return S_OK;
-        if (m_counters[kTodoItemPlaces] == 0) {
-          writer.WriteLine(u"[TodoItemPlaces]");
-          writer.WriteLine(u"TodoItemUID,PlaceUID");
-        }
-        AppendUid(writer.Line(), todoUid->second);
-        writer.Line() += u',';
-        AppendUid(writer.Line(), placeUid->second);
-        writer.EndLine();
-        ++m_counters[kTodoItemPlaces];
-        return writer.GetError();
+        return WriteUidPair(writer, &m_counters[kTodoItemPlaces], u"[TodoItemPlaces]", u"TodoItemUID,PlaceUID",
+                            todoUid->second, placeUid->second);
       });
       links->Close();
     }
@@ -755,16 +755,8 @@ HRESULT CSyncCeDataProvider<Store>::GetModifiedTodoItems(CTextFile* file, LONGLO
         auto todoUid = exported.find(LongOf(todo));
         auto linkedUid = todoUids.find(LongOf(linked));
         if (todoUid == exported.end() || linkedUid == todoUids.end() || linkedUid->second.empty()) return S_OK;
-        if (m_counters[kTodoDependencies] == 0) {
-          writer.WriteLine(u"[TodoItems.Dependency]");
-          writer.WriteLine(u"TaskUID,DependencyUID");
-        }
-        AppendUid(writer.Line(), todoUid->second);
-        writer.Line() += u',';
-        AppendUid(writer.Line(), linkedUid->second);
-        writer.EndLine();
-        ++m_counters[kTodoDependencies];
-        return writer.GetError();
+        return WriteUidPair(writer, &m_counters[kTodoDependencies], u"[TodoItems.Dependency]",
+                            u"TaskUID,DependencyUID", todoUid->second, linkedUid->second);
       });
       predecessors->Close();
     }
