@@ -523,6 +523,7 @@ void CTodoItem::SetColorCoding(CColorCodingItem* coding) {
 BYTE* CTodoItem::AllocSortKey(int size) {
   m_pSortKey.reset();
   if (size > 0) m_pSortKey.reset(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
+  m_nSortKeySize = m_pSortKey ? size : 0;
   return m_pSortKey.get();
 }
 

@@ -225,6 +225,8 @@ class CTodoItem : public CDataItem {
   // The cached sort key of the to-do list.
   BYTE* AllocSortKey(int size);
   BYTE* GetSortKey() const { return m_pSortKey.get(); }
+  // Bytes of the sort key (0 without one): a classic key and a score buffer differ.
+  int GetSortKeySize() const { return m_pSortKey ? m_nSortKeySize : 0; }
   void FreeSortKey(BOOL ancestorsToo);
 
  private:
@@ -243,6 +245,7 @@ class CTodoItem : public CDataItem {
 
   Fields m_f;
   std::unique_ptr<BYTE[]> m_pSortKey;
+  int m_nSortKeySize = 0;
   BOOL m_bAutoDelete = TRUE;
   CTodoItem* m_pParent = nullptr;
   std::vector<CTodoItem*> m_children;

@@ -251,7 +251,7 @@ void CTodoPriorityCalculator::CalculatePriority(CTodoItem* task) {
 
   CalculatePriority(parent);
   double parentValues[kScoreCount] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-  if (parent->GetSortKey() != nullptr) ReadScores(parent->GetSortKey(), parentValues);
+  GetScores(parent, parentValues);
   const double importance = parentValues[0] * GetFactor(task->GetImportance());
   const double urgencyFactor = task->IsWeeklyGoal() ? m_dWeeklyGoalWeight * 0.01 + GetFactor(task->GetUrgency())
                                                     : GetFactor(task->GetUrgency());
@@ -298,7 +298,8 @@ void CTodoPriorityCalculator::CalculatePriority(CTodoItem* task) {
 }
 
 bool CTodoPriorityCalculator::GetScores(const CTodoItem* task, double values[kScoreCount]) {
-  if (task == nullptr || task->GetSortKey() == nullptr) return false;
+  // A classic key left from another sort type is not read as scores.
+  if (task == nullptr || task->GetSortKeySize() != kScoreSize) return false;
   ReadScores(task->GetSortKey(), values);
   return true;
 }

@@ -60,7 +60,7 @@ class CTodoPriorityCalculator {
   static double GetFactor(int index);
 
   LONG GetSortType() const { return m_nSortType; }
-  // The score of a task's computed buffer; false when it has none.
+  // The score of a task's computed buffer; false when it has none (or a classic key).
   static bool GetScore(const CTodoItem* task, double* score);
   static bool GetScores(const CTodoItem* task, double values[kScoreCount]);
 

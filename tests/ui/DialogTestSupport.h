@@ -1,0 +1,257 @@
+// Helpers for the tests of the task property panels and the small dialogs: a
+// screen of a chosen size with the program's context behind a store that
+// holds only per-file settings and a frozen clock; the page area of the Task
+// Properties dialog that hosts a panel as that dialog does (its caption band
+// above, the tab strip with the seven page pictures below); what a person
+// does (taps, typing, leaving a field); the check that every text fits its
+// control; and the pictures under tests/fixtures/ui.
+#pragma once
+
+#include "app/AppContext.h"
+#include "platform/gui/controls/Edit.h"
+#include "platform/gui/controls/TabCtrl.h"
+#include "platform/gui/gdi/DC.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Screen.h"
+#include "platform/shell/InputPanel.h"
+#include "platform/system/Clock.h"
+#include "tests/platform/PaintTestSupport.h"
+#include "tests/support/FixedScreen.h"
+#include "tests/support/Picture.h"
+#include "tests/ui/TaskTreeTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorbel::test {
+
+// The page area of the Task Properties dialog as that dialog lays it out: a
+// caption band at the top and the tab strip below it, its tabs at the bottom
+// with the seven page pictures, the panel filling the strip's page.
+class CPanelHost : public CWnd {
+ public:
+  static constexpr UINT kTabId = 1026;
+
+  ~CPanelHost() override { DestroyWindow(); }
+
+  BOOL Make(int width, int height, int page) {
+    if (!CreateEx(0, AfxRegisterWndClass(0), u"Task Properties", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                  nullptr))
+      return FALSE;
+    const int captionBottom = 2 + platform::gdi::ScalePixels(14);
+    RECT band{2, 2, width - 5, captionBottom};
+    if (!m_caption.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, band, this, 1027)) return FALSE;
+    RECT rc{-3, captionBottom + 5, width + 1, height};
+    if (!m_tabs.Create(WS_CHILD | WS_VISIBLE | TCS_BOTTOM, rc, this, kTabId)) return FALSE;
+    m_tabs.SetImageList(GetAppContext().GetTabImageList());
+    static constexpr int kImages[] = {4, 5, 2, 6, 3, 1, 0};
+    for (int i = 0; i < 7; ++i) m_tabs.InsertItem(TCIF_IMAGE, i, nullptr, kImages[i], 0);
+    m_tabs.SetCurSel(page);
+    SetForegroundWindow();
+    return TRUE;
+  }
+
+  // The rectangle a panel takes: the strip's client area above its tab row.
+  RECT PageRect() {
+    RECT client{};
+    m_tabs.GetClientRect(&client);
+    RECT item{};
+    m_tabs.GetItemRect(0, &item);
+    client.bottom -= (item.bottom - item.top) + GetSystemMetrics(SM_CYEDGE);
+    return client;
+  }
+
+  // Creates the panel's window in the page, shows it and gives it the focus
+  // message the dialog sends when it shows a page.
+  BOOL Host(CDialog& panel, UINT templateId) {
+    if (!panel.Create(templateId, &m_tabs)) return FALSE;
+    RECT page = PageRect();
+    panel.SetWindowPos(nullptr, page.left, page.top, page.right - page.left, page.bottom - page.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    panel.ShowWindow(SW_SHOW);
+    panel.SendMessage(WM_SETFOCUS);
+    return TRUE;
+  }
+
+  // The dialog's caption line, in the panel's font.
+  void SetCaption(LPCTSTR caption, HWND panel) {
+    m_caption.SendMessage(WM_SETFONT, ::SendMessage(panel, WM_GETFONT, 0, 0), FALSE);
+    m_caption.SetWindowText(caption);
+  }
+
+  CTabCtrl m_tabs;
+  CEdit m_caption;
+};
+
+// Writes a 32-bit field of the task's byte record as a file could hold it,
+// past the setters' clamps: `offset` counts from the end of the caption.
+inline void SetRecordField(CTodoItem* task, int offset, LONG value) {
+  std::vector<BYTE> bytes(task->GetByteSize());
+  task->ToByteArray(bytes.data());
+  const size_t at = 16 + 2 * static_cast<size_t>(task->GetCaption().GetLength()) + static_cast<size_t>(offset);
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(static_cast<DWORD>(value) >> (8 * i));
+  task->FromByteArray(bytes.data(), bytes.data() + bytes.size());
+}
+constexpr int kRecordImportance = 4;
+constexpr int kRecordEffort = 72;
+constexpr int kRecordProjectStatus = 84;
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Screen(480, 640); }
+
+  void TearDown() override {
+    EndScreen();
+    ::unsetenv("VORBEL_SCREEN_SIZE");
+    platform::gdi::ResetScreen();
+  }
+
+  // Starts (again) on a screen of that size with a fresh set of settings.
+  void Screen(int width, int height) {
+    EndScreen();
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ::setenv("VORBEL_SCREEN_SIZE", size.c_str(), 1);
+    metrics_ = std::make_unique<FixedScreen>(width, height);
+    SetScreenMetrics(metrics_.get());
+    platform::gdi::OffscreenScreen::Start();
+    platform::gdi::SetImageResourceLoader(&ui_test::LoadImageResource);
+    clock_ = std::make_unique<platform::ScopedTestClock>(kTestNow);
+    CAppContext& context = GetAppContext();
+    context.GetSettings().ResetDefaults();
+    context.GetSettings().m_bDisableSIP = TRUE;  // pictures without the keyboard unless a test asks
+    context.LoadImages();
+    context.SetDataProvider(&provider_);
+    width_ = width;
+    height_ = height;
+  }
+
+  void EndScreen() {
+    host_.reset();
+    platform::shell::ResetInputPanel();
+    GetAppContext().SetDataProvider(nullptr);
+    clock_.reset();
+    SetScreenMetrics(nullptr);
+    PumpMessages();
+  }
+
+  CDatabaseConfig& Config() { return *GetAppContext().GetDatabaseConfig(); }
+
+  // The page area of the Task Properties dialog on the whole screen, showing tab `page`.
+  CPanelHost& MakeHost(int page) {
+    host_ = std::make_unique<CPanelHost>();
+    EXPECT_TRUE(host_->Make(width_, height_, page));
+    return *host_;
+  }
+
+  // --- what a person does ---
+  static void TapOn(HWND window, int x = -1, int y = -1) {
+    ui_test::Tap(ui_test::ScreenPoint(window, x, y));
+    PumpMessages();
+  }
+  // Puts the focus into the field, selects everything and types the text.
+  static void TypeInto(HWND field, const std::u16string& text) {
+    ::SetFocus(field);
+    ::SendMessage(field, EM_SETSEL, 0, -1);
+    for (char16_t c : text) ::SendMessage(field, WM_CHAR, c, 1);
+    PumpMessages();
+  }
+  static void Erase(HWND field) {
+    ::SetFocus(field);
+    ::SendMessage(field, EM_SETSEL, 0, -1);
+    ::SendMessage(field, WM_CHAR, 8, 1);  // backspace
+    PumpMessages();
+  }
+  static std::u16string TextOf(HWND window) {
+    TCHAR text[1024] = {};
+    ::GetWindowText(window, text, 1024);
+    return text;
+  }
+
+  // Every label, button, check box and radio button shown inside `window`
+  // (at any depth) has room for its text: one line across for buttons, all
+  // its wrapped lines for a label.
+  static void ExpectTextsFit(HWND window) {
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (!::IsWindowVisible(child)) continue;
+      ExpectTextsFit(child);
+      TCHAR cls[64] = {};
+      ::GetClassName(child, cls, 64);
+      const std::u16string name = cls;
+      const std::u16string text = TextOf(child);
+      const bool label = name == u"STATIC" || name == u"Static";
+      const bool button = name == u"BUTTON" || name == u"Button";
+      if (text.empty() || (!label && !button)) continue;
+      const DWORD style = static_cast<DWORD>(::GetWindowLong(child, GWL_STYLE));
+      if (label && (style & 0x1F) > SS_RIGHT) continue;  // pictures, frames
+      RECT client{};
+      ::GetClientRect(child, &client);
+      HDC dc = ::GetDC(child);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(child, WM_GETFONT, 0, 0)));
+      RECT need{0, 0, client.right, 0};
+      const DWORD type = style & 0x0F;
+      int room = client.right;
+      if (button && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) {
+        room -= platform::gdi::ScalePixels(13 + 4);  // the box and the gap before the text
+        if (type == BS_GROUPBOX) room = client.right - 2 * platform::gdi::ScalePixels(8);
+      }
+      if (label) {
+        need.right = room;
+        ::DrawText(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+        EXPECT_LE(need.bottom, client.bottom) << "the text of control " << ::GetDlgCtrlID(child)
+                                              << " needs more lines than it has room for";
+      }
+      SIZE extent{};
+      ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      if (button) {
+        EXPECT_LE(extent.cx, room) << "the text of button " << ::GetDlgCtrlID(child) << " is cut";
+        EXPECT_LE(extent.cy, client.bottom) << "button " << ::GetDlgCtrlID(child) << " is too low for its text";
+      } else {
+        // A single word of a label must not be wider than the label.
+        size_t start = 0;
+        while (start < text.size()) {
+          size_t end = text.find(u' ', start);
+          if (end == std::u16string::npos) end = text.size();
+          SIZE word{};
+          ::GetTextExtentPoint32(dc, text.c_str() + start, static_cast<int>(end - start), &word);
+          EXPECT_LE(word.cx, room) << "a word of control " << ::GetDlgCtrlID(child) << " is wider than it";
+          start = end + 1;
+        }
+      }
+      ::SelectObject(dc, old);
+      ::ReleaseDC(child, dc);
+    }
+  }
+
+  // Compares the screen with the committed picture tests/fixtures/ui/<name>
+  // (VORBEL_UPDATE_FIXTURES=1 writes it). Every window under `root` paints
+  // again first: the window manager may still paint a parent over children
+  // it painted before it (a fault of its own, being mended).
+  static void KeepPicture(const std::string& name, HWND root) {
+    RepaintTree(root);
+    PumpMessages();
+    EXPECT_TRUE(ScreenMatchesPicture("ui/" + name));
+  }
+  static void RepaintTree(HWND window) {
+    PumpMessages();
+    ::InvalidateRect(window, nullptr, TRUE);
+    PumpMessages();
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) RepaintTree(child);
+  }
+  static std::string SizeName(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+  CSettingsOnlyProvider provider_;
+  std::unique_ptr<FixedScreen> metrics_;
+  std::unique_ptr<platform::ScopedTestClock> clock_;
+  std::unique_ptr<CPanelHost> host_;
+  int width_ = 480;
+  int height_ = 640;
+};
+
+}  // namespace vorbel::test

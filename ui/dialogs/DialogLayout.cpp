@@ -1,0 +1,49 @@
+#include "ui/dialogs/DialogLayout.h"
+
+#include "platform/gui/Window.h"
+#include "platform/shell/ShellDialog.h"
+
+namespace dialog_layout {
+
+RECT ChildRect(const CWnd& parent, int id) {
+  RECT rc{};
+  HWND child = ::GetDlgItem(parent.GetSafeHwnd(), id);
+  if (child == nullptr) return rc;
+  ::GetWindowRect(child, &rc);
+  ::MapWindowPoints(nullptr, parent.GetSafeHwnd(), reinterpret_cast<LPPOINT>(&rc), 2);
+  return rc;
+}
+
+void StretchRow(const CWnd& parent, int id, int left, int width) {
+  HWND child = ::GetDlgItem(parent.GetSafeHwnd(), id);
+  if (child == nullptr) return;
+  RECT rc = ChildRect(parent, id);
+  ::SetWindowPos(child, nullptr, left, rc.top, width > 0 ? width : 0, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MoveToX(const CWnd& parent, int id, int left) {
+  HWND child = ::GetDlgItem(parent.GetSafeHwnd(), id);
+  if (child == nullptr) return;
+  RECT rc = ChildRect(parent, id);
+  ::SetWindowPos(child, nullptr, left, rc.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+BOOL CreateFontVariant(CFont& target, CFont* source, LONG weight, BOOL underline) {
+  target.DeleteObject();
+  LOGFONT font{};
+  if (source == nullptr || source->GetSafeHandle() == nullptr || source->GetLogFont(&font) == 0) return FALSE;
+  font.lfWeight = weight;
+  font.lfUnderline = underline ? 1 : 0;
+  return target.CreateFontIndirect(&font);
+}
+
+void FillScreen(CWnd& dialog) {
+  SHINITDLGINFO info{SHIDIM_FLAGS, dialog.GetSafeHwnd(), SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+  ::SHInitDialog(&info);
+}
+
+void SetControlFont(CWnd& control, const CFont& font) {
+  if (control.GetSafeHwnd() != nullptr) control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(font)), TRUE);
+}
+
+}  // namespace dialog_layout

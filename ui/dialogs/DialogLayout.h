@@ -1,0 +1,28 @@
+// What the panels and small dialogs share when they lay themselves out or
+// draw their labels: child rectangles in client coordinates, rows stretched
+// to a width while they keep their height and vertical place, and the bold
+// and underlined copies of a dialog's font. UI thread only.
+#pragma once
+
+#include "platform/gui/Wnd.h"
+#include "platform/gui/gdi/Font.h"
+
+namespace dialog_layout {
+
+// The child's rectangle in the parent's client coordinates (empty when there is no such child).
+RECT ChildRect(const CWnd& parent, int id);
+// Moves the child to x = left with the given width, keeping its top and height.
+void StretchRow(const CWnd& parent, int id, int left, int width);
+// Moves the child to x = left, keeping its top, width and height.
+void MoveToX(const CWnd& parent, int id, int left);
+
+// Makes `target` a copy of `source` with that weight and underline (the font
+// it held before is deleted). FALSE, with target empty, when there is no source.
+BOOL CreateFontVariant(CFont& target, CFont* source, LONG weight, BOOL underline);
+// Makes a dialog fill the screen above the input panel, with the Done button
+// of its title, as the framework does for the device's dialogs.
+void FillScreen(CWnd& dialog);
+// Gives the control that font (it is redrawn).
+void SetControlFont(CWnd& control, const CFont& font);
+
+}  // namespace dialog_layout
