@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ class ControlTest : public ::testing::Test {
   static COLORREF Pixel(HWND h, int x, int y) { return ScreenPixel(h, POINT{x, y}); }
   // How many pixels of a colour are in a rectangle of a control.
   static int CountColor(HWND h, RECT rc, COLORREF color) {
+    return CountPixels(h, rc, [color](COLORREF c) { return c == color; });
+  }
+  // How many pixels of a rectangle of a control pass a test.
+  static int CountPixels(HWND h, RECT rc, const std::function<bool(COLORREF)>& test) {
     PumpMessages();
     HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
     HDC dc = CreateCompatibleDC(nullptr);
@@ -96,7 +101,7 @@ class ControlTest : public ::testing::Test {
       for (int x = rc.left; x < rc.right; ++x) {
         POINT pt{x, y};
         ClientToScreen(h, &pt);
-        n += GetPixel(dc, pt.x, pt.y) == color;
+        n += test(GetPixel(dc, pt.x, pt.y)) ? 1 : 0;
       }
     }
     SelectObject(dc, old);

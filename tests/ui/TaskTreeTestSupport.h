@@ -275,25 +275,6 @@ class TaskTreeTest : public ControlClassTest {
     return rc;
   }
 
-  // How many pixels of a rectangle of a window's client area pass a test.
-  static int CountPixels(HWND window, RECT rc, const std::function<bool(COLORREF)>& test) {
-    PumpMessages();
-    HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, shot);
-    int n = 0;
-    for (int y = rc.top; y < rc.bottom; ++y) {
-      for (int x = rc.left; x < rc.right; ++x) {
-        POINT pt{x, y};
-        ClientToScreen(window, &pt);
-        n += test(GetPixel(dc, pt.x, pt.y)) ? 1 : 0;
-      }
-    }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(shot);
-    return n;
-  }
   // A colour whose green stands out (antialiased green text).
   static bool Greenish(COLORREF c) { return GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40; }
 

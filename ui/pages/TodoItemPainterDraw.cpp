@@ -55,6 +55,19 @@ void Line(HDC dc, int style, COLORREF color, int x1, int y, int x2) {
   DeleteObject(pen);
 }
 
+// A date label's rounded box; the DC keeps whatever it had selected.
+void LabelBox(HDC dc, const RECT& box, COLORREF fill, COLORREF edge) {
+  HPEN pen = CreatePen(PS_SOLID, 1, edge);
+  HBRUSH brush = CreateSolidBrush(fill);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  RoundRect(dc, box.left, box.top, box.right, box.bottom, kLabelCorner, kLabelCorner);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
 void DrawListImage(CImageList* list, int index, HDC dc, int x, const RECT& text, int iconSize) {
   if (!list || !list->GetSafeHandle() || index >= list->GetImageCount()) return;
   int cx = iconSize, cy = iconSize;
@@ -311,6 +324,7 @@ void CTodoItemPainter::DrawDecorations(NMTVCUSTOMDRAW* draw, CTodoItem& task) {
 
   const int saved = SaveDC(dc);
   // 4. and 5. Strike-out and underline along the caption, not its spacer.
+  // The tree's text rectangle already starts right of the root lines.
   const BOOL bold = (m_pTree->GetItemState(entry, TVIS_BOLD) & TVIS_BOLD) != 0;
   const int lineEnd = text.right - m_nSpacerRowWidth[bold ? 1 : 0];
   if (complete && s.m_bStrikeoutCompleteTasks) {
@@ -395,26 +409,10 @@ void CTodoItemPainter::DrawDecorations(NMTVCUSTOMDRAW* draw, CTodoItem& task) {
       const bool overdue = (status & DATESTATUS_OVERDUE) != 0;
       const bool near = !overdue && (status & DATESTATUS_DUE_SOON) != 0;
       const COLORREF color = overdue ? s.m_crOverdueUnderlineColor : near ? s.m_crNeardueUnderlineColor : s.m_crDueUnderlineColor;
-      HPEN pen = CreatePen(PS_SOLID, 1, color);
-      HBRUSH brush = CreateSolidBrush(color);
-      SelectObject(dc, pen);
-      SelectObject(dc, brush);
-      RoundRect(dc, box.left, box.top, box.right, box.bottom, kLabelCorner, kLabelCorner);
-      SelectObject(dc, m_hBackgroundPen);
-      SelectObject(dc, m_hBackgroundBrush);
-      DeleteObject(pen);
-      DeleteObject(brush);
+      LabelBox(dc, box, color, color);
       textColor = kWhite;
     } else {
-      HPEN pen = CreatePen(PS_SOLID, 1, kBlack);
-      HBRUSH brush = CreateSolidBrush(kWhite);
-      SelectObject(dc, pen);
-      SelectObject(dc, brush);
-      RoundRect(dc, box.left, box.top, box.right, box.bottom, kLabelCorner, kLabelCorner);
-      SelectObject(dc, m_hBackgroundPen);
-      SelectObject(dc, m_hBackgroundBrush);
-      DeleteObject(pen);
-      DeleteObject(brush);
+      LabelBox(dc, box, kWhite, kBlack);
       textColor = kStartLabelText;
     }
     SelectObject(dc, small);
