@@ -18,10 +18,12 @@ function(vorbel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# vorbel_tests(<name> LIBS <lib>... [ENVIRONMENT <var=value>...]): one GoogleTest
-# executable from every .cpp in the current folder, registered with ctest test by test.
+# vorbel_tests(<name> LIBS <lib>... [ENVIRONMENT <var=value>...]
+#   [SEPARATE_SUITES <suite>...]): one GoogleTest executable from every .cpp in
+# the current folder, registered with ctest suite by suite (the SEPARATE_SUITES
+# test by test, one process each).
 function(vorbel_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;SEPARATE_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(lib IN LISTS ARG_LIBS)
     if(NOT TARGET ${lib})
@@ -36,11 +38,24 @@ function(vorbel_tests name)
   # Every test runs in a process of its own: a position-dependent executable
   # needs no relocating at start, which saves about a third of each start.
   target_link_options(${name} PRIVATE -no-pie)
-  if(ARG_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  endif()
+  # Each GoogleTest suite is one ctest test (cmake/VorbelSuites.cmake): one
+  # process start a suite instead of one a test. Its tests still each get
+  # fresh folders (tests/support/TestMain.cpp); `ctest -R <Suite>` runs a
+  # suite, the executable with --gtest_filter a single test.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  string(REPLACE ";" "|" environment "${ARG_ENVIRONMENT}")
+  string(REPLACE ";" "|" separate "${ARG_SEPARATE_SUITES}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
+            -D TEST_TIMEOUT=1500 "-D TEST_ENVIRONMENT=${environment}" "-D SEPARATE=${separate}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/VorbelSuites.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # vorbel_version_info(<target> PRODUCT_NAME <text> [FILE_VERSION a.b.c.d]
