@@ -43,7 +43,7 @@ bool ParseGuid(LPCOLESTR text, GUID* out) {
   if (text[kTextUnits] != u'\0') return false;
 
   GUID g{};
-  std::uint32_t v;
+  std::uint32_t v = 0;  // the shape check above makes every read succeed
   ReadHex(text + 1, 8, &v);
   g.Data1 = v;
   ReadHex(text + 10, 4, &v);
