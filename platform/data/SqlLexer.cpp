@@ -36,7 +36,8 @@ bool SqlToken::IsWord(std::u16string_view word) const {
   return true;
 }
 
-bool TokenizeSql(std::u16string_view text, std::vector<SqlToken>* tokens, size_t* errorOffset) {
+bool TokenizeSql(std::u16string_view text, std::vector<SqlToken>* tokens, size_t* errorOffset,
+                 const SqlLexOptions& options) {
   tokens->clear();
   size_t i = 0;
   auto fail = [&](size_t at) {
@@ -50,7 +51,12 @@ bool TokenizeSql(std::u16string_view text, std::vector<SqlToken>* tokens, size_t
       continue;
     }
     SqlToken token{SqlTokenKind::kWord, {}, i};
-    if (IsWordStart(c)) {
+    if (options.variables && c == u'@' && i + 2 < text.size() && text[i + 1] == u'@' && IsWordStart(text[i + 2])) {
+      size_t end = i + 2;
+      while (end < text.size() && IsWordPart(text[end])) ++end;
+      token.text.assign(text.substr(i, end - i));
+      i = end;
+    } else if (IsWordStart(c)) {
       size_t end = i;
       while (end < text.size() && IsWordPart(text[end])) ++end;
       token.text.assign(text.substr(i, end - i));
@@ -90,7 +96,7 @@ bool TokenizeSql(std::u16string_view text, std::vector<SqlToken>* tokens, size_t
       if (end == std::u16string_view::npos) return fail(i);
       token.text.assign(text.substr(i + 1, end - i - 1));
       i = end + 1;
-    } else if (c == u'(' || c == u')' || c == u',' || c == u'.' || c == u';') {
+    } else if (c == u'(' || c == u')' || c == u',' || c == u'.' || c == u';' || (options.parameters && c == u'?')) {
       token.kind = SqlTokenKind::kPunctuation;
       token.text.assign(1, c);
       ++i;
