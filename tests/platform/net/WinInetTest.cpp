@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -300,12 +301,28 @@ TEST_F(WinInetTest, RefusedConnectionIsReportedWithItsSocketError) {
 }
 
 TEST_F(WinInetTest, ServerThatStopsAnsweringTimesOut) {
-  std::mutex mutex;
-  std::condition_variable released;
-  bool release = false;
-  server_.SetHandler([&](const RecordedRequest&, httplib::Response& response) {
-    std::unique_lock<std::mutex> lock(mutex);
-    released.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+  // The held answer waits on a gate that the server's thread shares: the test body may end
+  // (also by a failed assertion) while the server still serves, and the gate must outlive it.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void Open() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+      }
+      opened.notify_all();
+    }
+  };
+  auto gate = std::make_shared<Gate>();
+  struct OpenOnExit {
+    std::shared_ptr<Gate> gate;
+    ~OpenOnExit() { gate->Open(); }
+  } openOnExit{gate};
+  server_.SetHandler([gate](const RecordedRequest&, httplib::Response& response) {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->opened.wait_for(lock, std::chrono::seconds(30), [&] { return gate->open; });
     response.set_content("late", "text/plain");
   });
   HINTERNET connection = Connect(u"127.0.0.1", server_.Port());
@@ -317,11 +334,7 @@ TEST_F(WinInetTest, ServerThatStopsAnsweringTimesOut) {
   ASSERT_TRUE(InternetQueryOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &inherited, &length));
   EXPECT_EQ(inherited, 300u);
   Exchange result = Perform(request);
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    release = true;
-  }
-  released.notify_all();
+  gate->Open();
   EXPECT_FALSE(result.sent);
   EXPECT_EQ(result.error, ERROR_INTERNET_TIMEOUT);
   InternetCloseHandle(connection);
