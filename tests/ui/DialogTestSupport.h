@@ -15,6 +15,8 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/shell/InputPanel.h"
+#include "platform/shell/CeCommandBar.h"
+#include "platform/shell/Toolbar.h"
 #include "platform/system/Clock.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/FixedScreen.h"
@@ -167,6 +169,14 @@ class DialogTest : public ::testing::Test {
     ::SendMessage(field, EM_SETSEL, 0, -1);
     ::SendMessage(field, WM_CHAR, 8, 1);  // backspace
     PumpMessages();
+  }
+  // A tap on a button of the dialog's command bar.
+  static void TapBarButton(HWND dialog, UINT command) {
+    HWND bar = ::GetDlgItem(dialog, AFX_IDW_TOOLBAR);
+    RECT rc{};
+    const int index = static_cast<int>(::SendMessage(bar, TB_COMMANDTOINDEX, command, 0));
+    ::SendMessage(bar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rc));
+    ui_test::Tap(ui_test::ScreenPoint(bar, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
   }
   static std::u16string TextOf(HWND window) {
     TCHAR text[1024] = {};
