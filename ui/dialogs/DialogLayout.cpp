@@ -46,4 +46,28 @@ void SetControlFont(CWnd& control, const CFont& font) {
   if (control.GetSafeHwnd() != nullptr) control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(font)), TRUE);
 }
 
+void FillLabel(CWnd& label, LPCTSTR argument) {
+  CString pattern;
+  label.GetWindowText(pattern);
+  CString text;
+  BOOL filled = FALSE;
+  for (int i = 0; i < pattern.GetLength(); ++i) {
+    if (pattern[i] == u'%' && i + 1 < pattern.GetLength()) {
+      if (pattern[i + 1] == u'%') {
+        text += u'%';
+        ++i;
+        continue;
+      }
+      if (pattern[i + 1] == u's' && !filled) {
+        text += argument != nullptr ? argument : u"";
+        filled = TRUE;
+        ++i;
+        continue;
+      }
+    }
+    text += pattern[i];
+  }
+  label.SetWindowText(text);
+}
+
 }  // namespace dialog_layout

@@ -24,5 +24,9 @@ BOOL CreateFontVariant(CFont& target, CFont* source, LONG weight, BOOL underline
 void FillScreen(CWnd& dialog);
 // Gives the control that font (it is redrawn).
 void SetControlFont(CWnd& control, const CFont& font);
+// Puts `argument` into the label's own text where that holds "%s" ("%%"
+// shows as "%"). The label's text is the template's; the argument is shown
+// as it stands, never read as a format.
+void FillLabel(CWnd& label, LPCTSTR argument);
 
 }  // namespace dialog_layout

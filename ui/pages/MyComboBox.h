@@ -30,6 +30,9 @@ class CMyComboBox : public CComboBox {
   // default value in when nothing is left.
   void Validate();
 
+  // The height the box takes, with its dropped list, on its first focus.
+  void SetDropDownHeight(int height) { m_nDropDownHeight = height; }
+
   // The edit part's own window (null for a drop-down list or before it exists).
   HWND GetEditWindow() const;
 
