@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "model/PlaceItems.h"
 #include "platform/gui/controls/Edit.h"
 #include "platform/gui/controls/TabCtrl.h"
 #include "platform/gui/gdi/DC.h"
@@ -262,6 +263,27 @@ class DialogTest : public ::testing::Test {
   std::unique_ptr<CPanelHost> host_;
   int width_ = 480;
   int height_ = 640;
+};
+
+// A dialog test with a context list of the application's own: AddPlace puts
+// a context into it (and the list into the application context); the list
+// leaves the application context with the test.
+class ContextListDialogTest : public DialogTest {
+ protected:
+  void TearDown() override {
+    GetAppContext().SetPlaceItems(nullptr);
+    DialogTest::TearDown();
+  }
+  CPlaceItem* AddPlace(LONG id, LPCTSTR caption) {
+    auto* place = new CPlaceItem;
+    place->SetID(id);
+    place->SetCaption(caption);
+    places_.Add(place);
+    GetAppContext().SetPlaceItems(&places_);
+    return place;
+  }
+
+  CPlaceItems places_;
 };
 
 }  // namespace vorbel::test

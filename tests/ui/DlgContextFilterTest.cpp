@@ -4,7 +4,6 @@
 // settings and Cancel does not, the closed sign; and its pictures.
 #include "ui/dialogs/DlgContextFilter.h"
 
-#include "model/PlaceItems.h"
 #include "platform/gui/controls/ListCtrl.h"
 #include "resources/include/task_panels.rh"
 #include "storage/DatabaseConfig.h"
@@ -53,29 +52,16 @@ class CFilterSteps : public ui_test::CSteppedDialog<CFilterSteps, CDlgContextFil
   void TapLink(int id) const { TapControl(m_hWnd, id); }
 };
 
-class DlgContextFilterTest : public DialogTest {
+class DlgContextFilterTest : public ContextListDialogTest {
  protected:
   void SetUp() override {
-    DialogTest::SetUp();
+    ContextListDialogTest::SetUp();
     // In file order; the list shows them by caption ignoring case.
     AddPlace(1, u"Office");
     AddPlace(2, u"errands");
     AddPlace(3, u"Home");
     AddPlace(4, u"Garage")->SetNoOpenHours();  // closed now
-    GetAppContext().SetPlaceItems(&places_);
     counts_ = {{1, 5}, {2, 2}, {3, 12}, {NO_CONTEXT_ID, 7}};  // none for Garage
-  }
-  void TearDown() override {
-    GetAppContext().SetPlaceItems(nullptr);
-    DialogTest::TearDown();
-  }
-
-  CPlaceItem* AddPlace(LONG id, LPCTSTR caption) {
-    auto* place = new CPlaceItem;
-    place->SetID(id);
-    place->SetCaption(caption);
-    places_.Add(place);
-    return place;
   }
   // The stored selection, in its order.
   std::vector<LONG> Selected() {
@@ -90,7 +76,6 @@ class DlgContextFilterTest : public DialogTest {
     for (LONG id : ids) list->Add(id);
   }
 
-  CPlaceItems places_;
   CPlaceCountMap counts_;
 };
 

@@ -7,7 +7,6 @@
 #include "ui/dialogs/DlgNewContext.h"
 #include "ui/dialogs/DlgReassignContext.h"
 
-#include "model/PlaceItems.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/shell/ShellDialog.h"
 #include "resources/include/task_panels.rh"
@@ -68,23 +67,7 @@ RECT WindowRectOf(HWND window) {
   return rc;
 }
 
-class DlgContextNamesTest : public DialogTest {
- protected:
-  void TearDown() override {
-    GetAppContext().SetPlaceItems(nullptr);
-    DialogTest::TearDown();
-  }
-  CPlaceItem* AddPlace(LONG id, LPCTSTR caption) {
-    auto* place = new CPlaceItem;
-    place->SetID(id);
-    place->SetCaption(caption);
-    places_.Add(place);
-    GetAppContext().SetPlaceItems(&places_);
-    return place;
-  }
-
-  CPlaceItems places_;
-};
+class DlgContextNamesTest : public ContextListDialogTest {};
 
 // --- Create New Context
 
