@@ -293,6 +293,36 @@ TEST_F(DlgContextNamesTest, ReassignListsTheOtherContextsAndPicturesAtBothSizes)
   }
 }
 
+// A tap on the box drops its list, as long as the box is far from the top
+// of the screen and inside the screen; a tap on an entry chooses it.
+TEST_F(DlgContextNamesTest, ReassignDropsItsListInsideTheScreenAndATapChooses) {
+  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+    Screen(width, height);
+    places_.RemoveAll();
+    CPlaceItem* deleted = AddPlace(1, u"Errands");
+    for (LONG id = 2; id <= 9; ++id) AddPlace(id, (u"Place " + std::u16string(1, static_cast<char16_t>(u'0' + id))).c_str());
+    CReassignSteps dlg(deleted, nullptr);
+    RECT box{}, dropped{};
+    dlg.m_steps.push_back([&](CReassignSteps& d) {
+      box = WindowRectOf(d.Item(IDC_REASSIGN_TARGET));
+      d.TapItem(IDC_REASSIGN_TARGET);
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof(COMBOBOXINFO);
+      ::SendMessage(d.Item(IDC_REASSIGN_TARGET), CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info));
+      dropped = WindowRectOf(info.hwndList);
+      RECT entry{};
+      ::SendMessage(info.hwndList, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&entry));  // Place 4
+      TapAt(info.hwndList, entry);
+      d.TapItem(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_GE(dropped.top, 0);
+    EXPECT_LE(dropped.bottom, height);
+    EXPECT_GE(dropped.bottom - dropped.top, box.top - (box.bottom - box.top));  // not a few rows
+    EXPECT_EQ(dlg.GetTargetPlace(), places_.FindByID(4));
+  }
+}
+
 TEST_F(DlgContextNamesTest, ReassignHandsBackTheChoiceOrNone) {
   struct Case {
     const char* name;
