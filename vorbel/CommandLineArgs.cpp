@@ -1,6 +1,7 @@
 #include "vorbel/CommandLineArgs.h"
 
 #include "platform/gui/WinApp.h"
+#include "platform/system/Path.h"
 #include "platform/system/Process.h"
 
 #include <climits>
@@ -32,7 +33,7 @@ void ParseCommandLineArgs(LPCTSTR lpszCommandLine, CCommandLineInfo& rCmdInfo, C
   std::vector<CString> params = AfxSplitCommandLine(lpszCommandLine);
   for (size_t i = 0; i < params.size(); ++i) {
     std::u16string param(params[i].GetString());
-    BOOL isSwitch = !param.empty() && (param[0] == u'-' || param[0] == u'/');
+    BOOL isSwitch = IsCommandLineSwitch(param.c_str());
     if (isSwitch) param.erase(0, 1);
     rCmdInfo.ParseParam(param.c_str(), isSwitch, i + 1 == params.size());
     if (pMap == nullptr) continue;
@@ -55,6 +56,18 @@ void ReadTaskIdSwitches(CommandLineArgMap* pMap, CMDLINE_TASK_IDS& ids) {
       ids.nCompleteTaskID = ToLong(*value);
   }
   pMap->clear();
+}
+
+CString AbsoluteCommandLine(LPCTSTR lpszCommandLine) {
+  CString line;
+  for (const CString& param : AfxSplitCommandLine(lpszCommandLine)) {
+    std::u16string text(param.GetString());
+    if (!IsCommandLineSwitch(text.c_str())) text = platform::AbsolutePlatformPath(text);
+    if (!line.IsEmpty()) line += u" ";
+    const bool quote = text.empty() || text.find_first_of(u" \t") != std::u16string::npos;
+    line += quote ? CString(u"\"") + text.c_str() + u"\"" : CString(text.c_str());
+  }
+  return line;
 }
 
 void GetCommandLineTaskIds(CMDLINE_TASK_IDS& ids) {

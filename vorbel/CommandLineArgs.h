@@ -24,8 +24,9 @@ using CommandLineArgMap = std::unordered_map<std::u16string, std::optional<std::
 // The bucket count the map is made with.
 constexpr size_t kCommandLineMapBuckets = 17;
 
-// Splits lpszCommandLine with the framework's tokenizer; a parameter that
-// starts with '-' or '/' loses that character and counts as a switch. Every
+// Splits lpszCommandLine with the framework's tokenizer; a switch
+// (IsCommandLineSwitch: '-', or '/' where the parameter is not a host path)
+// loses that character. Every
 // parameter goes to rCmdInfo (a plain one becomes the file to open) and, when
 // pMap is given, into the map.
 void ParseCommandLineArgs(LPCTSTR lpszCommandLine, CCommandLineInfo& rCmdInfo, CommandLineArgMap* pMap);
@@ -37,3 +38,8 @@ void ReadTaskIdSwitches(CommandLineArgMap* pMap, CMDLINE_TASK_IDS& ids);
 
 // The switches of this process's own command line (0 and 0 without them).
 void GetCommandLineTaskIds(CMDLINE_TASK_IDS& ids);
+
+// The line as another process must read it: each file named is made an
+// absolute platform path (a relative one is relative to this process's
+// current folder), switches stay as written; parameters with blanks quoted.
+CString AbsoluteCommandLine(LPCTSTR lpszCommandLine);

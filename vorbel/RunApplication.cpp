@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "vorbel/CommandLineArgs.h"
 #include "vorbel/NotifyProtocol.h"
 #include "vorbel/NotifyWIndow.h"
 #include "model/DateUtils.h"
@@ -100,7 +101,8 @@ BOOL HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
   if (notify == nullptr) return FALSE;
   PostMessage(notify, WM_BRING_TO_FRONT, 0, 0);
   if (lpCmdLine != nullptr && *lpCmdLine != 0) {
-    const CString line(lpCmdLine);
+    // A file named relative to this start's folder means the same file there.
+    const CString line = AbsoluteCommandLine(lpCmdLine);
     COPYDATASTRUCT cds{};
     cds.dwData = MSG_OPEN_FILE;
     cds.cbData = static_cast<DWORD>((line.GetLength() + 1) * sizeof(TCHAR));

@@ -28,5 +28,6 @@ HWND FindRunningInstanceWindow(LPCTSTR lpszPath, int nTries);
 
 // Brings `hWnd` forward and hands the command line to the running instance's
 // notify window (WM_BRING_TO_FRONT, then WM_COPYDATA MSG_OPEN_FILE when the
-// line is not empty). FALSE when there was no notify window.
+// line is not empty), with the files it names made absolute. FALSE when
+// there was no notify window.
 BOOL HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine);

@@ -1,5 +1,10 @@
 #include "platform/gui/CommandLineInfo.h"
 
+#include "platform/system/Path.h"
+
+#include <filesystem>
+#include <string_view>
+
 void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast) {
   if (!pszParam) return;
   if (bFlag) {
@@ -12,7 +17,17 @@ void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast) {
   } else if (m_strFileName.IsEmpty() && (m_nShellCommand == FileNew || m_nShellCommand == FileNothing)) {
     m_strFileName = pszParam;
   }
-  if (bLast && m_nShellCommand == FileNew && !m_strFileName.IsEmpty()) m_nShellCommand = FileOpen;
+  if (bLast && (m_nShellCommand == FileNew || m_nShellCommand == FileNothing) && !m_strFileName.IsEmpty())
+    m_nShellCommand = FileOpen;
+}
+
+bool IsCommandLineSwitch(LPCTSTR pszParam) {
+  if (!pszParam || (*pszParam != u'-' && *pszParam != u'/')) return false;
+  if (*pszParam == u'-') return true;
+  std::u16string_view rest(pszParam + 1);
+  if (rest.find_first_of(u"/\\") != std::u16string_view::npos) return false;
+  std::error_code ec;
+  return !std::filesystem::is_regular_file(platform::HostPath(pszParam), ec);
 }
 
 std::vector<CString> AfxSplitCommandLine(LPCTSTR lpCmdLine) {

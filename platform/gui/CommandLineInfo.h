@@ -1,7 +1,8 @@
 // CCommandLineInfo: what the application's command line asks for. The
 // application splits the line (CWinApp::ParseCommandLine) and hands each
 // parameter to ParseParam, switches ('-' or '/' dropped) flagged; the first
-// plain parameter is the file to open. ProcessShellCommand carries it out.
+// plain parameter is the file to open, also when the shell command was set
+// to FileNothing beforehand. ProcessShellCommand carries it out.
 // Used on the application's main thread.
 #pragma once
 
@@ -25,6 +26,11 @@ class CCommandLineInfo : public CObject {
   int m_nShellCommand = FileNew;
   CString m_strFileName;
 };
+
+// Whether a parameter is a switch: it starts with '-', or with '/' when it is
+// not a host path (a '/' or '\' further on, or an existing file: on this
+// platform "/home/ann/Work.vbd" names a file, "/gototaskid=17" is a switch).
+bool IsCommandLineSwitch(LPCTSTR pszParam);
 
 // The framework's tokenizer: blanks separate parameters, double quotes group
 // blanks into one (the quotes themselves dropped); a parameter longer than

@@ -88,7 +88,7 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
   std::vector<CString> params = AfxSplitCommandLine(m_lpCmdLine);
   for (std::size_t i = 0; i < params.size(); ++i) {
     LPCTSTR p = params[i].GetString();
-    BOOL flag = *p == u'-' || *p == u'/';
+    BOOL flag = IsCommandLineSwitch(p);
     rCmdInfo.ParseParam(flag ? p + 1 : p, flag, i + 1 == params.size());
   }
 }

@@ -23,6 +23,17 @@ std::u16string PlatformPath(const std::filesystem::path& host_path) {
   return out;
 }
 
+std::u16string AbsolutePlatformPath(std::u16string_view typed) {
+  if (typed.empty()) return std::u16string();
+  std::filesystem::path path = HostPath(typed);
+  if (path.is_relative()) {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!ec) path = here / path;
+  }
+  return PlatformPath(path.lexically_normal());
+}
+
 bool CopyToBuffer(std::u16string_view text, LPTSTR buffer, size_t size) {
   if (buffer == nullptr || text.size() + 1 > size) return false;
   text.copy(buffer, text.size());

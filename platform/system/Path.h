@@ -29,6 +29,12 @@ std::filesystem::path HostPath(LPCTSTR platform_path);
 // The platform path of a host path (`/a/b.txt` -> `\a\b.txt`).
 std::u16string PlatformPath(const std::filesystem::path& host_path);
 
+// The platform path a person means by a path typed on a command line: in the
+// host's form (`/home/ann/Work.vbd`) or the platform's (`\My Documents\Work.vbd`),
+// absolute, or relative to the process's current folder (`Work.vbd`,
+// `lists/Work.vbd`). `.` and `..` parts are resolved; empty stays empty.
+std::u16string AbsolutePlatformPath(std::u16string_view typed);
+
 // Copies text and its terminating zero into a buffer of `size` units; false
 // (and nothing written) when it does not fit.
 bool CopyToBuffer(std::u16string_view text, LPTSTR buffer, size_t size);

@@ -51,6 +51,9 @@ TEST(CommandLineInfoTest, WhatALineAsksFor) {
       {u"/gototaskid=5", CCommandLineInfo::FileNew, u"", TRUE},
       {u"\"two words\"", CCommandLineInfo::FileOpen, u"two words", TRUE},
       {u"pre\"fix mid\"dle", CCommandLineInfo::FileOpen, u"prefix middle", TRUE},
+      // A host path starts with the switch character and is a file all the same.
+      {u"/home/ann/Work.vbd /gototaskid=5", CCommandLineInfo::FileOpen, u"/home/ann/Work.vbd", TRUE},
+      {u"/nologo", CCommandLineInfo::FileNew, u"", FALSE},
   };
   for (const auto& c : cases) {
     CWinApp app(u"Vorbel");
@@ -72,6 +75,23 @@ TEST(CommandLineInfoTest, AParameterIsCutAt519Characters) {
   EXPECT_EQ(CString(u"b"), params[2]);
   EXPECT_TRUE(AfxSplitCommandLine(nullptr).empty());
   EXPECT_TRUE(AfxSplitCommandLine(u"\"\"").size() == 1 && AfxSplitCommandLine(u"\"\"")[0].IsEmpty());
+}
+
+TEST(CommandLineInfoTest, ANamedFileIsOpenedAlsoWhenNothingWasToBeDone) {
+  for (const char16_t* line : {u"Work.vbd", u"/gototaskid=3 Work.vbd", u"\\My Documents\\Work.vbd /compltaskid=2"}) {
+    CWinApp app(u"Vorbel");
+    AfxWinInit(nullptr, nullptr, (LPTSTR)line, 1);
+    CCommandLineInfo info;
+    info.m_nShellCommand = CCommandLineInfo::FileNothing;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(CCommandLineInfo::FileOpen, info.m_nShellCommand);
+  }
+  CWinApp app(u"Vorbel");
+  AfxWinInit(nullptr, nullptr, (LPTSTR)u"/gototaskid=3", 1);
+  CCommandLineInfo info;
+  info.m_nShellCommand = CCommandLineInfo::FileNothing;
+  app.ParseCommandLine(info);
+  EXPECT_EQ(CCommandLineInfo::FileNothing, info.m_nShellCommand);
 }
 
 TEST(CommandLineInfoTest, NothingToDoSucceedsWithoutADocument) {

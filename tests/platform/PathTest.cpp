@@ -29,6 +29,22 @@ TEST(PathTest, MapsPlatformPathsOntoHostPathsAndBack) {
   EXPECT_TRUE(HostPath(static_cast<LPCTSTR>(nullptr)).empty());
 }
 
+TEST(PathTest, ATypedPathIsTakenAsAPersonMeansIt) {
+  const std::u16string here = PlatformPath(std::filesystem::current_path());
+  struct Case {
+    std::u16string typed;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"/home/ann/Work.vbd", u"\\home\\ann\\Work.vbd"},          // the host's form
+      {u"\\My Documents\\Work.vbd", u"\\My Documents\\Work.vbd"},  // the device's
+      {u"Work.vbd", here + u"\\Work.vbd"},                         // relative to the current folder
+      {u"lists/../lists\\Work.vbd", here + u"\\lists\\Work.vbd"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::AbsolutePlatformPath(c.typed), c.expected);
+}
+
 TEST(PathTest, WildcardsMatchAsTheFileSystemDoes) {
   struct Case {
     const char16_t* pattern;

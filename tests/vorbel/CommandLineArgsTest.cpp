@@ -1,6 +1,9 @@
 // The program's own reading of a command line: the file to open, the
 // key=value switches and the two task switches taken from them.
 #include "vorbel/CommandLineArgs.h"
+#include "platform/system/Path.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +68,29 @@ TEST(CommandLineArgs, WithoutAMapOnlyTheFrameworkHearsOfTheLine) {
   ParseCommandLineArgs(u"/nologo Work.vbd", info, nullptr);
   EXPECT_FALSE(info.m_bShowSplash);
   EXPECT_EQ(info.m_strFileName, u"Work.vbd");
-  EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileNothing);
+  // A named file is to be opened also when nothing was to be done.
+  EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileOpen);
+  CCommandLineInfo none;
+  none.m_nShellCommand = CCommandLineInfo::FileNothing;
+  ParseCommandLineArgs(u"/gototaskid=3", none, nullptr);
+  EXPECT_EQ(none.m_nShellCommand, CCommandLineInfo::FileNothing);
+}
+
+TEST(CommandLineArgs, AHostPathIsAFileAndTheHandOverMakesItAbsolute) {
+  CCommandLineInfo info;
+  info.m_nShellCommand = CCommandLineInfo::FileNothing;
+  CommandLineArgMap map(kCommandLineMapBuckets);
+  ParseCommandLineArgs(u"/home/ann/Work.vbd /compltaskid=5", info, &map);
+  EXPECT_EQ(info.m_strFileName, u"/home/ann/Work.vbd");
+  CMDLINE_TASK_IDS ids;
+  ReadTaskIdSwitches(&map, ids);
+  EXPECT_EQ(ids.nCompleteTaskID, 5);
+
+  const std::u16string here = platform::PlatformPath(std::filesystem::current_path());
+  EXPECT_EQ(AbsoluteCommandLine(u"Work.vbd /gototaskid=2"), CString((here + u"\\Work.vbd /gototaskid=2").c_str()));
+  EXPECT_EQ(AbsoluteCommandLine(u"\"My Lists/Home.vbd\""),
+            CString((u"\"" + here + u"\\My Lists\\Home.vbd\"").c_str()));
+  EXPECT_EQ(AbsoluteCommandLine(u"/compltaskid=9"), CString(u"/compltaskid=9"));
 }
 
 TEST(CommandLineArgs, TheProgramsOwnLineWithoutSwitchesGivesNoTasks) {
