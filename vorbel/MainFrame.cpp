@@ -17,10 +17,23 @@
 #include "platform/gui/WindowClass.h"
 #include "platform/rc/Resources.h"
 #include "platform/shell/CommandBar.h"
+#include "model/CompleteTaskHandler.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "model/UndoManager.h"
+#include "model/UndoStep.h"
+#include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 
+#include <utility>
+
 namespace {
+
+// The undo step of completing one task, and the text of a failed save.
+constexpr int kUndoOpComplete = 4;
+constexpr int kUndoSubjectTodoItem = 1;
+constexpr UINT IDS_ITEM_UPDATE_ERROR = 65029;
 
 UINT_PTR g_purgeTimer = 0;
 BOOL g_bMainWindowActivated = FALSE;
@@ -166,9 +179,44 @@ LRESULT CMainFrame::OnPostFileOpen(WPARAM wParam, LPARAM lParam) {
     } else {
       ::PostMessage(outline->m_hWnd, WM_SELECT_ITEM, static_cast<WPARAM>(ids->nGotoTaskID), 1);
     }
+  } else if (ids != nullptr && ids->nCompleteTaskID > 0) {
+    // Without the outline page the task is completed as the page would do
+    // it; the other pages learn of it from the completion's own messages.
+    CompleteTaskById(ids->nCompleteTaskID);
+  } else if (ids != nullptr && ids->nGotoTaskID > 0) {
+    m_nPendingGotoTaskID = ids->nGotoTaskID;
   }
   GetLog()->Leave(u"CMainFrame::OnPostFileOpen()");
   return 0;
+}
+
+LONG CMainFrame::TakePendingGotoTaskID() { return std::exchange(m_nPendingGotoTaskID, 0); }
+
+HRESULT CMainFrame::CompleteTaskById(LONG nTaskID) {
+  CLog* log = GetLog();
+  log->Enter(u"CMainFrame::CompleteTaskById(%i)", nTaskID);
+  CAppContext& context = GetAppContext();
+  CTodoTree* tree = context.GetTodoTree();
+  CTodoItem* item = tree != nullptr && nTaskID > 0 ? tree->FindItem(nullptr, nTaskID) : nullptr;
+  if (item == nullptr || item->GetIsComplete() || item->GetHideInToDo()) {
+    log->Leave(u"CMainFrame::CompleteTaskById(): no open task to complete");
+    return S_FALSE;
+  }
+  CUndoManager* undo = context.GetUndoManager();
+  CUndoStep* step = undo != nullptr ? new CUndoStep(kUndoOpComplete, kUndoSubjectTodoItem) : nullptr;
+  HRESULT hr;
+  {
+    CCompleteTaskHandler handler(step);
+    hr = handler.SetComplete(item, TRUE, TRUE, TRUE, nullptr);
+  }
+  if (SUCCEEDED(hr) && step != nullptr) {
+    undo->AddStep(step);
+  } else {
+    delete step;
+  }
+  CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+  log->Leave(u"CMainFrame::CompleteTaskById() = 0x%.8x", static_cast<unsigned>(hr));
+  return hr;
 }
 
 LRESULT CMainFrame::OnDisplayReminders(WPARAM, LPARAM) {

@@ -39,6 +39,14 @@ class CMainFrame : public CFrameWnd {
   // window ends the program when it is set and the main window is gone.
   static BOOL IsMainWindowActivated();
 
+  // A command line's task to select that came before the outline page
+  // existed; the view takes it when it shows the page (0: none).
+  LONG TakePendingGotoTaskID();
+  // Completes the open file's task as the outline page's check box does
+  // (undo step, save, reminder switched off, failures shown). S_FALSE when
+  // there is no such open task or it is a folder.
+  static HRESULT CompleteTaskById(LONG nTaskID);
+
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -60,6 +68,7 @@ class CMainFrame : public CFrameWnd {
   HWND m_hCommandBar = nullptr;
   DWORD m_dwBarStyle = 0;
   BOOL m_bActive = TRUE;
+  LONG m_nPendingGotoTaskID = 0;
 
   DECLARE_MESSAGE_MAP()
 };

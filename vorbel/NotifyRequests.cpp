@@ -6,6 +6,7 @@
 #include "vorbel/NotifyShared.h"
 #include "vorbel/NotifyWIndow.h"
 #include "platform/gui/Message.h"
+#include "platform/system/Path.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/DlgProgress.h"
@@ -224,9 +225,16 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   ParseCommandLineArgs(line, info, &map);
   CMDLINE_TASK_IDS ids;
   ReadTaskIdSwitches(&map, ids);
-  if (info.m_strFileName.IsEmpty() || CDlgProgress::IsAnyActive()) return 0;
-  GetLog()->Write(u"File: %s", info.m_strFileName.GetString());
+  if (CDlgProgress::IsAnyActive()) return 0;
   HWND main = MainWindow();
+  if (info.m_strFileName.IsEmpty()) {
+    // Switches alone act on the open file.
+    if (main != nullptr && (ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0))
+      SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
+    return 0;
+  }
+  info.m_strFileName = platform::AbsolutePlatformPath(info.m_strFileName.GetString()).c_str();
+  GetLog()->Write(u"File: %s", info.m_strFileName.GetString());
   if (!GetAppContext().IsCurrentFile(info.m_strFileName)) {
     GetLog()->Write(u"Sending WM_OPEN_FILE message...");
     if (main != nullptr) SendMessage(main, WM_OPEN_FILE, (WPARAM)info.m_strFileName.GetString(), 0);

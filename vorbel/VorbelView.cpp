@@ -155,6 +155,12 @@ void CVorbelView::ShowPage(int nIndex) {
     m_pActivePage->SendMessage(WM_SETFOCUS);
     SizeActivePage();
     if (m_tabCtrl.GetCurSel() != nIndex) m_tabCtrl.SetCurSel(nIndex);
+    // A command line's task to select that came before the page existed.
+    if (nIndex == 0) {
+      auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+      if (const LONG pending = frame != nullptr ? frame->TakePendingGotoTaskID() : 0; pending > 0)
+        m_pActivePage->PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(pending), 1);
+    }
   }
   if (m_btnMore.m_hWnd != nullptr) m_btnMore.ShowWindow(GetActiveMoreMenu() != nullptr ? SW_SHOW : SW_HIDE);
 }

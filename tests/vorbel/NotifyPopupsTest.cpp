@@ -83,9 +83,12 @@ TEST_F(NotifyPopupsTest, OpeningTheOpenFileCompletesTheTaskWithoutReopening) {
   ASSERT_EQ(post.size(), 1u);
   EXPECT_EQ(post[0].ids.nCompleteTaskID, 9);
   EXPECT_EQ(post[0].ids.nGotoTaskID, 0);
-  // Switches alone name no file: nothing to do.
+  // Switches alone act on the open file.
   EXPECT_EQ(Send(MSG_OPEN_FILE, TextBlock(u"/gototaskid=4")), 0);
-  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 1u);
+  EXPECT_TRUE(m_main.Take(WM_OPEN_FILE).empty());
+  post = m_main.Take(WM_POST_FILE_OPEN);  // all of them so far
+  ASSERT_EQ(post.size(), 2u);
+  EXPECT_EQ(post[1].ids.nGotoTaskID, 4);
 }
 
 TEST_F(NotifyPopupsTest, PlainMessagesAnswerAsTheProgramStands) {
