@@ -221,6 +221,10 @@ void CDocList::OnKeyDown(UINT nChar, UINT, UINT) {
   if (nChar == VK_UP && m_nSelected > 0) SelectItem(m_nSelected - 1);
   if (nChar == VK_DOWN && m_nSelected + 1 < GetItemCount()) SelectItem(m_nSelected + 1);
   if (nChar == VK_RETURN && m_nSelected >= 0) PostMessage(kActivateMessage, static_cast<WPARAM>(m_nSelected));
+  if (nChar == VK_ESCAPE) {
+    if (m_pDocTemplate) m_pDocTemplate->LeaveDocList();
+    else ShowWindow(SW_HIDE);
+  }
 }
 
 LRESULT CDocList::OnActivateItem(WPARAM wParam, LPARAM) {

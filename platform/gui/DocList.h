@@ -11,7 +11,8 @@
 // without one to the application's main window; an answer of 0 lets the
 // default handling run (the list's template opens the file, see
 // DocListDocTemplate.h), nonzero means the owner took care of it. Enter
-// activates the selected row; the arrow keys move the selection.
+// activates the selected row; the arrow keys move the selection; Escape
+// leaves the list (its template's LeaveDocList, else it hides).
 //
 // Used on the thread that made it.
 #pragma once

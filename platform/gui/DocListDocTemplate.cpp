@@ -1,6 +1,8 @@
 #include "platform/gui/DocListDocTemplate.h"
 
 #include "platform/gui/Activation.h"
+#include "platform/gui/Document.h"
+#include "platform/gui/Message.h"
 #include "platform/gui/WinThread.h"
 
 IMPLEMENT_DYNAMIC(CDocListDocTemplate, CSingleDocTemplate)
@@ -24,6 +26,10 @@ CDocList* CDocListDocTemplate::ShowDocList() {
   } else {
     m_pDocList->Refresh();
   }
+  // The list marks the file that is open.
+  POSITION pos = GetFirstDocPosition();
+  if (CDocument* doc = pos != nullptr ? GetNextDoc(pos) : nullptr; doc != nullptr && !doc->GetPathName().IsEmpty())
+    m_pDocList->SelectItem(doc->GetPathName());
   m_pDocList->ShowWindow(SW_SHOW);
   m_pDocList->SetForegroundWindow();
   m_pDocList->SetFocus();
@@ -32,4 +38,15 @@ CDocList* CDocListDocTemplate::ShowDocList() {
 
 void CDocListDocTemplate::CloseDocList() {
   if (m_pDocList && m_pDocList->m_hWnd) m_pDocList->ShowWindow(SW_HIDE);
+}
+
+void CDocListDocTemplate::LeaveDocList() {
+  CloseDocList();
+  if (GetFirstDocPosition() == nullptr) ::PostQuitMessage(0);
+}
+
+CDocument* CDocListDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible) {
+  CDocument* doc = CSingleDocTemplate::OpenDocumentFile(lpszPathName, bMakeVisible);
+  if (doc == nullptr && GetFirstDocPosition() == nullptr) ShowDocList();
+  return doc;
 }

@@ -1,9 +1,11 @@
 // CDocListDocTemplate: a single-document template that lets the user pick
 // the file to open from the device's document list (DocList.h) instead of
-// a file dialog. ShowDocList makes the list (once) and shows it; a row the
-// user activates, when its owner leaves the notification to the default
-// handling, closes the list and opens the file with OpenDocumentFile.
-// Used on the application's main thread.
+// a file dialog. ShowDocList makes the list (once) and shows it, with the
+// open document's file selected; a row the user activates, when its owner
+// leaves the notification to the default handling, closes the list and
+// opens the file with OpenDocumentFile. While no document is open the list
+// is what the program shows: an open that fails brings it back, and leaving
+// it (Escape) ends the program. Used on the application's main thread.
 #pragma once
 
 #include "platform/gui/DocList.h"
@@ -24,6 +26,12 @@ class CDocListDocTemplate : public CSingleDocTemplate {
   // Hides the list (it stays for the next ShowDocList).
   void CloseDocList();
   CDocList* GetDocList() const { return m_pDocList.get(); }
+  // The person leaves the list: it closes, and the program ends when no
+  // document is open (there is nothing else to show).
+  void LeaveDocList();
+
+  // The base's open; when it fails and no document is open, the list comes back.
+  CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
 
   CString m_strFilter;
   CString m_strFolder;

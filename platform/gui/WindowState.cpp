@@ -65,11 +65,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
       {
         std::lock_guard lock(WindowLock());
         WindowObject* o = FindWindowObject(owner);
-        if (o && (o->style & WS_VISIBLE)) next = owner;
+        if (o && (o->style & WS_VISIBLE) && !(o->exStyle & WS_EX_NOACTIVATE)) next = owner;
         for (HWND h : TopLevelWindows()) {
           if (next) break;
           WindowObject* w = FindWindowObject(h);
-          if (h != hwnd && w->threadId == GetCurrentThreadId() && (w->style & WS_VISIBLE) && !w->destroying)
+          if (h != hwnd && w->threadId == GetCurrentThreadId() && (w->style & WS_VISIBLE) &&
+              !(w->exStyle & WS_EX_NOACTIVATE) && !w->destroying)
             next = h;
         }
       }

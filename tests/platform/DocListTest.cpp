@@ -6,6 +6,7 @@
 #include "platform/gui/Input.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/View.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Path.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,12 +26,15 @@ using namespace vorbel::test;
 
 std::vector<std::u16string> g_opened;
 
+// Files whose open fails.
+std::vector<std::u16string> g_refused;
+
 class CListDoc : public CDocument {
   DECLARE_DYNCREATE(CListDoc)
  public:
   BOOL OnOpenDocument(LPCTSTR path) override {
     g_opened.push_back(path);
-    return TRUE;
+    return std::find(g_refused.begin(), g_refused.end(), path) == g_refused.end();
   }
 };
 IMPLEMENT_DYNCREATE(CListDoc, CDocument)
@@ -71,6 +76,7 @@ class DocListTest : public ::testing::Test {
   void SetUp() override {
     platform::gdi::OffscreenScreen::Start();
     g_opened.clear();
+    g_refused.clear();
     for (const char* f : {"Work.vbd", "Home.vbdx", "old.vb", "notes.txt", ".hidden.vbd", "Archive/Old.vbd",
                           "Archive/Deep/Deeper.vbd"}) {
       Touch(DocumentsDir() / f);
@@ -161,6 +167,52 @@ TEST_F(DocListTest, ATapOpensTheFileUnlessTheMainWindowTakesTheNotification) {
   EXPECT_EQ(frame->m_notified.back(), Doc("Archive/Old.vbd"));
   EXPECT_EQ(g_opened.size(), 2u);
   EXPECT_TRUE(list->IsWindowVisible());
+}
+
+TEST_F(DocListTest, AFailedOpenBringsTheListBackWhileNoFileIsOpen) {
+  g_refused = {Doc("Home.vbdx")};
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  TapRow(list, 0);
+  EXPECT_EQ(g_opened.back(), Doc("Home.vbdx"));
+  EXPECT_TRUE(list->IsWindowVisible());  // back for another choice
+  EXPECT_EQ(docTemplate_->GetFirstDocPosition(), nullptr);
+
+  // Once a file is open, a failed open keeps it and the list stays closed.
+  ASSERT_NE(docTemplate_->OpenDocumentFile(Doc("Work.vbd").c_str()), nullptr);
+  docTemplate_->CloseDocList();
+  EXPECT_EQ(docTemplate_->OpenDocumentFile(Doc("Home.vbdx").c_str()), nullptr);
+  EXPECT_FALSE(list->IsWindowVisible());
+}
+
+// Handles what is queued; true when a WM_QUIT came.
+bool PumpSeeingQuit() {
+  bool quit = false;
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) quit = true;
+    else DispatchMessage(&msg);
+  }
+  return quit;
+}
+
+TEST_F(DocListTest, TheListMarksTheOpenFileAndEscapeLeavesIt) {
+  PumpSeeingQuit();  // what earlier tests' frames left
+  ASSERT_NE(docTemplate_->OpenDocumentFile(Doc("Work.vbd").c_str()), nullptr);
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetItemPath(list->GetSelectedItem()), CString(Doc("Work.vbd").c_str()));
+  PostMessage(list->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(PumpSeeingQuit());  // a file is open: the program goes on
+  EXPECT_FALSE(list->IsWindowVisible());
+
+  // With nothing open, leaving the list ends the program.
+  app_.CloseAllDocuments(TRUE);
+  PumpSeeingQuit();
+  list = docTemplate_->ShowDocList();
+  PostMessage(list->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(PumpSeeingQuit());
+  EXPECT_FALSE(list->IsWindowVisible());
 }
 
 }  // namespace
