@@ -15,7 +15,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cctype>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -34,6 +36,27 @@ int OpenFlagsFor(LPCTSTR path) {
     return SQLITE_OPEN_READONLY;
   }
   return SQLITE_OPEN_READWRITE;
+}
+
+// The name to open with those flags. A read-only file is opened immutable,
+// so that the engine makes no log or shared-memory file beside it (which it
+// does for a file in write-ahead mode, and cannot remove again); not when a
+// log is already there, whose changes belong to the file.
+std::string OpenNameFor(const std::string& file, int* flags) {
+  if (*flags != SQLITE_OPEN_READONLY || std::filesystem::exists(file + "-wal")) return file;
+  std::string uri = "file:";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : std::filesystem::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  *flags |= SQLITE_OPEN_URI;
+  return uri + "?immutable=1";
 }
 
 // New files keep their changes in a write-ahead log, so that one saved
@@ -175,7 +198,9 @@ int CSQLiteDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR, LONG, sqli
     log->Write(u"Converting file name...");
     std::string file = HostPathText(path);
     log->Write(u"Opening a new connection...");
-    rc = sqlite3_open_v2(file.c_str(), slot, OpenFlagsFor(path), nullptr);
+    int flags = OpenFlagsFor(path);
+    const std::string name = OpenNameFor(file, &flags);
+    rc = sqlite3_open_v2(name.c_str(), slot, flags, nullptr);
     log->Write(u"Result = %i", rc);
     if (rc != SQLITE_OK) {
       if (*slot != nullptr) {
@@ -410,7 +435,9 @@ void CSQLiteDataProvider::ReleaseConnection() {
 int CSQLiteDataProvider::FastOpen() {
   LPCTSTR path = GetFilePath();
   std::string file = HostPathText(path);
-  int rc = sqlite3_open_v2(file.c_str(), &m_db, OpenFlagsFor(path), nullptr);
+  int flags = OpenFlagsFor(path);
+  const std::string name = OpenNameFor(file, &flags);
+  int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(m_db);
     m_db = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/system/FileFind.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Module.h"
+#include "platform/system/Path.h"
 #include "platform/system/Profile.h"
 #include "platform/system/Registry.h"
 #include "platform/system/RegistryScript.h"
@@ -166,6 +167,9 @@ BOOL CVorbelApp::InitInstance() {
   CCommandLineInfo cmdInfo;
   cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
   ParseCommandLine(cmdInfo);
+  // A file named relative to the folder the program was started in.
+  if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
+    cmdInfo.m_strFileName = platform::AbsolutePlatformPath(cmdInfo.m_strFileName.GetString()).c_str();
 
   m_hNotifyWnd = CNotifyWIndow::CreateNotifyWindow();
 
@@ -179,6 +183,11 @@ BOOL CVorbelApp::InitInstance() {
     return TRUE;
   }
   OpenDataFileFromList(pTemplate);
+  // Switches without a file act on the file the program opened itself.
+  CMDLINE_TASK_IDS ids;
+  GetCommandLineTaskIds(ids);
+  if ((ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0) && m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr)
+    m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
+#include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
@@ -154,6 +155,32 @@ BOOL CVorbelDoc::RunBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_TH
 
 CMainFrame* CVorbelDoc::GetMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
+CFrameWnd* CVorbelDoc::GetOwnFrame() {
+  POSITION pos = GetFirstViewPosition();
+  CView* view = pos != nullptr ? GetNextView(pos) : nullptr;
+  return view != nullptr ? view->GetParentFrame() : nullptr;
+}
+
+BOOL CVorbelDoc::ShowFrameForLoad() {
+  // The first file loads behind the progress window in the frame that will
+  // show it, as a reload does, instead of on an empty screen. The frame does
+  // not take the activation: should the open fail, it goes again unseen by
+  // the notify window's end-of-program rule.
+  CWinApp* app = AfxGetApp();
+  CFrameWnd* frame = GetOwnFrame();
+  if (app == nullptr || app->m_pMainWnd != nullptr || frame == nullptr || frame->m_hWnd == nullptr) return FALSE;
+  app->m_pMainWnd = frame;
+  frame->ShowWindow(SW_SHOWNA);
+  return TRUE;
+}
+
+void CVorbelDoc::HideFrameAfterFailedLoad() {
+  CFrameWnd* frame = GetOwnFrame();
+  if (frame != nullptr && frame->m_hWnd != nullptr) frame->ShowWindow(SW_HIDE);
+  // The template destroys it: it must not be the main window then.
+  if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == frame) app->m_pMainWnd = nullptr;
+}
+
 BOOL CVorbelDoc::IsMainWindowGone() {
   if (AfxGetApp() == nullptr) return FALSE;  // no program around us (tests)
   CWnd* main = AfxGetMainWnd();
@@ -199,6 +226,16 @@ void CVorbelDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
 
 BOOL CVorbelDoc::CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* pKind) {
   if (path == nullptr) path = u"";
+  if (pKind != nullptr) *pKind = DATA_FILE_KIND{};
+  if (!CheckFileExists(path, bShowMessage)) return FALSE;
+  // The kind tests take what they cannot read for a Windows CE volume: a
+  // file shorter than every data file is none, whatever its name.
+  if (IsTooShortForData(path)) {
+    if (bShowMessage)
+      MessageBox(GetForegroundWindow(), ResText(IDS_INVALID_FILE), ResText(IDS_INVALID_FORMAT_CAPTION),
+                 MB_OK | MB_ICONSTOP);
+    return FALSE;
+  }
   DATA_FILE_KIND kind;
   kind.bDesktop = CDataProvider::IsDesktopVBQFile(SysAllocString(path));
   kind.bCDB = !kind.bDesktop && CDataProvider::IsValidCDBFile(SysAllocString(path));
@@ -222,7 +259,12 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
   DATA_FILE_KIND kind;
   if (!CheckDataFile(lpszPathName, FALSE, &kind)) {
     CheckDataFile(lpszPathName, TRUE, nullptr);
-    // The framework takes the open as done; the open data stay.
+    // The framework takes the open as done; the open data stay. With no
+    // data open there is nothing to stay: the open failed.
+    if (GetAppContext().GetProvider() == nullptr) {
+      GetLog()->Leave(u"CVorbelDoc::OnOpenDocument(): the file is refused, nothing is open");
+      return FALSE;
+    }
     m_bRefusedOpen = TRUE;
     GetLog()->Leave(u"CVorbelDoc::OnOpenDocument(): the file is refused");
     return TRUE;
@@ -234,6 +276,7 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
                                         CDataProvider::GetSQLCeSupport() && kind.bSQLCe);
   HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
   LoadedLists lists = LoadedLists::Make();
+  const BOOL frameShown = ShowFrameForLoad();
   NotifyReminderServiceReloadStart(lpszPathName);
   if (store != nullptr)
     hr = OpenAndLoadLocked(store, lpszPathName, lists.pTree, lists.pPlaces, lists.pViewOrder, FALSE,
@@ -251,7 +294,8 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
   NotifyReminderServiceReloadEnd(lpszPathName);
 
   if (hr != S_OK) {
-    CheckResult(hr, LastErrorText(store), nullptr);
+    if (frameShown) HideFrameAfterFailedLoad();
+    ReportOpenFailure(lpszPathName, hr, store);
     BOOL handled = FALSE;
     if (FAILED(hr)) ReportDataError(store, hr, &handled);
     delete store;
@@ -265,6 +309,7 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
   lists.HandToContext(store);
   g_dataFileOpened.store(TRUE);
   if (CMainFrame* frame = GetMainFrame()) frame->SetPurgeTimer(TRUE);
+  if (IsReadOnlyFile(lpszPathName)) ShowReadOnlyNotice(lpszPathName);
   GetLog()->Leave(u"CVorbelDoc::OnOpenDocument() = TRUE");
   return TRUE;
 }
@@ -294,21 +339,21 @@ BOOL CVorbelDoc::OnNewDocument() {
     } else {
       CDataProvider* store = CDataProvider::CreateDataProvider(adoce31, sqlite, sqlCe);
       HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
-      if (store != nullptr) DeleteFile(path);
       NotifyReminderServiceReloadStart(path);
       NotifyReminderServiceCreateStart(path);
-      if (store != nullptr) hr = store->CreateDatabase(path, u"", u"");
+      // Made whole, with its first task, before it replaces a file of that name.
+      if (store != nullptr) hr = CreateDataFile(store, path, u"", u"");
       if (FAILED(hr) && adoce31 != 0 && !sqlite && !sqlCe) {
         delete store;
         store = CDataProvider::CreateDataProvider(FALSE, FALSE, FALSE);
-        hr = store == nullptr ? StoreNotAvailable() : store->CreateDatabase(path, u"", u"");
+        hr = store == nullptr ? StoreNotAvailable() : CreateDataFile(store, path, u"", u"");
         if (SUCCEEDED(hr)) CDataProvider::SetUseADOCE31(0);
       }
       if (SUCCEEDED(hr)) {
         CAppContext& context = GetAppContext();
         context.GetSettings().AddKnownDataFile(path);
         LoadedLists lists = LoadedLists::Make();
-        hr = OpenAndLoadLocked(store, path, lists.pTree, lists.pPlaces, lists.pViewOrder, TRUE, TRUE);
+        hr = OpenAndLoadLocked(store, path, lists.pTree, lists.pPlaces, lists.pViewOrder, FALSE, TRUE);
         if (hr == S_OK && CDocument::OnNewDocument()) {
           DoCloseDocument(TRUE, TRUE);
           if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
@@ -358,13 +403,17 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
   }
   // The copy carries the per-file settings as they are now.
   if (CDatabaseConfig* config = context.GetDatabaseConfig()) config->SaveSettings(FALSE);
-  DeleteFile(lpszPathName);
 
+  // The copy is made under a name of its own and renamed into place when it
+  // is complete, so that a copy cut short never stands at the target.
+  const CString temp = CreationPath(lpszPathName);
+  DiscardCreation(lpszPathName);
   SAVE_AS_PARAMS block;
   block.pProvider = store;
-  block.targetPath = lpszPathName;
+  block.targetPath = temp;
   if (!RunBehindProgress(SaveAsProc, &block, &block.info, u"Save data")) SaveAsProc(&block);
   HRESULT hr = block.hr;
+  if (SUCCEEDED(hr)) hr = PutInPlace(temp, lpszPathName);
 
   // The copy is opened on a store of its own, so that the open file stays
   // open and working until the copy is known to be good.
@@ -382,7 +431,8 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
   }
   CString error = LastErrorText(copy != nullptr ? copy : store);
   delete copy;
-  DeleteFile(lpszPathName);
+  DiscardCreation(lpszPathName);
+  if (SUCCEEDED(block.hr)) DeleteFile(lpszPathName);  // in place, but not good
   if (SUCCEEDED(hr)) hr = E_FAIL;  // an open that found nothing to open
   CheckResult(hr, error, nullptr);
   ReportDataError(store, hr, nullptr);
@@ -427,14 +477,10 @@ HRESULT CVorbelDoc::CreateDefaultDataFile(LPCTSTR path, LPCTSTR login, LPCTSTR p
   CDataProvider* store = CDataProvider::CreateDataProvider(bADOCE31, bSQLite, bSQLCe);
   HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
   NotifyReminderServiceCreateStart(path);
-  if (store != nullptr) hr = store->CreateDatabase(path, login, password);
-  if (FAILED(hr)) {
-    if (bReportErrors) {
-      CheckResult(hr, LastErrorText(store), nullptr);
-      ReportDataError(store, hr, nullptr);
-    }
-  } else if (store->Open(path, login, password, -1, TRUE) == S_OK) {
-    CreateFirstTask(store);
+  if (store != nullptr) hr = CreateDataFile(store, path, login, password);
+  if (FAILED(hr) && bReportErrors) {
+    CheckResult(hr, LastErrorText(store), nullptr);
+    ReportDataError(store, hr, nullptr);
   }
   NotifyReminderServiceCreateEnd(path);
   delete store;

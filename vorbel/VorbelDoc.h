@@ -23,6 +23,7 @@
 #include <functional>
 
 class CDataProvider;
+class CFrameWnd;
 class CMainFrame;
 class CPlaceItems;
 class CTodoTree;
@@ -45,6 +46,14 @@ constexpr UINT IDS_SQLCE_MISSING = 65373;
 constexpr UINT IDS_DATAFILE_LOCKED = 65420;
 // File New's final name is an existing file the save dialog did not ask about.
 constexpr UINT IDS_REPLACE_EXISTING = 65421;
+// Why a file did not open, each with the file's path.
+constexpr UINT IDS_FILE_MISSING = 65422;
+constexpr UINT IDS_FILE_IN_USE = 65423;
+constexpr UINT IDS_FILE_DAMAGED = 65424;
+constexpr UINT IDS_FILE_NO_TABLES = 65425;
+constexpr UINT IDS_FILE_UNREADABLE = 65426;
+// An open read-only file: nothing can be saved.
+constexpr UINT IDS_FILE_READ_ONLY = 65427;
 
 // What CheckDataFile found a file to be.
 struct PROGRESS_THREAD_INFO;
@@ -89,6 +98,8 @@ class CVorbelDoc : public CDocument {
   static HRESULT LoadData(CDataProvider* pProvider, CTodoTree* pTree, CPlaceItems* pPlaces,
                           CTodoViewIndexItems* pViewOrder);
 
+  // Refuses (with the message when asked) a missing file, a file too short
+  // to be any data file, a desktop file and a file of no known kind.
   static BOOL CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* pKind = nullptr);
   static HRESULT CreateDefaultDataFile(LPCTSTR path, LPCTSTR login, LPCTSTR password, BOOL bReportErrors,
                                        BOOL bADOCE31, BOOL bSQLite, BOOL bSQLCe);
@@ -115,6 +126,17 @@ class CVorbelDoc : public CDocument {
 
   void OnFileRefresh();
 
+  // A path as the person knows it: the host's form.
+  static CString ShownPath(LPCTSTR path);
+  // A file the platform marks read-only: opened for reading, nothing saved.
+  static BOOL IsReadOnlyFile(LPCTSTR path);
+  // Makes a new data file with its first task under a name of its own in
+  // the same folder and renames it into place when it is complete; the store
+  // is left closed. Nothing stays behind on failure.
+  static HRESULT CreateDataFile(CDataProvider* pProvider, LPCTSTR path, LPCTSTR login, LPCTSTR password);
+  // The name a data file is made under before it is renamed to `path`.
+  static CString CreationPath(LPCTSTR path);
+
  protected:
   DECLARE_MESSAGE_MAP()
 
@@ -136,6 +158,12 @@ class CVorbelDoc : public CDocument {
   static BOOL RunBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption);
   // The frame of the program, or null (no frame, or not ours).
   static CMainFrame* GetMainFrame();
+  // The frame that shows this document (made by the template before the open).
+  CFrameWnd* GetOwnFrame();
+  // Shows the document's own frame as the main window for the first load;
+  // TRUE when it did. HideFrameAfterFailedLoad takes that back.
+  BOOL ShowFrameForLoad();
+  void HideFrameAfterFailedLoad();
   // TRUE when the program had a main window and it is gone now.
   static BOOL IsMainWindowGone();
   // The result for a store the factory could not build.
@@ -146,6 +174,14 @@ class CVorbelDoc : public CDocument {
   static CString LastErrorText(CDataProvider* pProvider);
   // Asks whether the existing file at `path` may be replaced.
   static BOOL ConfirmReplace(LPCTSTR path);
+  // The checks and words of DocFiles.cpp.
+  static BOOL CheckFileExists(LPCTSTR path, BOOL bShowMessage);
+  static BOOL IsTooShortForData(LPCTSTR path);
+  static void ShowReadOnlyNotice(LPCTSTR path);
+  static void ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pProvider);
+  static void DiscardCreation(LPCTSTR path);
+  // Renames the complete file `temp` to `path`, replacing what is there.
+  static HRESULT PutInPlace(LPCTSTR temp, LPCTSTR path);
 
   BOOL m_bRefusedOpen = FALSE;
 };

@@ -10,15 +10,19 @@ namespace {
 
 std::atomic<DWORD> g_endThread{0};
 std::atomic<bool> g_endRequested{false};
+std::atomic<void (*)()> g_endHook{nullptr};
 
 }  // namespace
 
 void SetEndThread() { g_endThread.store(CurrentQueue()->threadId); }
 
+void SetEndHook(void (*hook)()) { g_endHook.store(hook); }
+
 BOOL RequestEnd(int exitCode) {
   auto q = QueueOfThread(g_endThread.load());
   if (!q) return FALSE;
   g_endRequested.store(true);
+  if (auto hook = g_endHook.load()) hook();
   std::lock_guard lock(q->mutex);
   q->quitPosted = true;
   q->quitCode = exitCode;

@@ -16,6 +16,9 @@ namespace platform::gui {
 void SetEndThread();
 // FALSE when no thread was set: nothing to tell.
 BOOL RequestEnd(int exitCode);
+// Called (on the requesting thread) with each request, for waits of the
+// program that no message ends, such as a lock it retries.
+void SetEndHook(void (*hook)());
 bool IsEndRequested();
 // Forgets a request (tests).
 void ResetEndRequest();

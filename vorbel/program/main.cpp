@@ -3,10 +3,12 @@
 // the application through RunApplication and reports its full exit code.
 #include "vorbel/RunApplication.h"
 #include "vorbel/VorbelApp.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/host/ScreenHost.h"
 #include "platform/system/Module.h"
 #include "platform/system/Process.h"
+#include "storage/DataProvider.h"
 #include "stores/StoreEngines.h"
 
 // The installation defaults built into the program (InstallScript.cpp).
@@ -16,6 +18,9 @@ extern const char kInstallScript[];
 CVorbelApp theApp;
 
 int main() {
+  // An end asked for while the program waits for another program's lock on
+  // a data file stops that wait too.
+  platform::gui::SetEndHook([] { CDataProvider::ExitRequested(); });
   if (FAILED(platform::host::StartScreen())) return 1;  // the host said why
   CVorbelApp::SetInstallScript(kInstallScript);
   RegisterStoreEngines();
