@@ -5,6 +5,7 @@
 #              for FUZZ_SECONDS (default 60); see tests/fuzz/README.md
 
 BUILD_DIR ?= build
+RUN_DIR ?= build-run
 BENCH_DIR ?= build-bench
 JOBS ?= $(shell nproc)
 # Many tests mostly wait (on child processes, windows of other threads,
@@ -29,10 +30,15 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS)
 
-# The documents folder is made on a fresh machine; vorbel creates its data file there.
-run: build
+# The program as a person runs it: optimised, without the sanitizers of the
+# test build, in a folder of its own. The documents folder is made on a fresh
+# machine; vorbel creates its data file there.
+run: bootstrap
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVORBEL_SANITIZE=OFF -DVORBEL_TESTS=OFF -DVORBEL_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target vorbel
 	@mkdir -p "$${VORBEL_DOCUMENTS:-$$HOME/Documents}"
-	@$(BUILD_DIR)/bin/vorbel
+	@$(RUN_DIR)/bin/vorbel
 
 bench: bootstrap
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -45,4 +51,4 @@ fuzz: bootstrap
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash tests/fuzz/run-fuzzers
 
 clean:
-	@rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	@rm -rf $(BUILD_DIR) $(RUN_DIR) $(BENCH_DIR)
