@@ -351,8 +351,14 @@ int EnumFontFamilies(HDC hdc, LPCTSTR family, FONTENUMPROC proc, LPARAM lParam) 
 }
 
 // Fontconfig keeps its configuration and font caches for the life of the
-// process; LeakSanitizer would report them at exit in sanitized builds.
+// process; LeakSanitizer would report them at exit in sanitized builds. So
+// may the D-Bus and X libraries that only SDL (the desktop screen host)
+// calls. No library that our own code hands objects to belongs here: it
+// would hide our own leaks.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n"
+         "leak:libX11.so\n"
+         "leak:libxcb.so\n";
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
