@@ -76,21 +76,6 @@ void MeasureFont(HFONT font, int* cx, int* cy) {
   ::DeleteDC(dc);
 }
 
-HFONT MakeDialogFont(const char16_t* face, int pointSize, int weight, bool italic) {
-  HDC dc = ::CreateCompatibleDC(nullptr);
-  int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) ::DeleteDC(dc);
-  if (dpi <= 0) dpi = 96;
-  LOGFONT lf{};
-  lf.lfHeight = -(pointSize * dpi + 36) / 72;
-  lf.lfWeight = weight ? weight : 400;
-  lf.lfItalic = italic ? 1 : 0;
-  int i = 0;
-  for (; face[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
-  lf.lfFaceName[i] = 0;
-  return ::CreateFontIndirect(&lf);
-}
-
 bool IsDialogWindow(HWND h) { return FindState(h, nullptr); }
 
 // Tab order: the template order of the children, child dialogs flattened.
@@ -138,6 +123,21 @@ HWND TopDialog(HWND dialog) {
 
 namespace platform::gui {
 
+HFONT MakeDialogFont(const char16_t* face, int pointSize, int weight, bool italic) {
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ::DeleteDC(dc);
+  if (dpi <= 0) dpi = 96;
+  LOGFONT lf{};
+  lf.lfHeight = -(pointSize * dpi + 36) / 72;
+  lf.lfWeight = weight ? weight : 400;
+  lf.lfItalic = italic ? 1 : 0;
+  int i = 0;
+  for (; face[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+  lf.lfFaceName[i] = 0;
+  return ::CreateFontIndirect(&lf);
+}
+
 BOOL IsDialogEnded(HWND dialog, INT_PTR* result) {
   DialogState s;
   if (!FindState(dialog, &s)) return TRUE;  // gone counts as ended
@@ -161,7 +161,7 @@ LPCTSTR DialogClassName() {
 
 LONG GetDialogBaseUnits() {
   int cx = 6, cy = 13;
-  if (HFONT f = MakeDialogFont(u"Tahoma", 8, 400, false)) {
+  if (HFONT f = platform::gui::MakeDialogFont(u"Tahoma", 8, 400, false)) {
     MeasureFont(f, &cx, &cy);
     ::DeleteObject(f);
   }
@@ -190,9 +190,9 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::rc::DialogTem
   platform::controls::RegisterControlClasses();  // any template may name the basic controls
   DialogState state;
   if ((t->style & DS_SETFONT) && t->face && *t->face && t->point_size) {
-    state.font = MakeDialogFont(t->face, t->point_size, t->weight, t->italic);
+    state.font = platform::gui::MakeDialogFont(t->face, t->point_size, t->weight, t->italic);
   } else {
-    state.font = MakeDialogFont(u"Tahoma", 8, 400, false);
+    state.font = platform::gui::MakeDialogFont(u"Tahoma", 8, 400, false);
   }
   state.ownsFont = state.font != nullptr;
   if (state.font) MeasureFont(state.font, &state.baseX, &state.baseY);

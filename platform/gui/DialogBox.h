@@ -66,6 +66,9 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect);
 LONG GetDialogBaseUnits();
 
 namespace platform::gui {
+// A dialog font: the face at `pointSize` points at the screen's resolution
+// (Tahoma 8 is the dialogs' own). The caller deletes it.
+HFONT MakeDialogFont(const char16_t* face, int pointSize, int weight, bool italic);
 // TRUE once EndDialog ran for the dialog; *result gets its result.
 BOOL IsDialogEnded(HWND dialog, INT_PTR* result);
 // The dialog window class ("#32770"), registered on first use.

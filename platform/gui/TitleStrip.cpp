@@ -1,5 +1,6 @@
 #include "platform/gui/TitleStrip.h"
 
+#include "platform/gui/DialogBox.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
@@ -35,18 +36,6 @@ void RedrawStrip(HWND hwnd) {
   if (!dc) return;
   PaintTitleStrip(hwnd, dc);
   ReleaseDC(hwnd, dc);
-}
-
-// The dialogs' face (Tahoma 8 points at the screen's resolution), bold.
-HFONT StripFont() {
-  HDC dc = CreateCompatibleDC(nullptr);
-  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  if (dc) DeleteDC(dc);
-  LOGFONT lf{};
-  lf.lfHeight = -(8 * (dpi > 0 ? dpi : 96) + 36) / 72;
-  lf.lfWeight = FW_BOLD;
-  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Tahoma", 7);
-  return CreateFontIndirect(&lf);
 }
 
 }  // namespace
@@ -99,7 +88,7 @@ void PaintTitleStrip(HWND hwnd, HDC dc) {
   const bool done = HasDoneButton(hwnd);  // the window has a strip
   RECT button = DoneRect(width);
   if (done) text.right = button.left - pad;
-  HFONT bold = StripFont();
+  HFONT bold = MakeDialogFont(u"Tahoma", 8, FW_BOLD, false);
   HGDIOBJ old = SelectObject(dc, bold);
   DrawText(dc, title.c_str(), static_cast<int>(title.size()), &text,
            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

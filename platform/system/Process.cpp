@@ -326,7 +326,8 @@ using platform::KernelLock;
 using platform::ProcessObject;
 
 BOOL CreateProcess(LPCTSTR application, LPTSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                   DWORD, LPVOID, LPCTSTR, LPSTARTUPINFO, LPPROCESS_INFORMATION process_information) {
+                   DWORD, LPVOID, LPCTSTR current_directory, LPSTARTUPINFO,
+                   LPPROCESS_INFORMATION process_information) {
   using namespace platform;
   std::u16string program;
   std::u16string arguments;
@@ -385,6 +386,11 @@ BOOL CreateProcess(LPCTSTR application, LPTSTR command_line, LPSECURITY_ATTRIBUT
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, write_fd, kChildExitFd);
+  std::string folder;
+  if (current_directory != nullptr && current_directory[0] != 0) {
+    folder = ToHostPath(current_directory);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  }
   pid_t pid = 0;
   int err = ::posix_spawn(&pid, host_program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

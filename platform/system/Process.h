@@ -51,8 +51,10 @@ using LPSTARTUPINFO = STARTUPINFO*;
 
 constexpr DWORD EXCEPTION_ACCESS_VIOLATION = 0xC0000005;
 
-// Security, handle inheritance, creation flags, environment and start folder
-// are accepted and ignored (the child inherits this process's environment).
+// The child starts in `current_directory` when one is given (a platform
+// path), else in this process's current folder. Security, handle inheritance,
+// creation flags and environment are accepted and ignored (the child
+// inherits this process's environment).
 BOOL CreateProcess(LPCTSTR application, LPTSTR command_line, LPSECURITY_ATTRIBUTES process_security,
                    LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles, DWORD creation_flags,
                    LPVOID environment, LPCTSTR current_directory, LPSTARTUPINFO startup_info,

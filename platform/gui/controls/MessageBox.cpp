@@ -4,6 +4,7 @@
 #include "platform/gui/controls/MessageBox.h"
 
 #include "platform/gui/Activation.h"
+#include "platform/gui/DialogBox.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
@@ -98,6 +99,10 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_CTLCOLORSTATIC:  // the text stands on the box's own face
+      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
@@ -167,24 +172,31 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   int margin = Margin();
   int width = screen.width - 2 * gdi::ScalePixels(10);
   int textLeft = (type & MB_ICONMASK) ? 2 * margin + IconSize() : margin;
-  // Measure the text to size the box.
+  // The dialogs' font; the text is measured with it to size the box.
+  HFONT font = gui::MakeDialogFont(u"Tahoma", 8, FW_NORMAL, false);
   HDC measure = CreateCompatibleDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(measure, GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectObject(measure, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   RECT textRect{0, 0, width - textLeft - margin, 0};
   DrawText(measure, state.text.c_str(), static_cast<int>(state.text.size()), &textRect, DT_CALCRECT | DT_WORDBREAK);
   SelectObject(measure, oldFont);
   DeleteDC(measure);
   int textHeight = std::max<int>(textRect.bottom, IconSize());
   int buttonW = gdi::ScalePixels(60), buttonH = gdi::ScalePixels(22);
+  // A text too long for the screen is shown from its start.
+  textHeight = std::min(textHeight, screen.height - 4 * margin - buttonH - GetSystemMetrics(SM_CYCAPTION));
   int height = margin + textHeight + margin + buttonH + margin + GetSystemMetrics(SM_CYCAPTION);
   HWND box = CreateWindowEx(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, BoxClass(), title.c_str(),
                             WS_POPUP | WS_CAPTION, (screen.width - width) / 2, (screen.height - height) / 2, width,
                             height, owner, nullptr, nullptr, nullptr);
-  if (!box) return 0;
+  if (!box) {
+    if (font) DeleteObject(font);
+    return 0;
+  }
   SetWindowLong(box, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-  CreateWindowEx(0, u"STATIC", state.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, margin,
-                 width - textLeft - margin, textHeight, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)),
-                 nullptr, nullptr);
+  HWND textWindow = CreateWindowEx(0, u"STATIC", state.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                   textLeft, margin, width - textLeft - margin, textHeight, box,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)), nullptr, nullptr);
+  if (font && textWindow) SendMessage(textWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   auto buttons = ButtonsOf(type);
   size_t defIndex = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
   RECT client{};
@@ -198,6 +210,7 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
                             buttonH, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].first)), nullptr,
                             nullptr);
     if (i == defIndex) defButton = b;
+    if (font && b) SendMessage(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     x += buttonW + margin;
   }
   ShowWindow(box, SW_SHOW);
@@ -213,6 +226,7 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     SetWindowLong(box, GWL_USERDATA, 0);
     DestroyWindow(box);
   }
+  if (font) DeleteObject(font);
   return state.result;
 }
 
