@@ -6,14 +6,18 @@
 // Thread rules: none; each call fills the objects it is given.
 #pragma once
 
+#include "model/ColorCodingItem.h"
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/PlaceRelationItem.h"
+#include "model/ReminderItem.h"
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
+#include "platform/base/Printf.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -152,6 +156,54 @@ inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int place
     }
   }
   return result;
+}
+
+// What a person's file holds beyond the tree's shape: captions of a few
+// words (2 to 12, now and then with letters beyond ASCII), a UID and a
+// version stamp on every task (stamps 1..count in creation order), created
+// and changed dates, a reminder on about one task in thirty and a colour
+// coding on one in fifty.
+inline void GiveTexts(GeneratedTree& tree, uint64_t seed, DATE now) {
+  static const char16_t* const kWords[] = {
+      u"call",    u"Anna",      u"about",   u"the",      u"quarterly", u"report", u"buy",     u"milk",
+      u"fix",     u"bike",      u"brakes",  u"draft",    u"proposal",  u"for",    u"review",  u"budget",
+      u"meeting", u"notes",     u"send",    u"invoice",  u"to",        u"client", u"book",    u"flights",
+      u"Zürich",  u"Überweisung", u"prüfen", u"позвонить", u"маме",     u"garden", u"tidy",    u"garage",
+      u"renew",   u"passport",  u"plan",    u"week",     u"and",       u"check",  u"backups", u"server"};
+  constexpr int kWordCount = static_cast<int>(sizeof kWords / sizeof kWords[0]);
+  SeededRandom random(seed ^ 0x5EED7E57ull);
+  LONGLONG stamp = 0;
+  for (CTodoItem* task : tree.all) {
+    std::u16string caption;
+    const int words = 2 + random.Below(11);
+    for (int i = 0; i < words; ++i) {
+      if (i > 0) caption += u' ';
+      caption += kWords[random.Below(kWordCount)];
+    }
+    caption[0] = caption[0] >= u'a' && caption[0] <= u'z' ? static_cast<char16_t>(caption[0] - 32) : caption[0];
+    task->SetCaption(caption.c_str());
+    const uint64_t a = random.Next(), b = random.Next();
+    std::u16string uid;
+    platform::FormatAppend(uid, u"{%.8X-%.4X-%.4X-%.4X-%.4X%.8X}", static_cast<unsigned>(a >> 32),
+                           static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
+                           static_cast<unsigned>(b >> 48), static_cast<unsigned>((b >> 32) & 0xFFFF),
+                           static_cast<unsigned>(b & 0xFFFFFFFF));
+    task->SetUID(uid.c_str());
+    task->SetVer(++stamp);
+    task->SetCreatedDate(COleDateTime(now - 400 + random.Below(400)));
+    task->SetLastModified(COleDateTime(now - random.Below(30)));
+    if (random.Percent(3)) {
+      auto* reminder = new CReminderItem();
+      reminder->SetReminderDateTime(now + random.Below(20));
+      reminder->SetReminderState(REMINDER_STATE_ACTIVE);
+      task->SetReminder(reminder);
+    }
+    if (random.Percent(2)) {
+      auto* coding = new CColorCodingItem();
+      coding->SetValue(CColorCodingItem::kFontColor, 0x0000C0);
+      task->SetColorCoding(coding);
+    }
+  }
 }
 
 }  // namespace bench
