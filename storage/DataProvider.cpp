@@ -175,11 +175,12 @@ void CDataProvider::PostProgressText(UINT stringID) { PostProgressTextById(m_hPr
 
 void CDataProvider::PostProgressRange(LONG low, LONG high) {
   if (m_hProgressWnd == nullptr) return;
+  m_progressThrottle.SetRange(low, high);
   PostProgressMessage(m_hProgressWnd, WM_PROGRESS_SETRANGE, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
 }
 
 void CDataProvider::PostProgressPos(LONG position) {
-  if (m_hProgressWnd == nullptr) return;
+  if (m_hProgressWnd == nullptr || !m_progressThrottle.ShouldPost(position)) return;
   PostProgressMessage(m_hProgressWnd, WM_PROGRESS_SETPOS, static_cast<WPARAM>(position), 0);
 }
 

@@ -30,6 +30,7 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 #include "platform/system/Handle.h"
+#include "storage/ProgressMessages.h"
 
 #include <list>
 
@@ -216,8 +217,12 @@ class CDataProvider : public IModelStore {
   BOOL GetReleaseConnection() const { return m_bReleaseConnection; }
   void SetReleaseConnection(BOOL release) { m_bReleaseConnection = release ? TRUE : FALSE; }
 
-  // The receiver of the progress messages; null: none are posted.
-  void SetProgressWindow(HWND window) { m_hProgressWnd = window; }
+  // The receiver of the progress messages; null: none are posted. Positions
+  // are posted when the bar would show them differently (CProgressThrottle).
+  void SetProgressWindow(HWND window) {
+    m_hProgressWnd = window;
+    m_progressThrottle.Reset();
+  }
   HWND GetProgressWindow() const { return m_hProgressWnd; }
   void PostProgressText(UINT stringID);
   void PostProgressRange(LONG low, LONG high);
@@ -336,6 +341,7 @@ class CDataProvider : public IModelStore {
   void StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions);
 
   HWND m_hProgressWnd = nullptr;
+  CProgressThrottle m_progressThrottle;
   CBstr m_bstrLastError;  // "" after construction
   CBstr m_bstrFilePath;   // "" after construction
   CBstr m_bstrLogin;

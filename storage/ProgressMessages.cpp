@@ -4,6 +4,7 @@
 #include "platform/gui/Message.h"
 #include "platform/rc/Resources.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -66,6 +67,27 @@ BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void SetProgressPoster(ProgressPoster poster) { g_poster.store(poster != nullptr ? poster : &PostToWindow); }
+
+void CProgressThrottle::SetRange(LONG low, LONG high) {
+  m_rangeKnown = true;
+  m_low = low < high ? low : high;
+  m_high = low < high ? high : low;
+  m_posted = false;
+}
+
+bool CProgressThrottle::ShouldPost(LONG position) {
+  bool post = !m_rangeKnown || !m_posted;
+  if (!post && m_high > m_low && position != m_last) {
+    const LONGLONG step = std::max<LONGLONG>(1, (static_cast<LONGLONG>(m_high) - m_low) / kSteps);
+    const LONGLONG moved = static_cast<LONGLONG>(position) - m_last;
+    post = moved >= step || -moved >= step || position <= m_low || position >= m_high;
+  }
+  if (post) {
+    m_posted = true;
+    m_last = position;
+  }
+  return post;
+}
 
 void PostProgressTextById(HWND window, UINT stringID) {
   if (window == nullptr) return;

@@ -49,6 +49,32 @@ BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // WM_PROGRESS_SETTEXT; nothing for a null window or a missing string.
 void PostProgressTextById(HWND window, UINT stringID);
 
+// Which positions of a bar are worth posting, so that a long run posts a
+// few hundred messages instead of one a row. A position is posted when the
+// bar would show it differently from the last one posted: when it moved by a
+// thousandth of the range or more (finer than a pixel of any bar on the
+// screen), or when it is at or past an end. An empty range hides the bar, so
+// after it only the first position goes out. Until a range is known every
+// position is posted.
+//
+// Thread rules: one thread at a time, that of the sender.
+class CProgressThrottle {
+ public:
+  void Reset() { *this = CProgressThrottle(); }
+  void SetRange(LONG low, LONG high);
+  // Whether to post `position`; a true answer counts it as posted.
+  bool ShouldPost(LONG position);
+
+ private:
+  static constexpr LONG kSteps = 1000;
+
+  bool m_rangeKnown = false;
+  LONG m_low = 0;
+  LONG m_high = 0;
+  bool m_posted = false;
+  LONG m_last = 0;
+};
+
 // What PostProgressMessage calls: PostMessage unless a test installs its own
 // recorder. Null restores PostMessage.
 using ProgressPoster = BOOL (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

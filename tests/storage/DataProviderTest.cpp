@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,6 +358,64 @@ TEST_F(ProgressTest, RangePositionAndTextGoToTheWindow) {
   EXPECT_NE(g_posted[2].wParam, 0u);
   EXPECT_EQ(g_posted[2].lParam, 0);
   EXPECT_EQ(g_posted[2].text, u"Loading To-Do items...");
+}
+
+// A run of positions posts only those that move the bar: a wide range a few
+// hundred, a narrow one each, an empty (hidden) one the first; the run's last
+// position always goes out when it reaches the end.
+TEST_F(ProgressTest, PositionsArePostedWhenTheBarWouldShowThemDifferently) {
+  struct Case {
+    const char* name;
+    bool setRange;
+    LONG low, high;
+    LONG first, last;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {"no range known: every position", false, 0, 0, 1, 50, 50},
+      {"range narrower than the steps: every position", true, 0, 13, 0, 14, 15},
+      {"empty range: the first only", true, 0, 0, 1, 100000, 1},
+      {"wide range: a thousandth at a time and the end", true, 0, 100000, 1, 100000, 1001},
+      {"reversed ends count as the same range", true, 500000, 0, 1, 500000, 1001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_posted.clear();
+    CMemoryDataProvider provider;
+    provider.SetProgressWindow(window_);
+    if (c.setRange) provider.PostProgressRange(c.low, c.high);
+    std::vector<LONG> positions;
+    for (LONG p = c.first; p <= c.last; ++p) provider.PostProgressPos(p);
+    for (const PostedMessage& m : g_posted) {
+      if (m.message == WM_PROGRESS_SETPOS) positions.push_back(static_cast<LONG>(m.wParam));
+    }
+    ASSERT_EQ(positions.size(), c.expected);
+    EXPECT_EQ(positions.front(), c.first);
+    if (c.expected > 1) {
+      EXPECT_EQ(positions.back(), c.last);
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  }
+}
+
+TEST_F(ProgressTest, ANewRangeOrWindowPostsTheNextPositionAgain) {
+  CMemoryDataProvider provider;
+  provider.SetProgressWindow(window_);
+  provider.PostProgressRange(0, 0);
+  provider.PostProgressPos(1);
+  provider.PostProgressPos(2);  // hidden bar: nothing new to show
+  provider.PostProgressRange(0, 10);
+  provider.PostProgressPos(2);
+  provider.PostProgressPos(2);  // the same position again
+  provider.SetProgressWindow(window_);
+  provider.PostProgressPos(2);
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  for (const PostedMessage& m : g_posted) seen.emplace_back(m.message, m.wParam);
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{WM_PROGRESS_SETRANGE, 0},
+                                                        {WM_PROGRESS_SETPOS, 1},
+                                                        {WM_PROGRESS_SETRANGE, 0},
+                                                        {WM_PROGRESS_SETPOS, 2},
+                                                        {WM_PROGRESS_SETPOS, 2}}));
 }
 
 TEST_F(ProgressTest, ATextIsCutTo127CharactersAndAMissingOneIsNotPosted) {
