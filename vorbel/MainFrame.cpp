@@ -15,6 +15,7 @@
 #include "platform/gui/WinApp.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/rc/Resources.h"
 #include "platform/shell/CommandBar.h"
 #include "model/CompleteTaskHandler.h"
@@ -61,6 +62,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_ACTIVATE()
   ON_WM_TIMER()
   ON_WM_SIZE()
+  ON_WM_SETTINGCHANGE()
   ON_MESSAGE(WM_OPEN_FILE, &CMainFrame::OnSilentFileOpen)
   ON_MESSAGE(WM_POST_FILE_OPEN, &CMainFrame::OnPostFileOpen)
   ON_MESSAGE(WM_DISPLAY_REMINDERS, &CMainFrame::OnDisplayReminders)
@@ -80,7 +82,27 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!CommandBar_InsertMenubar(m_hCommandBar, AfxGetResourceHandle(), kMainMenuId, 0)) return -1;
   if (!CommandBar_AddAdornments(m_hCommandBar, 0, 0)) return -1;
   m_dwBarStyle |= kCommandBarStyle;
+  // The menu bar strip is along the bottom of the screen, as on the device;
+  // the pages' bars take their turns in it over this one.
+  ::SetWindowLong(m_hCommandBar, GWL_STYLE, ::GetWindowLong(m_hCommandBar, GWL_STYLE) | CCS_BOTTOM);
+  FitToScreen();
   return 0;
+}
+
+void CMainFrame::FitToScreen() {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  CRect rc;
+  GetWindowRect(&rc);
+  if (rc.left != 0 || rc.top != 0 || rc.Width() != width || rc.Height() != height) MoveWindow(0, 0, width, height);
+}
+
+// A turn of the display: the frame covers the new screen and every window
+// in it hears of the change.
+void CMainFrame::OnSettingChange(UINT uFlags, LPCTSTR lpszSection) {
+  CFrameWnd::OnSettingChange(uFlags, lpszSection);
+  FitToScreen();
+  SendMessageToDescendants(WM_SETTINGCHANGE, uFlags, reinterpret_cast<LPARAM>(lpszSection), TRUE, TRUE);
 }
 
 // The framework's close of the main window: the documents close first, while
@@ -100,13 +122,19 @@ void CMainFrame::OnDestroy() {
   CFrameWnd::OnDestroy();
 }
 
-// The framework's layout, with the view below the command bar.
+// The framework's layout: the command bars (the frame's and the pages') along
+// the bottom, the view above them.
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
   CFrameWnd::OnSize(nType, cx, cy);
-  if (m_hCommandBar == nullptr || (::GetWindowLong(m_hCommandBar, GWL_STYLE) & WS_VISIBLE) == 0) return;
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    TCHAR className[32] = {};
+    ::GetClassName(child, className, 32);
+    if (CString(className).CompareNoCase(kCommandBarClass) == 0) ::SendMessage(child, TB_AUTOSIZE, 0, 0);
+  }
+  if (m_hCommandBar == nullptr) return;
   const int barHeight = CommandBar_Height(m_hCommandBar);
   if (m_pViewActive != nullptr && m_pViewActive->m_hWnd != nullptr) {
-    m_pViewActive->MoveWindow(0, barHeight, cx, cy > barHeight ? cy - barHeight : 0);
+    m_pViewActive->MoveWindow(0, 0, cx, cy > barHeight ? cy - barHeight : 0);
   }
 }
 

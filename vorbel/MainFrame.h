@@ -53,6 +53,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg LRESULT OnSilentFileOpen(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPostFileOpen(WPARAM wParam, LPARAM lParam);
@@ -64,6 +65,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg BOOL OnDocListNotify(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
 
   CVorbelView* GetMainView() const;
+  void FitToScreen();
 
   HWND m_hCommandBar = nullptr;
   DWORD m_dwBarStyle = 0;

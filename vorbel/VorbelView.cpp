@@ -19,6 +19,10 @@
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
+#include "model/TodoItem.h"
+#include "ui/pages/DlgPageOutline.h"
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +36,9 @@ constexpr int kVgaTabHeight = 32;
 BOOL g_bLastSyncInProgress = FALSE;
 
 CAppSettings& Settings() { return GetAppContext().GetSettings(); }
+
+// The task pages' side of a page; null for a window that is not one.
+CDlgPage* AsPage(CWnd* page) { return dynamic_cast<CDlgPage*>(page); }
 
 // The More button's size: wider with its text, doubled on a high-resolution screen.
 SIZE MoreButtonSize() {
@@ -125,6 +132,7 @@ void CVorbelView::OnInitialUpdate() {
       m_tabCtrl.InsertItem(i, text);
     }
   }
+  if (!m_bPagesCreated) CreatePages();
   m_stTitle.Invalidate();
 
   LONG index = 0;
@@ -133,6 +141,22 @@ void CVorbelView::OnInitialUpdate() {
   m_tabCtrl.SetCurSel(static_cast<int>(index));
   ShowPage(m_tabCtrl.GetCurSel());
   RecalcLayout(TRUE);
+  if (auto* outline = dynamic_cast<CDlgPageOutline*>(m_pPages[0])) outline->RebindOutline();
+}
+
+// The pages live in the tab control, hidden until shown. The to-do list
+// and contexts pages join as they are built; until then their tabs show
+// nothing.
+void CVorbelView::CreatePages() {
+  if (m_pPages[0] == nullptr) {
+    auto outline = std::make_unique<CDlgPageOutline>(&m_tabCtrl);
+    if (outline->Create(&m_tabCtrl)) {
+      SetPage(0, outline.release());
+    } else {
+      GetLog()->Error(u"CVorbelView: the outline page could not be made.");
+    }
+  }
+  m_bPagesCreated = TRUE;
 }
 
 void CVorbelView::HidePage() {
@@ -145,6 +169,13 @@ void CVorbelView::HidePage() {
 }
 
 void CVorbelView::ShowPage(int nIndex) {
+  // The selected task stays selected between the outline and the to-do list.
+  LONG selectedId = -1;
+  if (m_nActiveIndex == 0 || m_nActiveIndex == 1) {
+    CDlgPage* shown = AsPage(m_pActivePage);
+    const CTodoItem* task = shown != nullptr ? shown->GetSelectedTask() : nullptr;
+    if (task != nullptr) selectedId = task->GetID();
+  }
   HidePage();
   if (m_tabCtrl.m_hWnd != nullptr && nIndex >= 0 && nIndex < kPageCount && m_pPages[nIndex] != nullptr &&
       m_pPages[nIndex]->m_hWnd != nullptr) {
@@ -154,6 +185,9 @@ void CVorbelView::ShowPage(int nIndex) {
     m_pActivePage->ShowWindow(SW_SHOW);
     m_pActivePage->SendMessage(WM_SETFOCUS);
     SizeActivePage();
+    if (selectedId != -1 && (nIndex == 0 || nIndex == 1)) {
+      if (CDlgPage* page = AsPage(m_pActivePage)) page->SelectTaskById(selectedId);
+    }
     if (m_tabCtrl.GetCurSel() != nIndex) m_tabCtrl.SetCurSel(nIndex);
     // A command line's task to select that came before the page existed.
     if (nIndex == 0) {
@@ -165,11 +199,21 @@ void CVorbelView::ShowPage(int nIndex) {
   if (m_btnMore.m_hWnd != nullptr) m_btnMore.ShowWindow(GetActiveMoreMenu() != nullptr ? SW_SHOW : SW_HIDE);
 }
 
-HMENU CVorbelView::GetActiveMoreMenu() const { return nullptr; }
+HMENU CVorbelView::GetActiveMoreMenu() const {
+  CDlgPage* page = AsPage(m_pActivePage);
+  return page != nullptr ? page->GetMoreMenu() : nullptr;
+}
 
-int CVorbelView::GetActivePageToolbarHeight() const { return 0; }
+int CVorbelView::GetActivePageToolbarHeight() const {
+  CDlgPage* page = AsPage(m_pActivePage);
+  return page != nullptr && (m_nActiveIndex == 0 || m_nActiveIndex == 1) ? page->GetToolbarHeight() : 0;
+}
 
-BOOL CVorbelView::CanResizeActivePage() const { return TRUE; }
+// Only the contexts page may refuse (while a context's caption is edited).
+BOOL CVorbelView::CanResizeActivePage() const {
+  CDlgPage* page = AsPage(m_pActivePage);
+  return m_nActiveIndex != 2 || page == nullptr || page->CanResize();
+}
 
 void CVorbelView::RecalcLayout(BOOL bForce) {
   if (m_tabCtrl.m_hWnd == nullptr) return;
@@ -214,9 +258,9 @@ void CVorbelView::SizeActivePage() {
 
 void CVorbelView::FocusActivePage() {
   if (m_pActivePage == nullptr || m_pActivePage->m_hWnd == nullptr || !m_tabCtrl.IsWindowVisible()) return;
-  // The page's main control is its first child; a page without one takes the focus itself.
-  HWND control = ::GetWindow(m_pActivePage->m_hWnd, GW_CHILD);
-  ::SetFocus(control != nullptr ? control : m_pActivePage->m_hWnd);
+  CDlgPage* page = AsPage(m_pActivePage);
+  CWnd* control = page != nullptr ? page->GetMainControl() : nullptr;
+  ::SetFocus(control != nullptr && control->GetSafeHwnd() != nullptr ? control->m_hWnd : m_pActivePage->m_hWnd);
 }
 
 void CVorbelView::OnSyncInProgress(BOOL bInProgress) {

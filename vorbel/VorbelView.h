@@ -2,8 +2,9 @@
 // holding the tab strip of the three pages, the title line and the More
 // button. It switches between the pages, lays them out and remembers the
 // active one in the per-file settings. The pages themselves are attached with
-// SetPage (the view owns them from then on); before that the getters answer
-// null and ShowPage only hides. Main thread only.
+// CreatePages at the first initial update; SetPage puts another window in a
+// page's place (the view owns it from then on). A tab without a page shows
+// nothing: ShowPage only hides. Main thread only.
 #pragma once
 
 #include "platform/gui/FormView.h"
@@ -39,7 +40,7 @@ class CVorbelView : public CFormView {
   void HidePage();
   void RecalcLayout(BOOL bForce);
   void SizeActivePage();
-  // The shown page's More menu; none until the pages bring theirs.
+  // The shown page's More menu (its marks set), or null.
   HMENU GetActiveMoreMenu() const;
   void FocusActivePage();
   void OnSyncInProgress(BOOL bInProgress);
@@ -63,8 +64,9 @@ class CVorbelView : public CFormView {
   afx_msg void OnMoreButton();
   afx_msg void OnIgnoredCommand();
 
+  void CreatePages();
   // Height of the shown page's toolbar, kept free at the bottom; and whether
-  // the page takes a resize now. The pages answer these once they exist.
+  // the page takes a resize now.
   int GetActivePageToolbarHeight() const;
   BOOL CanResizeActivePage() const;
 

@@ -74,11 +74,17 @@ TEST_F(MainFrameTest, CommandBarCarriesTheMainMenuWithItsBarStyles) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(GetMenuItemCount(menu), 2);
   EXPECT_EQ(m_frame->GetBarStyle() & CMainFrame::kCommandBarStyle, CMainFrame::kCommandBarStyle);
-  // The view starts below the bar.
-  CRect viewRect;
+  // The bar runs along the bottom, as the device's menu bar does; the view
+  // fills the room above it.
+  CRect viewRect, barRect, client;
   m_view->GetWindowRect(&viewRect);
   m_frame->ScreenToClient(&viewRect);
-  EXPECT_EQ(viewRect.top, CommandBar_Height(bar));
+  GetWindowRect(bar, &barRect);
+  m_frame->ScreenToClient(&barRect);
+  m_frame->GetClientRect(&client);
+  EXPECT_EQ(barRect.bottom, client.bottom);
+  EXPECT_EQ(viewRect.top, 0);
+  EXPECT_EQ(viewRect.bottom, client.bottom - CommandBar_Height(bar));
 }
 
 TEST_F(MainFrameTest, PurgeTimerStartsOnceAndStopsWithThePurge) {

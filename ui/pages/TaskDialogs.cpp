@@ -1,5 +1,8 @@
 #include "ui/pages/TaskDialogs.h"
 
+#include "platform/gui/DialogCodes.h"
+#include "platform/gui/WinApp.h"
+#include "ui/dialogs/DlgNote.h"
 #include "storage/Log.h"
 #include "storage/MainLog.h"
 
@@ -21,6 +24,18 @@ CMissingTaskDialogs& Missing() {
 ITaskDialogs* g_dialogs = nullptr;
 
 }  // namespace
+
+INT_PTR ITaskDialogs::ShowNote(CNoteItem* note, LPCTSTR heading, BOOL* modified) {
+  CDlgNote dialog(note, heading, AfxGetMainWnd());
+  const INT_PTR result = dialog.DoModal();
+  if (modified) *modified = result == IDOK && dialog.IsNoteModified();
+  return result;
+}
+
+INT_PTR ITaskDialogs::ShowHideCompletedPeriod() {
+  GetLog()->Write(u"Custom hide-completed period: no dialog installed.");
+  return IDCANCEL;
+}
 
 ITaskDialogs& GetTaskDialogs() { return g_dialogs ? *g_dialogs : Missing(); }
 

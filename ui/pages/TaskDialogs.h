@@ -4,13 +4,15 @@
 // dialogs subsystem installs the real object at start (SetTaskDialogs).
 //
 // Until then the stand-in opens nothing, writes a log line and answers as a
-// dialog closed without changes would. UI thread only.
+// dialog closed without changes would; the note editor, which exists, it
+// opens. UI thread only.
 #pragma once
 
 #include "platform/base/Types.h"
 #include "ui/pages/AdjacentItemData.h"
 
 class CDataProvider;
+class CNoteItem;
 class CPlaceItems;
 class CTodoTree;
 
@@ -23,6 +25,14 @@ class ITaskDialogs {
   // what it changes itself. TRUE when it created a new context.
   virtual BOOL ShowItemProperties(ADJACENT_ITEM_DATA* record, CDataProvider* provider, CTodoTree* tree,
                                   CPlaceItems* places) = 0;
+
+  // The modal note editor over `note`, captioned `heading`, over the main
+  // window: the text is changed in `note` itself. IDOK when confirmed;
+  // *modified then says whether the text was changed.
+  virtual INT_PTR ShowNote(CNoteItem* note, LPCTSTR heading, BOOL* modified);
+  // The custom period of the outline's hide-completed filter, over the main
+  // window: on IDOK the dialog has stored the new interval in the file's settings.
+  virtual INT_PTR ShowHideCompletedPeriod();
 };
 
 // The installed object, or the stand-in.

@@ -141,6 +141,8 @@ class CTodoItemPainter {
   // wholeCaption), from the caret on; see the .cpp for where it starts.
   // Selects and shows it; otherwise says "not found". TRUE when found.
   BOOL FindNext(LPCTSTR text, BOOL matchCase, BOOL wholeCaption, BOOL findNext);
+  // The next search is a first one again (a new Find dialog).
+  void MarkNextFindFirst() { m_bFindFromStart = TRUE; }
   // Task Properties for the caret's task, paging through the visible rows
   // with `record` (null: the painter's own).
   void ShowItemProperties(CWnd* owner, ADJACENT_ITEM_DATA* record = nullptr);

@@ -1,0 +1,146 @@
+#include "tests/ui/OutlinePageTestSupport.h"
+
+#include "model/NoteItem.h"
+#include "storage/CommonHelpers.h"
+#include "storage/DatabaseConfig.h"
+
+namespace vorbel::test {
+
+INT_PTR CPageTestDialogs::ShowNote(CNoteItem* note, LPCTSTR heading, BOOL* modified) {
+  headings.emplace_back(heading);
+  if (noteText == nullptr) {
+    *modified = FALSE;
+    return IDCANCEL;
+  }
+  *modified = note->GetNote() != noteText;
+  note->SetNote(noteText);
+  return IDOK;
+}
+
+INT_PTR CPageTestDialogs::ShowHideCompletedPeriod() {
+  if (customPeriodAnswer == IDOK && context != nullptr && context->GetDatabaseConfig() != nullptr)
+    context->GetDatabaseConfig()->SetHideCompletedInterval(customPeriod);
+  return customPeriodAnswer;
+}
+
+void OutlinePageTest::SetUp() {
+  TaskTreeTest::SetUp();
+  tree_ = new CTodoTree();
+  context_->SetTodoTree(tree_);
+  ui_ = std::make_unique<CPageTestUi>(host_.m_hWnd);
+  context_->SetUi(ui_.get());
+  pageDialogs_.context = context_.get();
+  SetTaskDialogs(&pageDialogs_);
+}
+
+void OutlinePageTest::TearDown() {
+  DestroyPage();
+  SetTaskDialogs(nullptr);
+  if (context_) {
+    context_->SetZoomItem(nullptr);
+    context_->SetUi(nullptr);
+  }
+  TaskTreeTest::TearDown();
+}
+
+CTodoItem* OutlinePageTest::Add(LPCTSTR caption, CTodoItem* parent) {
+  auto* task = new CTodoItem(parent);
+  task->SetID(++nextId_);
+  task->SetItemIndex(nextId_ * 100);
+  task->SetCaption(caption);
+  if (parent != nullptr) {
+    task->SetParentItemID(parent->GetID());
+    parent->AddChild(task);
+  } else {
+    tree_->Add(task);
+  }
+  task->SetIsExpanded(TRUE);
+  return task;
+}
+
+CDlgPageOutline& OutlinePageTest::MakePage() {
+  DestroyPage();
+  host_.MoveWindow(0, 0, width_, height_);
+  page_ = std::make_unique<CDlgPageOutline>(&host_, *context_);
+  EXPECT_TRUE(page_->Create(&host_));
+  const int strip = IsVGAScreen() ? 52 : 26;
+  page_->MoveWindow(0, 0, width_, height_ - strip);
+  page_->ShowWindow(SW_SHOW);
+  host_.SetForegroundWindow();
+  page_->SendMessage(WM_SETFOCUS);
+  page_->RebindOutline();
+  Pump();
+  return *page_;
+}
+
+void OutlinePageTest::DestroyPage() {
+  if (page_) {
+    if (page_->GetSafeHwnd() != nullptr) page_->DestroyWindow();
+    page_.reset();
+  }
+  Pump();
+}
+
+namespace {
+
+std::u16string RowText(const CDlgPageOutline& page, CMyTreeCtrl& tree, HTREEITEM entry, int depth) {
+  std::u16string text(static_cast<size_t>(depth) * 2, u' ');
+  if (CTodoItem* task = page.GetEntryTask(entry)) {
+    text += static_cast<LPCTSTR>(task->GetCaption());
+  } else {
+    text += u"#";
+    text += static_cast<LPCTSTR>(tree.GetItemText(entry));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::u16string> OutlinePageTest::Rows() const {
+  std::vector<std::u16string> rows;
+  CMyTreeCtrl& tree = page_->GetTree();
+  page_->WalkTree([&](HTREEITEM entry, int depth) {
+    rows.push_back(RowText(*page_, tree, entry, depth));
+    return FALSE;
+  });
+  return rows;
+}
+
+std::vector<std::u16string> OutlinePageTest::VisibleRows() const {
+  std::vector<std::u16string> rows;
+  CMyTreeCtrl& tree = page_->GetTree();
+  for (HTREEITEM entry = tree.GetFirstVisibleItem(); entry != nullptr; entry = tree.GetNextVisibleItem(entry)) {
+    int depth = 0;
+    for (HTREEITEM up = tree.GetParentItem(entry); up != nullptr; up = tree.GetParentItem(up)) ++depth;
+    rows.push_back(RowText(*page_, tree, entry, depth));
+  }
+  return rows;
+}
+
+HTREEITEM OutlinePageTest::RowOf(LPCTSTR caption) const {
+  HTREEITEM found = nullptr;
+  page_->WalkTree([&](HTREEITEM entry, int) {
+    CTodoItem* task = page_->GetEntryTask(entry);
+    if (found == nullptr && task != nullptr && task->GetCaption() == caption) found = entry;
+    return FALSE;
+  });
+  return found;
+}
+
+void OutlinePageTest::Select(LPCTSTR caption) {
+  HTREEITEM row = RowOf(caption);
+  ASSERT_NE(row, nullptr) << "no row for the task";
+  page_->GetTree().SelectItem(row);
+  Pump();
+}
+
+CRecordingCmdUI OutlinePageTest::Update(UINT command) {
+  CRecordingCmdUI state;
+  state.m_nID = command;
+  state.DoUpdate(page_.get(), TRUE);
+  return state;
+}
+
+bool OutlinePageTest::Enabled(UINT command) { return Update(command).enabled != FALSE; }
+
+}  // namespace vorbel::test

@@ -1,0 +1,305 @@
+#include "ui/pages/DlgPage.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "app/ReminderSvcController.h"
+#include "model/PlaceItems.h"
+#include "model/TodoTree.h"
+#include "model/UndoManager.h"
+#include "platform/gui/CmdUI.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/gui/gdi/Screen.h"
+#include "platform/shell/Clipboard.h"
+#include "platform/shell/FindReplaceDialog.h"
+#include "platform/shell/GlobalMemory.h"
+#include "resources/include/outline_page.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "storage/DatabaseConfig.h"
+#include "storage/MainLog.h"
+#include "ui/pages/EditNote.h"
+
+namespace {
+
+// The class of the reminder service's window: it exists while the service runs.
+constexpr TCHAR kReminderServiceClass[] = u"VBQRem_Notify_Class";
+
+BOOL IsReminderServiceRunning() { return FindWindow(kReminderServiceClass, nullptr) != nullptr; }
+
+// The display orientation of a Tools command.
+DWORD OrientationOf(UINT id) {
+  switch (id) {
+    case ID_ORIENTATION_RIGHT:
+      return DMDO_90;
+    case ID_ORIENTATION_LEFT:
+      return DMDO_270;
+    case ID_ORIENTATION_UPSIDE_DOWN:
+      return DMDO_180;
+    default:
+      return DMDO_0;
+  }
+}
+
+// The clipboard's text, Unicode preferred, else plain text widened; empty
+// when it holds none or cannot be opened.
+CString ReadClipboardText(HWND owner) {
+  CString text;
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) && !IsClipboardFormatAvailable(CF_TEXT)) return text;
+  if (!OpenClipboard(owner)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (auto* wide = static_cast<LPCTSTR>(GlobalLock(data))) {
+      text = wide;
+      GlobalUnlock(data);
+    }
+  } else if (HANDLE plain = GetClipboardData(CF_TEXT)) {
+    if (auto* narrow = static_cast<const char*>(GlobalLock(plain))) {
+      text = CString(narrow);
+      GlobalUnlock(plain);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+BOOL ClipboardHasText() {
+  return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgPage, CMyDialog)
+  ON_COMMAND(CDlgPage::kCmdUndo, &CDlgPage::OnEditUndo)
+  ON_COMMAND(CDlgPage::kCmdRedo, &CDlgPage::OnEditRedo)
+  ON_UPDATE_COMMAND_UI(CDlgPage::kCmdUndo, &CDlgPage::OnUpdateEditUndo)
+  ON_UPDATE_COMMAND_UI(CDlgPage::kCmdRedo, &CDlgPage::OnUpdateEditRedo)
+  ON_COMMAND_RANGE(ID_ORIENTATION_PORTRAIT, ID_ORIENTATION_UPSIDE_DOWN, &CDlgPage::OnOrientation)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_ORIENTATION_PORTRAIT, ID_ORIENTATION_UPSIDE_DOWN, &CDlgPage::OnUpdateOrientation)
+  ON_COMMAND(CDlgPage::kCmdFind, &CDlgPage::OnEditFind)
+  ON_UPDATE_COMMAND_UI(CDlgPage::kCmdFind, &CDlgPage::OnUpdateEditFind)
+  ON_COMMAND(ID_REMINDERS_START, &CDlgPage::OnRemindersStart)
+  ON_COMMAND(ID_REMINDERS_STOP, &CDlgPage::OnRemindersStop)
+  ON_COMMAND(ID_REMINDERS_SHOW_WINDOW, &CDlgPage::OnRemindersShowWindow)
+  ON_UPDATE_COMMAND_UI(ID_REMINDERS_START, &CDlgPage::OnUpdateRemindersStart)
+  ON_UPDATE_COMMAND_UI(ID_REMINDERS_STOP, &CDlgPage::OnUpdateRemindersRunning)
+  ON_UPDATE_COMMAND_UI(ID_REMINDERS_SHOW_WINDOW, &CDlgPage::OnUpdateRemindersRunning)
+  ON_COMMAND_RANGE(CDlgPage::kCmdSaveAs, CDlgPage::kCmdSaveAs, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_FILE_IMPORT_CSV, ID_FILE_IMPORT_CSV, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_FILE_EXPORT_CSV, ID_FILE_EXPORT_CSV, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_FILE_DUMP_DATA, ID_FILE_DUMP_DATA, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_FILE_BACKUP, ID_FILE_BACKUP, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_FILE_RESTORE, ID_FILE_RESTORE, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_TOOLS_OPTIONS, ID_TOOLS_OPTIONS, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_TOOLS_DATABASE_INFO, ID_TOOLS_DATABASE_INFO, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_FILE_CLOUD_SYNC, ID_FILE_CLOUD_SYNC, &CDlgPage::OnPassOn)
+  ON_COMMAND_RANGE(ID_FILE_IMPORT, ID_FILE_EXPORT, &CDlgPage::OnImportExport)
+  ON_UPDATE_COMMAND_UI(CDlgPage::kCmdSaveAs, &CDlgPage::OnUpdateProviderOpen)
+  ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT_CSV, &CDlgPage::OnUpdateProviderOpen)
+  ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_CSV, &CDlgPage::OnUpdateProviderOpen)
+  ON_UPDATE_COMMAND_UI(ID_FILE_CLOUD_SYNC, &CDlgPage::OnUpdateProviderOpen)
+  ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, &CDlgPage::OnUpdateImport)
+  ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT, &CDlgPage::OnUpdateExport)
+END_MESSAGE_MAP()
+
+CDlgPage::CDlgPage(UINT nIDTemplate, CWnd* pParent, CAppContext& context)
+    : CMyDialog(nIDTemplate, pParent), m_context(context) {}
+
+CDlgPage::~CDlgPage() { CloseFindDialog(); }
+
+// A command nobody on the page handles goes on to the application, as the
+// framework does for a dialog's commands: File New, Open, Exit and About
+// reach the program from the page's menu bar.
+BOOL CDlgPage::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CMyDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if ((nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI) || nID < 0x8000 || nID >= 0xF000) return FALSE;
+  CWinApp* app = AfxGetApp();
+  return app != nullptr && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+UINT CDlgPage::GetNoteOwnerErrorText() const { return IDS_ITEM_UPDATE_ERROR; }
+
+void CDlgPage::SetUndoRedoTexts(LPCTSTR undoText, LPCTSTR redoText) {
+  m_strUndoText = CString(undoText).Left(256);
+  m_strRedoText = CString(redoText).Left(256);
+}
+
+// --- undo and redo -----------------------------------------------------------
+
+void CDlgPage::UndoOrRedo(BOOL redo) {
+  EndEditing();
+  CUndoManager* undo = m_context.GetUndoManager();
+  if (undo == nullptr || !(redo ? undo->CanRedo() : undo->CanUndo())) return;
+  CDataProvider* provider = m_context.GetProvider();
+  CTodoTree* tree = m_context.GetTodoTree();
+  CPlaceItems* places = m_context.GetPlaces();
+  const HRESULT hr = redo ? undo->Redo(provider, tree, places) : undo->Undo(provider, tree, places);
+  InvalidateLists();
+  // The page rebuilds whatever view the step touched when it sees the focus.
+  PostMessage(WM_SETFOCUS);
+  CheckResultById(hr, redo ? IDS_REDO_FAILED : IDS_UNDO_FAILED, 0);
+  const LONG selected = GetRememberedSelection();
+  if (m_context.GetRestoreRememberedSelection() && selected > 0) PostMessage(WM_SELECT_ITEM, selected, 0);
+  if (ResetsHScroll()) PostMessage(WM_RESET_HSCROLL);
+  PostMessage(WM_UPDATE_TOOLBARS);
+}
+
+void CDlgPage::OnEditUndo() { UndoOrRedo(FALSE); }
+
+void CDlgPage::OnEditRedo() { UndoOrRedo(TRUE); }
+
+void CDlgPage::OnUpdateEditUndo(CCmdUI* pCmdUI) {
+  CUndoManager* undo = m_context.GetUndoManager();
+  const BOOL can = undo != nullptr && undo->CanUndo();
+  pCmdUI->Enable(can);
+  pCmdUI->SetText(can ? undo->GetUndoCaption() : m_strUndoText);
+}
+
+void CDlgPage::OnUpdateEditRedo(CCmdUI* pCmdUI) {
+  CUndoManager* undo = m_context.GetUndoManager();
+  const BOOL can = undo != nullptr && undo->CanRedo();
+  pCmdUI->Enable(can);
+  pCmdUI->SetText(can ? undo->GetRedoCaption() : m_strRedoText);
+}
+
+// --- orientation -------------------------------------------------------------
+
+void CDlgPage::OnOrientation(UINT nID) {
+  EndEditing();
+  CScreenOrientation& orientation = m_context.GetScreenOrientation();
+  if (orientation.IsAnySupported()) orientation.SetOrientation(OrientationOf(nID));  // a refusal says nothing
+}
+
+void CDlgPage::OnUpdateOrientation(CCmdUI* pCmdUI) {
+  const CScreenOrientation& orientation = m_context.GetScreenOrientation();
+  const DWORD value = OrientationOf(pCmdUI->m_nID);
+  pCmdUI->Enable(orientation.IsSupported(value));
+  pCmdUI->SetCheck(orientation.GetCurrentOrientation() == value ? 1 : 0);
+}
+
+// --- find --------------------------------------------------------------------
+
+void CDlgPage::CloseFindDialog() {
+  if (m_pFindDialog != nullptr && m_pFindDialog->GetSafeHwnd() != nullptr) {
+    CFindReplaceDialog* dialog = m_pFindDialog;
+    m_pFindDialog = nullptr;  // the dialog's closing notification finds it forgotten
+    dialog->SendMessage(WM_CLOSE);
+  }
+  m_pFindDialog = nullptr;
+}
+
+void CDlgPage::OnEditFind() {
+  EndEditing();
+  PrepareFind();
+  CloseFindDialog();
+  auto* dialog = new CFindReplaceDialog;
+  const DWORD flags = m_context.GetFindFlags();
+  if (!dialog->Create(TRUE, m_context.GetFindText(), nullptr, flags, this)) {
+    delete dialog;
+    return;
+  }
+  m_pFindDialog = dialog;  // it ticks its whole-word and match-case boxes from the flags
+}
+
+void CDlgPage::OnUpdateEditFind(CCmdUI* pCmdUI) { pCmdUI->Enable(CanFind()); }
+
+LRESULT CDlgPage::OnFindNotification(LPARAM lParam) {
+  CFindReplaceDialog* dialog = CFindReplaceDialog::GetNotifier(lParam);
+  if (dialog == nullptr) return 0;
+  if (dialog->IsTerminating()) {
+    if (dialog == m_pFindDialog) m_pFindDialog = nullptr;
+    return 0;
+  }
+  const CString text = dialog->GetFindString();
+  m_context.SetFindText(text);
+  DWORD flags = m_context.GetFindFlags() & ~(FR_WHOLEWORD | FR_MATCHCASE);
+  if (dialog->MatchWholeWord()) flags |= FR_WHOLEWORD;
+  if (dialog->MatchCase()) flags |= FR_MATCHCASE;
+  m_context.SetFindFlags(flags);
+  FindItem(text, dialog->MatchCase(), dialog->MatchWholeWord(), dialog->FindNext());
+  return 0;
+}
+
+LRESULT CDlgPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == m_context.GetFindMessage()) return OnFindNotification(lParam);
+  return CMyDialog::WindowProc(message, wParam, lParam);
+}
+
+// --- paste to notes ----------------------------------------------------------
+
+void CDlgPage::PasteToNotes() {
+  EndEditing();
+  std::unique_ptr<INoteOwner> owner = GetSelectedNoteOwner();
+  if (!owner) return;
+  const CString text = ReadClipboardText(m_hWnd);
+  if (text.IsEmpty()) return;
+  if (SUCCEEDED(PasteToNote(m_context, *owner, text, GetNoteOwnerErrorText()))) RefreshAfterNotePaste();
+}
+
+void CDlgPage::UpdatePasteToNotes(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(GetSelectedNoteOwner() != nullptr && ClipboardHasText());
+}
+
+// --- reminder service --------------------------------------------------------
+
+void CDlgPage::OnRemindersStart() {
+  EndEditing();
+  const auto result = static_cast<HRESULT>(CReminderSvcController::Start(TRUE));
+  CheckResult(result, u"Start Reminder Service Failed", nullptr);
+}
+
+void CDlgPage::OnRemindersStop() {
+  EndEditing();
+  const auto result = static_cast<HRESULT>(CReminderSvcController::Stop());
+  if (result == 0) {
+    CString text;
+    text.LoadString(IDS_REMINDERS_STOPPED);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  CheckResult(result, u"Stop Reminder Service Failed", nullptr);
+}
+
+void CDlgPage::OnRemindersShowWindow() {
+  EndEditing();
+  CReminderSvcController::ShowRemindersWindow();
+}
+
+void CDlgPage::OnUpdateRemindersStart(CCmdUI* pCmdUI) { pCmdUI->Enable(!IsReminderServiceRunning()); }
+
+void CDlgPage::OnUpdateRemindersRunning(CCmdUI* pCmdUI) { pCmdUI->Enable(IsReminderServiceRunning()); }
+
+// --- commands for the main window -------------------------------------------
+
+void CDlgPage::OnPassOn(UINT nID) {
+  EndEditing();
+  if (IAppContextUi* ui = m_context.GetUi()) ui->PostToMainFrame(WM_COMMAND, nID, 0);
+}
+
+void CDlgPage::OnImportExport(UINT nID) {
+  m_context.SetImportExportItem(GetImportExportSubject());
+  OnPassOn(nID);
+}
+
+void CDlgPage::OnUpdateProviderOpen(CCmdUI* pCmdUI) { pCmdUI->Enable(m_context.GetProvider() != nullptr); }
+
+void CDlgPage::OnUpdateImport(CCmdUI* pCmdUI) { pCmdUI->Enable(CanImport() && m_context.GetProvider() != nullptr); }
+
+void CDlgPage::OnUpdateExport(CCmdUI* pCmdUI) {
+  CTodoTree* tree = m_context.GetTodoTree();
+  CPlaceItems* places = m_context.GetPlaces();
+  const BOOL loaded = tree != nullptr && places != nullptr && (tree->GetCount() > 0 || places->GetCount() > 0);
+  pCmdUI->Enable(m_context.GetProvider() != nullptr && loaded);
+}
+
+// --- show switches -----------------------------------------------------------
+
+void CDlgPage::ToggleShowSwitch(BOOL (CDatabaseConfig::*get)(), void (CDatabaseConfig::*set)(BOOL)) {
+  EndEditing();
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  if (config == nullptr) return;
+  (config->*set)(!(config->*get)());
+  if (IAppContextUi* ui = m_context.GetUi()) ui->SendToDescendants(WM_SHOW_ICONS_CHANGED, 0, 0);
+}

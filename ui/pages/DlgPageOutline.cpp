@@ -1,0 +1,809 @@
+// The outline page's frame: construction and initialisation, the command
+// bar and the additional toolbar, the zoom bar and zoom, layout, showing and
+// hiding, the selection memory and the messages of the rest of the program.
+// The views are in DlgPageOutlineViews.cpp, the menus and the commands'
+// availability in DlgPageOutlineMenus.cpp.
+#include "ui/pages/DlgPageOutline.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "platform/gui/CmdUI.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/gdi/ClientDC.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/PaintDC.h"
+#include "platform/gui/gdi/Screen.h"
+#include "platform/shell/InputPanel.h"
+#include "platform/shell/FindReplaceDialog.h"
+#include "resources/include/outline_page.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DatabaseConfig.h"
+#include "storage/MainLog.h"
+#include "ui/pages/EditNote.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Set at program start; the toolbars are refreshed when the queue runs empty
+// after a message that asks for idle work (one flag for every outline page).
+BOOL g_bIdleRefreshDue = TRUE;
+
+// The framework's private message that never asks for idle work.
+constexpr UINT kNoIdleMessage = 0x3FC;
+
+CString LoadText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+// Enables and checks one button of a toolbar for the command-state update.
+class CToolbarButtonCmdUI : public CCmdUI {
+ public:
+  explicit CToolbarButtonCmdUI(HWND bar) : m_hBar(bar) {}
+  void Enable(BOOL bOn) override {
+    ::SendMessage(m_hBar, TB_ENABLEBUTTON, m_nID, MAKELPARAM(bOn ? TRUE : FALSE, 0));
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int nCheck) override { ::SendMessage(m_hBar, TB_CHECKBUTTON, m_nID, MAKELPARAM(nCheck != 0, 0)); }
+  void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+  void SetText(LPCTSTR) override {}
+
+ private:
+  HWND m_hBar;
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgPageOutline, CDlgPage)
+  ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_WM_SETFOCUS()
+  ON_WM_CANCELMODE()
+  ON_WM_DESTROY()
+  ON_WM_INITMENUPOPUP()
+  ON_STN_CLICKED(IDC_OUTLINE_ZOOM_LABEL, &CDlgPageOutline::OnZoomBarTapped)
+  ON_STN_CLICKED(IDC_OUTLINE_ZOOM_CAPTION, &CDlgPageOutline::OnZoomBarTapped)
+  ON_STN_CLICKED(IDC_OUTLINE_ZOOM_HINT, &CDlgPageOutline::OnZoomBarTapped)
+  ON_COMMAND(ID_OUTLINE_ZOOM_IN, &CDlgPageOutline::OnZoomIn)
+  ON_COMMAND(ID_OUTLINE_TB_ZOOM_IN, &CDlgPageOutline::OnZoomIn)
+  ON_COMMAND(ID_OUTLINE_ZOOM_OUT, &CDlgPageOutline::OnZoomOut)
+  ON_COMMAND(ID_OUTLINE_TB_ZOOM_OUT, &CDlgPageOutline::OnZoomOut)
+  ON_COMMAND_RANGE(ID_OUTLINE_TB_EXTRA_BAR, ID_OUTLINE_TB_EXTRA_BAR, &CDlgPageOutline::OnToggleAdditionalToolbar)
+  ON_COMMAND_RANGE(ID_OUTLINE_TOGGLE_EXTRA_BAR, ID_OUTLINE_TOGGLE_EXTRA_BAR,
+                   &CDlgPageOutline::OnToggleAdditionalToolbar)
+  ON_COMMAND_RANGE(ID_OUTLINE_VIEW_ALL, ID_OUTLINE_VIEW_PROJECTS, &CDlgPageOutline::OnViewType)
+  ON_COMMAND_RANGE(ID_OUTLINE_VIEW_START_DATE, ID_OUTLINE_VIEW_COMPLETED, &CDlgPageOutline::OnViewType)
+  ON_COMMAND_RANGE(ID_OUTLINE_VIEW_NEXT_ALERT, ID_OUTLINE_VIEW_NEXT_ALERT, &CDlgPageOutline::OnViewType)
+  ON_COMMAND_RANGE(ID_OUTLINE_HIDE_ALL, ID_OUTLINE_HIDE_ALL, &CDlgPageOutline::OnHideCompleted)
+  ON_COMMAND_RANGE(ID_OUTLINE_HIDE_10_MIN, ID_OUTLINE_HIDE_30_DAYS, &CDlgPageOutline::OnHideCompleted)
+  ON_COMMAND(ID_OUTLINE_HIDE_CUSTOM, &CDlgPageOutline::OnHideCustomPeriod)
+  ON_COMMAND_RANGE(ID_OUTLINE_SHOW_DUE_DATES, ID_OUTLINE_SHOW_DUE_DATES, &CDlgPageOutline::OnShowSwitch)
+  ON_COMMAND_RANGE(ID_OUTLINE_SHOW_NOTES, ID_OUTLINE_SHOW_RECURRENCE, &CDlgPageOutline::OnShowSwitch)
+  ON_COMMAND_RANGE(ID_OUTLINE_SHOW_REMINDERS, ID_OUTLINE_SHOW_REMINDERS, &CDlgPageOutline::OnShowSwitch)
+  ON_COMMAND_RANGE(ID_OUTLINE_SHOW_STARS, ID_OUTLINE_SHOW_STARS, &CDlgPageOutline::OnShowSwitch)
+  ON_COMMAND(ID_OUTLINE_RELOAD, &CDlgPageOutline::OnReloadFromFile)
+  ON_COMMAND(ID_OUTLINE_REFRESH_TREE, &CDlgPageOutline::OnRefreshTree)
+  ON_COMMAND(ID_OUTLINE_PASTE_TO_NOTES, &CDlgPageOutline::OnPasteToNotes)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_PASTE_TO_NOTES, &CDlgPageOutline::OnUpdatePasteToNotes)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_OUTDENT, &CDlgPageOutline::OnUpdateMoveOut)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_OUTLINE_INDENT, ID_OUTLINE_MOVE_UP, &CDlgPageOutline::OnUpdateMoveBack)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_MOVE_DOWN, &CDlgPageOutline::OnUpdateMoveDown)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_NEW_TASK, &CDlgPageOutline::OnUpdateNewTask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TB_NEW_TASK, &CDlgPageOutline::OnUpdateNewTask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_NEW_SUBTASK, &CDlgPageOutline::OnUpdateNewSubtask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TB_NEW_SUBTASK, &CDlgPageOutline::OnUpdateNewSubtask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_NEW_SUBTASK_POPUP, &CDlgPageOutline::OnUpdateNewSubtask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_DELETE_TASK, &CDlgPageOutline::OnUpdateTaskInAllView)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_OUTLINE_COPY_TASK, ID_OUTLINE_CUT_TASK, &CDlgPageOutline::OnUpdateTaskInAllView)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_OUTLINE_PASTE_SIBLING, ID_OUTLINE_PASTE_CHILD, &CDlgPageOutline::OnUpdatePaste)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_ZOOM_IN, &CDlgPageOutline::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TB_ZOOM_IN, &CDlgPageOutline::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_ZOOM_OUT, &CDlgPageOutline::OnUpdateZoomOut)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TB_ZOOM_OUT, &CDlgPageOutline::OnUpdateZoomOut)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_OUTLINE_COMPLETE_TREE, ID_OUTLINE_UNCOMPLETE_TREE, &CDlgPageOutline::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_OUTLINE_EXPAND_SUBTASKS, ID_OUTLINE_COLLAPSE_SUBTASKS,
+                             &CDlgPageOutline::OnUpdateSubtasks)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_OUTLINE_EXPAND_ALL, ID_OUTLINE_COLLAPSE_ALL, &CDlgPageOutline::OnUpdateWholeTree)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TB_EXPAND_ALL, &CDlgPageOutline::OnUpdateWholeTree)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TB_COLLAPSE_ALL, &CDlgPageOutline::OnUpdateWholeTree)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TASK_DETAILS, &CDlgPageOutline::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_ITEM_DETAILS, &CDlgPageOutline::OnUpdateTaskNotEditing)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TB_EDIT_CAPTION, &CDlgPageOutline::OnUpdateTaskNotEditing)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_TOGGLE_TASK, &CDlgPageOutline::OnUpdateToggleTask)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_PURGE, &CDlgPageOutline::OnUpdateNotEditing)
+  ON_MESSAGE(WM_SELECT_ITEM, &CDlgPageOutline::OnSelectItem)
+  ON_MESSAGE(WM_UPDATE_TOOLBARS, &CDlgPageOutline::OnUpdateToolbarsMessage)
+  ON_MESSAGE(WM_RESET_HSCROLL, &CDlgPageOutline::OnResetHScroll)
+  ON_MESSAGE(WM_ZOOM_CHANGED, &CDlgPageOutline::OnZoomChanged)
+  ON_MESSAGE(WM_DATA_RELOADED, &CDlgPageOutline::OnDataReloaded)
+  ON_MESSAGE(WM_CLEAR_LIST, &CDlgPageOutline::OnClearList)
+  ON_MESSAGE(WM_ITEM_DELETED, &CDlgPageOutline::OnItemDeleted)
+  ON_MESSAGE(WM_TASK_ADDED, &CDlgPageOutline::OnTaskAdded)
+  ON_MESSAGE(WM_SHOW_ICONS_CHANGED, &CDlgPageOutline::OnShowIconsChanged)
+  ON_MESSAGE(WM_APPLY_APPEARANCE, &CDlgPageOutline::OnApplyAppearance)
+  ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CDlgPageOutline::OnGetAdjacentItem)
+END_MESSAGE_MAP()
+
+// --- construction ------------------------------------------------------------
+
+CDlgPageOutline::CDlgPageOutline(CWnd* pParent, CAppContext& context)
+    : CDlgPage(IDD, pParent, context), CTodoItemPainter(&m_tree, context), m_tree(context) {
+  m_nToolbarHeight = IsVGAScreen() ? 52 : 26;
+  if (CDatabaseConfig* config = context.GetDatabaseConfig()) m_bHideCompleted = config->GetHideCompleted();
+  m_bSaveExpansion = TRUE;
+  m_nCurrentView = OUTLINE_VIEW_ALL;
+  for (size_t i = 0; i < m_goalCaptions.size(); ++i)
+    m_goalCaptions[i] = LoadText(IDS_GOALS_WEEKLY + static_cast<UINT>(i));
+  for (size_t i = 0; i < m_projectCaptions.size(); ++i)
+    m_projectCaptions[i] = LoadText(IDS_PROJECTS_NOT_STARTED + static_cast<UINT>(i));
+  for (size_t i = 0; i < m_dateCaptions.size(); ++i)
+    m_dateCaptions[i] = LoadText(IDS_DATES_OVERDUE + static_cast<UINT>(i));
+  m_strNoGoalCaption = LoadText(IDS_GOALS_NONE);
+  m_strDefaultCaption = LoadText(IDS_OUTLINE_DEFAULT_CAPTION);
+
+  // Three empty tips stand for the menu bar's three buttons.
+  const UINT mainTips[] = {IDS_TIP_ITEM_DETAILS, IDS_TIP_EDIT_CAPTION, IDS_TIP_NEW_TASK, IDS_TIP_NEW_SUBTASK,
+                           IDS_TIP_EXTRA_BAR};
+  for (size_t i = 0; i < std::size(mainTips); ++i) m_mainTips[i + 3] = LoadText(mainTips[i]);
+  const UINT extraTips[] = {IDS_TIP_OUTDENT, IDS_TIP_INDENT,   IDS_TIP_MOVE_UP,      IDS_TIP_MOVE_DOWN,
+                            IDS_TIP_ZOOM_IN, IDS_TIP_ZOOM_OUT, IDS_TIP_COLLAPSE_ALL, IDS_TIP_EXPAND_ALL};
+  for (size_t i = 0; i < std::size(extraTips); ++i) m_extraTips[i] = LoadText(extraTips[i]);
+
+  m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+}
+
+CDlgPageOutline::~CDlgPageOutline() {
+  if (m_hWnd != nullptr) DestroyWindow();
+  if (m_hMoreMenu != nullptr) DestroyMenu(m_hMoreMenu);
+  if (m_hMenu144 != nullptr) DestroyMenu(m_hMenu144);
+}
+
+BOOL CDlgPageOutline::Create(CWnd* parent) { return CDlgPage::Create(IDD, parent); }
+
+void CDlgPageOutline::DoDataExchange(CDataExchange* pDX) {
+  CDlgPage::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_OUTLINE_TREE, m_tree);
+  DDX_Control(pDX, IDC_OUTLINE_DUEDATE, m_dueDate);
+  DDX_Control(pDX, IDC_OUTLINE_ZOOM_LABEL, m_stZoomLabel);
+  DDX_Control(pDX, IDC_OUTLINE_ZOOM_CAPTION, m_stZoomCaption);
+  DDX_Control(pDX, IDC_OUTLINE_ZOOM_HINT, m_stZoomHint);
+}
+
+BOOL CDlgPageOutline::OnInitDialog() {
+  CDlgPage::OnInitDialog();
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  m_bRecurrenceInBox = config == nullptr || !config->GetShowRecurSign();
+  m_bFolderBold = m_context.GetSettings().m_bFolderBold;
+  m_strDefaultCaption = LoadText(IDS_OUTLINE_DEFAULT_CAPTION);
+  m_context.LoadImages();
+  SendMessage(WM_APPLY_APPEARANCE);
+  if (IsVGAScreen()) m_tree.SetIndent(32);
+  ApplyTapZones();
+  CreateCommandBar();
+  AdjustMenuBar();
+  CreateAdditionalToolbar();
+  ShowZoomBar(FALSE);
+  RefreshData(FALSE);
+  m_tree.SetDragEnabled(m_nCurrentView == OUTLINE_VIEW_ALL && m_context.GetSettings().m_nEnableDragAndDrop != 0);
+  m_bInitialised = TRUE;
+  return TRUE;
+}
+
+void CDlgPageOutline::OnDestroy() {
+  CloseFindDialog();
+  if (m_pAdditionalBar) {
+    ShowAdditionalToolbar(FALSE);
+    if (m_pAdditionalBar->GetSafeHwnd() != nullptr) m_pAdditionalBar->DestroyWindow();
+    m_pAdditionalBar.reset();
+  }
+  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
+  m_tree.DeleteFonts();
+  CDlgPage::OnDestroy();
+}
+
+// --- command bars ------------------------------------------------------------
+
+// The bars sit in the strip along the bottom of the page's top-level window
+// (the main window), where the device shows its menu bar; their commands
+// and menus go to the page.
+CWnd* CDlgPageOutline::BarHost() {
+  CWnd* top = GetTopLevelParent();
+  return top != nullptr ? top : this;
+}
+
+void CDlgPageOutline::CreateCommandBar() {
+  if (HWND old = ::GetDlgItem(m_hWnd, AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
+  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
+  if (!m_commandBar.CreateEx(BarHost(), WS_CHILD)) {
+    GetLog()->Error(u"CDlgPageOutline: the command bar could not be made.");
+    return;
+  }
+  m_commandBar.ModifyStyle(0, CCS_BOTTOM);
+  m_commandBar.SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd));
+  m_bClassicMenus = !m_context.GetSettings().m_bWM2005Menus;
+  m_commandBar.InsertMenuBar(m_bClassicMenus ? IDR_OUTLINE_MENUBAR : IDR_OUTLINE_MENUBAR_WM2005);
+  if (m_bClassicMenus) {
+    const BOOL vga = IsVGAScreen();
+    m_commandBar.SetSizes(vga ? CSize(46, 44) : CSize(23, 21), vga ? CSize(32, 30) : CSize(16, 15));
+    if (!m_commandBar.LoadToolBar(vga ? IDR_OUTLINE_TOOLBAR_VGA : IDR_OUTLINE_TOOLBAR))
+      GetLog()->Error(u"CDlgPageOutline: toolbar %u is missing.", vga ? IDR_OUTLINE_TOOLBAR_VGA : IDR_OUTLINE_TOOLBAR);
+    LPTSTR tips[8];
+    for (size_t i = 0; i < m_mainTips.size(); ++i) tips[i] = const_cast<LPTSTR>(m_mainTips[i].GetString());
+    m_commandBar.AddToolTips(8, tips);
+    m_commandBar.SetBarStyle(m_commandBar.GetBarStyle() | CBRS_TOOLTIPS);
+  }
+  m_commandBar.SendMessage(TB_AUTOSIZE);
+}
+
+void CDlgPageOutline::CreateAdditionalToolbar() {
+  auto bar = std::make_unique<CCeCommandBar>();
+  if (!bar->CreateEx(BarHost(), WS_CHILD)) return;
+  bar->ModifyStyle(0, CCS_NOPARENTALIGN | CCS_NORESIZE);
+  bar->SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd));
+  const BOOL vga = IsVGAScreen();
+  bar->SetSizes(vga ? CSize(46, 44) : CSize(23, 21), vga ? CSize(32, 30) : CSize(16, 15));
+  if (!bar->LoadToolBar(vga ? IDR_OUTLINE_EXTRA_BAR_VGA : IDR_OUTLINE_EXTRA_BAR))
+    GetLog()->Error(u"CDlgPageOutline: toolbar %u is missing.", vga ? IDR_OUTLINE_EXTRA_BAR_VGA : IDR_OUTLINE_EXTRA_BAR);
+  LPTSTR tips[8];
+  for (size_t i = 0; i < m_extraTips.size(); ++i) tips[i] = const_cast<LPTSTR>(m_extraTips[i].GetString());
+  bar->AddToolTips(8, tips);
+  bar->SetBarStyle(bar->GetBarStyle() | CBRS_TOOLTIPS);
+  m_pAdditionalBar = std::move(bar);
+  PlaceAdditionalToolbar();
+  m_bAdditionalWanted = FALSE;
+  ShowAdditionalToolbar(FALSE);
+  // A 320 x 320 screen keeps the bar's own height.
+  if (m_nScreenWidth == 320 && m_nScreenHeight == 320) {
+    CRect rc;
+    m_pAdditionalBar->GetWindowRect(&rc);
+    m_nToolbarHeight = rc.Height();
+  }
+}
+
+// Just above the menu bar strip at the bottom of the screen, one toolbar
+// height higher still while the Find dialog is open.
+void CDlgPageOutline::PlaceAdditionalToolbar() {
+  if (!m_pAdditionalBar || m_pAdditionalBar->GetSafeHwnd() == nullptr) return;
+  int y = m_nScreenHeight - 2 * m_nToolbarHeight;
+  if (m_pFindDialog != nullptr) y -= m_nToolbarHeight;
+  CPoint at(-1, y);
+  if (CWnd* host = m_pAdditionalBar->GetParent()) host->ScreenToClient(&at);
+  m_pAdditionalBar->MoveWindow(at.x, at.y, m_nScreenWidth + 2, m_nToolbarHeight);
+  m_pAdditionalBar->Invalidate();
+}
+
+void CDlgPageOutline::ShowCommandBar(BOOL show) {
+  if (m_commandBar.GetSafeHwnd() == nullptr) return;
+  if (show) {
+    // Over the frame's own bar, which stays below it.
+    ::SetWindowPos(m_commandBar.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  m_commandBar.Show(show);
+}
+
+int CDlgPageOutline::GetToolbarHeight() const {
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  const BOOL sipUp = SipGetInfo(&sip) && (sip.fdwFlags & SIPF_ON) != 0;
+  return IsAdditionalToolbarVisible() && !sipUp ? m_nToolbarHeight : 0;
+}
+
+BOOL CDlgPageOutline::IsAdditionalToolbarVisible() const {
+  return m_pAdditionalBar && m_pAdditionalBar->GetSafeHwnd() != nullptr && m_pAdditionalBar->IsWindowVisible();
+}
+
+void CDlgPageOutline::ShowAdditionalToolbar(BOOL show) {
+  if (!m_pAdditionalBar || m_pAdditionalBar->GetSafeHwnd() == nullptr) return;
+  if (show) {
+    PlaceAdditionalToolbar();
+    ::SetWindowPos(m_pAdditionalBar->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  m_pAdditionalBar->Show(show);
+  UpdateToolbars();
+  if (m_commandBar.GetSafeHwnd() != nullptr && m_bClassicMenus)
+    m_commandBar.SendMessage(TB_CHECKBUTTON, ID_OUTLINE_TB_EXTRA_BAR, MAKELPARAM(show ? TRUE : FALSE, 0));
+  if (IAppContextUi* ui = m_context.GetUi()) ui->PostToMainFrame(WM_RECALC_LAYOUT, 0, 0);
+}
+
+void CDlgPageOutline::OnToggleAdditionalToolbar(UINT nID) {
+  if (nID == ID_OUTLINE_TB_EXTRA_BAR) EndLabelEdit();
+  const BOOL show = !IsAdditionalToolbarVisible();
+  m_bAdditionalWanted = show;
+  ShowAdditionalToolbar(show);
+}
+
+void CDlgPageOutline::UpdateBarButtons(CCeCommandBar& bar) {
+  if (bar.GetSafeHwnd() == nullptr) return;
+  const int count = static_cast<int>(bar.SendMessage(TB_BUTTONCOUNT));
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON button{};
+    if (!bar.SendMessage(TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button))) continue;
+    if (button.fsStyle & (TBSTYLE_SEP | TBSTYLE_DROPDOWN)) continue;  // separators, windows and menu buttons
+    if (button.idCommand == 0) continue;
+    CToolbarButtonCmdUI state(bar.m_hWnd);
+    state.m_nID = static_cast<UINT>(button.idCommand);
+    state.m_nIndex = static_cast<UINT>(i);
+    state.m_nIndexMax = static_cast<UINT>(count);
+    state.DoUpdate(this, TRUE);
+  }
+}
+
+void CDlgPageOutline::UpdateToolbars() {
+  UpdateBarButtons(m_commandBar);
+  if (m_pAdditionalBar) UpdateBarButtons(*m_pAdditionalBar);
+}
+
+BOOL CDlgPageOutline::PreTranslateMessage(MSG* pMsg) {
+  if (m_hWnd != nullptr) {
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bIdleRefreshDue) {
+      UpdateToolbars();
+      g_bIdleRefreshDue = FALSE;
+    } else {
+      CWinApp* app = AfxGetApp();
+      const BOOL idleDue = app == nullptr || app->IsIdleMessage(pMsg);
+      if (idleDue && pMsg->message != kNoIdleMessage) g_bIdleRefreshDue = TRUE;
+    }
+  }
+  return CDlgPage::PreTranslateMessage(pMsg);
+}
+
+// --- layout and the zoom bar -------------------------------------------------
+
+void CDlgPageOutline::OnSize(UINT nType, int cx, int cy) {
+  CDlgPage::OnSize(nType, cx, cy);
+  RecalcLayout();
+}
+
+void CDlgPageOutline::RecalcLayout() {
+  if (m_tree.GetSafeHwnd() == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  const int w = client.Width();
+  const int h = client.Height();
+  const int z = m_nZoomBarHeight;
+  if (m_context.GetSettings().m_bUseMargins) {
+    m_tree.MoveWindow(5, z + 5, w - 10, h - z - 10);
+  } else if (z > 0) {
+    m_tree.MoveWindow(0, z, w + 1, h - z + 1);
+  } else {
+    m_tree.MoveWindow(0, -1, w + 1, h + 1);
+  }
+  PlaceAdditionalToolbar();
+  if (m_stZoomLabel.GetSafeHwnd() != nullptr) {
+    CRect label, hint, caption;
+    m_stZoomLabel.GetWindowRect(&label);
+    m_stZoomHint.GetWindowRect(&hint);
+    m_stZoomCaption.GetWindowRect(&caption);
+    const int labelX = 5 + (IsVGAScreen() ? 32 : 16) + 11;  // just right of the zoom icon
+    m_stZoomLabel.MoveWindow(labelX, 5, label.Width(), label.Height());
+    const int hintX = w - hint.Width() - 5;
+    m_stZoomHint.MoveWindow(hintX, 5, hint.Width(), hint.Height());
+    const int captionX = labelX + label.Width() + 5;
+    const int captionWidth = std::max(0, hintX - 5 - captionX);
+    m_stZoomCaption.MoveWindow(captionX, 5, captionWidth, caption.Height());
+    if (captionWidth != caption.Width()) SetZoomCaption(m_context.GetZoomItem());
+  }
+  if (HTREEITEM selected = SelectedRow()) m_tree.EnsureVisible(selected);
+}
+
+void CDlgPageOutline::ShowZoomBar(BOOL show) {
+  const int command = show ? SW_SHOW : SW_HIDE;
+  for (CWnd* control : {static_cast<CWnd*>(&m_stZoomLabel), static_cast<CWnd*>(&m_stZoomCaption),
+                        static_cast<CWnd*>(&m_stZoomHint)}) {
+    if (control->GetSafeHwnd() != nullptr) control->ShowWindow(command);
+  }
+  m_nZoomBarHeight = 0;
+  if (show && m_stZoomLabel.GetSafeHwnd() != nullptr) {
+    CRect label;
+    m_stZoomLabel.GetClientRect(&label);
+    m_nZoomBarHeight = label.Height() + 5;
+  }
+  RecalcLayout();
+}
+
+void CDlgPageOutline::SetZoomCaption(CTodoItem* task) {
+  if (m_stZoomCaption.GetSafeHwnd() == nullptr) return;
+  const CString caption = task != nullptr ? task->GetCaption() : CString();
+  if (caption.IsEmpty()) {
+    m_stZoomCaption.SetWindowText(u"\"\"");
+    return;
+  }
+  CString text = u"\"" + caption + u"\".";
+  CRect rc;
+  m_stZoomCaption.GetClientRect(&rc);
+  CClientDC dc(&m_stZoomCaption);
+  HGDIOBJ oldFont = nullptr;
+  if (auto font = reinterpret_cast<HFONT>(m_stZoomCaption.SendMessage(WM_GETFONT))) oldFont = dc.SelectObject(font);
+  if (dc.GetTextExtent(text).cx > rc.Width()) {
+    // The longest beginning whose whole shown text, the opening quote and
+    // the ending included, stays narrower than the label.
+    const CString ending = u"...\".";
+    auto shortened = [&](int keep) { return u"\"" + caption.Left(keep) + ending; };
+    auto fits = [&](int keep) { return dc.GetTextExtent(shortened(keep)).cx < rc.Width(); };
+    int low = 0;  // fits, or nothing does
+    int high = caption.GetLength();  // does not fit
+    while (high - low > 1) {
+      const int middle = (low + high) / 2;
+      (fits(middle) ? low : high) = middle;
+    }
+    text = shortened(low);
+  }
+  if (oldFont != nullptr) dc.SelectObject(oldFont);
+  m_stZoomCaption.SetWindowText(text);
+}
+
+void CDlgPageOutline::OnPaint() {
+  CPaintDC dc(this);
+  if (m_stZoomLabel.GetSafeHwnd() == nullptr) return;
+  if (HICON zoom = m_context.GetIcon(APPICON_ZOOM)) {
+    const int size = IsVGAScreen() ? 32 : 16;
+    DrawIconEx(dc.m_hDC, 5, 5, zoom, size, size, 0, nullptr, DI_NORMAL);
+  }
+}
+
+void CDlgPageOutline::OnZoomBarTapped() { OnZoomOut(); }
+
+void CDlgPageOutline::OnZoomIn() {
+  CloseInPlaceDueDate();
+  if (CTodoItem* task = GetSelectedItem()) {
+    m_context.SetZoomItem(task);
+    SetZoomCaption(task);
+    ShowZoomBar(TRUE);
+    if (IAppContextUi* ui = m_context.GetUi())
+      ui->SendToDescendants(WM_ZOOM_CHANGED, 1, reinterpret_cast<LPARAM>(m_hWnd));
+    RebindOutline();
+    PostMessage(WM_RESET_HSCROLL);
+  }
+  UpdateToolbars();
+}
+
+void CDlgPageOutline::OnZoomOut() { ZoomOut(); }
+
+void CDlgPageOutline::ZoomOut() {
+  CloseInPlaceDueDate();
+  CTodoItem* former = m_context.GetZoomItem();
+  m_context.SetZoomItem(nullptr);
+  SetZoomCaption(nullptr);
+  ShowZoomBar(FALSE);
+  if (IAppContextUi* ui = m_context.GetUi())
+    ui->SendToDescendants(WM_ZOOM_CHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+  RebindOutline();
+  if (HTREEITEM row = FindEntryByTask(former)) m_tree.SelectItem(row);
+  PostMessage(WM_RESET_HSCROLL);
+  UpdateToolbars();
+}
+
+LRESULT CDlgPageOutline::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
+  if (reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
+  if (wParam != 0) SetZoomCaption(m_context.GetZoomItem());
+  ShowZoomBar(wParam != 0);
+  RebindOutline();
+  return 0;
+}
+
+// --- showing and hiding ------------------------------------------------------
+
+void CDlgPageOutline::OnSetFocus(CWnd* pOldWnd) {
+  CDlgPage::OnSetFocus(pOldWnd);
+  m_context.SetRememberedTodoItemID(-1);
+  if (IsCurrentViewFlagSet()) RebindOutline();
+  ShowCommandBar(TRUE);
+  if (m_bAdditionalWanted) ShowAdditionalToolbar(TRUE);
+  UpdateToolbars();
+  m_tree.SetFocus();
+  PostMessage(WM_RESET_HSCROLL);
+  PostMessage(WM_UPDATE_TOOLBARS);
+}
+
+void CDlgPageOutline::OnCancelMode() {
+  CloseInPlaceDueDate();
+  CDlgPage::OnCancelMode();
+  EndLabelEdit();
+  ShowCommandBar(FALSE);
+  UpdateToolbars();
+  CloseFindDialog();
+  ShowAdditionalToolbar(FALSE);  // still wanted when the page comes back
+}
+
+LRESULT CDlgPageOutline::OnUpdateToolbarsMessage(WPARAM, LPARAM) {
+  CWnd* host = BarHost();
+  if (IsWindowVisible() && host != nullptr && ::GetForegroundWindow() == host->m_hWnd) ShowCommandBar(TRUE);
+  UpdateToolbars();
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnResetHScroll(WPARAM, LPARAM) {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  return 0;
+}
+
+LRESULT CDlgPageOutline::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDlgPage::WindowProc(message, wParam, lParam);
+  if (message == WM_SETTINGCHANGE) {
+    m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    PlaceAdditionalToolbar();
+  }
+  return result;
+}
+
+// --- the tree's notifications and the selection memory -----------------------
+
+BOOL CDlgPageOutline::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header != nullptr && OnTreeNotify(header, pResult)) return TRUE;
+  if (header != nullptr && header->hwndFrom == m_tree.GetSafeHwnd()) {
+    switch (header->code) {
+      case TVN_SELCHANGED: {
+        HTREEITEM row = reinterpret_cast<NMTREEVIEW*>(header)->itemNew.hItem;
+        CTodoItem* task = GetEntryTask(row);
+        m_context.SetRememberedOutlineTreeItem(row);
+        m_context.SetRememberedOutlineItemID(task != nullptr ? task->GetID() : -1);
+        CDatabaseConfig* config = m_context.GetDatabaseConfig();
+        if (!m_bSelectionSavingSuppressed && config != nullptr)
+          config->SetOutlineSelectedItemID(GetSelectionKey(task, row));
+        UpdateToolbars();
+        *pResult = 0;
+        return TRUE;
+      }
+      case NM_DBLCLK:
+        *pResult = 0;
+        return TRUE;
+      case NM_SETFOCUS:
+        PostMessage(WM_UPDATE_TOOLBARS);
+        *pResult = 0;
+        return TRUE;
+      case TVN_BEGINLABELEDIT:
+        // Captions are renamed by the editing commands; until a rename can be
+        // kept the tree does not offer an edit box.
+        *pResult = TRUE;
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CDlgPage::OnNotify(wParam, lParam, pResult);
+}
+
+LONG CDlgPageOutline::GetSelectionKey(CTodoItem* task, HTREEITEM row) const {
+  if (task != nullptr) return task->GetID();
+  if (row == nullptr) return 0;
+  if (m_nCurrentView == OUTLINE_VIEW_GOALS) {
+    for (size_t i = 0; i < m_goalRows.size(); ++i)
+      if (m_goalRows[i] == row) return kKeyWeeklyGoals - static_cast<LONG>(i);
+  } else if (m_nCurrentView == OUTLINE_VIEW_PROJECTS) {
+    for (size_t i = 0; i < m_projectRows.size(); ++i)
+      if (m_projectRows[i] == row) return -4 - static_cast<LONG>(i);
+  }
+  return 0;
+}
+
+HTREEITEM CDlgPageOutline::GetGroupHeader(LONG key) const {
+  if (m_nCurrentView == OUTLINE_VIEW_GOALS && key <= -1 && key >= -3) return m_goalRows[static_cast<size_t>(-1 - key)];
+  if (m_nCurrentView == OUTLINE_VIEW_PROJECTS && key <= -4 && key >= kKeyCompletedProjects)
+    return m_projectRows[static_cast<size_t>(-4 - key)];
+  return nullptr;
+}
+
+HTREEITEM CDlgPageOutline::GetDateHeader(int dateClass) const {
+  return dateClass >= 0 && dateClass < kDateSlots ? m_dateRows[static_cast<size_t>(dateClass)] : nullptr;
+}
+
+void CDlgPageOutline::RefreshData(BOOL force) {
+  CLog* log = GetLog();
+  log->Enter(u"CDlgPageOutline::RefreshData(bForce: %i)", force ? 1 : 0);
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  LONG view = config != nullptr ? config->GetOutlineActiveView() : 0;
+  // A stored view the page does not know is the all-tasks view, so that a
+  // forced refresh always rebuilds.
+  if (view >= OUTLINE_VIEW_COUNT) view = OUTLINE_VIEW_ALL;
+  if (force || view > 0) {
+    m_nCurrentView = m_bInitialised || force ? -1 : static_cast<int>(view);
+    log->Write(u"Setting outline type %i", static_cast<int>(view));
+    SetOutlineViewType(static_cast<int>(view));
+  }
+  const LONG key = config != nullptr ? config->GetOutlineSelectedItemID() : 0;
+  PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(key), 0);
+  log->Leave(u"CDlgPageOutline::RefreshData()");
+}
+
+LRESULT CDlgPageOutline::OnSelectItem(WPARAM wParam, LPARAM lParam) {
+  EndLabelEdit();
+  const auto key = static_cast<LONG>(wParam);
+  if (key > 0) {
+    if (lParam & 1) SetOutlineViewType(OUTLINE_VIEW_ALL);
+    SelectItemById(key);
+  } else if (HTREEITEM header = GetGroupHeader(key)) {
+    if (IsWindowVisible()) m_tree.SetFocus();
+    m_tree.EnsureVisible(header);
+    m_tree.SelectItem(header);
+  }
+  UpdateToolbars();
+  return 0;
+}
+
+// --- data messages -----------------------------------------------------------
+
+LRESULT CDlgPageOutline::OnDataReloaded(WPARAM, LPARAM) {
+  GetLog()->Enter(u"CDlgPageOutline::OnDataReloaded()");
+  RefreshData(TRUE);
+  GetLog()->Leave(u"CDlgPageOutline::OnDataReloaded()");
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnClearList(WPARAM, LPARAM) {
+  if (m_tree.GetSafeHwnd() == nullptr) return 0;
+  m_tree.SetRedraw(FALSE);
+  m_bSelectionSavingSuppressed = TRUE;
+  GetLog()->Write(u"CDlgPageOutline::OnClearList()");
+  try {
+    m_tree.DeleteAllItems();
+  } catch (const std::exception& e) {
+    GetLog()->Error(u"CDlgPageOutline::OnClearList(): %S", e.what());
+  }
+  m_goalRows.fill(nullptr);
+  m_projectRows.fill(nullptr);
+  m_dateRows.fill(nullptr);
+  m_bSelectionSavingSuppressed = FALSE;
+  m_tree.SetRedraw(TRUE);
+  m_tree.Invalidate();
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnTaskAdded(WPARAM wParam, LPARAM) {
+  auto* task = reinterpret_cast<CTodoItem*>(wParam);
+  if (task == nullptr || m_tree.GetSafeHwnd() == nullptr) return 0;
+  if (CTodoItem* parent = task->GetParent()) {
+    if (HTREEITEM parentRow = FindEntryById(parent->GetID())) {
+      InsertTreeItem(parentRow, TVI_LAST, task);
+      SortChildItems(parentRow);
+    }
+  } else {
+    InsertTreeItem(nullptr, TVI_LAST, task);
+    SortChildItems(nullptr);
+  }
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnItemDeleted(WPARAM wParam, LPARAM lParam) {
+  auto* task = reinterpret_cast<CTodoItem*>(wParam);
+  if (task == nullptr || reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
+  // The task may be gone already: rows are matched by their item data alone.
+  HTREEITEM found = nullptr;
+  WalkTree([&](HTREEITEM entry, int) {
+    if (found == nullptr && m_tree.GetItemData(entry) == reinterpret_cast<DWORD_PTR>(task)) found = entry;
+    return found != nullptr;
+  });
+  if (found != nullptr) RemoveTaskRow(found);
+  return 0;
+}
+
+void CDlgPageOutline::RemoveTaskRow(HTREEITEM row) {
+  if (row == nullptr) return;
+  CTodoItem* selected = GetSelectedItem();
+  CTodoItem* source = m_context.GetClipboardItem();
+  CTodoTree* tree = m_context.GetTodoTree();
+  if (selected != nullptr && source != nullptr && tree != nullptr && tree->IsInSubtree(selected, source))
+    m_context.SetClipboardItem(nullptr, FALSE);
+  m_context.ResetOutlineSelection();
+  m_tree.DeleteItem(row);
+  HTREEITEM next = m_tree.GetSelectedItem();
+  CTodoItem* task = GetEntryTask(next);
+  m_context.SetRememberedOutlineTreeItem(next);
+  m_context.SetRememberedOutlineItemID(task != nullptr ? task->GetID() : -1);
+  UpdateToolbars();
+}
+
+// --- appearance --------------------------------------------------------------
+
+BOOL CDlgPageOutline::SyncAppearanceSwitches() {
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  const BOOL recurrenceInBox = config == nullptr || !config->GetShowRecurSign();
+  const BOOL folderBold = m_context.GetSettings().m_bFolderBold ? TRUE : FALSE;
+  if (recurrenceInBox == m_bRecurrenceInBox && folderBold == m_bFolderBold) return FALSE;
+  m_bRecurrenceInBox = recurrenceInBox;
+  m_bFolderBold = folderBold;
+  return TRUE;
+}
+
+LRESULT CDlgPageOutline::OnApplyAppearance(WPARAM, LPARAM) {
+  if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
+  ApplyAppearance();
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnShowIconsChanged(WPARAM, LPARAM) {
+  if (m_context.GetDatabaseConfig() != nullptr) {
+    ApplyTapZones();
+    if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
+  }
+  m_tree.Invalidate();
+  m_tree.UpdateWindow();
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnGetAdjacentItem(WPARAM wParam, LPARAM lParam) {
+  return MoveToAdjacentItem(static_cast<int>(wParam), reinterpret_cast<ADJACENT_ITEM_DATA*>(lParam));
+}
+
+// --- CDlgPage's hooks --------------------------------------------------------
+
+// The in-place due date commits when it loses the focus; closing it first
+// hands it that step.
+void CDlgPageOutline::CloseInPlaceDueDate() {
+  if (m_dueDate.GetSafeHwnd() != nullptr && m_dueDate.IsWindowVisible()) m_dueDate.ShowWindow(SW_HIDE);
+}
+
+BOOL CDlgPageOutline::IsEditingCaption() const { return m_tree.GetSafeHwnd() && m_tree.GetEditControl() != nullptr; }
+
+void CDlgPageOutline::EndEditing() {
+  CloseInPlaceDueDate();
+  EndLabelEdit();
+}
+
+void CDlgPageOutline::InvalidateLists() {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.Invalidate();
+}
+
+LONG CDlgPageOutline::GetRememberedSelection() const { return m_context.GetRememberedOutlineItemID(); }
+
+void CDlgPageOutline::PrepareFind() { MarkNextFindFirst(); }
+
+BOOL CDlgPageOutline::FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) {
+  return FindNext(text, matchCase, wholeWord, findNext);
+}
+
+// Enough room for one whole row, also when the tree is empty.
+BOOL CDlgPageOutline::CanFind() { return m_tree.GetSafeHwnd() != nullptr && m_tree.GetVisibleCount() > 0; }
+
+std::unique_ptr<INoteOwner> CDlgPageOutline::GetSelectedNoteOwner() {
+  CTodoItem* task = GetSelectedItem();
+  if (task == nullptr || m_context.GetProvider() == nullptr) return nullptr;
+  return std::make_unique<CTaskNoteOwner>(task, m_context.GetProvider(), FALSE);
+}
+
+void CDlgPageOutline::OnPasteToNotes() { PasteToNotes(); }
+
+void CDlgPageOutline::OnUpdatePasteToNotes(CCmdUI* pCmdUI) { UpdatePasteToNotes(pCmdUI); }
+
+void CDlgPageOutline::OnReloadFromFile() {
+  EndEditing();
+  if (IAppContextUi* ui = m_context.GetUi()) ui->PostToMainFrame(WM_COMMAND, ID_OUTLINE_REFRESH_DOCUMENT, 0);
+}
+
+void CDlgPageOutline::OnRefreshTree() {
+  EndEditing();
+  RebindOutline();
+}
+
+void CDlgPageOutline::OnShowSwitch(UINT nID) {
+  switch (nID) {
+    case ID_OUTLINE_SHOW_DUE_DATES:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowDueDates, &CDatabaseConfig::SetShowDueDates);
+      break;
+    case ID_OUTLINE_SHOW_NOTES:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowNoteSign, &CDatabaseConfig::SetShowNoteSign);
+      break;
+    case ID_OUTLINE_SHOW_RECURRENCE:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowRecurSign, &CDatabaseConfig::SetShowRecurSign);
+      break;
+    case ID_OUTLINE_SHOW_REMINDERS:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowReminderSign, &CDatabaseConfig::SetShowReminderSign);
+      break;
+    case ID_OUTLINE_SHOW_STARS:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowStarSign, &CDatabaseConfig::SetShowStarSign);
+      break;
+    default:
+      break;
+  }
+}

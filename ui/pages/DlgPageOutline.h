@@ -1,0 +1,265 @@
+// CDlgPageOutline: the first page of the main view, the whole task tree of
+// the open file in a CMyTreeCtrl whose rows a CTodoItemPainter paints.
+//
+// Views. The tree shows one of ten views (OutlineView): the plain hierarchy,
+// goals under their period, projects under their status, completed tasks
+// under their projects, and six date views that list tasks under date
+// headers. RebindOutline fills the tree for the current view; rows are tasks
+// (item data the CTodoItem, text on request) or group headers (no item
+// data). Completed tasks can be hidden (all, or those completed longer ago
+// than an interval). The view, the filter and the selection are remembered
+// in the file's settings.
+//
+// Frame. The page has its own command bar (a menu bar in the classic or the
+// two-menu form, and with the classic one a toolbar) and an additional
+// toolbar with the moves, zoom and expand buttons; both sit in the strip
+// along the bottom of its top-level window and send their commands to the
+// page. The page shows them when it gets the focus and hides them when the
+// main view hides it (WM_CANCELMODE). A zoom bar across the top names the
+// task whose subtree the outline shows (the zoom, shared with the to-do list).
+//
+// Messages from the rest of the program: WM_DATA_RELOADED and WM_CLEAR_LIST
+// around a reload, WM_SELECT_ITEM, WM_TASK_ADDED, WM_ITEM_DELETED,
+// WM_ZOOM_CHANGED, WM_SHOW_ICONS_CHANGED and WM_APPLY_APPEARANCE
+// (app/AppMessages.h).
+//
+// The commands the three pages share come from CDlgPage. UI thread only.
+#pragma once
+
+#include "platform/shell/CeCommandBar.h"
+#include "ui/pages/DlgPage.h"
+#include "ui/pages/MyDateTimeCtrl.h"
+#include "ui/pages/MyStatic.h"
+#include "ui/pages/MyTreeCtrl.h"
+#include "ui/pages/TodoItemPainter.h"
+
+#include <array>
+#include <memory>
+
+class CTodoItem;
+
+// The outline's views, stored per file as OUTLINE_ACTIVEVIEW.
+enum OutlineView : int {
+  OUTLINE_VIEW_ALL = 0,
+  OUTLINE_VIEW_GOALS = 1,
+  OUTLINE_VIEW_PROJECTS = 2,
+  OUTLINE_VIEW_START_DATE = 3,
+  OUTLINE_VIEW_DUE_DATE = 4,
+  OUTLINE_VIEW_COMPLETED_BY_PROJECTS = 5,
+  OUTLINE_VIEW_CREATED = 6,
+  OUTLINE_VIEW_MODIFIED = 7,
+  OUTLINE_VIEW_COMPLETED = 8,
+  OUTLINE_VIEW_NEXT_ALERT = 9,
+  OUTLINE_VIEW_COUNT = 10
+};
+
+class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
+ public:
+  enum { IDD = 131 };
+  static constexpr int kDateSlots = 32;
+  // Selection keys of group headers (the goals and projects views).
+  static constexpr LONG kKeyWeeklyGoals = -1;
+  static constexpr LONG kKeyCompletedProjects = -7;
+
+  // A comparator of two rows' tasks: below 0 when the first goes first.
+  using Comparator = int (*)(const CTodoItem* a, const CTodoItem* b, LPARAM data);
+
+  explicit CDlgPageOutline(CWnd* pParent, CAppContext& context = GetAppContext());
+  ~CDlgPageOutline() override;
+
+  // Creates the page's window, hidden, as a child of `parent`.
+  BOOL Create(CWnd* parent);
+
+  // --- views and filling ---
+  void RebindOutline();
+  // The previous view type.
+  int SetOutlineViewType(int type);
+  int GetOutlineViewType() const { return m_nCurrentView; }
+  // One task's row under `parent` (the root when null) after `after` (a row,
+  // TVI_FIRST or TVI_LAST); null when the hide-completed filter hides it.
+  HTREEITEM InsertTreeItem(HTREEITEM parent, HTREEITEM after, CTodoItem* task);
+  // The task's children under its row, each with its subtree, every level sorted.
+  void AddChildItems(HTREEITEM row, CTodoItem* task);
+  // Sorts the children of `row` (the root when null) with `compare`, or with
+  // the current view's order when null.
+  void SortChildItems(HTREEITEM row, Comparator compare = nullptr);
+  // The header rows of the future (3, 4, 9) or past (6, 7, 8) date classes.
+  void FillDateClassificationView(BOOL future);
+  // The date a task is listed by in a date view (0: not listed).
+  DATE GetViewDate(const CTodoItem& task, int view) const;
+  // The view's order of two tasks (the comparators of the ten views).
+  static int CompareInView(const CTodoItem* a, const CTodoItem* b, int view, DATE now);
+
+  // --- frame ---
+  int GetToolbarHeight() const override;
+  HMENU GetMoreMenu() override;
+  CWnd* GetMainControl() override { return &m_tree; }
+  CTodoItem* GetSelectedTask() const override { return GetSelectedItem(); }
+  BOOL SelectTaskById(LONG id) override { return SelectItemById(id); }
+  void RefreshData(BOOL force);
+  void ShowZoomBar(BOOL show);
+  void SetZoomCaption(CTodoItem* task);
+  void RecalcLayout();
+  void ShowAdditionalToolbar(BOOL show);
+  BOOL IsAdditionalToolbarVisible() const;
+  // The selection key of a row showing `task` (either may be null).
+  LONG GetSelectionKey(CTodoItem* task, HTREEITEM row) const;
+  // Removes the row of a task that went (the delete of another page, a cut).
+  void RemoveTaskRow(HTREEITEM row);
+
+  // --- the painter's owner ---
+  void OnContextMenuManual(int x, int y) override;
+  void UpdateToolbars() override;
+
+  // --- for the main view and tests ---
+  CMyTreeCtrl& GetTree() { return m_tree; }
+  CCeCommandBar& GetCommandBar() { return m_commandBar; }
+  CCeCommandBar* GetAdditionalToolbar() { return m_pAdditionalBar.get(); }
+  int GetZoomBarHeight() const { return m_nZoomBarHeight; }
+  BOOL IsInitialised() const { return m_bInitialised; }
+  HTREEITEM GetDateHeader(int dateClass) const;
+  HTREEITEM GetGroupHeader(LONG key) const;
+  BOOL GetHideCompleted() const { return m_bHideCompleted; }
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+ protected:
+  // Both bases keep the same context.
+  using CDlgPage::m_context;
+
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // CDlgPage's hooks.
+  void EndEditing() override;
+  void InvalidateLists() override;
+  LONG GetRememberedSelection() const override;
+  void PrepareFind() override;
+  BOOL FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) override;
+  BOOL CanFind() override;
+  std::unique_ptr<INoteOwner> GetSelectedNoteOwner() override;
+
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnPaint();
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg void OnCancelMode();
+  afx_msg void OnDestroy();
+  afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  afx_msg void OnZoomBarTapped();
+  afx_msg void OnZoomIn();
+  afx_msg void OnZoomOut();
+  afx_msg void OnToggleAdditionalToolbar(UINT nID);
+  afx_msg void OnViewType(UINT nID);
+  afx_msg void OnHideCompleted(UINT nID);
+  afx_msg void OnHideCustomPeriod();
+  afx_msg void OnShowSwitch(UINT nID);
+  afx_msg void OnReloadFromFile();
+  afx_msg void OnRefreshTree();
+  afx_msg void OnPasteToNotes();
+  afx_msg void OnUpdatePasteToNotes(CCmdUI* pCmdUI);
+  // Availability of the outline's commands.
+  afx_msg void OnUpdateMoveOut(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateMoveBack(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateMoveDown(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateNewTask(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateNewSubtask(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateTaskInAllView(CCmdUI* pCmdUI);
+  afx_msg void OnUpdatePaste(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateTask(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateZoomOut(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateSubtasks(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateWholeTree(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateTaskNotEditing(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateToggleTask(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateNotEditing(CCmdUI* pCmdUI);
+  afx_msg LRESULT OnSelectItem(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnUpdateToolbarsMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnResetHScroll(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnZoomChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDataReloaded(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnClearList(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnItemDeleted(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTaskAdded(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnShowIconsChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnApplyAppearance(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnGetAdjacentItem(WPARAM wParam, LPARAM lParam);
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // --- filling ---
+  void FillAllTasks();
+  void FillGoals();
+  void FillProjects();
+  void FillCompletedByProjects();
+  void FillDateView();
+  void VisitCompletedByProjects(CTodoItem* task, HTREEITEM projectRow);
+  // Calls visit for the zoom root and its descendants, or for every task,
+  // parents before their children.
+  template <class Visit>
+  void VisitTasks(Visit&& visit) const;
+  HTREEITEM InsertHeader(LPCTSTR caption);
+  BOOL IsHiddenByFilter(const CTodoItem& task) const;
+  // Rebuilds and selects the remembered task or its nearest shown ancestor.
+  void RebindKeepingSelection();
+  // Whether the view flag of the current view is raised.
+  BOOL IsCurrentViewFlagSet() const;
+
+  // --- frame ---
+  void CreateCommandBar();
+  void AdjustMenuBar();
+  void CreateAdditionalToolbar();
+  void PlaceAdditionalToolbar();
+  void ShowCommandBar(BOOL show);
+  void UpdateBarButtons(CCeCommandBar& bar);
+  void ApplyTapZoneSwitches();
+  // Re-reads the recurrence-sign and folder-bold switches; TRUE when they changed.
+  BOOL SyncAppearanceSwitches();
+  void CloseInPlaceDueDate();
+  void ZoomOut();
+  BOOL IsEditingCaption() const;
+  HTREEITEM SelectedRow() const { return m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr; }
+  CWnd* BarHost();
+
+  // Controls.
+  CMyTreeCtrl m_tree;
+  CMyDateTimeCtrl m_dueDate;
+  CMyStatic m_stZoomLabel;
+  CMyStatic m_stZoomCaption;
+  CMyStatic m_stZoomHint;
+
+  // Frame.
+  BOOL m_bInitialised = FALSE;
+  CCeCommandBar m_commandBar;
+  std::unique_ptr<CCeCommandBar> m_pAdditionalBar;
+  BOOL m_bAdditionalWanted = FALSE;
+  int m_nToolbarHeight = 26;
+  int m_nScreenWidth = 0;
+  int m_nScreenHeight = 0;
+  std::array<CString, 8> m_mainTips;
+  std::array<CString, 8> m_extraTips;
+  int m_nZoomBarHeight = 0;
+  BOOL m_bSelectionSavingSuppressed = FALSE;
+  BOOL m_bClassicMenus = TRUE;
+  HMENU m_hMenu144 = nullptr;
+  HMENU m_hMoreMenu = nullptr;
+  HMENU m_hOtherMenu = nullptr;
+
+  // Views.
+  int m_nCurrentView = OUTLINE_VIEW_ALL;
+  BOOL m_bHideCompleted = FALSE;
+  BOOL m_bSaveExpansion = TRUE;
+  std::array<HTREEITEM, 3> m_goalRows{};
+  std::array<HTREEITEM, 4> m_projectRows{};
+  std::array<HTREEITEM, kDateSlots> m_dateRows{};
+  std::array<CString, 3> m_goalCaptions;
+  std::array<CString, 4> m_projectCaptions;
+  std::array<CString, 11> m_dateCaptions;  // 65226 .. 65236
+  CString m_strNoGoalCaption;
+  CString m_strDefaultCaption;
+  BOOL m_bRecurrenceInBox = TRUE;
+  BOOL m_bFolderBold = TRUE;
+  DATE m_dFillNow = 0;  // "now" of the fill in progress
+};

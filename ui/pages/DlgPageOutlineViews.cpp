@@ -1,0 +1,513 @@
+// The outline page's views: filling the tree for each view type, the
+// hide-completed filter, the orders of the views, and switching views.
+#include "ui/pages/DlgPageOutline.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "model/DateUtils.h"
+#include "model/ReminderItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/gui/DialogCodes.h"
+#include "platform/gui/Message.h"
+#include "resources/include/outline_page.rh"
+#include "storage/DatabaseConfig.h"
+#include "storage/MainLog.h"
+#include "ui/pages/OutlineDateClass.h"
+#include "ui/pages/TaskDialogs.h"
+
+#include <vector>
+
+namespace {
+
+constexpr double kMinute = 60.0 / 86400.0;
+constexpr double kHour = 60.0 * kMinute;
+
+// A date's value when it is set, else 0 (unset dates sort and filter as 0).
+DATE DateValue(const COleDateTime& date) { return CTodoItem::IsDateSet(date) ? static_cast<DATE>(date) : 0.0; }
+
+// The later of a task's alert times (0 without a reminder).
+DATE AlertTime(const CTodoItem& task) {
+  const CReminderItem* reminder = task.GetReminder();
+  if (reminder == nullptr) return 0.0;
+  const DATE at = reminder->GetReminderDateTime();
+  const DATE next = reminder->GetNextAlertDateTime();
+  return next > at ? next : at;
+}
+
+int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+int CompareCaptions(const CTodoItem* a, const CTodoItem* b) { return a->GetCaption().CompareNoCase(b->GetCaption()); }
+
+// The goals view's header of a GoalFor value (1 weekly .. 3 yearly).
+int GoalSlot(LONG goalFor) { return goalFor >= 1 && goalFor <= 3 ? static_cast<int>(goalFor) - 1 : -1; }
+
+// The projects view's header of a ProjectStatus (anything else: not started).
+int ProjectSlot(LONG status) { return status >= 1 && status <= 3 ? static_cast<int>(status) : 0; }
+
+// The tree's sort callback: the comparator and its view travel in the record.
+struct SortRequest {
+  CDlgPageOutline::Comparator compare;
+  LPARAM data;
+};
+
+int CompareRows(LPARAM a, LPARAM b, LPARAM request) {
+  const auto* sort = reinterpret_cast<const SortRequest*>(request);
+  return sort->compare(reinterpret_cast<const CTodoItem*>(a), reinterpret_cast<const CTodoItem*>(b), sort->data);
+}
+
+// The current view's order; `data` carries the view and "now".
+struct ViewOrder {
+  int view;
+  DATE now;
+};
+
+int CompareByView(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
+  const auto* order = reinterpret_cast<const ViewOrder*>(data);
+  return CDlgPageOutline::CompareInView(a, b, order->view, order->now);
+}
+
+// Keeps the expansion-saving switch at 0, redrawing off and the wait cursor
+// for a rebuild, and puts all three back however the rebuild ends.
+class CRebuildScope {
+ public:
+  CRebuildScope(CAppContext& context, CWnd& tree, BOOL& saveExpansion)
+      : m_context(context), m_tree(tree), m_saveExpansion(saveExpansion), m_previous(saveExpansion) {
+    m_context.BeginWaitCursor();
+    m_saveExpansion = FALSE;
+    m_tree.SetRedraw(FALSE);
+  }
+  ~CRebuildScope() {
+    m_saveExpansion = m_previous;
+    m_tree.SetRedraw(TRUE);
+    m_tree.Invalidate();
+    m_tree.UpdateWindow();
+    m_context.EndWaitCursor();
+  }
+  CRebuildScope(const CRebuildScope&) = delete;
+  CRebuildScope& operator=(const CRebuildScope&) = delete;
+
+ private:
+  CAppContext& m_context;
+  CWnd& m_tree;
+  BOOL& m_saveExpansion;
+  BOOL m_previous;
+};
+
+}  // namespace
+
+// --- orders ------------------------------------------------------------------
+
+int CDlgPageOutline::CompareInView(const CTodoItem* a, const CTodoItem* b, int view, DATE) {
+  if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? 1 : -1);
+  int result = 0;
+  switch (view) {
+    case OUTLINE_VIEW_START_DATE:
+      result = CompareNumbers(DateValue(a->GetStartDateTime()), DateValue(b->GetStartDateTime()));
+      break;
+    case OUTLINE_VIEW_DUE_DATE:
+      result = CompareNumbers(DateValue(a->GetDueDateTime(TRUE)), DateValue(b->GetDueDateTime(TRUE)));
+      break;
+    case OUTLINE_VIEW_COMPLETED_BY_PROJECTS:
+      if (a->GetIsProject() && b->GetIsProject()) result = CompareCaptions(a, b);
+      if (result == 0)
+        result = -CompareNumbers(DateValue(a->GetCompletionDateTime()), DateValue(b->GetCompletionDateTime()));
+      break;
+    case OUTLINE_VIEW_CREATED:
+      result = -CompareNumbers(DateValue(a->GetCreatedDate()), DateValue(b->GetCreatedDate()));
+      break;
+    case OUTLINE_VIEW_MODIFIED:
+      result = -CompareNumbers(DateValue(a->GetLastModified()), DateValue(b->GetLastModified()));
+      break;
+    case OUTLINE_VIEW_COMPLETED:
+      result = -CompareNumbers(DateValue(a->GetCompletionDateTime()), DateValue(b->GetCompletionDateTime()));
+      break;
+    case OUTLINE_VIEW_NEXT_ALERT:
+      result = CompareNumbers(AlertTime(*a), AlertTime(*b));
+      break;
+    default:  // the hierarchy, goals and projects: the file's order
+      result = CompareNumbers(a->GetItemIndex(), b->GetItemIndex());
+      if (result == 0) result = CompareCaptions(a, b);
+      if (result == 0) result = CompareNumbers(DateValue(a->GetCreatedDate()), DateValue(b->GetCreatedDate()));
+      return result;
+  }
+  return result != 0 ? result : CompareCaptions(a, b);
+}
+
+void CDlgPageOutline::SortChildItems(HTREEITEM row, Comparator compare) {
+  if (!m_tree.GetSafeHwnd()) return;
+  ViewOrder order{m_nCurrentView, m_dFillNow != 0 ? m_dFillNow : static_cast<DATE>(COleDateTime::GetCurrentTime())};
+  SortRequest request{compare != nullptr ? compare : &CompareByView,
+                      compare != nullptr ? 0 : reinterpret_cast<LPARAM>(&order)};
+  TVSORTCB sort{row != nullptr ? row : TVI_ROOT, &CompareRows, reinterpret_cast<LPARAM>(&request)};
+  m_tree.SortChildrenCB(&sort);
+}
+
+// --- rows --------------------------------------------------------------------
+
+BOOL CDlgPageOutline::IsHiddenByFilter(const CTodoItem& task) const {
+  if (!m_bHideCompleted || !task.GetIsComplete()) return FALSE;
+  if (m_nCurrentView == OUTLINE_VIEW_COMPLETED_BY_PROJECTS || m_nCurrentView == OUTLINE_VIEW_COMPLETED) return FALSE;
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  const double interval = config != nullptr ? config->GetHideCompletedInterval() : 0.0;
+  if (interval <= 0) return TRUE;
+  const DATE now = m_dFillNow != 0 ? m_dFillNow : static_cast<DATE>(COleDateTime::GetCurrentTime());
+  return DateValue(task.GetCompletionDateTime()) < now - interval;
+}
+
+HTREEITEM CDlgPageOutline::InsertTreeItem(HTREEITEM parent, HTREEITEM after, CTodoItem* task) {
+  if (task == nullptr || !m_tree.GetSafeHwnd() || IsHiddenByFilter(*task)) return nullptr;
+  const BOOL folder = task->GetHideInToDoThisTask();
+  const LONG recType = task->GetRecType();
+  const BOOL recurringBox = recType >= 0 && recType <= 7 && m_bRecurrenceInBox;
+  const int image = GetCheckStateImage(folder, task->GetIsComplete(), task->GetIsExpanded(), recurringBox);
+  UINT state = INDEXTOSTATEIMAGEMASK(image);
+  if (folder && m_bFolderBold) state |= TVIS_BOLD;
+  if (task->GetIsExpanded()) state |= TVIS_EXPANDED;
+  return m_tree.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_STATE, LPSTR_TEXTCALLBACK, 0, 0, state,
+                           TVIS_STATEIMAGEMASK | TVIS_BOLD | TVIS_EXPANDED, reinterpret_cast<LPARAM>(task),
+                           parent != nullptr ? parent : TVI_ROOT, after != nullptr ? after : TVI_LAST);
+}
+
+void CDlgPageOutline::AddChildItems(HTREEITEM row, CTodoItem* task) {
+  if (task == nullptr) return;
+  for (int i = 0; i < task->GetChildCount(); ++i) {
+    CTodoItem* child = task->GetChild(i);
+    // A hidden task hides its subtree too.
+    if (HTREEITEM childRow = InsertTreeItem(row, TVI_LAST, child)) AddChildItems(childRow, child);
+  }
+  SortChildItems(row);
+}
+
+HTREEITEM CDlgPageOutline::InsertHeader(LPCTSTR caption) {
+  HTREEITEM row = m_tree.InsertItem(TVIF_TEXT | TVIF_STATE | TVIF_PARAM, caption, 0, 0, TVIS_BOLD | TVIS_EXPANDED,
+                                    TVIS_BOLD | TVIS_EXPANDED | TVIS_STATEIMAGEMASK, 0, TVI_ROOT, TVI_LAST);
+  if (row != nullptr) ClearStateImage(row);
+  return row;
+}
+
+template <class Visit>
+void CDlgPageOutline::VisitTasks(Visit&& visit) const {
+  std::vector<CTodoItem*> pending;  // depth first, parents before children
+  if (CTodoItem* zoom = m_context.GetZoomItem()) {
+    pending.push_back(zoom);
+  } else if (CTodoTree* tree = m_context.GetTodoTree()) {
+    for (int i = tree->GetCount() - 1; i >= 0; --i) pending.push_back(tree->GetAt(i));
+  }
+  while (!pending.empty()) {
+    CTodoItem* task = pending.back();
+    pending.pop_back();
+    if (task == nullptr) continue;
+    visit(task);
+    for (int i = task->GetChildCount() - 1; i >= 0; --i) pending.push_back(task->GetChild(i));
+  }
+}
+
+// --- the views ---------------------------------------------------------------
+
+void CDlgPageOutline::FillAllTasks() {
+  if (CTodoItem* zoom = m_context.GetZoomItem()) {
+    AddChildItems(nullptr, zoom);  // the zoomed task's children are the top level
+    return;
+  }
+  if (CTodoTree* tree = m_context.GetTodoTree()) {
+    for (int i = 0; i < tree->GetCount(); ++i) {
+      CTodoItem* task = tree->GetAt(i);
+      if (HTREEITEM row = InsertTreeItem(nullptr, TVI_LAST, task)) AddChildItems(row, task);
+    }
+  }
+  SortChildItems(nullptr);
+}
+
+void CDlgPageOutline::FillGoals() {
+  for (size_t i = 0; i < m_goalRows.size(); ++i) m_goalRows[i] = InsertHeader(m_goalCaptions[i]);
+  VisitTasks([this](CTodoItem* task) {
+    const int slot = GoalSlot(task->GetGoalFor());
+    if (slot < 0 || m_goalRows[static_cast<size_t>(slot)] == nullptr) return;
+    if (HTREEITEM row = InsertTreeItem(m_goalRows[static_cast<size_t>(slot)], TVI_LAST, task)) AddChildItems(row, task);
+  });
+}
+
+void CDlgPageOutline::FillProjects() {
+  for (size_t i = 0; i < m_projectRows.size(); ++i) m_projectRows[i] = InsertHeader(m_projectCaptions[i]);
+  VisitTasks([this](CTodoItem* task) {
+    if (!task->GetIsProject()) return;
+    HTREEITEM header = m_projectRows[static_cast<size_t>(ProjectSlot(task->GetProjectStatus()))];
+    if (HTREEITEM row = InsertTreeItem(header, TVI_LAST, task)) AddChildItems(row, task);
+  });
+}
+
+// A project gets a root row and collects the completed tasks below it, down
+// to the next project; the filter of the other views does not apply here.
+// After a task's children the project row they went to is sorted.
+void CDlgPageOutline::VisitCompletedByProjects(CTodoItem* task, HTREEITEM projectRow) {
+  struct Step {
+    CTodoItem* task;
+    HTREEITEM project;
+    bool childrenDone;
+  };
+  std::vector<Step> steps{{task, projectRow, false}};
+  while (!steps.empty()) {
+    const Step step = steps.back();
+    steps.pop_back();
+    if (step.childrenDone) {
+      if (step.project != nullptr) SortChildItems(step.project);
+      continue;
+    }
+    CTodoItem* current = step.task;
+    HTREEITEM project = step.project;
+    if (current->GetIsProject()) {
+      if (current->GetIsComplete() && m_bHideCompleted) continue;  // with its whole subtree
+      project = InsertTreeItem(nullptr, TVI_LAST, current);
+      steps.push_back({current, project, true});
+    } else if (current->GetIsComplete() && project != nullptr) {
+      InsertTreeItem(project, TVI_LAST, current);
+    }
+    for (int i = current->GetChildCount() - 1; i >= 0; --i) steps.push_back({current->GetChild(i), project, false});
+  }
+}
+
+void CDlgPageOutline::FillCompletedByProjects() {
+  if (CTodoItem* zoom = m_context.GetZoomItem()) {
+    VisitCompletedByProjects(zoom, nullptr);
+  } else if (CTodoTree* tree = m_context.GetTodoTree()) {
+    for (int i = 0; i < tree->GetCount(); ++i) VisitCompletedByProjects(tree->GetAt(i), nullptr);
+  }
+  SortChildItems(nullptr);
+}
+
+DATE CDlgPageOutline::GetViewDate(const CTodoItem& task, int view) const {
+  switch (view) {
+    case OUTLINE_VIEW_START_DATE:
+      return DateValue(task.GetStartDateTime());
+    case OUTLINE_VIEW_DUE_DATE:
+      return DateValue(task.GetDueDateTime(TRUE));
+    case OUTLINE_VIEW_CREATED:
+      return DateValue(task.GetCreatedDate());
+    case OUTLINE_VIEW_MODIFIED:
+      return DateValue(task.GetLastModified());
+    case OUTLINE_VIEW_COMPLETED:
+      return DateValue(task.GetCompletionDateTime());
+    case OUTLINE_VIEW_NEXT_ALERT: {
+      const CReminderItem* reminder = task.GetReminder();
+      if (reminder == nullptr || reminder->GetReminderState() != REMINDER_STATE_ACTIVE) return 0.0;
+      const DATE now = m_dFillNow != 0 ? m_dFillNow : static_cast<DATE>(COleDateTime::GetCurrentTime());
+      const DATE alert = AlertTime(task);
+      return alert > now ? alert : now;
+    }
+    default:
+      return 0.0;
+  }
+}
+
+void CDlgPageOutline::FillDateClassificationView(BOOL future) {
+  CLog* log = GetLog();
+  log->Enter(u"CDlgPageOutline::FillDateClassificationView(fut: %i)", future ? 1 : 0);
+  m_dateRows.fill(nullptr);
+  const int count = future ? outline::kFutureClassCount : outline::kPastClassCount;
+  for (int dateClass = 0; dateClass < count; ++dateClass) {
+    CString caption;
+    const int weekday = future ? outline::FutureClassWeekday(dateClass) : outline::PastClassWeekday(dateClass);
+    if (weekday != 0) {
+      caption = GetDayName(weekday, FALSE);
+    } else if (future) {
+      // Overdue, Today, Tomorrow, then Next Week, This Month, Next Month, Future.
+      static constexpr int kFutureText[] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1, 4, 6, 7, 9};
+      caption = m_dateCaptions[static_cast<size_t>(kFutureText[dateClass])];
+    } else {
+      // Today, Yesterday, then Last Week, This Month, Last Month, Older.
+      static constexpr int kPastText[] = {1, 3, -1, -1, -1, -1, -1, -1, -1, 5, 6, 8, 10};
+      caption = m_dateCaptions[static_cast<size_t>(kPastText[dateClass])];
+    }
+    log->Write(u"%i, %s", dateClass, caption.GetString());
+    m_dateRows[static_cast<size_t>(dateClass)] = InsertHeader(caption);
+  }
+  log->Leave(u"CDlgPageOutline::FillDateClassificationView()");
+}
+
+void CDlgPageOutline::FillDateView() {
+  const int view = m_nCurrentView;
+  const BOOL future =
+      view == OUTLINE_VIEW_START_DATE || view == OUTLINE_VIEW_DUE_DATE || view == OUTLINE_VIEW_NEXT_ALERT;
+  FillDateClassificationView(future);
+  const DATE today = static_cast<DATE>(static_cast<long long>(m_dFillNow));
+  VisitTasks([&](CTodoItem* task) {
+    const DATE date = GetViewDate(*task, view);
+    if (date <= 0) return;
+    const int dateClass = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
+    if (dateClass < 0 || dateClass >= kDateSlots || m_dateRows[static_cast<size_t>(dateClass)] == nullptr) return;
+    InsertTreeItem(m_dateRows[static_cast<size_t>(dateClass)], TVI_LAST, task);
+  });
+  const int count = future ? outline::kFutureClassCount : outline::kPastClassCount;
+  for (int dateClass = 0; dateClass < count; ++dateClass) {
+    HTREEITEM header = m_dateRows[static_cast<size_t>(dateClass)];
+    if (header == nullptr) continue;
+    SortChildItems(header);
+    ClearStateImage(header);
+    m_tree.Expand(header, outline::IsClassExpanded(dateClass, future) ? TVE_EXPAND : TVE_COLLAPSE);
+  }
+}
+
+// --- rebuilding --------------------------------------------------------------
+
+void CDlgPageOutline::RebindOutline() {
+  if (!m_tree.GetSafeHwnd()) return;
+  CloseInPlaceDueDate();
+  LONG key = 0;
+  {
+    CRebuildScope scope(m_context, m_tree, m_bSaveExpansion);
+    m_dFillNow = COleDateTime::GetCurrentTime();
+    HTREEITEM selected = SelectedRow();
+    key = GetSelectionKey(GetEntryTask(selected), selected);
+    m_tree.DeleteAllItems();
+    m_goalRows.fill(nullptr);
+    m_projectRows.fill(nullptr);
+    m_dateRows.fill(nullptr);
+    try {
+      switch (m_nCurrentView) {
+        case OUTLINE_VIEW_GOALS:
+          FillGoals();
+          break;
+        case OUTLINE_VIEW_PROJECTS:
+          FillProjects();
+          break;
+        case OUTLINE_VIEW_COMPLETED_BY_PROJECTS:
+          FillCompletedByProjects();
+          break;
+        case OUTLINE_VIEW_START_DATE:
+        case OUTLINE_VIEW_DUE_DATE:
+        case OUTLINE_VIEW_CREATED:
+        case OUTLINE_VIEW_MODIFIED:
+        case OUTLINE_VIEW_COMPLETED:
+        case OUTLINE_VIEW_NEXT_ALERT:
+          FillDateView();
+          break;
+        default:
+          FillAllTasks();
+          break;
+      }
+    } catch (const std::exception& e) {
+      GetLog()->Error(u"CDlgPageOutline::RebindOutline(): %S", e.what());
+    }
+    m_dFillNow = 0;
+    // Every view flag but the reminder view's is satisfied now.
+    for (OutlineViewFlag flag : {OUTLINE_FLAG_FIRST_VIEW, OUTLINE_FLAG_SECOND_VIEW, OUTLINE_FLAG_RECENTLY_MODIFIED,
+                                 OUTLINE_FLAG_RECENTLY_COMPLETED, OUTLINE_FLAG_PROJECT_VIEWS, OUTLINE_FLAG_DATE_VIEWS}) {
+      m_context.SetOutlineViewFlag(flag, FALSE);
+    }
+    m_context.SetRestoreRememberedSelection(FALSE);
+    // Date headers that got no task go.
+    for (HTREEITEM& header : m_dateRows) {
+      if (header != nullptr && m_tree.GetChildItem(header) == nullptr) {
+        m_tree.DeleteItem(header);
+        header = nullptr;
+      }
+    }
+  }
+  PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(key), 0);
+  PostMessage(WM_UPDATE_TOOLBARS);
+  PostMessage(WM_RESET_HSCROLL);
+}
+
+int CDlgPageOutline::SetOutlineViewType(int type) {
+  CLog* log = GetLog();
+  log->Enter(u"CDlgPageOutline::SetOutlineViewType(eNewType: %i)", type);
+  const int previous = m_nCurrentView;
+  BOOL force = FALSE;
+  if (type < 0 || type >= OUTLINE_VIEW_COUNT) {
+    type = OUTLINE_VIEW_ALL;
+    force = TRUE;
+  }
+  log->Write(u"m_currentView: %i, eNewType: %i, bForce: %i", m_nCurrentView, type, force);
+  if (type != m_nCurrentView || force) {
+    m_nCurrentView = type;
+    m_tree.SetDragEnabled(type == OUTLINE_VIEW_ALL && m_context.GetSettings().m_nEnableDragAndDrop != 0);
+    RebindOutline();
+    if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) config->SetOutlineActiveView(type);
+  }
+  PostMessage(WM_UPDATE_TOOLBARS);
+  log->Leave(u"CDlgPageOutline::SetOutlineViewType(eNewType: %i)", type);
+  return previous;
+}
+
+BOOL CDlgPageOutline::IsCurrentViewFlagSet() const {
+  switch (m_nCurrentView) {
+    case OUTLINE_VIEW_GOALS:
+      return m_context.IsOutlineViewFlagSet(OUTLINE_FLAG_FIRST_VIEW);
+    case OUTLINE_VIEW_PROJECTS:
+      return m_context.IsOutlineViewFlagSet(OUTLINE_FLAG_SECOND_VIEW);
+    case OUTLINE_VIEW_MODIFIED:
+      return m_context.IsOutlineViewFlagSet(OUTLINE_FLAG_RECENTLY_MODIFIED);
+    case OUTLINE_VIEW_COMPLETED:
+      return m_context.IsOutlineViewFlagSet(OUTLINE_FLAG_RECENTLY_COMPLETED);
+    case OUTLINE_VIEW_COMPLETED_BY_PROJECTS:
+      return m_context.IsOutlineViewFlagSet(OUTLINE_FLAG_PROJECT_VIEWS);
+    case OUTLINE_VIEW_START_DATE:
+    case OUTLINE_VIEW_DUE_DATE:
+      return m_context.IsOutlineViewFlagSet(OUTLINE_FLAG_DATE_VIEWS);
+    case OUTLINE_VIEW_NEXT_ALERT:
+      return m_context.IsOutlineViewFlagSet(OUTLINE_FLAG_REMINDER_VIEW);
+    default:
+      return m_context.GetRestoreRememberedSelection();
+  }
+}
+
+// --- hide completed ----------------------------------------------------------
+
+void CDlgPageOutline::RebindKeepingSelection() {
+  CTodoItem* remembered = GetSelectedItem();
+  m_context.ResetOutlineSelection();
+  RebindOutline();
+  for (CTodoItem* task = remembered; task != nullptr; task = task->GetParent()) {
+    if (HTREEITEM row = FindEntryByTask(task)) {
+      m_tree.SelectItem(row);
+      m_tree.EnsureVisible(row);
+      break;
+    }
+  }
+}
+
+void CDlgPageOutline::OnHideCompleted(UINT nID) {
+  EndEditing();
+  struct Choice {
+    UINT id;
+    double interval;
+  };
+  static const Choice kChoices[] = {
+      {ID_OUTLINE_HIDE_ALL, 0.0},          {ID_OUTLINE_HIDE_10_MIN, 10 * kMinute},
+      {ID_OUTLINE_HIDE_30_MIN, 30 * kMinute}, {ID_OUTLINE_HIDE_1_HOUR, kHour},
+      {ID_OUTLINE_HIDE_8_HOURS, 8 * kHour},   {ID_OUTLINE_HIDE_1_DAY, 1.0},
+      {ID_OUTLINE_HIDE_5_DAYS, 5.0},          {ID_OUTLINE_HIDE_7_DAYS, 7.0},
+      {ID_OUTLINE_HIDE_30_DAYS, 30.0},
+  };
+  for (const Choice& choice : kChoices) {
+    if (choice.id != nID) continue;
+    m_bHideCompleted = nID == ID_OUTLINE_HIDE_ALL ? !m_bHideCompleted : TRUE;
+    if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) {
+      config->SetHideCompleted(m_bHideCompleted);
+      config->SetHideCompletedInterval(choice.interval);
+    }
+    RebindKeepingSelection();
+    return;
+  }
+}
+
+void CDlgPageOutline::OnHideCustomPeriod() {
+  EndEditing();
+  if (GetTaskDialogs().ShowHideCompletedPeriod() != IDOK) return;
+  m_bHideCompleted = TRUE;
+  if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) config->SetHideCompleted(TRUE);
+  RebindKeepingSelection();
+}
+
+void CDlgPageOutline::OnViewType(UINT nID) {
+  EndEditing();
+  static constexpr UINT kViewCommands[OUTLINE_VIEW_COUNT] = {
+      ID_OUTLINE_VIEW_ALL,     ID_OUTLINE_VIEW_GOALS,    ID_OUTLINE_VIEW_PROJECTS, ID_OUTLINE_VIEW_START_DATE,
+      ID_OUTLINE_VIEW_DUE_DATE, ID_OUTLINE_VIEW_COMPLETED_BY_PROJECTS, ID_OUTLINE_VIEW_CREATED,
+      ID_OUTLINE_VIEW_MODIFIED, ID_OUTLINE_VIEW_COMPLETED, ID_OUTLINE_VIEW_NEXT_ALERT};
+  for (int view = 0; view < OUTLINE_VIEW_COUNT; ++view) {
+    if (kViewCommands[view] == nID) SetOutlineViewType(view);
+  }
+}
