@@ -2,9 +2,10 @@
 
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/WinApp.h"
-#include "ui/dialogs/DlgNote.h"
 #include "storage/Log.h"
 #include "storage/MainLog.h"
+#include "ui/dialogs/DlgCustomDateTime.h"
+#include "ui/dialogs/DlgNote.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ INT_PTR ITaskDialogs::ShowNote(CNoteItem* note, LPCTSTR heading, BOOL* modified)
 }
 
 INT_PTR ITaskDialogs::ShowHideCompletedPeriod() {
-  GetLog()->Write(u"Custom hide-completed period: no dialog installed.");
-  return IDCANCEL;
+  CDlgCustomDateTime dialog(AfxGetMainWnd());
+  return dialog.DoModal();
 }
 
 ITaskDialogs& GetTaskDialogs() { return g_dialogs ? *g_dialogs : Missing(); }

@@ -4,8 +4,8 @@
 // dialogs subsystem installs the real object at start (SetTaskDialogs).
 //
 // Until then the stand-in opens nothing, writes a log line and answers as a
-// dialog closed without changes would; the note editor, which exists, it
-// opens. UI thread only.
+// dialog closed without changes would; the note editor and the custom
+// period, which exist, it opens. UI thread only.
 #pragma once
 
 #include "platform/base/Types.h"
