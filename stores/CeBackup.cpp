@@ -1,11 +1,6 @@
 // CCeDataProvider: copying the open file into a new one, reopening it,
 // backing it up and restoring it, and the report on the engine.
-//
-// Restore never destroys a copy of the user's data: the data file is moved
-// aside under a name no earlier run left behind, the restore stops when it
-// cannot be moved, and the aside copy is removed only once the restored (or
-// the returned) file is in place. Backup and Restore refuse to work while
-// another connection still has changes in the volume's write-ahead log.
+// Backup and restore are DataFileRestore's (stores/DataFileRestore.h).
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
 #include "platform/system/FileSystem.h"
@@ -17,6 +12,7 @@
 #include "stores/CeDataProvider.h"
 #include "stores/CeStrings.h"
 #include "stores/CeSyncStructure.h"
+#include "stores/DataFileRestore.h"
 
 #include <sqlite3.h>
 
@@ -25,20 +21,6 @@
 #include <vector>
 
 namespace {
-
-HRESULT HResultFromSystemError(DWORD code) {
-  return code > 0 ? static_cast<HRESULT>(0x80070000u | (code & 0xFFFF)) : S_OK;
-}
-
-bool Exists(const std::u16string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Changes that another connection has not yet folded into the volume: a
-// copy of the volume alone would miss them.
-bool HasPendingLog(const std::u16string& data) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(platform::HostPath(data + u"-wal"), error);
-  return !error && size > 0;
-}
 
 std::u16string TextOf(const VARIANT& value) {
   return value.vt == VT_BSTR && value.bstrVal != nullptr ? std::u16string(value.bstrVal) : std::u16string();
@@ -185,15 +167,9 @@ HRESULT CCeDataProvider::Backup() {
   CLog* log = GetLog();
   log->Enter(u"%s()", Name(u"Backup").c_str());
   if (IsOpen()) ReleaseConnection();
-  HRESULT hr = E_FAIL;
-  BSTR backup = GetBackupFileName();
-  std::u16string data = GetFilePath() != nullptr ? GetFilePath() : u"";
-  if (HasPendingLog(data)) {
-    hr = HResultFromSystemError(ERROR_SHARING_VIOLATION);
-  } else if (backup != nullptr) {
-    hr = CopyFile(data.c_str(), backup, FALSE) ? S_OK : HResultFromSystemError(GetLastError());
-  }
-  SysFreeString(backup);
+  CBstr backup(GetBackupFileName());
+  HRESULT hr = DataFileRestore::CopyToBackup(GetFilePath() != nullptr ? GetFilePath() : u"",
+                                             backup.Get() != nullptr ? backup.Get() : u"");
   // Opened again whether or not it was open; the store must not look
   // saved-to while it is closed.
   HRESULT reopened = OpenDirectly();
@@ -206,80 +182,21 @@ HRESULT CCeDataProvider::Restore() {
   CLog* log = GetLog();
   log->Enter(u"%s()", Name(u"Restore").c_str());
   if (IsOpen()) ReleaseConnection();
-  HRESULT hr = S_OK;
-  BSTR backupText = GetBackupFileName();
-  std::u16string backup = backupText != nullptr ? backupText : u"";
-  SysFreeString(backupText);
+  CBstr backup(GetBackupFileName());
   std::u16string data = GetFilePath() != nullptr ? GetFilePath() : u"";
-  auto finish = [&](HRESULT result) {
-    log->Leave(u"%s() = 0x%.8x", Name(u"Restore").c_str(), result);
-    return result;
-  };
-  // Another connection's pending changes would be applied to the restored file.
-  if (backup.empty() || HasPendingLog(data)) {
-    hr = backup.empty() ? E_FAIL : HResultFromSystemError(ERROR_SHARING_VIOLATION);
-    OpenDirectly();
-    return finish(hr);
-  }
-  // A temporary file left by an earlier restore may be the only copy of the
-  // data it moved aside; it is kept and a free name is taken instead.
-  std::u16string temp = backup + u".tmp";
-  for (int n = 1; Exists(temp) && n < 100; ++n) {
-    log->Write(u"Keeping temp file `%s`", temp.c_str());
-    temp = backup + u".tmp" + platform::Utf8ToUtf16(std::to_string(n));
-  }
-  if (Exists(temp)) {
-    OpenDirectly();
-    return finish(HResultFromSystemError(ERROR_ALREADY_EXISTS));
-  }
-  log->Write(u"Moving `%s` to `%s`", data.c_str(), temp.c_str());
-  BOOL moved = MoveFile(data.c_str(), temp.c_str());
-  DWORD moveError = moved ? 0 : GetLastError();
-  log->Write(u"Moved = %i", moved);
-  if (!moved && Exists(data)) {
-    // Copying over the only copy of the current data is not a restore.
-    log->Error(u"Unable to move the data file aside, error = %i", moveError);
-    OpenDirectly();
-    return finish(HResultFromSystemError(moveError));
-  }
-  bool restored = false;
-  log->Write(u"Copying `%s` to `%s`", backup.c_str(), data.c_str());
-  if (!CopyFile(backup.c_str(), data.c_str(), FALSE)) {
-    DWORD error = GetLastError();
-    log->Write(u"Copy failed, error = %i", error);
-    hr = HResultFromSystemError(error);
-  } else {
-    log->Write(u"Copied successfully.");
-    log->Write(u"Opening restored database");
-    BSTR login = GetLogin() != nullptr ? SysAllocString(GetLogin()) : nullptr;
-    BSTR password = GetPassword() != nullptr ? SysAllocString(GetPassword()) : nullptr;
-    hr = Open(data.c_str(), login, password, GetOpenOptions(), TRUE);
-    SysFreeString(login);
-    SysFreeString(password);
-    if (SUCCEEDED(hr)) {
-      restored = true;
-    } else {
-      log->Write(u"Open failed hr = 0x%.8x", hr);
-    }
-  }
-  bool movedBack = false;
-  if (!restored) {
-    if (moved) {
-      if (Exists(data)) DeleteFile(data.c_str());
-      log->Write(u"Restoring `%s` to `%s`", temp.c_str(), data.c_str());
-      movedBack = MoveFile(temp.c_str(), data.c_str()) != FALSE;
-      log->Write(u"Restored = %i", movedBack);
-    }
-    if (IsOpen()) ReleaseConnection();
-    log->Write(u"Opening old database");
-    HRESULT reopened = OpenDirectly();
-    log->Write(u"Open result = 0x%.8x", reopened);
-  }
-  if (Exists(temp) && (restored || movedBack)) {
-    log->Write(u"Deleting temp file `%s`", temp.c_str());
-    DeleteFile(temp.c_str());
-  }
-  return finish(hr);
+  HRESULT hr = DataFileRestore::Restore(
+      log, data, backup.Get() != nullptr ? backup.Get() : u"",
+      [&] {
+        CBstr login = CBstr::Copy(GetLogin() != nullptr ? GetLogin() : u"");
+        CBstr password = CBstr::Copy(GetPassword() != nullptr ? GetPassword() : u"");
+        return Open(data.c_str(), login.Get(), password.Get(), GetOpenOptions(), TRUE);
+      },
+      [this] {
+        if (IsOpen()) ReleaseConnection();
+      },
+      [this] { return OpenDirectly(); });
+  log->Leave(u"%s() = 0x%.8x", Name(u"Restore").c_str(), hr);
+  return hr;
 }
 
 HRESULT CCeDataProvider::RegisterEngineComponents() {

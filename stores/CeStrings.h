@@ -43,6 +43,7 @@ constexpr UINT kSaveDeletedItemError = 65360;
 constexpr UINT kReadColorCodingError = 65361;
 constexpr UINT kSaveColorCodingError = 65362;
 constexpr UINT kSaveViewIndexError = 65363;
+constexpr UINT kReadViewIndexesError = 65364;
 
 // The text used when the string table lacks one of the texts with a path.
 inline LPCTSTR PathFallback(UINT id) {

@@ -13,6 +13,7 @@
 #include "stores/CeRows.h"
 #include "stores/CeStrings.h"
 #include "stores/CeValues.h"
+#include "stores/TodoTreeAssembly.h"
 
 #include <list>
 #include <memory>
@@ -76,43 +77,6 @@ void DeleteAll(std::list<Record*>* records) {
   for (Record* record : *records) delete record;
   records->clear();
 }
-
-// A working list (ordered by owning item) cut into one list per item, so that
-// handing an item its rows does not walk the rows of every other item; the
-// rows one item takes are the ones the walk over the whole list would give it.
-template <class Record>
-class RowsOfItems {
- public:
-  explicit RowsOfItems(std::list<Record*>* rows) {
-    while (!rows->empty()) {
-      Record* row = rows->front();
-      LONG id = row != nullptr ? row->GetTodoItemID() : 0;
-      auto [group, added] = m_groups.try_emplace(id);
-      if (added) m_order.push_back(id);
-      group->second.splice(group->second.end(), *rows, rows->begin());
-    }
-  }
-  ~RowsOfItems() {
-    for (auto& [id, group] : m_groups) DeleteAll(&group);
-  }
-  RowsOfItems(const RowsOfItems&) = delete;
-  RowsOfItems& operator=(const RowsOfItems&) = delete;
-
-  // The rows of the item, or an empty list.
-  std::list<Record*>& Of(LONG todoItemID) {
-    auto found = m_groups.find(todoItemID);
-    return found != m_groups.end() ? found->second : m_none;
-  }
-  // Moves the rows no item took back into `rows`, in the order they were read.
-  void GiveBack(std::list<Record*>* rows) {
-    for (LONG id : m_order) rows->splice(rows->end(), m_groups[id]);
-  }
-
- private:
-  std::unordered_map<LONG, std::list<Record*>> m_groups;
-  std::vector<LONG> m_order;
-  std::list<Record*> m_none;
-};
 
 }  // namespace
 
@@ -214,29 +178,7 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
   if (SUCCEEDED(hr)) {
     PostProgressText(CeStrings::kBuildingHierarchy);
     PostProgressPos(0);
-    // The children of one parent, in row order (ItemIndex, Caption, CreatedDate).
-    std::unordered_map<LONG, std::vector<size_t>> childrenOf;
-    for (size_t i = 0; i < pending.size(); ++i) childrenOf[pending[i]->GetParentItemID()].push_back(i);
-    LONG progress = 0;
-    std::vector<CTodoItem*> parents;
-    for (int i = 0; i < tree->GetCount(); ++i) parents.push_back(tree->GetAt(i));
-    // Every item reachable from a top-level item ends in the tree; an item in
-    // a cycle of parents, or under a parent that is not there, does not.
-    while (!parents.empty()) {
-      CTodoItem* parent = parents.back();
-      parents.pop_back();
-      auto found = childrenOf.find(parent->GetID());
-      if (found == childrenOf.end()) continue;
-      for (size_t index : found->second) {
-        CTodoItem* child = pending[index];
-        if (child == nullptr) continue;
-        pending[index] = nullptr;
-        child->SetParent(parent);
-        parent->AddChild(child);
-        parents.push_back(child);
-        PostProgressPos(++progress);
-      }
-    }
+    AttachPendingChildren(tree, pending, [this](LONG attached) { PostProgressPos(attached); });
   }
   // What is left has no way to the top level.
   for (CTodoItem* orphan : pending) {

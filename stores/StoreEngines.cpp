@@ -3,6 +3,7 @@
 #include "platform/data/CeVolume.h"
 #include "stores/ADOCE31DataProvider.h"
 #include "stores/CDBDataProvider.h"
+#include "stores/MSSQLDataProvider.h"
 #include "stores/SyncCeDataProvider.h"
 
 #include <new>
@@ -34,6 +35,7 @@ BOOL MountVolume(LPCTSTR path) {
 void RegisterStoreEngines() {
   CDataProvider::RegisterStoreConstructor(u"cdb31", &MakeStore<CADOCE31DataProvider>);
   CDataProvider::RegisterStoreConstructor(u"cdb30", &MakeStore<CCDBDataProvider>);
+  CDataProvider::RegisterStoreConstructor(u"mssql", &MakeStore<CMSSQLDataProvider>);
   CDataProvider::RegisterVolumeMounter(&MountVolume);
   CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE31, &MakeSyncProvider<CSyncADOCE31DataProvider>);
   CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE30, &MakeSyncProvider<CSyncCDBDataProvider>);

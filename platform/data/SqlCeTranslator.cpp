@@ -266,10 +266,13 @@ class Translator {
   }
 
   // Whether the word at `i` may stand before "(": a function of the dialect,
-  // a clause that takes a list, a table's column list, or a type in a cast.
+  // a keyword before a parenthesised condition or subquery, a clause that
+  // takes a list, a table's column list, or a type in a cast.
   bool MayOpen(size_t i) const {
     for (const char16_t* word : {u"count", u"cast", u"max", u"min", u"sum", u"avg", u"coalesce", u"abs", u"upper",
-                                 u"lower", u"in", u"exists", u"values", u"key", u"unique"}) {
+                                 u"lower", u"in", u"exists", u"values", u"key", u"unique", u"and", u"or", u"not",
+                                 u"where", u"when", u"then", u"else", u"from", u"join", u"on", u"set", u"by",
+                                 u"having", u"select"}) {
       if (m_tokens[i].IsWord(word)) return true;
     }
     if (i == 0) return false;

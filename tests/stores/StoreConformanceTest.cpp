@@ -8,7 +8,13 @@
 //                   engine's text columns compare without regard to case
 //   syncTable       the CE stores' InetSync table comes with the sync
 //                   providers' structure check, not with a new file
-//   emptyTombstone  saving a tombstone without a UID: S_OK (SQLite), S_FALSE (CE)
+//   emptyTombstone  saving a tombstone without a UID: S_OK (SQLite), S_FALSE (CE,
+//                   SQL Server Compact)
+//   relationAgain   saving a context relation that exists: S_OK, or S_FALSE
+//                   (SQL Server Compact: nothing written)
+//   lost            task fields the store's schema has no column for: SQL
+//                   Server Compact files keep no Satisfaction
+//   extension       the data file's name: SQL Server Compact files are .vbdx
 #include "model/BookmarkList.h"
 #include "model/ColorCodingItem.h"
 #include "model/DeletedItem.h"
@@ -30,11 +36,13 @@
 #include "storage/SQLiteDataProvider.h"
 #include "stores/ADOCE31DataProvider.h"
 #include "stores/CDBDataProvider.h"
+#include "stores/MSSQLDataProvider.h"
 #include "tests/stores/CeStoreTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,12 +59,17 @@ struct StoreKind {
   bool captionsByCase;
   bool syncTable;
   HRESULT emptyTombstone;
+  HRESULT relationAgain = S_OK;
+  std::vector<std::string> lost = {};
+  const char* extension = ".vbd";
 };
 
 const StoreKind kStores[] = {
     {"SQLite", [] { return static_cast<CDataProvider*>(new CSQLiteDataProvider()); }, true, true, true, S_OK},
     {"AdoCe31", [] { return static_cast<CDataProvider*>(new CADOCE31DataProvider()); }, false, false, false, S_FALSE},
     {"AdoCe30", [] { return static_cast<CDataProvider*>(new CCDBDataProvider()); }, false, false, false, S_FALSE},
+    {"SqlCe", [] { return static_cast<CDataProvider*>(new CMSSQLDataProvider()); }, false, false, true, S_FALSE,
+     S_FALSE, {"Satisfaction"}, ".vbdx"},
 };
 
 std::string Text(const CBstr& text) { return platform::Utf16ToUtf8(text.Text()); }
@@ -115,14 +128,16 @@ std::unique_ptr<CTodoItem> FullTask(const char16_t* caption, LONGLONG version) {
 
 // The fields that differ between two tasks, by name. An ID of a note or a
 // flag below 1 is none, whichever such value a store reads back.
-std::vector<std::string> DifferentFields(const CTodoItem& a, const CTodoItem& b) {
+std::vector<std::string> DifferentFields(const CTodoItem& a, const CTodoItem& b,
+                                         const std::vector<std::string>& lost = {}) {
   std::vector<std::string> names;
   for (int f = 0; f < kTodoFieldCount; ++f) {
     auto field = static_cast<TodoField>(f);
     TodoValue x = GetTodoFieldValue(a, field);
     TodoValue y = GetTodoFieldValue(b, field);
     if ((field == TodoField::NoteID || field == TodoField::FlagID) && x.AsInt() < 1 && y.AsInt() < 1) continue;
-    if (x.type != y.type || x.number != y.number || x.real != y.real || x.text != y.text) {
+    bool kept = std::find(lost.begin(), lost.end(), GetTodoFieldName(field)) == lost.end();
+    if (kept && (x.type != y.type || x.number != y.number || x.real != y.real || x.text != y.text)) {
       names.push_back(GetTodoFieldName(field));
     }
   }
@@ -132,7 +147,7 @@ std::vector<std::string> DifferentFields(const CTodoItem& a, const CTodoItem& b)
 class StoreConformanceTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
-    m_path = platform::PlatformPath(TempDir() / "Work.vbd");
+    m_path = platform::PlatformPath(TempDir() / (std::string("Work") + GetParam().extension));
     m_store.reset(GetParam().make());
     ASSERT_EQ(m_store->CreateDatabase(m_path.c_str(), u"", u""), S_OK) << Text(m_store->GetLastErrorText());
     Open();
@@ -212,10 +227,10 @@ TEST_P(StoreConformanceTest, ATaskTreeComesBackWithEveryFieldAndItsRows) {
   auto tree = Load();
   ASSERT_EQ(tree->GetCount(), 1);
   CTodoItem* loaded = tree->GetAt(0);
-  EXPECT_EQ(DifferentFields(*loaded, *parent), std::vector<std::string>{});
+  EXPECT_EQ(DifferentFields(*loaded, *parent, GetParam().lost), std::vector<std::string>{});
   ASSERT_EQ(loaded->GetChildCount(), 2);
   CTodoItem* loadedChild = loaded->GetChild(0);
-  EXPECT_EQ(DifferentFields(*loadedChild, *child), std::vector<std::string>{});
+  EXPECT_EQ(DifferentFields(*loadedChild, *child, GetParam().lost), std::vector<std::string>{});
   EXPECT_EQ(loadedChild->GetParent(), loaded);
   ASSERT_EQ(loadedChild->GetPlaceCount(), 1);
   EXPECT_EQ(loadedChild->GetPlace(0)->GetPlaceID(), home);
@@ -371,7 +386,7 @@ TEST_P(StoreConformanceTest, ContextsRelationsAndNotes) {
   relation->SetPlaceID(town);
   relation->SetParentPlaceID(home->GetID());
   ASSERT_EQ(m_store->SavePlaceRelation(relation.get()), S_OK);
-  ASSERT_EQ(m_store->SavePlaceRelation(relation.get()), S_OK);  // once only
+  ASSERT_EQ(m_store->SavePlaceRelation(relation.get()), GetParam().relationAgain);  // once only
 
   Reopen();
   CPlaceItems places;
@@ -542,13 +557,13 @@ TEST_P(StoreConformanceTest, InternetSyncPairings) {
 TEST_P(StoreConformanceTest, CopyBackupAndRestoreKeepTheData) {
   auto task = FullTask(u"Saved", NextVersion());
   SaveTask(task.get());
-  std::u16string copy = platform::PlatformPath(TempDir() / "Copy.vbd");
+  std::u16string copy = platform::PlatformPath(TempDir() / (std::string("Copy") + GetParam().extension));
   ASSERT_EQ(m_store->CopyDatabase(copy.c_str(), u"", u""), S_OK) << Text(m_store->GetLastErrorText());
   std::unique_ptr<CDataProvider> copied(GetParam().make());
   ASSERT_EQ(copied->Open(copy.c_str(), u"", u"", -1, TRUE), S_OK);
   CTodoItem read;
   ASSERT_EQ(copied->GetTodoItem(task->GetID(), &read, FALSE, FALSE, FALSE, FALSE), S_OK);
-  EXPECT_EQ(DifferentFields(read, *task), std::vector<std::string>{});
+  EXPECT_EQ(DifferentFields(read, *task, GetParam().lost), std::vector<std::string>{});
   EXPECT_EQ(copied->GetCurrentVersion(), m_store->GetCurrentVersion());
   copied.reset();
 
