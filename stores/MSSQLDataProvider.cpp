@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr LPCTSTR kName = u"CMSSQLDataProvider";
 constexpr size_t kStreamChunk = 1024;
 
 DBLENGTH AlignSlot(DBLENGTH offset) { return (offset + 7) & ~DBLENGTH{7}; }
@@ -673,7 +672,7 @@ struct OpenRowset {
     buffer.assign(std::max<DBLENGTH>(rowSize, 1), 0);
     hr = rowset->GetData(hrow, handle, buffer.data());
     rowset->ReleaseRows(1, &hrow, nullptr, nullptr, nullptr);
-    *row = MSSQLRow{buffer.data(), bindings.p, columns};
+    *row = MSSQLRow{buffer.data(), bindings.p, columns, info.p};
     return FAILED(hr) ? hr : S_OK;
   }
 

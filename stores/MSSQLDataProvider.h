@@ -68,6 +68,7 @@ struct MSSQLRow {
   const BYTE* buffer;
   const DBBINDING* bindings;
   DBCOUNTITEM count;
+  const DBCOLUMNINFO* columns = nullptr;  // the rowset's descriptions, when known
 };
 
 // The parameter buffer of one statement as the writers fill it.

@@ -5,6 +5,7 @@
 #include "stores/CDBDataProvider.h"
 #include "stores/MSSQLDataProvider.h"
 #include "stores/SyncCeDataProvider.h"
+#include "stores/SyncMSSQLDataProvider.h"
 
 #include <new>
 
@@ -20,6 +21,12 @@ template <class Member>
 CSyncDataProvider* MakeSyncProvider(CDataProvider* openStore, BOOL bCheck) {
   if (openStore == nullptr) return new (std::nothrow) Member();
   return new (std::nothrow) Member(static_cast<ADOConnection*>(openStore->GetConnection()), bCheck);
+}
+
+// The SQL Server Compact member, unopened or on the session of an open store.
+CSyncDataProvider* MakeSyncMSSQLProvider(CDataProvider* openStore, BOOL bCheck) {
+  if (openStore == nullptr) return new (std::nothrow) CSyncMSSQLDataProvider();
+  return new (std::nothrow) CSyncMSSQLDataProvider(static_cast<IDBCreateCommand*>(openStore->GetConnection()), bCheck);
 }
 
 // Mounts an existing volume and lets it go again.
@@ -39,4 +46,5 @@ void RegisterStoreEngines() {
   CDataProvider::RegisterVolumeMounter(&MountVolume);
   CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE31, &MakeSyncProvider<CSyncADOCE31DataProvider>);
   CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE30, &MakeSyncProvider<CSyncCDBDataProvider>);
+  CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineSQLCe, &MakeSyncMSSQLProvider);
 }

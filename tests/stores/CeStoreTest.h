@@ -40,9 +40,11 @@ class ScopedStoreEngines {
   ~ScopedStoreEngines() {
     CDataProvider::RegisterStoreConstructor(u"cdb31", nullptr);
     CDataProvider::RegisterStoreConstructor(u"cdb30", nullptr);
+    CDataProvider::RegisterStoreConstructor(u"mssql", nullptr);
     CDataProvider::RegisterVolumeMounter(nullptr);
     CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE31, nullptr);
     CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineADOCE30, nullptr);
+    CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineSQLCe, nullptr);
   }
   ScopedStoreEngines(const ScopedStoreEngines&) = delete;
   ScopedStoreEngines& operator=(const ScopedStoreEngines&) = delete;

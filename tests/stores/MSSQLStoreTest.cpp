@@ -14,6 +14,9 @@
 #include "platform/system/Path.h"
 #include "stores/MSSQLDataProvider.h"
 #include "stores/MSSQLRows.h"
+#include "stores/SyncMSSQLDataProvider.h"
+#include "platform/system/File.h"
+#include "storage/TextFile.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -365,6 +368,47 @@ TEST_F(MSSQLStoreTest, RestoreWithoutABackupKeepsTheData) {
   ASSERT_EQ(m_store->Backup(), S_OK);
   EXPECT_TRUE(m_store->IsOpen());
   ASSERT_EQ(m_store->Backup(), S_OK);
+}
+
+TEST_F(MSSQLStoreTest, TheSyncMemberWritesOnlyNewerRowsAndAnswersTheUpdater) {
+  CreateAndOpen();
+  CSyncMSSQLDataProvider member(static_cast<IDBCreateCommand*>(m_store->GetConnection()), TRUE);
+  member.SetVersionSource(m_store.get());
+  ASSERT_EQ(Run(u"insert into TodoItems (Caption, UID, Ver, ParentItemID) values ('old', '{A}', 3, NULL)"), S_OK);
+  ASSERT_EQ(Run(u"insert into TodoItems (Caption, UID, Ver, ParentItemID) values ('new, one', '{B}', 9, 1)"), S_OK);
+  ASSERT_EQ(Run(u"insert into Places (Caption, UID, Ver, OpenHours) values ('Desk', '{P}', 8, NULL)"), S_OK);
+  LONG tasks = 0, places = 0, flags = -1;
+  ASSERT_EQ(member.GetModifiedCount(5, &tasks, &places, &flags, nullptr, nullptr), S_OK);
+  EXPECT_EQ(tasks, 1);
+  EXPECT_EQ(places, 1);
+  EXPECT_EQ(flags, 0);
+  EXPECT_EQ(member.IsTodoItemEmpty(1), 0);
+  EXPECT_EQ(member.IsTodoItemEmpty(2), 1);
+
+  std::filesystem::path host = TempDir() / "out.csv";
+  {
+    CTextFile file(platform::PlatformPath(host).c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    file.SetUTF8(TRUE);
+    LONGLONG max = 5;
+    LONG missing = -1;
+    ASSERT_EQ(member.GetModifiedTodoItems(&file, 5, &max, &missing), S_OK);
+    EXPECT_EQ(max, 9);
+    EXPECT_EQ(missing, 0);
+    ASSERT_EQ(member.GetModifiedFlags(&file, 5, &max, &missing), S_OK);
+  }
+  std::ifstream in(host, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[TodoItems]"), std::string::npos);
+  EXPECT_NE(text.find("\"new, one\""), std::string::npos);
+  EXPECT_NE(text.find(",{A}\r\n"), std::string::npos);  // the parent's UID ends the row
+  EXPECT_EQ(text.find(",old,"), std::string::npos);
+  EXPECT_EQ(text.find("[Flags]"), std::string::npos);  // no row, no section
+
+  // Moving the top level under a task takes one stamp for all of them.
+  LONGLONG before = m_store->GetCurrentVersion();
+  ASSERT_EQ(member.MoveChildTodoItems(0, 2), S_OK);
+  EXPECT_EQ(Scalar(u"select count(1) from TodoItems where ParentItemID = 2"), u"1");
+  EXPECT_EQ(m_store->GetCurrentVersion(), before + 1);
 }
 
 }  // namespace

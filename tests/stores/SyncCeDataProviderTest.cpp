@@ -1,6 +1,6 @@
 // The sync providers of the Windows CE database stores: what a change set
-// holds, and change sets that carry a file's records from a CE volume into a
-// SQLite file and back with every field.
+// holds, and change sets that carry a file's records from a CE volume (or a
+// SQL Server Compact file) into a SQLite file and back with every field.
 #include "tests/stores/CeStoreTest.h"
 
 #include "exchange/DBUpdater.h"
@@ -18,6 +18,7 @@
 #include "storage/SQLiteDataProvider.h"
 #include "platform/system/File.h"
 #include "storage/TextFile.h"
+#include "stores/MSSQLDataProvider.h"
 #include "stores/SyncCeDataProvider.h"
 
 #include <fstream>
@@ -355,5 +356,29 @@ TEST_P(ChangeSetTest, ChangeSetsCarryEveryFieldFromAVolumeToSQLiteAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(BothAdoCeVersions, ChangeSetTest,
                          ::testing::Values(&CADOCE31DataProvider::kIdentity, &CCDBDataProvider::kIdentity));
+
+TEST(SqlCeChangeSetTest, ChangeSetsCarryEveryFieldFromASqlCeFileToSQLiteAndBack) {
+  ScopedStoreEngines engines;
+  FileUnderTest compact, sqlite, back;
+  Create(compact, new CMSSQLDataProvider(), "Compact.vbdx");
+  Create(sqlite, new CSQLiteDataProvider(), "Sqlite.vbd");
+  Create(back, new CMSSQLDataProvider(), "Back.vbdx");
+  Fill(*compact.store);
+  auto original = Tasks(*compact.store);
+  ASSERT_EQ(original.size(), 2u);
+
+  Carry(compact, sqlite, "toSqlite.csv");
+  EXPECT_EQ(Differences(original, Tasks(*sqlite.store)), std::vector<std::string>{});
+  Carry(sqlite, back, "toCompact.csv");
+  EXPECT_EQ(Differences(original, Tasks(*back.store)), std::vector<std::string>{});
+  // Contexts and flags travel too.
+  CPlaceItems places;
+  ASSERT_EQ(back.store->GetPlaceList(&places), S_OK);
+  EXPECT_EQ(places.GetCount(), 1);
+  CFlagItems flags;
+  ASSERT_EQ(back.store->GetFlagList(&flags, TRUE), S_OK);
+  ASSERT_EQ(flags.GetCount(), 1);
+  EXPECT_EQ(flags.GetAt(0)->GetIconLength(), 70000u);
+}
 
 }  // namespace
