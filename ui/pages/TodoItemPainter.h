@@ -167,6 +167,10 @@ class CTodoItemPainter {
   // Whether the task's reminder shows its icon (an active one, or any with
   // the disabled-reminder sign switched on).
   static BOOL IsReminderShown(const CTodoItem& task, CAppContext& context);
+  // The colour pair of an unselected row: folder, completed, hidden, project,
+  // or the due status's pair, the first that applies. FALSE (nothing set)
+  // when none does and the list's own colours stay.
+  static BOOL GetRowColors(const CTodoItem& task, const CAppSettings& settings, COLORREF* text, COLORREF* back);
 
  protected:
   // Custom draw: colours before the row, decorations after it.

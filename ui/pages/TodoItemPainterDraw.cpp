@@ -207,6 +207,31 @@ void CTodoItemPainter::ApplyTapZones() {
 
 // --- custom draw -----------------------------------------------------------------
 
+BOOL CTodoItemPainter::GetRowColors(const CTodoItem& task, const CAppSettings& s, COLORREF* text, COLORREF* back) {
+  const DWORD status = task.GetDateStatus(nullptr);
+  if (task.GetHideInToDoThisTask()) {
+    *text = s.m_crFolderItemColor;
+    *back = s.m_crFolderBackColor;
+  } else if (task.GetIsComplete()) {
+    *text = s.m_crCompleteItemColor;
+    *back = s.m_crCompleteBackColor;
+  } else if (task.GetHideInToDo(TRUE)) {
+    *text = s.m_crHideInTodoItemColor;
+    *back = s.m_crHideInTodoBackColor;
+  } else if (task.GetIsProject(FALSE)) {
+    *text = s.m_crProjectItemColor;
+    *back = s.m_crProjectBackColor;
+  } else if (status & DATESTATUS_DUE_SET) {
+    const bool overdue = (status & DATESTATUS_OVERDUE) != 0;
+    const bool near = !overdue && (status & DATESTATUS_DUE_SOON) != 0;
+    *text = overdue ? s.m_crOverdueItemColor : near ? s.m_crNeardueItemColor : s.m_crDueItemColor;
+    *back = overdue ? s.m_crOverdueBackColor : near ? s.m_crNeardueBackColor : s.m_crDueBackColor;
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
 void CTodoItemPainter::RepairStateImage(HTREEITEM entry, UINT state, const CTodoItem& task) {
   const int image = static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12);
   const BOOL folderBold = m_context.GetSettings().m_bFolderBold;
@@ -240,28 +265,8 @@ LRESULT CTodoItemPainter::OnCustomDraw(NMTVCUSTOMDRAW* draw) {
       CTodoItem* task = m_pTree->GetItemData(static_cast<DWORD_PTR>(draw->nmcd.lItemlParam));
       if (!task) return CDRF_DODEFAULT;
       RepairStateImage(entry, m_pTree->GetItemState(entry, TVIS_STATEIMAGEMASK), *task);
-      if (!(draw->nmcd.uItemState & CDIS_SELECTED)) {
-        const CAppSettings& s = m_context.GetSettings();
-        const DWORD status = task->GetDateStatus(nullptr);
-        if (task->GetHideInToDoThisTask()) {
-          draw->clrText = s.m_crFolderItemColor;
-          draw->clrTextBk = s.m_crFolderBackColor;
-        } else if (task->GetIsComplete()) {
-          draw->clrText = s.m_crCompleteItemColor;
-          draw->clrTextBk = s.m_crCompleteBackColor;
-        } else if (task->GetHideInToDo(TRUE)) {
-          draw->clrText = s.m_crHideInTodoItemColor;
-          draw->clrTextBk = s.m_crHideInTodoBackColor;
-        } else if (task->GetIsProject(FALSE)) {
-          draw->clrText = s.m_crProjectItemColor;
-          draw->clrTextBk = s.m_crProjectBackColor;
-        } else if (status & DATESTATUS_DUE_SET) {
-          const bool overdue = (status & DATESTATUS_OVERDUE) != 0;
-          const bool near = !overdue && (status & DATESTATUS_DUE_SOON) != 0;
-          draw->clrText = overdue ? s.m_crOverdueItemColor : near ? s.m_crNeardueItemColor : s.m_crDueItemColor;
-          draw->clrTextBk = overdue ? s.m_crOverdueBackColor : near ? s.m_crNeardueBackColor : s.m_crDueBackColor;
-        }
-      }
+      if (!(draw->nmcd.uItemState & CDIS_SELECTED))
+        GetRowColors(*task, m_context.GetSettings(), &draw->clrText, &draw->clrTextBk);
       return CDRF_NOTIFYPOSTPAINT;
     }
     case CDDS_ITEMPOSTPAINT: {

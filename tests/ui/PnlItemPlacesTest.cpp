@@ -1,0 +1,307 @@
+// The Contexts page of Task Properties on a real data file: context checks
+// as new or deleted links, a new context saved at once with its undo step,
+// the predecessor list with Add and Delete, the all/any link, the
+// "ignore dependencies" setting, and pictures of both views.
+#include "ui/dialogs/PnlItemPlaces.h"
+
+#include "app/AppContext.h"
+#include "resources/include/task_properties.rh"
+#include "storage/DatabaseConfig.h"
+#include "tests/ui/TaskFileTestSupport.h"
+
+#include <functional>
+
+namespace vorbel::test {
+namespace {
+
+// The page with its nested dialogs answered by the test.
+class CTestPlacesPanel : public CPnlItemPlaces {
+ public:
+  using CPnlItemPlaces::CPnlItemPlaces;
+  CString newName;
+  INT_PTR newAnswer = IDCANCEL;
+  int newAsked = 0;
+  std::function<INT_PTR(CTodoItem*)> dependencies;
+
+ protected:
+  INT_PTR RunNewContextDialog(CString& name) override {
+    ++newAsked;
+    name = newName;
+    return newAnswer;
+  }
+  INT_PTR RunDependenciesDialog(CTodoItem* task) override { return dependencies ? dependencies(task) : IDCANCEL; }
+};
+
+class PnlItemPlacesTest : public TaskFileTest {
+ protected:
+  void TearDown() override {
+    platform::SetDialogAutoAnswer({});
+    GetAppContext().SetContextsPanelMode(FALSE);
+    panel_.reset();
+    TaskFileTest::TearDown();
+  }
+
+  CTestPlacesPanel& Show(CTodoItem* task) {
+    panel_ = std::make_unique<CTestPlacesPanel>(&m_store, m_places.get(), nullptr);
+    CPanelHost& host = MakeHost(1);
+    EXPECT_TRUE(host.Host(*panel_, IDD_PNL_ITEM_PLACES));
+    host.SetCaption((u"\"" + std::u16string(static_cast<LPCTSTR>(task->GetCaption())) + u"\" task properties").c_str(),
+                    panel_->m_hWnd);
+    panel_->SetItem(task);
+    PumpMessages();
+    return *panel_;
+  }
+  HWND Item(int id) const { return ::GetDlgItem(panel_->m_hWnd, id); }
+  int RowCount(int list) const { return static_cast<int>(::SendMessage(Item(list), LVM_GETITEMCOUNT, 0, 0)); }
+  std::u16string RowText(int list, int row) const {
+    TCHAR text[256] = {};
+    LVITEM item{};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    ::SendMessage(Item(list), LVM_GETITEMTEXT, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+  }
+  BOOL RowChecked(int row) const {
+    const UINT state = static_cast<UINT>(::SendMessage(Item(IDC_PLACES_LIST), LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK));
+    return STATEIMAGEMASKTOINDEX(state) == CPnlItemPlaces::kChecked;
+  }
+  int RowOf(const std::u16string& caption) const {
+    for (int row = 0; row < RowCount(IDC_PLACES_LIST); ++row)
+      if (RowText(IDC_PLACES_LIST, row) == caption) return row;
+    return -1;
+  }
+  // A tap on the row's check box, or on its text.
+  void TapRow(int list, int row, bool onBox = true) {
+    RECT rc{};
+    rc.left = LVIR_BOUNDS;
+    ::SendMessage(Item(list), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rc));
+    TapOn(Item(list), onBox ? rc.left + 4 : rc.left + 120, (rc.top + rc.bottom) / 2);
+  }
+  void Click(int id) {
+    ::SendMessage(panel_->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+    PumpMessages();
+  }
+  void AnswerBoxes() {
+    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+      boxes_.push_back(q.text);
+      return platform::DialogAnswer{IDOK, {}, 0};
+    });
+  }
+
+  std::unique_ptr<CTestPlacesPanel> panel_;
+  std::vector<std::u16string> boxes_;
+};
+
+TEST_F(PnlItemPlacesTest, ListsTheContextsLinkedFirstAndPicturesBothViewsAtBothSizes) {
+  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+    Screen(width, height);
+    UseFile();
+    m_places->RemoveAll();
+    m_tree->RemoveAll();
+    CTodoItem* task = AddTask(u"Paint the fence");
+    CTodoItem* brush = AddTask(u"Buy a brush");
+    CTodoItem* paint = AddTask(u"Buy paint");
+    paint->SetIsComplete(TRUE);
+    TaskBuilder::Due(brush, kToday - 2);
+    for (LPCTSTR caption : {u"Office", u"garden", u"Car", u"Hardware store"}) AddContext(caption);
+    AddContext(u"Secret")->SetHideFromItemProps(TRUE);
+    Link(task, m_places->FindByCaption(u"Hardware store", 0));
+    DependOn(task, brush);
+    DependOn(task, paint);
+    Show(task);
+    ASSERT_EQ(RowCount(IDC_PLACES_LIST), 4);
+    EXPECT_EQ(RowText(IDC_PLACES_LIST, 0), u"Hardware store");
+    EXPECT_TRUE(RowChecked(0));
+    EXPECT_EQ(RowText(IDC_PLACES_LIST, 1), u"Car");
+    EXPECT_EQ(RowText(IDC_PLACES_LIST, 2), u"garden");
+    EXPECT_EQ(RowText(IDC_PLACES_LIST, 3), u"Office");
+    EXPECT_FALSE(RowChecked(3));
+    EXPECT_EQ(TextOf(Item(IDC_PLACES_SWITCH)), u"Dependency");
+    EXPECT_FALSE(::IsWindowVisible(Item(IDC_PLACES_DEPENDENCIES)));
+    ExpectTextsFit(host_->m_hWnd);
+    KeepPicture("contexts_panel_" + SizeName(width, height) + ".png", host_->m_hWnd);
+
+    Click(IDC_PLACES_SWITCH);
+    EXPECT_TRUE(GetAppContext().GetContextsPanelMode());
+    EXPECT_EQ(TextOf(Item(IDC_PLACES_SWITCH)), u"Contexts");
+    EXPECT_FALSE(::IsWindowVisible(Item(IDC_PLACES_LIST)));
+    ASSERT_EQ(RowCount(IDC_PLACES_DEPENDENCIES), 2);
+    EXPECT_EQ(RowText(IDC_PLACES_DEPENDENCIES, 0), u"Buy a brush");
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_PLACES_DELETE)));  // nothing selected
+    TapRow(IDC_PLACES_DEPENDENCIES, 0, false);
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_PLACES_DELETE)));
+    ExpectTextsFit(host_->m_hWnd);
+    KeepPicture("contexts_panel_dependencies_" + SizeName(width, height) + ".png", host_->m_hWnd);
+    GetAppContext().SetContextsPanelMode(FALSE);
+    panel_.reset();
+  }
+}
+
+TEST_F(PnlItemPlacesTest, ChecksBecomeNewOrDeletedLinksAndUndoingThemLeavesNothingModified) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  CPlaceItem* garden = AddContext(u"Garden");
+  CPlaceItem* shop = AddContext(u"Shop");
+  Link(task, garden);
+  CTestPlacesPanel& panel = Show(task);
+  struct Case {
+    const char* what;
+    std::u16string row;
+    int taps;
+    bool onBox;
+    int links;
+    bool modified;
+  };
+  const Case cases[] = {
+      {"a stored link unchecked", u"Garden", 1, true, 1, true},
+      {"and checked again", u"Garden", 1, true, 1, false},
+      {"a new context checked", u"Shop", 1, true, 2, true},
+      {"and unchecked again", u"Shop", 1, true, 1, false},
+      {"a tap on the text changes nothing", u"Shop", 1, false, 1, false},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < c.taps; ++i) TapRow(IDC_PLACES_LIST, RowOf(c.row), c.onBox);
+    EXPECT_EQ(task->GetPlaceCount(), c.links) << c.what;
+    EXPECT_EQ(panel.ArePlacesModified(), c.modified ? TRUE : FALSE) << c.what;
+  }
+  TapRow(IDC_PLACES_LIST, RowOf(u"Garden"));
+  ASSERT_NE(task->FindPlace(garden->GetID()), nullptr);
+  EXPECT_TRUE(task->FindPlace(garden->GetID())->IsDeleted());
+  EXPECT_FALSE(RowChecked(RowOf(u"Garden")));
+  TapRow(IDC_PLACES_LIST, RowOf(u"Shop"));
+  ASSERT_NE(task->FindPlace(shop->GetID()), nullptr);
+  EXPECT_TRUE(task->FindPlace(shop->GetID())->IsNew());
+  EXPECT_FALSE(panel.IsModified());  // contexts are not the dependencies' flags
+  panel.SetItem(task);
+  EXPECT_TRUE(panel.ArePlacesModified()) << "the links themselves still say so";
+}
+
+TEST_F(PnlItemPlacesTest, ANewContextIsSavedAtOnceWithItsUndoStepAndChecked) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  AddContext(u"Garden");
+  CTestPlacesPanel& panel = Show(task);
+  panel.newName = u"Hardware store";
+  panel.newAnswer = IDOK;
+  const int steps = Undo()->GetStepCount();
+  Click(IDC_PLACES_NEW);
+  CPlaceItem* created = m_places->FindByCaption(u"Hardware store", 0);
+  ASSERT_NE(created, nullptr);
+  EXPECT_GT(created->GetID(), 0);
+  EXPECT_EQ(created->GetUID().GetLength(), 38);
+  EXPECT_TRUE(panel.IsNewPlaceCreated());
+  EXPECT_EQ(Undo()->GetStepCount(), steps + 1);
+  EXPECT_EQ(RowText(IDC_PLACES_LIST, 0), u"Hardware store");
+  EXPECT_TRUE(RowChecked(0));
+  ASSERT_NE(task->FindPlace(created->GetID()), nullptr);
+  EXPECT_TRUE(task->FindPlace(created->GetID())->IsNew()) << "the link waits for the dialog's save";
+  CPlaceItems stored;
+  ASSERT_EQ(m_store.GetPlaceList(&stored), S_OK);
+  EXPECT_NE(stored.FindByCaption(u"Hardware store", 0), nullptr);
+  // A new task shown keeps the flag.
+  panel.SetItem(AddTask(u"Another"));
+  EXPECT_TRUE(panel.IsNewPlaceCreated());
+}
+
+TEST_F(PnlItemPlacesTest, ANameThatDiffersOnlyInCaseSelectsTheExistingContextAndCreatesNothing) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  AddContext(u"Garden");
+  AddContext(u"Office");
+  CTestPlacesPanel& panel = Show(task);
+  AnswerBoxes();
+  panel.newName = u"GARDEN";
+  panel.newAnswer = IDOK;
+  Click(IDC_PLACES_NEW);
+  EXPECT_EQ(m_places->GetCount(), 2);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], u"The context already exists.");
+  const int selected = static_cast<int>(::SendMessage(Item(IDC_PLACES_LIST), LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+  EXPECT_EQ(RowText(IDC_PLACES_LIST, selected), u"Garden");
+  EXPECT_FALSE(panel.IsNewPlaceCreated());
+  EXPECT_EQ(task->GetPlaceCount(), 0);
+}
+
+TEST_F(PnlItemPlacesTest, ANewContextThatCannotBeSavedIsReportedAndLeftOut) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  CTestPlacesPanel& panel = Show(task);
+  AnswerBoxes();
+  panel.newName = u"Cellar";
+  panel.newAnswer = IDOK;
+  m_store.FailSave(0);
+  Click(IDC_PLACES_NEW);
+  EXPECT_TRUE(m_store.Failed());
+  EXPECT_EQ(m_boxes.texts.size(), 1u);
+  EXPECT_EQ(m_places->GetCount(), 0);
+  EXPECT_EQ(RowCount(IDC_PLACES_LIST), 0);
+  EXPECT_EQ(task->GetPlaceCount(), 0);
+  EXPECT_FALSE(panel.IsNewPlaceCreated());
+  EXPECT_EQ(FileRows("Places"), 0);
+}
+
+TEST_F(PnlItemPlacesTest, PredecessorsAreAddedDeletedAndTheRuleSwitchesBetweenAllAndAny) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  CTodoItem* brush = AddTask(u"Buy a brush");
+  CTodoItem* paint = AddTask(u"Buy paint");
+  CTodoItem* gone = AddTask(u"Gone");
+  DependOn(task, brush);
+  DependOn(task, gone);
+  const LONG goneId = gone->GetID();
+  m_tree->RemoveByID(goneId, TRUE);  // no longer in the tree: not listed, the link stays
+  GetAppContext().SetContextsPanelMode(TRUE);
+  CTestPlacesPanel& panel = Show(task);
+  ASSERT_EQ(RowCount(IDC_PLACES_DEPENDENCIES), 1);
+  EXPECT_EQ(TextOf(Item(IDC_PLACES_DEPEND_OPER)), u"Complete ALL tasks listed below for this branch to appear in To-Do list");
+
+  panel.dependencies = [&](CTodoItem* t) {
+    auto* link = new CTodoLink();
+    link->SetTodoItemID(t->GetID());
+    link->SetLinkedItemID(paint->GetID());
+    t->AddPredecessor(link);
+    return IDOK;
+  };
+  Click(IDC_PLACES_ADD);
+  EXPECT_TRUE(panel.AreDependenciesModified());
+  ASSERT_EQ(RowCount(IDC_PLACES_DEPENDENCIES), 2);
+  EXPECT_EQ(RowText(IDC_PLACES_DEPENDENCIES, 1), u"Buy paint");
+
+  // Delete: the new link goes, the stored one is marked deleted.
+  TapRow(IDC_PLACES_DEPENDENCIES, 1, false);
+  Click(IDC_PLACES_DELETE);
+  EXPECT_EQ(task->FindPredecessor(paint->GetID()), nullptr);
+  TapRow(IDC_PLACES_DEPENDENCIES, 0, false);
+  Click(IDC_PLACES_DELETE);
+  ASSERT_NE(task->FindPredecessor(brush->GetID()), nullptr);
+  EXPECT_TRUE(task->FindPredecessor(brush->GetID())->IsDeleted());
+  EXPECT_EQ(RowCount(IDC_PLACES_DEPENDENCIES), 0);
+  EXPECT_FALSE(::IsWindowEnabled(Item(IDC_PLACES_DELETE)));
+  EXPECT_NE(task->FindPredecessor(goneId), nullptr);
+
+  panel.SetItem(task);
+  EXPECT_FALSE(panel.IsModified());
+  TapOn(Item(IDC_PLACES_DEPEND_OPER));
+  EXPECT_EQ(task->GetDependOper(), 1);
+  EXPECT_EQ(TextOf(Item(IDC_PLACES_DEPEND_OPER)), u"Complete ANY task listed below for this branch to appear in To-Do list");
+  EXPECT_TRUE(panel.IsModified());
+  EXPECT_FALSE(panel.AreDependenciesModified());
+  TapOn(Item(IDC_PLACES_DEPEND_OPER));
+  EXPECT_EQ(task->GetDependOper(), 0);
+}
+
+TEST_F(PnlItemPlacesTest, WithDependenciesIgnoredTheViewSaysSoAndTheLinkDoesNothing) {
+  Config().SetIgnoreDependencies(TRUE);
+  CTodoItem* task = AddTask(u"Paint the fence");
+  CTestPlacesPanel& panel = Show(task);
+  EXPECT_FALSE(::IsWindowVisible(Item(IDC_PLACES_DEPEND_OPER)));
+  Click(IDC_PLACES_SWITCH);
+  EXPECT_TRUE(::IsWindowVisible(Item(IDC_PLACES_DEPEND_OPER)));
+  EXPECT_TRUE(::IsWindowVisible(Item(IDC_PLACES_DEPENDENCIES)));
+  EXPECT_EQ(TextOf(Item(IDC_PLACES_DEPEND_OPER)),
+            u"The item dependency functionality disabled in Tools / Options / To-do List Options");
+  TapOn(Item(IDC_PLACES_DEPEND_OPER));
+  EXPECT_EQ(task->GetDependOper(), 0);
+  EXPECT_FALSE(panel.IsModified());
+  panel.SetItem(task);
+  EXPECT_FALSE(::IsWindowVisible(Item(IDC_PLACES_DEPENDENCIES))) << "each load hides them again";
+}
+
+}  // namespace
+}  // namespace vorbel::test
