@@ -25,6 +25,17 @@ INT_PTR CPageTestDialogs::ShowHideCompletedPeriod() {
 
 void OutlinePageTest::SetUp() {
   TaskTreeTest::SetUp();
+  AttachToContext();
+}
+
+void OutlinePageTest::StartScreen(int width, int height) {
+  DestroyPage();
+  if (context_) context_->SetUi(nullptr);
+  Screen(width, height);
+  AttachToContext();
+}
+
+void OutlinePageTest::AttachToContext() {
   tree_ = new CTodoTree();
   context_->SetTodoTree(tree_);
   ui_ = std::make_unique<CPageTestUi>(host_.m_hWnd);
@@ -63,14 +74,19 @@ CDlgPageOutline& OutlinePageTest::MakePage() {
   host_.MoveWindow(0, 0, width_, height_);
   page_ = std::make_unique<CDlgPageOutline>(&host_, *context_);
   EXPECT_TRUE(page_->Create(&host_));
-  const int strip = IsVGAScreen() ? 52 : 26;
-  page_->MoveWindow(0, 0, width_, height_ - strip);
+  FitPage();
   page_->ShowWindow(SW_SHOW);
   host_.SetForegroundWindow();
   page_->SendMessage(WM_SETFOCUS);
   page_->RebindOutline();
   Pump();
   return *page_;
+}
+
+void OutlinePageTest::FitPage() {
+  const int strip = IsVGAScreen() ? 52 : 26;
+  page_->MoveWindow(0, 0, width_, height_ - strip - page_->GetToolbarHeight());
+  Pump();
 }
 
 void OutlinePageTest::DestroyPage() {

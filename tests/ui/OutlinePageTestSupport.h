@@ -100,12 +100,19 @@ class OutlinePageTest : public TaskTreeTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The test's tree, user interface and dialogs in the context.
+  void AttachToContext();
 
+  // Starts again on a screen of that size (a new context and an empty tree).
+  void StartScreen(int width, int height);
   // A new tree for the context (the context owns it); tasks go in with Add.
   CTodoItem* Add(LPCTSTR caption, CTodoItem* parent = nullptr);
   // The page on the whole screen above the menu bar strip, shown and focused.
   CDlgPageOutline& MakePage();
   void DestroyPage();
+  // Lays the page out as the main view does: above the menu bar strip and,
+  // when it is shown, the additional toolbar.
+  void FitPage();
   // Handles what is queued (the page posts its selection and toolbar updates).
   static void Pump() { PumpMessages(); }
 
@@ -121,7 +128,7 @@ class OutlinePageTest : public TaskTreeTest {
   bool Enabled(UINT command);
   CRecordingCmdUI Update(UINT command);
 
-  CTodoTree* tree_ = nullptr;
+  CTodoTree* tree_ = nullptr;  // owned by the context
   LONG nextId_ = 0;
   std::unique_ptr<CDlgPageOutline> page_;
   std::unique_ptr<CPageTestUi> ui_;

@@ -1,0 +1,192 @@
+// How the outline page looks: one file of tasks in each of the ten views,
+// zoomed with the additional toolbar, on the normal screen, and with its
+// menus open (the menu bar's three menus, the More menu with its Other
+// sub-menu, the row menu). The pictures are tests/fixtures/ui/outline_*.png
+// (VORBEL_UPDATE_FIXTURES=1 rewrites them); the page sits above its menu
+// bar as in the main window, on Wednesday 15 May 2024, 10:00.
+#include "tests/ui/OutlinePageTestSupport.h"
+
+#include "platform/gui/Input.h"
+#include "platform/gui/MenuApi.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/shell/CommandBar.h"
+#include "tests/support/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorbel::test {
+namespace {
+
+class OutlinePagePictureTest : public OutlinePageTest {
+ protected:
+  // A small household and work file with something for every view.
+  void MakeFile() {
+    CTodoItem* report = Add(u"Quarterly report");
+    report->SetIsProject(TRUE);
+    report->SetProjectStatus(1);
+    report->SetGoalFor(2);
+    CTodoItem* figures = Add(u"Collect the figures", report);
+    TaskBuilder::Due(figures, kToday - 2);
+    figures->SetNoteID(3);
+    CTodoItem* draft = Add(u"Write the first draft", report);
+    TaskBuilder::Due(draft, kToday + 2);
+    TaskBuilder::Start(draft, kToday);
+    draft->SetStarred(TRUE);
+    CTodoItem* sent = Add(u"Send the slides to Anna", report);
+    Complete(sent, kToday - 0.2);
+    CTodoItem* home = Add(u"Home");
+    home->SetHideInToDoThisTask(TRUE);
+    CTodoItem* rent = Add(u"Pay the rent", home);
+    TaskBuilder::Due(rent, kToday + 1);
+    rent->SetRecType(2);
+    CTodoItem* plants = Add(u"Water the plants", home);
+    TaskBuilder::Due(plants, kToday);
+    TaskBuilder::Remind(plants, REMINDER_STATE_ACTIVE);
+    plants->GetReminder()->SetReminderDateTime(kToday + 18.0 / 24);
+    CTodoItem* bike = Add(u"Fix the bike brakes", home);
+    Complete(bike, kToday - 3);
+    bike->SetGoalFor(1);
+    CTodoItem* garden = Add(u"Garden shed", home);
+    garden->SetIsProject(TRUE);
+    garden->SetProjectStatus(2);
+    TaskBuilder::Due(Add(u"Order the timber", garden), kToday + 9);
+    Complete(Add(u"Clear the corner", garden), kToday - 12);
+    CTodoItem* run = Add(u"Run a half marathon");
+    run->SetGoalFor(3);
+    TaskBuilder::Due(run, kToday + 40);
+    CTodoItem* dentist = Add(u"Dentist");
+    TaskBuilder::Due(dentist, kToday + 22);
+    // Created and changed over the last weeks.
+    DATE created = kToday - 40;
+    for (CTodoItem* task : AllTasks()) {
+      task->SetCreatedDate(COleDateTime(created));
+      task->SetLastModified(COleDateTime(created + 20));
+      created += 3;
+    }
+  }
+  std::vector<CTodoItem*> AllTasks() {
+    std::vector<CTodoItem*> all;
+    std::function<void(CTodoItem*)> visit = [&](CTodoItem* task) {
+      all.push_back(task);
+      for (int i = 0; i < task->GetChildCount(); ++i) visit(task->GetChild(i));
+    };
+    for (int i = 0; i < tree_->GetCount(); ++i) visit(tree_->GetAt(i));
+    return all;
+  }
+  static void Complete(CTodoItem* task, DATE when) {
+    task->SetIsComplete(TRUE);
+    task->SetCompletionDateTime(COleDateTime(when));
+  }
+  std::string Name(const std::string& what) const {
+    return "ui/outline_" + what + "_" + std::to_string(width_) + "x" + std::to_string(height_) + ".png";
+  }
+  // Shows the menu; at `openSub` (a position) its sub-menu is opened too;
+  // the picture is taken of the last menu shown, then everything closes.
+  void PictureOfMenu(const std::string& what, int openSub, const std::function<void()>& open) {
+    bool taken = false;
+    platform::gui::SetMenuTrackHook([&](HWND window, HMENU, int level) {
+      if (level == 0 && openSub >= 0) {
+        RECT rc = platform::gui::MenuWindowItemRect(window, openSub);
+        POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        ClientToScreen(window, &pt);
+        platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+        platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+        return;
+      }
+      EXPECT_TRUE(ScreenMatchesPicture(Name(what)));
+      taken = true;
+      for (int i = 0; i <= level; ++i) {
+        platform::gui::PostKeyInput(VK_ESCAPE, true);
+        platform::gui::PostKeyInput(VK_ESCAPE, false);
+      }
+    });
+    open();
+    platform::gui::SetMenuTrackHook({});
+    Pump();
+    EXPECT_TRUE(taken) << what << ": no menu was shown";
+  }
+  // Taps the menu bar's button of the menu at `index`.
+  void OpenBarMenu(int index) {
+    CCeCommandBar& bar = page_->GetCommandBar();
+    RECT rc{};
+    bar.SendMessage(TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rc));
+    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ::ClientToScreen(bar.m_hWnd, &pt);
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+    Pump();
+  }
+};
+
+TEST_F(OutlinePagePictureTest, EachView) {
+  MakeFile();
+  MakePage();
+  Select(u"Write the first draft");
+  EXPECT_TRUE(ScreenMatchesPicture(Name("all")));
+  const struct {
+    int view;
+    const char* name;
+  } views[] = {{OUTLINE_VIEW_GOALS, "goals"},       {OUTLINE_VIEW_PROJECTS, "projects"},
+               {OUTLINE_VIEW_START_DATE, "start"},  {OUTLINE_VIEW_DUE_DATE, "due"},
+               {OUTLINE_VIEW_COMPLETED_BY_PROJECTS, "completed_by_projects"},
+               {OUTLINE_VIEW_CREATED, "created"},   {OUTLINE_VIEW_MODIFIED, "modified"},
+               {OUTLINE_VIEW_COMPLETED, "completed"}, {OUTLINE_VIEW_NEXT_ALERT, "alerts"}};
+  for (const auto& v : views) {
+    page_->SetOutlineViewType(v.view);
+    Pump();
+    EXPECT_TRUE(ScreenMatchesPicture(Name(v.name))) << v.name;
+  }
+}
+
+TEST_F(OutlinePagePictureTest, ZoomedWithTheAdditionalToolbar) {
+  MakeFile();
+  MakePage();
+  Select(u"Quarterly report");
+  page_->SendMessage(WM_COMMAND, ID_OUTLINE_ZOOM_IN);
+  page_->SendMessage(WM_COMMAND, ID_OUTLINE_TOGGLE_EXTRA_BAR);
+  FitPage();
+  Select(u"Write the first draft");
+  EXPECT_TRUE(ScreenMatchesPicture(Name("zoomed")));
+}
+
+TEST_F(OutlinePagePictureTest, OnTheNormalScreen) {
+  StartScreen(240, 320);
+  MakeFile();
+  MakePage();
+  Select(u"Pay the rent");
+  EXPECT_TRUE(ScreenMatchesPicture(Name("all")));
+  page_->SendMessage(WM_COMMAND, ID_OUTLINE_TOGGLE_EXTRA_BAR);
+  FitPage();
+  page_->SetOutlineViewType(OUTLINE_VIEW_DUE_DATE);
+  Pump();
+  EXPECT_TRUE(ScreenMatchesPicture(Name("due")));
+}
+
+TEST_F(OutlinePagePictureTest, TheMenus) {
+  MakeFile();
+  MakePage();
+  Select(u"Write the first draft");
+  PictureOfMenu("file_menu", -1, [&] { OpenBarMenu(0); });
+  PictureOfMenu("edit_menu", -1, [&] { OpenBarMenu(1); });
+  PictureOfMenu("tools_menu", -1, [&] { OpenBarMenu(2); });
+  // The More menu as the main view opens it: upward from the lower right.
+  auto more = [&] {
+    HMENU menu = page_->GetMoreMenu();
+    ::TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_BOTTOMALIGN, width_ - 5, height_ - (height_ >= 640 ? 52 : 26) - 34,
+                     0, page_->m_hWnd, nullptr);
+  };
+  PictureOfMenu("more_menu", -1, more);
+  PictureOfMenu("more_menu_other", 5, more);
+  // The row menu, at the row held.
+  HTREEITEM row = RowOf(u"Write the first draft");
+  RECT rc{};
+  page_->GetTree().GetItemRect(row, &rc, TRUE);
+  POINT pt{rc.left + 20, rc.bottom};
+  ::ClientToScreen(page_->GetTree().m_hWnd, &pt);
+  PictureOfMenu("row_menu", -1, [&] { page_->OnContextMenuManual(pt.x, pt.y); });
+}
+
+}  // namespace
+}  // namespace vorbel::test
