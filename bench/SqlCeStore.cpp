@@ -63,10 +63,19 @@ void BM_OpenAndLoadAllTasks(benchmark::State& state) {
   std::u16string path = FileWithTasks<Store>(count);
   for (auto _ : state) {
     auto store = std::make_unique<Store>();
-    if (store->Open(path.c_str(), u"", u"", 0, TRUE) != S_OK) state.SkipWithError("open failed");
     CTodoTree tree;
-    if (store->GetTodoItemList(&tree) != S_OK) state.SkipWithError("load failed");
-    if (tree.GetItemCount(nullptr) != count) state.SkipWithError("not every task loaded");
+    const char* failure = nullptr;
+    if (store->Open(path.c_str(), u"", u"", 0, TRUE) != S_OK) {
+      failure = "open failed";
+    } else if (store->GetTodoItemList(&tree) != S_OK) {
+      failure = "load failed";
+    } else if (tree.GetItemCount(nullptr) != count) {
+      failure = "not every task loaded";
+    }
+    if (failure != nullptr) {
+      state.SkipWithError(failure);
+      break;
+    }
     state.PauseTiming();  // freeing the tree is not part of the load
     tree.RemoveAll();
     store.reset();

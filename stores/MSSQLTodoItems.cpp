@@ -396,6 +396,11 @@ HRESULT CMSSQLDataProvider::DeleteTodoItem(CTodoItem* item, BOOL bAddToDeleted) 
 }
 
 HRESULT CMSSQLDataProvider::SaveItemRows(CTodoItem* item, LONG* counter) {
+  // Every row goes in under a new ID, whatever ID the item carried: an
+  // update of a row that is not there would write nothing and succeed.
+  item->SetID(-1);
+  if (item->GetReminder() != nullptr) item->GetReminder()->SetID(-1);
+  if (item->GetColorCoding() != nullptr) item->GetColorCoding()->SetID(-1);
   HRESULT hr = SaveTodoItem(item, FALSE);
   LONG id = item->GetID();
   for (int i = 0; SUCCEEDED(hr) && i < item->GetPlaceCount(); ++i) {

@@ -411,4 +411,24 @@ TEST_F(MSSQLStoreTest, TheSyncMemberWritesOnlyNewerRowsAndAnswersTheUpdater) {
   EXPECT_EQ(m_store->GetCurrentVersion(), before + 1);
 }
 
+TEST_F(MSSQLStoreTest, InsertedTasksGoInUnderNewIDsWhateverIDsTheyCarry) {
+  CreateAndOpen();
+  CTodoTree tree;
+  auto* top = new CTodoItem();
+  top->SetID(5);  // an ID of another file
+  auto* child = new CTodoItem(top);
+  child->SetID(6);
+  child->SetParentItemID(5);
+  top->AddChild(child);
+  tree.Add(top);
+  ASSERT_EQ(m_store->BeginTransaction(), S_OK);
+  ASSERT_EQ(m_store->InsertTodoItems(&tree), S_OK) << Text(m_store->GetLastErrorText());
+  ASSERT_EQ(m_store->CommitTransaction(), S_OK);
+  EXPECT_EQ(Scalar(u"select count(1) from TodoItems"), u"2");
+  EXPECT_EQ(child->GetParentItemID(), top->GetID());
+  CTodoTree loaded;
+  ASSERT_EQ(m_store->GetTodoItemList(&loaded), S_OK);
+  EXPECT_EQ(loaded.GetItemCount(nullptr), 2);
+}
+
 }  // namespace
