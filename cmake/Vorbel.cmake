@@ -2,19 +2,26 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
 
-# vorbel_library(<name> <dir>...): a static library from every .cpp in the given
-# folders (relative to the current source dir), with the repository root on the
-# include path so that code includes "platform/base/String.h" and the like.
+# vorbel_library(<name> [SHARED|OBJECT] <dir>...): a library (static unless said)
+# from every .cpp in the given folders (relative to the current source dir),
+# with the repository root on the include path so that code includes
+# "platform/base/String.h" and the like.
 function(vorbel_library name)
+  set(type STATIC)
+  set(dirs ${ARGN})
+  if(dirs AND ("${ARGV1}" STREQUAL "SHARED" OR "${ARGV1}" STREQUAL "OBJECT"))
+    set(type ${ARGV1})
+    list(REMOVE_AT dirs 0)
+  endif()
   set(sources)
-  foreach(dir IN LISTS ARGN)
+  foreach(dir IN LISTS dirs)
     file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${dir_sources})
   endforeach()
   if(NOT sources)
     return()  # the folders have no code yet
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${type} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

@@ -81,6 +81,7 @@ std::vector<std::string> HostNames(const std::string& base) {
     names.push_back(stem + ".so");
   } else if (EndsWithNoCase(base, ".exe")) {
     names.push_back(base.substr(0, base.size() - 4));
+    names.push_back(LowerAscii(base.substr(0, base.size() - 4)));
   }
   return names;
 }
@@ -206,6 +207,16 @@ FARPROC Lookup(HMODULE module, const std::string& symbol) {
 }
 
 }  // namespace
+
+std::u16string FindModuleFile(std::u16string_view platform_path) {
+  std::string host = HostPathOf(platform_path);
+  std::string folder = Folder(host);
+  for (const std::string& name : HostNames(BaseName(host))) {
+    std::string candidate = folder.empty() && host.find('/') == std::string::npos ? name : folder + "/" + name;
+    if (IsFile(candidate)) return PlatformPathOf(candidate);
+  }
+  return std::u16string();
+}
 
 void RegisterBuiltinLibrary(std::u16string_view name, std::initializer_list<BuiltinSymbol> symbols) {
   ModuleRegistry& r = Registry();

@@ -26,6 +26,7 @@
 #include "platform/system/Handle.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 // A symbol's address, to be cast to its real type. Declared returning nothing
@@ -49,6 +50,12 @@ DWORD GetModuleFileName(HMODULE module, LPTSTR buffer, DWORD size);
 #define GetModuleFileNameW GetModuleFileName
 
 namespace platform {
+
+// The file a platform module path stands for, as a platform path: the path
+// itself when it exists, else the first existing of the host names of its
+// module name ("X.dll": "libX.so", "X.so"; "X.exe": "X", then "x" in lower
+// case) in the same folder. Empty when none exists.
+std::u16string FindModuleFile(std::u16string_view platform_path);
 
 struct BuiltinSymbol {
   const char* name;

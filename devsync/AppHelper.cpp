@@ -1,0 +1,135 @@
+#include "devsync/AppHelper.h"
+#include "devsync/SyncGlobals.h"
+
+#include "app/AppMessages.h"
+#include "app/ReminderNotifications.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinMessages.h"
+#include "platform/gui/Window.h"
+#include "platform/system/Path.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Thread.h"
+#include "storage/MainLog.h"
+#include "vorbel/NotifyProtocol.h"
+
+#include <cstring>
+
+namespace {
+
+// Copies the path with its zero into a 260-unit field; false when it does not fit.
+bool PutPath(BYTE* field, LPCTSTR file) {
+  CString path(file ? file : u"");
+  if (path.GetLength() >= NOTIFY_PATH_CHARS) return false;
+  std::memcpy(field, path.GetString(), (path.GetLength() + 1) * sizeof(TCHAR));
+  return true;
+}
+
+LRESULT SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp) {
+  BYTE block[FILE_STAMP_MESSAGE_DATA_SIZE] = {};
+  const DWORD version = 1;
+  std::memcpy(block, &version, 4);
+  if (!PutPath(block + 4, file)) return 0;
+  std::memcpy(block + 528, &stamp, 8);
+  COPYDATASTRUCT data{code, sizeof(block), block};
+  return CVBQAppHelper::SendToApp(&data);
+}
+
+constexpr DWORD kMaxLoadWaitSeconds = 3600;
+
+}  // namespace
+
+LRESULT CVBQAppHelper::SendToApp(COPYDATASTRUCT* data) {
+  try {
+    HWND window = FindWindow(u"VBQ_Notify_Class", nullptr);
+    if (window == nullptr) return 0;
+    DWORD_PTR result = 0;
+    if (SendMessageTimeout(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(data), SMTO_NORMAL, kAppTimeout,
+                           &result) == 0) {
+      return 0;
+    }
+    return static_cast<LRESULT>(result);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT CVBQAppHelper::SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR file, BOOL toReminderService) {
+  BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
+  const DWORD version = 1;
+  std::memcpy(block, &version, 4);
+  std::memcpy(block + 4, &parameter, 4);
+  if (!PutPath(block + 8, file)) {
+    GetSyncLog()->Error(u"The path '%s' does not fit a request.", file ? file : u"");
+    return 0;
+  }
+  COPYDATASTRUCT data{code, sizeof(block), block};
+  LRESULT reply = SendToApp(&data);
+  if (toReminderService) SendToReminderService(&data);
+  return reply;
+}
+
+LRESULT CVBQAppHelper::NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService) {
+  return SendFileMessage(MSG_SYNC_START, mode, file, toReminderService);
+}
+
+LRESULT CVBQAppHelper::NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService) {
+  return SendFileMessage(MSG_SYNC_END, mode, file, toReminderService);
+}
+
+BOOL CVBQAppHelper::IsFileOpenInApp(LPCTSTR file) {
+  return SendFileMessage(MSG_FILE_IN_USE, 0, file, FALSE) != 0 ? TRUE : FALSE;
+}
+
+int CVBQAppHelper::GetOpenFileType(LPCTSTR file) {
+  return static_cast<int>(SendFileMessage(MSG_GET_OPENFILETYPE, 0, file, FALSE));
+}
+
+LONGLONG CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan) {
+  auto low = static_cast<DWORD>(SendStamp(MSG_GET_TIMESTAMP, file, newerThan));
+  auto high = static_cast<DWORD>(SendStamp(MSG_GET_TIMESTAMP_HI, file, newerThan));
+  return static_cast<LONGLONG>((static_cast<ULONGLONG>(high) << 32) | low);
+}
+
+void CVBQAppHelper::SetFileTimestamp(LPCTSTR file, LONGLONG stamp) { SendStamp(MSG_SET_TIMESTAMP, file, stamp); }
+
+CString CVBQAppHelper::GetInstallFolder() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return CString();
+  }
+  CString folder;
+  for (LPCTSTR name : {u"InstallDir", u"InstlDir"}) {
+    TCHAR buffer[MAX_PATH] = {};
+    DWORD size = sizeof(buffer) - sizeof(TCHAR);
+    DWORD type = 0;
+    LONG result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    GetSyncLog()->Write(u"%s returned 0x%.8x", name, static_cast<DWORD>(result));
+    if (result == ERROR_SUCCESS && type == REG_SZ) {
+      folder = buffer;
+      break;
+    }
+  }
+  RegCloseKey(key);
+  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\') folder += u"\\";
+  return folder;
+}
+
+void WaitWhileAppLoads() {
+  HWND window = FindWindow(u"VBQ_Notify_Class", nullptr);
+  if (window == nullptr) return;
+  DWORD_PTR loading = 0;
+  if (SendMessageTimeout(window, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, CVBQAppHelper::kAppTimeout, &loading) == 0 ||
+      loading == 0) {
+    return;
+  }
+  GetSyncLog()->Write(u"File is being loaded, waiting for the loading to finish");
+  for (DWORD waited = 0; loading != 0 && waited < kMaxLoadWaitSeconds; ++waited) {
+    Sleep(1000);
+    window = FindWindow(u"VBQ_Notify_Class", nullptr);
+    if (window == nullptr) break;
+    loading = 0;
+    SendMessageTimeout(window, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, CVBQAppHelper::kAppTimeout, &loading);
+  }
+  GetSyncLog()->Write(u"The wait is over");
+}
