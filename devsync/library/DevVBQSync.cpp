@@ -5,6 +5,7 @@
 #include "devsync/SyncGlobals.h"
 #include "devsync/SyncStore.h"
 #include "devsync/UsedFileList.h"
+#include "devsync/library/LibraryState.h"
 #include "stores/StoreEngines.h"
 #include "platform/sync/ActiveSync.h"
 
@@ -18,11 +19,11 @@ __attribute__((constructor)) void OnLibraryLoad() {
   GetSyncStore();
 }
 
-// Everything the library made goes with it: a library that is unloaded
-// cannot leave objects behind for its next load.
+// At the end of the process (the library is never unmapped before): the
+// timer goes first, then what the library made. The used-files list ends
+// its delayed removals in its own destructor.
 __attribute__((destructor)) void OnLibraryUnload() {
   ReleaseSyncStore();
-  g_UsedFiles.Shutdown();
   delete g_pFolderConfig;
   g_pFolderConfig = nullptr;
   ReleaseLog();
@@ -31,15 +32,26 @@ __attribute__((destructor)) void OnLibraryUnload() {
 }  // namespace
 
 DEVSYNC_EXPORT BOOL InitObjType(LPWSTR objType, IReplObjHandler** handler, UINT partnerBit) {
+  CLibraryState state;
   return GetSyncStore()->InitObjType(objType, handler, partnerBit);
 }
 
-DEVSYNC_EXPORT BOOL ObjectNotify(OBJNOTIFY* notify) { return GetSyncStore()->ObjectNotify(notify); }
+DEVSYNC_EXPORT BOOL ObjectNotify(OBJNOTIFY* notify) {
+  CLibraryState state;
+  return GetSyncStore()->ObjectNotify(notify); 
+}
 
-DEVSYNC_EXPORT BOOL GetObjTypeInfo(OBJTYPEINFO* info) { return GetSyncStore()->GetObjTypeInfo(info); }
+DEVSYNC_EXPORT BOOL GetObjTypeInfo(OBJTYPEINFO* info) {
+  CLibraryState state;
+  return GetSyncStore()->GetObjTypeInfo(info); 
+}
 
 DEVSYNC_EXPORT BOOL ReportStatus(LPWSTR objType, UINT code, UINT param) {
+  CLibraryState state;
   return GetSyncStore()->ReportStatus(objType, code, param);
 }
 
-DEVSYNC_EXPORT HRESULT SyncData(SDREQUEST* request) { return GetSyncStore()->SyncData(request); }
+DEVSYNC_EXPORT HRESULT SyncData(SDREQUEST* request) {
+  CLibraryState state;
+  return GetSyncStore()->SyncData(request); 
+}

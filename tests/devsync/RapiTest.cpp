@@ -1,0 +1,270 @@
+// The remote functions through the RAPI server stand-in (synchost rapi),
+// with the real vbqutil doing the file work in a process of its own: buffers
+// built byte by byte, outputs checked byte by byte, and results compared with
+// what the exchange code gives in process.
+#include "exchange/DiffExtractor.h"
+#include "platform/system/Event.h"
+#include "platform/system/Handle.h"
+#include "platform/system/DeviceInfo.h"
+#include "platform/system/Wait.h"
+#include "tests/devsync/DevSyncFixture.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace devsync_test;
+using vorbel::test::TempDir;
+
+std::string LoadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path HostPath(std::u16string path) {
+  for (char16_t& c : path) {
+    if (c == u'\\') c = u'/';
+  }
+  return platform::Utf16ToUtf8(path);
+}
+
+class Buffer {
+ public:
+  Buffer& U32(DWORD value) { return Raw(&value, 4); }
+  Buffer& U64(LONGLONG value) { return Raw(&value, 8); }
+  Buffer& Text(const std::u16string& text) {
+    U32(static_cast<DWORD>((text.size() + 1) * 2));
+    return Raw(text.c_str(), (text.size() + 1) * 2);
+  }
+  Buffer& Raw(const void* data, size_t size) {
+    bytes.append(static_cast<const char*>(data), size);
+    return *this;
+  }
+  std::string bytes;
+};
+
+// Reads an output buffer field by field.
+class Output {
+ public:
+  explicit Output(std::string bytes) : bytes_(std::move(bytes)) {}
+  DWORD U32() { return Take<DWORD>(); }
+  LONGLONG U64() { return Take<LONGLONG>(); }
+  std::u16string Text() {
+    DWORD length = U32();
+    if (length == 0) return u"";
+    EXPECT_LE(pos_ + length, bytes_.size());
+    std::u16string text(reinterpret_cast<const char16_t*>(bytes_.data() + pos_), length / 2);
+    pos_ += length;
+    EXPECT_EQ(text.back(), u'\0');
+    text.pop_back();
+    return text;
+  }
+  bool AtEnd() const { return pos_ == bytes_.size(); }
+
+ private:
+  template <typename T>
+  T Take() {
+    T value{};
+    EXPECT_LE(pos_ + sizeof(T), bytes_.size());
+    if (pos_ + sizeof(T) <= bytes_.size()) std::memcpy(&value, bytes_.data() + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return value;
+  }
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
+class RapiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = TempDir() / "Device.vbd";
+    devicePath_ = PlatformPathOfHost(device_);
+    // vbqutil lies in the Windows folder, the library in the install folder.
+    setenv("VORBEL_WINDOWS", std::filesystem::path(VBQUTIL_PATH).parent_path().c_str(), 1);
+    std::u16string install = PlatformPathOfHost(std::filesystem::path(DEVSYNC_LIBRARY_PATH).parent_path()) + u"\\";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                  static_cast<DWORD>((install.size() + 1) * 2));
+    RegCloseKey(key);
+  }
+
+  // Calls the export with the input; the output buffer, or nullopt for none.
+  std::optional<std::string> Call(const std::string& name, const std::string& input) {
+    std::filesystem::path in = TempDir() / "rapi.in";
+    std::filesystem::path out = TempDir() / "rapi.out";
+    std::ofstream(in, std::ios::binary | std::ios::trunc) << input;
+    auto result = RunHost({"rapi", name, in.string(), out.string()});
+    EXPECT_EQ(result["rapi"], "0x00000000") << name;
+    if (result["output"] == "-1") return std::nullopt;
+    return LoadBytes(out);
+  }
+
+  std::filesystem::path device_;
+  std::u16string devicePath_;
+};
+
+TEST_F(RapiTest, DeviceIdIsThirtySixCharactersOfTheMachinesIdBytes) {
+  auto output = Call("GetDeviceID", "");
+  ASSERT_TRUE(output);
+  Output out(*output);
+  EXPECT_EQ(out.U32(), 1u);
+  std::u16string id = out.Text();
+  EXPECT_TRUE(out.AtEnd());
+  ASSERT_EQ(id.size(), 36u);
+  std::array<BYTE, 16> bytes{};
+  ASSERT_TRUE(platform::DeviceIdBytes(bytes));
+  char expected[40];
+  DWORD first;
+  WORD second, third;
+  std::memcpy(&first, bytes.data(), 4);
+  std::memcpy(&second, bytes.data() + 4, 2);
+  std::memcpy(&third, bytes.data() + 6, 2);
+  std::snprintf(expected, sizeof expected, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", first, second, third,
+                bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+  EXPECT_EQ(platform::Utf16ToUtf8(id), expected);
+}
+
+TEST_F(RapiTest, VersionsOfTheLibraryAndTheUtilityAndNoMainProgram) {
+  auto output = Call("GetVersions", "");
+  ASSERT_TRUE(output);
+  ASSERT_EQ(output->size(), 16u);
+  const BYTE expected[16] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(output->data(), expected, 16), 0);
+}
+
+TEST_F(RapiTest, InputThatDoesNotParseGivesNoOutput) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"CreateVBDFile", Buffer().U32(1).bytes},                                          // shorter than 8
+      {"CreateVBDFile", Buffer().U32(1).U32(400).U32(0).bytes},                          // text past the end
+      {"CreateVBDFile", Buffer().U32(0).U32(0).bytes},                                   // version 0: no path
+      {"GetModifications", Buffer().U32(1).U64(0).bytes},                                // shorter than 16
+      {"GetModifications", Buffer().U32(2).U64(0).Text(devicePath_).bytes},             // v2 without its flag
+      {"GetHasModifications", Buffer().U32(1).U64(0).U32(0xFFFFFFFF).bytes},             // huge length
+      {"ApplyModifications", Buffer().U32(1).Text(devicePath_).U32(2).U32(0).bytes},     // stamp missing
+  };
+  for (const auto& [name, input] : cases) EXPECT_FALSE(Call(name, input)) << name;
+}
+
+TEST_F(RapiTest, GetModificationsThroughTheUtilityMatchesTheExtractorInProcess) {
+  MakeDataFile(device_, {u"Buy milk", u"Call Ann"});
+  for (DWORD utf8 : {0u, 1u}) {
+    auto output = Call("GetModifications", Buffer().U32(2).U64(0).Text(devicePath_).U32(utf8).bytes);
+    ASSERT_TRUE(output);
+    Output out(*output);
+    EXPECT_EQ(out.U32(), 1u);
+    std::u16string dataset = out.Text();
+    EXPECT_EQ(out.U64(), CurrentVersion(device_));
+    EXPECT_EQ(out.U32(), 0u);
+    EXPECT_EQ(out.Text(), u"");
+    EXPECT_TRUE(out.AtEnd());
+
+    // The same dataset as the extractor writes in process, but for the
+    // program version of [SysVersions].
+    std::filesystem::path local = TempDir() / "local.csv";
+    std::filesystem::remove(local);
+    CDiffExtractor extractor(devicePath_.c_str(), PlatformPathOfHost(local).c_str(), nullptr);
+    LONGLONG highest = 0;
+    ASSERT_TRUE(extractor.GetModified(0, &highest, nullptr, utf8, 0));
+    std::string remote = LoadBytes(HostPath(dataset));
+    std::string mine = LoadBytes(local);
+    auto records = [&](const std::string& bytes) {
+      std::u16string text = utf8 ? platform::Utf8ToUtf16(bytes)
+                                 : std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+      size_t at = text.find(u"[TodoItems]");
+      return at == std::u16string::npos ? std::u16string() : text.substr(at);
+    };
+    EXPECT_FALSE(records(mine).empty());
+    EXPECT_EQ(records(remote), records(mine));
+    std::filesystem::remove(HostPath(dataset));
+  }
+}
+
+TEST_F(RapiTest, ApplyModificationsThroughTheUtilityAddsTheDesktopsTasksAndDeletesTheDataset) {
+  MakeDataFile(device_, {u"On the device"});
+  std::filesystem::path desktop = TempDir() / "Desktop.vbd";
+  MakeDataFile(desktop, {u"From the desktop", u"Also from the desktop"});
+  std::filesystem::path dataset = TempDir() / "upload.csv";
+  CDiffExtractor extractor(PlatformPathOfHost(desktop).c_str(), PlatformPathOfHost(dataset).c_str(), nullptr);
+  LONGLONG highest = 0;
+  ASSERT_TRUE(extractor.GetModified(0, &highest, nullptr, TRUE, 0));
+
+  const LONGLONG bigStamp = 5000000000LL;  // above 32 bits, reaches the utility unchanged
+  auto output = Call("ApplyModifications",
+                     Buffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(dataset)).U64(bigStamp).U32(1).bytes);
+  ASSERT_TRUE(output);
+  Output out(*output);
+  EXPECT_EQ(out.U32(), 1u);
+  EXPECT_EQ(out.U32(), 0u);
+  EXPECT_EQ(out.Text(), u"");
+  EXPECT_TRUE(out.AtEnd());
+  EXPECT_EQ(Tasks(device_).size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(dataset));
+}
+
+TEST_F(RapiTest, HasModificationsAndCreateThroughTheUtility) {
+  MakeDataFile(device_, {u"Task"});
+  const LONGLONG current = CurrentVersion(device_);
+  for (LONGLONG since : {LONGLONG{0}, current}) {
+    auto output = Call("GetHasModifications", Buffer().U32(1).U64(since).Text(devicePath_).bytes);
+    ASSERT_TRUE(output);
+    Output out(*output);
+    EXPECT_EQ(out.U32(), 1u);
+    EXPECT_EQ(out.U32(), since < current ? 1u : 0u);
+    EXPECT_EQ(out.U64(), current);
+    EXPECT_EQ(out.U32(), 0u);
+    EXPECT_EQ(out.Text(), u"");
+  }
+
+  std::u16string created = PlatformPathOfHost(TempDir() / "New.vbd");
+  auto output = Call("CreateVBDFile", Buffer().U32(1).Text(created).bytes);
+  ASSERT_TRUE(output);
+  Output out(*output);
+  EXPECT_EQ(out.U32(), 2u);
+  EXPECT_EQ(out.U32(), 0u);
+  EXPECT_EQ(out.Text(), u"");
+  EXPECT_EQ(out.Text(), created);
+  EXPECT_TRUE(std::filesystem::exists(TempDir() / "New.vbd"));
+
+  // A file that cannot be made: the failure and the system's text.
+  std::u16string impossible = PlatformPathOfHost(TempDir() / "no" / "such" / "folder.vbd");
+  output = Call("CreateVBDFile", Buffer().U32(1).Text(impossible).bytes);
+  ASSERT_TRUE(output);
+  Output failed(*output);
+  EXPECT_EQ(failed.U32(), 2u);
+  EXPECT_TRUE(FAILED(static_cast<HRESULT>(failed.U32())));
+}
+
+TEST_F(RapiTest, UtilityRefusesALibraryOutsideTheInstallFolderAndIncompleteRequests) {
+  auto runUtility = [](const std::string& verb, const std::vector<std::u16string>& lines) {
+    std::filesystem::path request = TempDir() / "request.txt";
+    std::u16string text;
+    for (const auto& line : lines) text += line + u"\r\n";
+    std::ofstream(request, std::ios::binary | std::ios::trunc)
+        << std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    vorbel::test::ProcessSpec spec;
+    spec.argv = {VBQUTIL_PATH, verb, request.string()};
+    return static_cast<DWORD>(vorbel::test::WaitProcess(vorbel::test::StartProcess(spec)));
+  };
+  MakeDataFile(device_, {u"Task"});
+  std::u16string response = PlatformPathOfHost(TempDir() / "request.txt");
+  // Linux exit statuses keep 8 bits of the HRESULT; the library reads all 32.
+  EXPECT_EQ(runUtility("checkfilehasmodifications", {devicePath_, u"\\tmp\\evil.so", response}), 0x05u);
+  EXPECT_EQ(runUtility("getfilemodifications", {devicePath_, PlatformPathOfHost(DEVSYNC_LIBRARY_PATH), response}),
+            0x57u);
+}
+
+TEST_F(RapiTest, WakeupSetsTheReminderServiceEvent) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, u"VBQREMNOTIFY");
+  ASSERT_NE(event, nullptr);
+  vorbel::test::ProcessSpec spec;
+  spec.argv = {VBQUTIL_PATH, "wakeup"};
+  pid_t pid = vorbel::test::StartProcess(spec);
+  EXPECT_EQ(WaitForSingleObject(event, 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(vorbel::test::WaitProcess(pid), 0);
+  CloseHandle(event);
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+#include "tools/util/VBQUtil.h"
+
+#include "app/ReminderSvcController.h"
+#include "devsync/UtilFiles.h"
+#include "platform/com/ComInit.h"
+#include "platform/system/Event.h"
+#include "platform/system/FileFind.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Module.h"
+#include "platform/system/Path.h"
+#include "platform/system/Registry.h"
+#include "platform/system/TempFile.h"
+#include "platform/system/Thread.h"
+#include "storage/Log.h"
+#include "storage/MainLog.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+CLog* g_pLog = nullptr;
+
+CLog* GetUtilLog() {
+  if (g_pLog != nullptr) return g_pLog;
+  TCHAR folder[MAX_PATH + 1] = {};
+  GetTempPath(MAX_PATH, folder);
+  CString path = CString(folder) + u"VBQUtil.log";
+  g_pLog = new CLog(path, FALSE, u"VBQUtil.exe");
+  g_pLog->SetMaxSize(64000);
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegQueryValueEx(key, u"VBQUtilLogEnabled", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+            ERROR_SUCCESS &&
+        value != 0) {
+      g_pLog->SetEnabled(TRUE);
+    }
+    RegCloseKey(key);
+  }
+  SetMainLog(g_pLog);
+  return g_pLog;
+}
+
+void ReleaseUtilLog() {
+  SetMainLog(nullptr);
+  delete g_pLog;
+  g_pLog = nullptr;
+}
+
+HRESULT FromWin32(DWORD error) {
+  return static_cast<LONG>(error) > 0 ? HRESULT_FROM_WIN32(error) : static_cast<HRESULT>(error);
+}
+
+// The install folder with a trailing backslash, or empty.
+CString GetInstallDir() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return CString();
+  }
+  CString folder;
+  for (LPCTSTR name : {u"InstallDir", u"InstlDir"}) {
+    TCHAR buffer[MAX_PATH + 1] = {};
+    DWORD size = MAX_PATH * sizeof(TCHAR);
+    DWORD type = 0;
+    if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+        type == REG_SZ) {
+      folder = buffer;
+      break;
+    }
+  }
+  RegCloseKey(key);
+  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\') folder += u"\\";
+  return folder;
+}
+
+// The library a request names is loaded only from the install folder: the
+// request file is outside input, and a library it names runs in this process.
+bool IsInInstallFolder(const CString& library) {
+  CString folder = GetInstallDir();
+  if (folder.IsEmpty() || library.GetLength() <= folder.GetLength()) return false;
+  if (library.Left(folder.GetLength()).CompareNoCase(folder) != 0) return false;
+  CString rest = library.Mid(folder.GetLength());
+  return rest.Find(u'\\') < 0 && rest.Find(u"..") < 0;
+}
+
+// A file-verb worker: reads the request, calls the library's export, writes
+// the response over the request file.
+struct Request {
+  std::vector<CString> lines;
+  const CString* Line(size_t index) const { return index < lines.size() ? &lines[index] : nullptr; }
+  LONGLONG Stamp(size_t index) const {
+    LONGLONG value = 0;
+    if (const CString* line = Line(index)) ParseUtilNumber(*line, &value);
+    return value;
+  }
+  BOOL Utf8(size_t index) const {
+    const CString* line = Line(index);
+    return line != nullptr && !line->IsEmpty() && (*line)[0] == u'1';
+  }
+};
+
+using Call = std::function<HRESULT(FARPROC, std::vector<CString>* response)>;
+
+HRESULT RunWorker(const CString& requestFile, LPCSTR exportName, size_t requiredLines, const Call& call) {
+  CLog* log = GetUtilLog();
+  Request request;
+  HRESULT openError = S_OK;
+  if (!ReadUtilLines(requestFile, &request.lines, &openError)) {
+    log->Error(u"Error opening input file, hr = 0x%.8x", openError);
+  }
+  for (size_t required : {size_t(0), size_t(1), size_t(2), requiredLines}) {
+    if (request.Line(required) == nullptr || request.Line(required)->IsEmpty()) {
+      log->Error(u"One of the required input params is NULL");
+      return E_INVALIDARG;
+    }
+  }
+  log->Write(u"All config params are read successfully");
+  const CString& library = request.lines[1];
+  if (!IsInInstallFolder(library)) {
+    log->Error(u"The library '%s' is not in the install folder.", library.GetString());
+    return E_ACCESSDENIED;
+  }
+  log->Write(u"Loading the lib...");
+  HMODULE module = LoadLibrary(library);
+  if (module == nullptr) {
+    HRESULT hr = FromWin32(GetLastError());
+    log->Error(u"Unable to load the dll, hr = 0x%.8x", hr);
+    return hr;
+  }
+  log->Write(u"Locating the func...");
+  FARPROC function = GetProcAddress(module, exportName);
+  if (function == nullptr) {
+    HRESULT hr = FromWin32(GetLastError());
+    log->Error(u"Unable to obtain function address, hr = 0x%.8x", hr);
+    FreeLibrary(module);
+    return hr;
+  }
+  log->Write(u"Querying...");
+  std::vector<CString> response;
+  HRESULT hr = call(function, &response);
+  SetLastError(0);
+  HRESULT written = WriteUtilLines(request.lines[2], response);
+  if (FAILED(written)) {
+    log->Error(u"Unable to create a response file, hr = 0x%.8x", written);
+    hr = written;
+  }
+  FreeLibrary(module);
+  return hr;
+}
+
+CString Number(LONGLONG value, bool wide) {
+  CString text;
+  if (wide) {
+    text.Format(u"%I64i", value);
+  } else {
+    text.Format(u"%i", static_cast<int>(value));
+  }
+  return text;
+}
+
+// Takes a heap text of the library and frees it.
+CString TakeText(LPTSTR text) {
+  CString value = OneLine(text);
+  std::free(text);
+  return value;
+}
+
+HRESULT CreateVBDFile(const CString& requestFile) {
+  return RunWorker(requestFile, "Util_CreateVBDFile", 2, [&](FARPROC function, std::vector<CString>* response) {
+    auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LPWSTR*, LPWSTR*)>(function);
+    Request request;
+    ReadUtilLines(requestFile, &request.lines, nullptr);
+    LPWSTR error = nullptr;
+    LPWSTR created = nullptr;
+    HRESULT hr = worker(request.lines[0], &error, &created);
+    *response = {Number(hr, false), TakeText(error), TakeText(created)};
+    return hr;
+  });
+}
+
+HRESULT CheckHasModifications(const CString& requestFile) {
+  return RunWorker(requestFile, "Util_GetHasModifications", 2, [&](FARPROC function, std::vector<CString>* response) {
+    auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LONGLONG, BOOL*, LONGLONG*, LPWSTR*)>(function);
+    Request request;
+    ReadUtilLines(requestFile, &request.lines, nullptr);
+    BOOL changed = FALSE;
+    LONGLONG current = 0;
+    LPWSTR error = nullptr;
+    HRESULT hr = worker(request.lines[0], request.Stamp(3), &changed, &current, &error);
+    *response = {changed ? u"1" : u"0", Number(current, true), Number(hr, false), TakeText(error)};
+    return hr;
+  });
+}
+
+HRESULT GetModifications(const CString& requestFile) {
+  return RunWorker(requestFile, "Util_GetModifications", 4, [&](FARPROC function, std::vector<CString>* response) {
+    auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LPCWSTR, LONGLONG, LONGLONG*, LPWSTR*, BOOL)>(function);
+    Request request;
+    ReadUtilLines(requestFile, &request.lines, nullptr);
+    LONGLONG stamp = 0;
+    LPWSTR error = nullptr;
+    HRESULT hr = worker(request.lines[0], request.lines[4], request.Stamp(3), &stamp, &error, request.Utf8(5));
+    *response = {Number(stamp, true), Number(hr, false), TakeText(error)};
+    return hr;
+  });
+}
+
+HRESULT ApplyModifications(const CString& requestFile) {
+  return RunWorker(requestFile, "Util_ApplyModifications", 4, [&](FARPROC function, std::vector<CString>* response) {
+    auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LPCWSTR, LONGLONG, LPWSTR*, BOOL)>(function);
+    Request request;
+    ReadUtilLines(requestFile, &request.lines, nullptr);
+    LPWSTR error = nullptr;
+    HRESULT hr = worker(request.lines[0], request.lines[4], request.Stamp(3), &error, request.Utf8(5));
+    *response = {Number(hr, false), TakeText(error)};
+    return hr;
+  });
+}
+
+// Registers the New-menu library from the install folder (never from the
+// library search path, where another file of that name could stand).
+bool RegisterComServer(LPCTSTR fileName) {
+  CString folder = GetInstallDir();
+  if (folder.IsEmpty()) return false;
+  HMODULE module = LoadLibrary(folder + fileName);
+  if (module == nullptr) return false;
+  auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+  HRESULT hr = registerServer != nullptr ? registerServer() : E_FAIL;
+  FreeLibrary(module);
+  return SUCCEEDED(hr);
+}
+
+void DeleteLeftoverFiles() {
+  CString folder = GetInstallDir();
+  if (!folder.IsEmpty()) {
+    WIN32_FIND_DATA found{};
+    HANDLE find = FindFirstFile(folder + u"*.delme", &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        CString file = folder + found.cFileName;
+        SetFileAttributes(file, FILE_ATTRIBUTE_NORMAL);
+        DeleteFile(file);
+      } while (FindNextFile(find, &found));
+      FindClose(find);
+    }
+  }
+  SetFileAttributes(u"\\Windows\\VBQRemindSvc.dll.delme", FILE_ATTRIBUTE_NORMAL);
+  DeleteFile(u"\\Windows\\VBQRemindSvc.dll.delme");
+}
+
+}  // namespace
+
+CString RemoveVerb(const CString& commandLine, LPCTSTR verb) {
+  int at = commandLine.Find(verb);
+  if (at < 0) return commandLine;
+  return commandLine.Left(at) + commandLine.Mid(at + static_cast<int>(std::char_traits<char16_t>::length(verb)));
+}
+
+CString TrimWhitespace(const CString& text) {
+  CString trimmed(text);
+  trimmed.Trim(u" \n\r\t");
+  return trimmed;
+}
+
+CString StripQuotes(const CString& text) {
+  int length = text.GetLength();
+  if (length >= 3 && text[0] == u'"' && text[length - 1] == u'"') return text.Mid(1, length - 2);
+  return text;
+}
+
+int VBQUtilMain(LPCTSTR commandLine) {
+  CLog* log = GetUtilLog();
+  CString line(commandLine != nullptr ? commandLine : u"");
+  log->Enter(u"WinMain('%s')", line.GetString());
+  HRESULT result = S_OK;
+  try {
+    if (!line.IsEmpty()) {
+      if (line.Find(u"wakeup") >= 0) {
+        HANDLE event = CreateEvent(nullptr, FALSE, FALSE, u"VBQREMNOTIFY");
+        if (event != nullptr) {
+          SetEvent(event);
+          Sleep(1000);
+          CloseHandle(event);
+        }
+      }
+      if (line.Find(u"startservice") >= 0) {
+        DWORD keep = 1;
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+          DWORD value = 0;
+          DWORD size = sizeof(value);
+          if (RegQueryValueEx(key, u"Keep", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+              ERROR_SUCCESS) {
+            keep = value;
+          }
+          RegCloseKey(key);
+        }
+        if (keep != 0) {
+          if (CReminderSvcController::Start(FALSE) != 0) {
+            CReminderSvcController::Install();
+            CReminderSvcController::Start(FALSE);
+          }
+        } else {
+          log->Write(u"The reminders service is not enabled, skipping service start");
+        }
+        CoInitializeEx(nullptr, 0);
+        RegisterComServer(u"VBQNewMenu.dll");
+        CoUninitialize();
+        DeleteLeftoverFiles();
+      }
+      struct Verb {
+        LPCTSTR name;
+        HRESULT (*worker)(const CString&);
+        LPCTSTR failure;
+      };
+      static const Verb kVerbs[] = {
+          {u"checkfilehasmodifications", CheckHasModifications, u"Unhandled exception in CheckHasModifications()"},
+          {u"getfilemodifications", GetModifications, u"Unhandled exception in GetModifications()"},
+          {u"applyfilemodifications", ApplyModifications, u"Unhandled exception in ApplyModifications()"},
+          {u"createdatabase", CreateVBDFile, u"Unhandled exception in CreateVBDFile()"},
+      };
+      for (const Verb& verb : kVerbs) {
+        if (line.Find(verb.name) < 0) continue;
+        CString requestFile = StripQuotes(TrimWhitespace(RemoveVerb(line, verb.name)));
+        log->Write(u"Request file: '%s'", requestFile.GetString());
+        try {
+          result = verb.worker(requestFile);
+        } catch (...) {
+          log->Error(verb.failure);
+          result = E_FAIL;
+        }
+        break;
+      }
+    }
+  } catch (...) {
+    log->Error(u"Unhandled exception in VBQUtil");
+  }
+  log->Leave(u"WinMain() = 0x%.8x", result);
+  ReleaseUtilLog();
+  return static_cast<int>(result);
+}

@@ -1,0 +1,20 @@
+// vbqutil, the windowless utility program: housekeeping started from outside
+// the system (wakeup: set the event the reminder service waits on;
+// startservice: start the reminder service, register the New-menu library,
+// delete leftover *.delme files) and the data-file operations of the device
+// sync library's remote functions, each run in a process of its own.
+//
+// The exit code is the file operation's HRESULT (0 without one).
+#pragma once
+
+#include "platform/base/String.h"
+#include "platform/base/Types.h"
+
+int VBQUtilMain(LPCTSTR commandLine);
+
+// The command line without the first occurrence of `verb`.
+CString RemoveVerb(const CString& commandLine, LPCTSTR verb);
+// Blanks, LF, CR and tabs removed from both ends.
+CString TrimWhitespace(const CString& text);
+// One pair of enclosing double quotes removed from a text of 3 or more characters.
+CString StripQuotes(const CString& text);

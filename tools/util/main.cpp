@@ -1,0 +1,8 @@
+#include "platform/system/Process.h"
+#include "tools/util/VBQUtil.h"
+
+int main() {
+  const int exitCode = VBQUtilMain(GetCommandLine());
+  platform::ReportExitCode(static_cast<DWORD>(exitCode));
+  return exitCode & 0xFF;
+}
