@@ -83,48 +83,7 @@ fs::path FileWithTasks(int count) {
   static std::map<int, fs::path> made;
   if (auto it = made.find(count); it != made.end()) return it->second;
   fs::path file = BenchFolder() / ("tasks-" + std::to_string(count) + ".vbd");
-  const std::u16string path = platform::PlatformPath(file);
-  CSQLiteDataProvider store;
-  store.CreateDatabase(path.c_str(), u"", u"");
-  store.Open(path.c_str(), u"", u"", -1, TRUE);
-  store.BeginTransaction();
-  CPlaceItems places;
-  places.SetAutoDelete(TRUE);
-  bench::GeneratePlaces(&places, kPlaceCount);
-  for (int i = 0; i < places.GetCount(); ++i) {
-    CPlaceItem* place = places.GetAt(i);
-    place->GenerateUID();
-    place->SetVer(1);
-    store.SavePlace(place);
-    for (int r = 0; r < place->GetRelationCount(); ++r) store.SavePlaceRelation(place->GetRelationAt(r));
-  }
-  bench::GeneratedTree tree = bench::GenerateTasks(count, 7, kNow, kPlaceCount);
-  bench::GiveTexts(tree, 7, kNow);
-  store.InsertTodoItemList(CTodoItemList(tree.topLevel.begin(), tree.topLevel.end()), count);
-  // The generator's IDs were 1..count in creation order; the insert gave new ones.
-  LONG item = 0;
-  for (CTodoItem* task : tree.all) {
-    for (int i = 0; i < task->GetPredecessorCount(); ++i) {
-      CTodoLink* link = task->GetPredecessor(i);
-      const LONG linked = link->GetLinkedItemID();
-      link->SetTodoItemID(task->GetID());
-      if (linked >= 1 && linked <= count) link->SetLinkedItemID(tree.all[static_cast<size_t>(linked - 1)]->GetID());
-      store.SaveTodoPredecessor(link);
-    }
-    if (task->GetStarred()) {
-      CTodoViewIndexItem entry;
-      entry.SetViewID(1);
-      entry.SetTodoItemID(task->GetID());
-      entry.SetUID(task->GetUID());
-      entry.SetItemIndex(++item * 500);
-      entry.SetVer(task->GetVer());
-      store.SaveViewIndex(&entry);
-    }
-  }
-  store.SetPropertyInt64(u"NEXTVER", count + 1, TRUE);
-  store.CommitTransaction();
-  store.Close();
-  for (CTodoItem* top : tree.topLevel) delete top;
+  bench::WriteTaskFile(platform::PlatformPath(file), count, 7, kNow, kPlaceCount);
   made[count] = file;
   return file;
 }

@@ -14,7 +14,9 @@
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
+#include "model/TodoViewIndexItem.h"
 #include "platform/base/Printf.h"
+#include "storage/SQLiteDataProvider.h"
 
 #include <cstdint>
 #include <string>
@@ -204,6 +206,53 @@ inline void GiveTexts(GeneratedTree& tree, uint64_t seed, DATE now) {
       task->SetColorCoding(coding);
     }
   }
+}
+
+// A new SQLite data file at `path` (a platform path) holding `count`
+// generated tasks with their texts, `placeCount` contexts, context and
+// predecessor links, reminders, colour codings and a starred order.
+inline void WriteTaskFile(const std::u16string& path, int count, uint64_t seed, DATE now, int placeCount) {
+  CSQLiteDataProvider store;
+  store.CreateDatabase(path.c_str(), u"", u"");
+  store.Open(path.c_str(), u"", u"", -1, TRUE);
+  store.BeginTransaction();
+  CPlaceItems places;
+  places.SetAutoDelete(TRUE);
+  GeneratePlaces(&places, placeCount);
+  for (int i = 0; i < places.GetCount(); ++i) {
+    CPlaceItem* place = places.GetAt(i);
+    place->GenerateUID();
+    place->SetVer(1);
+    store.SavePlace(place);
+    for (int r = 0; r < place->GetRelationCount(); ++r) store.SavePlaceRelation(place->GetRelationAt(r));
+  }
+  GeneratedTree tree = GenerateTasks(count, seed, now, placeCount);
+  GiveTexts(tree, seed, now);
+  store.InsertTodoItemList(CTodoItemList(tree.topLevel.begin(), tree.topLevel.end()), count);
+  // The generator's IDs were 1..count in creation order; the insert gave new ones.
+  LONG item = 0;
+  for (CTodoItem* task : tree.all) {
+    for (int i = 0; i < task->GetPredecessorCount(); ++i) {
+      CTodoLink* link = task->GetPredecessor(i);
+      const LONG linked = link->GetLinkedItemID();
+      link->SetTodoItemID(task->GetID());
+      if (linked >= 1 && linked <= count) link->SetLinkedItemID(tree.all[static_cast<size_t>(linked - 1)]->GetID());
+      store.SaveTodoPredecessor(link);
+    }
+    if (task->GetStarred()) {
+      CTodoViewIndexItem entry;
+      entry.SetViewID(1);
+      entry.SetTodoItemID(task->GetID());
+      entry.SetUID(task->GetUID());
+      entry.SetItemIndex(++item * 500);
+      entry.SetVer(task->GetVer());
+      store.SaveViewIndex(&entry);
+    }
+  }
+  store.SetPropertyInt64(u"NEXTVER", count + 1, TRUE);
+  store.CommitTransaction();
+  store.Close();
+  for (CTodoItem* top : tree.topLevel) delete top;
 }
 
 }  // namespace bench
