@@ -69,6 +69,66 @@ CTodoItem* OutlinePageTest::Add(LPCTSTR caption, CTodoItem* parent) {
   return task;
 }
 
+void OutlinePageTest::AddSampleTasks() {
+  CTodoItem* report = Add(u"Quarterly report");
+  report->SetIsProject(TRUE);
+  report->SetProjectStatus(1);
+  report->SetGoalFor(2);
+  CTodoItem* figures = Add(u"Collect the figures", report);
+  TaskBuilder::Due(figures, kToday - 2);
+  figures->SetNoteID(3);
+  CTodoItem* draft = Add(u"Write the first draft", report);
+  TaskBuilder::Due(draft, kToday + 2);
+  TaskBuilder::Start(draft, kToday);
+  draft->SetStarred(TRUE);
+  CTodoItem* sent = Add(u"Send the slides to Anna", report);
+  Complete(sent, kToday - 0.2);
+  CTodoItem* home = Add(u"Home");
+  home->SetHideInToDoThisTask(TRUE);
+  CTodoItem* rent = Add(u"Pay the rent", home);
+  TaskBuilder::Due(rent, kToday + 1);
+  rent->SetRecType(2);
+  CTodoItem* plants = Add(u"Water the plants", home);
+  TaskBuilder::Due(plants, kToday);
+  TaskBuilder::Remind(plants, REMINDER_STATE_ACTIVE);
+  plants->GetReminder()->SetReminderDateTime(kToday + 18.0 / 24);
+  CTodoItem* bike = Add(u"Fix the bike brakes", home);
+  Complete(bike, kToday - 3);
+  bike->SetGoalFor(1);
+  CTodoItem* garden = Add(u"Garden shed", home);
+  garden->SetIsProject(TRUE);
+  garden->SetProjectStatus(2);
+  TaskBuilder::Due(Add(u"Order the timber", garden), kToday + 9);
+  Complete(Add(u"Clear the corner", garden), kToday - 12);
+  CTodoItem* run = Add(u"Run a half marathon");
+  run->SetGoalFor(3);
+  TaskBuilder::Due(run, kToday + 40);
+  CTodoItem* dentist = Add(u"Dentist");
+  TaskBuilder::Due(dentist, kToday + 22);
+  // Created and changed over the last weeks.
+  DATE created = kToday - 40;
+  for (CTodoItem* task : AllTasks()) {
+    task->SetCreatedDate(COleDateTime(created));
+    task->SetLastModified(COleDateTime(created + 20));
+    created += 3;
+  }
+}
+
+std::vector<CTodoItem*> OutlinePageTest::AllTasks() const {
+  std::vector<CTodoItem*> all;
+  std::function<void(CTodoItem*)> visit = [&](CTodoItem* task) {
+    all.push_back(task);
+    for (int i = 0; i < task->GetChildCount(); ++i) visit(task->GetChild(i));
+  };
+  for (int i = 0; i < tree_->GetCount(); ++i) visit(tree_->GetAt(i));
+  return all;
+}
+
+void OutlinePageTest::Complete(CTodoItem* task, DATE when) {
+  task->SetIsComplete(TRUE);
+  task->SetCompletionDateTime(COleDateTime(when));
+}
+
 CDlgPageOutline& OutlinePageTest::MakePage() {
   DestroyPage();
   host_.MoveWindow(0, 0, width_, height_);

@@ -107,6 +107,11 @@ class OutlinePageTest : public TaskTreeTest {
   void StartScreen(int width, int height);
   // A new tree for the context (the context owns it); tasks go in with Add.
   CTodoItem* Add(LPCTSTR caption, CTodoItem* parent = nullptr);
+  // A small household and work file with something for every view (the
+  // pictures' file), relative to the frozen today.
+  void AddSampleTasks();
+  std::vector<CTodoItem*> AllTasks() const;
+  static void Complete(CTodoItem* task, DATE when);
   // The page on the whole screen above the menu bar strip, shown and focused.
   CDlgPageOutline& MakePage();
   void DestroyPage();
