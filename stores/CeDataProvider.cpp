@@ -30,40 +30,6 @@ LPCTSTR OrEmpty(LPCTSTR text) { return text != nullptr ? text : u""; }
 
 }  // namespace
 
-// --- statements ---
-
-CeStatement& CeStatement::operator<<(std::u16string_view piece) {
-  m_text += piece;
-  return *this;
-}
-
-CeStatement& CeStatement::operator<<(LONG number) { return *this << static_cast<LONGLONG>(number); }
-
-CeStatement& CeStatement::operator<<(LONGLONG number) {
-  std::string digits = std::to_string(number);
-  m_text.append(digits.begin(), digits.end());
-  return *this;
-}
-
-CeStatement& CeStatement::Quoted(std::u16string_view value) {
-  m_text += u'\'';
-  for (char16_t c : value) {
-    m_text += c;
-    if (c == u'\'') m_text += u'\'';
-  }
-  m_text += u'\'';
-  return *this;
-}
-
-bool CeStatement::DateLiteral(DATE date) {
-  platform::DateParts day{};
-  if (!platform::OleDateToParts(date, &day)) return false;
-  std::u16string text;
-  platform::FormatAppend(text, u"#%.4i/%.2i/%.2i#", day.year, day.month, day.day);
-  m_text += text;
-  return true;
-}
-
 // --- life ---
 
 CCeDataProvider::CCeDataProvider(const CeStoreIdentity& identity) : m_identity(identity) { m_nOpenOptions = -1; }

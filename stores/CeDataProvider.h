@@ -30,6 +30,7 @@
 #include "platform/data/AdoObjects.h"
 #include "storage/DataProvider.h"
 #include "stores/CeRow.h"
+#include "stores/StoreStatement.h"
 
 #include <functional>
 #include <string>
@@ -50,22 +51,7 @@ struct CeStoreIdentity {
 
 // A statement of the CE dialect, put together from fixed pieces, numbers
 // and quoted values.
-class CeStatement {
- public:
-  explicit CeStatement(std::u16string_view text = {}) : m_text(text) {}
-  CeStatement& operator<<(std::u16string_view piece);
-  CeStatement& operator<<(LONG number);
-  CeStatement& operator<<(LONGLONG number);
-  // 'value' with every quote doubled.
-  CeStatement& Quoted(std::u16string_view value);
-  // The date's day as #yyyy/mm/dd#; false (nothing added) for a date out of range.
-  bool DateLiteral(DATE date);
-  const std::u16string& Text() const { return m_text; }
-  LPCTSTR c_str() const { return m_text.c_str(); }
-
- private:
-  std::u16string m_text;
-};
+using CeStatement = StoreStatement;
 
 class CCeDataProvider : public virtual CDataProvider {
  public:

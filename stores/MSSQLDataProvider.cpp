@@ -34,6 +34,23 @@ struct TaskMem {
   }
 };
 
+// The bindings of `count` slots and their one stream object description
+// (`flags` STGM_READ for rows, STGM_WRITE for parameters), task memory.
+HRESULT AllocateBindings(size_t count, DWORD flags, DBBINDING** bindings, DBOBJECT** object) {
+  *bindings = static_cast<DBBINDING*>(CoTaskMemAlloc(std::max<size_t>(count, 1) * sizeof(DBBINDING)));
+  *object = static_cast<DBOBJECT*>(CoTaskMemAlloc(sizeof(DBOBJECT)));
+  if (*bindings == nullptr || *object == nullptr) {
+    CoTaskMemFree(*bindings);
+    CoTaskMemFree(*object);
+    *bindings = nullptr;
+    *object = nullptr;
+    return E_OUTOFMEMORY;
+  }
+  (*object)->dwFlags = flags;
+  (*object)->iid = IID_ISequentialStream;
+  return S_OK;
+}
+
 // Slot words by a binding's offsets.
 DWORD& StatusAt(BYTE* buffer, const DBBINDING& binding) { return *reinterpret_cast<DWORD*>(buffer + binding.obStatus); }
 DBLENGTH& LengthAt(BYTE* buffer, const DBBINDING& binding) {
@@ -88,23 +105,7 @@ DATE DateOfTimestamp(const DBTIMESTAMP& t) {
 
 }  // namespace
 
-// --- statements and quotes ---
-
-MSSQLStatement& MSSQLStatement::operator<<(LONGLONG number) {
-  std::string digits = std::to_string(number);
-  m_text.append(digits.begin(), digits.end());
-  return *this;
-}
-
-MSSQLStatement& MSSQLStatement::Quoted(std::u16string_view value) {
-  m_text += u'\'';
-  for (char16_t c : value) {
-    m_text += c;
-    if (c == u'\'') m_text += u'\'';
-  }
-  m_text += u'\'';
-  return *this;
-}
+// --- quotes ---
 
 int EscapeQuotes(LPCTSTR source, LPTSTR destination, int length) {
   int written = 0;
@@ -390,17 +391,8 @@ HRESULT CMSSQLDataProvider::CreateCommand(ICommandText** text, ICommandWithParam
 
 HRESULT CMSSQLDataProvider::CreateBindings(DBORDINAL count, const DBCOLUMNINFO* info, DBBINDING** bindings,
                                            DBOBJECT** object, DBLENGTH* rowSize) {
-  *bindings = static_cast<DBBINDING*>(CoTaskMemAlloc(std::max<size_t>(count, 1) * sizeof(DBBINDING)));
-  *object = static_cast<DBOBJECT*>(CoTaskMemAlloc(sizeof(DBOBJECT)));
-  if (*bindings == nullptr || *object == nullptr) {
-    CoTaskMemFree(*bindings);
-    CoTaskMemFree(*object);
-    *bindings = nullptr;
-    *object = nullptr;
-    return E_OUTOFMEMORY;
-  }
-  (*object)->dwFlags = STGM_READ;
-  (*object)->iid = IID_ISequentialStream;
+  HRESULT hr = AllocateBindings(count, STGM_READ, bindings, object);
+  if (FAILED(hr)) return hr;
   DBLENGTH offset = 0;
   for (DBORDINAL i = 0; i < count; ++i) {
     DBBINDING& b = (*bindings)[i];
@@ -430,17 +422,8 @@ HRESULT CMSSQLDataProvider::CreateBindings(DBORDINAL count, const DBCOLUMNINFO* 
 
 HRESULT CMSSQLDataProvider::CreateParamBindings(DB_UPARAMS count, const DBPARAMINFO* info, DBBINDING** bindings,
                                                 const SizeList* sizes, DBOBJECT** object, DBLENGTH* bufferSize) {
-  *bindings = static_cast<DBBINDING*>(CoTaskMemAlloc(std::max<size_t>(count, 1) * sizeof(DBBINDING)));
-  *object = static_cast<DBOBJECT*>(CoTaskMemAlloc(sizeof(DBOBJECT)));
-  if (*bindings == nullptr || *object == nullptr) {
-    CoTaskMemFree(*bindings);
-    CoTaskMemFree(*object);
-    *bindings = nullptr;
-    *object = nullptr;
-    return E_OUTOFMEMORY;
-  }
-  (*object)->dwFlags = STGM_WRITE;
-  (*object)->iid = IID_ISequentialStream;
+  HRESULT hr = AllocateBindings(count, STGM_WRITE, bindings, object);
+  if (FAILED(hr)) return hr;
   size_t nextSize = 0;
   DBLENGTH offset = 0;
   for (DB_UPARAMS i = 0; i < count; ++i) {

@@ -30,6 +30,7 @@
 #include "model/DataItem.h"
 #include "platform/data/OleDb.h"
 #include "storage/DataProvider.h"
+#include "stores/StoreStatement.h"
 
 #include <functional>
 #include <list>
@@ -40,23 +41,7 @@
 class CDataItem;
 
 // A statement put together from fixed pieces, numbers and quoted texts.
-class MSSQLStatement {
- public:
-  explicit MSSQLStatement(std::u16string_view text = {}) : m_text(text) {}
-  MSSQLStatement& operator<<(std::u16string_view piece) {
-    m_text += piece;
-    return *this;
-  }
-  MSSQLStatement& operator<<(LONG number) { return *this << static_cast<LONGLONG>(number); }
-  MSSQLStatement& operator<<(LONGLONG number);
-  // 'value' with every single quote doubled.
-  MSSQLStatement& Quoted(std::u16string_view value);
-  LPCTSTR c_str() const { return m_text.c_str(); }
-  const std::u16string& Text() const { return m_text; }
-
- private:
-  std::u16string m_text;
-};
+using MSSQLStatement = StoreStatement;
 
 // Copies `source` into `destination`, writing every single quote twice; the
 // characters written with the terminating NUL. `length` 0: up to the NUL.

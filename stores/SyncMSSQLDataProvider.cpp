@@ -260,9 +260,8 @@ HRESULT CSyncMSSQLDataProvider::WriteSection(CDatasetWriter& writer, const Secti
   return hr;
 }
 
-HRESULT CSyncMSSQLDataProvider::WritePairs(
-    CDatasetWriter& writer, LPCTSTR name, LPCTSTR query, LPCTSTR columnLine, LONG* counter,
-    const std::function<bool(LONG first, LONG second, std::u16string* a, std::u16string* b)>& keep) {
+HRESULT CSyncMSSQLDataProvider::WritePairs(CDatasetWriter& writer, LPCTSTR name, LPCTSTR query, LPCTSTR columnLine,
+                                           LONG* counter, const CUIDMap& firstUids, const CUIDMap& secondUids) {
   *counter = 0;
   bool first = true;
   HRESULT hr = ForEachRow(query, [&](const MSSQLRow& row) {
@@ -271,11 +270,12 @@ HRESULT CSyncMSSQLDataProvider::WritePairs(
       writer.WriteLine(name);
       writer.WriteLine(columnLine);
     }
-    std::u16string a, b;
-    if (!keep(GetIntValue(row, 0, 0), GetIntValue(row, 1, 0), &a, &b)) return S_OK;
-    AppendQuotedValue(writer.Line(), a.c_str());
+    CString a = firstUids.GetUID(GetIntValue(row, 0, 0));
+    CString b = secondUids.GetUID(GetIntValue(row, 1, 0));
+    if (a.IsEmpty() || b.IsEmpty()) return S_OK;
+    AppendQuotedValue(writer.Line(), a.GetString());
     writer.Line() += u',';
-    AppendQuotedValue(writer.Line(), b.c_str());
+    AppendQuotedValue(writer.Line(), b.GetString());
     writer.EndLine();
     ++*counter;
     return writer.GetError();
@@ -351,14 +351,9 @@ HRESULT CSyncMSSQLDataProvider::GetModifiedPlaces(CTextFile* file, LONGLONG nVer
   if (hr == S_OK) {
     CUIDMap all;
     GetPlaceUIDs(&all);
+    // A relation travels with the including context.
     hr = WritePairs(writer, u"[PlaceRelations]", u"select PlaceID, ParentPlaceID from PlaceRelations",
-                    u"PlaceUID,ParentPlaceUID", &m_counters[kPlaceRelations],
-                    [&](LONG place, LONG parent, std::u16string* a, std::u16string* b) {
-                      if (exported.GetUID(parent).IsEmpty() || all.GetUID(place).IsEmpty()) return false;
-                      *a = all.GetUID(place).GetString();
-                      *b = exported.GetUID(parent).GetString();
-                      return true;
-                    });
+                    u"PlaceUID,ParentPlaceUID", &m_counters[kPlaceRelations], all, exported);
   }
   if (SUCCEEDED(hr)) {
     hr = WriteDeletedItems(writer, DeletedPlace, nVersion, &maxVersion, u"[Places.Deleted]", u"PlaceUID",
@@ -444,24 +439,12 @@ HRESULT CSyncMSSQLDataProvider::GetModifiedTodoItems(CTextFile* file, LONGLONG n
     CUIDMap places;
     GetPlaceUIDs(&places);
     hr = WritePairs(writer, u"[TodoItemPlaces]", u"select TodoItemID, PlaceID from TodoItemPlaces",
-                    u"TodoItemUID,PlaceUID", &m_counters[kTodoItemPlaces],
-                    [&](LONG item, LONG place, std::u16string* a, std::u16string* b) {
-                      if (exported.GetUID(item).IsEmpty() || places.GetUID(place).IsEmpty()) return false;
-                      *a = exported.GetUID(item).GetString();
-                      *b = places.GetUID(place).GetString();
-                      return true;
-                    });
+                    u"TodoItemUID,PlaceUID", &m_counters[kTodoItemPlaces], exported, places);
   }
   if (hr == S_OK) {
     if (!mapLoaded) GetTodoItemUIDs(&items);
     hr = WritePairs(writer, u"[TodoItems.Dependency]", u"select TodoItemID, LinkedItemID from TodoPredecessors",
-                    u"TaskUID,DependencyUID", &m_counters[kTodoDependencies],
-                    [&](LONG item, LONG linked, std::u16string* a, std::u16string* b) {
-                      if (exported.GetUID(item).IsEmpty() || items.GetUID(linked).IsEmpty()) return false;
-                      *a = exported.GetUID(item).GetString();
-                      *b = items.GetUID(linked).GetString();
-                      return true;
-                    });
+                    u"TaskUID,DependencyUID", &m_counters[kTodoDependencies], exported, items);
   }
   if (SUCCEEDED(hr)) {
     hr = WriteDeletedItems(writer, DeletedTodoItem, nVersion, &maxVersion, u"[TodoItems.Deleted]", u"TodoItemUID",

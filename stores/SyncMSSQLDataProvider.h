@@ -20,6 +20,7 @@
 #include <vector>
 
 class CDatasetWriter;
+class CUIDMap;
 
 class CSyncMSSQLDataProvider final : public CSyncDataProvider, public CMSSQLDataProvider {
  public:
@@ -67,10 +68,10 @@ class CSyncMSSQLDataProvider final : public CSyncDataProvider, public CMSSQLData
   HRESULT GetUIDs(LPCTSTR query, CUIDMap* map);
   HRESULT WriteSection(CDatasetWriter& writer, const Section& section, const RowEnd& rowEnd,
                        LONGLONG* pMaxVersion = nullptr);
-  // A two-column section of UID pairs: each row's first column's ID is
-  // written when `keep` accepts it with the UIDs to write.
+  // A two-column section of UID pairs: a row of two IDs is written as their
+  // UIDs in the two maps when both have one.
   HRESULT WritePairs(CDatasetWriter& writer, LPCTSTR name, LPCTSTR query, LPCTSTR columnLine, LONG* counter,
-                     const std::function<bool(LONG first, LONG second, std::u16string* a, std::u16string* b)>& keep);
+                     const CUIDMap& firstUids, const CUIDMap& secondUids);
   HRESULT WriteDeletedItems(CDatasetWriter& writer, SHORT objectType, LONGLONG nVersion, LONGLONG* pMaxVersion,
                             LPCTSTR sectionLine, LPCTSTR columnLine, LONG* counter);
   HRESULT Count(const std::u16string& query, LONG* count);
