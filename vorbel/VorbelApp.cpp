@@ -30,6 +30,7 @@
 #include "platform/system/SpecialFolders.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
+#include "ui/dialogs/TaskPropertiesDialogs.h"
 
 #include <string>
 
@@ -151,6 +152,7 @@ BOOL CVorbelApp::InitInstance() {
   m_hosts.Install();
   ApplyInstallDefaults();
   CReminderServiceNotifier::Install();
+  CTaskPropertiesDialogs::Install();
   platform::shell::RegisterShellClasses();
   platform::shell::ShowSipButton(true);
 
@@ -292,6 +294,7 @@ int CVorbelApp::ExitInstance() {
   CloseAllDocuments(FALSE);
   CNotifyWIndow::DestroyNotifyWindow();
   m_hNotifyWnd = nullptr;
+  CTaskPropertiesDialogs::Uninstall();
   CReminderServiceNotifier::Uninstall();
   m_hosts.Uninstall();
   if (m_bComInitialized) CoUninitialize();

@@ -22,20 +22,30 @@ class CBarButtonCmdUI : public CCmdUI {
 
 }  // namespace
 
-CDialogCommandBar::CDialogCommandBar() { m_strCancelTip.LoadString(IDS_CANCEL_THE_CHANGES); }
+CDialogCommandBar::CDialogCommandBar() = default;
 
 CDialogCommandBar::~CDialogCommandBar() = default;
 
 BOOL CDialogCommandBar::Create(CWnd* dialog) {
+  return Create(dialog, IDR_CANCEL_OK_BAR, IDR_CANCEL_OK_BAR_VGA, {IDS_CANCEL_THE_CHANGES});
+}
+
+BOOL CDialogCommandBar::Create(CWnd* dialog, UINT toolbar, UINT toolbarVga, std::initializer_list<UINT> tipIds) {
   m_pDialog = dialog;
+  m_tips.clear();
+  for (UINT id : tipIds) {
+    m_tips.emplace_back();
+    m_tips.back().LoadString(id);
+  }
   if (HWND old = ::GetDlgItem(dialog->GetSafeHwnd(), AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
   if (!m_bar.CreateEx(dialog)) return FALSE;
   const BOOL vga = IsVGAScreen();
   if (vga) m_bar.SetSizes(CSize(46, 44), CSize(32, 30));
-  if (!m_bar.LoadToolBar(vga ? IDR_CANCEL_OK_BAR_VGA : IDR_CANCEL_OK_BAR)) return FALSE;
-  LPTSTR tips[] = {m_strCancelTip.GetBuffer()};
-  m_bar.AddToolTips(1, tips);
-  m_strCancelTip.ReleaseBuffer();
+  if (!m_bar.LoadToolBar(vga ? toolbarVga : toolbar)) return FALSE;
+  std::vector<LPTSTR> tips;
+  for (CString& tip : m_tips) tips.push_back(tip.GetBuffer());
+  m_bar.AddToolTips(static_cast<UINT>(tips.size()), tips.data());
+  for (CString& tip : m_tips) tip.ReleaseBuffer();
   m_bar.SetBarStyle(m_bar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_FIXED);
   m_bar.ModifyStyle(0, CCS_BOTTOM);
   Place();

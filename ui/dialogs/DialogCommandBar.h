@@ -1,7 +1,8 @@
 // CDialogCommandBar: the command bar of the editing dialogs that end with
 // "Cancel the changes" and OK (the note, custom date and context filter
 // dialogs): toolbar 234, or 285 with its larger pictures and 46 x 44 buttons
-// on a high-resolution screen, with the tool tip of its Cancel button. It
+// on a high-resolution screen, with the tool tip of its Cancel button. The
+// property dialogs give it their own pair of toolbars and tool tips. It
 // sits along the bottom of the dialog, where the device's menu bar is, and
 // the dialog lays its controls out above it (ContentRect).
 //
@@ -14,6 +15,9 @@
 
 #include "platform/shell/CeCommandBar.h"
 
+#include <initializer_list>
+#include <vector>
+
 class CDialogCommandBar {
  public:
   CDialogCommandBar();
@@ -22,6 +26,9 @@ class CDialogCommandBar {
   // Destroys a bar the dialog has already and builds this one. FALSE when the
   // toolbar cannot be made (the dialog then works without it).
   BOOL Create(CWnd* dialog);
+  // The same with another toolbar (and its high-resolution form) and the
+  // tool tips of its buttons, in button order (separators left out).
+  BOOL Create(CWnd* dialog, UINT toolbar, UINT toolbarVga, std::initializer_list<UINT> tipIds);
   // Back along the dialog's bottom after the dialog changed size.
   void Place();
   // The dialog's client area above the bar.
@@ -32,5 +39,5 @@ class CDialogCommandBar {
  private:
   CWnd* m_pDialog = nullptr;
   CCeCommandBar m_bar;
-  CString m_strCancelTip;
+  std::vector<CString> m_tips;
 };
