@@ -1,6 +1,7 @@
 #include "devsync/SyncObjHandler.h"
 
 #include "devsync/AppHelper.h"
+#include "devsync/ApplyCounts.h"
 #include "devsync/FolderConfig.h"
 #include "devsync/SyncFileHeader.h"
 #include "devsync/SyncFolder.h"
@@ -23,8 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kCountIgnored[] = {5, 7, 8};  // 6th, 8th and 9th of the thirteen counts
 
 bool IsDataFileName(const CString& path) {
   int length = path.GetLength();
@@ -396,19 +395,14 @@ HRESULT CVBQSyncObjHandler::ApplyUpload() {
   CVBQAppHelper::NotifySyncStart(SYNC_APPLY, m_strTargetFile, TRUE);
   CDBUpdater updater(m_strTargetFile, m_strWriteTempFile, m_nTargetDirection, m_nTargetConflict, m_nTargetStamp,
                      FALSE, &g_UsedFiles);
-  LONG counts[13] = {};
+  LONG counts[kApplyCountCount] = {};
   BOOL applied = updater.ApplyModifications(&counts[0], &counts[1], &counts[2], &counts[3], &counts[4], &counts[5],
                                             &counts[6], &counts[7], &counts[8], &counts[9], 0, nullptr, &counts[10],
                                             &counts[11], &counts[12]);
   HRESULT hr = S_OK;
   BOOL changed = TRUE;
   if (applied) {
-    changed = FALSE;
-    for (int i = 0; i < 13; ++i) {
-      bool ignored = false;
-      for (int skip : kCountIgnored) ignored = ignored || skip == i;
-      if (!ignored && counts[i] > 0) changed = TRUE;
-    }
+    changed = ApplyCountsShowChanges(counts) ? TRUE : FALSE;
     if (!CVBQAppHelper::IsFileOpenInApp(m_strTargetFile)) {
       auto* path = new CString(m_strTargetFile);
       HANDLE thread = CreateThread(nullptr, 0, ReopenThreadProc, path, 0, nullptr);

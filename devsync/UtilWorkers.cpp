@@ -1,6 +1,7 @@
 #include "devsync/UtilWorkers.h"
 
 #include "devsync/AppHelper.h"
+#include "devsync/ApplyCounts.h"
 #include "devsync/SyncFolder.h"
 #include "devsync/SyncGlobals.h"
 #include "devsync/SyncStore.h"
@@ -43,8 +44,6 @@ class CWorkerFrame {
   HRESULT m_hrCom;
   HRESULT m_result = S_OK;
 };
-
-constexpr int kCountIgnored[] = {5, 7, 8};
 
 }  // namespace
 
@@ -143,7 +142,7 @@ HRESULT DoUtilApplyModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG
   int storeType = CVBQAppHelper::GetOpenFileType(dataFile);
   log->Write(u"Dataset: '%s', UTF-8: %i", datasetFile, bUTF8);
   CDBUpdater updater(dataFile, datasetFile, 1, 0, lastSync, bUTF8, &g_UsedFiles);
-  LONG counts[13] = {};
+  LONG counts[kApplyCountCount] = {};
   BOOL applied = updater.ApplyModifications(&counts[0], &counts[1], &counts[2], &counts[3], &counts[4], &counts[5],
                                             &counts[6], &counts[7], &counts[8], &counts[9], storeType, nullptr,
                                             &counts[10], &counts[11], &counts[12]);
@@ -152,13 +151,7 @@ HRESULT DoUtilApplyModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG
   if (!applied) {
     hr = E_FAIL;
   } else {
-    bool changed = false;
-    for (int i = 0; i < 13; ++i) {
-      bool ignored = false;
-      for (int skip : kCountIgnored) ignored = ignored || skip == i;
-      changed = changed || (!ignored && counts[i] > 0);
-    }
-    endMode = changed ? SYNC_APPLY : SYNC_APPLY_NO_RELOAD;
+    endMode = ApplyCountsShowChanges(counts) ? SYNC_APPLY : SYNC_APPLY_NO_RELOAD;
   }
   CVBQAppHelper::NotifySyncEnd(endMode, dataFile, TRUE);
   if (pError != nullptr) *pError = HeapErrorText(hr);
