@@ -241,7 +241,8 @@ HRESULT CMSSQLDataProvider::RollbackTransaction() {
   ComPtr<ITransactionLocal> transaction;
   HRESULT hr = m_session->QueryInterface(IID_ITransactionLocal, transaction.OutVoid());
   if (SUCCEEDED(hr)) hr = transaction->Abort(nullptr, FALSE, FALSE);
-  // The stamps handed out inside it stay used; the counter is read again.
+  // The counter is read again from the file: the stamps taken inside the
+  // transaction went with the rows it undid.
   if (SUCCEEDED(hr)) DoInitCounters();
   return hr;
 }
