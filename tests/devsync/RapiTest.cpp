@@ -3,7 +3,13 @@
 // built byte by byte, outputs checked byte by byte, and results compared with
 // what the exchange code gives in process.
 #include "exchange/DiffExtractor.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinMessages.h"
+#include "platform/gui/Window.h"
+#include "platform/services/ServicesManager.h"
 #include "platform/system/Event.h"
+#include "platform/system/Path.h"
+#include "platform/system/Thread.h"
 #include "platform/system/Handle.h"
 #include "platform/system/DeviceInfo.h"
 #include "platform/system/Wait.h"
@@ -265,6 +271,34 @@ TEST_F(RapiTest, WakeupSetsTheReminderServiceEvent) {
   EXPECT_EQ(WaitForSingleObject(event, 30000), WAIT_OBJECT_0);
   EXPECT_EQ(vorbel::test::WaitProcess(pid), 0);
   CloseHandle(event);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VBQUtilTest, StartServiceInstallsAndStartsTheReminderService) {
+  std::u16string install = platform::PlatformPath(SERVICES_INSTALL_DIR) + u"\\";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(key, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                static_cast<DWORD>((install.size() + 1) * 2));
+  RegCloseKey(key);
+  ASSERT_EQ(FindWindow(u"VBQRem_Notify_Class", nullptr), nullptr);
+
+  vorbel::test::ProcessSpec spec;
+  spec.argv = {VBQUTIL_PATH, "startservice"};
+  EXPECT_EQ(vorbel::test::WaitProcess(vorbel::test::StartProcess(spec)), 0);
+  EXPECT_NE(FindWindow(u"VBQRem_Notify_Class", nullptr), nullptr);
+  // The service key is there now, Keep on.
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
+  if (host != nullptr) PostMessage(host, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
 }
 
 }  // namespace
