@@ -1,9 +1,7 @@
 #include "platform/system/Clock.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -13,20 +11,7 @@ std::atomic<ULONGLONG> g_testTicks{0};
 
 constexpr ULONGLONG kUnixEpochTicks = 116444736000000000ULL;
 
-// $VORBEL_TEST_CLOCK (seconds since 1970 in UTC) freezes a whole program's
-// clock, so that a test can start a real process at a chosen moment.
-void ReadClockFromEnvironment() {
-  const char* value = std::getenv("VORBEL_TEST_CLOCK");
-  if (value == nullptr || *value == 0) return;
-  char* end = nullptr;
-  const long long seconds = std::strtoll(value, &end, 10);
-  if (end == nullptr || *end != 0 || seconds <= 0) return;
-  g_testTicks.store(kUnixEpochTicks + static_cast<ULONGLONG>(seconds) * 10000000ULL, std::memory_order_release);
-}
-
 ULONGLONG NowTicks() {
-  static std::once_flag environment;
-  std::call_once(environment, ReadClockFromEnvironment);
   const ULONGLONG test = g_testTicks.load(std::memory_order_acquire);
   if (test != 0) return test;
   struct timespec ts {};

@@ -2,8 +2,6 @@
 //
 // Tests can freeze the clock at a chosen moment (SetTestClock) so that "now"
 // is the same for every caller until they clear it; ScopedTestClock does both.
-// A program started with $VORBEL_TEST_CLOCK (seconds since 1970, UTC) runs
-// frozen at that moment, for tests that start real processes.
 // Local time follows the host's time zone ($TZ); a test that needs a fixed
 // zone sets $TZ before it runs.
 //
