@@ -123,7 +123,11 @@ CString CVorbelDoc::CreationPath(LPCTSTR path) {
   const fs::path file = platform::HostPath(path);
   // Hidden from the document list, and with the final extension, which the
   // engines read as part of the file's kind.
-  const fs::path temp = file.parent_path() / ("." + file.stem().string() + ".creating" + file.extension().string());
+  std::string name = ".";
+  name += file.stem().string();
+  name += ".creating";
+  name += file.extension().string();
+  const fs::path temp = file.parent_path() / name;
   return CString(platform::PlatformPath(temp).c_str());
 }
 

@@ -130,7 +130,13 @@ void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbH
   if (pProvider != nullptr) {
     report += name + kCRLF;
     CBstr error = pProvider->GetLastErrorText();
-    if (!error.IsEmpty()) report += CString(error.Get()) + kCRLF;
+    if (!error.IsEmpty()) {
+      // The file as the person knows it, not in the store's own form.
+      CString text(error.Get());
+      const BSTR file = pProvider->GetFilePath();
+      if (file != nullptr && *file != 0) text.Replace(file, ShownPath(file));
+      report += text + kCRLF;
+    }
     report += u"BINARIES\r\n";
     BSTR engine = pProvider->GetEngineVersionInfo();
     report += engine != nullptr ? CString(engine) : CString(u"Unable to retrieve the info.");

@@ -2,7 +2,10 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "tests/platform/ControlTestSupport.h"
 
+#include "platform/gui/VirtualKeys.h"
+
 #include <fstream>
+#include <vector>
 
 namespace vorbel::test {
 namespace {
@@ -40,6 +43,37 @@ TEST_F(MessageBoxTest, TappingAButtonOfTheShownBoxAnswersIt) {
   });
   platform::SetMessageBoxAppName(u"Quendrix");
   EXPECT_EQ(AfxMessageBox(u"Saved.", MB_OKCANCEL | MB_ICONINFORMATION), IDOK);
+}
+
+// The keys of a box: Enter presses the focused button (the default one at
+// first), Tab and the arrows move between the buttons, Escape answers as the
+// close box does (Cancel, or the only button; a box without either stays).
+TEST_F(MessageBoxTest, KeysAnswerTheBoxAsItsButtonsDo) {
+  struct Case {
+    UINT type;
+    std::vector<WPARAM> keys;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OK, {VK_RETURN}, IDOK},
+      {MB_OK, {VK_ESCAPE}, IDOK},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
+      {MB_YESNOCANCEL, {VK_TAB, VK_RETURN}, IDNO},
+      {MB_YESNOCANCEL, {VK_LEFT, VK_RETURN}, IDCANCEL},
+      {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
+      {MB_YESNO, {VK_ESCAPE, VK_RIGHT, VK_RETURN}, IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", keys " << c.keys.size());
+    platform::SetDialogAutoAnswer([&](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+      for (WPARAM key : c.keys) {
+        PostMessage(GetFocus(), WM_KEYDOWN, key, 0);
+        PostMessage(GetFocus(), WM_KEYUP, key, 0);
+      }
+      return std::nullopt;
+    });
+    EXPECT_EQ(MessageBox(parent_, u"Keys", u"Quendrix", c.type), c.answer);
+  }
 }
 
 TEST_F(MessageBoxTest, PlaySoundFailsClearlyForBadFilesAndWithoutADevice) {

@@ -5,6 +5,7 @@
 #include "vorbel/RunApplication.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
 #include "platform/system/Thread.h"
@@ -37,12 +38,14 @@ class CVorbelProcess {
     }
   }
 
-  // Starts vorbel (or the program at `program`) headless with `commandLine`.
-  bool Start(const std::u16string& commandLine, std::u16string program = ProgramPath()) {
+  // Starts vorbel (or the program at `program`) headless with `commandLine`,
+  // in the folder `folder` (a platform path) when one is given.
+  bool Start(const std::u16string& commandLine, std::u16string program = ProgramPath(),
+             const std::u16string& folder = {}) {
     setenv("VORBEL_SCREEN", "offscreen", 1);
     std::u16string line = commandLine;
-    const BOOL started = CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                       nullptr, &m_info);
+    const BOOL started = CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       folder.empty() ? nullptr : folder.c_str(), nullptr, &m_info);
     unsetenv("VORBEL_SCREEN");
     return started != FALSE;
   }
@@ -86,6 +89,44 @@ class CVorbelProcess {
       Sleep(50);
     }
     return NotifyWindow();
+  }
+  // A top-level window of this process of the class and with the title
+  // (either may be null), or null after `timeoutMs`.
+  HWND WaitForTopWindow(LPCTSTR className, LPCTSTR title, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (HWND found = TopWindow(className, title)) return found;
+      if (!IsRunning() || std::chrono::steady_clock::now() >= end) return nullptr;
+      Sleep(50);
+    }
+  }
+  HWND TopWindow(LPCTSTR className, LPCTSTR title) const {
+    struct Search {
+      DWORD process;
+      LPCTSTR className;
+      LPCTSTR title;
+      HWND found;
+    } search{Id(), className, title, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (owner != s->process) return TRUE;
+          TCHAR text[260] = {};
+          if (s->className != nullptr) {
+            GetClassName(window, text, 260);
+            if (std::u16string(text) != s->className) return TRUE;
+          }
+          if (s->title != nullptr) {
+            GetWindowText(window, text, 260);
+            if (std::u16string(text) != s->title) return TRUE;
+          }
+          s->found = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
   }
   // Its notify window, when it has one now.
   HWND NotifyWindow() const {

@@ -5,7 +5,10 @@
 
 #include "platform/gui/Activation.h"
 #include "platform/gui/DialogBox.h"
+#include "platform/gui/DialogCodes.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
@@ -32,6 +35,7 @@ struct BoxState {
   std::u16string text;
   int result = 0;
   bool done = false;
+  int defaultId = IDOK;  // the button Enter presses when no button has the focus
 };
 
 std::vector<std::pair<int, const char16_t*>> ButtonsOf(UINT type) {
@@ -99,6 +103,8 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case DM_GETDEFID:
+      return state != nullptr ? MAKELONG(state->defaultId, DC_HASDEFID) : 0;
     case WM_CTLCOLORSTATIC:  // the text stands on the box's own face
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
       SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNTEXT));
@@ -142,6 +148,48 @@ std::optional<DialogAnswer> AskAutoAnswer(const DialogQuestion& question) {
   return hook(question);
 }
 
+// The keys of a modal window's buttons: Enter presses the focused button or
+// else the default one, Escape closes the window as its close box would, Tab
+// and the arrows move between the buttons.
+bool HandleModalKey(HWND window, WPARAM key) {
+  HWND focus = GetFocus();
+  const bool onButton = focus != nullptr && IsChild(window, focus) &&
+                        (SendMessage(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+  switch (key) {
+    case VK_RETURN: {
+      int id = 0;
+      if (onButton) {
+        id = GetDlgCtrlID(focus);
+      } else {
+        const LRESULT def = SendMessage(window, DM_GETDEFID, 0, 0);
+        if (HIWORD(def) != DC_HASDEFID) return false;
+        id = LOWORD(def);
+      }
+      SendMessage(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      return true;
+    }
+    case VK_ESCAPE:
+      SendMessage(window, WM_CLOSE, 0, 0);
+      return true;
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT: {
+      if (!onButton) return false;
+      const bool back = key == VK_LEFT || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+      HWND next = focus;
+      do {
+        next = GetWindow(next, back ? GW_HWNDPREV : GW_HWNDNEXT);
+        if (next == nullptr) next = GetWindow(focus, back ? GW_HWNDLAST : GW_HWNDFIRST);
+      } while (next != focus &&
+               (SendMessage(next, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) == 0);
+      SetFocus(next);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void RunModalLoop(HWND window, HWND owner, const bool* done) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
@@ -151,6 +199,10 @@ void RunModalLoop(HWND window, HWND owner, const bool* done) {
     if (got <= 0) {
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
       break;
+    }
+    if (msg.message == WM_KEYDOWN && (msg.hwnd == window || IsChild(window, msg.hwnd)) &&
+        HandleModalKey(window, msg.wParam)) {
+      continue;
     }
     TranslateMessage(&msg);
     DispatchMessage(&msg);
@@ -199,6 +251,7 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   if (font && textWindow) SendMessage(textWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   auto buttons = ButtonsOf(type);
   size_t defIndex = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
+  state.defaultId = buttons[defIndex].first;
   RECT client{};
   GetClientRect(box, &client);
   int rowWidth = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * margin;

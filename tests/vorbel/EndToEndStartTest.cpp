@@ -1,0 +1,260 @@
+// The real program started as a person starts it, headless: with a data file
+// named on the command line (good, damaged, in use, read-only), with the
+// task switches, stopped by signals while it asks something, and killed
+// while it makes its first data file.
+#include "platform/gui/DialogBox.h"
+#include "platform/gui/Message.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Path.h"
+#include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/EndToEndTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace vorbel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char16_t* kFrameTitle = u"Quendrix";
+constexpr const char16_t* kBoxClass = u"VorbelMessageBox";
+
+std::u16string Quoted(const std::u16string& path) { return u"\"" + path + u"\""; }
+
+// Presses a button of a message box of the program, as a tap would.
+void Press(HWND box, int button) { PostMessage(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
+
+// Ends the program through its main window and returns its exit code. The
+// frame shows while the program still starts, and a close asked for then is
+// not taken, so it is asked again until the program ends, as a person would.
+DWORD CloseProgram(CVorbelProcess& program) {
+  HWND frame = program.WaitForTopWindow(nullptr, kFrameTitle, kStartTimeoutMs);
+  if (frame == nullptr) return STILL_ACTIVE;
+  for (int tries = 0; tries < kStartTimeoutMs / 500 && program.IsRunning(); ++tries) {
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    program.WaitForExit(500);
+  }
+  return program.WaitForExit(0);
+}
+
+// One value of a task in the file, read as another program would.
+int TaskColumn(const fs::path& file, int taskId, const char* column) {
+  sqlite3* db = nullptr;
+  int value = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    const std::string sql = std::string("select ") + column + " from TodoItems where TodoItemID = ?";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(statement, 1, taskId);
+      if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int(statement, 0);
+      sqlite3_finalize(statement);
+    }
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+std::u16string LastUsedDataFile() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  TCHAR last[MAX_PATH] = {};
+  DWORD size = sizeof(last) - sizeof(TCHAR);
+  DWORD type = 0;
+  RegQueryValueEx(key, u"LastUsedDataFile", nullptr, &type, reinterpret_cast<BYTE*>(last), &size);
+  RegCloseKey(key);
+  return last;
+}
+
+struct BadFile {
+  const char* name;
+  const char16_t* caption;  // of the message that names the fault
+  bool report;              // the support report follows it
+};
+
+class EndToEndBadFileTest : public ::testing::TestWithParam<BadFile> {};
+
+}  // namespace
+
+// A file that cannot be opened is reported before the main window exists;
+// the message can be answered, after which the program opens its own file.
+TEST_P(EndToEndBadFileTest, TheMessageIsAnsweredAndTheProgramGoesOn) {
+  // Outside the documents folder, whose files the program offers itself.
+  fs::create_directories(TempDir() / "files");
+  const fs::path file = TempDir() / "files" / GetParam().name;
+  const std::string kind = fs::path(GetParam().name).stem().string();
+  sqlite3* holder = nullptr;
+  if (kind == "Empty") {
+    WriteBytes(file, "");
+  } else if (kind == "Truncated") {
+    MakeDataFile(PlatformPath(file), 3);
+    const std::string whole = ReadBytes(file);
+    WriteBytes(file, whole.substr(0, 3000));
+  } else if (kind == "Tableless") {
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    sqlite3_exec(holder, "create table Other (a)", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    holder = nullptr;
+  } else {
+    // Another program holds the file alone for the whole start.
+    MakeDataFile(PlatformPath(file), 3);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "pragma locking_mode = exclusive; begin exclusive; "
+                           "update VorbelSys set PropValue = PropValue",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder);
+  }
+  const std::string before = ReadBytes(file);
+
+  CVorbelProcess program;
+  ASSERT_TRUE(program.Start(Quoted(PlatformPath(file))));
+  HWND box = program.WaitForTopWindow(kBoxClass, GetParam().caption, kStartTimeoutMs);
+  ASSERT_NE(box, nullptr) << "no message about " << GetParam().name;
+  Press(box, IDOK);
+  if (GetParam().report) {
+    // A damaged file is followed by the support report.
+    HWND report = program.WaitForTopWindow(u"#32770", u"Info", kStartTimeoutMs);
+    ASSERT_NE(report, nullptr) << "no support report";
+    Press(report, IDOK);
+  }
+  EXPECT_EQ(CloseProgram(program), 0u);
+  if (holder != nullptr) {
+    sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+  }
+  EXPECT_EQ(ReadBytes(file), before) << "the bad file is left as it was";
+  EXPECT_EQ(FileTaskCaptions(PlatformPath(DocumentsDir() / "Vorbel.vbd")).size(), 1u)
+      << "the program went on with its own data file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EndToEndBadFileTest,
+                         ::testing::Values(BadFile{"Empty.vbd", u"Invalid file format", false},
+                                           BadFile{"Truncated.vbd", u"Error opening datafile", true},
+                                           BadFile{"Tableless.vbd", u"Error opening datafile", true}),
+                         [](const auto& info) { return fs::path(info.param.name).stem().string(); });
+
+// SIGTERM and SIGINT end the program in order also while a message waits
+// for its answer before there is a main window.
+TEST(EndToEndSignalTest, ASignalEndsTheProgramWhileItsFirstMessageWaits) {
+  const fs::path file = DocumentsDir() / "Empty.vbd";
+  WriteBytes(file, "");
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    CVorbelProcess program;
+    ASSERT_TRUE(program.Start(Quoted(PlatformPath(file))));
+    ASSERT_NE(program.WaitForTopWindow(kBoxClass, u"Invalid file format", kStartTimeoutMs), nullptr);
+    kill(static_cast<pid_t>(program.Id()), signal);
+    EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);
+  }
+}
+
+// A file named on a first start is opened: relative to the folder the start
+// ran in, or as the host's absolute path (its leading slash is no switch).
+TEST(EndToEndNamedFileTest, AFirstStartOpensTheNamedFileInEitherForm) {
+  const fs::path here = TempDir() / "here";
+  fs::create_directories(here);
+  MakeDataFile(PlatformPath(here / "Relative.vbd"), 2);
+  MakeDataFile(PlatformPath(TempDir() / "Absolute.vbd"), 2);
+  struct Case {
+    std::u16string line;
+    fs::path opened;
+  };
+  const Case cases[] = {
+      {u"Relative.vbd", here / "Relative.vbd"},
+      {Quoted((TempDir() / "Absolute.vbd").u16string()), TempDir() / "Absolute.vbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened.string());
+    CVorbelProcess program;
+    ASSERT_TRUE(program.Start(c.line, ProgramPath(), PlatformPath(here)));
+    EXPECT_EQ(CloseProgram(program), 0u);
+    EXPECT_EQ(LastUsedDataFile(), PlatformPath(c.opened));
+  }
+  EXPECT_FALSE(fs::exists(DocumentsDir() / "Vorbel.vbd")) << "no file of its own was made";
+}
+
+// compltaskid completes the task on a first start, with the file named or
+// on the file the program opens itself.
+TEST(EndToEndNamedFileTest, CompltaskidCompletesTheTaskOnAFirstStart) {
+  const fs::path named = DocumentsDir() / "Named.vbd";
+  MakeDataFile(PlatformPath(named), 3);
+  {
+    CVorbelProcess program;
+    ASSERT_TRUE(program.Start(Quoted(PlatformPath(named)) + u" /compltaskid=2"));
+    EXPECT_EQ(CloseProgram(program), 0u);
+  }
+  EXPECT_EQ(TaskColumn(named, 2, "IsComplete"), 1);
+  EXPECT_EQ(TaskColumn(named, 1, "IsComplete"), 0);
+  EXPECT_EQ(TaskColumn(named, 3, "IsComplete"), 0);
+  {
+    // The last used file is opened; the switch alone acts on it.
+    CVorbelProcess program;
+    ASSERT_TRUE(program.Start(u"-compltaskid=3"));
+    EXPECT_EQ(CloseProgram(program), 0u);
+  }
+  EXPECT_EQ(TaskColumn(named, 3, "IsComplete"), 1);
+}
+
+// A read-only data file opens with a notice and nothing is made beside it.
+TEST(EndToEndNamedFileTest, AReadOnlyFileOpensWithANoticeAndNothingBesideIt) {
+  const fs::path folder = TempDir() / "shared";
+  fs::create_directories(folder);
+  const fs::path file = folder / "Shared.vbd";
+  MakeDataFile(PlatformPath(file), 2);
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string before = ReadBytes(file);
+  CVorbelProcess program;
+  ASSERT_TRUE(program.Start(Quoted(PlatformPath(file))));
+  HWND notice = program.WaitForTopWindow(kBoxClass, nullptr, kStartTimeoutMs);
+  ASSERT_NE(notice, nullptr) << "no notice";
+  auto beside = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().filename() != "Shared.vbd";
+    return count;
+  };
+  EXPECT_EQ(beside(), 0);
+  Press(notice, IDOK);
+  ASSERT_NE(program.WaitForTopWindow(nullptr, kFrameTitle, kStartTimeoutMs), nullptr);
+  EXPECT_EQ(beside(), 0) << "while it is open";
+  EXPECT_EQ(CloseProgram(program), 0u);
+  EXPECT_EQ(beside(), 0) << "after the end";
+  EXPECT_EQ(ReadBytes(file), before);
+}
+
+// A first start killed while it makes its data file leaves either no data
+// file or a whole one, and the next start comes up with one task.
+TEST(EndToEndKilledStartTest, AKilledFirstStartLeavesNoHalfMadeDataFile) {
+  const fs::path file = DocumentsDir() / "Vorbel.vbd";
+  {
+    CVorbelProcess program;
+    ASSERT_TRUE(program.Start(u""));
+    // Killed the moment anything appears in the documents folder.
+    bool killed = false;
+    while (!killed && program.IsRunning()) {
+      if (!fs::is_empty(DocumentsDir())) {
+        kill(static_cast<pid_t>(program.Id()), SIGKILL);
+        killed = true;
+      }
+    }
+    ASSERT_TRUE(killed) << "the program ended before it made a file";
+    program.WaitForExit(kStartTimeoutMs);
+  }
+  if (fs::exists(file)) {
+    EXPECT_EQ(FileTaskCaptions(PlatformPath(file)).size(), 1u) << "a whole file";
+  }
+  CVorbelProcess again;
+  ASSERT_TRUE(again.Start(u""));
+  EXPECT_EQ(CloseProgram(again), 0u);
+  EXPECT_EQ(FileTaskCaptions(PlatformPath(file)), std::vector<std::u16string>{u"New Task"});
+  for (const auto& entry : fs::directory_iterator(DocumentsDir())) {
+    EXPECT_EQ(entry.path().filename().string().find(".creating"), std::string::npos) << "left over";
+  }
+}
