@@ -5,6 +5,8 @@
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/Message.h"
 #include "platform/system/Registry.h"
+#include "platform/base/Utf.h"
+#include "platform/gui/WindowClass.h"
 #include "platform/system/Path.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
@@ -34,11 +36,19 @@ void Press(HWND box, int button) { PostMessage(box, WM_COMMAND, MAKEWPARAM(butto
 // frame shows while the program still starts, and a close asked for then is
 // not taken, so it is asked again until the program ends, as a person would.
 DWORD CloseProgram(CVorbelProcess& program) {
-  HWND frame = program.WaitForTopWindow(nullptr, kFrameTitle, kStartTimeoutMs);
-  if (frame == nullptr) return STILL_ACTIVE;
+  if (program.WaitForTopWindow(nullptr, kFrameTitle, kStartTimeoutMs) == nullptr) return STILL_ACTIVE;
   for (int tries = 0; tries < kStartTimeoutMs / 500 && program.IsRunning(); ++tries) {
-    PostMessage(frame, WM_CLOSE, 0, 0);
+    // The frame, and the document list that carries the program's name too.
+    for (HWND window : program.TopWindows(nullptr, kFrameTitle)) PostMessage(window, WM_CLOSE, 0, 0);
     program.WaitForExit(500);
+  }
+  if (program.IsRunning()) {
+    for (HWND window : program.TopWindows(nullptr, nullptr)) {
+      TCHAR cls[260] = {}, text[260] = {};
+      GetClassName(window, cls, 260);
+      GetWindowText(window, text, 260);
+      ADD_FAILURE() << "still open: " << platform::Utf16ToUtf8(cls) << " \"" << platform::Utf16ToUtf8(text) << "\"";
+    }
   }
   return program.WaitForExit(0);
 }

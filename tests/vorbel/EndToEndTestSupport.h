@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vorbel::test {
 
@@ -101,12 +102,16 @@ class CVorbelProcess {
     }
   }
   HWND TopWindow(LPCTSTR className, LPCTSTR title) const {
+    const std::vector<HWND> found = TopWindows(className, title);
+    return found.empty() ? nullptr : found.front();
+  }
+  std::vector<HWND> TopWindows(LPCTSTR className, LPCTSTR title) const {
     struct Search {
       DWORD process;
       LPCTSTR className;
       LPCTSTR title;
-      HWND found;
-    } search{Id(), className, title, nullptr};
+      std::vector<HWND> found;
+    } search{Id(), className, title, {}};
     EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
           auto* s = reinterpret_cast<Search*>(param);
@@ -122,8 +127,8 @@ class CVorbelProcess {
             GetWindowText(window, text, 260);
             if (std::u16string(text) != s->title) return TRUE;
           }
-          s->found = window;
-          return FALSE;
+          s->found.push_back(window);
+          return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
