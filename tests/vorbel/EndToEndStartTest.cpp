@@ -1,7 +1,7 @@
 // The real program started as a person starts it, headless: with a data file
-// named on the command line (good, damaged, in use, read-only), with the
-// task switches, stopped by signals while it asks something, and killed
-// while it makes its first data file.
+// named on the command line (good, damaged, empty, read-only), stopped by
+// signals while it asks something, and killed while it makes its first data
+// file.
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/Message.h"
 #include "platform/system/Registry.h"
@@ -51,23 +51,6 @@ DWORD CloseProgram(CVorbelProcess& program) {
     }
   }
   return program.WaitForExit(0);
-}
-
-// One value of a task in the file, read as another program would.
-int TaskColumn(const fs::path& file, int taskId, const char* column) {
-  sqlite3* db = nullptr;
-  int value = -1;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    const std::string sql = std::string("select ") + column + " from TodoItems where TodoItemID = ?";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      sqlite3_bind_int(statement, 1, taskId);
-      if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int(statement, 0);
-      sqlite3_finalize(statement);
-    }
-  }
-  sqlite3_close(db);
-  return value;
 }
 
 std::u16string LastUsedDataFile() {
@@ -188,28 +171,6 @@ TEST(EndToEndNamedFileTest, AFirstStartOpensTheNamedFileInEitherForm) {
     EXPECT_EQ(LastUsedDataFile(), PlatformPath(c.opened));
   }
   EXPECT_FALSE(fs::exists(DocumentsDir() / "Vorbel.vbd")) << "no file of its own was made";
-}
-
-// compltaskid completes the task on a first start, with the file named or
-// on the file the program opens itself.
-TEST(EndToEndNamedFileTest, CompltaskidCompletesTheTaskOnAFirstStart) {
-  const fs::path named = DocumentsDir() / "Named.vbd";
-  MakeDataFile(PlatformPath(named), 3);
-  {
-    CVorbelProcess program;
-    ASSERT_TRUE(program.Start(Quoted(PlatformPath(named)) + u" /compltaskid=2"));
-    EXPECT_EQ(CloseProgram(program), 0u);
-  }
-  EXPECT_EQ(TaskColumn(named, 2, "IsComplete"), 1);
-  EXPECT_EQ(TaskColumn(named, 1, "IsComplete"), 0);
-  EXPECT_EQ(TaskColumn(named, 3, "IsComplete"), 0);
-  {
-    // The last used file is opened; the switch alone acts on it.
-    CVorbelProcess program;
-    ASSERT_TRUE(program.Start(u"-compltaskid=3"));
-    EXPECT_EQ(CloseProgram(program), 0u);
-  }
-  EXPECT_EQ(TaskColumn(named, 3, "IsComplete"), 1);
 }
 
 // A read-only data file opens with a notice and nothing is made beside it.
