@@ -51,6 +51,10 @@ struct Tracker {
   // choose the item, so the lift that ends the tap-and-hold that opened the
   // menu chooses nothing.
   bool pressed = false;
+  // Where the current press opened a sub-menu: a sub-menu that opens under the
+  // stylus must not take the lift of that same tap as a choice.
+  bool openedByPress = false;
+  POINT openedAt{};
 };
 
 thread_local Tracker* t_tracker = nullptr;
@@ -230,8 +234,9 @@ void HandlePointerAt(Tracker& t, POINT screen, bool up);
 
 // A tap or a press at a point on the screen. `up`: the stylus was lifted.
 void HandlePointer(Tracker& t, POINT screen, bool up) {
+  if (!up) t.openedByPress = false;
   HandlePointerAt(t, screen, up);
-  if (up) t.pressed = false;
+  if (up) t.pressed = t.openedByPress = false;
 }
 
 void HandlePointerAt(Tracker& t, POINT screen, bool up) {
@@ -251,9 +256,15 @@ void HandlePointerAt(Tracker& t, POINT screen, bool up) {
       }
       SetHot(t, l, static_cast<int>(i));
       if (item.sub) {
-        if (!up && !(t.levels.size() > l + 1 && t.levels[l + 1].menu == item.sub)) OpenSubMenu(t, l, static_cast<int>(i));
+        if (!up && !(t.levels.size() > l + 1 && t.levels[l + 1].menu == item.sub)) {
+          OpenSubMenu(t, l, static_cast<int>(i));
+          t.openedByPress = true;
+          t.openedAt = screen;
+        }
         return;
       }
+      const bool liftOfOpeningTap = t.openedByPress && screen.x == t.openedAt.x && screen.y == t.openedAt.y;
+      if (up && liftOfOpeningTap) return;
       CloseLevelsFrom(t, l + 1);
       if (up && t.pressed) Finish(t, item.id);
       return;

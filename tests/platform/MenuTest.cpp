@@ -330,6 +330,28 @@ TEST_F(MenuTrackTest, AlignmentFlagsPlaceTheMenuAndTheScreenKeepsIt) {
   }
 }
 
+TEST_F(MenuTrackTest, TheLiftOfTheTapThatOpensASubMenuUnderTheStylusChoosesNothing) {
+  // Too wide to open beside its item on either side, the sub-menu is kept on the
+  // screen over the item that was tapped.
+  HMENU sub = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenu(sub, MF_STRING, 21, u"A first choice with a text as long as the screen is wide"));
+  ASSERT_TRUE(AppendMenu(sub, MF_STRING, 22, u"A second choice with a text as long as the screen is wide"));
+  HMENU popup = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenu(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"A pop-up item as long as the screen is wide"));
+  ASSERT_TRUE(AppendMenu(popup, MF_STRING, 23, u"Another item"));
+  RECT parentRect{};
+  bool overlaps = false;
+  Script({{0, 0}, {1, 1}}, [&](HWND window, HMENU, int level) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    if (level == 0) parentRect = rect;
+    if (level == 1) overlaps = rect.left < parentRect.right;
+  });
+  EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 0, 40, 0, page_.GetSafeHwnd(), nullptr), 22);
+  EXPECT_TRUE(overlaps);
+  DestroyMenu(popup);
+}
+
 TEST_F(MenuTrackTest, PictureOfATrackedPopup) {
   page_.m_bFlagged = TRUE;
   page_.m_bCanRename = FALSE;
