@@ -206,6 +206,8 @@ TEST_F(AppContextImagesTest, AllPicturesSideBySide) {
   RECT all{0, 0, kWidth, kHeight};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
+  TEXTMETRIC labelFont{};
+  GetTextMetrics(dc, &labelFont);
 
   auto normal = MakeContext(false);
   normal->LoadImages();
@@ -216,8 +218,8 @@ TEST_F(AppContextImagesTest, AllPicturesSideBySide) {
     std::string digits = std::to_string(number);
     std::u16string label = u"#" + std::u16string(digits.begin(), digits.end());
     TextOut(dc, 4, y, label.c_str(), static_cast<int>(label.size()));
-    int rowHeight = 20;
-    int x = 44;
+    int rowHeight = labelFont.tmHeight + 2;
+    int x = 56;
     for (CAppContext* context : {normal.get(), high.get()}) {
       CImageList* list = context->GetImageList(number);
       ListShape shape = ShapeOf(list);

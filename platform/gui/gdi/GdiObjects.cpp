@@ -2,6 +2,7 @@
 // deleting pens, brushes, bitmaps and regions (fonts: Fonts.cpp).
 #include "platform/base/HResult.h"
 #include "platform/gui/gdi/GdiInternal.h"
+#include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,7 +111,9 @@ HGDIOBJ MakeStock(int index) {
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT: {
       LOGFONT lf{};
-      lf.lfHeight = index == SYSTEM_FONT ? -12 : -11;
+      // Sized for the screen as the dialogs' fonts are: a high-resolution screen
+      // draws them with twice the pixels.
+      lf.lfHeight = -ScalePixels(index == SYSTEM_FONT ? 12 : 11);
       lf.lfWeight = FW_NORMAL;
       lf.lfCharSet = DEFAULT_CHARSET;
       std::memcpy(lf.lfFaceName, u"Tahoma", sizeof(u"Tahoma"));
@@ -131,14 +134,17 @@ using namespace platform::gdi;
 HGDIOBJ GetStockObject(int index) {
   std::lock_guard lock(GdiLock());
   static std::unordered_map<int, HGDIOBJ>* stock = new std::unordered_map<int, HGDIOBJ>;
-  auto it = stock->find(index);
+  // A stock font is kept per screen resolution (the screen can be started again at another size).
+  const bool font = index == SYSTEM_FONT || index == DEFAULT_GUI_FONT;
+  const int key = font && IsHighResolution() ? index | 0x10000 : index;
+  auto it = stock->find(key);
   if (it != stock->end()) return it->second;
   HGDIOBJ h = MakeStock(index);
   if (!h) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  stock->emplace(index, h);
+  stock->emplace(key, h);
   return h;
 }
 
