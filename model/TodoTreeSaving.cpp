@@ -80,21 +80,43 @@ HRESULT CTodoTree::ResetPriorities(CDataProvider* provider) {
   return save.hr;
 }
 
+namespace {
+// A task that was saved with its UID needs nothing.
+bool NeedsUIDSave(const CTodoItem* item) { return item->IsUIDEmpty() || item->GetVer() < 1; }
+}  // namespace
+
 HRESULT CTodoTree::AssignMissingUIDs(CDataProvider* provider) {
   if (!provider) return S_OK;
+  bool any = false;
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        if (NeedsUIDSave(item)) {
+          *static_cast<bool*>(context) = true;
+          return 1;
+        }
+        return 0;
+      },
+      nullptr, &any);
+  if (!any) return S_OK;
+  // All in one transaction (a file of an older program may lack every UID:
+  // one commit instead of one a task). What was saved before a failure stays,
+  // as it would one by one. Inside the caller's transaction the saves join it.
+  const bool grouped = SUCCEEDED(provider->BeginTransaction());
   SaveContext save{provider, S_OK};
   TraversePreOrder(
       [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
         auto* save = static_cast<SaveContext*>(context);
-        const BOOL hadUID = !item->IsUIDEmpty();
-        if (!hadUID) {
+        if (!NeedsUIDSave(item)) return 0;
+        if (item->IsUIDEmpty()) {
           if (DWORD stop = Stop(save, item->CreateUID())) return stop;
         }
-        // A task that was saved with its UID needs nothing.
-        if (hadUID && item->GetVer() > 0) return 0;
         return Stop(save, StampAndSave(save->provider, item));
       },
       nullptr, &save);
+  if (grouped) {
+    const HRESULT committed = provider->CommitTransaction();
+    if (SUCCEEDED(save.hr) && FAILED(committed)) save.hr = committed;
+  }
   return save.hr;
 }
 

@@ -56,6 +56,14 @@ TEST_F(SqliteModelStoreTest, MissingUIDsAreAssignedAndSaved) {
   EXPECT_EQ(again.FindItem(nullptr, 3)->GetUID(), tree.FindItem(nullptr, 3)->GetUID());
 }
 
+TEST_F(SqliteModelStoreTest, MissingUIDsInsideTheCallersTransactionGoWithIt) {
+  ASSERT_EQ(store.BeginTransaction(), S_OK);
+  ASSERT_EQ(tree.AssignMissingUIDs(&store), S_OK);
+  ASSERT_EQ(store.RollbackTransaction(), S_OK);
+  RawDb raw(HostFile());
+  EXPECT_EQ(raw.Value("select count(*) from TodoItems where length(UID) = 38"), "0");
+}
+
 TEST_F(SqliteModelStoreTest, MergingAContextRewritesTheLinksInTheFile) {
   // The merge: every link moves to the remaining context, then the merged
   // one is deleted with what still refers to it.
