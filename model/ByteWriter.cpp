@@ -18,11 +18,11 @@ void CByteWriter::WriteDouble(double value) {
   WriteI64(static_cast<LONGLONG>(bits));
 }
 
-void CByteWriter::WriteString(const CString& text) {
-  const int count = text.GetLength();
+void CByteWriter::WriteString(std::u16string_view text) {
+  const size_t count = text.size();
   WriteU32(static_cast<DWORD>(count));
-  LPCTSTR units = text.GetString();
-  for (int i = 0; i < count; ++i) {
+  const char16_t* units = text.data();
+  for (size_t i = 0; i < count; ++i) {
     *m_pos++ = static_cast<BYTE>(units[i]);
     *m_pos++ = static_cast<BYTE>(units[i] >> 8);
   }

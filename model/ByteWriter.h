@@ -15,6 +15,8 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <string_view>
+
 class CByteWriter {
  public:
   explicit CByteWriter(BYTE* buffer) : m_pos(buffer) {}
@@ -23,7 +25,8 @@ class CByteWriter {
   void WriteI32(LONG value) { WriteU32(static_cast<DWORD>(value)); }
   void WriteI64(LONGLONG value);
   void WriteDouble(double value);
-  void WriteString(const CString& text);
+  void WriteString(std::u16string_view text);
+  void WriteString(const CString& text) { WriteString(text.view()); }
   void WriteBytes(const BYTE* data, size_t count);
 
   BYTE* GetPos() const { return m_pos; }

@@ -1,5 +1,11 @@
 #include "model/DataItem.h"
 
+void* CDataItem::operator new(std::size_t bytes) {
+  void* record = CRecordArena::Allocate(bytes);
+  if (record == nullptr) throw std::bad_alloc();
+  return record;
+}
+
 void CDataItem::ResetState() {
   m_nID = 0;
   m_bNew = TRUE;

@@ -16,12 +16,19 @@
 // no bound. Both return the position after the record, and a version word of
 // 0 is an empty record (four bytes, nothing changed).
 //
+// Records are allocated through CRecordArena: from the arena of a large load
+// while one is active on the thread, else from the heap.
+//
 // Thread rules: records are not locked; one thread uses a record at a time.
 #pragma once
 
+#include "model/RecordArena.h"
 #include "platform/base/HResult.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
+
+#include <cstddef>
+#include <new>
 
 class CDataItem {
  public:
@@ -46,6 +53,11 @@ class CDataItem {
   virtual const BYTE* FromByteArray(const BYTE* buffer, const BYTE* end) = 0;
 
   const BYTE* FromByteArray(const BYTE* buffer) { return FromByteArray(buffer, nullptr); }
+
+  static void* operator new(std::size_t bytes);
+  static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return CRecordArena::Allocate(bytes); }
+  static void operator delete(void* record) noexcept { CRecordArena::Free(record); }
+  static void operator delete(void* record, const std::nothrow_t&) noexcept { CRecordArena::Free(record); }
 
   LONG GetID() const { return m_nID; }
   void SetID(LONG id) {

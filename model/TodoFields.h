@@ -31,6 +31,7 @@
 // Thread rules: constant data and functions of their arguments; any thread.
 #pragma once
 
+#include "model/TodoText.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/OleDateTimeSpan.h"
 #include "platform/base/String.h"
@@ -44,7 +45,7 @@
   X(TodoItemID,            Id,     0,                      Derived, 0,   Always,        Never,         No,     Number) \
   X(ParentItemID,          Int,    -1,                     Plain,   0,   Positive,      BelowOne,      Parent, Number) \
   X(ItemIndex,             Int,    -1,                     Plain,   0,   Always,        Never,         Exact,  Number) \
-  X(Caption,               Text,   CString(),              Custom,  255, WhenPresent,   EmptyText,     Exact,  Number) \
+  X(Caption,               Text,   CTodoText(),            Custom,  255, WhenPresent,   EmptyText,     Exact,  Number) \
   X(IsComplete,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
   X(Importance,            Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
   X(Urgency,               Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
@@ -82,7 +83,7 @@
   X(RecHourDelta,          Span,   COleDateTimeSpan(0.0),  Custom,  0,   Always,        UnsetDate,     Second, Number) \
   X(RecDNCCCopy,           Flag,   0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
   X(RecRecurWSC,           Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
-  X(UID,                   Text,   CString(),              Custom,  38,  WhenPresent,   Never,         No,     Number) \
+  X(UID,                   Text,   CTodoText(),            Custom,  38,  WhenPresent,   Never,         No,     Number) \
   X(Ver,                   Int64,  0,                      Custom,  0,   Always,        Never,         No,     Number) \
   X(DependOper,            Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
   X(StartDateTime,         Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date) \
@@ -233,7 +234,7 @@ template <> struct TodoMember<TodoKind::Int64> { using Type = LONGLONG; };
 template <> struct TodoMember<TodoKind::Double> { using Type = double; };
 template <> struct TodoMember<TodoKind::Date> { using Type = COleDateTime; };
 template <> struct TodoMember<TodoKind::Span> { using Type = COleDateTimeSpan; };
-template <> struct TodoMember<TodoKind::Text> { using Type = CString; };
+template <> struct TodoMember<TodoKind::Text> { using Type = CTodoText; };
 
 // Inside CTodoItem: a member per field that has one, with its default.
 #define TODO_MEMBER_Plain(Name, Kind, Default) TodoMember<TodoKind::Kind>::Type Name = Default;

@@ -34,6 +34,13 @@ void ClearIfUnset(COleDateTime& date) {
 template <class T>
 void ClearIfUnset(T&) {}
 
+// A text of the record (empty when the record is short).
+void ReadText(CByteReader& r, CTodoText* text) {
+  CString value;
+  r.ReadString(&value);
+  text->Assign(value.view());
+}
+
 }  // namespace
 
 COleDateTime CTodoItem::NullDate() {
@@ -127,7 +134,12 @@ void CTodoItem::CopyToEx(CTodoItem* target, BOOL children, BOOL places, BOOL pre
       if (link) target->AddPredecessor(static_cast<CTodoLink*>(link->Clone()));
 }
 
-HRESULT CTodoItem::CreateUID() { return CreateUIDText(&m_f.UID); }
+HRESULT CTodoItem::CreateUID() {
+  CString uid;
+  const HRESULT hr = CreateUIDText(&uid);
+  if (SUCCEEDED(hr)) m_f.UID.Assign(uid.view());
+  return hr;
+}
 
 // --- Hierarchical flags.
 
@@ -558,7 +570,7 @@ BYTE* CTodoItem::ToByteArray(BYTE* buffer) const {
   RECORD_LOG_WRITE(_T("m_nItemIndex: %i"), offset());
   w.WriteI32(m_f.ItemIndex);
   RECORD_LOG_WRITE(_T("nLen: %i"), offset());
-  w.WriteString(m_f.Caption);
+  w.WriteString(m_f.Caption.view());
   RECORD_LOG_WRITE(_T("caption: %i"), offset());
   w.WriteI32(m_f.IsComplete);
   w.WriteI32(m_f.Importance);
@@ -596,7 +608,7 @@ BYTE* CTodoItem::ToByteArray(BYTE* buffer) const {
   w.WriteDouble(IsRecHourDeltaNull() ? 0.0 : m_f.RecHourDelta.m_span);
   w.WriteI32(m_f.RecDNCCCopy);
   w.WriteI32(m_f.RecRecurWSC);
-  w.WriteString(m_f.UID);
+  w.WriteString(m_f.UID.view());
   w.WriteI64(m_f.Ver);
   w.WriteI32(m_f.IsExpanded);
   w.WriteI32(m_bAutoDelete);
@@ -643,7 +655,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   RECORD_LOG_WRITE(_T("m_nItemIndex: %i"), offset());
   r.ReadI32(&m_f.ItemIndex);
   RECORD_LOG_WRITE(_T("nLen: %i"), offset());
-  r.ReadString(&m_f.Caption);
+  ReadText(r, &m_f.Caption);
   RECORD_LOG_WRITE(_T("caption: %i"), offset());
   r.ReadI32(&m_f.IsComplete);
   r.ReadI32(&m_f.Importance);
@@ -691,7 +703,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   m_f.RecHourDelta = COleDateTimeSpan(f64);
   r.ReadI32(&m_f.RecDNCCCopy);
   r.ReadI32(&m_f.RecRecurWSC);
-  r.ReadString(&m_f.UID);
+  ReadText(r, &m_f.UID);
   r.ReadI64(&m_f.Ver);
   r.ReadI32(&m_f.IsExpanded);
   r.ReadI32(&i32);  // AutoDelete: ownership stays this object's own

@@ -89,8 +89,10 @@ class CTodoItem : public CDataItem {
   // Stored fields: the Plain ones of TODO_ITEM_FIELDS get generated
   // accessors (GetName, SetName; for dates also IsNameNull, SetNameNull).
   TODO_ITEM_FIELDS(TODO_ACCESSORS)
-  CString GetCaption() const { return m_f.Caption; }
-  void SetCaption(LPCTSTR caption) { m_f.Caption = caption; }
+  CString GetCaption() const { return m_f.Caption.ToString(); }
+  // The caption without a copy, valid until it changes.
+  std::u16string_view GetCaptionView() const { return m_f.Caption.view(); }
+  void SetCaption(LPCTSTR caption) { m_f.Caption.Assign(caption != nullptr ? caption : u""); }
   BOOL IsCaptionEmpty() const { return m_f.Caption.IsEmpty(); }
   BOOL GetIsComplete() const { return m_f.IsComplete ? TRUE : FALSE; }
   void SetIsComplete(BOOL complete) { m_f.IsComplete = complete; }
@@ -121,8 +123,8 @@ class CTodoItem : public CDataItem {
   COleDateTimeSpan GetRecHourDelta() const { return m_f.RecHourDelta; }
   void SetRecHourDelta(const COleDateTimeSpan& span) { m_f.RecHourDelta = span; }
   BOOL IsRecHourDeltaNull() const { return m_f.RecHourDelta.GetStatus() != COleDateTimeSpan::valid; }
-  CString GetUID() const { return m_f.UID; }
-  void SetUID(LPCTSTR uid) { m_f.UID = uid; }
+  CString GetUID() const { return m_f.UID.ToString(); }
+  void SetUID(LPCTSTR uid) { m_f.UID.Assign(uid != nullptr ? uid : u""); }
   BOOL IsUIDEmpty() const { return m_f.UID.IsEmpty(); }
   HRESULT CreateUID();
   LONGLONG GetVer() const { return m_f.Ver; }

@@ -87,6 +87,11 @@ class CSQLiteStatement {
   CString ColumnText(int column) const;
   int ColumnBytes(int column) const { return Has(column) ? sqlite3_column_bytes(m_stmt, column) : 0; }
   const void* ColumnBlob(int column) const { return Has(column) ? sqlite3_column_blob(m_stmt, column) : nullptr; }
+  // The column's value for the sqlite3_value_* functions, or null for a
+  // column the row does not have. One call under the connection's lock
+  // instead of one for each question about the value; the value is good
+  // until the next step.
+  sqlite3_value* Value(int column) const { return Has(column) ? sqlite3_column_value(m_stmt, column) : nullptr; }
 
  private:
   void Record(int rc) {

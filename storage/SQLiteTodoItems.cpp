@@ -18,10 +18,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,18 +49,23 @@ int TodoColumnAt(TodoField field) { return FindTodoColumn(CSQLiteSchema::GetTodo
 
 // A column's value as the field's kind reads it.
 TodoValue ColumnValue(const CSQLiteStatement& s, int column, TodoKind kind) {
-  if (s.IsNull(column)) return {};
+  sqlite3_value* value = s.Value(column);
+  if (value == nullptr || sqlite3_value_type(value) == SQLITE_NULL) return {};
   switch (kind) {
     case TodoKind::Int64:
-      return TodoValue::MakeInt64(s.ColumnInt64(column));
+      return TodoValue::MakeInt64(sqlite3_value_int64(value));
     case TodoKind::Double:
     case TodoKind::Date:
     case TodoKind::Span:
-      return TodoValue::MakeDouble(s.ColumnDouble(column));
-    case TodoKind::Text:
-      return TodoValue::MakeText(s.ColumnText(column));
+      return TodoValue::MakeDouble(sqlite3_value_double(value));
+    case TodoKind::Text: {
+      const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(value));
+      if (text == nullptr) return TodoValue::MakeText(CString());
+      const auto units = static_cast<size_t>(sqlite3_value_bytes16(value)) / sizeof(char16_t);
+      return TodoValue::MakeText(CString(std::u16string_view(text, units)));
+    }
     default:
-      return TodoValue::MakeInt(s.ColumnInt(column));
+      return TodoValue::MakeInt(sqlite3_value_int(value));
   }
 }
 
@@ -485,21 +489,32 @@ HRESULT CSQLiteDataProvider::SaveTodoPredecessor(CTodoLink* link) {
 
 namespace {
 
-// Rows of one side table grouped by owning task, each group in the order of
-// the statement, so that a task's rows are found without walking the others.
+// Rows of one side table by owning task: in the order of the statement, then
+// stably sorted by task, so that a task's rows are found by a binary search
+// and keep their order. A row that a task takes leaves an empty place.
 template <class Row>
 class RowsByTask {
  public:
-  void Add(Row* row) { m_groups[row->GetTodoItemID()].push_back(row); }
-  std::list<Row*>* Find(LONG todoItemID) {
-    auto it = m_groups.find(todoItemID);
-    return it != m_groups.end() ? &it->second : nullptr;
+  void Add(Row* row) { m_rows.emplace_back(row->GetTodoItemID(), row); }
+  void Sort() {
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
   }
-  // What no task took, in no particular order; the caller deletes it.
+  // Hands the task's rows to `take`, in the order of the statement.
+  template <class Take>
+  void Attach(LONG todoItemID, Take take) {
+    auto first = std::lower_bound(m_rows.begin(), m_rows.end(), todoItemID,
+                                  [](const Entry& entry, LONG id) { return entry.first < id; });
+    for (; first != m_rows.end() && first->first == todoItemID; ++first) {
+      if (Row* row = std::exchange(first->second, nullptr)) take(row);
+    }
+  }
+  // What no task took; the caller deletes it.
   std::vector<Row*> TakeLeftOvers() {
     std::vector<Row*> rows;
-    for (auto& [id, group] : m_groups) rows.insert(rows.end(), group.begin(), group.end());
-    m_groups.clear();
+    for (Entry& entry : m_rows) {
+      if (entry.second != nullptr) rows.push_back(entry.second);
+    }
+    m_rows.clear();
     return rows;
   }
   ~RowsByTask() {
@@ -507,55 +522,57 @@ class RowsByTask {
   }
 
  private:
-  std::unordered_map<LONG, std::list<Row*>> m_groups;
+  using Entry = std::pair<LONG, Row*>;
+  std::vector<Entry> m_rows;
 };
 
-// The order of the task rows: ParentItemID, ItemIndex, Caption, CreatedDate,
-// each as the engine orders values (NULL first, then numbers, then text;
-// text by its UTF-8 bytes). Sorting the loaded tasks here instead of in the
-// statement keeps the engine from copying every whole row into a sorter.
+// The order of the loaded tasks: first the parent each task is loaded under
+// (top-level tasks first), then the order of the rows: ParentItemID,
+// ItemIndex, Caption, CreatedDate, each as the engine orders values (NULL
+// first, then numbers, then text; text by its UTF-8 bytes). The children of a
+// parent so stand together, in the order of their rows. Sorting here instead
+// of in the statement keeps the engine from copying every whole row into a
+// sorter.
 struct RowOrder {
-  struct Value {
-    int kind = 0;  // 0 NULL, 1 number, 2 text, 3 blob
-    double number = 0.0;
-  };
-  Value parent, index, created;
+  enum Kind : BYTE { Null, Number, Text, Blob };
+
+  double parent = 0.0;
+  double index = 0.0;
+  double created = 0.0;
+  LONG parentID = 0;  // the parent it is loaded under; 0 for a top-level task
+  Kind parentKind = Null;
+  Kind indexKind = Null;
+  Kind createdKind = Null;
   bool captionNull = true;
-  CString caption;
   std::unique_ptr<CTodoItem> item;
 
-  static Value Read(const CSQLiteStatement& s, int column) {
-    Value value;
-    switch (s.IsNull(column) ? SQLITE_NULL : sqlite3_column_type(s.Get(), column)) {
+  static Kind Read(const CSQLiteStatement& s, int column, double* number) {
+    sqlite3_value* value = s.Value(column);
+    switch (value != nullptr ? sqlite3_value_type(value) : SQLITE_NULL) {
       case SQLITE_INTEGER:
       case SQLITE_FLOAT:
-        value.kind = 1;
-        value.number = s.ColumnDouble(column);
-        break;
+        *number = sqlite3_value_double(value);
+        return Number;
       case SQLITE_TEXT:
-        value.kind = 2;
-        break;
+        return Text;
       case SQLITE_BLOB:
-        value.kind = 3;
-        break;
+        return Blob;
       default:
-        break;
+        return Null;
     }
-    return value;
   }
-  static int Compare(const Value& a, const Value& b) {
-    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
-    if (a.kind != 1 || a.number == b.number) return 0;
-    return a.number < b.number ? -1 : 1;
+  static int Compare(Kind ka, double a, Kind kb, double b) {
+    if (ka != kb) return ka < kb ? -1 : 1;
+    if (ka != Number || a == b) return 0;
+    return a < b ? -1 : 1;
   }
   // UTF-16 in code-point order, which is the order of the UTF-8 bytes.
-  static int CompareText(const CString& a, const CString& b) {
+  static int CompareText(std::u16string_view x, std::u16string_view y) {
     auto fix = [](char16_t unit) -> unsigned {
       if (unit >= 0xE000) return unit - 0x800u;
       if (unit >= 0xD800) return unit + 0x2000u;
       return unit;
     };
-    std::u16string_view x = a.view(), y = b.view();
     size_t n = std::min(x.size(), y.size());
     for (size_t i = 0; i < n; ++i) {
       if (x[i] != y[i]) return fix(x[i]) < fix(y[i]) ? -1 : 1;
@@ -563,12 +580,18 @@ struct RowOrder {
     return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
   }
   static bool Less(const RowOrder& a, const RowOrder& b) {
-    if (int c = Compare(a.parent, b.parent)) return c < 0;
-    if (int c = Compare(a.index, b.index)) return c < 0;
+    if (a.parentID != b.parentID) return a.parentID < b.parentID;
+    if (int c = Compare(a.parentKind, a.parent, b.parentKind, b.parent)) return c < 0;
+    if (int c = Compare(a.indexKind, a.index, b.indexKind, b.index)) return c < 0;
     if (a.captionNull != b.captionNull) return a.captionNull;
-    if (int c = CompareText(a.caption, b.caption)) return c < 0;
-    return Compare(a.created, b.created) < 0;
+    if (int c = CompareText(a.item->GetCaptionView(), b.item->GetCaptionView())) return c < 0;
+    return Compare(a.createdKind, a.created, b.createdKind, b.created) < 0;
   }
+  // For the rows of one parent in the sorted rows.
+  struct ByParent {
+    bool operator()(const RowOrder& row, LONG id) const { return row.parentID < id; }
+    bool operator()(LONG id, const RowOrder& row) const { return id < row.parentID; }
+  };
 };
 
 template <class Row, class Read>
@@ -581,6 +604,7 @@ int LoadRows(sqlite3* db, const char* sql, RowsByTask<Row>& rows, Read read) {
     rows.Add(row);
     rc = SQLITE_OK;
   }
+  rows.Sort();
   return Finished(rc);
 }
 
@@ -597,9 +621,6 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   RowsByTask<CReminderItem> reminders;
   RowsByTask<CColorCodingItem> colorCodings;
   RowsByTask<CTodoLink> predecessors;
-  // Tasks below another task, by parent ID, each group in the order read.
-  std::unordered_map<LONG, std::vector<std::unique_ptr<CTodoItem>>> pending;
-
   CSQLiteStatement tasks;
   int rc = tasks.Prepare(m_db, "select * from TodoItems");
   if (rc == SQLITE_OK) {
@@ -626,18 +647,25 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   const int createdColumn = TodoColumnAt(TodoField::CreatedDate);
   const int captionColumn = TodoColumnAt(TodoField::Caption);
   if (rc == SQLITE_OK) {
+    // Room for every row at once: a growing list would touch its memory again with every move.
+    LONGLONG count = 0;
+    CSQLiteStatement counting;
+    if (counting.Prepare(m_db, "select count(*) from TodoItems") == SQLITE_OK && counting.Step() == SQLITE_ROW) {
+      count = counting.ColumnInt64(0);
+    }
+    rows.reserve(static_cast<size_t>(std::clamp<LONGLONG>(count, 0, 1 << 24)));
     PostProgressRange(0, 0);
     while ((rc = tasks.Step()) == SQLITE_ROW) {
       PostProgressPos(++counter);
-      RowOrder row;
+      RowOrder& row = rows.emplace_back();
+      // The kinds before the values are read: reading may convert them.
+      row.parentKind = RowOrder::Read(tasks, parentColumn, &row.parent);
+      row.indexKind = RowOrder::Read(tasks, indexColumn, &row.index);
+      row.createdKind = RowOrder::Read(tasks, createdColumn, &row.created);
+      row.captionNull = tasks.IsNull(captionColumn);
       row.item = std::make_unique<CTodoItem>();
       ReadTodoItem(tasks, row.item.get());
-      row.parent = RowOrder::Read(tasks, parentColumn);
-      row.index = RowOrder::Read(tasks, indexColumn);
-      row.created = RowOrder::Read(tasks, createdColumn);
-      row.captionNull = tasks.IsNull(captionColumn);
-      if (!row.captionNull) row.caption = row.item->GetCaption();
-      rows.push_back(std::move(row));
+      row.parentID = std::max<LONG>(row.item->GetParentItemID(), 0);
     }
     rc = Finished(rc);
   }
@@ -648,48 +676,46 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
     if (rc != SQLITE_OK) break;
     CTodoItem* item = row.item.get();
     LONG id = item->GetID();
-    if (auto* group = places.Find(id)) AttachTodoItemPlaces(item, *group);
-    if (auto* group = reminders.Find(id)) AttachReminder(item, *group);
-    if (auto* group = colorCodings.Find(id)) AttachColorCoding(item, *group);
-    if (auto* group = predecessors.Find(id)) AttachTodoPredecessors(item, *group);
-    if (item->GetParentItemID() < 1) {
-      topLevel->push_back(row.item.release());
-    } else {
-      pending[item->GetParentItemID()].push_back(std::move(row.item));
-    }
+    places.Attach(id, [item](CTodoItemPlace* row) { item->AddPlace(row); });
+    // Each reminder and colour coding replaces the one held (which the task deletes).
+    reminders.Attach(id, [item](CReminderItem* row) { item->SetReminder(row); });
+    colorCodings.Attach(id, [item](CColorCodingItem* row) { item->SetColorCoding(row); });
+    predecessors.Attach(id, [item](CTodoLink* row) { item->AddPredecessor(row); });
+    if (row.parentID == 0) topLevel->push_back(row.item.release());
   }
-  rows.clear();
 
   if (rc == SQLITE_OK) {
     PostProgressText(SQLiteStrings::kBuildingHierarchy);
     PostProgressPos(0);
     counter = 0;
-    // Each task takes its children from the pending groups; without
-    // recursion, so that a deep tree cannot exhaust the stack.
+    // Each task takes its children from the sorted rows; without recursion,
+    // so that a deep tree cannot exhaust the stack.
     std::vector<CTodoItem*> parents(topLevel->rbegin(), topLevel->rend());
     while (!parents.empty()) {
       CTodoItem* parent = parents.back();
       parents.pop_back();
-      auto it = pending.find(parent->GetID());
-      if (it == pending.end()) continue;
-      std::vector<std::unique_ptr<CTodoItem>> children = std::move(it->second);
-      pending.erase(it);
-      for (auto child = children.rbegin(); child != children.rend(); ++child) parents.push_back(child->get());
-      for (std::unique_ptr<CTodoItem>& child : children) {
+      if (parent->GetID() < 1) continue;
+      auto [first, last] = std::equal_range(rows.begin(), rows.end(), parent->GetID(), RowOrder::ByParent());
+      const size_t before = parents.size();
+      for (auto row = first; row != last; ++row) {
+        if (row->item == nullptr) continue;
+        CTodoItem* child = row->item.release();
         child->SetParent(parent);
-        parent->AddChild(child.release());
+        parent->AddChild(child);
+        parents.push_back(child);
         PostProgressPos(++counter);
       }
+      std::reverse(parents.begin() + static_cast<std::ptrdiff_t>(before), parents.end());
     }
   }
-  // Whatever is still pending has no parent among the loaded tasks (or the
-  // load failed): it leaves memory, its rows stay in the file.
+  // A task still here has no parent among the loaded tasks (or the load
+  // failed): it leaves memory, its row stays in the file.
   if (rc == SQLITE_OK) {
-    for (const auto& [parentID, group] : pending) {
-      for (const auto& orphan : group) log->Error(u"Orphan to-do item in the DB: %i", orphan->GetID());
+    for (const RowOrder& row : rows) {
+      if (row.item != nullptr) log->Error(u"Orphan to-do item in the DB: %i", row.item->GetID());
     }
   }
-  pending.clear();
+  rows.clear();
 
   // Only after a complete pass: reminders and colour codings of no task.
   if (rc == SQLITE_OK) {

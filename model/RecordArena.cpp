@@ -1,0 +1,189 @@
+#include "model/RecordArena.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RECORD_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RECORD_ARENA_ASAN 1
+#endif
+#endif
+
+#ifdef RECORD_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(address, bytes) ASAN_POISON_MEMORY_REGION(address, bytes)
+#define UNPOISON(address, bytes) ASAN_UNPOISON_MEMORY_REGION(address, bytes)
+#else
+#define POISON(address, bytes) ((void)(address), (void)(bytes))
+#define UNPOISON(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace {
+
+constexpr std::size_t kAlign = 16;
+constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
+// From this size on a block is mapped on its own, aligned to it, so that the
+// system can back it with huge pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
+// A piece larger than this comes from the heap, so that a block never ends
+// in a large unused tail.
+constexpr std::size_t kLargestPiece = kFirstBlock / 4;
+
+constexpr std::size_t RoundUp(std::size_t bytes, std::size_t to) { return (bytes + to - 1) / to * to; }
+
+thread_local CRecordArena* t_current = nullptr;
+
+// Whether the system populates a range in one call (Linux 5.14 and later).
+std::atomic<bool> g_canPopulate{true};
+
+// Faults the whole range in at once. The pages are touched anyway; one call
+// for all of them costs a fraction of a fault for each (far less again with
+// huge pages, where the system has them).
+void Populate(void* start, std::size_t bytes) {
+  if (!g_canPopulate.load(std::memory_order_relaxed)) return;
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(start), page);
+  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+  if (end <= begin) return;
+  if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+    g_canPopulate.store(false, std::memory_order_relaxed);
+  }
+}
+
+// Memory for a block of `size` bytes; `mapped` tells how to hand it back.
+// Sanitizer builds take every block from the heap, where the leak checker
+// sees it.
+void* TakeBlockMemory(std::size_t size, bool* mapped) {
+  *mapped = false;
+#ifndef RECORD_ARENA_ASAN
+  if (size >= kHugePage && size % kHugePage == 0) {
+    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+      const auto at = reinterpret_cast<std::uintptr_t>(raw);
+      const auto aligned = RoundUp(at, kHugePage);
+      if (aligned > at) munmap(raw, aligned - at);
+      if (aligned + size < at + size + kHugePage) {
+        munmap(reinterpret_cast<void*>(aligned + size), at + kHugePage - aligned);
+      }
+      auto* block = reinterpret_cast<void*>(aligned);
+      madvise(block, size, MADV_HUGEPAGE);
+      Populate(block, size);
+      *mapped = true;
+      return block;
+    }
+  }
+#endif
+  void* block = std::malloc(size);
+  if (block != nullptr) Populate(block, size);
+  return block;
+}
+
+void GiveBlockMemory(void* block, std::size_t size, bool mapped) {
+  if (mapped) {
+    munmap(block, size);
+  } else {
+    std::free(block);
+  }
+}
+
+}  // namespace
+
+// The head of a block; its pieces follow it. `pieces` counts the live pieces,
+// plus one while an arena fills the block.
+struct alignas(kAlign) CRecordArena::Block {
+  std::atomic<std::size_t> pieces{1};
+  std::size_t size = 0;  // of the whole block, head included
+  bool mapped = false;
+
+  std::size_t RoomBytes() const { return size - sizeof(Block); }
+  std::byte* Room() { return reinterpret_cast<std::byte*>(this + 1); }
+  void Release() noexcept {
+    if (pieces.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    const std::size_t bytes = size;
+    const bool wasMapped = mapped;
+    UNPOISON(this, bytes);
+    this->~Block();
+    GiveBlockMemory(this, bytes, wasMapped);
+  }
+};
+
+namespace {
+
+// Every piece starts with its owner: the block it was cut from, or null
+// when it came from the heap.
+struct alignas(kAlign) PieceHead {
+  void* owner;
+  std::size_t bytes;
+};
+
+}  // namespace
+
+CRecordArena::CRecordArena() : m_pOuter(t_current), m_nNextSize(kFirstBlock) { t_current = this; }
+
+CRecordArena::~CRecordArena() {
+  t_current = m_pOuter;
+  if (m_pBlock != nullptr) m_pBlock->Release();
+}
+
+bool CRecordArena::StartBlock(std::size_t bytes) noexcept {
+  std::size_t size = m_nNextSize;
+  while (size < sizeof(Block) + bytes) size *= 2;
+  bool mapped = false;
+  void* memory = TakeBlockMemory(size, &mapped);
+  if (memory == nullptr) return false;
+  auto* block = new (memory) Block();
+  block->size = size;
+  block->mapped = mapped;
+  POISON(block->Room(), block->RoomBytes());
+  if (m_pBlock != nullptr) m_pBlock->Release();
+  m_pBlock = block;
+  m_nUsed = 0;
+  if (m_nNextSize < kLargestBlock) m_nNextSize *= 2;
+  return true;
+}
+
+void* CRecordArena::Cut(std::size_t bytes) noexcept {
+  const std::size_t need = sizeof(PieceHead) + RoundUp(bytes, kAlign);
+  if ((m_pBlock == nullptr || m_nUsed + need > m_pBlock->RoomBytes()) && !StartBlock(need)) return nullptr;
+  std::byte* at = m_pBlock->Room() + m_nUsed;
+  m_nUsed += need;
+  m_pBlock->pieces.fetch_add(1, std::memory_order_relaxed);
+  UNPOISON(at, need);
+  auto* head = new (at) PieceHead{m_pBlock, bytes};
+  return head + 1;
+}
+
+void* CRecordArena::Allocate(std::size_t bytes) noexcept {
+  if (t_current != nullptr && bytes <= kLargestPiece) {
+    if (void* piece = t_current->Cut(bytes)) return piece;
+  }
+  void* memory = std::malloc(sizeof(PieceHead) + bytes);
+  if (memory == nullptr) return nullptr;
+  auto* head = new (memory) PieceHead{nullptr, bytes};
+  return head + 1;
+}
+
+void CRecordArena::Free(void* piece) noexcept {
+  if (piece == nullptr) return;
+  PieceHead* head = static_cast<PieceHead*>(piece) - 1;
+  auto* owner = static_cast<Block*>(head->owner);
+  if (owner == nullptr) {
+    std::free(head);
+    return;
+  }
+  POISON(head, sizeof(PieceHead) + RoundUp(head->bytes, kAlign));
+  owner->Release();
+}
