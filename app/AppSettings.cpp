@@ -218,9 +218,10 @@ const Setting kSettings[] = {
 
 }  // namespace
 
-void CAppSettings::ResetGroup(int group) {
+void CAppSettings::ResetGroup(int group, bool bKeepInetSync) {
   for (const Setting& setting : kSettings) {
     if (static_cast<int>(setting.group) != group) continue;
+    if (bKeepInetSync && setting.section == kInetSync) continue;
     const Default& d = setting.byDefault;
     std::visit(
         [&](auto member) {
@@ -253,7 +254,41 @@ void CAppSettings::ResetOptions() {
   m_dtLastInetSync = 0.0;
 }
 
+void CAppSettings::ResetGeneralOptions() { ResetGroup(static_cast<int>(Group::Options), true); }
+
 void CAppSettings::ResetColors() { ResetGroup(static_cast<int>(Group::Colors)); }
+
+CAppSettings::Snapshot CAppSettings::TakeSnapshot() const {
+  Snapshot snapshot;
+  snapshot.values.reserve(std::size(kSettings));
+  for (const Setting& setting : kSettings)
+    std::visit([&](auto member) { snapshot.values.emplace_back(this->*member); }, setting.member);
+  snapshot.port = m_nPort;
+  snapshot.uid = m_strUID;
+  snapshot.pwd = m_strPWD;
+  snapshot.proxyUid = m_strProxyUID;
+  snapshot.proxyPwd = m_strProxyPWD;
+  snapshot.lastSync = m_dtLastInetSync;
+  return snapshot;
+}
+
+void CAppSettings::RestoreSnapshot(const Snapshot& snapshot) {
+  if (snapshot.values.size() != std::size(kSettings)) return;  // not taken from these settings
+  for (size_t i = 0; i < snapshot.values.size(); ++i) {
+    std::visit(
+        [&](auto member) {
+          using Type = std::remove_reference_t<decltype(this->*member)>;
+          this->*member = std::get<Type>(snapshot.values[i]);
+        },
+        kSettings[i].member);
+  }
+  m_nPort = snapshot.port;
+  m_strUID = snapshot.uid;
+  m_strPWD = snapshot.pwd;
+  m_strProxyUID = snapshot.proxyUid;
+  m_strProxyPWD = snapshot.proxyPwd;
+  m_dtLastInetSync = snapshot.lastSync;
+}
 
 int CAppSettings::ReadInt(LPCTSTR section, LPCTSTR entry, int current) {
   return static_cast<int>(platform::GetProfileInt(m_profileKey, section, entry, current));
@@ -267,12 +302,12 @@ CString CAppSettings::ReadString(LPCTSTR section, LPCTSTR entry, const CString& 
   return CString(platform::GetProfileString(m_profileKey, section, entry, current));
 }
 
-void CAppSettings::WriteInt(LPCTSTR section, LPCTSTR entry, int value) {
-  platform::WriteProfileInt(m_profileKey, section, entry, value);
+BOOL CAppSettings::WriteInt(LPCTSTR section, LPCTSTR entry, int value) {
+  return platform::WriteProfileInt(m_profileKey, section, entry, value);
 }
 
-void CAppSettings::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
-  platform::WriteProfileString(m_profileKey, section, entry, value ? value : u"");
+BOOL CAppSettings::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  return platform::WriteProfileString(m_profileKey, section, entry, value ? value : u"");
 }
 
 void CAppSettings::Load() {
@@ -329,21 +364,25 @@ void CAppSettings::Load() {
   if (m_pLog) m_pLog->SetEnabled(m_bLogEnabled);
 }
 
-void CAppSettings::Save() {
-  if (!HasApp()) return;
+BOOL CAppSettings::Save() {
+  if (!HasApp()) return TRUE;
+  BOOL written = TRUE;
   for (const Setting& setting : kSettings) {
     if (!setting.saved) continue;
     std::visit(
         [&](auto member) {
           const auto& value = this->*member;
+          BOOL ok = FALSE;
           if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, CString>) {
-            WriteString(setting.section, setting.entry, value);
+            ok = WriteString(setting.section, setting.entry, value);
           } else {
-            WriteInt(setting.section, setting.entry, static_cast<int>(value));
+            ok = WriteInt(setting.section, setting.entry, static_cast<int>(value));
           }
+          if (!ok) written = FALSE;
         },
         setting.member);
   }
+  return written;
 }
 
 void CAppSettings::SetLastUsedDataFile(LPCTSTR path) {

@@ -27,6 +27,8 @@
 #include <array>
 #include <list>
 #include <string>
+#include <variant>
+#include <vector>
 
 class CAppSettings {
  public:
@@ -48,11 +50,27 @@ class CAppSettings {
   void ResetDefaults();
   // The general options (everything but the colours and display switches).
   void ResetOptions();
+  // The general options but the "InetSync" ones: the sync server, logins
+  // and security stay as the sync settings have them.
+  void ResetGeneralOptions();
   // The colours and drawing switches of the task lists.
   void ResetColors();
 
   void Load();
-  void Save();
+  // FALSE when a value could not be written (the others are written still).
+  BOOL Save();
+
+  // Every setting's value as it is now (not the log, the known data files,
+  // the profile key or the colour dialog's custom colours), for a dialog
+  // that puts the settings back when it is cancelled.
+  struct Snapshot {
+    std::vector<std::variant<int, COLORREF, CString>> values;  // in the settings table's order
+    WORD port = 0;
+    CString uid, pwd, proxyUid, proxyPwd;
+    DATE lastSync = 0.0;
+  };
+  Snapshot TakeSnapshot() const;
+  void RestoreSnapshot(const Snapshot& snapshot);
 
   // Keeps the path and writes "LastUsedDataFile" at once.
   void SetLastUsedDataFile(LPCTSTR path);
@@ -188,16 +206,17 @@ class CAppSettings {
   COLORREF m_customColors[kCustomColorCount] = {};  // of the colour dialog
 
  private:
-  // Gives the settings of one reset group (see kSettings) their defaults.
-  void ResetGroup(int group);
+  // Gives the settings of one reset group (see kSettings) their defaults;
+  // with bKeepInetSync those of the "InetSync" section keep their values.
+  void ResetGroup(int group, bool bKeepInetSync = false);
 
   HFONT CreateFont(BOOL bItemFont, BOOL bSmaller, int height);
 
   int ReadInt(LPCTSTR section, LPCTSTR entry, int current);
   BOOL ReadBool(LPCTSTR section, LPCTSTR entry, BOOL current);  // normalised to 0/1
   CString ReadString(LPCTSTR section, LPCTSTR entry, const CString& current);
-  void WriteInt(LPCTSTR section, LPCTSTR entry, int value);
-  void WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+  BOOL WriteInt(LPCTSTR section, LPCTSTR entry, int value);
+  BOOL WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
 
   std::u16string m_profileKey;
   CLog* m_pLog = nullptr;

@@ -194,66 +194,74 @@ BOOL CDatabaseConfig::GetPrefixNotation() { return ReadBool(m_nPrefixNotation, u
 BOOL CDatabaseConfig::GetIgnoreDependencies() { return ReadBool(m_nIgnoreDependencies, u"IGNOREDEPS", 0); }
 BOOL CDatabaseConfig::GetLockInterval() { return ReadBool(m_nLockInterval, u"LOCKINTERVAL", 0); }
 
-void CDatabaseConfig::SaveSettings(BOOL bIncreaseTimestamp) {
+HRESULT CDatabaseConfig::SaveSettings(BOOL bIncreaseTimestamp) {
   CLog* log = GetLog();
   log->Enter(u"CDatabaseConfig::SaveSettings(bIncreaseTimestamp: %i)", bIncreaseTimestamp);
   CDataProvider* p = m_pProvider;
+  HRESULT result = S_OK;
+  // Every value is written even after a failure; the first failure is the result.
+  auto keep = [&result](HRESULT hr) {
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  };
   if (p != nullptr) {
-    p->SetPropertyInt(u"MAINWND_ACTIVEPAGEINDEX", m_nMainWndActivePageIndex, FALSE);
-    p->SetPropertyInt(u"OUTLINE_ACTIVEVIEW", m_nOutlineActiveView, FALSE);
-    p->SetPropertyInt(u"OUTLINE_SELECTEDITEMID", m_nOutlineSelectedItemID, TRUE);
-    p->SetPropertyInt(u"TODO_SELECTEDITEMID", m_nTodoSelectedItemID, FALSE);
-    p->SetPropertyInt(u"TODO_AUTOUPDATE", m_nTodoAutoUpdate, FALSE);
-    p->SetPropertyInt(u"TODO_INCLCLOSED", m_nTodoInclClosed, FALSE);
-    p->SetPropertyInt(u"TODO_SELECTEDPLACEID", m_nTodoSelectedPlaceID, TRUE);
-    p->SetPropertyInt(u"TODO_ACTIVEVIEW", m_nTodoActiveView, FALSE);
-    p->SetPropertyInt(u"TODO_ACTIVEFILTER", m_nTodoActiveFilter, FALSE);
-    p->SetPropertyIntList(u"TODO_SELPLACES", m_pTodoSelPlaces);
-    p->SetPropertyInt(u"TODO_SELPLACESOPER", m_nTodoSelPlacesOper, FALSE);
-    p->SetPropertyInt(u"HIDECOMPLETED", m_nHideCompleted, FALSE);
+    keep(p->SetPropertyInt(u"MAINWND_ACTIVEPAGEINDEX", m_nMainWndActivePageIndex, FALSE));
+    keep(p->SetPropertyInt(u"OUTLINE_ACTIVEVIEW", m_nOutlineActiveView, FALSE));
+    keep(p->SetPropertyInt(u"OUTLINE_SELECTEDITEMID", m_nOutlineSelectedItemID, TRUE));
+    keep(p->SetPropertyInt(u"TODO_SELECTEDITEMID", m_nTodoSelectedItemID, FALSE));
+    keep(p->SetPropertyInt(u"TODO_AUTOUPDATE", m_nTodoAutoUpdate, FALSE));
+    keep(p->SetPropertyInt(u"TODO_INCLCLOSED", m_nTodoInclClosed, FALSE));
+    keep(p->SetPropertyInt(u"TODO_SELECTEDPLACEID", m_nTodoSelectedPlaceID, TRUE));
+    keep(p->SetPropertyInt(u"TODO_ACTIVEVIEW", m_nTodoActiveView, FALSE));
+    keep(p->SetPropertyInt(u"TODO_ACTIVEFILTER", m_nTodoActiveFilter, FALSE));
+    keep(p->SetPropertyIntList(u"TODO_SELPLACES", m_pTodoSelPlaces));
+    keep(p->SetPropertyInt(u"TODO_SELPLACESOPER", m_nTodoSelPlacesOper, FALSE));
+    keep(p->SetPropertyInt(u"HIDECOMPLETED", m_nHideCompleted, FALSE));
     LONGLONG interval = 0;
     if (ScaledLongLong(m_dHideCompletedInterval, 10000000.0, &interval)) {
-      p->SetPropertyInt64(u"HIDECOMPLETEDINTVL", interval, FALSE);
+      keep(p->SetPropertyInt64(u"HIDECOMPLETEDINTVL", interval, FALSE));
     }
-    p->SetPropertyInt(u"SHOWDUEDATES", m_nShowDueDates, FALSE);
-    p->SetPropertyInt(u"SHOWNOTESIGN", m_nShowNoteSign, FALSE);
-    p->SetPropertyInt(u"SHOWRECURSIGN", m_nShowRecurSign, FALSE);
-    p->SetPropertyInt(u"SHOWREMINDERSIGN", m_nShowReminderSign, FALSE);
-    p->SetPropertyInt(u"SHOWSTARSIGN", m_nShowStarSign, FALSE);
-    p->SetPropertyInt(u"SHOWFIXEDLABELS", m_nShowFixedLabels, FALSE);
-    p->SetPropertyInt(u"SHOWFIXEDDUELABELS", m_nShowFixedDueLabels, FALSE);
-    p->SetPropertyInt(u"SHOWDISREMSIGN", m_nShowDisRemSign, FALSE);
-    p->SetPropertyInt(u"SHOWCLOSEDSIGN", m_nShowClosedSign, FALSE);
-    p->SetPropertyInt(u"SHOWPLACEINCL", m_nShowPlaceInclusions, FALSE);
-    p->SetPropertyInt(u"SHOWINCLPLACES", m_nShowInclPlaces, FALSE);
-    p->SetPropertyInt(u"PLACES_SELECTEDITEMID", m_nPlacesSelectedItemID, TRUE);
-    p->SetPropertyInt(u"ITEMPROPS_PAGEINDEX", m_nItemPropsPageIndex, FALSE);
-    p->SetPropertyInt(u"PLACEPROPS_PAGEINDEX", m_nPlacePropsPageIndex, FALSE);
-    p->SetPropertyInt(u"SORT_TYPE", m_nSortType, FALSE);
-    p->SetPropertyInt(u"COMPUTEDSORTPRIORITY", m_nComputedSortPriority, FALSE);
+    keep(p->SetPropertyInt(u"SHOWDUEDATES", m_nShowDueDates, FALSE));
+    keep(p->SetPropertyInt(u"SHOWNOTESIGN", m_nShowNoteSign, FALSE));
+    keep(p->SetPropertyInt(u"SHOWRECURSIGN", m_nShowRecurSign, FALSE));
+    keep(p->SetPropertyInt(u"SHOWREMINDERSIGN", m_nShowReminderSign, FALSE));
+    keep(p->SetPropertyInt(u"SHOWSTARSIGN", m_nShowStarSign, FALSE));
+    keep(p->SetPropertyInt(u"SHOWFIXEDLABELS", m_nShowFixedLabels, FALSE));
+    keep(p->SetPropertyInt(u"SHOWFIXEDDUELABELS", m_nShowFixedDueLabels, FALSE));
+    keep(p->SetPropertyInt(u"SHOWDISREMSIGN", m_nShowDisRemSign, FALSE));
+    keep(p->SetPropertyInt(u"SHOWCLOSEDSIGN", m_nShowClosedSign, FALSE));
+    keep(p->SetPropertyInt(u"SHOWPLACEINCL", m_nShowPlaceInclusions, FALSE));
+    keep(p->SetPropertyInt(u"SHOWINCLPLACES", m_nShowInclPlaces, FALSE));
+    keep(p->SetPropertyInt(u"PLACES_SELECTEDITEMID", m_nPlacesSelectedItemID, TRUE));
+    keep(p->SetPropertyInt(u"ITEMPROPS_PAGEINDEX", m_nItemPropsPageIndex, FALSE));
+    keep(p->SetPropertyInt(u"PLACEPROPS_PAGEINDEX", m_nPlacePropsPageIndex, FALSE));
+    keep(p->SetPropertyInt(u"SORT_TYPE", m_nSortType, FALSE));
+    keep(p->SetPropertyInt(u"COMPUTEDSORTPRIORITY", m_nComputedSortPriority, FALSE));
     const struct {
       LPCTSTR key;
       double weight;
     } weights[] = {{u"DDW", m_dDueDateWeight}, {u"SDW", m_dStartDateWeight}, {u"WDW", m_dWeeklyGoalWeight}};
     for (const auto& w : weights) {
       LONG thousandths = 0;
-      if (ScaledLong(w.weight, 1000.0, &thousandths)) p->SetPropertyInt(w.key, thousandths, FALSE);
+      if (ScaledLong(w.weight, 1000.0, &thousandths)) keep(p->SetPropertyInt(w.key, thousandths, FALSE));
     }
-    p->SetPropertyInt(u"OVERDUEBOOST", m_nOverdueBoost, FALSE);
-    if (m_nIgnoreDependencies >= 0) p->SetPropertyInt(u"IGNOREDEPS", m_nIgnoreDependencies, FALSE);
-    if (m_nLockInterval >= 0) p->SetPropertyInt(u"LOCKINTERVAL", m_nLockInterval, FALSE);
-    if (m_nEncodeProjectName >= 0) p->SetPropertyInt(u"ENCPROJ", m_nEncodeProjectName, FALSE);
-    if (m_nEncodeTopLevelProject >= 0) p->SetPropertyInt(u"EPTOPLEV", m_nEncodeTopLevelProject, FALSE);
-    if (m_bProjectPrefixLoaded) p->SetPropertyString(u"EPPREFIX", SysAllocString(m_bstrProjectPrefix.Get()));
-    if (m_bProjectSuffixLoaded) p->SetPropertyString(u"EPSUFFIX", SysAllocString(m_bstrProjectSuffix.Get()));
-    if (m_nPrefixNotation >= 0) p->SetPropertyInt(u"EPPREFIXNOT", m_nPrefixNotation, FALSE);
+    keep(p->SetPropertyInt(u"OVERDUEBOOST", m_nOverdueBoost, FALSE));
+    if (m_nIgnoreDependencies >= 0) keep(p->SetPropertyInt(u"IGNOREDEPS", m_nIgnoreDependencies, FALSE));
+    if (m_nLockInterval >= 0) keep(p->SetPropertyInt(u"LOCKINTERVAL", m_nLockInterval, FALSE));
+    if (m_nEncodeProjectName >= 0) keep(p->SetPropertyInt(u"ENCPROJ", m_nEncodeProjectName, FALSE));
+    if (m_nEncodeTopLevelProject >= 0) keep(p->SetPropertyInt(u"EPTOPLEV", m_nEncodeTopLevelProject, FALSE));
+    if (m_bProjectPrefixLoaded) keep(p->SetPropertyString(u"EPPREFIX", SysAllocString(m_bstrProjectPrefix.Get())));
+    if (m_bProjectSuffixLoaded) keep(p->SetPropertyString(u"EPSUFFIX", SysAllocString(m_bstrProjectSuffix.Get())));
+    if (m_nPrefixNotation >= 0) keep(p->SetPropertyInt(u"EPPREFIXNOT", m_nPrefixNotation, FALSE));
     if (bIncreaseTimestamp) {
       LONGLONG version = 0;
-      if (SUCCEEDED(p->GetNextVersion(&version))) p->SetPropertyInt64(u"CFGVER", version, TRUE);
+      const HRESULT hr = p->GetNextVersion(&version);
+      keep(hr);
+      if (SUCCEEDED(hr)) keep(p->SetPropertyInt64(u"CFGVER", version, TRUE));
     }
     p->DumpSysProperties();
   }
   log->Leave(u"CDatabaseConfig::SaveSettings()");
+  return result;
 }
 
 void CDatabaseConfig::ClearCache() {

@@ -19,6 +19,7 @@
 
 #include "model/IntList.h"
 #include "platform/base/Bstr.h"
+#include "platform/base/HResult.h"
 #include "platform/base/Types.h"
 
 class CDataProvider;
@@ -125,8 +126,9 @@ class CDatabaseConfig {
 
   // Writes every cached value back (values still at a not-read marker are
   // skipped by the provider's negative rule); with bIncreaseTimestamp also a
-  // new version stamp as "CFGVER". Write results are ignored.
-  void SaveSettings(BOOL bIncreaseTimestamp);
+  // new version stamp as "CFGVER". Every value is written even after a
+  // failed write; the result is the first failure (S_OK when all went).
+  HRESULT SaveSettings(BOOL bIncreaseTimestamp);
   // Marks the values the pages keep as not read, so they are read again.
   void ClearCache();
   // Marks the sort settings as not read (the desktop may have changed them).

@@ -187,7 +187,7 @@ class DialogTest : public ::testing::Test {
 
   // Every label, button, check box and radio button shown inside `window`
   // (at any depth) has room for its text: one line across for buttons, all
-  // its wrapped lines for a label.
+  // its wrapped lines for a label or a multi-line button.
   static void ExpectTextsFit(HWND window) {
     for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
       if (!::IsWindowVisible(child)) continue;
@@ -220,7 +220,12 @@ class DialogTest : public ::testing::Test {
       }
       SIZE extent{};
       ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-      if (button) {
+      if (button && (style & BS_MULTILINE) != 0 && type != BS_GROUPBOX) {
+        RECT lines{0, 0, room, 0};
+        ::DrawText(dc, text.c_str(), -1, &lines, DT_CALCRECT | DT_WORDBREAK);
+        EXPECT_LE(lines.bottom, client.bottom) << "the text of button " << ::GetDlgCtrlID(child)
+                                               << " needs more lines than it has room for";
+      } else if (button) {
         EXPECT_LE(extent.cx, room) << "the text of button " << ::GetDlgCtrlID(child) << " is cut";
         EXPECT_LE(extent.cy, client.bottom) << "button " << ::GetDlgCtrlID(child) << " is too low for its text";
       } else {
@@ -253,7 +258,9 @@ class DialogTest : public ::testing::Test {
     PumpMessages();
     ::InvalidateRect(window, nullptr, TRUE);
     PumpMessages();
-    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) RepaintTree(child);
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (::IsWindowVisible(child)) RepaintTree(child);  // a hidden window paints nothing
+    }
   }
   static std::string SizeName(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 

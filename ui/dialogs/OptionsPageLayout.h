@@ -1,0 +1,19 @@
+// What the option pages share when they lay themselves out: their rows
+// begin 5 pixels from the left edge whatever the screen's dialog units are,
+// and they stretch to the width the page really has (less its scroll bar).
+// UI thread only.
+#pragma once
+
+#include "platform/gui/Wnd.h"
+
+namespace options_layout {
+
+constexpr int kMargin = 5;
+
+// Moves every child of the page sideways by the same distance, so that the
+// left edge of control `marginId` (the template's left margin) lies at kMargin.
+void AlignLeftMargin(const CWnd& page, int marginId);
+// The width of the page's client area now (without a scroll bar shown).
+int ClientWidth(const CWnd& page);
+
+}  // namespace options_layout
