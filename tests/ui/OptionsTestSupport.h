@@ -12,6 +12,7 @@
 #include "platform/system/Profile.h"
 #include "resources/include/options.rh"
 #include "storage/DatabaseConfig.h"
+#include "storage/MessageBoxHost.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/DialogTestSupport.h"
@@ -61,17 +62,62 @@ class COptionsSteps : public ui_test::CSteppedDialog<COptionsSteps, CDlgOptions>
   }
 };
 
-class OptionsTest : public DialogTest {
+// A data file whose property writes fail while `failing` is set.
+class CFailingStore : public CSQLiteDataProvider {
+ public:
+  bool failing = false;
+  HRESULT SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative) override {
+    return failing ? E_FAIL : CSQLiteDataProvider::SetPropertyInt(name, value, bAllowNegative);
+  }
+};
+
+// A page of the options dialog on its own, as the dialog shows it: a window
+// filling the screen below a caption band, the page in it.
+class CPageHost : public CWnd {
+ public:
+  ~CPageHost() override { DestroyWindow(); }
+  BOOL Make(CScrollDialog& page, UINT templateId, int width, int height) {
+    if (!CreateEx(0, AfxRegisterWndClass(0), u"Options", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                  nullptr))
+      return FALSE;
+    if (!page.Create(templateId, this)) return FALSE;
+    page.SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    page.ShowWindow(SW_SHOW);
+    SetForegroundWindow();
+    PumpMessages();
+    return TRUE;
+  }
+};
+
+class OptionsTest : public DialogTest, private IMessageBoxHost {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
     CDlgOptions::ResetRestartNotice();
+    SetMessageBoxHost(this);
+  }
+  // The storage core's error boxes (CheckResult) are kept with the others.
+  int ShowMessageBox(LPCTSTR text, LPCTSTR, UINT) override {
+    messages_.push_back(text);
+    return IDOK;
   }
   void TearDown() override {
+    SetMessageBoxHost(nullptr);
     platform::SetDialogAutoAnswer(nullptr);
     GetAppContext().GetSettings().SetProfileKey(u"");
+    pageHost_.reset();
     DialogTest::TearDown();
     store_.reset();
+  }
+
+  // Shows the page alone on the whole screen.
+  template <class Page>
+  Page& ShowPage(std::unique_ptr<Page>& page, UINT templateId) {
+    pageHost_.reset();
+    page = std::make_unique<Page>(nullptr);
+    pageHost_ = std::make_unique<CPageHost>();
+    EXPECT_TRUE(pageHost_->Make(*page, templateId, width_, height_));
+    return *page;
   }
 
   // --- what is behind the settings ---
@@ -88,15 +134,15 @@ class OptionsTest : public DialogTest {
     return platform::GetProfileString(Key(), section, entry, u"<none>");
   }
   // A new SQLite data file is the open file.
-  CSQLiteDataProvider& UseDataFile() {
+  CFailingStore& UseDataFile(const std::string& name = "Work.vbd") {
     path_ = u"";
-    for (char c : (TempDir() / "Work.vbd").string()) path_ += static_cast<char16_t>(c == '/' ? '\\' : c);
+    for (char c : (TempDir() / name).string()) path_ += static_cast<char16_t>(c == '/' ? '\\' : c);
     {
       CSQLiteDataProvider creator;
       EXPECT_EQ(creator.CreateDatabase(path_.c_str(), nullptr, nullptr), S_OK);
     }
     GetAppContext().SetDataProvider(nullptr);
-    store_ = std::make_unique<CSQLiteDataProvider>();
+    store_ = std::make_unique<CFailingStore>();
     EXPECT_EQ(store_->Open(path_.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
     GetAppContext().SetDataProvider(store_.get());
     return *store_;
@@ -135,18 +181,21 @@ class OptionsTest : public DialogTest {
   }
   static int Selected(HWND list) { return static_cast<int>(::SendMessage(list, CB_GETCURSEL, 0, 0)); }
   static BOOL Checked(HWND button) { return ::SendMessage(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-  // Brings the control into the page's view and taps it.
+  // Scrolls the control into the view of the page that scrolls it, and taps it.
   static void TapControl(HWND control) {
     HWND page = ::GetParent(control);
-    RECT rc{};
-    ::GetWindowRect(control, &rc);
-    ::MapWindowPoints(nullptr, page, reinterpret_cast<LPPOINT>(&rc), 2);
-    RECT client{};
-    ::GetClientRect(page, &client);
-    if (rc.bottom > client.bottom || rc.top < 0) {
-      const int pos = ::GetScrollPos(page, SB_VERT) + rc.top - client.bottom / 3;
-      ::SendMessage(page, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos < 0 ? 0 : pos)), 0);
-      PumpMessages();
+    while (page != nullptr && (::GetWindowLong(page, GWL_STYLE) & WS_VSCROLL) == 0) page = ::GetParent(page);
+    if (page != nullptr) {
+      RECT rc{};
+      ::GetWindowRect(control, &rc);
+      ::MapWindowPoints(nullptr, page, reinterpret_cast<LPPOINT>(&rc), 2);
+      RECT client{};
+      ::GetClientRect(page, &client);
+      if (rc.bottom > client.bottom || rc.top < 0) {
+        const int pos = ::GetScrollPos(page, SB_VERT) + rc.top - client.bottom / 3;
+        ::SendMessage(page, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos < 0 ? 0 : pos)), 0);
+        PumpMessages();
+      }
     }
     // Left part of a check box: its box and the start of its text.
     TapOn(control, 8, -1);
@@ -158,7 +207,8 @@ class OptionsTest : public DialogTest {
     PumpMessages();
   }
 
-  std::unique_ptr<CSQLiteDataProvider> store_;
+  std::unique_ptr<CFailingStore> store_;
+  std::unique_ptr<CPageHost> pageHost_;
   std::u16string path_;
   std::vector<std::u16string> messages_;
 };

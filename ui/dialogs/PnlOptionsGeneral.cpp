@@ -14,13 +14,14 @@
 #include "ui/dialogs/OptionsPageLayout.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <cmath>
 
 namespace {
 
 using options_layout::kMargin;
 constexpr int kDropHeight = 100;
-constexpr int kRowGap = 10;
 
 using S = CAppSettings;
 
@@ -221,20 +222,27 @@ void CPnlOptionsGeneral::LoadSettings() {
   UpdateSample(FALSE);
 }
 
+// The rows below close up: the next row takes the place of the hidden one.
 void CPnlOptionsGeneral::HideRecurrenceRow() {
   const RECT label = dialog_layout::ChildRect(*this, IDC_GENERAL_RECUR_TAP_LABEL);
   const RECT list = dialog_layout::ChildRect(*this, IDC_GENERAL_TODO_RECUR_TAP);
   const int top = std::min(label.top, list.top);
-  const int shift = std::max(label.bottom, list.bottom) - top + kRowGap;
+  const int bottom = std::max(label.bottom, list.bottom);
   ::ShowWindow(::GetDlgItem(m_hWnd, IDC_GENERAL_RECUR_TAP_LABEL), SW_HIDE);
   ::ShowWindow(::GetDlgItem(m_hWnd, IDC_GENERAL_TODO_RECUR_TAP), SW_HIDE);
+  int next = INT_MAX;
+  std::vector<std::pair<HWND, RECT>> below;
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     RECT rc{};
     ::GetWindowRect(child, &rc);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&rc), 2);
-    if (rc.top > top)
-      ::SetWindowPos(child, nullptr, rc.left, rc.top - shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (rc.top <= top) continue;
+    below.emplace_back(child, rc);
+    if (rc.top >= bottom) next = std::min<int>(next, rc.top);
   }
+  if (next == INT_MAX) return;
+  for (const auto& [child, rc] : below)
+    ::SetWindowPos(child, nullptr, rc.left, rc.top - (next - top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CPnlOptionsGeneral::UpdateSample(BOOL items) {
