@@ -460,6 +460,51 @@ TEST(AppSettingsTest, ResetOptionsLeavesColoursAndResetColorsLeavesOptions) {
   EXPECT_EQ(s->m_bShowAppTitle, 1);
 }
 
+TEST(AppSettingsTest, TheGeneralResetLeavesTheInetSyncSettingsAlone) {
+  auto s = Loaded();
+  s->m_bShowAppTitle = 1;
+  s->m_nDeletedItemsTTL = 3;
+  s->m_strServer = u"host";
+  s->m_nUseInsecureInetSync = 1;
+  s->m_bSaveCredentials = 0;
+  s->m_strUID = u"ann";
+  s->ResetGeneralOptions();
+  EXPECT_EQ(s->m_bShowAppTitle, 0);
+  EXPECT_EQ(s->m_nDeletedItemsTTL, CAppSettings::kDefaultDeletedItemsTTL);
+  EXPECT_EQ(std::u16string(s->m_strServer), u"host");
+  EXPECT_EQ(s->m_nUseInsecureInetSync, 1);
+  EXPECT_EQ(s->m_bSaveCredentials, 0);
+  EXPECT_EQ(std::u16string(s->m_strUID), u"ann");
+}
+
+TEST(AppSettingsTest, ASnapshotPutsEveryValueBack) {
+  auto s = Loaded();
+  s->m_strUID = u"ann";
+  s->m_nPort = 8080;
+  const CAppSettings::Snapshot before = s->TakeSnapshot();
+  s->ResetDefaults();
+  s->m_crDueBackColor = 0x00010203;
+  s->m_strItemFontName = u"Other";
+  s->m_bWM2005Menus = 1;
+  s->m_strUID.Empty();
+  s->m_nPort = 1;
+  s->RestoreSnapshot(before);
+  EXPECT_TRUE(s->TakeSnapshot().values == before.values);
+  EXPECT_EQ(std::u16string(s->m_strUID), u"ann");
+  EXPECT_EQ(s->m_nPort, 8080);
+  // A snapshot of something else is refused rather than misread.
+  s->m_bShowAppTitle = 1;
+  s->RestoreSnapshot(CAppSettings::Snapshot{});
+  EXPECT_EQ(s->m_bShowAppTitle, 1);
+}
+
+TEST(AppSettingsTest, SaveAnswersWhetherEveryValueWasWritten) {
+  auto s = Loaded();
+  EXPECT_TRUE(s->Save());
+  CAppSettings withoutApp;
+  EXPECT_TRUE(withoutApp.Save());  // nothing to write is no failure
+}
+
 TEST(AppSettingsTest, ResetsUseTheBaseFont) {
   auto s = Loaded();
   s->SetBaseFont(u"DejaVu Sans", -13);

@@ -378,10 +378,18 @@ TEST(DatabaseConfigTest, AFailedWriteKeepsTheValueInMemory) {
   CDatabaseConfig config(&provider);
   config.SetSortType(1);
   provider.failWrites = true;
-  config.SaveSettings(TRUE);
+  EXPECT_TRUE(FAILED(config.SaveSettings(TRUE)));
   EXPECT_EQ(config.GetSortType(), 1);
   EXPECT_FALSE(provider.Row(u"SORT_TYPE").has_value());
   EXPECT_FALSE(provider.Row(u"CFGVER").has_value());
+}
+
+TEST(DatabaseConfigTest, SavingAnswersSuccessWhenEveryWriteWent) {
+  CMemoryDataProvider provider;
+  CDatabaseConfig config(&provider);
+  config.SetSortType(1);
+  EXPECT_EQ(config.SaveSettings(TRUE), S_OK);
+  EXPECT_TRUE(provider.Row(u"SORT_TYPE").has_value());
 }
 
 TEST(DatabaseConfigTest, ClearCacheRereadsThePagesValuesOnly) {
