@@ -289,7 +289,7 @@ class Formatter {
     if (spec.precision > 0 && static_cast<size_t>(spec.precision) > digits.size()) {
       digits.insert(0, spec.precision - digits.size(), '0');
     }
-    if (spec.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
+    if (spec.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
     if (spec.zero && !spec.left && spec.precision < 0) {
       size_t len = prefix.size() + digits.size();
       if (static_cast<size_t>(spec.width) > len) digits.insert(0, spec.width - len, '0');
@@ -332,20 +332,18 @@ class Formatter {
   }
 
   void Character(const Spec& spec, int value, bool narrow) {
-    Ch buffer[4];
-    size_t n = 0;
     if constexpr (sizeof(Ch) == 2) {
       auto byte = static_cast<unsigned char>(value);
-      buffer[n++] = narrow ? (byte < 0x80 ? byte : kReplacement) : static_cast<char16_t>(value);
+      const Ch unit = narrow ? (byte < 0x80 ? byte : kReplacement) : static_cast<char16_t>(value);
+      Units(spec, &unit, 1);
+    } else if (narrow) {
+      const Ch unit = static_cast<char>(value);
+      Units(spec, &unit, 1);
     } else {
-      if (narrow) {
-        buffer[n++] = static_cast<char>(value);
-      } else {
-        char16_t unit = static_cast<char16_t>(value);
-        for (char b : platform::Utf16ToUtf8(std::u16string_view(&unit, 1))) buffer[n++] = b;
-      }
+      const char16_t unit = static_cast<char16_t>(value);
+      const std::string utf8 = platform::Utf16ToUtf8(std::u16string_view(&unit, 1));
+      Units(spec, utf8.data(), utf8.size());
     }
-    Units(spec, buffer, n);
   }
 
   void NarrowString(const Spec& spec, const char* s) {
