@@ -1,13 +1,16 @@
 // The real program started as a person starts it, headless: with a data file
-// named on the command line (good, damaged, empty, read-only), stopped by
-// signals while it asks something, and killed while it makes its first data
-// file.
+// named on the command line (good, damaged, empty, read-only), with a task to
+// complete, stopped by signals while it asks something, and killed while it
+// makes its first data file.
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/Message.h"
 #include "platform/system/Registry.h"
 #include "platform/base/Utf.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/system/Path.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "storage/SQLiteDataProvider.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -16,6 +19,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -171,6 +175,69 @@ TEST(EndToEndNamedFileTest, AFirstStartOpensTheNamedFileInEitherForm) {
     EXPECT_EQ(LastUsedDataFile(), PlatformPath(c.opened));
   }
   EXPECT_FALSE(fs::exists(DocumentsDir() / "Vorbel.vbd")) << "no file of its own was made";
+}
+
+namespace {
+
+// The IDs of the file's complete tasks, read with the store.
+std::vector<LONG> CompleteTaskIds(const fs::path& file) {
+  CSQLiteDataProvider store;
+  if (store.Open(PlatformPath(file).c_str(), u"", u"", -1, FALSE) != S_OK) return {-1};
+  CTodoTree tree;
+  if (store.GetTodoItemList(&tree) != S_OK) return {-1};
+  std::vector<LONG> ids;
+  for (int i = 0; i < tree.GetCount(); ++i) {
+    if (tree.GetAt(i)->GetIsComplete()) ids.push_back(tree.GetAt(i)->GetID());
+  }
+  return ids;
+}
+
+// Whether the running program has written the task complete; read-only, so
+// the program's file is left as it is.
+bool TaskIsCompleteInFile(const fs::path& file, int taskId) {
+  sqlite3* db = nullptr;
+  bool complete = false;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 1000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "select IsComplete from TodoItems where TodoItemID = ?", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_int(statement, 1, taskId);
+      complete = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+      sqlite3_finalize(statement);
+    }
+  }
+  sqlite3_close(db);
+  return complete;
+}
+
+}  // namespace
+
+// compltaskid on a first start completes the task once the file is loaded
+// and saves it, with the file named or on the file the program opens itself.
+TEST(EndToEndNamedFileTest, CompltaskidCompletesTheTaskOnAFirstStart) {
+  const fs::path named = DocumentsDir() / "Named.vbd";
+  MakeDataFile(PlatformPath(named), 3);
+  struct Case {
+    std::u16string line;
+    std::vector<LONG> complete;  // afterwards
+  };
+  const Case cases[] = {
+      {Quoted(PlatformPath(named)) + u" /compltaskid=2", {2}},
+      {u"-compltaskid=3", {2, 3}},  // the last used file; the switch alone acts on it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.line));
+    CVorbelProcess program;
+    ASSERT_TRUE(program.Start(c.line));
+    const int taskId = static_cast<int>(c.complete.back());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (!TaskIsCompleteInFile(named, taskId) && program.IsRunning() && std::chrono::steady_clock::now() < end)
+      program.WaitForExit(50);
+    EXPECT_TRUE(TaskIsCompleteInFile(named, taskId)) << "not saved while the program runs";
+    EXPECT_EQ(CloseProgram(program), 0u);
+    EXPECT_EQ(CompleteTaskIds(named), c.complete);
+  }
 }
 
 // A read-only data file opens with a notice and nothing is made beside it.

@@ -3,6 +3,8 @@
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/VorbelView.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/shell/CommandBar.h"
@@ -138,20 +140,36 @@ TEST_F(MainFrameTest, PurgeRunsOnlyWhenTheLastOneIsMoreThanADayAgo) {
   }
 }
 
+// The frame completes the task itself, saved to the file, and selects it in
+// the outline; no completion is left to a page, which would drop it.
 TEST_F(MainFrameTest, PostFileOpenCompletesOrSelectsTheTaskInTheOutline) {
+  CPurgeStore* store = OpenPurgeStore();
+  ASSERT_NE(store, nullptr);
+  auto* tree = new CTodoTree();
+  GetAppContext().SetTodoTree(tree);
+  for (LONG id : {1, 2}) {
+    auto* task = new CTodoItem();
+    task->SetCaption(u"Task");
+    task->SetParentItemID(-1);
+    task->CreateUID();
+    ASSERT_EQ(store->SaveTodoItem(task, TRUE), S_OK);
+    ASSERT_EQ(task->GetID(), id);
+    tree->Add(task);
+  }
   CRecorderWnd* pages[3];
   AttachRecorderPages(m_view, pages);
   struct Case {
     LONG select;
     LONG complete;
-    UINT expected;  // 0: nothing
-    WPARAM id;
+    WPARAM selected;   // 0: nothing happens
+    bool twoComplete;  // task 2 afterwards; task 1 stays open
   } cases[] = {
-      {3, 0, WM_SELECT_ITEM, 3},
-      {0, 5, WM_COMPLETE_ITEM, 5},
-      {3, 5, WM_COMPLETE_ITEM, 5},  // completing wins; nothing is selected
-      {0, 0, 0, 0},
-      {-1, -7, 0, 0},
+      {1, 0, 1, false},
+      {0, 2, 2, true},
+      {1, 2, 2, true},  // completing wins; the completed task is selected
+      {0, 0, 0, true},
+      {-1, -7, 0, true},
+      {0, 9, 9, true},  // no such task: nothing else is completed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.select << "/" << c.complete);
@@ -163,21 +181,27 @@ TEST_F(MainFrameTest, PostFileOpenCompletesOrSelectsTheTaskInTheOutline) {
     EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0), 0);
     PumpMessages();
     const auto selects = pages[0]->Taken(WM_SELECT_ITEM);
-    const auto completes = pages[0]->Taken(WM_COMPLETE_ITEM);
-    if (c.expected == 0) {
+    EXPECT_TRUE(pages[0]->Taken(WM_COMPLETE_ITEM).empty());
+    EXPECT_FALSE(tree->FindItem(nullptr, 1)->GetIsComplete());
+    EXPECT_EQ(tree->FindItem(nullptr, 2)->GetIsComplete() != FALSE, c.twoComplete);
+    if (c.selected == 0) {
       EXPECT_TRUE(selects.empty());
-      EXPECT_TRUE(completes.empty());
       EXPECT_EQ(m_view->GetActiveIndex(), 1);  // the page stays
       continue;
     }
     EXPECT_EQ(m_view->GetActiveIndex(), 0);  // the outline is shown
-    const auto& taken = c.expected == WM_SELECT_ITEM ? selects : completes;
-    EXPECT_EQ((c.expected == WM_SELECT_ITEM ? completes : selects).size(), 0u);
-    ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0].wParam, c.id);
-    EXPECT_EQ(taken[0].lParam, c.expected == WM_SELECT_ITEM ? 1 : 0);
+    ASSERT_EQ(selects.size(), 1u);
+    EXPECT_EQ(selects[0].wParam, c.selected);
+    EXPECT_EQ(selects[0].lParam, 1);
   }
-  // No ids at all, and no outline page: nothing happens.
+  // Saved to the file: a fresh read sees it complete.
+  CTodoTree reread;
+  ASSERT_EQ(store->GetTodoItemList(&reread), S_OK);
+  ASSERT_NE(reread.FindItem(nullptr, 2), nullptr);
+  ASSERT_NE(reread.FindItem(nullptr, 1), nullptr);
+  EXPECT_TRUE(reread.FindItem(nullptr, 2)->GetIsComplete());
+  EXPECT_FALSE(reread.FindItem(nullptr, 1)->GetIsComplete());
+  // No ids at all: nothing happens.
   EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, 0, 0), 0);
 }
 
