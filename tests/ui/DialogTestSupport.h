@@ -208,7 +208,7 @@ class DialogTest : public ::testing::Test {
       RECT need{0, 0, client.right, 0};
       const DWORD type = style & 0x0F;
       int room = client.right;
-      if (button && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) {
+      if (button && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW) {
         room -= platform::gdi::ScalePixels(13 + 4);  // the box and the gap before the text
         if (type == BS_GROUPBOX) room = client.right - 2 * platform::gdi::ScalePixels(8);
       }
