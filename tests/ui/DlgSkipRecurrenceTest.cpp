@@ -1,0 +1,244 @@
+// Skip Recurrence: the current occurrence, every occurrence up to today or a
+// number of them skipped and saved at once (the task before its reminder),
+// the reminder moved with the dates, undo bringing everything back, the end
+// of the pattern, a failed save that changes nothing, a damaged pattern; and
+// its pictures.
+#include "ui/dialogs/DlgSkipRecurrence.h"
+
+#include "model/DateUtils.h"
+#include "model/RecurrencePattern.h"
+#include "model/ReminderItem.h"
+#include "model/TodoTree.h"
+#include "model/UndoManager.h"
+#include "resources/include/recurrence_dialogs.rh"
+#include "tests/ui/DialogTestSupport.h"
+
+namespace vorbel::test {
+namespace {
+
+constexpr DATE kMon13May = 45425.0;
+constexpr DATE kNine = 9.0 / 24.0;
+
+// A store that takes version stamps and records what is saved, in order.
+class CRecordingProvider : public CSettingsOnlyProvider {
+ public:
+  HRESULT SetSysProperty(LPCTSTR, BSTR value) override {
+    ::SysFreeString(value);  // ours to free, as a store does
+    return S_OK;
+  }
+  HRESULT SaveTodoItem(CTodoItem* item, BOOL) override {
+    saved.push_back("task");
+    if (failTask) return E_FAIL;
+    savedDue = item->GetDueDateTime().m_dt;
+    return S_OK;
+  }
+  HRESULT SaveReminder(CReminderItem*) override {
+    saved.push_back("reminder");
+    return S_OK;
+  }
+  std::vector<std::string> saved;
+  BOOL failTask = FALSE;
+  DATE savedDue = 0.0;
+};
+
+class CSkipSteps : public ui_test::CSteppedDialog<CSkipSteps, CDlgSkipRecurrence> {
+ public:
+  using CSteppedDialog::CSteppedDialog;
+  HWND Child(int id) const { return ::GetDlgItem(m_hWnd, id); }
+};
+
+void Tap(HWND control) {
+  ui_test::Tap(ui_test::ScreenPoint(control, 3, -1));
+  PumpMessages();
+}
+
+void Choose(HWND box, int index) {
+  ::SendMessage(box, CB_SETCURSEL, index, 0);
+  ::SendMessage(::GetParent(box), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(box), CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(box));
+  PumpMessages();
+}
+
+class DlgSkipRecurrenceTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    GetAppContext().SetDataProvider(&store_);
+    GetAppContext().SetTodoTree(&tree_);
+    tree_.SetAutoDelete(FALSE);
+    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+      messages_.push_back(q.text);
+      return platform::DialogAnswer{};
+    });
+  }
+  void TearDown() override {
+    platform::SetDialogAutoAnswer({});
+    GetAppContext().SetTodoTree(nullptr);
+    tree_.RemoveAll();
+    DialogTest::TearDown();
+  }
+
+  // A task recurring by `setUp`, due at 9:00 on `due` with an hour's lead
+  // time and a reminder a day before in state `reminderState`.
+  CTodoItem* Recurring(DATE due, const std::function<void(CRecurrencePattern&)>& setUp, LONG reminderState = 1) {
+    CTodoItem* task = tasks_.Add(u"Water the plants");
+    TaskBuilder::Due(task, due + kNine);
+    TaskBuilder::Start(task, due + kNine - 1.0 / 24.0);
+    CRecurrencePattern pattern;
+    pattern.LoadFromTodoItem(task);
+    pattern.SetPatternStartDate(due + kNine);
+    setUp(pattern);
+    pattern.SaveToTodoItem(task);
+    auto* reminder = new CReminderItem();
+    reminder->SetID(7);
+    reminder->SetReminderDateTime(due + kNine - 1.0);
+    reminder->SetNextAlertDateTime(due + kNine - 1.0);
+    reminder->SetReminderState(reminderState);
+    task->SetReminder(reminder);
+    tree_.Add(task);
+    return task;
+  }
+  INT_PTR Run(CTodoItem* task, std::vector<std::function<void(CSkipSteps&)>> steps) {
+    CSkipSteps dlg(task, nullptr);
+    dlg.m_steps = std::move(steps);
+    dlg.m_steps.push_back([](CSkipSteps& d) { Tap(d.Child(IDCANCEL)); });
+    return dlg.DoModal();
+  }
+  static void Ok(CSkipSteps& d) { Tap(d.Child(IDOK)); }
+
+  CRecordingProvider store_;
+  CTodoTree tree_;
+  TaskBuilder tasks_;
+  std::vector<std::u16string> messages_;
+};
+
+TEST_F(DlgSkipRecurrenceTest, SkippingOneWeeklyOccurrenceMovesDueStartAndReminderAndUndoPutsThemBack) {
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) {
+    p.SetRecurrenceType(RecurrenceWeekly);
+    p.SetDayOfWeekMask(4);  // Monday
+  }, 2 /* done */);
+  EXPECT_EQ(Run(task, {Ok}), IDOK);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + 7 + kNine);
+  EXPECT_NEAR(task->GetStartDateTime().m_dt, kMon13May + 7 + kNine - 1.0 / 24.0, 1e-9);
+  const CReminderItem* reminder = task->GetReminder();
+  EXPECT_DOUBLE_EQ(reminder->GetReminderDateTime(), kMon13May + 6 + kNine);
+  EXPECT_DOUBLE_EQ(reminder->GetNextAlertDateTime(), reminder->GetReminderDateTime());
+  EXPECT_EQ(reminder->GetReminderState(), 1);  // done for the skipped one, on for the next
+  EXPECT_EQ(store_.saved, (std::vector<std::string>{"task", "reminder"}));
+  EXPECT_EQ(task->GetRecGeneratedCount(), 2);
+  EXPECT_TRUE(GetAppContext().IsOutlineViewFlagSet(OUTLINE_FLAG_DATE_VIEWS));
+
+  CUndoManager* undo = GetAppContext().GetUndoManager();
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->Undo(&store_, &tree_, nullptr), S_OK);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + kNine);
+  EXPECT_NEAR(task->GetStartDateTime().m_dt, kMon13May + kNine - 1.0 / 24.0, 1e-9);
+  EXPECT_DOUBLE_EQ(task->GetReminder()->GetReminderDateTime(), kMon13May - 1 + kNine);
+}
+
+TEST_F(DlgSkipRecurrenceTest, SkippingUpToTodayMovesAnOverdueDailyTaskToToday) {
+  CTodoItem* task = Recurring(kToday - 5, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
+  BOOL countEnabled = TRUE, keepEnabled = TRUE;
+  EXPECT_EQ(Run(task, {[&](CSkipSteps& d) {
+                         Choose(d.Child(IDC_SKIP_ACTION), CDlgSkipRecurrence::kSkipUpToToday);
+                         countEnabled = ::IsWindowEnabled(d.Child(IDC_SKIP_COUNT));
+                         keepEnabled = ::IsWindowEnabled(d.Child(IDC_SKIP_KEEP_COUNTERS));
+                       },
+                       Ok}),
+            IDOK);
+  EXPECT_FALSE(countEnabled);
+  EXPECT_FALSE(keepEnabled);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kToday + kNine);
+}
+
+TEST_F(DlgSkipRecurrenceTest, SkippingSeveralAdvancesTheCounterUnlessAskedNotTo) {
+  for (BOOL keep : {FALSE, TRUE}) {
+    SCOPED_TRACE(keep);
+    CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
+    EXPECT_EQ(Run(task, {[&](CSkipSteps& d) {
+                           Choose(d.Child(IDC_SKIP_ACTION), CDlgSkipRecurrence::kSkipSeveral);
+                           Choose(d.Child(IDC_SKIP_COUNT), 1);  // 3
+                           if (keep) Tap(d.Child(IDC_SKIP_KEEP_COUNTERS));
+                         },
+                         Ok}),
+              IDOK);
+    EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + 3 + kNine);
+    EXPECT_EQ(task->GetRecGeneratedCount(), keep ? 1 : 4);
+  }
+}
+
+TEST_F(DlgSkipRecurrenceTest, ANumberBelowOneTurnsOkOff) {
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
+  std::vector<BOOL> ok;
+  EXPECT_EQ(Run(task, {[&](CSkipSteps& d) {
+                         ok.push_back(::IsWindowEnabled(d.Child(IDOK)));
+                         Choose(d.Child(IDC_SKIP_ACTION), CDlgSkipRecurrence::kSkipSeveral);
+                         ::SetWindowText(d.Child(IDC_SKIP_COUNT), u"0");
+                         ::SendMessage(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SKIP_COUNT, CBN_EDITCHANGE),
+                                       reinterpret_cast<LPARAM>(d.Child(IDC_SKIP_COUNT)));
+                         ok.push_back(::IsWindowEnabled(d.Child(IDOK)));
+                       }}),
+            IDCANCEL);
+  EXPECT_EQ(ok, (std::vector<BOOL>{TRUE, FALSE}));
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + kNine);
+  EXPECT_TRUE(store_.saved.empty());
+}
+
+TEST_F(DlgSkipRecurrenceTest, SkippingTheLastOccurrenceEndsTheRecurrenceAsOneUndoStep) {
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) {
+    p.SetRecurrenceType(RecurrenceDaily);
+    p.SetPatternEndDate(kMon13May);
+  });
+  EXPECT_EQ(Run(task, {Ok}), IDOK);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], u"The last occurrence of this task has been skipped.");
+  EXPECT_EQ(task->GetRecType(), RecurrenceNone);
+  EXPECT_TRUE(task->IsDueDateTimeEmpty());
+  EXPECT_EQ(task->GetReminder()->GetReminderState(), 0);
+  EXPECT_EQ(store_.saved, (std::vector<std::string>{"task", "reminder"}));
+  EXPECT_EQ(GetAppContext().GetUndoManager()->Undo(&store_, &tree_, nullptr), S_OK);
+  EXPECT_EQ(task->GetRecType(), RecurrenceDaily);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + kNine);
+}
+
+TEST_F(DlgSkipRecurrenceTest, AFailedSaveKeepsTheDialogOpenAndTheTaskAsItWas) {
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); }, 2);
+  store_.failTask = TRUE;
+  BOOL stillOpen = FALSE;
+  EXPECT_EQ(Run(task, {Ok, [&](CSkipSteps& d) { stillOpen = ::IsWindowVisible(d.m_hWnd); }}), IDCANCEL);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(store_.saved, (std::vector<std::string>{"task"}));  // no reminder for an unsaved task
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + kNine);
+  EXPECT_EQ(task->GetRecGeneratedCount(), 1);
+  EXPECT_DOUBLE_EQ(task->GetReminder()->GetReminderDateTime(), kMon13May - 1 + kNine);
+  EXPECT_EQ(task->GetReminder()->GetReminderState(), 2);
+}
+
+TEST_F(DlgSkipRecurrenceTest, ADamagedPatternIsReportedAndNothingChanges) {
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) {
+    p.SetRecurrenceType(RecurrenceWeekly);
+    p.SetDayOfWeekMask(0);
+  });
+  EXPECT_EQ(Run(task, {Ok}), IDCANCEL);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find(u"cannot be used"), std::u16string::npos);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + kNine);
+  EXPECT_TRUE(store_.saved.empty());
+}
+
+TEST_F(DlgSkipRecurrenceTest, PicturesAtBothSizes) {
+  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+    Screen(width, height);
+    GetAppContext().SetDataProvider(&store_);
+    CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
+    EXPECT_EQ(Run(task, {[&](CSkipSteps& d) {
+                           Choose(d.Child(IDC_SKIP_ACTION), CDlgSkipRecurrence::kSkipSeveral);
+                           ExpectTextsFit(d.m_hWnd);
+                           KeepPicture("skip_recurrence_" + SizeName(width, height) + ".png", d.m_hWnd);
+                         }}),
+              IDCANCEL);
+  }
+}
+
+}  // namespace
+}  // namespace vorbel::test
