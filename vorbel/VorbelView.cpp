@@ -20,6 +20,7 @@
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
 #include "model/TodoItem.h"
+#include "ui/dialogs/DlgOptions.h"
 #include "ui/pages/DlgPageOutline.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ constexpr UINT IDS_TAB_OUTLINE = 65007;
 constexpr UINT IDS_TAB_TODO = 65008;
 constexpr UINT IDS_TAB_CONTEXTS = 65009;
 constexpr UINT ID_IGNORED = 32903;
+constexpr UINT ID_OPTIONS = 32782;
 constexpr int kVgaTabHeight = 32;
 
 // The last device-sync state the view was told of.
@@ -65,6 +67,7 @@ BEGIN_MESSAGE_MAP(CVorbelView, CFormView)
   ON_NOTIFY(TCN_SELCHANGE, CVorbelView::IDC_TABS, &CVorbelView::OnTabSelChange)
   ON_BN_CLICKED(CVorbelView::IDC_MORE, &CVorbelView::OnMoreButton)
   ON_COMMAND(ID_IGNORED, &CVorbelView::OnIgnoredCommand)
+  ON_COMMAND(ID_OPTIONS, &CVorbelView::OnOptions)
 END_MESSAGE_MAP()
 
 CVorbelView::CVorbelView() : CFormView(IDD) {}
@@ -358,3 +361,12 @@ void CVorbelView::OnMoreButton() {
 }
 
 void CVorbelView::OnIgnoredCommand() {}
+
+void CVorbelView::OnOptions() {
+  const BOOL showedTitle = Settings().m_bShowAppTitle;
+  CDlgOptions dialog(nullptr, AfxGetMainWnd());
+  dialog.DoModal();
+  if (Settings().m_bShowAppTitle != showedTitle) RecalcLayout(FALSE);
+  SendMessageToDescendants(WM_APPLY_APPEARANCE, 0, 0, TRUE, TRUE);
+  // The to-do list page rebuilds its list here once it exists.
+}

@@ -63,6 +63,7 @@ class CVorbelView : public CFormView {
   afx_msg void OnTabSelChange(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnMoreButton();
   afx_msg void OnIgnoredCommand();
+  afx_msg void OnOptions();
 
   void CreatePages();
   // Height of the shown page's toolbar, kept free at the bottom; and whether
