@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform::gui {
@@ -53,8 +54,7 @@ struct Tracker {
   bool pressed = false;
   // Where the current press opened a sub-menu: a sub-menu that opens under the
   // stylus must not take the lift of that same tap as a choice.
-  bool openedByPress = false;
-  POINT openedAt{};
+  std::optional<POINT> subMenuOpenedAt;
 };
 
 thread_local Tracker* t_tracker = nullptr;
@@ -234,9 +234,12 @@ void HandlePointerAt(Tracker& t, POINT screen, bool up);
 
 // A tap or a press at a point on the screen. `up`: the stylus was lifted.
 void HandlePointer(Tracker& t, POINT screen, bool up) {
-  if (!up) t.openedByPress = false;
+  if (!up) t.subMenuOpenedAt.reset();
   HandlePointerAt(t, screen, up);
-  if (up) t.pressed = t.openedByPress = false;
+  if (up) {
+    t.pressed = false;
+    t.subMenuOpenedAt.reset();
+  }
 }
 
 void HandlePointerAt(Tracker& t, POINT screen, bool up) {
@@ -258,12 +261,12 @@ void HandlePointerAt(Tracker& t, POINT screen, bool up) {
       if (item.sub) {
         if (!up && !(t.levels.size() > l + 1 && t.levels[l + 1].menu == item.sub)) {
           OpenSubMenu(t, l, static_cast<int>(i));
-          t.openedByPress = true;
-          t.openedAt = screen;
+          t.subMenuOpenedAt = screen;
         }
         return;
       }
-      const bool liftOfOpeningTap = t.openedByPress && screen.x == t.openedAt.x && screen.y == t.openedAt.y;
+      const bool liftOfOpeningTap =
+          t.subMenuOpenedAt && screen.x == t.subMenuOpenedAt->x && screen.y == t.subMenuOpenedAt->y;
       if (up && liftOfOpeningTap) return;
       CloseLevelsFrom(t, l + 1);
       if (up && t.pressed) Finish(t, item.id);
