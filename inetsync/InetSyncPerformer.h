@@ -82,6 +82,41 @@ class CInetSyncPerformer {
   CInetSyncPerformer(const CInetSyncPerformer&) = delete;
   CInetSyncPerformer& operator=(const CInetSyncPerformer&) = delete;
 
+  // --- the run ---
+  // One sync of the data file with `serverFile`: logon, then up to five
+  // rounds of download and upload until nothing is left to move, the pairing
+  // saved after every step, and the session released. `direction` is 0 (send
+  // and receive), 1 (receive only) or 2 (send only); `conflictRule` 1 keeps
+  // the local version, 0 applies the server's. *remoteChanges is set when a
+  // download applied anything. Nonzero on success.
+  BOOL Synchronize(LPCTSTR login, LPCTSTR password, LPCTSTR proxyUser, LPCTSTR proxyPassword,
+                   const CInetSyncDataFile& serverFile, CInetSyncItem* item, int conflictRule, int direction,
+                   BOOL* remoteChanges);
+  // Synchronize on a worker thread behind the progress window; returns when
+  // the run has ended. The proxy credentials come from the settings.
+  BOOL SynchronizeAsync(LPCTSTR login, LPCTSTR password, LPCTSTR proxyUser, LPCTSTR proxyPassword,
+                        const CInetSyncDataFile& serverFile, CInetSyncItem* item, int conflictRule, int direction,
+                        BOOL* remoteChanges);
+  // What the worker of SynchronizeAsync runs; lives on the caller's stack
+  // until the worker has posted its window the cancel command.
+  struct SyncThreadBlock {
+    CInetSyncPerformer* performer = nullptr;
+    CString login;
+    CString password;
+    const CInetSyncDataFile* serverFile = nullptr;
+    CInetSyncItem* item = nullptr;
+    int direction = 0;
+    int conflictRule = 0;
+    HWND window = nullptr;
+    BOOL result = 0;
+    BOOL remoteChanges = 0;
+  };
+  static unsigned DoInetSyncProc(void* block);
+  // The number of rounds a run may take.
+  static constexpr int kMaxIterations = 5;
+  // The caption of the progress window of a run.
+  static constexpr const TCHAR* kProgressCaption = u"VBQ Cloud Sync";
+
   // --- the requests ---
   BOOL Login(LPCTSTR login, LPCTSTR password, LPCTSTR proxyUser, LPCTSTR proxyPassword, BOOL force, BOOL quiet);
   // The account's files (the caller owns them), or null when the request
@@ -175,6 +210,11 @@ class CInetSyncPerformer {
   // The head of the applymodifications body (parts up to the data part's headers).
   CString MultipartHead(LPCTSTR login, LPCTSTR password, LPCTSTR additionalParams, LPCTSTR sessionId,
                         LPCTSTR fileUID, LONGLONG lastSyncTimestamp) const;
+  // Saves the pairing after a step: nonzero on success (the item is then
+  // stored, ID 1); a failure is logged and shown.
+  BOOL SaveSyncItem(CInetSyncItem* item);
+  // The session of this run: the unfinished one's, or a new GUID text.
+  CString TakeSessionId();
   void KeepUploadCopy(const CString& requestPath, const CString& head, const CString& keptHead);
 
   CDataProvider* m_pDataProvider;

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,13 +45,24 @@ class RecordingHost : public IInetSyncHost {
   DATE GetLastLogonTime() override { return lastLogon; }
   void SetLastLogonTime(DATE time) override { lastLogon = time; }
   int ShowMessage(LPCTSTR text, LPCTSTR caption, UINT type) override {
+    std::lock_guard<std::mutex> lock(mutex);
     messages.push_back({text != nullptr ? text : u"", caption != nullptr ? caption : u"", type});
     return 1;
   }
+  CString GetActiveSessionID() override { return session; }
+  void SetActiveSessionID(LPCTSTR id) override {
+    session = id;
+    ++sessionWrites;
+  }
+  void SetDataBeingLoaded(BOOL loading) override { loadingMarks.push_back(loading); }
 
   InetSyncSettings settings;
   DATE lastLogon = 0.0;
+  std::mutex mutex;
   std::vector<ShownMessage> messages;
+  CString session;
+  int sessionWrites = 0;
+  std::vector<BOOL> loadingMarks;
 };
 
 inline constexpr const char* kLogin = "ann@example.org";
