@@ -5,6 +5,7 @@
 #include "app/ReminderServiceNotifier.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/DlgAbout.h"
+#include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/NotifyWIndow.h"
 #include "vorbel/VorbelDoc.h"
@@ -150,6 +151,7 @@ BOOL CVorbelApp::InitInstance() {
   m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   SetRegistryKey(kRegistryKey);
   m_hosts.Install();
+  CInetSyncHostImpl::Install();
   ApplyInstallDefaults();
   CReminderServiceNotifier::Install();
   CTaskPropertiesDialogs::Install();
@@ -296,6 +298,7 @@ int CVorbelApp::ExitInstance() {
   m_hNotifyWnd = nullptr;
   CTaskPropertiesDialogs::Uninstall();
   CReminderServiceNotifier::Uninstall();
+  CInetSyncHostImpl::Uninstall();
   m_hosts.Uninstall();
   if (m_bComInitialized) CoUninitialize();
   m_bComInitialized = FALSE;

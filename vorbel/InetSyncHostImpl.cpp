@@ -1,0 +1,116 @@
+#include "vorbel/InetSyncHostImpl.h"
+
+#include "app/AppContext.h"
+#include "app/AppSettings.h"
+#include "platform/gui/Activation.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/Wnd.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Process.h"
+#include "platform/system/Wait.h"
+#include "ui/dialogs/DlgProgress.h"
+
+namespace {
+
+CInetSyncHostImpl g_host;
+
+// What the worker starts with: the progress window's handle goes to the
+// caller's place before the run begins (the window writes it before it
+// resumes the worker).
+struct Trampoline {
+  unsigned (*proc)(void*);
+  void* param;
+  PROGRESS_THREAD_INFO info;
+  HWND* window;
+};
+
+UINT RunTrampoline(void* p) {
+  auto* run = static_cast<Trampoline*>(p);
+  if (run->window != nullptr) *run->window = run->info.hWnd;
+  return run->proc(run->param);
+}
+
+HWND MainWindow() {
+  CWnd* main = AfxGetMainWnd();
+  return main != nullptr ? main->m_hWnd : nullptr;
+}
+
+}  // namespace
+
+void CInetSyncHostImpl::Install() { SetInetSyncHost(&g_host); }
+
+void CInetSyncHostImpl::Uninstall() {
+  if (GetInetSyncHost() == &g_host) SetInetSyncHost(nullptr);
+}
+
+InetSyncSettings CInetSyncHostImpl::GetInetSyncSettings() {
+  CAppSettings& app = GetAppContext().GetSettings();
+  InetSyncSettings settings;
+  settings.strServer = app.m_strServer;
+  settings.strURL = app.m_strURL;
+  settings.nPort = app.m_nPort;
+  settings.bUseInsecure = app.m_nUseInsecureInetSync != 0;
+  settings.strDataFormat = app.m_strDataFormat;
+  settings.strProxyUID = app.m_strProxyUID;
+  settings.strProxyPWD = app.m_strProxyPWD;
+  settings.bLogEnabled = app.m_bInetSyncLogEnabled;
+  return settings;
+}
+
+DATE CInetSyncHostImpl::GetLastLogonTime() { return GetAppContext().GetSettings().GetLastSyncTime(); }
+
+void CInetSyncHostImpl::SetLastLogonTime(DATE time) { GetAppContext().GetSettings().SetLastSyncTime(time); }
+
+int CInetSyncHostImpl::ShowMessage(LPCTSTR text, LPCTSTR caption, UINT type) {
+  HWND main = MainWindow();
+  int answer = MessageBox(main, text, caption, type);
+  if (main != nullptr) SetForegroundWindow(main);
+  return answer;
+}
+
+CString CInetSyncHostImpl::GetActiveSessionID() {
+  std::unique_ptr<TCHAR[]> text(GetAppContext().GetSettings().GetActiveSessionID());
+  return CString(text ? text.get() : u"");
+}
+
+void CInetSyncHostImpl::SetActiveSessionID(LPCTSTR id) {
+  CString text(id != nullptr ? id : u"");
+  auto* copy = new TCHAR[static_cast<size_t>(text.GetLength()) + 1];
+  std::char_traits<TCHAR>::copy(copy, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
+  GetAppContext().GetSettings().SetActiveSessionID(copy);
+}
+
+void CInetSyncHostImpl::SetDataBeingLoaded(BOOL loading) {
+  CAppContext& context = GetAppContext();
+  // The sync's worker is no load thread to wait on: the mark alone says it
+  // (a made-up handle number could name some other object here).
+  if (loading) context.SetDataLoadThread(nullptr);
+  context.SetDataBeingLoaded(loading);
+}
+
+BOOL CInetSyncHostImpl::RunBehindProgress(unsigned (*proc)(void*), void* param, LPCTSTR caption, HWND* window) {
+  Trampoline run{proc, param, {}, window};
+  if (window != nullptr) *window = nullptr;
+  run.info.pThread = AfxBeginThread(RunTrampoline, &run, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (run.info.pThread == nullptr) return FALSE;
+  // Our own handle: the thread object deletes itself when the worker ends.
+  HANDLE worker = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), run.info.pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
+    worker = nullptr;
+  {
+    CDlgProgress progress(&run.info, AfxGetMainWnd(), caption);
+    progress.ShowProgressWindow(TRUE, FALSE, 0, nullptr);
+  }
+  // Without a window the worker was never resumed.
+  if (run.info.hWnd == nullptr) run.info.pThread->ResumeThread();
+  // The window may close before the worker has left; the block is the
+  // worker's until it has.
+  if (worker != nullptr) {
+    DWORD wait = WAIT_TIMEOUT;
+    while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
+    CloseHandle(worker);
+  }
+  return TRUE;
+}
