@@ -10,6 +10,7 @@
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/shell/Toolbar.h"
 #include "resources/include/options.rh"
+#include "resources/include/options_inetsync.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
@@ -46,6 +47,7 @@ CDlgOptions::CDlgOptions(BSTR firstPageCaption, CWnd* pParent)
       m_general(this),
       m_todoList(this),
       m_projectItems(this),
+      m_inetSync(this),
       m_caption(firstPageCaption) {
   // In the order the chooser receives them; it sorts them by name.
   m_pages = {
@@ -53,6 +55,7 @@ CDlgOptions::CDlgOptions(BSTR firstPageCaption, CWnd* pParent)
       {&m_general, IDD_PNL_OPTIONS_GENERAL, IDS_OPTIONS_GENERAL},
       {&m_todoList, IDD_PNL_OPTIONS_TODO_LIST, IDS_OPTIONS_TODO_LIST},
       {&m_projectItems, IDD_PNL_OPTIONS_PROJECT_ITEMS, IDS_OPTIONS_PROJECT_ITEMS},
+      {&m_inetSync, IDD_PNL_OPTIONS_INETSYNC, IDS_OPTIONS_INETSYNC},
   };
 }
 

@@ -26,6 +26,7 @@
 #include "platform/shell/CeCommandBar.h"
 #include "ui/dialogs/PnlOptionsAppearance.h"
 #include "ui/dialogs/PnlOptionsGeneral.h"
+#include "ui/dialogs/PnlOptionsInetSync.h"
 #include "ui/dialogs/PnlOptionsProjectItems.h"
 #include "ui/dialogs/PnlOptionsTodoList.h"
 #include "ui/pages/MyDialog.h"
@@ -97,6 +98,7 @@ class CDlgOptions : public CMyDialog {
   CPnlOptionsGeneral m_general;
   CPnlOptionsTodoList m_todoList;
   CPnlOptionsProjectItems m_projectItems;
+  CPnlOptionsInetSync m_inetSync;
   std::vector<Page> m_pages;
 
   CAppSettings::Snapshot m_settingsAtOpening;

@@ -1,0 +1,283 @@
+// The cloud sync page of the options dialog, driven as a person does on the
+// offscreen screen, against the test sync server: the account, the file list
+// from the server, the pairing stored with each choice, the credentials kept
+// only as "SaveCredentials" allows, re-synchronisation, a sync run, and the
+// pictures at both screen sizes.
+#include "inetsync/FormSubmitter.h"
+#include "inetsync/InetSyncHost.h"
+#include "inetsync/InetSyncPerformer.h"
+#include "model/InetSyncItem.h"
+#include "model/InetSyncItems.h"
+#include "model/TodoItem.h"
+#include "platform/base/OleDateTime.h"
+#include "resources/include/options_inetsync.rh"
+#include "storage/CommonHelpers.h"
+#include "tests/inetsync/server/SyncServer.h"
+#include "tests/inetsync/server/TestHttpServer.h"
+#include "tests/platform/net/NetTestSupport.h"
+#include "tests/storage/SqliteTestFile.h"
+#include "tests/ui/OptionsTestSupport.h"
+#include "ui/dialogs/PnlOptionsInetSync.h"
+
+namespace vorbel::test {
+namespace {
+
+constexpr const char* kLogin = "ann@example.org";
+constexpr const char* kPassword = "s3cret pass";
+constexpr const char* kWorkUid = "{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
+constexpr const char* kHomeUid = "{9F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}";
+
+// Points the sync at the test server and keeps what it shows.
+class PageSyncHost : public IInetSyncHost {
+ public:
+  InetSyncSettings GetInetSyncSettings() override { return settings; }
+  DATE GetLastLogonTime() override { return 0.0; }
+  void SetLastLogonTime(DATE) override {}
+  int ShowMessage(LPCTSTR text, LPCTSTR, UINT) override {
+    messages.push_back(text != nullptr ? text : u"");
+    return IDOK;
+  }
+  InetSyncSettings settings;
+  std::vector<std::u16string> messages;
+};
+
+std::u16string Text(UINT id) {
+  std::unique_ptr<TCHAR[]> text(LoadResString(id));
+  return text ? text.get() : u"";
+}
+
+class PnlOptionsInetSyncTest : public OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    sync_.AddAccount(kLogin, kPassword);
+    sync_.AddDataFile(kLogin, kWorkUid, "Work", "Office tasks");
+    sync_.AddDataFile(kLogin, kHomeUid, "Home");
+    http_.SetHandler(sync_.Handler());
+    host_.settings.strServer = u"127.0.0.1";
+    host_.settings.nPort = static_cast<WORD>(http_.Port());
+    host_.settings.bUseInsecure = TRUE;
+    SetInetSyncHost(&host_);
+    UseRegistry();
+    UseDataFile();
+    AnswerMessages(IDYES);
+  }
+  void TearDown() override {
+    page_.reset();
+    OptionsTest::TearDown();
+    SetInetSyncHost(nullptr);
+  }
+  CPnlOptionsInetSync& Show() { return ShowPage(page_, IDD_PNL_OPTIONS_INETSYNC); }
+  HWND Item(int id) const { return ::GetDlgItem(page_->GetSafeHwnd(), id); }
+  void SignIn(const char* password = kPassword) {
+    TypeInto(Item(IDC_INETSYNC_LOGIN), std::u16string(kLogin, kLogin + strlen(kLogin)));
+    TypeInto(Item(IDC_INETSYNC_PASSWORD), std::u16string(password, password + strlen(password)));
+  }
+  std::vector<std::u16string> FileNames() const {
+    std::vector<std::u16string> names;
+    HWND list = Item(IDC_INETSYNC_FILE);
+    for (int i = 0; i < static_cast<int>(::SendMessage(list, CB_GETCOUNT, 0, 0)); ++i) {
+      TCHAR text[256] = {};
+      ::SendMessage(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      names.push_back(text);
+    }
+    return names;
+  }
+  std::vector<std::string> Pairings() {
+    RawDb db(TempDir() / "Work.vbd");
+    return db.Rows("select FileUID || ' ' || FileName || ' ' || LastDirection || ' ' || LastConflRes || ' ' || "
+                   "LastSentTS || ' ' || LastRecvTS from InetSync order by FileName");
+  }
+  std::u16string StoredLogin(LPCTSTR entry) {
+    std::unique_ptr<TCHAR[]> text(GetAppContext().GetSettings().GetProtectedProfileString(u"InetSync", entry));
+    return text ? text.get() : u"";
+  }
+  static BOOL Enabled(HWND control) { return ::IsWindowEnabled(control); }
+  void AddTask(const char16_t* caption) {
+    CTodoItem item(nullptr);
+    item.SetCaption(caption);
+    item.SetParentItemID(0);
+    ASSERT_EQ(item.CreateUID(), S_OK);
+    LONGLONG version = 0;
+    ASSERT_EQ(store_->GetNextVersion(&version), S_OK);
+    item.SetVer(version);
+    ASSERT_EQ(store_->SaveTodoItem(&item, TRUE), S_OK);
+  }
+
+  net_test::NoProxyFromEnvironment noProxy_;
+  syncserver::SyncServer sync_;
+  syncserver::TestHttpServer http_;
+  PageSyncHost host_;
+  std::unique_ptr<CPnlOptionsInetSync> page_;
+};
+
+TEST_F(PnlOptionsInetSyncTest, TheListsMapToTheStoredValues) {
+  struct Case {
+    int index;
+    LONG direction;
+    LONG rule;
+  };
+  for (const Case& c : {Case{0, INETSYNC_SEND_RECEIVE, 1}, Case{1, INETSYNC_SEND_ONLY, 0}, Case{2, INETSYNC_RECEIVE_ONLY, 1},
+                        Case{7, INETSYNC_SEND_RECEIVE, 1}}) {
+    EXPECT_EQ(CPnlOptionsInetSync::DirectionFromIndex(c.index), c.direction) << c.index;
+    EXPECT_EQ(CPnlOptionsInetSync::ConflictRuleFromIndex(c.index), c.rule) << c.index;
+  }
+  EXPECT_EQ(CPnlOptionsInetSync::IndexFromDirection(INETSYNC_SEND_ONLY), 1);
+  EXPECT_EQ(CPnlOptionsInetSync::IndexFromDirection(INETSYNC_RECEIVE_ONLY), 2);
+  EXPECT_EQ(CPnlOptionsInetSync::IndexFromDirection(9), 0);
+  EXPECT_EQ(CPnlOptionsInetSync::IndexFromConflictRule(1), 0);
+  EXPECT_EQ(CPnlOptionsInetSync::IndexFromConflictRule(0), 1);
+}
+
+TEST_F(PnlOptionsInetSyncTest, PropertiesTellTheFileAndWhenItLastSynced) {
+  CInetSyncDataFile file;
+  file.Name = u"Work";
+  EXPECT_EQ(std::u16string(CPnlOptionsInetSync::PropertiesText(file, nullptr, 46000.0)),
+            u"Server file name:\r\n  Work\r\n\r\nDescription:\r\n  <none>\r\n\r\nLast sync'ed:\r\n  Never");
+  file.Description = u"Office tasks";
+  CInetSyncItem item;
+  item.SetLastSyncDate(COleDateTime(46000.5));
+  std::u16string text(CPnlOptionsInetSync::PropertiesText(file, &item, 46002.5));
+  EXPECT_EQ(text.rfind(u"Server file name:\r\n  Work\r\n\r\nDescription:\r\n  Office tasks\r\n\r\nLast sync'ed on:\r\n  ", 0),
+            0u);
+  EXPECT_NE(text.find(u"\r\n(2 days ago)\r\n\r\n"), std::u16string::npos) << platform::Utf16ToUtf8(text);
+}
+
+TEST_F(PnlOptionsInetSyncTest, ChoicesOnThePageStoreThePairingAndTheCredentials) {
+  Show();
+  // Nothing to fetch without an account.
+  EXPECT_FALSE(Enabled(Item(IDC_INETSYNC_REFRESH)));
+  EXPECT_FALSE(Enabled(Item(IDC_INETSYNC_PROPERTIES)));
+  EXPECT_FALSE(Enabled(Item(IDC_INETSYNC_RESYNC)));
+  EXPECT_FALSE(::IsWindowVisible(Item(IDC_INETSYNC_SAVE_CREDENTIALS)));
+  EXPECT_FALSE(::IsWindowVisible(Item(IDC_INETSYNC_SYNCHRONIZE)));
+  SignIn();
+  EXPECT_TRUE(Enabled(Item(IDC_INETSYNC_REFRESH)));
+  EXPECT_FALSE(Enabled(Item(IDC_INETSYNC_PROPERTIES)));
+
+  TapControl(Item(IDC_INETSYNC_REFRESH));
+  EXPECT_EQ(FileNames(), (std::vector<std::u16string>{u"Home", u"Work"}));
+  EXPECT_EQ(Selected(Item(IDC_INETSYNC_FILE)), -1);
+  EXPECT_EQ(StoredLogin(u"UID"), u"ann@example.org");  // "SaveCredentials" is on by default
+  EXPECT_EQ(StoredLogin(u"PWD"), u"s3cret pass");
+
+  // "Receive updates from server", then the file: the pairing is stored at once.
+  Choose(Item(IDC_INETSYNC_DIRECTION), 2);
+  EXPECT_TRUE(Pairings().empty());
+  Choose(Item(IDC_INETSYNC_FILE), 1);
+  EXPECT_EQ(Pairings(), std::vector<std::string>{std::string(kWorkUid) + " Work 1 1 0 0"});
+  EXPECT_EQ(FileProperty(u"INETENTRY"), u"127.0.0.1/vbq/VBQInetSyncPost.aspx|" + std::u16string(u"{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}"));
+  EXPECT_TRUE(Enabled(Item(IDC_INETSYNC_PROPERTIES)));
+  EXPECT_TRUE(Enabled(Item(IDC_INETSYNC_RESYNC)));
+  Choose(Item(IDC_INETSYNC_CONFLICT), 1);
+  EXPECT_EQ(Pairings(), std::vector<std::string>{std::string(kWorkUid) + " Work 1 0 0 0"});
+
+  // Runs from the page (its button stays hidden, as the template has it):
+  // the first sends a task, the second receives the server's stamp.
+  Choose(Item(IDC_INETSYNC_DIRECTION), 0);
+  AddTask(u"Report");
+  for (int run = 0; run < 2; ++run) {
+    ::SendMessage(page_->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(Item(IDC_INETSYNC_SYNCHRONIZE)));
+    PumpMessages();
+  }
+  EXPECT_GT(sync_.CurrentStamp(kWorkUid), 0);
+  EXPECT_TRUE(host_.messages.empty()) << platform::Utf16ToUtf8(host_.messages.empty() ? u"" : host_.messages[0]);
+  ASSERT_EQ(Pairings().size(), 1u);
+  EXPECT_EQ(Pairings()[0].rfind(std::string(kWorkUid) + " Work 0 0 ", 0), 0u);
+
+  // Another file while this one has received data: warned that both merge.
+  messages_.clear();
+  Choose(Item(IDC_INETSYNC_FILE), 0);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], Text(IDS_INETSYNC_OTHER_FILE));
+  EXPECT_EQ(Pairings().size(), 2u);
+
+  // Re-synchronize: asked, then the stamps go back to 0.
+  Choose(Item(IDC_INETSYNC_FILE), 1);
+  messages_.clear();
+  TapControl(Item(IDC_INETSYNC_RESYNC));
+  EXPECT_EQ(messages_, (std::vector<std::u16string>{Text(IDS_INETSYNC_RESYNC_QUESTION), Text(IDS_INETSYNC_RESYNC_DONE)}));
+  EXPECT_EQ(Pairings()[1], std::string(kWorkUid) + " Work 0 0 0 0");
+  // Selecting the file back was no change of pairing for the data file's
+  // content: the pairing that received nothing yet warns of nothing.
+  EXPECT_EQ(messages_.size(), 2u);
+}
+
+TEST_F(PnlOptionsInetSyncTest, WithoutSaveCredentialsNothingOfThemStaysStored) {
+  GetAppContext().GetSettings().SetSaveCredentials(TRUE);
+  Show();
+  SignIn();
+  TapControl(Item(IDC_INETSYNC_REFRESH));
+  EXPECT_EQ(StoredLogin(u"PWD"), u"s3cret pass");
+  // The person turned it off: a choice keeps the logins for this run only.
+  GetAppContext().GetSettings().SetSaveCredentials(FALSE);
+  Choose(Item(IDC_INETSYNC_FILE), 1);
+  EXPECT_EQ(StoredLogin(u"UID"), u"");
+  EXPECT_EQ(StoredLogin(u"PWD"), u"");
+  EXPECT_EQ(std::u16string(GetAppContext().GetSettings().GetPWD()), u"s3cret pass");
+}
+
+TEST_F(PnlOptionsInetSyncTest, TheStoredPairingShowsWhenThePageOpens) {
+  {
+    CInetSyncPerformer performer(store_.get(), std::make_unique<CFormSubmitter>());
+    auto* item = new CInetSyncItem();
+    item->SetServer(performer.GetServerKey().AllocSysString());
+    item->SetFileUID(SysAllocString(u"{9F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}"));
+    item->SetFileName(SysAllocString(u"Home"));
+    item->SetLastDirection(INETSYNC_SEND_ONLY);
+    item->SetLastConflRes(0);
+    ASSERT_EQ(store_->SaveInetSyncItem(item), S_OK);
+    performer.SetCurrentSyncItem(item);
+    delete item;
+  }
+  GetAppContext().GetSettings().SetUID(nullptr);
+  Show();
+  EXPECT_EQ(FileNames(), std::vector<std::u16string>{u"Home"});
+  EXPECT_EQ(Selected(Item(IDC_INETSYNC_FILE)), 0);
+  EXPECT_EQ(Selected(Item(IDC_INETSYNC_DIRECTION)), 1);  // "Send updates to server"
+  EXPECT_EQ(Selected(Item(IDC_INETSYNC_CONFLICT)), 1);   // "Apply server version"
+  // No password: no fetching, but the pairing can still be reset.
+  EXPECT_FALSE(Enabled(Item(IDC_INETSYNC_REFRESH)));
+  EXPECT_TRUE(Enabled(Item(IDC_INETSYNC_RESYNC)));
+  // The server's list finds it again.
+  SignIn();
+  TapControl(Item(IDC_INETSYNC_REFRESH));
+  EXPECT_EQ(FileNames(), (std::vector<std::u16string>{u"Home", u"Work"}));
+  EXPECT_EQ(Selected(Item(IDC_INETSYNC_FILE)), 0);
+  EXPECT_EQ(Selected(Item(IDC_INETSYNC_DIRECTION)), 1);
+}
+
+TEST_F(PnlOptionsInetSyncTest, AWrongPasswordOrAHeldBackServiceLeavesTheListEmpty) {
+  Show();
+  SignIn("wrong");
+  TapControl(Item(IDC_INETSYNC_REFRESH));
+  EXPECT_TRUE(FileNames().empty());
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].rfind(Text(65299), 0), 0u);
+  host_.messages.clear();
+  sync_.SetStatusText("Down for maintenance");
+  SignIn();
+  TapControl(Item(IDC_INETSYNC_REFRESH));
+  EXPECT_TRUE(FileNames().empty());
+  EXPECT_EQ(host_.messages, std::vector<std::u16string>{u"Down for maintenance"});
+}
+
+TEST_F(PnlOptionsInetSyncTest, PicturesAtBothSizes) {
+  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+    page_.reset();
+    Screen(width, height);
+    UseRegistry();
+    UseDataFile("Pictures" + SizeName(width, height) + ".vbd");
+    AnswerMessages(IDYES);
+    Show();
+    SignIn();
+    TapControl(Item(IDC_INETSYNC_REFRESH));
+    Choose(Item(IDC_INETSYNC_FILE), 1);
+    ExpectTextsFit(page_->GetSafeHwnd());
+    KeepPicture("options_inetsync_" + SizeName(width, height) + ".png", pageHost_->GetSafeHwnd());
+  }
+}
+
+}  // namespace
+}  // namespace vorbel::test
