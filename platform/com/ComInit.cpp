@@ -1,5 +1,7 @@
 #include "platform/com/ComInit.h"
 
+#include "platform/com/CoCreate.h"
+
 #include <atomic>
 
 namespace platform {
@@ -54,5 +56,6 @@ HRESULT OleInitialize(LPVOID) {
 void OleUninitialize() { CoUninitialize(); }
 
 void CoFreeUnusedLibraries() {
+  platform::FreeUnusedComLibraries();
   if (auto handler = platform::g_free_unused_handler.load()) handler();
 }

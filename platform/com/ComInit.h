@@ -8,8 +8,8 @@
 // COM multithreaded and then starts OLE), S_OK the first time, S_FALSE after.
 // Every successful call (S_OK or S_FALSE) needs its uninitialise.
 //
-// Class creation lives elsewhere; CoFreeUnusedLibraries asks it, through the
-// handler it registers, to unload servers that have no objects left.
+// CoFreeUnusedLibraries unloads the in-process servers that have no objects
+// left (CoCreate.h), then runs the handler a caller may have set.
 //
 // Thread-safe (the state is per thread).
 #pragma once
