@@ -8,12 +8,16 @@
 #include "newmenu/RapidEntrySettings.h"
 #include "platform/com/ComInit.h"
 #include "platform/gui/MessageMap.h"
+#include "platform/gui/gdi/DC.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/shell/InputPanel.h"
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/FileVersionInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -28,6 +32,17 @@ COleDateTime NullDate() {
   COleDateTime date;
   date.SetStatus(COleDateTime::null);
   return date;
+}
+
+// The width of a text in the control's font.
+int TextWidth(CWnd& control, LPCTSTR text) {
+  HDC dc = ::GetDC(control.m_hWnd);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(control.SendMessage(WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  ::GetTextExtentPoint32(dc, text, static_cast<int>(std::char_traits<TCHAR>::length(text)), &extent);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control.m_hWnd, dc);
+  return extent.cx;
 }
 
 bool IsValidDate(const COleDateTime& date) {
@@ -370,6 +385,7 @@ void CDlgRapidEntry::OnPlaces() {
     return;
   }
   m_pPnlPlaces = panel;
+  ShowOwnControls(FALSE);  // the panel covers the dialog
   CRect client;
   GetClientRect(&client);
   panel->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_SHOWWINDOW);
@@ -377,7 +393,18 @@ void CDlgRapidEntry::OnPlaces() {
 }
 
 void CDlgRapidEntry::OnPlacesPanelClosed(CPnlPlaces* panel) {
-  if (m_pPnlPlaces == panel) m_pPnlPlaces = nullptr;
+  if (m_pPnlPlaces != panel) return;
+  m_pPnlPlaces = nullptr;
+  if (GetSafeHwnd() != nullptr) ShowOwnControls(TRUE);
+}
+
+void CDlgRapidEntry::ShowOwnControls(BOOL show) {
+  for (CWnd* control : std::initializer_list<CWnd*>{
+           &m_lblFile, &m_edtFile, &m_btnBrowse, &m_lblParent, &m_cmbParent, &m_lblCaption, &m_edtCaption, &m_lblDue,
+           &m_dtpDueDate, &m_dtpDueTime, &m_lblNotes, &m_edtNotes, &m_lblGoal, &m_cmbGoal, &m_chkReminder,
+           &m_btnPlaces, &m_btnAdd, &m_btnClose}) {
+    control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  }
 }
 
 // --- layout ---
@@ -413,14 +440,25 @@ void CDlgRapidEntry::OnSize(UINT nType, int cx, int cy) {
   move(m_edtCaption, W + 5, yCaption, F, rect(m_edtCaption).Height());
   const int yDue = yCaption + rect(m_edtCaption).Height() + 5;
   const int hPicker = rect(m_dtpDueDate).Height();
-  move(m_dtpDueDate, W + 5, yDue, F / 2, hPicker);
-  move(m_dtpDueTime, W + F / 2 + 5, yDue, F / 2, hPicker);
+  // The date and the time share the row where a whole date fits in half of
+  // it; on a narrow screen the time goes on a row of its own below.
+  const int dateNeeds = TextWidth(m_dtpDueDate, u"12/31/2000") + 2 * hPicker + 4;
+  int yTime = yDue;
+  if (dateNeeds <= F * 11 / 20) {
+    const int dateWidth = F * 11 / 20;
+    move(m_dtpDueDate, W + 5, yDue, dateWidth, hPicker);
+    move(m_dtpDueTime, W + 5 + dateWidth + 2, yDue, F - dateWidth - 2, hPicker);
+  } else {
+    yTime = yDue + hPicker + 5;
+    move(m_dtpDueDate, W + 5, yDue, F, hPicker);
+    move(m_dtpDueTime, W + 5, yTime, std::min(F, dateNeeds), hPicker);
+  }
   // Each label sits on its field's row.
   move(m_lblFile, 5, 5 + (hEdit - hFile) / 2, W - 5, hFile);
   move(m_lblParent, 5, yParent + (hCombo - hParent) / 2, W - 5, hParent);
   move(m_lblCaption, 5, yCaption + (rect(m_edtCaption).Height() - hCaption) / 2, W - 5, hCaption);
   move(m_lblDue, 5, yDue + (hPicker - rect(m_lblDue).Height()) / 2, W - 5, rect(m_lblDue).Height());
-  const int yNotes = yDue + hPicker + 5;
+  const int yNotes = yTime + hPicker + 5;
   move(m_lblNotes, 5, yNotes, W - 5, rect(m_lblNotes).Height());
   const int hNotes = rect(m_edtNotes).Height();
   move(m_edtNotes, W + 5, yNotes, F, hNotes);
@@ -428,13 +466,15 @@ void CDlgRapidEntry::OnSize(UINT nType, int cx, int cy) {
   const CRect goal = rect(m_cmbGoal);
   move(m_lblGoal, 5, yGoal + (goal.Height() - rect(m_lblGoal).Height()) / 2, W - 5, rect(m_lblGoal).Height());
   move(m_cmbGoal, W + 5, yGoal, goal.Width(), goal.Height());
-  CRect reminder = rect(m_chkReminder);
-  ScreenToClient(&reminder);
-  move(m_chkReminder, reminder.left, yGoal + (goal.Height() - reminder.Height()) / 2, reminder.Width(),
+  // The reminder box follows the goal list and ends at the dialog's edge.
+  const CRect reminder = rect(m_chkReminder);
+  const int xReminder = W + 5 + goal.Width() + 10;
+  move(m_chkReminder, xReminder, yGoal + (goal.Height() - reminder.Height()) / 2, cx - xReminder - 5,
        reminder.Height());
   const int yButtons = yGoal + goal.Height() + 5;
   const CRect button = rect(m_btnPlaces);
-  const int bw = button.Width(), bh = button.Height();
+  // Three buttons share the width when their own does not fit.
+  const int bw = std::min(static_cast<int>(button.Width()), (cx - 20) / 3), bh = button.Height();
   move(m_btnPlaces, cx - 3 * (bw + 5), yButtons, bw, bh);
   move(m_btnAdd, cx - 2 * (bw + 5), yButtons, bw, bh);
   move(m_btnClose, cx - bw - 5, yButtons, bw, bh);

@@ -117,6 +117,7 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   CString GetDataFilePath() const;
   LONG GetSelectedParentID() const;
   void ShowInputPanel(BOOL show);
+  void ShowOwnControls(BOOL show);
   void ReportStoreFailure(HRESULT hr);
 
   CDataProvider* m_pProvider = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/gui/gdi/ImageList.h"
 #include "platform/gui/gdi/Screen.h"
 #include "resources/include/newmenu.rh"
+#include "storage/CommonHelpers.h"
 #include "storage/MainLog.h"
 
 namespace {
@@ -47,9 +48,11 @@ BOOL CPnlPlaces::OnInitDialog() {
   CMyDialog::OnInitDialog();
   m_lstPlaces.SetNoTapAndHold(TRUE);
   m_lstPlaces.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-  // The list destroys its state images with itself.
+  // The list destroys its state images with itself. A high-resolution
+  // screen takes the boxes at twice the size.
   CImageList states;
-  if (states.Create(IDB_RTE_CHECK_STATES, 16, 0, CLR_DEFAULT)) {
+  const BOOL vga = IsVGAScreen();
+  if (states.Create(vga ? IDB_RTE_CHECK_STATES_VGA : IDB_RTE_CHECK_STATES, vga ? 32 : 16, 0, CLR_DEFAULT)) {
     m_lstPlaces.SetImageList(&states, LVSIL_STATE);
     states.Detach();
   }

@@ -1,0 +1,314 @@
+// The quick entry dialog in process on the offscreen screen, with no main
+// program: tasks written into the data file with their note, due moment,
+// contexts and reminder; the parent list and the parent's contexts; a failed
+// write that leaves the file as it was and the typed values in place; the
+// context picker; the remembered values; and the pictures.
+#include "newmenu/DlgRapidEntry.h"
+#include "newmenu/RapidEntrySettings.h"
+#include "resources/include/newmenu.rh"
+#include "storage/MessageBoxHost.h"
+#include "tests/newmenu/QuickEntryTestSupport.h"
+#include "tests/ui/DialogTestSupport.h"
+
+namespace vorbel::test {
+namespace {
+
+using quickentry_test::MakeDataFile;
+using quickentry_test::Remember;
+
+class CEntrySteps : public ui_test::CSteppedDialog<CEntrySteps, CDlgRapidEntry> {
+ public:
+  using CSteppedDialog::CSteppedDialog;
+  HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+  HWND PanelItem(int id) const { return GetPlacesPanel() ? ::GetDlgItem(GetPlacesPanel()->m_hWnd, id) : nullptr; }
+};
+
+class DlgRapidEntryTest : public DialogTest, public IMessageBoxHost {
+ protected:
+  // The storage core's boxes (CheckResult) and the dialog's own, kept as "caption: text".
+  int ShowMessageBox(LPCTSTR text, LPCTSTR caption, UINT) override {
+    boxes_.push_back(std::u16string(caption != nullptr ? caption : u"") + u": " + text);
+    return IDOK;
+  }
+  void SetUp() override {
+    DialogTest::SetUp();
+    ReleaseRapidEntrySettings();  // read afresh from this test's registry
+    file_ = TempDir() / "Work.vbd";
+    SetMessageBoxHost(this);
+    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& question) -> std::optional<platform::DialogAnswer> {
+      if (question.kind != platform::DialogKind::kMessageBox) return std::nullopt;
+      boxes_.push_back(question.caption + u": " + question.text);
+      platform::DialogAnswer answer;
+      answer.button = IDOK;
+      return answer;
+    });
+  }
+  void TearDown() override {
+    platform::SetDialogAutoAnswer({});
+    SetMessageBoxHost(nullptr);
+    ReleaseRapidEntrySettings();
+    DialogTest::TearDown();
+  }
+
+  void UseFile(const std::vector<std::u16string>& tasks, const std::vector<std::u16string>& places = {}) {
+    MakeDataFile(file_, tasks, places, &placeIds_);
+    Remember(u"LastUsedDataFile", PlatformPathOfHost(file_));
+  }
+
+  std::vector<std::string> Rows(const std::string& sql) {
+    RawDb db(file_);
+    return db.Rows(sql);
+  }
+  std::vector<std::string> Tasks() {
+    return Rows(
+        "select t.Caption || '|' || ifnull(p.Caption, '-') || '|' || ifnull(n.Note, '-') from TodoItems t "
+        "left join TodoItems p on p.TodoItemID = t.ParentItemID left join Notes n on n.NoteID = t.NoteID "
+        "order by t.TodoItemID");
+  }
+
+  std::filesystem::path file_;
+  std::vector<LONG> placeIds_;
+  std::vector<std::u16string> boxes_;
+};
+
+TEST_F(DlgRapidEntryTest, AddsATaskWithNoteDueDateAndContextIntoTheFile) {
+  UseFile({u"Garden"}, {u"Shop", u"Home"});
+  CEntrySteps dlg(nullptr);
+  std::u16string captionAfter = u"<not read>";
+  BOOL addEnabledEmpty = TRUE;
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    addEnabledEmpty = ::IsWindowEnabled(d.Item(IDC_RTE_ADD));
+    TypeInto(d.Item(IDC_RTE_CAPTION), u"Buy paint");
+    TypeInto(d.Item(IDC_RTE_NOTES), u"white, matt");
+    d.SetDueDateTime(40527.0);  // a date without a time
+    TapOn(d.Item(IDC_RTE_PLACES));
+  });
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    ASSERT_NE(d.GetPlacesPanel(), nullptr);
+    d.GetPlacesPanel()->ToggleItem(0);  // "Home", the first by caption
+    TapOn(d.PanelItem(IDC_RTE_PLACES_OK));
+  });
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    EXPECT_EQ(d.GetPlacesPanel(), nullptr);
+    TapOn(d.Item(IDC_RTE_ADD));
+    captionAfter = TextOf(d.Item(IDC_RTE_CAPTION));
+    TapOn(d.Item(IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_FALSE(addEnabledEmpty);
+  EXPECT_EQ(captionAfter, u"");  // cleared for the next task
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{});
+  EXPECT_EQ(Tasks(), (std::vector<std::string>{"Garden|-|-", "<Inbox>|-|-", "Buy paint|<Inbox>|white, matt"}));
+  EXPECT_EQ(Rows("select DueDateTime = StartDateTime, DueDateTime from TodoItems where Caption = 'Buy paint'"),
+            std::vector<std::string>{"1|40527.0"});
+  EXPECT_EQ(Rows("select p.Caption from TodoItemPlaces l join Places p on p.PlaceID = l.PlaceID join TodoItems t "
+                 "on t.TodoItemID = l.TodoItemID where t.Caption = 'Buy paint'"),
+            std::vector<std::string>{"Home"});
+  EXPECT_EQ(Rows("select count(*) from Reminders"), std::vector<std::string>{"0"});
+}
+
+TEST_F(DlgRapidEntryTest, AReminderWithoutADateAlertsTenMinutesFromNow) {
+  UseFile({});
+  CEntrySteps dlg(nullptr);
+  std::string shown;
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    TypeInto(d.Item(IDC_RTE_CAPTION), u"Call Ann");
+    TapOn(d.Item(IDC_RTE_REMINDER));  // puts now + 10 minutes into the pickers
+    shown = std::to_string(static_cast<DATE>(d.GetDueDateTime()));
+    TapOn(d.Item(IDC_RTE_ADD));
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  const DATE expected = static_cast<DATE>(COleDateTime::GetCurrentTime()) + 10.0 / 1440.0;
+  EXPECT_NEAR(std::stod(shown), expected, 1.0 / 86400.0);
+  const std::vector<std::string> rows = Rows(
+      "select r.Reminder = t.DueDateTime, r.NextAlert = r.Reminder, r.ReminderState from Reminders r "
+      "join TodoItems t on t.TodoItemID = r.TodoItemID where t.Caption = 'Call Ann'");
+  EXPECT_EQ(rows, std::vector<std::string>{"1|1|1"});
+}
+
+TEST_F(DlgRapidEntryTest, UnderTheRememberedParentWithItsContexts) {
+  UseFile({u"Garden", u"House"}, {u"Shop"});
+  {
+    // "House" takes the context "Shop".
+    RawDb db(file_);
+    db.Exec("insert into TodoItemPlaces (TodoItemID, PlaceID) select TodoItemID, " + std::to_string(placeIds_[0]) +
+            " from TodoItems where Caption = 'House'");
+  }
+  const LONG house = std::stol(Rows("select TodoItemID from TodoItems where Caption = 'House'").at(0));
+  Remember(u"ParentTaskID", static_cast<DWORD>(house));
+  Remember(u"InheritPlaces", 1u);
+  Remember(u"TaskCaption", u"Fix the gate");
+  CEntrySteps dlg(nullptr);
+  std::vector<std::u16string> first, full;
+  auto entries = [](HWND combo) {
+    std::vector<std::u16string> texts;
+    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    const int selected = static_cast<int>(::SendMessage(combo, CB_GETCURSEL, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      TCHAR text[100] = {};
+      ::SendMessage(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      texts.push_back((i == selected ? u"*" : u"") + std::u16string(text));
+    }
+    return texts;
+  };
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    first = entries(d.Item(IDC_RTE_PARENT));
+    d.FillParentList(TRUE);  // what a drop-down does
+    full = entries(d.Item(IDC_RTE_PARENT));
+    TapOn(d.Item(IDOK));     // Close stores the typed task
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(first, (std::vector<std::u16string>{u"*House", u"<Inbox>"}));
+  EXPECT_EQ(full, (std::vector<std::u16string>{u"Garden", u"*House", u"<Inbox>"}));
+  EXPECT_EQ(Tasks().back(), "Fix the gate|House|-");
+  EXPECT_EQ(Rows("select p.Caption from TodoItemPlaces l join Places p on p.PlaceID = l.PlaceID join TodoItems t "
+                 "on t.TodoItemID = l.TodoItemID where t.Caption = 'Fix the gate'"),
+            std::vector<std::string>{"Shop"});
+}
+
+TEST_F(DlgRapidEntryTest, AFailedWriteLeavesTheFileAsItWasAndKeepsTheValues) {
+  UseFile({u"Garden"});
+  {
+    RawDb db(file_);
+    // The last record of the task cannot be written.
+    db.Exec("create trigger refuse before insert on Reminders begin select raise(abort, 'disk full'); end");
+  }
+  Remember(u"TaskCaption", u"Paint the fence");
+  Remember(u"Notes", u"green");
+  Remember(u"Reminder", 1u);
+  CEntrySteps dlg(nullptr);
+  std::u16string caption;
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    EXPECT_EQ(d.m_chkReminder.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(d.OnAddTaskButton(), 0);
+    caption = TextOf(d.Item(IDC_RTE_CAPTION));
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(caption, u"Paint the fence");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(u"Error saving reminder data."), std::u16string::npos) << platform::Utf16ToUtf8(boxes_[0]);
+  EXPECT_EQ(Tasks(), std::vector<std::string>{"Garden|-|-"});  // not even the inbox
+  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"0"});
+}
+
+TEST_F(DlgRapidEntryTest, AMissingFileIsReportedAndNothingIsStored) {
+  Remember(u"LastUsedDataFile", PlatformPathOfHost(TempDir() / "Gone.vbd"));
+  Remember(u"TaskCaption", u"Something");
+  CEntrySteps dlg(nullptr);
+  int stored = -1;
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    stored = d.OnAddTaskButton();
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{
+                        u"No data file chosen: Please choose an existing data file for the new task."});
+}
+
+TEST_F(DlgRapidEntryTest, TheContextPickerTogglesByTapAndSpaceAndHonoursTheInheritBox) {
+  UseFile({}, {u"Work", u"Errands", u"Phone"});
+  {
+    RawDb db(file_);
+    db.Exec("update Places set HideFromItemProps = 1 where Caption = 'Phone'");
+  }
+  CEntrySteps dlg(nullptr);
+  std::vector<LONG> chosen;
+  int rows = -1;
+  BOOL listEnabled = TRUE;
+  dlg.m_steps.push_back([&](CEntrySteps& d) { TapOn(d.Item(IDC_RTE_PLACES)); });
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    CPnlPlaces* panel = d.GetPlacesPanel();
+    ASSERT_NE(panel, nullptr);
+    rows = panel->m_lstPlaces.GetItemCount();
+    RECT row{};
+    panel->m_lstPlaces.GetItemRect(1, &row, LVIR_BOUNDS);
+    TapOn(panel->m_lstPlaces.m_hWnd, (row.left + row.right) / 2, (row.top + row.bottom) / 2);  // "Work"
+    panel->ToggleItem(0);                                                                        // "Errands"
+    NMLVKEYDOWN key{{panel->m_lstPlaces.m_hWnd, IDC_RTE_PLACE_LIST, LVN_KEYDOWN}, VK_SPACE, 0};
+    ::SendMessage(panel->m_hWnd, WM_NOTIFY, IDC_RTE_PLACE_LIST, reinterpret_cast<LPARAM>(&key));  // "Errands" off
+    TapOn(d.PanelItem(IDC_RTE_INHERIT));
+    listEnabled = panel->m_lstPlaces.IsWindowEnabled();
+    TapOn(d.PanelItem(IDC_RTE_INHERIT));
+    TapOn(d.PanelItem(IDC_RTE_PLACES_OK));
+  });
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    for (int i = 0; i < d.GetSelectedPlaces().GetCount(); ++i) chosen.push_back(d.GetSelectedPlaces().GetAt(i));
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(rows, 2);  // "Phone" is hidden from the picker
+  EXPECT_FALSE(listEnabled);
+  EXPECT_EQ(chosen, std::vector<LONG>{placeIds_[0]});
+}
+
+TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {
+  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+    Screen(width, height);
+    ReleaseRapidEntrySettings();
+    std::filesystem::remove(file_);
+    placeIds_.clear();
+    UseFile({u"Garden", u"House"}, {u"Shop", u"Home", u"Office"});
+    Remember(u"TaskCaption", u"Buy paint for the fence");
+    Remember(u"Notes", u"White, matt; two litres");
+    Remember(u"Due", u"40527.750000000");
+    Remember(u"SelPlaceIDs", std::u16string(1, char16_t(u'0' + placeIds_[1])));
+    HKEY mainForm = nullptr;  // pictures without the keyboard
+    DWORD disable = 1;
+    RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                   &mainForm, nullptr);
+    RegSetValueEx(mainForm, u"DisableSIP", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable), 4);
+    RegCloseKey(mainForm);
+    CEntrySteps dlg(nullptr);
+    dlg.m_steps.push_back([&](CEntrySteps& d) {
+      // The test's folder changes from run to run; the picture shows a device path.
+      const std::u16string path = TextOf(d.Item(IDC_RTE_FILE));
+      ::SetWindowText(d.Item(IDC_RTE_FILE), u"\\My Documents\\Work.vbd");
+      ExpectTextsFit(d.m_hWnd);
+      KeepPicture("quick_entry_" + SizeName(width, height) + ".png", d.m_hWnd);
+      ::SetWindowText(d.Item(IDC_RTE_FILE), path.c_str());
+      TapOn(d.Item(IDC_RTE_PLACES));
+    });
+    dlg.m_steps.push_back([&](CEntrySteps& d) {
+      ASSERT_NE(d.GetPlacesPanel(), nullptr);
+      EXPECT_EQ(d.GetPlacesPanel()->m_lstPlaces.GetItemCount(), 3);
+      ExpectTextsFit(d.GetPlacesPanel()->m_hWnd);
+      KeepPicture("quick_entry_contexts_" + SizeName(width, height) + ".png", d.m_hWnd);
+      d.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+  }
+}
+
+TEST(RapidEntrySettingsTest, RemembersEveryValueAndReadsThemBack) {
+  ReleaseRapidEntrySettings();
+  Remember(u"SelPlaceIDs", u"3,x,7,12");
+  Remember(u"Due", u"40527.75");
+  CRapidEntrySettings* settings = GetRapidEntrySettings();
+  EXPECT_EQ(settings->SelPlaceIDs.GetCount(), 3);  // "x" is skipped
+  EXPECT_EQ(settings->SelPlaceIDs.GetAt(2), 12);
+  EXPECT_DOUBLE_EQ(static_cast<DATE>(settings->Due), 40527.75);
+  settings->SetDue(COleDateTime(40527.75));
+  settings->SetTaskCaption(SysAllocString(u"Call Ann"));
+  settings->Save();
+  ReleaseRapidEntrySettings();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQNewMenu", 0, KEY_READ, &key), ERROR_SUCCESS);
+  TCHAR text[64] = {};
+  DWORD type = 0, size = sizeof(text) - 2;
+  RegQueryValueEx(key, u"Due", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  EXPECT_EQ(std::u16string(text), u"40527.750000000");
+  settings = GetRapidEntrySettings();
+  EXPECT_EQ(std::u16string(settings->TaskCaption.Text()), u"Call Ann");
+  // A Due of 100 or less, or one that is not a number, is no date.
+  ReleaseRapidEntrySettings();
+  Remember(u"Due", u"99.5");
+  EXPECT_NE(GetRapidEntrySettings()->Due.GetStatus(), COleDateTime::valid);
+  ReleaseRapidEntrySettings();
+}
+
+}  // namespace
+}  // namespace vorbel::test
