@@ -8,14 +8,17 @@
 #include "ui/dialogs/DlgItemProps.h"
 
 #include "app/AppMessages.h"
+#include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/UndoManager.h"
+#include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/ui/TaskFileTestSupport.h"
 #include "tests/ui/TaskTreeTestSupport.h"
 
+#include <cmath>
 #include <functional>
 
 namespace vorbel::test {
@@ -51,6 +54,13 @@ class CPropsSteps : public ui_test::CSteppedDialog<CPropsSteps, CDlgItemProps> {
     PumpMessages();
   }
   void Press(UINT command) { SendMessage(WM_COMMAND, command); }
+  // A tap on a link of the Timing page.
+  void TapTimingLink(int id) {
+    SelectPage(kTiming);
+    PumpMessages();
+    ui_test::Tap(ui_test::ScreenPoint(Control(kTiming, id), 3, -1));
+    PumpMessages();
+  }
 };
 
 // The page the dialog pages through: the tasks' rows, as an outline shows them.
@@ -83,6 +93,7 @@ class PageHost {
 class DlgItemPropsTest : public TaskFileTest {
  public:
   using TaskFileTest::AddReminder;
+  using TaskFileTest::AddTask;
   using TaskFileTest::SaveTask;
 
  protected:
@@ -91,7 +102,7 @@ class DlgItemPropsTest : public TaskFileTest {
     GetAppContext().SetUi(&ui_);
     platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       questions_.push_back(q.text);
-      return platform::DialogAnswer{IDOK, {}, 0};
+      return platform::DialogAnswer{(q.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK, {}, 0};
     });
   }
   void TearDown() override {
@@ -133,7 +144,6 @@ TEST_F(DlgItemPropsTest, PicturesOfEveryPage) {
   const char* names[] = {"general", "contexts", "timing", "effort", "project", "notes", "stats"};
   std::vector<std::function<void(CPropsSteps&)>> steps;
   for (int page = 0; page < CDlgItemProps::kPageCount; ++page) {
-    if (page == CDlgItemProps::kTiming) continue;  // no Timing page yet: its tab shows nothing
     steps.push_back([page, &names](CPropsSteps& d) {
       d.SelectPage(page);
       EXPECT_EQ(d.GetCurrentPage(), page);
@@ -148,6 +158,127 @@ TEST_F(DlgItemPropsTest, PicturesOfEveryPage) {
   int first = -1;
   EXPECT_EQ(Run(task, {[&](CPropsSteps& d) { first = d.GetCurrentPage(); }, Press(IDCANCEL)}), IDCANCEL);
   EXPECT_EQ(first, CDlgItemProps::kStats);
+}
+
+TEST_F(DlgItemPropsTest, PictureOfTheTimingPageOnTheSmallScreen) {
+  Screen(240, 320);
+  UseFile();
+  CTodoItem* task = AddTask(u"Paint the fence before the summer holidays start");
+  task->SetDueDateTime(COleDateTime(kToday + 5.0 + 9.0 / 24.0));
+  task->SetStartDateTime(COleDateTime(kToday + 4.0 + 9.0 / 24.0));
+  SaveTask(task);
+  AddReminder(task, kToday + 4.0 + 8.0 / 24.0);
+  EXPECT_EQ(Run(task, {[](CPropsSteps& d) {
+                         d.SelectPage(CDlgItemProps::kTiming);
+                         ExpectTextsFit(d.m_hWnd);
+                         KeepPicture("task_properties_timing_240x320.png", d.m_hWnd);
+                       },
+                       Press(IDCANCEL)}),
+            IDCANCEL);
+}
+
+// A task recurring weekly on Mondays from 13 May 2024 at 9:00, an hour's
+// lead time, reminded a day before; saved with its reminder.
+CTodoItem* AddWeeklyTask(DlgItemPropsTest& test, const std::function<void(CRecurrencePattern&)>& more = {}) {
+  constexpr DATE kMon13May9 = 45425.0 + 9.0 / 24.0;
+  CTodoItem* task = test.AddTask(u"Water the plants");
+  task->SetDueDateTime(COleDateTime(kMon13May9));
+  task->SetStartDateTime(COleDateTime(kMon13May9 - 1.0 / 24.0));
+  CRecurrencePattern pattern;
+  pattern.LoadFromTodoItem(task);
+  pattern.SetRecurrenceType(RecurrenceWeekly);
+  pattern.SetDayOfWeekMask(4);
+  pattern.SetPatternStartDate(kMon13May9);
+  if (more) more(pattern);
+  pattern.SaveToTodoItem(task);
+  test.SaveTask(task);
+  test.AddReminder(task, kMon13May9 - 1.0);
+  return task;
+}
+
+TEST_F(DlgItemPropsTest, SkippingOnTheTimingPageSavesDueStartAndReminderInOneStepThatUndoTakesBack) {
+  constexpr DATE kWeek = 7.0;
+  CTodoItem* task = AddWeeklyTask(*this);
+  const DATE due = task->GetDueDateTime().m_dt;
+  const DATE start = task->GetStartDateTime().m_dt;
+  const DATE reminder = task->GetReminder()->GetReminderDateTime();
+  const int steps = Undo()->GetStepCount();
+  EXPECT_EQ(Run(task, {[](CPropsSteps& d) { d.TapTimingLink(IDC_TIMING_SKIP); }, Press(IDOK)}), IDOK);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, due + kWeek);
+  EXPECT_NEAR(task->GetStartDateTime().m_dt, start + kWeek, 1e-9);
+  ASSERT_NE(task->GetReminder(), nullptr);
+  EXPECT_NEAR(task->GetReminder()->GetReminderDateTime(), reminder + kWeek, 1e-9);
+  EXPECT_EQ(FileRows("Reminders"), 1);
+  EXPECT_EQ(Undo()->GetStepCount(), steps + 1);
+  ExpectMemoryMatchesFile("after the skip");
+  ASSERT_FALSE(m_notifier.changes.empty());
+  EXPECT_EQ(m_notifier.changes.back().kind, static_cast<DWORD>(REM_CHANGE_CHANGED));
+
+  const LONG id = task->GetID();
+  ASSERT_EQ(Undo()->Undo(&m_store, m_tree.get(), m_places.get()), S_OK);
+  CTodoItem* undone = m_tree->FindItem(nullptr, id);
+  ASSERT_NE(undone, nullptr);
+  EXPECT_DOUBLE_EQ(undone->GetDueDateTime().m_dt, due);
+  EXPECT_DOUBLE_EQ(undone->GetStartDateTime().m_dt, start);
+  ASSERT_NE(undone->GetReminder(), nullptr);
+  EXPECT_DOUBLE_EQ(undone->GetReminder()->GetReminderDateTime(), reminder);
+  EXPECT_EQ(FileRows("Reminders"), 1) << "the stored reminder is put back, not a second one added";
+  ExpectMemoryMatchesFile("after undo");
+}
+
+TEST_F(DlgItemPropsTest, ADamagedPatternOpensOnTheTimingPageAndASkipChangesNothing) {
+  CTodoItem* task = AddWeeklyTask(*this, [](CRecurrencePattern& p) { p.SetDayOfWeekMask(0); });
+  const std::string before = FileSnapshot();
+  GetAppContext().SetDueDateTapped(TRUE);  // opens on the Timing page
+  int page = -1;
+  EXPECT_EQ(Run(task, {[&](CPropsSteps& d) {
+                         page = d.GetCurrentPage();
+                         d.TapTimingLink(IDC_TIMING_SKIP);
+                       },
+                       Press(IDOK)}),
+            IDOK);
+  EXPECT_EQ(page, CDlgItemProps::kTiming);
+  ASSERT_EQ(questions_.size(), 2u);
+  EXPECT_NE(questions_[1].find(u"cannot be used"), std::u16string::npos);
+  EXPECT_EQ(FileSnapshot(), before);
+  ExpectMemoryMatchesFile("after the refused skip");
+}
+
+TEST_F(DlgItemPropsTest, RemovingTheRecurrenceSavesTheTaskOnItsOwnDates) {
+  CTodoItem* task = AddWeeklyTask(*this);
+  const DATE due = task->GetDueDateTime().m_dt;
+  EXPECT_EQ(Run(task, {[](CPropsSteps& d) { d.TapTimingLink(IDC_TIMING_REMOVE); }, Press(IDOK)}), IDOK);
+  EXPECT_EQ(task->GetRecType(), -1);
+  EXPECT_EQ(task->GetScheduleType(), 1);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, due);
+  ExpectMemoryMatchesFile("after removing the recurrence");
+}
+
+TEST_F(DlgItemPropsTest, AFailedSaveKeepsTheTimingEditsOnScreenAndOkAgainSavesThem) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  task->SetDueDateTime(COleDateTime(kToday + 5.0));
+  SaveTask(task);
+  AddReminder(task, kToday + 4.0);
+  const std::string before = FileSnapshot();
+  m_store.FailSave(1);  // the reminder goes through, the task fails: all rolled back
+  DATE shownAfterFailure = 0.0;
+  EXPECT_EQ(Run(task, {[](CPropsSteps& d) { d.TapTimingLink(IDC_TIMING_NEXT_WEEK); }, Press(IDOK),
+                       [&](CPropsSteps& d) {
+                         EXPECT_EQ(FileSnapshot(), before);
+                         SYSTEMTIME st{};
+                         ::SendMessage(d.Control(CDlgItemProps::kTiming, IDC_TIMING_DUE), DTM_GETSYSTEMTIME, 0,
+                                       reinterpret_cast<LPARAM>(&st));
+                         shownAfterFailure = COleDateTime(st).m_dt;
+                       },
+                       Press(IDOK)}),
+            IDOK);
+  EXPECT_TRUE(m_store.Failed());
+  EXPECT_EQ(m_boxes.texts.size(), 1u);
+  EXPECT_DOUBLE_EQ(std::floor(shownAfterFailure), kToday + 12.0);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kToday + 12.0);
+  // A date without a time moves its reminder to the time of day it is now.
+  EXPECT_NEAR(task->GetReminder()->GetReminderDateTime(), kTestNow + 11.0, 1e-6);
+  ExpectMemoryMatchesFile("after OK again");
 }
 
 TEST_F(DlgItemPropsTest, OkWithoutAChangeWritesNothing) {

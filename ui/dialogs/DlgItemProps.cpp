@@ -17,6 +17,7 @@
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/services/ReminderServiceProtocol.h"
+#include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
 #include "storage/CommonHelpers.h"
@@ -41,7 +42,7 @@ struct TabSpec {
 };
 constexpr TabSpec kTabs[CDlgItemProps::kPageCount] = {
     {IDD_PNL_ITEM_GENERAL, 4, IDS_TAB_GENERAL}, {IDD_PNL_ITEM_PLACES, 5, IDS_TAB_CONTEXTS},
-    {0, 2, IDS_TAB_TIMING},                     {IDD_PNL_ITEM_EFFORT, 6, IDS_TAB_EFFORT},
+    {IDD_PNL_ITEM_TIMING, 2, IDS_TAB_TIMING},   {IDD_PNL_ITEM_EFFORT, 6, IDS_TAB_EFFORT},
     {IDD_PNL_ITEM_PROJECT, 3, IDS_TAB_PROJECT}, {IDD_PNL_NOTE, 1, IDS_TAB_NOTES},
     {IDD_PNL_ITEM_STATS, 0, IDS_TAB_STATS},
 };
@@ -124,6 +125,7 @@ CDlgItemProps::CDlgItemProps(ADJACENT_ITEM_DATA* record, CDataProvider* provider
       m_general(nullptr),
       m_places(provider, places, nullptr),
       m_effort(nullptr),
+      m_timing(nullptr),
       m_pRecord(record),
       m_pProvider(provider),
       m_pTree(tree),
@@ -155,7 +157,7 @@ BOOL CDlgItemProps::OnInitDialog() {
   CAppContext& context = GetAppContext();
   m_tabs.SendMessage(CCM_SETVERSION, kTabVersion);
   m_tabs.SetImageList(context.GetTabImageList());
-  CDialog* panels[kPageCount] = {&m_general, &m_places, nullptr, &m_effort, &m_project, &m_note, &m_stats};
+  CDialog* panels[kPageCount] = {&m_general, &m_places, &m_timing, &m_effort, &m_project, &m_note, &m_stats};
   const BOOL images = context.GetSettings().m_bTabIcons;
   for (int i = 0; i < kPageCount; ++i) {
     if (panels[i] != nullptr && !panels[i]->Create(kTabs[i].templateId, &m_tabs)) panels[i] = nullptr;
@@ -174,6 +176,7 @@ BOOL CDlgItemProps::OnInitDialog() {
   if (context.GetDueDateTapped()) {
     context.SetDueDateTapped(FALSE);
     SelectPage(kTiming);
+    m_timing.FocusDueDate();
   } else if (CDatabaseConfig* config = context.GetDatabaseConfig()) {
     SelectPage(config->GetItemPropsPageIndex());
   }
@@ -205,8 +208,8 @@ void CDlgItemProps::LoadItem(CTodoItem* task) {
   m_caption.SetWindowText(caption);
   m_general.SetItem(task);
   m_places.SetItem(task);
-  // The Timing page gets the task here; it gives a task without a reminder
-  // an unset one to edit.
+  // A task without a reminder gets an unset one here to edit.
+  m_timing.SetItem(task);
   m_effort.SetItem(task);
   m_project.SetItem(task);
   m_stats.SetItem(task);
@@ -403,6 +406,10 @@ HRESULT CDlgItemProps::ApplyChanges() {
     auto before = std::make_unique<CTodoItem>(task->GetParent());
     before->FromByteArray(m_snapshot.data(), m_snapshot.data() + m_snapshot.size());
     before->SetID(task->GetID());
+    // The byte record holds no row ID for the reminder: without it, undo
+    // would insert a second reminder row instead of putting the stored one back.
+    if (CReminderItem* old = before->GetReminder(); old != nullptr && m_nLoadedReminderID > 0)
+      old->SetID(m_nLoadedReminderID);
     auto* action = new CUndoActionTodoItem(m_pTree, before.get(), task, noteAction.release());
     if (context.GetUndoManager()->AddAction(action) < 0) delete action;
   }

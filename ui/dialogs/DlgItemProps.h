@@ -30,6 +30,7 @@
 #include "ui/dialogs/PnlItemPlaces.h"
 #include "ui/dialogs/PnlItemProject.h"
 #include "ui/dialogs/PnlItemStats.h"
+#include "ui/dialogs/PnlItemTiming.h"
 #include "ui/dialogs/PnlNote.h"
 #include "ui/pages/AdjacentItemData.h"
 #include "ui/pages/MyDialog.h"
@@ -100,9 +101,7 @@ class CDlgItemProps : public CMyDialog {
  private:
   struct SavedState;
 
-  // The Timing page's modified flag (the page joins the dialog as
-  // CPnlItemTiming; until then there is none to read).
-  BOOL IsTimingModified() const { return FALSE; }
+  BOOL IsTimingModified() const { return m_timing.IsModified(); }
   // Saves and moves by one row (0 previous, 1 next).
   void MoveToAdjacent(int direction);
   void ShowFailure(HRESULT hr);
@@ -118,6 +117,7 @@ class CDlgItemProps : public CMyDialog {
   CPnlItemGeneral m_general;
   CPnlItemPlaces m_places;
   CPnlItemEffort m_effort;
+  CPnlItemTiming m_timing;
 
   ADJACENT_ITEM_DATA* m_pRecord;
   CDataProvider* m_pProvider;

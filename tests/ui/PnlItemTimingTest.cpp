@@ -1,0 +1,450 @@
+// The Timing page of Task Properties: what it shows for inheriting, dated,
+// recurring and completed tasks; the rules that tie due, start, lead time and
+// reminder together (lock period, quick dates, typed lead times, the
+// reminder following its date); the recurrence wizard's OK and Cancel,
+// skipping an occurrence, the last one and a pattern damaged in the file;
+// removing a recurrence; the reminder and its alert options; and pictures.
+#include "ui/dialogs/PnlItemTiming.h"
+
+#include "model/DateUtils.h"
+#include "model/RecurrencePattern.h"
+#include "model/ReminderItem.h"
+#include "resources/include/recurrence_dialogs.rh"
+#include "storage/DatabaseConfig.h"
+#include "tests/ui/DialogTestSupport.h"
+
+#include <cmath>
+#include <functional>
+
+namespace vorbel::test {
+namespace {
+
+// Dates around the test clock (Wednesday 15 May 2024, 10:00).
+constexpr DATE kMon13May = 45425.0;
+constexpr DATE kMon20May = 45432.0;
+constexpr DATE kHour = 1.0 / 24.0;
+constexpr DATE kNine = 9.0 * kHour;
+
+// The page with the recurrence wizard and the alert options played by the test.
+class CTimingPanel : public CPnlItemTiming {
+ public:
+  using CPnlItemTiming::CPnlItemTiming;
+  std::function<INT_PTR(CRecurrencePattern&, BOOL*)> wizard;
+  std::function<INT_PTR(CReminderItem*, BOOL*)> alerts;
+  int wizardRuns = 0;
+
+ protected:
+  INT_PTR RunRecurrenceWizard(CRecurrencePattern& pattern, BOOL* datesChanged) override {
+    ++wizardRuns;
+    *datesChanged = FALSE;
+    return wizard ? wizard(pattern, datesChanged) : IDCANCEL;
+  }
+  INT_PTR RunAlertOptions(CReminderItem* reminder, BOOL* changed) override {
+    *changed = FALSE;
+    return alerts ? alerts(reminder, changed) : IDCANCEL;
+  }
+};
+
+std::vector<BYTE> Bytes(const CTodoItem* task) {
+  std::vector<BYTE> bytes(task->GetByteSize());
+  task->ToByteArray(bytes.data());
+  return bytes;
+}
+
+class PnlItemTimingTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+      messages_.push_back(q.text);
+      return platform::DialogAnswer{(q.type & MB_YESNO) == MB_YESNO ? answer_ : IDOK, {}, 0};
+    });
+  }
+  void TearDown() override {
+    platform::SetDialogAutoAnswer({});
+    panel_.reset();
+    DialogTest::TearDown();
+  }
+
+  CTimingPanel& Show(CTodoItem* task) {
+    if (panel_ == nullptr) {
+      panel_ = std::make_unique<CTimingPanel>(nullptr);
+      CPanelHost& host = MakeHost(2);
+      EXPECT_TRUE(host.Host(*panel_, IDD_PNL_ITEM_TIMING));
+      host.SetCaption(u"\"Water the plants\" task properties", panel_->m_hWnd);
+    }
+    panel_->SetItem(task);
+    PumpMessages();
+    return *panel_;
+  }
+  HWND Item(int id) { return ::GetDlgItem(panel_->m_hWnd, id); }
+  BOOL Checked(int id) { return ::SendMessage(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  BOOL Shown(int id) { return ::IsWindowVisible(Item(id)); }
+  void Click(int id) {
+    ::SendMessage(Item(id), BM_CLICK, 0, 0);
+    PumpMessages();
+  }
+  void TapLink(int id) { TapOn(Item(id), 3); }
+  // The date a picker holds (0 for none), with its time picker's time of day.
+  DATE Shows(int dateId, int timeId) {
+    SYSTEMTIME st{};
+    if (::SendMessage(Item(dateId), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)) != GDT_VALID) return 0.0;
+    const DATE day = std::floor(COleDateTime(st).m_dt);
+    ::SendMessage(Item(timeId), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
+    return day + (st.wHour * 60 + st.wMinute) / 1440.0;
+  }
+  // The user sets a picker to the date (or time of day) as a person does with
+  // its fields: the picker changes and tells its page.
+  void Pick(int id, DATE value) {
+    SYSTEMTIME st{};
+    ASSERT_TRUE(COleDateTime(value).GetAsSystemTime(st));
+    ::SendMessage(Item(id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+    NMDATETIMECHANGE nm{};
+    nm.nmhdr.hwndFrom = Item(id);
+    nm.nmhdr.idFrom = static_cast<UINT_PTR>(id);
+    nm.nmhdr.code = DTN_DATETIMECHANGE;
+    nm.dwFlags = GDT_VALID;
+    nm.st = st;
+    ::SendMessage(panel_->m_hWnd, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
+    PumpMessages();
+  }
+  void TypeLead(const std::u16string& text) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(COMBOBOXINFO);
+    ASSERT_TRUE(::GetComboBoxInfo(Item(IDC_TIMING_LEAD), &info));
+    TypeInto(info.hwndItem, text);
+    panel_->SendMessage(WM_CANCELMODE);  // the dialog does so before it saves
+    PumpMessages();
+  }
+  // A task due at `due` with a start `lead` days before (none for a negative lead).
+  CTodoItem* Dated(DATE due, double lead) {
+    CTodoItem* task = tasks_.Add(u"Water the plants");
+    TaskBuilder::Due(task, due);
+    if (lead >= 0.0) TaskBuilder::Start(task, due - lead);
+    return task;
+  }
+  static CReminderItem* Remind(CTodoItem* task, DATE when, LONG state = REMINDER_STATE_ACTIVE) {
+    auto* reminder = new CReminderItem();
+    reminder->SetID(7);
+    reminder->SetReminderDateTime(when);
+    reminder->SetNextAlertDateTime(when);
+    reminder->SetReminderState(state);
+    task->SetReminder(reminder);
+    return reminder;
+  }
+  // Weekly on Mondays from 13 May at 9:00, an hour's lead time, reminded a day before.
+  CTodoItem* Weekly(const std::function<void(CRecurrencePattern&)>& more = {}) {
+    CTodoItem* task = Dated(kMon13May + kNine, kHour);
+    CRecurrencePattern pattern;
+    pattern.LoadFromTodoItem(task);
+    pattern.SetRecurrenceType(RecurrenceWeekly);
+    pattern.SetDayOfWeekMask(4);
+    pattern.SetPatternStartDate(kMon13May + kNine);
+    if (more) more(pattern);
+    pattern.SaveToTodoItem(task);
+    Remind(task, kMon13May - 1.0 + kNine);
+    return task;
+  }
+
+  TaskBuilder tasks_;
+  std::unique_ptr<CTimingPanel> panel_;
+  std::vector<std::u16string> messages_;
+  int answer_ = IDYES;
+};
+
+TEST_F(PnlItemTimingTest, PicturesOfADatedAndARecurringTaskAtBothSizes) {
+  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+    Screen(width, height);
+    Config().SetLockInterval(TRUE);
+    CTodoItem* dated = Dated(kMon20May + kNine, 2.0);
+    Remind(dated, kMon20May - 1.0 + kNine);
+    Show(dated);
+    EXPECT_TRUE(Shown(IDC_TIMING_TODAY));
+    EXPECT_FALSE(Shown(IDC_TIMING_SKIP));
+    ExpectTextsFit(host_->m_hWnd);
+    KeepPicture("timing_panel_" + SizeName(width, height) + ".png", host_->m_hWnd);
+
+    Show(Weekly());
+    EXPECT_FALSE(Shown(IDC_TIMING_TODAY));
+    EXPECT_TRUE(Shown(IDC_TIMING_SKIP));
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_TIMING_DUE))) << "the pattern drives a recurring task's dates";
+    EXPECT_NE(TextOf(Item(IDC_TIMING_DESCRIPTION)), u"");
+    ExpectTextsFit(host_->m_hWnd);
+    KeepPicture("timing_panel_recurring_" + SizeName(width, height) + ".png", host_->m_hWnd);
+    panel_.reset();
+  }
+}
+
+TEST_F(PnlItemTimingTest, LoadingShowsInheritedOwnAndMissingDatesAndACompletedTaskWithoutReminder) {
+  // Under a dated parent: inheriting, the parent's dates greyed (no own date).
+  CTodoItem* parent = Dated(kMon20May + kNine, 1.0);
+  CTodoItem* child = tasks_.Add(u"Buy seeds", parent);
+  Show(child);
+  EXPECT_TRUE(Checked(IDC_TIMING_INHERIT));
+  EXPECT_TRUE(Checked(IDC_TIMING_USE_TIME));
+  EXPECT_EQ(Shows(IDC_TIMING_DUE, IDC_TIMING_DUE_TIME), 0.0);
+  EXPECT_EQ(TextOf(Item(IDC_TIMING_LEAD)), u"1 day");
+  EXPECT_NE(child->GetReminder(), nullptr) << "every task shown gets a reminder object";
+  EXPECT_EQ(child->GetReminder()->GetReminderState(), REMINDER_STATE_OFF);
+  EXPECT_FALSE(panel_->IsModified());
+  EXPECT_TRUE(child->IsUnscheduled()) << "showing changes nothing";
+
+  // Top level without dates: "None" and a lead time of "0".
+  CTodoItem* bare = tasks_.Add(u"Someday");
+  Show(bare);
+  EXPECT_TRUE(Checked(IDC_TIMING_INHERIT));
+  EXPECT_EQ(TextOf(Item(IDC_TIMING_LEAD)), u"0");
+  EXPECT_EQ(Shows(IDC_TIMING_START, IDC_TIMING_START_TIME), 0.0);
+
+  // Own dates with a time of day.
+  CTodoItem* dated = Dated(kMon20May + kNine, 2.0);
+  Show(dated);
+  EXPECT_FALSE(Checked(IDC_TIMING_INHERIT));
+  EXPECT_TRUE(Checked(IDC_TIMING_USE_TIME));
+  EXPECT_DOUBLE_EQ(Shows(IDC_TIMING_DUE, IDC_TIMING_DUE_TIME), kMon20May + kNine);
+  EXPECT_EQ(TextOf(Item(IDC_TIMING_LEAD)), u"2 days");
+  EXPECT_FALSE(Checked(IDC_TIMING_REMINDER));
+  EXPECT_FALSE(::IsWindowEnabled(Item(IDC_TIMING_REMINDER_DATE)));
+
+  // Completed: the note instead of the reminder's pickers.
+  CTodoItem* done = Dated(kMon20May, -1.0);
+  done->SetIsComplete(TRUE);
+  Remind(done, kMon20May - 1.0);
+  Show(done);
+  EXPECT_TRUE(Shown(IDC_TIMING_COMPLETED_NOTE));
+  EXPECT_FALSE(Shown(IDC_TIMING_REMINDER_DATE));
+  EXPECT_FALSE(Checked(IDC_TIMING_REMINDER));
+  EXPECT_FALSE(::IsWindowEnabled(Item(IDC_TIMING_REMINDER)));
+  ExpectTextsFit(host_->m_hWnd);
+}
+
+TEST_F(PnlItemTimingTest, MovingADateKeepsStartAndDueInOrderAndTheLockKeepsTheLeadTime) {
+  struct Case {
+    const char* what;
+    BOOL lock;
+    double lead;  // days before the due; negative: start only (no due)
+    int picker;
+    DATE value;
+    DATE due, start;
+  };
+  const DATE due = kMon20May;
+  const Case cases[] = {
+      {"due before the start pulls the start back", FALSE, 2.0, IDC_TIMING_DUE, due - 3.0, due - 3.0, due - 3.0},
+      {"with the lock the start moves along", TRUE, 2.0, IDC_TIMING_DUE, due - 3.0, due - 3.0, due - 5.0},
+      {"start after the due pushes the due", FALSE, 2.0, IDC_TIMING_START, due + 1.0, due + 1.0, due + 1.0},
+      {"with the lock the due moves along", TRUE, 2.0, IDC_TIMING_START, due + 1.0, due + 3.0, due + 1.0},
+      {"a first due before the start goes to the start", FALSE, -1.0, IDC_TIMING_DUE, due - 9.0, due - 2.0, due - 2.0},
+  };
+  for (const Case& c : cases) {
+    Config().SetLockInterval(c.lock);
+    panel_.reset();  // the lock is read when the page is made
+    CTodoItem* task = tasks_.Add(u"Water the plants");
+    if (c.lead >= 0.0) {
+      TaskBuilder::Due(task, due);
+      TaskBuilder::Start(task, due - c.lead);
+    } else {
+      TaskBuilder::Start(task, due - 2.0);
+    }
+    Show(task);
+    Pick(c.picker, c.value);
+    EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, c.due) << c.what;
+    EXPECT_DOUBLE_EQ(task->GetStartDateTime().m_dt, c.start) << c.what;
+    EXPECT_DOUBLE_EQ(Shows(IDC_TIMING_START, IDC_TIMING_START_TIME), c.start) << c.what;
+    EXPECT_TRUE(panel_->IsModified()) << c.what;
+  }
+}
+
+TEST_F(PnlItemTimingTest, QuickDatesWithTheLockAndTheReminderFollowingItsDate) {
+  Config().SetLockInterval(TRUE);
+  // "next week" keeps the lead time and takes the reminder along: two days
+  // before the due, at its own time of day.
+  CTodoItem* task = Dated(kMon20May + kNine, 3 * kHour);
+  Remind(task, kMon20May - 2.0 + 8 * kHour);
+  Show(task);
+  TapLink(IDC_TIMING_NEXT_WEEK);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon20May + 7.0 + kNine);
+  EXPECT_NEAR(task->GetStartDateTime().m_dt, kMon20May + 7.0 + 6 * kHour, 1e-9);
+  EXPECT_NEAR(task->GetReminder()->GetReminderDateTime(), kMon20May + 5.0 + 8 * kHour, 1e-9);
+  EXPECT_NEAR(Shows(IDC_TIMING_REMINDER_DATE, IDC_TIMING_REMINDER_TIME), kMon20May + 5.0 + 8 * kHour, 1e-6);
+  EXPECT_TRUE(panel_->IsModified());
+
+  // "today" with the lock puts both dates on today (now, with "Use time").
+  TapLink(IDC_TIMING_TODAY);
+  EXPECT_NEAR(task->GetDueDateTime().m_dt, kTestNow, 1e-6);
+  EXPECT_NEAR(task->GetStartDateTime().m_dt, kTestNow, 1e-6);
+  EXPECT_EQ(TextOf(Item(IDC_TIMING_LEAD)), u"0");
+
+  // An inheriting task given "next day" has its own dates from then on.
+  CTodoItem* parent = Dated(kMon20May, 1.0);
+  CTodoItem* child = tasks_.Add(u"Buy seeds", parent);
+  Show(child);
+  TapLink(IDC_TIMING_NEXT_DAY);
+  EXPECT_FALSE(Checked(IDC_TIMING_INHERIT));
+  EXPECT_FALSE(child->IsUnscheduled());
+  EXPECT_DOUBLE_EQ(child->GetStartDateTime().m_dt, kToday + 1.0);
+}
+
+TEST_F(PnlItemTimingTest, ATypedLeadTimeDatesAnUndatedTaskAndAFractionTurnsUseTimeOn) {
+  CTodoItem* task = tasks_.Add(u"Call the plumber");
+  Show(task);
+  EXPECT_FALSE(Checked(IDC_TIMING_USE_TIME));
+  TypeLead(u"90 min");
+  EXPECT_TRUE(Checked(IDC_TIMING_USE_TIME));
+  EXPECT_FALSE(Checked(IDC_TIMING_INHERIT));
+  EXPECT_NEAR(task->GetStartDateTime().m_dt, kTestNow, 1e-6);
+  EXPECT_NEAR(task->GetDueDateTime().m_dt, kTestNow + 1.5 * kHour, 1e-6);
+  EXPECT_TRUE(::IsWindowEnabled(Item(IDC_TIMING_DUE_TIME)));
+  EXPECT_EQ(TextOf(Item(IDC_TIMING_LEAD)), u"1 hr, 30 min") << "rewritten in its normal form";
+
+  // A dated task: the start moves back from the due.
+  CTodoItem* dated = Dated(kMon20May, 1.0);
+  Show(dated);
+  TypeLead(u"1 week");
+  EXPECT_DOUBLE_EQ(dated->GetDueDateTime().m_dt, kMon20May);
+  EXPECT_DOUBLE_EQ(dated->GetStartDateTime().m_dt, kMon13May);
+}
+
+TEST_F(PnlItemTimingTest, InheritingClearsTheOwnDatesAndLeavingItKeepsTheTaskScheduled) {
+  CTodoItem* parent = Dated(kMon20May, 1.0);
+  CTodoItem* child = tasks_.Add(u"Buy seeds", parent);
+  TaskBuilder::Due(child, kMon13May);
+  Show(child);
+  Click(IDC_TIMING_INHERIT);
+  EXPECT_TRUE(child->IsUnscheduled());
+  EXPECT_TRUE(child->IsDueDateTimeNull());
+  EXPECT_TRUE(panel_->IsModified());
+  Click(IDC_TIMING_INHERIT);
+  EXPECT_EQ(child->GetScheduleType(), 1) << "its own (empty) schedule, not its parent's";
+  EXPECT_EQ(Shows(IDC_TIMING_DUE, IDC_TIMING_DUE_TIME), 0.0);
+}
+
+TEST_F(PnlItemTimingTest, TheRecurrenceWizardFinishedSetsThePatternAndCancelledPutsTheDatesBack) {
+  CTodoItem* task = Dated(kMon20May + kNine, kHour);
+  task->SetIsComplete(TRUE);
+  task->SetCompletionDateTime(COleDateTime(kMon13May));
+  Show(task);
+  // Cancelled after the start and end page moved the due date.
+  panel_->wizard = [&](CRecurrencePattern&, BOOL* datesChanged) {
+    task->SetDueDateTime(COleDateTime(kMon13May));
+    *datesChanged = TRUE;
+    return static_cast<INT_PTR>(IDCANCEL);
+  };
+  Click(IDC_TIMING_RECURRENCE);
+  EXPECT_EQ(panel_->wizardRuns, 1);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon20May + kNine);
+  EXPECT_EQ(task->GetRecType(), -1);
+  EXPECT_FALSE(panel_->IsModified());
+
+  // Finished: every day, from the task's due date.
+  panel_->wizard = [](CRecurrencePattern& pattern, BOOL*) {
+    pattern.SetRecurrenceType(RecurrenceDaily);
+    pattern.SetInterval(1);
+    pattern.SetPatternStartDate(kMon20May + kNine);
+    return static_cast<INT_PTR>(IDOK);
+  };
+  Click(IDC_TIMING_RECURRENCE);
+  EXPECT_EQ(task->GetRecType(), RecurrenceDaily);
+  EXPECT_EQ(task->GetScheduleType(), 2);
+  EXPECT_FALSE(task->GetIsComplete()) << "a task given a recurrence is open again";
+  EXPECT_TRUE(task->IsCompletionDateTimeNull());
+  EXPECT_NE(TextOf(Item(IDC_TIMING_DESCRIPTION)), u"");
+  EXPECT_TRUE(Shown(IDC_TIMING_REMINDER_DATE));
+  EXPECT_TRUE(Shown(IDC_TIMING_SKIP));
+  EXPECT_TRUE(panel_->IsModified());
+}
+
+TEST_F(PnlItemTimingTest, SkippingMovesDueStartAndReminderByOneOccurrence) {
+  CTodoItem* task = Weekly();
+  task->GetReminder()->SetReminderState(REMINDER_STATE_DONE);
+  Show(task);
+  EXPECT_FALSE(Checked(IDC_TIMING_REMINDER));
+  answer_ = IDNO;
+  TapLink(IDC_TIMING_SKIP);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + kNine) << "No skips nothing";
+  answer_ = IDYES;
+  TapLink(IDC_TIMING_SKIP);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon20May + kNine);
+  EXPECT_NEAR(task->GetStartDateTime().m_dt, kMon20May + kNine - kHour, 1e-9);
+  EXPECT_NEAR(task->GetReminder()->GetReminderDateTime(), kMon20May - 1.0 + kNine, 1e-9);
+  EXPECT_EQ(task->GetReminder()->GetReminderState(), REMINDER_STATE_ACTIVE) << "a done reminder is armed again";
+  EXPECT_TRUE(Checked(IDC_TIMING_REMINDER));
+  EXPECT_EQ(task->GetRecGeneratedCount(), 2);
+  EXPECT_TRUE(panel_->IsModified());
+}
+
+TEST_F(PnlItemTimingTest, SkippingTheLastOccurrenceChangesNothingButSaysSo) {
+  CTodoItem* task = Weekly([](CRecurrencePattern& p) { p.SetOccurrences(1); });
+  Show(task);
+  const std::vector<BYTE> before = Bytes(task);
+  messages_.clear();
+  TapLink(IDC_TIMING_SKIP);
+  ASSERT_EQ(messages_.size(), 2u);  // the question, then the news
+  EXPECT_NE(messages_[1].find(u"last occurrence"), std::u16string::npos);
+  EXPECT_EQ(Bytes(task), before);
+}
+
+TEST_F(PnlItemTimingTest, APatternDamagedInTheFileOpensAndASkipReportsItAndChangesNothing) {
+  const std::pair<const char*, std::function<void(CRecurrencePattern&)>> cases[] = {
+      {"unknown type", [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceReserved); }},
+      {"weekly without days", [](CRecurrencePattern& p) { p.SetDayOfWeekMask(0); }},
+  };
+  for (const auto& [what, damage] : cases) {
+    CTodoItem* task = Weekly(damage);
+    Show(task);
+    EXPECT_TRUE(Shown(IDC_TIMING_SKIP)) << what;
+    const std::vector<BYTE> before = Bytes(task);
+    messages_.clear();
+    TapLink(IDC_TIMING_SKIP);
+    ASSERT_EQ(messages_.size(), 2u) << what;
+    EXPECT_NE(messages_[1].find(u"cannot be used"), std::u16string::npos) << what;
+    EXPECT_EQ(Bytes(task), before) << what;
+    EXPECT_FALSE(panel_->IsModified()) << what;
+  }
+}
+
+TEST_F(PnlItemTimingTest, RemovingTheRecurrenceKeepsTheTaskOnItsOwnDates) {
+  CTodoItem* task = Weekly();
+  Show(task);
+  TapLink(IDC_TIMING_REMOVE);
+  EXPECT_EQ(task->GetRecType(), -1);
+  EXPECT_EQ(task->GetScheduleType(), 1) << "dated, not following its parent";
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + kNine);
+  EXPECT_FALSE(Checked(IDC_TIMING_INHERIT));
+  EXPECT_EQ(TextOf(Item(IDC_TIMING_DESCRIPTION)), u"");
+  EXPECT_TRUE(Shown(IDC_TIMING_TODAY));
+  EXPECT_TRUE(::IsWindowEnabled(Item(IDC_TIMING_DUE)));
+  EXPECT_TRUE(panel_->IsModified());
+}
+
+TEST_F(PnlItemTimingTest, TheReminderSwitchesItsPickersAndAlertOptionsOnlyForAnActiveOne) {
+  CTodoItem* task = Dated(kMon20May + kNine, -1.0);
+  Show(task);
+  CReminderItem* reminder = task->GetReminder();
+  ASSERT_NE(reminder, nullptr);
+  EXPECT_DOUBLE_EQ(reminder->GetReminderDateTime(), kMon20May + kNine) << "a new reminder starts at the due date";
+  int alertRuns = 0;
+  panel_->alerts = [&](CReminderItem*, BOOL* changed) {
+    ++alertRuns;
+    *changed = TRUE;
+    return static_cast<INT_PTR>(IDOK);
+  };
+  panel_->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIMING_ALERT_OPTIONS, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(Item(IDC_TIMING_ALERT_OPTIONS)));
+  EXPECT_EQ(alertRuns, 0) << "no alert options for a reminder that is off";
+
+  Click(IDC_TIMING_REMINDER);
+  EXPECT_EQ(reminder->GetReminderState(), REMINDER_STATE_ACTIVE);
+  EXPECT_TRUE(::IsWindowEnabled(Item(IDC_TIMING_REMINDER_DATE)));
+  Pick(IDC_TIMING_REMINDER_DATE, kMon13May);
+  EXPECT_DOUBLE_EQ(reminder->GetReminderDateTime(), kMon13May + kNine);
+  EXPECT_DOUBLE_EQ(reminder->GetNextAlertDateTime(), kMon13May + kNine);
+  Click(IDC_TIMING_ALERT_OPTIONS);
+  EXPECT_EQ(alertRuns, 1);
+  EXPECT_TRUE(panel_->IsModified());
+  Click(IDC_TIMING_REMINDER);
+  EXPECT_EQ(reminder->GetReminderState(), REMINDER_STATE_OFF);
+  EXPECT_FALSE(::IsWindowEnabled(Item(IDC_TIMING_REMINDER_DATE)));
+}
+
+}  // namespace
+}  // namespace vorbel::test
