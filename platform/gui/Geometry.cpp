@@ -144,6 +144,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     // A changed frame (scroll bars shown or hidden) can change the client area alone.
     if ((flags & SWP_FRAMECHANGED) && (client.cx != w->reportedClient.cx || client.cy != w->reportedClient.cy)) sized = true;
     if (sized) w->reportedClient = client;
+    if (moved || sized) MarkWindowChanged(hwnd);
     origin = POINT{r.left + in.left, r.top + in.top};
     topLevel = !w->parent;
     ownThread = w->threadId == GetCurrentThreadId();

@@ -216,6 +216,7 @@ BOOL DestroyWindow(HWND hwnd) {
     WindowObject* w = FindWindowObject(hwnd);
     if (!w) return TRUE;
     w->style &= ~WS_VISIBLE;
+    MarkWindowChanged(hwnd);
     CollectSubtree(hwnd, subtree);
     for (HWND h : subtree) FindWindowObject(h)->destroying = true;
   }
@@ -384,6 +385,7 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
       WindowObject* w = FindWindowObject(hwnd);
       if (!w) return 0;
       (index == GWL_STYLE ? w->style : w->exStyle) = ss.styleNew;
+      MarkWindowChanged(hwnd);  // shown or hidden, or a frame that moves the client area
     }
     SendMessage(hwnd, WM_STYLECHANGED, (WPARAM)(LONG_PTR)index, (LPARAM)&ss);
     return (LONG_PTR)(LONG)ss.styleOld;
@@ -473,6 +475,7 @@ HWND SetParent(HWND child, HWND newParent) {
     w->parent = newParent;
     if (newParent) w->owner = nullptr;
     SiblingsOf(*w).insert(SiblingsOf(*w).begin(), child);
+    MarkWindowChanged(child);
   }
   WindowsChanged();
   return old;

@@ -47,6 +47,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         } else {
           w->style &= ~WS_VISIBLE;
         }
+        MarkWindowChanged(hwnd);
       }
     }
     WindowsChanged();

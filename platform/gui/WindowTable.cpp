@@ -9,6 +9,7 @@
 #include "platform/system/ThreadId.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::gui {
 namespace {
@@ -17,6 +18,8 @@ struct Table {
   std::unordered_map<HWND, std::unique_ptr<WindowObject>> windows;
   std::vector<HWND> topLevel;
   std::uint32_t nextLocal = 0x10000;
+  std::vector<HWND> changed;  // MarkWindowChanged, oldest first
+  std::unordered_set<HWND> changedSet;
 };
 
 Table& TheTable() {
@@ -53,6 +56,7 @@ HWND InsertWindowObject(std::unique_ptr<WindowObject> window) {
   window->hwnd = hwnd;
   WindowObject* w = window.get();
   t.windows.emplace(hwnd, std::move(window));
+  MarkWindowChanged(hwnd);
   if (w->parent) {
     if (WindowObject* p = FindWindowObject(w->parent)) p->children.push_back(hwnd);  // new children go to the bottom
   } else {
@@ -79,10 +83,25 @@ void RemoveWindowObject(HWND hwnd) {
   for (HWND child : w->children) {
     if (WindowObject* c = FindWindowObject(child)) c->parent = nullptr;
   }
-  for (auto& [h, other] : t.windows) {
-    if (other->owner == hwnd) other->owner = nullptr;
+  // Only top-level windows are owned (a window that becomes a child loses its owner).
+  for (HWND h : t.topLevel) {
+    if (WindowObject* other = FindWindowObject(h); other && other->owner == hwnd) other->owner = nullptr;
   }
   t.windows.erase(hwnd);
+  MarkWindowChanged(hwnd);
+}
+
+void MarkWindowChanged(HWND hwnd) {
+  auto& t = TheTable();
+  if (t.changedSet.insert(hwnd).second) t.changed.push_back(hwnd);
+}
+
+std::vector<HWND> TakeChangedWindows() {
+  auto& t = TheTable();
+  std::vector<HWND> out;
+  out.swap(t.changed);
+  t.changedSet.clear();
+  return out;
 }
 
 std::vector<HWND> AllWindowHandles() {

@@ -88,6 +88,14 @@ std::vector<HWND>& SiblingsOf(const WindowObject& w);
 // Every window of this process (lock held), in no particular order.
 std::vector<HWND> AllWindowHandles();
 
+// Notes that a window was made, destroyed, shown or hidden, moved or sized,
+// re-parented or restyled (lock held), so that the drawing layer brings only
+// these windows and what lies under them up to date, not every window.
+void MarkWindowChanged(HWND hwnd);
+// The windows marked since the last call, in the order they changed, each once
+// (lock held).
+std::vector<HWND> TakeChangedWindows();
+
 // Handles carry the owning process id in their high 32 bits.
 DWORD ProcessOfHandle(HWND hwnd);
 bool IsLocalHandle(HWND hwnd);

@@ -8,6 +8,7 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/WindowScrollBars.h"
+#include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/PaintInternal.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::gdi {
 
@@ -240,22 +242,22 @@ void DrawFrame(HWND hwnd) {
 }  // namespace
 
 std::vector<HWND> LocalTopLevelWindows() {
-  std::vector<HWND> all;
-  EnumWindows(
-      [](HWND h, LPARAM p) {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  std::vector<HWND> local;
-  for (HWND h : all) {
-    if (IsLocal(h)) local.push_back(h);
-  }
-  return local;
+  // The window table's own list: EnumWindows would also ask every other
+  // process for its windows.
+  std::lock_guard lock(platform::gui::WindowLock());
+  return platform::gui::TopLevelWindows();
 }
 
 void SyncWindowsLocked() {
-  std::vector<HWND> windows = AllLocalWindows();
+  // Only the windows the window manager marked as changed, and the windows
+  // under them (they show, hide and move with them): the cost of a change does
+  // not grow with the number of windows.
+  std::vector<HWND> changed;
+  {
+    std::lock_guard lock(platform::gui::WindowLock());
+    changed = platform::gui::TakeChangedWindows();
+  }
+  if (changed.empty()) return;
   // What a child leaves (or no longer covers) shows its parent again.
   auto uncover = [](const WindowState& was, const RECT* still) {
     if (!was.seen || !was.visible || !was.parent || !IsWindow(was.parent)) return;
@@ -263,17 +265,26 @@ void SyncWindowsLocked() {
     if (still) left.SubtractRect(*still);
     InvalidateLocked(was.parent, left, true, false, false);
   };
-  for (auto it = States().begin(); it != States().end();) {
-    if (IsWindow(it->first)) {
-      ++it;
-      continue;
+  // The windows that are gone first, then the others, parents before children.
+  std::erase_if(changed, [&](HWND c) {
+    if (IsWindow(c)) return false;
+    Surfaces().erase(c);
+    if (auto it = States().find(c); it != States().end()) {
+      WindowState was = it->second;
+      States().erase(it);
+      uncover(was, nullptr);
     }
-    uncover(it->second, nullptr);
-    it = States().erase(it);
-  }
-  for (auto it = Surfaces().begin(); it != Surfaces().end();) {
-    if (!IsWindow(it->first) || GetAncestor(it->first, GA_ROOT) != it->first) it = Surfaces().erase(it);
-    else ++it;
+    return true;
+  });
+  std::vector<HWND> windows;
+  std::unordered_set<HWND> listed;
+  for (HWND c : changed) {
+    if (GetAncestor(c, GA_ROOT) != c) Surfaces().erase(c);
+    std::vector<HWND> tree;
+    CollectTree(c, tree);
+    for (HWND h : tree) {
+      if (listed.insert(h).second) windows.push_back(h);
+    }
   }
   for (HWND h : windows) {
     bool child = Style(h) & WS_CHILD;
