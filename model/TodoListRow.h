@@ -6,10 +6,10 @@
 // Thread rules: not locked; the user-interface thread builds and uses rows.
 #pragma once
 
-#include "model/IntList.h"
 #include "platform/base/Types.h"
 
 #include <memory>
+#include <vector>
 
 class CTodoItem;
 
@@ -34,11 +34,13 @@ class CTodoListRow {
   // A project header's Importance (400 for the group without project); else -1.
   LONG GetGroupOrder() const { return m_nGroupOrder; }
   LPCTSTR GetText() const { return m_pszText.get(); }
-  // Handles of the tree entries that show this row; the page edits it directly.
-  CIntList& GetDisplayHandles() { return m_displayHandles; }
+  // Handles of the tree entries that show this row (pointer-sized, as
+  // entry handles are); the page edits the list directly.
+  using DisplayHandles = std::vector<UINT_PTR>;
+  DisplayHandles& GetDisplayHandles() { return m_displayHandles; }
 
  private:
-  CIntList m_displayHandles;
+  DisplayHandles m_displayHandles;
   CTodoItem* m_pItem;
   LONG m_nRowType;
   LONG m_nGroupID;

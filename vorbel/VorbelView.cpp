@@ -22,6 +22,7 @@
 #include "model/TodoItem.h"
 #include "ui/dialogs/DlgOptions.h"
 #include "ui/pages/DlgPageOutline.h"
+#include "ui/pages/DlgPageTodo.h"
 
 #include <memory>
 
@@ -147,9 +148,8 @@ void CVorbelView::OnInitialUpdate() {
   if (auto* outline = dynamic_cast<CDlgPageOutline*>(m_pPages[0])) outline->RebindOutline();
 }
 
-// The pages live in the tab control, hidden until shown. The to-do list
-// and contexts pages join as they are built; until then their tabs show
-// nothing.
+// The pages live in the tab control, hidden until shown. The contexts page
+// joins as it is built; until then its tab shows nothing.
 void CVorbelView::CreatePages() {
   if (m_pPages[0] == nullptr) {
     auto outline = std::make_unique<CDlgPageOutline>(&m_tabCtrl);
@@ -157,6 +157,14 @@ void CVorbelView::CreatePages() {
       SetPage(0, outline.release());
     } else {
       GetLog()->Error(u"CVorbelView: the outline page could not be made.");
+    }
+  }
+  if (m_pPages[1] == nullptr) {
+    auto todo = std::make_unique<CDlgPageTodo>(&m_tabCtrl);
+    if (todo->Create(&m_tabCtrl)) {
+      SetPage(1, todo.release());
+    } else {
+      GetLog()->Error(u"CVorbelView: the to-do list page could not be made.");
     }
   }
   m_bPagesCreated = TRUE;
@@ -368,5 +376,7 @@ void CVorbelView::OnOptions() {
   dialog.DoModal();
   if (Settings().m_bShowAppTitle != showedTitle) RecalcLayout(FALSE);
   SendMessageToDescendants(WM_APPLY_APPEARANCE, 0, 0, TRUE, TRUE);
-  // The to-do list page rebuilds its list here once it exists.
+  // The options may change what the to-do list holds and how it is ordered.
+  if (auto* todo = dynamic_cast<CDlgPageTodo*>(m_pPages[1]); todo != nullptr && todo->m_hWnd != nullptr)
+    todo->RebindTodoList();
 }

@@ -18,7 +18,7 @@ TEST(TodoListRow, KeepsItsFieldsAndACopyOfTheText) {
   EXPECT_EQ(row.GetGroupOrder(), 120);
   ASSERT_NE(row.GetText(), nullptr);
   EXPECT_EQ(std::u16string(row.GetText()), u"Errands");
-  EXPECT_EQ(row.GetDisplayHandles().GetCount(), 0);
+  EXPECT_TRUE(row.GetDisplayHandles().empty());
 }
 
 TEST(TodoListRow, NullTextStaysNullAndEmptyTextIsKept) {
@@ -34,9 +34,9 @@ TEST(TodoListRow, DeletingTheRowLeavesTheTaskAlone) {
   auto task = std::make_unique<CTodoItem>();
   task->SetCaption(u"Stays");
   auto row = std::make_unique<CTodoListRow>(task.get(), TODOLIST_ROW_ITEM, -1, u"", -1);
-  row->GetDisplayHandles().Add(5);
-  row->GetDisplayHandles().Add(9);
-  EXPECT_EQ(row->GetDisplayHandles().GetCount(), 2);
+  row->GetDisplayHandles().push_back(5);
+  row->GetDisplayHandles().push_back(9);
+  EXPECT_EQ(row->GetDisplayHandles().size(), 2u);
   row.reset();
   EXPECT_EQ(task->GetCaption(), CString(u"Stays"));
 }

@@ -159,9 +159,9 @@ void OutlinePageTest::DestroyPage() {
 
 namespace {
 
-std::u16string RowText(const CDlgPageOutline& page, CMyTreeCtrl& tree, HTREEITEM entry, int depth) {
+std::u16string RowText(const CTodoItemPainter& painter, CMyTreeCtrl& tree, HTREEITEM entry, int depth) {
   std::u16string text(static_cast<size_t>(depth) * 2, u' ');
-  if (CTodoItem* task = page.GetEntryTask(entry)) {
+  if (CTodoItem* task = painter.GetEntryTask(entry)) {
     text += static_cast<LPCTSTR>(task->GetCaption());
   } else {
     text += u"#";
@@ -172,26 +172,26 @@ std::u16string RowText(const CDlgPageOutline& page, CMyTreeCtrl& tree, HTREEITEM
 
 }  // namespace
 
-std::vector<std::u16string> OutlinePageTest::Rows() const {
+std::vector<std::u16string> TreeRows(const CTodoItemPainter& painter, CMyTreeCtrl& tree, bool visibleOnly) {
   std::vector<std::u16string> rows;
-  CMyTreeCtrl& tree = page_->GetTree();
-  page_->WalkTree([&](HTREEITEM entry, int depth) {
-    rows.push_back(RowText(*page_, tree, entry, depth));
-    return FALSE;
-  });
-  return rows;
-}
-
-std::vector<std::u16string> OutlinePageTest::VisibleRows() const {
-  std::vector<std::u16string> rows;
-  CMyTreeCtrl& tree = page_->GetTree();
+  if (!visibleOnly) {
+    painter.WalkTree([&](HTREEITEM entry, int depth) {
+      rows.push_back(RowText(painter, tree, entry, depth));
+      return FALSE;
+    });
+    return rows;
+  }
   for (HTREEITEM entry = tree.GetFirstVisibleItem(); entry != nullptr; entry = tree.GetNextVisibleItem(entry)) {
     int depth = 0;
     for (HTREEITEM up = tree.GetParentItem(entry); up != nullptr; up = tree.GetParentItem(up)) ++depth;
-    rows.push_back(RowText(*page_, tree, entry, depth));
+    rows.push_back(RowText(painter, tree, entry, depth));
   }
   return rows;
 }
+
+std::vector<std::u16string> OutlinePageTest::Rows() const { return TreeRows(*page_, page_->GetTree(), false); }
+
+std::vector<std::u16string> OutlinePageTest::VisibleRows() const { return TreeRows(*page_, page_->GetTree(), true); }
 
 HTREEITEM OutlinePageTest::RowOf(LPCTSTR caption) const {
   HTREEITEM found = nullptr;

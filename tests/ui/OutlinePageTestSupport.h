@@ -66,7 +66,13 @@ class CPageTestUi : public IAppContextUi {
   HWND m_main;
 };
 
-// The dialogs the outline opens, answered by the test.
+// The rows of a page's task tree as the person sees them in order, one per
+// row: two blanks a level, then the task's caption or the header's text; a
+// header row is marked with '#'. With visibleOnly the children of collapsed
+// rows are left out.
+std::vector<std::u16string> TreeRows(const CTodoItemPainter& painter, CMyTreeCtrl& tree, bool visibleOnly);
+
+// The dialogs the pages open, answered by the test.
 class CPageTestDialogs : public CScriptedTaskDialogs {
  public:
   // The note editor: the text it leaves (null: cancelled) and the headings it was shown.
@@ -76,8 +82,20 @@ class CPageTestDialogs : public CScriptedTaskDialogs {
   double customPeriod = 0;  // stored by the "dialog" on OK
   CAppContext* context = nullptr;
 
+  // The to-do list's context filter: what it leaves in the file's settings
+  // on OK (the chosen IDs and the rule), or a cancel when unset.
+  std::function<INT_PTR(const CPlaceCountMap* counts)> contextFilter;
+  int skipRecurrenceShown = 0;
+
   INT_PTR ShowNote(CNoteItem* note, LPCTSTR heading, BOOL* modified) override;
   INT_PTR ShowHideCompletedPeriod() override;
+  INT_PTR ShowContextFilter(const CPlaceCountMap* counts) override {
+    return contextFilter ? contextFilter(counts) : IDCANCEL;
+  }
+  INT_PTR ShowSkipRecurrence(CTodoItem*) override {
+    ++skipRecurrenceShown;
+    return IDCANCEL;
+  }
 };
 
 // Enables, checks and names like a menu item, for asking the page's rules.

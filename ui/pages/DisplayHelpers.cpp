@@ -1,6 +1,10 @@
 #include "ui/pages/DisplayHelpers.h"
 
 #include "app/AppContext.h"
+#include "model/TodoItem.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Wnd.h"
+#include "platform/gui/gdi/ClientDC.h"
 
 int GetItemIconSize(BOOL highResolution, int itemFontHeight) {
   if (highResolution) return itemFontHeight < -8 ? 32 : 16;
@@ -27,4 +31,34 @@ CString ShortenContextName(LPCTSTR name) {
   // A lead surrogate at the cut would leave half a character.
   if (text[kept - 1] >= 0xD800 && text[kept - 1] <= 0xDBFF) --kept;
   return text.Left(kept) + u"...";
+}
+
+void FitZoomCaption(CWnd& label, const CTodoItem* task) {
+  const CString caption = task != nullptr ? task->GetCaption() : CString();
+  if (caption.IsEmpty()) {
+    label.SetWindowText(u"\"\"");
+    return;
+  }
+  CString text = u"\"" + caption + u"\".";
+  CRect rc;
+  label.GetClientRect(&rc);
+  CClientDC dc(&label);
+  HGDIOBJ oldFont = nullptr;
+  if (auto font = reinterpret_cast<HFONT>(label.SendMessage(WM_GETFONT))) oldFont = dc.SelectObject(font);
+  if (dc.GetTextExtent(text).cx > rc.Width()) {
+    // The longest beginning whose whole shown text, the opening quote and
+    // the ending included, stays narrower than the label.
+    const CString ending = u"...\".";
+    auto shortened = [&](int keep) { return u"\"" + caption.Left(keep) + ending; };
+    auto fits = [&](int keep) { return dc.GetTextExtent(shortened(keep)).cx < rc.Width(); };
+    int low = 0;                     // fits, or nothing does
+    int high = caption.GetLength();  // does not fit
+    while (high - low > 1) {
+      const int middle = (low + high) / 2;
+      (fits(middle) ? low : high) = middle;
+    }
+    text = shortened(low);
+  }
+  if (oldFont != nullptr) dc.SelectObject(oldFont);
+  label.SetWindowText(text);
 }

@@ -8,6 +8,8 @@
 #include "platform/base/Types.h"
 
 class CAppContext;
+class CTodoItem;
+class CWnd;
 
 // The icon size of task rows (8, 16 or 32 pixels) from the item font's height
 // (a negative pixel height, as the settings keep it, not yet doubled for the
@@ -26,3 +28,9 @@ CString EncodeProjectName(LPCTSTR start, LPCTSTR end, LPCTSTR project, LPCTSTR c
 // characters becomes its first 17 followed by "..."; a shorter one stays.
 // A pair of UTF-16 units that form one character is never split.
 CString ShortenContextName(LPCTSTR name);
+
+// The zoom bar's caption label of the outline and the to-do list: the
+// zoomed task's caption between double quotes and a full stop, cut to the
+// longest beginning that fits before ...". when it is wider than the label;
+// two double quotes without a task or caption.
+void FitZoomCaption(CWnd& label, const CTodoItem* task);

@@ -25,6 +25,7 @@
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
+#include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/EditNote.h"
 
 #include <algorithm>
@@ -412,34 +413,7 @@ void CDlgPageOutline::ShowZoomBar(BOOL show) {
 }
 
 void CDlgPageOutline::SetZoomCaption(CTodoItem* task) {
-  if (m_stZoomCaption.GetSafeHwnd() == nullptr) return;
-  const CString caption = task != nullptr ? task->GetCaption() : CString();
-  if (caption.IsEmpty()) {
-    m_stZoomCaption.SetWindowText(u"\"\"");
-    return;
-  }
-  CString text = u"\"" + caption + u"\".";
-  CRect rc;
-  m_stZoomCaption.GetClientRect(&rc);
-  CClientDC dc(&m_stZoomCaption);
-  HGDIOBJ oldFont = nullptr;
-  if (auto font = reinterpret_cast<HFONT>(m_stZoomCaption.SendMessage(WM_GETFONT))) oldFont = dc.SelectObject(font);
-  if (dc.GetTextExtent(text).cx > rc.Width()) {
-    // The longest beginning whose whole shown text, the opening quote and
-    // the ending included, stays narrower than the label.
-    const CString ending = u"...\".";
-    auto shortened = [&](int keep) { return u"\"" + caption.Left(keep) + ending; };
-    auto fits = [&](int keep) { return dc.GetTextExtent(shortened(keep)).cx < rc.Width(); };
-    int low = 0;  // fits, or nothing does
-    int high = caption.GetLength();  // does not fit
-    while (high - low > 1) {
-      const int middle = (low + high) / 2;
-      (fits(middle) ? low : high) = middle;
-    }
-    text = shortened(low);
-  }
-  if (oldFont != nullptr) dc.SelectObject(oldFont);
-  m_stZoomCaption.SetWindowText(text);
+  if (m_stZoomCaption.GetSafeHwnd() != nullptr) FitZoomCaption(m_stZoomCaption, task);
 }
 
 void CDlgPageOutline::OnPaint() {

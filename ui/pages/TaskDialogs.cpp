@@ -4,8 +4,10 @@
 #include "platform/gui/WinApp.h"
 #include "storage/Log.h"
 #include "storage/MainLog.h"
+#include "ui/dialogs/DlgContextFilter.h"
 #include "ui/dialogs/DlgCustomDateTime.h"
 #include "ui/dialogs/DlgNote.h"
+#include "ui/dialogs/DlgSkipRecurrence.h"
 
 namespace {
 
@@ -35,6 +37,16 @@ INT_PTR ITaskDialogs::ShowNote(CNoteItem* note, LPCTSTR heading, BOOL* modified)
 
 INT_PTR ITaskDialogs::ShowHideCompletedPeriod() {
   CDlgCustomDateTime dialog(AfxGetMainWnd());
+  return dialog.DoModal();
+}
+
+INT_PTR ITaskDialogs::ShowContextFilter(const CPlaceCountMap* counts) {
+  CDlgContextFilter dialog(counts, AfxGetMainWnd());
+  return dialog.DoModal();
+}
+
+INT_PTR ITaskDialogs::ShowSkipRecurrence(CTodoItem* task) {
+  CDlgSkipRecurrence dialog(task, AfxGetMainWnd());
   return dialog.DoModal();
 }
 

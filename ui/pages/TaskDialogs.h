@@ -8,12 +8,14 @@
 // period, which exist, it opens. UI thread only.
 #pragma once
 
+#include "model/TodoTree.h"
 #include "platform/base/Types.h"
 #include "ui/pages/AdjacentItemData.h"
 
 class CDataProvider;
 class CNoteItem;
 class CPlaceItems;
+class CTodoItem;
 class CTodoTree;
 
 class ITaskDialogs {
@@ -33,6 +35,13 @@ class ITaskDialogs {
   // The custom period of the outline's hide-completed filter, over the main
   // window: on IDOK the dialog has stored the new interval in the file's settings.
   virtual INT_PTR ShowHideCompletedPeriod();
+  // The to-do list's context filter over the main window, with the page's
+  // per-context counts: on IDOK the dialog has stored the chosen contexts
+  // and their rule in the file's settings.
+  virtual INT_PTR ShowContextFilter(const CPlaceCountMap* counts);
+  // The Skip Recurrence dialog of a recurring task over the main window; it
+  // saves what it skips itself.
+  virtual INT_PTR ShowSkipRecurrence(CTodoItem* task);
 };
 
 // The installed object, or the stand-in.

@@ -1,0 +1,92 @@
+// What the to-do list page's tests share, on top of the outline page's
+// support: a real SQLite file behind the application context (tasks,
+// contexts with open hours, context links and the starred order saved to
+// it as the test adds them; a store whose coming saves can be made to
+// fail), the page made in a stand-in of the main view (the additional
+// toolbar's strip goes to that view's bottom, as in the program), the list
+// read back as text, and the file's own view of a task. The clock is frozen
+// on Wednesday 15 May 2024, 10:00.
+#pragma once
+
+#include "model/PlaceItem.h"
+#include "model/PlaceItems.h"
+#include "model/TodoViewIndexItems.h"
+#include "storage/SQLiteDataProvider.h"
+#include "tests/ui/OutlinePageTestSupport.h"
+#include "ui/pages/DlgPageTodo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorbel::test {
+
+// A SQLite store whose coming saves can be made to fail: the nth coming
+// save of the kind fails (1 the next one, 0 none).
+class CTodoTestStore : public CSQLiteDataProvider {
+ public:
+  int failTaskSaveAt = 0;
+  int failViewIndexSaveAt = 0;
+  HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override {
+    if (failTaskSaveAt > 0 && --failTaskSaveAt == 0) return E_FAIL;
+    return CSQLiteDataProvider::SaveTodoItem(item, bAddToDeleted);
+  }
+  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override {
+    if (failViewIndexSaveAt > 0 && --failViewIndexSaveAt == 0) return E_FAIL;
+    return CSQLiteDataProvider::SaveViewIndex(entry);
+  }
+};
+
+// Open hours of a context: the weekdays (bit 0 Sunday .. bit 6 Saturday)
+// and the hours [from, to) it is open on them.
+struct OpenHours {
+  int days;
+  int from;
+  int to;
+};
+constexpr int kWeekdays = 0x3E;  // Monday to Friday
+constexpr int kWeekend = 0x41;
+
+class TodoPageTest : public OutlinePageTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // After StartScreen: the file and its lists are the context's again.
+  void UseFile();
+
+  // A task saved to the file under `parent`, last among its siblings.
+  CTodoItem* Task(LPCTSTR caption, CTodoItem* parent = nullptr, LONG importance = 100);
+  void Save(CTodoItem* task);
+  // A context saved to the file, open at all times or at `hours`.
+  CPlaceItem* Context(LPCTSTR caption, const OpenHours* hours = nullptr);
+  void Link(CTodoItem* task, const CPlaceItem* context);
+  // Starred, with its place in the starred order saved.
+  void Star(CTodoItem* task, LONG itemIndex);
+  // A household and office file of about thirty tasks in several projects
+  // and contexts (the pictures' file).
+  void AddSampleFile();
+
+  CDlgPageTodo& MakeTodoPage();
+  // Lays the page out as the main view does: above the menu bar strip and,
+  // when it shows, the additional toolbar's strip.
+  void FitTodoPage();
+  void DestroyTodoPage();
+  std::vector<std::u16string> TodoRows() const { return TreeRows(*todo_, todo_->GetTree(), false); }
+  HTREEITEM TodoRowOf(LPCTSTR caption) const;
+  void SelectTodo(LPCTSTR caption);
+  // The task as the file keeps it (null when the file has none).
+  std::unique_ptr<CTodoItem> Stored(LONG id);
+  // The file's starred order: ItemIndex of the task's entry (-1 without one).
+  LONG StoredPosition(LONG id);
+  CRecordingCmdUI TodoUpdate(UINT command);
+  CUndoManager* Undo() const { return context_->GetUndoManager(); }
+
+  CTodoTestStore store_;
+  CWnd view_;  // the main view's stand-in
+  CPlaceItems* places_ = nullptr;  // owned by the context
+  CTodoViewIndexItems* starred_ = nullptr;  // owned by the context
+  std::unique_ptr<CDlgPageTodo> todo_;
+  std::unique_ptr<CTodoTree> storedTree_;  // what Stored read last
+};
+
+}  // namespace vorbel::test

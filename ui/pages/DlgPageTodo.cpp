@@ -1,0 +1,942 @@
+// The to-do list page's frame: construction and initialisation, the command
+// bar with the context selector, the additional toolbar's strip, the zoom
+// bar, layout, showing and hiding, the menus and the messages of the rest of
+// the program. The list is in DlgPageTodoList.cpp, the commands in
+// DlgPageTodoCommands.cpp.
+#include "ui/pages/DlgPageTodo.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "model/TodoItem.h"
+#include "model/TodoListRow.h"
+#include "platform/gui/CmdUI.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/MenuApi.h"
+#include "platform/gui/MenuCmdUI.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/gdi/ClientDC.h"
+#include "platform/gui/gdi/DC.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/PaintDC.h"
+#include "platform/gui/controls/TabCtrl.h"
+#include "platform/gui/gdi/Screen.h"
+#include "platform/shell/FindReplaceDialog.h"
+#include "platform/shell/InputPanel.h"
+#include "resources/include/outline_page.rh"
+#include "resources/include/task_panels.rh"
+#include "resources/include/todo_page.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DatabaseConfig.h"
+#include "storage/MainLog.h"
+#include "ui/pages/DisplayHelpers.h"
+#include "ui/pages/EditNote.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Positions in menu 144 and in the page's menus.
+constexpr int kMorePopup = 3;
+constexpr int kRowPopup = 5;
+constexpr int kFilterPosition = 5;            // the More menu's "Filter"
+constexpr int kRemindersServicePosition = 4;  // in the Tools pop-up
+
+// Set at program start; the toolbars are refreshed when the queue runs empty
+// after a message that asks for idle work (one flag for every to-do page).
+BOOL g_bIdleRefreshDue = TRUE;
+// The toggle of the additional toolbar does not run into itself.
+BOOL g_bTogglingStrip = FALSE;
+
+// The framework's private message that never asks for idle work.
+constexpr UINT kNoIdleMessage = 0x3FC;
+
+// The available-time box's entries, as the dialog lists them.
+constexpr const char16_t* kTimeEntries[CDlgPageTodo::kTimeChoices] = {
+    u"<off>",   u"5 minutes", u"10 minutes", u"15 minutes", u"30 minutes", u"1 hour", u"1 hour 15 minutes",
+    u"1 hour 30 minutes", u"2 hours", u"4 hours", u"8 hours", u"12 hours"};
+
+constexpr UINT kViewCommands[TODO_VIEW_COUNT] = {ID_TODO_VIEW_ACTIVE, ID_TODO_VIEW_BY_CONTEXT,
+                                                 ID_TODO_VIEW_NEXT_BY_PROJECT, ID_TODO_VIEW_BY_PROJECT,
+                                                 ID_TODO_VIEW_STARRED};
+
+CString LoadText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+void Check(HMENU menu, UINT id, BOOL on) { CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
+
+CString MenuText(HMENU menu, UINT id) {
+  TCHAR text[257] = {};
+  GetMenuString(menu, id, text, 256, MF_BYCOMMAND);
+  return CString(text);
+}
+
+// Enables and checks one button of a toolbar for the command-state update.
+class CToolbarButtonCmdUI : public CCmdUI {
+ public:
+  explicit CToolbarButtonCmdUI(HWND bar) : m_hBar(bar) {}
+  void Enable(BOOL bOn) override {
+    ::SendMessage(m_hBar, TB_ENABLEBUTTON, m_nID, MAKELPARAM(bOn ? TRUE : FALSE, 0));
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int) override {}  // the switch's pushed state is the page's
+  void SetRadio(BOOL) override {}
+  void SetText(LPCTSTR) override {}
+
+ private:
+  HWND m_hBar;
+};
+
+// Enables a button control for the command-state update.
+class CButtonCmdUI : public CCmdUI {
+ public:
+  explicit CButtonCmdUI(CWnd& button) : m_button(button) {}
+  void Enable(BOOL bOn) override {
+    m_button.EnableWindow(bOn);
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int) override {}
+  void SetRadio(BOOL) override {}
+  void SetText(LPCTSTR) override {}
+
+ private:
+  CWnd& m_button;
+};
+
+BOOL IsTabControl(CWnd* window) { return dynamic_cast<CTabCtrl*>(window) != nullptr; }
+
+}  // namespace
+
+// The additional toolbar's strip: a window in the main view that holds the
+// controls the page moved there and hands every notification of theirs to
+// the page, which handles them as its own.
+class CDlgPageTodo::CStrip : public CWnd {
+ public:
+  explicit CStrip(CDlgPageTodo& page) : m_page(page) {}
+  ~CStrip() override { DestroyWindow(); }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_COMMAND:
+      case WM_NOTIFY:
+      case WM_DRAWITEM:
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLOREDIT:
+      case WM_CTLCOLORLISTBOX:
+      case WM_CTLCOLORBTN:
+        if (m_page.GetSafeHwnd() != nullptr) return m_page.SendMessage(message, wParam, lParam);
+        break;
+      default:
+        break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  CDlgPageTodo& m_page;
+};
+
+BEGIN_MESSAGE_MAP(CDlgPageTodo, CDlgPage)
+  ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_WM_SETFOCUS()
+  ON_WM_CANCELMODE()
+  ON_WM_DESTROY()
+  ON_WM_INITMENUPOPUP()
+  ON_WM_DRAWITEM()
+  ON_STN_CLICKED(IDC_TODO_ZOOM_LABEL, &CDlgPageTodo::OnZoomBarTapped)
+  ON_STN_CLICKED(IDC_TODO_ZOOM_CAPTION, &CDlgPageTodo::OnZoomBarTapped)
+  ON_STN_CLICKED(IDC_TODO_ZOOM_HINT, &CDlgPageTodo::OnZoomBarTapped)
+  ON_COMMAND_RANGE(ID_TODO_VIEW_ACTIVE, ID_TODO_VIEW_STARRED, &CDlgPageTodo::OnViewCommand)
+  ON_COMMAND_RANGE(ID_TODO_FILTER_ACTIVE, ID_TODO_FILTER_ALL, &CDlgPageTodo::OnFilterCommand)
+  ON_COMMAND(ID_TODO_AUTO_UPDATE, &CDlgPageTodo::OnAutoUpdate)
+  ON_COMMAND(ID_TODO_INCL_CLOSED, &CDlgPageTodo::OnInclClosed)
+  ON_COMMAND(ID_TODO_UPDATE_LIST, &CDlgPageTodo::OnUpdateList)
+  ON_UPDATE_COMMAND_UI(ID_TODO_UPDATE_LIST, &CDlgPageTodo::OnUpdateUpdateList)
+  ON_COMMAND_RANGE(ID_TODO_SHOW_DUE_DATES, ID_TODO_SHOW_DUE_DATES, &CDlgPageTodo::OnShowSwitch)
+  ON_COMMAND_RANGE(ID_TODO_SHOW_NOTES, ID_TODO_SHOW_RECURRENCE, &CDlgPageTodo::OnShowSwitch)
+  ON_COMMAND_RANGE(ID_TODO_SHOW_REMINDERS, ID_TODO_SHOW_REMINDERS, &CDlgPageTodo::OnShowSwitch)
+  ON_COMMAND_RANGE(ID_TODO_SHOW_STARS, ID_TODO_SHOW_STARS, &CDlgPageTodo::OnShowSwitch)
+  ON_COMMAND_RANGE(ID_TODO_TB_STRIP, ID_TODO_TB_STRIP, &CDlgPageTodo::OnToggleStrip)
+  ON_COMMAND_RANGE(ID_TODO_TOGGLE_STRIP, ID_TODO_TOGGLE_STRIP, &CDlgPageTodo::OnToggleStrip)
+  ON_COMMAND(ID_TODO_EXPAND_ALL, &CDlgPageTodo::OnExpandAll)
+  ON_COMMAND(ID_TODO_COLLAPSE_ALL, &CDlgPageTodo::OnCollapseAll)
+  ON_COMMAND(ID_TODO_MOVE_COMPLETED_DOWN, &CDlgPageTodo::OnMoveCompletedDown)
+  ON_COMMAND(ID_TODO_CLEAR_STAR_COMPLETED, &CDlgPageTodo::OnClearStarForCompleted)
+  ON_COMMAND(ID_TODO_TOGGLE_TASK, &CDlgPageTodo::OnToggleTask)
+  ON_COMMAND(ID_TODO_TASK_DETAILS, &CDlgPageTodo::OnTaskDetails)
+  ON_COMMAND(ID_TODO_TB_DETAILS, &CDlgPageTodo::OnTaskDetails)
+  ON_COMMAND(ID_TODO_DELETE_TASK, &CDlgPageTodo::OnDeleteTask)
+  ON_COMMAND(ID_TODO_SET_DUE_DATE, &CDlgPageTodo::OnSetDueDate)
+  ON_COMMAND(ID_TODO_SKIP_OCCURRENCE, &CDlgPageTodo::OnSkipOccurrence)
+  ON_BN_CLICKED(IDC_TODO_UP, &CDlgPageTodo::OnMoveUp)
+  ON_BN_CLICKED(IDC_TODO_DOWN, &CDlgPageTodo::OnMoveDown)
+  ON_COMMAND(ID_TODO_PASTE_TO_NOTES, &CDlgPageTodo::OnPasteToNotes)
+  ON_UPDATE_COMMAND_UI(ID_TODO_PASTE_TO_NOTES, &CDlgPageTodo::OnUpdatePasteToNotes)
+  ON_UPDATE_COMMAND_UI(ID_TODO_TOGGLE_TASK, &CDlgPageTodo::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI(ID_TODO_TASK_DETAILS, &CDlgPageTodo::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI(ID_TODO_TB_DETAILS, &CDlgPageTodo::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI(ID_TODO_DELETE_TASK, &CDlgPageTodo::OnUpdateTask)
+  ON_UPDATE_COMMAND_UI(ID_TODO_SET_DUE_DATE, &CDlgPageTodo::OnUpdateSetDueDate)
+  ON_UPDATE_COMMAND_UI(ID_TODO_SKIP_OCCURRENCE, &CDlgPageTodo::OnUpdateSkipOccurrence)
+  ON_UPDATE_COMMAND_UI(IDC_TODO_UP, &CDlgPageTodo::OnUpdateMoveUp)
+  ON_UPDATE_COMMAND_UI(IDC_TODO_DOWN, &CDlgPageTodo::OnUpdateMoveDown)
+  ON_CBN_SELCHANGE(IDC_TODO_CONTEXTS, &CDlgPageTodo::OnContextChanged)
+  ON_CBN_SELCHANGE(IDC_TODO_TIME, &CDlgPageTodo::OnTimeSelChange)
+  ON_CBN_EDITCHANGE(IDC_TODO_TIME, &CDlgPageTodo::OnTimeEdited)
+  ON_CBN_KILLFOCUS(IDC_TODO_TIME, &CDlgPageTodo::OnTimeKillFocus)
+  ON_MESSAGE(WM_SELECT_ITEM, &CDlgPageTodo::OnSelectItem)
+  ON_MESSAGE(WM_UPDATE_TOOLBARS, &CDlgPageTodo::OnUpdateToolbarsMessage)
+  ON_MESSAGE(WM_RESET_HSCROLL, &CDlgPageTodo::OnResetHScroll)
+  ON_MESSAGE(WM_ZOOM_CHANGED, &CDlgPageTodo::OnZoomChanged)
+  ON_MESSAGE(WM_DATA_RELOADED, &CDlgPageTodo::OnDataReloaded)
+  ON_MESSAGE(WM_CLEAR_LIST, &CDlgPageTodo::OnClearList)
+  ON_MESSAGE(WM_ITEM_DELETED, &CDlgPageTodo::OnItemDeleted)
+  ON_MESSAGE(WM_TASK_ADDED, &CDlgPageTodo::OnTaskAdded)
+  ON_MESSAGE(WM_SHOW_ICONS_CHANGED, &CDlgPageTodo::OnShowIconsChanged)
+  ON_MESSAGE(WM_APPLY_APPEARANCE, &CDlgPageTodo::OnApplyAppearance)
+  ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CDlgPageTodo::OnGetAdjacentItem)
+  ON_MESSAGE(WM_SHOW_ITEM_DETAILS, &CDlgPageTodo::OnShowItemDetailsMessage)
+  ON_MESSAGE(WM_NOTE_ICON_TAPPED, &CDlgPageTodo::OnNoteTapped)
+  ON_MESSAGE(WM_REMINDER_ICON_TAPPED, &CDlgPageTodo::OnReminderTapped)
+  ON_MESSAGE(WM_DUE_DATE_TAPPED, &CDlgPageTodo::OnDueDateTapped)
+  ON_MESSAGE(WM_RECURRENCE_ICON_TAPPED, &CDlgPageTodo::OnRecurrenceTapped)
+  ON_MESSAGE(WM_STAR_ICON_TAPPED, &CDlgPageTodo::OnStarTapped)
+  ON_MESSAGE(WM_DROP_ITEM, &CDlgPageTodo::OnDropItem)
+  ON_MESSAGE(WM_BEGIN_LABEL_EDIT, &CDlgPageTodo::OnBeginLabelEditMessage)
+END_MESSAGE_MAP()
+
+// --- construction ------------------------------------------------------------
+
+CDlgPageTodo::CDlgPageTodo(CWnd* pParent, CAppContext& context)
+    : CDlgPage(IDD, pParent, context), CTodoItemPainter(&m_tree, context), m_tree(context) {
+  if (CDatabaseConfig* config = context.GetDatabaseConfig()) {
+    m_nView = static_cast<int>(config->GetTodoActiveView());
+    m_nFilter = static_cast<int>(config->GetTodoActiveFilter());
+  }
+  m_strAll = LoadText(IDS_TODO_ALL);
+  m_strNone = LoadText(IDS_CONTEXT_NONE);
+  m_strMultiple = LoadText(IDS_TODO_MULTIPLE);
+  m_strContextHeader = LoadText(IDS_TODO_CONTEXT_HEADER);
+  m_strProjectHeader = LoadText(IDS_TODO_PROJECT_HEADER);
+  m_strMoveCompletedDown = LoadText(IDS_TODO_MOVE_COMPLETED_DOWN);
+  m_strClearStar = LoadText(IDS_TODO_CLEAR_STAR_COMPLETED);
+  m_strTip = LoadText(IDS_TIP_EXTRA_BAR);
+  m_nStripHeight = IsVGAScreen() ? 42 : 26;
+  m_cbTime.SetNumeric(FALSE);
+}
+
+CDlgPageTodo::~CDlgPageTodo() {
+  if (m_hWnd != nullptr) DestroyWindow();
+  if (m_hMoreMenu != nullptr) DestroyMenu(m_hMoreMenu);
+  if (m_hMenu144 != nullptr) DestroyMenu(m_hMenu144);
+}
+
+BOOL CDlgPageTodo::Create(CWnd* parent) { return CDlgPage::Create(IDD, parent); }
+
+CWnd* CDlgPageTodo::GetStrip() { return m_pStrip.get(); }
+
+void CDlgPageTodo::DoDataExchange(CDataExchange* pDX) {
+  CDlgPage::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_TODO_TREE, m_tree);
+  DDX_Control(pDX, IDC_TODO_CONTEXTS, m_cbContexts);
+  DDX_Control(pDX, ID_TODO_TB_STRIP, m_btnStrip);
+  DDX_Control(pDX, IDC_TODO_TIME_LABEL, m_stTime);
+  DDX_Control(pDX, IDC_TODO_TIME, m_cbTime);
+  DDX_Control(pDX, IDC_TODO_DATE_LABEL, m_stDate);
+  DDX_Control(pDX, IDC_TODO_DATE, m_dtDate);
+  DDX_Control(pDX, IDC_TODO_UP, m_btnUp);
+  DDX_Control(pDX, IDC_TODO_DOWN, m_btnDown);
+  DDX_Control(pDX, IDC_TODO_DUEDATE, m_dueDate);
+  DDX_Control(pDX, IDC_TODO_ZOOM_LABEL, m_stZoomLabel);
+  DDX_Control(pDX, IDC_TODO_ZOOM_CAPTION, m_stZoomCaption);
+  DDX_Control(pDX, IDC_TODO_ZOOM_HINT, m_stZoomHint);
+}
+
+BOOL CDlgPageTodo::OnInitDialog() {
+  CDlgPage::OnInitDialog();
+  SyncAppearanceSwitches();
+  m_context.LoadImages();
+  SendMessage(WM_APPLY_APPEARANCE);
+  m_tree.SetItemsAreRows(TRUE);
+  if (IsVGAScreen()) m_tree.SetIndent(32);
+  ApplyTapZones();
+  CreateCommandBar();
+  AdjustMenuBar();
+  CreateSelector();
+  for (LPCTSTR choice : kTimeEntries) m_cbTime.AddString(choice);
+  m_cbTime.SetCurSel(0);
+  m_dtDate.SetTime(COleDateTime::GetCurrentTime());
+  CreateStrip();
+  ShowZoomBar(FALSE);
+  if (CDatabaseConfig* config = m_context.GetDatabaseConfig(); config != nullptr && config->GetTodoSelectedItemID() > 0)
+    PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(config->GetTodoSelectedItemID()), 0);
+  m_tree.SetDragEnabled(m_nView == TODO_VIEW_STARRED && m_context.GetSettings().m_nEnableDragAndDrop != 0);
+  const BOOL linesAtRoot = m_nView != TODO_VIEW_ACTIVE && m_nView != TODO_VIEW_STARRED;
+  m_tree.ModifyStyle(linesAtRoot ? 0 : TVS_LINESATROOT, linesAtRoot ? TVS_LINESATROOT : 0);
+  RebindPlaces();
+  m_bInitialised = TRUE;
+  UpdateToolbars();
+  return TRUE;
+}
+
+void CDlgPageTodo::OnDestroy() {
+  CloseFindDialog();
+  ClearEntries();
+  if (m_pStrip) {
+    // The controls go with the strip; the page's objects let go of them first.
+    for (CWnd* control : {static_cast<CWnd*>(&m_stTime), static_cast<CWnd*>(&m_cbTime),
+                          static_cast<CWnd*>(&m_stDate), static_cast<CWnd*>(&m_dtDate),
+                          static_cast<CWnd*>(&m_btnUp), static_cast<CWnd*>(&m_btnDown)}) {
+      if (control->GetSafeHwnd() != nullptr) control->DestroyWindow();
+    }
+    m_pStrip.reset();
+  }
+  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
+  m_pSelector = nullptr;
+  m_tree.DeleteFonts();
+  CDlgPage::OnDestroy();
+}
+
+// --- command bar and selector --------------------------------------------------
+
+// The bar sits in the strip along the bottom of the page's top-level window
+// (the main window), where the device shows its menu bar; its commands and
+// menus go to the page.
+CWnd* CDlgPageTodo::BarHost() {
+  CWnd* top = GetTopLevelParent();
+  return top != nullptr ? top : this;
+}
+
+void CDlgPageTodo::CreateCommandBar() {
+  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
+  if (!m_commandBar.CreateEx(BarHost(), WS_CHILD)) {
+    GetLog()->Error(u"CDlgPageTodo: the command bar could not be made.");
+    return;
+  }
+  m_commandBar.ModifyStyle(0, CCS_BOTTOM);
+  m_commandBar.SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd));
+  m_bClassicMenus = !m_context.GetSettings().m_bWM2005Menus;
+  m_commandBar.InsertMenuBar(m_bClassicMenus ? IDR_TODO_MENUBAR : IDR_TODO_MENUBAR_WM2005);
+  if (m_bClassicMenus) {
+    const BOOL vga = IsVGAScreen();
+    m_commandBar.SetSizes(vga ? CSize(46, 44) : CSize(23, 21), vga ? CSize(32, 30) : CSize(16, 15));
+    if (!m_commandBar.LoadToolBar(vga ? IDR_TODO_TOOLBAR_VGA : IDR_TODO_TOOLBAR))
+      GetLog()->Error(u"CDlgPageTodo: toolbar %u is missing.", vga ? IDR_TODO_TOOLBAR_VGA : IDR_TODO_TOOLBAR);
+    // Three empty tips stand for the menu bar's three buttons.
+    LPTSTR tips[4] = {const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""),
+                      const_cast<LPTSTR>(m_strTip.GetString())};
+    m_commandBar.AddToolTips(4, tips);
+    m_commandBar.SetBarStyle(m_commandBar.GetBarStyle() | CBRS_TOOLTIPS);
+  }
+  m_commandBar.SendMessage(TB_AUTOSIZE);
+}
+
+void CDlgPageTodo::AdjustMenuBar() {
+  CMenu* bar = m_commandBar.GetSafeHwnd() != nullptr ? m_commandBar.GetMenuBarMenu() : nullptr;
+  if (HMENU menuBar = bar != nullptr ? bar->m_hMenu : nullptr) {
+    HMENU file = GetSubMenu(menuBar, 0);
+    HMENU tools = nullptr;
+    if (m_bClassicMenus)
+      tools = GetSubMenu(menuBar, 2);
+    else if (file != nullptr)
+      tools = GetSubMenu(file, GetMenuItemCount(file) - 3);  // counted before the removals below
+    const CAppSettings& settings = m_context.GetSettings();
+    if (file != nullptr && !settings.m_bEnableCSVImportExport) {
+      RemoveMenu(file, ID_FILE_EXPORT_CSV, MF_BYCOMMAND);
+      RemoveMenu(file, ID_FILE_IMPORT_CSV, MF_BYCOMMAND);
+    }
+    if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
+    if (HMENU edit = GetSubMenu(menuBar, 1))
+      SetUndoRedoTexts(MenuText(edit, CDlgPage::kCmdUndo), MenuText(edit, CDlgPage::kCmdRedo));
+    if (tools != nullptr) DeleteMenu(tools, kRemindersServicePosition, MF_BYPOSITION);
+  }
+
+  // Menu 144: the More menu (without its Filter sub-menu) and the row menu,
+  // both taken out of it (the painter destroys the row menu).
+  m_hMenu144 = LoadMenu(AfxGetResourceHandle(), IDR_PAGE_MENUS);
+  if (m_hMenu144 == nullptr) return;
+  HMENU rowMenu = GetSubMenu(m_hMenu144, kRowPopup);
+  m_hMoreMenu = GetSubMenu(m_hMenu144, kMorePopup);
+  if (rowMenu != nullptr) {
+    RemoveMenu(m_hMenu144, kRowPopup, MF_BYPOSITION);
+    SetPopupMenu(rowMenu);
+  }
+  if (m_hMoreMenu != nullptr) {
+    RemoveMenu(m_hMenu144, kMorePopup, MF_BYPOSITION);
+    DeleteMenu(m_hMoreMenu, kFilterPosition, MF_BYPOSITION);
+  }
+}
+
+void CDlgPageTodo::CreateSelector() {
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  if (!m_bClassicMenus) {
+    m_cbContexts.ShowWindow(SW_SHOW);
+    m_pSelector = &m_cbContexts;
+  } else {
+    m_cbContexts.ShowWindow(SW_HIDE);
+    m_pSelector = m_commandBar.GetSafeHwnd() != nullptr
+                      ? m_commandBar.InsertComboBox(150, WS_VSCROLL | CBS_DROPDOWNLIST, IDC_TODO_CONTEXTS, 4)
+                      : nullptr;
+    if (m_pSelector != nullptr) {
+      // After the bar's fourth item, widened up to the input panel's button.
+      TBBUTTON fourth{};
+      CRect item, bar;
+      if (m_commandBar.SendMessage(TB_GETBUTTON, 3, reinterpret_cast<LPARAM>(&fourth)))
+        m_commandBar.SendMessage(TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
+      m_commandBar.GetClientRect(&bar);
+      int right = bar.right - 45;
+      if (HWND sip = ::FindWindow(u"MS_SIPBUTTON", nullptr)) {
+        CRect button;
+        ::GetWindowRect(sip, &button);
+        right = bar.right - button.Width() - 5;
+      }
+      CRect combo;
+      m_pSelector->GetWindowRect(&combo);
+      m_pSelector->MoveWindow(item.right, item.top, std::max(40, right - item.right), screenHeight - 30);
+    }
+  }
+  if (m_pSelector == nullptr) {
+    m_pSelector = &m_cbContexts;  // never without a selector
+    m_cbContexts.ShowWindow(SW_SHOW);
+  }
+  if (auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)))
+    m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  m_pSelector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
+  if (IsVGAScreen()) {
+    const int height = m_pSelector->GetItemHeight(0);
+    m_pSelector->SetItemHeight(0, static_cast<UINT>(height > 0 ? std::min(32, height * 3 / 2) : 32));
+  }
+}
+
+void CDlgPageTodo::ShowCommandBar(BOOL show) {
+  if (m_commandBar.GetSafeHwnd() == nullptr) return;
+  if (show) ::SetWindowPos(m_commandBar.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  m_commandBar.Show(show);
+}
+
+void CDlgPageTodo::UpdateBarButtons(CCeCommandBar& bar) {
+  if (bar.GetSafeHwnd() == nullptr) return;
+  const int count = static_cast<int>(bar.SendMessage(TB_BUTTONCOUNT));
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON button{};
+    if (!bar.SendMessage(TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button))) continue;
+    if (button.fsStyle & (TBSTYLE_SEP | TBSTYLE_DROPDOWN)) continue;  // separators, windows and menu buttons
+    if (button.idCommand == 0) continue;
+    CToolbarButtonCmdUI state(bar.m_hWnd);
+    state.m_nID = static_cast<UINT>(button.idCommand);
+    state.m_nIndex = static_cast<UINT>(i);
+    state.m_nIndexMax = static_cast<UINT>(count);
+    state.DoUpdate(this, TRUE);
+  }
+}
+
+void CDlgPageTodo::UpdateToolbars() {
+  UpdateBarButtons(m_commandBar);
+  for (CMyButton* button : {&m_btnUp, &m_btnDown}) {
+    if (button->GetSafeHwnd() == nullptr) continue;
+    CButtonCmdUI state(*button);
+    state.m_nID = static_cast<UINT>(button->GetDlgCtrlID());
+    state.DoUpdate(this, TRUE);
+  }
+}
+
+BOOL CDlgPageTodo::PreTranslateMessage(MSG* pMsg) {
+  if (m_hWnd != nullptr) {
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bIdleRefreshDue) {
+      UpdateToolbars();
+      g_bIdleRefreshDue = FALSE;
+    } else {
+      CWinApp* app = AfxGetApp();
+      const BOOL idleDue = app == nullptr || app->IsIdleMessage(pMsg);
+      if (idleDue && pMsg->message != kNoIdleMessage) g_bIdleRefreshDue = TRUE;
+    }
+  }
+  return CDlgPage::PreTranslateMessage(pMsg);
+}
+
+// --- the additional toolbar ---------------------------------------------------
+
+// The strip lives in the main view: the window that holds the page's tab
+// control, or the page's own parent when it is not hosted in tabs.
+CWnd* CDlgPageTodo::StripHost() {
+  CWnd* parent = GetParent();
+  if (parent != nullptr && IsTabControl(parent) && parent->GetParent() != nullptr) return parent->GetParent();
+  return parent != nullptr ? parent : this;
+}
+
+void CDlgPageTodo::CreateStrip() {
+  auto strip = std::make_unique<CStrip>(*this);
+  const LPCTSTR stripClass = AfxRegisterWndClass(0, nullptr, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  if (!strip->CreateEx(0, stripClass, u"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, StripHost()->m_hWnd,
+                       nullptr)) {
+    GetLog()->Error(u"CDlgPageTodo: the additional toolbar could not be made.");
+    return;
+  }
+  for (CWnd* control : {static_cast<CWnd*>(&m_stTime), static_cast<CWnd*>(&m_cbTime), static_cast<CWnd*>(&m_stDate),
+                        static_cast<CWnd*>(&m_dtDate), static_cast<CWnd*>(&m_btnUp), static_cast<CWnd*>(&m_btnDown)}) {
+    if (control->GetSafeHwnd() != nullptr) ::SetParent(control->m_hWnd, strip->m_hWnd);
+  }
+  if (HWND edit = m_cbTime.GetEditWindow()) ::SendMessage(edit, WM_SETFONT, SendMessage(WM_GETFONT), FALSE);
+  m_pStrip = std::move(strip);
+  m_bStripWanted = FALSE;
+  PlaceStrip();
+}
+
+BOOL CDlgPageTodo::IsFilterBarVisible() const {
+  return m_stTime.GetSafeHwnd() != nullptr && (m_stTime.GetStyle() & WS_VISIBLE) != 0;
+}
+
+int CDlgPageTodo::GetToolbarHeight() const { return IsFilterBarVisible() ? m_nStripHeight : 0; }
+
+void CDlgPageTodo::PlaceStrip() {
+  if (!m_pStrip || m_pStrip->GetSafeHwnd() == nullptr) return;
+  CRect host;
+  m_pStrip->GetParent()->GetClientRect(&host);
+  m_pStrip->MoveWindow(0, host.bottom - m_nStripHeight, host.Width(), m_nStripHeight);
+  // Left to right, each centred in the strip's height.
+  int x = 5;
+  auto place = [&](CWnd& control, int gap, int height = 0) {
+    CRect rc;
+    control.GetWindowRect(&rc);
+    const int h = height > 0 ? height : rc.Height();
+    control.MoveWindow(x, (m_nStripHeight - h) / 2, rc.Width(), height > 0 ? height : rc.Height());
+    x += rc.Width() + gap;
+  };
+  place(m_stTime, 2);
+  m_cbTime.SetDropDownHeight(250);
+  place(m_cbTime, 5);
+  const int afterTime = x;
+  place(m_stDate, 2);
+  // The date takes what is left of the strip, up to its own width.
+  CRect date;
+  m_dtDate.GetWindowRect(&date);
+  const int dateWidth = std::max(0, std::min(date.Width(), host.Width() - x - 5));
+  m_dtDate.MoveWindow(x, (m_nStripHeight - date.Height()) / 2, dateWidth, date.Height());
+  x = afterTime;
+  place(m_btnUp, 2);
+  place(m_btnDown, 0);
+}
+
+void CDlgPageTodo::ShowStripControls() {
+  const BOOL shown = IsFilterBarVisible();
+  const BOOL starred = m_nView == TODO_VIEW_STARRED;
+  m_stDate.ShowWindow(shown && !starred ? SW_SHOW : SW_HIDE);
+  m_dtDate.ShowWindow(shown && !starred ? SW_SHOW : SW_HIDE);
+  m_btnUp.ShowWindow(shown && starred ? SW_SHOW : SW_HIDE);
+  m_btnDown.ShowWindow(shown && starred ? SW_SHOW : SW_HIDE);
+}
+
+void CDlgPageTodo::ShowFilterBar(BOOL show) {
+  if (!m_pStrip || m_pStrip->GetSafeHwnd() == nullptr || m_hWnd == nullptr) return;
+  if (IsFilterBarVisible() == (show ? TRUE : FALSE)) return;
+  const int command = show ? SW_SHOW : SW_HIDE;
+  m_stTime.ShowWindow(command);
+  m_cbTime.ShowWindow(command);
+  ShowStripControls();
+  if (show) {
+    PlaceStrip();
+    ::SetWindowPos(m_pStrip->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  m_pStrip->ShowWindow(command);
+  m_btnStrip.Invalidate();
+  if (m_commandBar.GetSafeHwnd() != nullptr && m_bClassicMenus)
+    m_commandBar.SendMessage(TB_CHECKBUTTON, ID_TODO_TB_STRIP, MAKELPARAM(show ? TRUE : FALSE, 0));
+  if (IAppContextUi* ui = m_context.GetUi()) ui->PostToMainFrame(WM_RECALC_LAYOUT, 0, 0);
+  UpdateToolbars();
+  if (IsWindowVisible() && m_nView != TODO_VIEW_STARRED) RebindTodoList();
+}
+
+void CDlgPageTodo::OnToggleStrip(UINT nID) {
+  if (g_bTogglingStrip) return;
+  g_bTogglingStrip = TRUE;
+  if (nID == ID_TODO_TB_STRIP) EndLabelEdit();
+  m_bStripWanted = !IsFilterBarVisible();
+  ShowFilterBar(m_bStripWanted);
+  g_bTogglingStrip = FALSE;
+}
+
+// The "." switch: a push button frame with the up-and-down picture, pushed
+// while the toolbar shows.
+void CDlgPageTodo::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (nIDCtl != ID_TODO_TB_STRIP || lpDrawItemStruct == nullptr) {
+    CDlgPage::OnDrawItem(nIDCtl, lpDrawItemStruct);
+    return;
+  }
+  CDC* dc = CDC::FromHandle(lpDrawItemStruct->hDC);
+  CRect rc(lpDrawItemStruct->rcItem);
+  const BOOL pushed = IsFilterBarVisible() || (lpDrawItemStruct->itemState & ODS_SELECTED) != 0;
+  dc->DrawFrameControl(&rc, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  if (lpDrawItemStruct->itemState & ODS_FOCUS) {
+    CRect focus = rc;
+    focus.DeflateRect(1, 1);
+    dc->DrawFocusRect(&focus);
+  }
+  const int offset = IsVGAScreen() ? 4 : 2;
+  if (CImageList* images = m_context.GetImageList(IMAGELIST_UP_DOWN))
+    images->Draw(dc, pushed ? 0 : 1, CPoint(rc.left + offset, rc.top + offset), ILD_TRANSPARENT);
+}
+
+// --- layout and the zoom bar -------------------------------------------------
+
+void CDlgPageTodo::OnSize(UINT nType, int cx, int cy) {
+  CDlgPage::OnSize(nType, cx, cy);
+  RecalcLayout();
+}
+
+void CDlgPageTodo::RecalcLayout() {
+  if (m_tree.GetSafeHwnd() == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  const int w = client.Width();
+  const int h = client.Height();
+  const int z = m_nZoomBarHeight;
+  const int s = IsVGAScreen() ? 34 : 18;
+  const BOOL dialogSelector = m_pSelector == &m_cbContexts && m_cbContexts.GetSafeHwnd() != nullptr;
+  int selectorHeight = 0;
+  if (dialogSelector) {
+    CRect combo;
+    m_cbContexts.GetWindowRect(&combo);
+    selectorHeight = combo.Height();
+    m_cbContexts.SetDropDownHeight(std::max(0, h - 30));
+  }
+  const int below = selectorHeight > 0 ? selectorHeight + 2 : 0;
+  if (m_context.GetSettings().m_bUseMargins) {
+    if (dialogSelector) {
+      m_cbContexts.MoveWindow(5, h - selectorHeight - 5, w - s - 10, selectorHeight);
+      m_btnStrip.MoveWindow(w - s - 5, h - selectorHeight - 5, selectorHeight, selectorHeight);
+    }
+    m_tree.MoveWindow(5, z + 5, w - 10, h - z - below - 10);
+  } else {
+    if (dialogSelector) {
+      m_cbContexts.MoveWindow(0, h - selectorHeight, w - s, selectorHeight);
+      m_btnStrip.MoveWindow(w - s, h - selectorHeight, s, s);
+    }
+    m_tree.MoveWindow(0, z > 0 ? z : -1, w + 1, h - z - below + 1);
+  }
+  m_btnStrip.ShowWindow(dialogSelector ? SW_SHOW : SW_HIDE);
+  PlaceStrip();
+  if (m_stZoomLabel.GetSafeHwnd() != nullptr) {
+    CRect label, hint, caption;
+    m_stZoomLabel.GetWindowRect(&label);
+    m_stZoomHint.GetWindowRect(&hint);
+    m_stZoomCaption.GetWindowRect(&caption);
+    const int labelX = 5 + (IsVGAScreen() ? 32 : 16) + 11;  // just right of the zoom icon
+    m_stZoomLabel.MoveWindow(labelX, 5, label.Width(), label.Height());
+    const int hintX = w - hint.Width() - 5;
+    m_stZoomHint.MoveWindow(hintX, 5, hint.Width(), hint.Height());
+    const int captionX = labelX + label.Width() + 5;
+    const int captionWidth = std::max(0, hintX - 5 - captionX);
+    m_stZoomCaption.MoveWindow(captionX, 5, captionWidth, caption.Height());
+    if (captionWidth != caption.Width()) SetZoomCaption(m_context.GetZoomItem());
+  }
+  if (HTREEITEM selected = SelectedEntry()) m_tree.EnsureVisible(selected);
+}
+
+void CDlgPageTodo::ShowZoomBar(BOOL show) {
+  const int command = show ? SW_SHOW : SW_HIDE;
+  for (CWnd* control : {static_cast<CWnd*>(&m_stZoomLabel), static_cast<CWnd*>(&m_stZoomCaption),
+                        static_cast<CWnd*>(&m_stZoomHint)}) {
+    if (control->GetSafeHwnd() != nullptr) control->ShowWindow(command);
+  }
+  m_nZoomBarHeight = 0;
+  if (show && m_stZoomLabel.GetSafeHwnd() != nullptr) {
+    CRect label;
+    m_stZoomLabel.GetClientRect(&label);
+    m_nZoomBarHeight = label.Height() + 5;
+  }
+  UpdateToolbars();
+  RecalcLayout();
+}
+
+void CDlgPageTodo::SetZoomCaption(CTodoItem* task) {
+  if (m_stZoomCaption.GetSafeHwnd() != nullptr) FitZoomCaption(m_stZoomCaption, task);
+}
+
+void CDlgPageTodo::OnPaint() {
+  CPaintDC dc(this);
+  if (m_nZoomBarHeight == 0) return;
+  if (HICON zoom = m_context.GetIcon(APPICON_ZOOM)) {
+    const int size = IsVGAScreen() ? 32 : 16;
+    DrawIconEx(dc.m_hDC, 5, 5, zoom, size, size, 0, nullptr, DI_NORMAL);
+  }
+}
+
+void CDlgPageTodo::OnZoomBarTapped() { ZoomOut(); }
+
+void CDlgPageTodo::ZoomOut() {
+  CloseInPlaceDueDate(FALSE);
+  CTodoItem* former = m_context.GetZoomItem();
+  m_context.SetZoomItem(nullptr);
+  SetZoomCaption(nullptr);
+  ShowZoomBar(FALSE);
+  if (IAppContextUi* ui = m_context.GetUi())
+    ui->SendToDescendants(WM_ZOOM_CHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+  RebindTodoList();
+  if (former != nullptr) SelectItemById(former->GetID());
+}
+
+LRESULT CDlgPageTodo::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
+  if (reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
+  if (wParam != 0) SetZoomCaption(m_context.GetZoomItem());
+  ShowZoomBar(wParam != 0);
+  UpdateToolbars();
+  return 0;
+}
+
+// --- showing and hiding ------------------------------------------------------
+
+void CDlgPageTodo::OnSetFocus(CWnd* pOldWnd) {
+  CDlgPage::OnSetFocus(pOldWnd);
+  const BOOL loading = m_context.IsDataBeingLoaded();
+  const BOOL sync = FALSE;  // a device sync keeps the whole program waiting behind its window
+  if (sync || loading || m_bContextChangeSuppressed) {
+    GetLog()->Write(u"To-do set focus: Either sync is in progress (%i) or data are being loaded (%i) or event "
+                    u"disabled (%i)",
+                    sync ? 1 : 0, loading ? 1 : 0, m_bContextChangeSuppressed ? 1 : 0);
+  } else {
+    RebindTodoList();
+  }
+  WalkTree([this](HTREEITEM entry, int) {
+    m_tree.SetItemState(entry, 0, TVIS_SELECTED);
+    return FALSE;
+  });
+  if (!SelectItemById(m_context.GetRememberedTodoItemID())) {
+    const LONG outline = m_context.GetRememberedOutlineItemID();
+    if (!SelectItemById(outline) && outline > 0) {
+      // The tasks listed under the outline's selection are marked, the first
+      // becomes the caret.
+      CTodoTree* tree = m_context.GetTodoTree();
+      CTodoItem* chosen = tree != nullptr ? tree->FindItem(nullptr, outline) : nullptr;
+      HTREEITEM first = nullptr;
+      WalkTree([&](HTREEITEM entry, int) {
+        const CTodoItem* task = GetEntryTask(entry);
+        if (chosen != nullptr && task != nullptr && task->IsDescendantOf(chosen, FALSE)) {
+          m_tree.SetItemState(entry, TVIS_SELECTED, TVIS_SELECTED);
+          if (first == nullptr) first = entry;
+        }
+        return FALSE;
+      });
+      if (first != nullptr) m_tree.SelectItem(first);
+    }
+  }
+  ShowCommandBar(TRUE);
+  if (m_bStripWanted) ShowFilterBar(TRUE);
+  m_tree.SetFocus();
+  PostMessage(WM_RESET_HSCROLL);
+  PostMessage(WM_UPDATE_TOOLBARS);
+}
+
+void CDlgPageTodo::OnCancelMode() {
+  GetLog()->Write(u"CDlgPageTodo::OnCancelMode() ");
+  CloseInPlaceDueDate(!m_bDueDroppedDown);
+  CDlgPage::OnCancelMode();
+  EndLabelEdit();
+  ShowCommandBar(FALSE);
+  CloseFindDialog();
+  ShowFilterBar(FALSE);  // still wanted when the page comes back
+}
+
+LRESULT CDlgPageTodo::OnUpdateToolbarsMessage(WPARAM, LPARAM) {
+  CWnd* host = BarHost();
+  if (IsWindowVisible() && host != nullptr && ::GetForegroundWindow() == host->m_hWnd) ShowCommandBar(TRUE);
+  UpdateToolbars();
+  return 0;
+}
+
+LRESULT CDlgPageTodo::OnResetHScroll(WPARAM, LPARAM) {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  return 0;
+}
+
+LRESULT CDlgPageTodo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CDlgPage::WindowProc(message, wParam, lParam);
+  if (message == WM_SETTINGCHANGE) PlaceStrip();
+  return result;
+}
+
+// --- menus ---------------------------------------------------------------------
+
+HMENU CDlgPageTodo::GetMoreMenu() {
+  EndLabelEdit();
+  HMENU more = m_hMoreMenu;
+  if (more == nullptr) return nullptr;
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  const BOOL autoUpdate = IsAutoUpdate();
+  Check(more, ID_TODO_AUTO_UPDATE, autoUpdate);
+  Check(more, ID_TODO_INCL_CLOSED, config != nullptr && config->GetTodoInclClosed());
+  Check(more, ID_TODO_SHOW_DUE_DATES, config == nullptr || config->GetShowDueDates());
+  Check(more, ID_TODO_SHOW_NOTES, config == nullptr || config->GetShowNoteSign());
+  Check(more, ID_TODO_SHOW_REMINDERS, config == nullptr || config->GetShowReminderSign());
+  Check(more, ID_TODO_SHOW_STARS, config == nullptr || config->GetShowStarSign());
+  if (m_context.GetSettings().m_nShowRecurSignEnabled != 0)
+    Check(more, ID_TODO_SHOW_RECURRENCE, config == nullptr || config->GetShowRecurSign());
+  else
+    RemoveMenu(more, ID_TODO_SHOW_RECURRENCE, MF_BYCOMMAND);
+  EnableMenuItem(more, ID_TODO_UPDATE_LIST, MF_BYCOMMAND | (autoUpdate ? MF_GRAYED : MF_ENABLED));
+  for (int view = 0; view < TODO_VIEW_COUNT; ++view) {
+    CheckMenuItem(more, kViewCommands[view], MF_BYCOMMAND | MF_UNCHECKED);
+    if (view == m_nView) CheckMenuRadioItem(more, kViewCommands[view], kViewCommands[view], kViewCommands[view], MF_BYCOMMAND);
+  }
+  return more;
+}
+
+HMENU CDlgPageTodo::PrepareRowMenu() {
+  HMENU menu = GetPopupMenu();
+  if (menu == nullptr) return nullptr;
+  RemoveMenu(menu, ID_TODO_MOVE_COMPLETED_DOWN, MF_BYCOMMAND);
+  RemoveMenu(menu, ID_TODO_CLEAR_STAR_COMPLETED, MF_BYCOMMAND);
+  if (m_nView == TODO_VIEW_STARRED) {
+    InsertMenu(menu, ID_TODO_SET_DUE_DATE, MF_BYCOMMAND | MF_STRING, ID_TODO_MOVE_COMPLETED_DOWN,
+               m_strMoveCompletedDown);
+    InsertMenu(menu, ID_TODO_SET_DUE_DATE, MF_BYCOMMAND | MF_STRING, ID_TODO_CLEAR_STAR_COMPLETED, m_strClearStar);
+  }
+  return menu;
+}
+
+void CDlgPageTodo::OnContextMenuManual(int x, int y) {
+  GetLog()->Write(u"CDlgPageTodo::OnContextMenuManual()");
+  CloseInPlaceDueDate(!m_bDueDroppedDown);
+  PrepareRowMenu();
+  if (const UINT command = TrackContextMenu(this, x, y)) SendMessage(WM_COMMAND, command, 0);
+}
+
+void CDlgPageTodo::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
+  GetLog()->Write(u"CDlgPageTodo::OnInitMenuPopup()");
+  CloseInPlaceDueDate(!m_bDueDroppedDown);
+  EndLabelEdit();
+  CDlgPage::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+  if (!bSysMenu && pPopupMenu != nullptr) AfxUpdateMenuCmdUI(pPopupMenu, this, TRUE);
+}
+
+// --- data messages -----------------------------------------------------------
+
+LRESULT CDlgPageTodo::OnDataReloaded(WPARAM, LPARAM) {
+  GetLog()->Enter(u"CDlgPageTodo::OnDataReloaded()");
+  if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) {
+    m_nView = static_cast<int>(config->GetTodoActiveView());
+    m_nFilter = static_cast<int>(config->GetTodoActiveFilter());
+  }
+  RebindPlaces();
+  RebindTodoList();
+  GetLog()->Leave(u"CDlgPageTodo::OnDataReloaded()");
+  return 0;
+}
+
+LRESULT CDlgPageTodo::OnClearList(WPARAM, LPARAM) {
+  if (m_tree.GetSafeHwnd() == nullptr) return 0;
+  m_tree.SetRedraw(FALSE);
+  ClearEntries();
+  m_tree.SetRedraw(TRUE);
+  m_tree.Invalidate();
+  return 0;
+}
+
+LRESULT CDlgPageTodo::OnItemDeleted(WPARAM, LPARAM lParam) {
+  if (reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
+  return OnClearList(0, 0);
+}
+
+LRESULT CDlgPageTodo::OnTaskAdded(WPARAM, LPARAM) {
+  if (IsWindowVisible()) RebindTodoList();
+  return 0;
+}
+
+// --- appearance --------------------------------------------------------------
+
+BOOL CDlgPageTodo::SyncAppearanceSwitches() {
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  const BOOL recurrenceInBox = config == nullptr || !config->GetShowRecurSign();
+  const BOOL folderBold = m_context.GetSettings().m_bFolderBold ? TRUE : FALSE;
+  if (recurrenceInBox == m_bRecurrenceInBox && folderBold == m_bFolderBold) return FALSE;
+  m_bRecurrenceInBox = recurrenceInBox;
+  m_bFolderBold = folderBold;
+  return TRUE;
+}
+
+LRESULT CDlgPageTodo::OnApplyAppearance(WPARAM, LPARAM) {
+  if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
+  ApplyAppearance();
+  return 0;
+}
+
+LRESULT CDlgPageTodo::OnShowIconsChanged(WPARAM, LPARAM) {
+  if (m_context.GetDatabaseConfig() != nullptr) {
+    ApplyTapZones();
+    if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
+  }
+  m_tree.Invalidate();
+  m_tree.UpdateWindow();
+  return 0;
+}
+
+LRESULT CDlgPageTodo::OnGetAdjacentItem(WPARAM wParam, LPARAM lParam) {
+  return MoveToAdjacentItem(static_cast<int>(wParam), reinterpret_cast<ADJACENT_ITEM_DATA*>(lParam));
+}
+
+LRESULT CDlgPageTodo::OnSelectItem(WPARAM wParam, LPARAM) {
+  EndLabelEdit();
+  if (static_cast<LONG>(wParam) > 0) SelectItemById(static_cast<LONG>(wParam));
+  return 0;
+}
+
+// --- CDlgPage's hooks --------------------------------------------------------
+
+void CDlgPageTodo::EndEditing() {
+  CloseInPlaceDueDate(!m_bDueDroppedDown);
+  EndLabelEdit();
+}
+
+void CDlgPageTodo::InvalidateLists() {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.Invalidate();
+}
+
+LONG CDlgPageTodo::GetRememberedSelection() const { return m_context.GetRememberedTodoItemID(); }
+
+void CDlgPageTodo::PrepareFind() { MarkNextFindFirst(); }
+
+BOOL CDlgPageTodo::FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) {
+  return FindNext(text, matchCase, wholeWord, findNext);
+}
+
+BOOL CDlgPageTodo::CanFind() { return m_tree.GetSafeHwnd() != nullptr && m_tree.GetCount() > 0; }
+
+std::unique_ptr<INoteOwner> CDlgPageTodo::GetSelectedNoteOwner() {
+  CTodoItem* task = GetSelectedItem();
+  if (task == nullptr || m_context.GetProvider() == nullptr) return nullptr;
+  return std::make_unique<CTaskNoteOwner>(task, m_context.GetProvider(), FALSE);
+}
+
+void CDlgPageTodo::OnPasteToNotes() { PasteToNotes(); }
+
+void CDlgPageTodo::OnUpdatePasteToNotes(CCmdUI* pCmdUI) { UpdatePasteToNotes(pCmdUI); }
+
+void CDlgPageTodo::OnShowSwitch(UINT nID) {
+  switch (nID) {
+    case ID_TODO_SHOW_DUE_DATES:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowDueDates, &CDatabaseConfig::SetShowDueDates);
+      break;
+    case ID_TODO_SHOW_NOTES:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowNoteSign, &CDatabaseConfig::SetShowNoteSign);
+      break;
+    case ID_TODO_SHOW_RECURRENCE:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowRecurSign, &CDatabaseConfig::SetShowRecurSign);
+      break;
+    case ID_TODO_SHOW_REMINDERS:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowReminderSign, &CDatabaseConfig::SetShowReminderSign);
+      break;
+    case ID_TODO_SHOW_STARS:
+      ToggleShowSwitch(&CDatabaseConfig::GetShowStarSign, &CDatabaseConfig::SetShowStarSign);
+      break;
+    default:
+      break;
+  }
+}
