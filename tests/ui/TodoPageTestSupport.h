@@ -12,6 +12,7 @@
 #include "model/PlaceItems.h"
 #include "model/TodoViewIndexItems.h"
 #include "storage/SQLiteDataProvider.h"
+#include "storage/MessageBoxHost.h"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "ui/pages/DlgPageTodo.h"
 
@@ -34,6 +35,16 @@ class CTodoTestStore : public CSQLiteDataProvider {
   HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override {
     if (failViewIndexSaveAt > 0 && --failViewIndexSaveAt == 0) return E_FAIL;
     return CSQLiteDataProvider::SaveViewIndex(entry);
+  }
+};
+
+// The texts of the storage core's message boxes (CheckResult), answered OK.
+class CTodoTestBoxes : public IMessageBoxHost {
+ public:
+  std::vector<std::u16string> texts;
+  int ShowMessageBox(LPCTSTR text, LPCTSTR, UINT) override {
+    texts.emplace_back(text != nullptr ? text : u"");
+    return IDOK;
   }
 };
 
@@ -82,6 +93,7 @@ class TodoPageTest : public OutlinePageTest {
   CUndoManager* Undo() const { return context_->GetUndoManager(); }
 
   CTodoTestStore store_;
+  CTodoTestBoxes boxes_;  // the storage core's message boxes
   CWnd view_;  // the main view's stand-in
   CPlaceItems* places_ = nullptr;  // owned by the context
   CTodoViewIndexItems* starred_ = nullptr;  // owned by the context

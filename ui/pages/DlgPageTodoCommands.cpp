@@ -459,12 +459,12 @@ void CDlgPageTodo::DeleteSelectedTask() {
   if (task == nullptr || provider == nullptr || tree == nullptr) return;
   CString caption = task->GetCaption();
   if (caption.GetLength() > 50) caption = caption.Left(46) + u"...";
-  CString question;
-  question.Format(CString(MAKEINTRESOURCE(IDS_TODO_DELETE_TASK)), static_cast<LPCTSTR>(caption));
+  CString format, question, subtasks;
+  format.LoadString(IDS_TODO_DELETE_TASK);
+  question.Format(format, static_cast<LPCTSTR>(caption));
   if (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
-  if (task->HasChildren() &&
-      AfxMessageBox(CString(MAKEINTRESOURCE(IDS_TODO_DELETE_SUBTASKS)), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
-    return;
+  subtasks.LoadString(IDS_TODO_DELETE_SUBTASKS);
+  if (task->HasChildren() && AfxMessageBox(subtasks, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
   CModelWaitCursor wait;
   CUndoManager* undo = m_context.GetUndoManager();
   std::unique_ptr<CUndoStep> step;

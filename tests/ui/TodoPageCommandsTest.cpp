@@ -1,0 +1,333 @@
+// What the to-do list page's commands change, in memory and in the file,
+// and what undo brings back: the check box, the star, the starred order
+// (both positions of a swap saved together, or neither), rename, the
+// in-place due date, delete, Clear Star for Completed, Move Completed Down;
+// and the rules of the page's menus.
+#include "model/UndoStep.h"
+#include "tests/ui/TodoPageTestSupport.h"
+
+#include "model/TodoListRow.h"
+#include "model/UndoManager.h"
+#include "platform/gui/MenuApi.h"
+#include "resources/include/outline_page.rh"
+#include "resources/include/todo_page.rh"
+#include "storage/DatabaseConfig.h"
+
+#include <gtest/gtest.h>
+
+namespace vorbel::test {
+namespace {
+
+using List = std::vector<std::u16string>;
+
+class TodoPageCommandsTest : public TodoPageTest {
+ protected:
+  CDatabaseConfig& Config() { return *context_->GetDatabaseConfig(); }
+  void UndoLast() {
+    todo_->SendMessage(WM_COMMAND, CDlgPage::kCmdUndo);
+    Pump();
+  }
+  void RedoLast() {
+    todo_->SendMessage(WM_COMMAND, CDlgPage::kCmdRedo);
+    Pump();
+  }
+  CTodoItem* Listed(LPCTSTR caption) { return todo_->GetEntryTask(TodoRowOf(caption)); }
+};
+
+TEST_F(TodoPageCommandsTest, TheCheckBoxCompletesAndUndoReopens) {
+  CTodoItem* call = Task(u"Call the bank");
+  Task(u"Write the letter");
+  Config().SetTodoAutoUpdate(FALSE);
+  MakeTodoPage();
+  ASSERT_EQ(todo_->ToggleItemComplete(TodoRowOf(u"Call the bank")), S_OK);
+  EXPECT_TRUE(call->GetIsComplete());
+  EXPECT_TRUE(Stored(call->GetID())->GetIsComplete());
+  // Without auto update the row stays, ticked.
+  HTREEITEM row = TodoRowOf(u"Call the bank");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(todo_->GetTree().GetItemState(row, TVIS_STATEIMAGEMASK) >> 12, 2u);
+
+  UndoLast();
+  EXPECT_FALSE(tree_->FindItem(nullptr, call->GetID())->GetIsComplete());
+  EXPECT_FALSE(Stored(call->GetID())->GetIsComplete());
+  EXPECT_EQ(TodoRows(), (List{u"Call the bank", u"Write the letter"}));
+  RedoLast();
+  EXPECT_TRUE(Stored(call->GetID())->GetIsComplete());
+}
+
+// With auto update a task listed under three contexts leaves all three.
+TEST_F(TodoPageCommandsTest, CompletingATaskUnderThreeContextsRemovesEveryEntry) {
+  CPlaceItem* office = Context(u"Office");
+  CPlaceItem* home = Context(u"Home");
+  CPlaceItem* phone = Context(u"Phone");
+  CTodoItem* landlord = Task(u"Email the landlord");
+  Link(landlord, office);
+  Link(landlord, home);
+  Link(landlord, phone);
+  Link(Task(u"Water the plants"), home);
+  Config().SetTodoAutoUpdate(TRUE);
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_BY_CONTEXT);
+  EXPECT_EQ(TodoRows(), (List{u"#Context: Home", u"  Email the landlord", u"  Water the plants", u"#Context: Office",
+                              u"  Email the landlord", u"#Context: Phone", u"  Email the landlord"}));
+  todo_->ToggleItemComplete(TodoRowOf(u"Email the landlord"));
+  EXPECT_EQ(TodoRows(), (List{u"#Context: Home", u"  Water the plants"}));
+  EXPECT_TRUE(Stored(landlord->GetID())->GetIsComplete());
+}
+
+// A failed save leaves the task open in memory, as in the file, and says so.
+TEST_F(TodoPageCommandsTest, AFailedCompletionPutsTheTaskBack) {
+  CTodoItem* call = Task(u"Call the bank");
+  MakeTodoPage();
+  store_.failTaskSaveAt = 1;
+  EXPECT_TRUE(FAILED(todo_->ToggleItemComplete(TodoRowOf(u"Call the bank"))));
+  EXPECT_FALSE(call->GetIsComplete());
+  EXPECT_FALSE(Stored(call->GetID())->GetIsComplete());
+  EXPECT_FALSE(Undo()->CanUndo());
+  EXPECT_FALSE(boxes_.texts.empty());
+}
+
+TEST_F(TodoPageCommandsTest, TheStarAndItsPlaceInTheStarredOrder) {
+  CTodoItem* first = Task(u"Already starred");
+  Star(first, 500);
+  CTodoItem* task = Task(u"Book the flights");
+  MakeTodoPage();
+  todo_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(TodoRowOf(u"Book the flights")));
+  EXPECT_TRUE(task->GetStarred());
+  EXPECT_TRUE(Stored(task->GetID())->GetStarred());
+  EXPECT_EQ(StoredPosition(task->GetID()), 1000) << "after the last starred task";
+  todo_->SetView(TODO_VIEW_STARRED);
+  EXPECT_EQ(TodoRows(), (List{u"Already starred", u"Book the flights"}));
+
+  UndoLast();
+  EXPECT_FALSE(Stored(task->GetID())->GetStarred());
+  EXPECT_FALSE(tree_->FindItem(nullptr, task->GetID())->GetStarred());
+  EXPECT_EQ(TodoRows(), (List{u"Already starred"}));
+
+  // A failed save says so and keeps memory as the file has it.
+  todo_->SetView(TODO_VIEW_ACTIVE);
+  CTodoItem* again = tree_->FindItem(nullptr, task->GetID());
+  store_.failTaskSaveAt = 1;
+  EXPECT_TRUE(FAILED(todo_->ToggleStar(TodoRowOf(u"Book the flights"))));
+  EXPECT_FALSE(again->GetStarred());
+  EXPECT_FALSE(Stored(task->GetID())->GetStarred());
+}
+
+TEST_F(TodoPageCommandsTest, UpAndDownExchangeTwoStarredPlacesInOneTransaction) {
+  CTodoItem* a = Task(u"a");
+  CTodoItem* b = Task(u"b");
+  CTodoItem* c = Task(u"c");
+  Star(a, 500);
+  Star(b, 1000);
+  Star(c, 1500);
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_STARRED);
+  SelectTodo(u"c");
+  EXPECT_TRUE(TodoUpdate(IDC_TODO_UP).enabled);
+  EXPECT_FALSE(TodoUpdate(IDC_TODO_DOWN).enabled);
+  todo_->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TODO_UP, BN_CLICKED));
+  EXPECT_EQ(TodoRows(), (List{u"a", u"c", u"b"}));
+  EXPECT_EQ(todo_->GetSelectedItem(), c);
+  EXPECT_EQ(StoredPosition(c->GetID()), 1000);
+  EXPECT_EQ(StoredPosition(b->GetID()), 1500);
+  todo_->RebindTodoList();
+  EXPECT_EQ(TodoRows(), (List{u"a", u"c", u"b"}));
+
+  // The second save fails: neither position changes, in the file or in memory.
+  SelectTodo(u"a");
+  store_.failViewIndexSaveAt = 2;
+  EXPECT_TRUE(FAILED(todo_->SwapStarredRows(FALSE)));
+  EXPECT_EQ(StoredPosition(a->GetID()), 500);
+  EXPECT_EQ(StoredPosition(c->GetID()), 1000);
+  EXPECT_EQ(starred_->Find(a->GetID())->GetItemIndex(), 500);
+  EXPECT_EQ(starred_->Find(c->GetID())->GetItemIndex(), 1000);
+  EXPECT_EQ(TodoRows(), (List{u"a", u"c", u"b"}));
+}
+
+TEST_F(TodoPageCommandsTest, DroppingOnTheFirstMakesItFirstAndSelected) {
+  CTodoItem* a = Task(u"a");
+  CTodoItem* b = Task(u"b");
+  CTodoItem* c = Task(u"c");
+  Star(a, 500);
+  Star(b, 1000);
+  Star(c, 1500);
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_STARRED);
+  ASSERT_EQ(todo_->DropStarredRow(TodoRowOf(u"c"), TodoRowOf(u"a")), S_OK);
+  Pump();
+  EXPECT_EQ(TodoRows(), (List{u"c", u"a", u"b"}));
+  EXPECT_EQ(todo_->GetSelectedItem(), c);
+  EXPECT_LT(StoredPosition(c->GetID()), StoredPosition(a->GetID()));
+  ASSERT_EQ(todo_->DropStarredRow(TodoRowOf(u"c"), TodoRowOf(u"b")), S_OK);
+  Pump();
+  EXPECT_EQ(TodoRows(), (List{u"a", u"c", u"b"}));
+  EXPECT_EQ(StoredPosition(c->GetID()), 750);
+}
+
+TEST_F(TodoPageCommandsTest, CompletedStarredTasksGoDownOrLoseTheirStar) {
+  CTodoItem* done = Task(u"done");
+  CTodoItem* open = Task(u"open");
+  CTodoItem* later = Task(u"later");
+  Star(done, 500);
+  Star(open, 1000);
+  Star(later, 1500);
+  Complete(done, kToday - 1);
+  Save(done);
+  Config().SetTodoAutoUpdate(TRUE);
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_STARRED);
+  EXPECT_EQ(TodoRows(), (List{u"done", u"open", u"later"}));
+  todo_->SendMessage(WM_COMMAND, ID_TODO_MOVE_COMPLETED_DOWN);
+  EXPECT_EQ(TodoRows(), (List{u"open", u"later", u"done"}));
+  EXPECT_GT(StoredPosition(done->GetID()), StoredPosition(later->GetID()));
+  // Nothing to do when the completed ones already follow the open ones.
+  const LONG position = StoredPosition(done->GetID());
+  todo_->SendMessage(WM_COMMAND, ID_TODO_MOVE_COMPLETED_DOWN);
+  EXPECT_EQ(StoredPosition(done->GetID()), position);
+
+  todo_->SendMessage(WM_COMMAND, ID_TODO_CLEAR_STAR_COMPLETED);
+  EXPECT_FALSE(done->GetStarred());
+  EXPECT_FALSE(Stored(done->GetID())->GetStarred());
+  EXPECT_EQ(TodoRows(), (List{u"open", u"later"}));
+  UndoLast();
+  EXPECT_TRUE(Stored(done->GetID())->GetStarred());
+}
+
+TEST_F(TodoPageCommandsTest, RenameSavesTheCaptionAndUndoPutsItBack) {
+  CTodoItem* task = Task(u"Call the bank");
+  MakeTodoPage();
+  EXPECT_EQ(todo_->RenameTask(task, u"Call the bank"), S_FALSE) << "the same caption writes nothing";
+  EXPECT_EQ(todo_->RenameTask(task, u""), S_FALSE);
+  ASSERT_EQ(todo_->RenameTask(task, u"Call the bank about the loan"), S_OK);
+  EXPECT_EQ(Stored(task->GetID())->GetCaption(), CString(u"Call the bank about the loan"));
+  UndoLast();
+  EXPECT_EQ(Stored(task->GetID())->GetCaption(), CString(u"Call the bank"));
+  EXPECT_EQ(tree_->FindItem(nullptr, task->GetID())->GetCaption(), CString(u"Call the bank"));
+
+  store_.failTaskSaveAt = 1;
+  CTodoItem* again = tree_->FindItem(nullptr, task->GetID());
+  EXPECT_TRUE(FAILED(todo_->RenameTask(again, u"Lost")));
+  EXPECT_EQ(again->GetCaption(), CString(u"Call the bank"));
+}
+
+// The former due date comes back exactly, its time of day included.
+TEST_F(TodoPageCommandsTest, TheInPlaceDueDateAndItsUndo) {
+  CTodoItem* task = Task(u"Pay the rent");
+  const DATE former = kToday + 2 + 14.5 / 24;
+  TaskBuilder::Due(task, former);
+  Save(task);
+  MakeTodoPage();
+  SelectTodo(u"Pay the rent");
+  EXPECT_TRUE(TodoUpdate(ID_TODO_SET_DUE_DATE).enabled);
+  ASSERT_EQ(todo_->CommitDueDate(task, COleDateTime(kToday + 5)), S_OK);
+  EXPECT_EQ(Stored(task->GetID())->GetDueDateTime().m_dt, kToday + 5);
+  UndoLast();
+  EXPECT_DOUBLE_EQ(Stored(task->GetID())->GetDueDateTime().m_dt, former);
+  EXPECT_DOUBLE_EQ(tree_->FindItem(nullptr, task->GetID())->GetDueDateTime().m_dt, former);
+
+  // A failed save restores the task as it was.
+  CTodoItem* again = tree_->FindItem(nullptr, task->GetID());
+  store_.failTaskSaveAt = 1;
+  EXPECT_TRUE(FAILED(todo_->CommitDueDate(again, COleDateTime(kToday + 9))));
+  EXPECT_DOUBLE_EQ(again->GetDueDateTime().m_dt, former);
+  // A recurring task takes no in-place date.
+  again->SetRecType(1);
+  EXPECT_FALSE(TodoUpdate(ID_TODO_SET_DUE_DATE).enabled);
+  EXPECT_TRUE(TodoUpdate(ID_TODO_SKIP_OCCURRENCE).enabled);
+}
+
+TEST_F(TodoPageCommandsTest, DeleteAsksRemovesAndUndoRestores) {
+  CTodoItem* task = Task(u"Old idea");
+  Task(u"a detail", task);
+  Task(u"Keep me");
+  MakeTodoPage();
+  SelectTodo(u"a detail");
+  const LONG id = task->GetID();
+  // "No" to the first question keeps everything.
+  platform::SetDialogAutoAnswer([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+    return platform::DialogAnswer{IDNO, {}, 0};
+  });
+  SelectTodo(u"Keep me");
+  todo_->SendMessage(WM_COMMAND, ID_TODO_DELETE_TASK);
+  EXPECT_NE(tree_->FindItem(nullptr, id), nullptr);
+  std::vector<std::u16string> asked;
+  platform::SetDialogAutoAnswer([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    asked.push_back(q.text);
+    return platform::DialogAnswer{IDYES, {}, 0};
+  });
+  Task(u"Throw away");
+  todo_->RebindTodoList();
+  SelectTodo(u"Throw away");
+  const LONG thrown = Listed(u"Throw away")->GetID();
+  todo_->SendMessage(WM_COMMAND, ID_TODO_DELETE_TASK);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], u"Are you sure you want to delete the task \"Throw away\"?");
+  EXPECT_EQ(tree_->FindItem(nullptr, thrown), nullptr);
+  EXPECT_EQ(Stored(thrown), nullptr);
+  EXPECT_EQ(TodoRows(), (List{u"a detail", u"Keep me"}));
+  UndoLast();
+  EXPECT_NE(Stored(thrown), nullptr);
+  EXPECT_NE(tree_->FindItem(nullptr, thrown), nullptr);
+}
+
+// The menus: the More menu's marks and rules, the row menu by view, the
+// menu bar without what the device switches off.
+TEST_F(TodoPageCommandsTest, TheMenusFollowTheState) {
+  Task(u"a");
+  Config().SetTodoAutoUpdate(TRUE);
+  MakeTodoPage();
+  HMENU more = todo_->GetMoreMenu();
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(GetMenuState(more, ID_TODO_UPDATE_LIST, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  EXPECT_NE(GetMenuState(more, ID_TODO_AUTO_UPDATE, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_NE(GetMenuState(more, ID_TODO_VIEW_ACTIVE, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(GetMenuState(more, ID_TODO_FILTER_ACTIVE, MF_BYCOMMAND), static_cast<UINT>(-1)) << "no Filter sub-menu";
+  todo_->SendMessage(WM_COMMAND, ID_TODO_AUTO_UPDATE);
+  EXPECT_FALSE(Config().GetTodoAutoUpdate());
+  EXPECT_EQ(GetMenuState(todo_->GetMoreMenu(), ID_TODO_UPDATE_LIST, MF_BYCOMMAND) & MF_GRAYED, 0u);
+
+  HMENU row = todo_->PrepareRowMenu();
+  EXPECT_EQ(GetMenuState(row, ID_TODO_MOVE_COMPLETED_DOWN, MF_BYCOMMAND), static_cast<UINT>(-1));
+  todo_->SetView(TODO_VIEW_STARRED);
+  row = todo_->PrepareRowMenu();
+  EXPECT_NE(GetMenuState(row, ID_TODO_MOVE_COMPLETED_DOWN, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_NE(GetMenuState(row, ID_TODO_CLEAR_STAR_COMPLETED, MF_BYCOMMAND), static_cast<UINT>(-1));
+
+  CMenu* bar = todo_->GetCommandBar().GetMenuBarMenu();
+  ASSERT_NE(bar, nullptr);
+  HMENU file = GetSubMenu(bar->m_hMenu, 0);
+  EXPECT_EQ(GetMenuState(file, ID_FILE_EXPORT_CSV, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuState(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuState(bar->m_hMenu, ID_REMINDERS_START, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_FALSE(TodoUpdate(ID_FILE_IMPORT).enabled) << "Import is never offered here";
+}
+
+// The additional toolbar's controls live in a strip of the main view, and
+// their notifications still reach the page: a choice in the "I have:" box
+// rebuilds the list for that time; the Starred view shows up and dn.
+TEST_F(TodoPageCommandsTest, TheStripsControlsReachThePage) {
+  CTodoItem* quick = Task(u"quick");
+  quick->SetEstimateMin(5.0 / 1440);
+  Save(quick);
+  Task(u"long");
+  MakeTodoPage();
+  todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+  FitTodoPage();
+  ASSERT_TRUE(todo_->IsFilterBarVisible());
+  EXPECT_EQ(todo_->GetStrip()->GetParent(), &view_);
+  EXPECT_EQ(todo_->GetTimeBox().GetParent(), todo_->GetStrip());
+  CMyComboBox& time = todo_->GetTimeBox();
+  time.SetCurSel(1);  // "5 minutes"
+  ::SendMessage(time.GetParent()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_TODO_TIME, CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(time.m_hWnd));
+  EXPECT_EQ(TodoRows(), (List{u"quick"}));
+  todo_->SetView(TODO_VIEW_STARRED);
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(todo_->GetStrip()->m_hWnd, IDC_TODO_UP)));
+  EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(todo_->GetStrip()->m_hWnd, IDC_TODO_DATE)));
+  todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+  EXPECT_FALSE(todo_->IsFilterBarVisible());
+  EXPECT_EQ(todo_->GetToolbarHeight(), 0);
+}
+
+}  // namespace
+}  // namespace vorbel::test
