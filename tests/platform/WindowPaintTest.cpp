@@ -252,6 +252,25 @@ TEST_F(WindowPaintTest, MovingAChildRepaintsWhatItLeft) {
   EXPECT_EQ(parentLog.paints, paints);
 }
 
+// A window hidden or shown through its style (no ShowWindow) is seen by the
+// next painting call, as are the windows under it, among many others.
+TEST_F(WindowPaintTest, AStyleChangeIsSeenByTheNextPaintingCall) {
+  PaintLog parentLog, childLog, innerLog, otherLog;
+  HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, Filler(&parentLog, kRed)));
+  for (int i = 0; i < 40; ++i) {
+    MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 100 + i, 100, 1, 1, Filler(&otherLog, kRed));
+  }
+  HWND child = MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, Filler(&childLog, kRed));
+  MakePaintWindow(child, WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, Filler(&innerLog, kBlue));
+  PumpMessages();
+  ASSERT_EQ(ScreenPixel(10, 10), kBlue);
+  auto style = static_cast<DWORD>(GetWindowLong(child, GWL_STYLE));
+  SetWindowLong(child, GWL_STYLE, static_cast<LONG>(style & ~WS_VISIBLE));
+  EXPECT_EQ(ScreenPixel(10, 10), kRed);
+  SetWindowLong(child, GWL_STYLE, static_cast<LONG>(style));
+  EXPECT_EQ(ScreenPixel(10, 10), kBlue);
+}
+
 TEST_F(WindowPaintTest, ClientDcDrawsNowAndNotOnHiddenWindows) {
   HWND hwnd = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100));
   PumpMessages();
