@@ -7,6 +7,7 @@
 #include "model/TodoTree.h"
 #include "model/UndoManager.h"
 #include "platform/gui/CmdUI.h"
+#include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinApp.h"
@@ -16,12 +17,15 @@
 #include "platform/shell/Clipboard.h"
 #include "platform/shell/FindReplaceDialog.h"
 #include "platform/shell/GlobalMemory.h"
+#include "platform/shell/Toolbar.h"
 #include "resources/include/outline_page.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
 #include "ui/pages/EditNote.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +68,22 @@ CString ReadClipboardText(HWND owner) {
   CloseClipboard();
   return text;
 }
+
+// Enables and checks one button of a toolbar for the command-state update.
+class CToolbarButtonCmdUI : public CCmdUI {
+ public:
+  explicit CToolbarButtonCmdUI(HWND bar) : m_hBar(bar) {}
+  void Enable(BOOL bOn) override {
+    ::SendMessage(m_hBar, TB_ENABLEBUTTON, m_nID, MAKELPARAM(bOn ? TRUE : FALSE, 0));
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int nCheck) override { ::SendMessage(m_hBar, TB_CHECKBUTTON, m_nID, MAKELPARAM(nCheck != 0, 0)); }
+  void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+  void SetText(LPCTSTR) override {}
+
+ private:
+  HWND m_hBar;
+};
 
 BOOL ClipboardHasText() {
   return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
@@ -124,6 +144,38 @@ UINT CDlgPage::GetNoteOwnerErrorText() const { return IDS_ITEM_UPDATE_ERROR; }
 void CDlgPage::SetUndoRedoTexts(LPCTSTR undoText, LPCTSTR redoText) {
   m_strUndoText = CString(undoText).Left(256);
   m_strRedoText = CString(redoText).Left(256);
+}
+
+void CDlgPage::UpdateBarButtons(CWnd& bar) {
+  if (bar.GetSafeHwnd() == nullptr) return;
+  const int count = static_cast<int>(bar.SendMessage(TB_BUTTONCOUNT));
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON button{};
+    if (!bar.SendMessage(TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button))) continue;
+    if (button.fsStyle & (TBSTYLE_SEP | TBSTYLE_DROPDOWN)) continue;  // separators, windows and menu buttons
+    if (button.idCommand == 0) continue;
+    CToolbarButtonCmdUI state(bar.m_hWnd);
+    state.m_nID = static_cast<UINT>(button.idCommand);
+    state.m_nIndex = static_cast<UINT>(i);
+    state.m_nIndexMax = static_cast<UINT>(count);
+    state.DoUpdate(this, TRUE);
+  }
+}
+
+BOOL CDlgPage::LayoutZoomBar(CWnd& label, CWnd& caption, CWnd& hint, int width) {
+  if (label.GetSafeHwnd() == nullptr) return FALSE;
+  CRect labelRect, hintRect, captionRect;
+  label.GetWindowRect(&labelRect);
+  hint.GetWindowRect(&hintRect);
+  caption.GetWindowRect(&captionRect);
+  const int labelX = 5 + (IsVGAScreen() ? 32 : 16) + 11;  // just right of the zoom icon
+  label.MoveWindow(labelX, 5, labelRect.Width(), labelRect.Height());
+  const int hintX = width - hintRect.Width() - 5;
+  hint.MoveWindow(hintX, 5, hintRect.Width(), hintRect.Height());
+  const int captionX = labelX + labelRect.Width() + 5;
+  const int captionWidth = std::max(0, hintX - 5 - captionX);
+  caption.MoveWindow(captionX, 5, captionWidth, captionRect.Height());
+  return captionWidth != captionRect.Width();
 }
 
 // --- undo and redo -----------------------------------------------------------

@@ -93,6 +93,13 @@ class CDlgPage : public CMyDialog {
   void CloseFindDialog();
   // The texts of "Und&o" and "&Redo" as the page's menu bar has them.
   void SetUndoRedoTexts(LPCTSTR undoText, LPCTSTR redoText);
+  // Runs the page's update rules for the buttons of a toolbar or command
+  // bar (separators, windows and menu buttons left out).
+  void UpdateBarButtons(CWnd& bar);
+  // Lays the zoom bar's labels ("Zoom:", the caption, "Tap to zoom-out.")
+  // along the top of a page `width` wide, right of the zoom icon; TRUE when
+  // the caption label's width changed (its text is then fitted again).
+  static BOOL LayoutZoomBar(CWnd& label, CWnd& caption, CWnd& hint, int width);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

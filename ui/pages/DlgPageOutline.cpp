@@ -46,22 +46,6 @@ CString LoadText(UINT id) {
   return text;
 }
 
-// Enables and checks one button of a toolbar for the command-state update.
-class CToolbarButtonCmdUI : public CCmdUI {
- public:
-  explicit CToolbarButtonCmdUI(HWND bar) : m_hBar(bar) {}
-  void Enable(BOOL bOn) override {
-    ::SendMessage(m_hBar, TB_ENABLEBUTTON, m_nID, MAKELPARAM(bOn ? TRUE : FALSE, 0));
-    m_bEnableChanged = TRUE;
-  }
-  void SetCheck(int nCheck) override { ::SendMessage(m_hBar, TB_CHECKBUTTON, m_nID, MAKELPARAM(nCheck != 0, 0)); }
-  void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
-  void SetText(LPCTSTR) override {}
-
- private:
-  HWND m_hBar;
-};
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgPageOutline, CDlgPage)
@@ -323,22 +307,6 @@ void CDlgPageOutline::OnToggleAdditionalToolbar(UINT nID) {
   ShowAdditionalToolbar(show);
 }
 
-void CDlgPageOutline::UpdateBarButtons(CCeCommandBar& bar) {
-  if (bar.GetSafeHwnd() == nullptr) return;
-  const int count = static_cast<int>(bar.SendMessage(TB_BUTTONCOUNT));
-  for (int i = 0; i < count; ++i) {
-    TBBUTTON button{};
-    if (!bar.SendMessage(TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button))) continue;
-    if (button.fsStyle & (TBSTYLE_SEP | TBSTYLE_DROPDOWN)) continue;  // separators, windows and menu buttons
-    if (button.idCommand == 0) continue;
-    CToolbarButtonCmdUI state(bar.m_hWnd);
-    state.m_nID = static_cast<UINT>(button.idCommand);
-    state.m_nIndex = static_cast<UINT>(i);
-    state.m_nIndexMax = static_cast<UINT>(count);
-    state.DoUpdate(this, TRUE);
-  }
-}
-
 void CDlgPageOutline::UpdateToolbars() {
   UpdateBarButtons(m_commandBar);
   if (m_pAdditionalBar) UpdateBarButtons(*m_pAdditionalBar);
@@ -380,20 +348,7 @@ void CDlgPageOutline::RecalcLayout() {
     m_tree.MoveWindow(0, -1, w + 1, h + 1);
   }
   PlaceAdditionalToolbar();
-  if (m_stZoomLabel.GetSafeHwnd() != nullptr) {
-    CRect label, hint, caption;
-    m_stZoomLabel.GetWindowRect(&label);
-    m_stZoomHint.GetWindowRect(&hint);
-    m_stZoomCaption.GetWindowRect(&caption);
-    const int labelX = 5 + (IsVGAScreen() ? 32 : 16) + 11;  // just right of the zoom icon
-    m_stZoomLabel.MoveWindow(labelX, 5, label.Width(), label.Height());
-    const int hintX = w - hint.Width() - 5;
-    m_stZoomHint.MoveWindow(hintX, 5, hint.Width(), hint.Height());
-    const int captionX = labelX + label.Width() + 5;
-    const int captionWidth = std::max(0, hintX - 5 - captionX);
-    m_stZoomCaption.MoveWindow(captionX, 5, captionWidth, caption.Height());
-    if (captionWidth != caption.Width()) SetZoomCaption(m_context.GetZoomItem());
-  }
+  if (LayoutZoomBar(m_stZoomLabel, m_stZoomCaption, m_stZoomHint, w)) SetZoomCaption(m_context.GetZoomItem());
   if (HTREEITEM selected = SelectedRow()) m_tree.EnsureVisible(selected);
 }
 

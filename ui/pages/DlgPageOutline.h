@@ -213,7 +213,6 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void CreateAdditionalToolbar();
   void PlaceAdditionalToolbar();
   void ShowCommandBar(BOOL show);
-  void UpdateBarButtons(CCeCommandBar& bar);
   void ApplyTapZoneSwitches();
   // Re-reads the recurrence-sign and folder-bold switches; TRUE when they changed.
   BOOL SyncAppearanceSwitches();

@@ -77,22 +77,6 @@ CString MenuText(HMENU menu, UINT id) {
   return CString(text);
 }
 
-// Enables and checks one button of a toolbar for the command-state update.
-class CToolbarButtonCmdUI : public CCmdUI {
- public:
-  explicit CToolbarButtonCmdUI(HWND bar) : m_hBar(bar) {}
-  void Enable(BOOL bOn) override {
-    ::SendMessage(m_hBar, TB_ENABLEBUTTON, m_nID, MAKELPARAM(bOn ? TRUE : FALSE, 0));
-    m_bEnableChanged = TRUE;
-  }
-  void SetCheck(int) override {}  // the switch's pushed state is the page's
-  void SetRadio(BOOL) override {}
-  void SetText(LPCTSTR) override {}
-
- private:
-  HWND m_hBar;
-};
-
 // Enables a button control for the command-state update.
 class CButtonCmdUI : public CCmdUI {
  public:
@@ -423,22 +407,6 @@ void CDlgPageTodo::ShowCommandBar(BOOL show) {
   m_commandBar.Show(show);
 }
 
-void CDlgPageTodo::UpdateBarButtons(CCeCommandBar& bar) {
-  if (bar.GetSafeHwnd() == nullptr) return;
-  const int count = static_cast<int>(bar.SendMessage(TB_BUTTONCOUNT));
-  for (int i = 0; i < count; ++i) {
-    TBBUTTON button{};
-    if (!bar.SendMessage(TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button))) continue;
-    if (button.fsStyle & (TBSTYLE_SEP | TBSTYLE_DROPDOWN)) continue;  // separators, windows and menu buttons
-    if (button.idCommand == 0) continue;
-    CToolbarButtonCmdUI state(bar.m_hWnd);
-    state.m_nID = static_cast<UINT>(button.idCommand);
-    state.m_nIndex = static_cast<UINT>(i);
-    state.m_nIndexMax = static_cast<UINT>(count);
-    state.DoUpdate(this, TRUE);
-  }
-}
-
 void CDlgPageTodo::UpdateToolbars() {
   UpdateBarButtons(m_commandBar);
   for (CMyButton* button : {&m_btnUp, &m_btnDown}) {
@@ -624,20 +592,7 @@ void CDlgPageTodo::RecalcLayout() {
   }
   m_btnStrip.ShowWindow(dialogSelector ? SW_SHOW : SW_HIDE);
   PlaceStrip();
-  if (m_stZoomLabel.GetSafeHwnd() != nullptr) {
-    CRect label, hint, caption;
-    m_stZoomLabel.GetWindowRect(&label);
-    m_stZoomHint.GetWindowRect(&hint);
-    m_stZoomCaption.GetWindowRect(&caption);
-    const int labelX = 5 + (IsVGAScreen() ? 32 : 16) + 11;  // just right of the zoom icon
-    m_stZoomLabel.MoveWindow(labelX, 5, label.Width(), label.Height());
-    const int hintX = w - hint.Width() - 5;
-    m_stZoomHint.MoveWindow(hintX, 5, hint.Width(), hint.Height());
-    const int captionX = labelX + label.Width() + 5;
-    const int captionWidth = std::max(0, hintX - 5 - captionX);
-    m_stZoomCaption.MoveWindow(captionX, 5, captionWidth, caption.Height());
-    if (captionWidth != caption.Width()) SetZoomCaption(m_context.GetZoomItem());
-  }
+  if (LayoutZoomBar(m_stZoomLabel, m_stZoomCaption, m_stZoomHint, w)) SetZoomCaption(m_context.GetZoomItem());
   if (HTREEITEM selected = SelectedEntry()) m_tree.EnsureVisible(selected);
 }
 

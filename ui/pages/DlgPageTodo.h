@@ -275,7 +275,6 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   void CreateSelector();
   void CreateStrip();
   void ShowCommandBar(BOOL show);
-  void UpdateBarButtons(CCeCommandBar& bar);
   void ShowStripControls();
   BOOL SyncAppearanceSwitches();
   void SetZoomCaption(CTodoItem* task);
