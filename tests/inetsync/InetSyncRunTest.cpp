@@ -452,6 +452,67 @@ TEST_F(FaultyServerTest, ARunCutShortLeavesBothFilesReadyForTheNextRun) {
   }
 }
 
+// A server file that another client changes before each of the first
+// `changes` downloads of a run keeps the run going round by round.
+class VolatileFileTest : public InetSyncRunTest {
+ protected:
+  void ChangeBeforeDownloads(int changes) {
+    left_ = changes;
+    http_->SetHandler([this, serve = sync_.Handler()](const RecordedRequest& request, httplib::Response& response) {
+      if (request.body.rfind("method=getmodifications", 0) == 0 && left_ > 0) {
+        --left_;
+        std::u16string caption = u"Meanwhile " + std::u16string(1, static_cast<char16_t>(u'a' + left_));
+        AddTaskTo(home_, caption.c_str());
+        LONGLONG sent = 0;
+        LONG count = 0;
+        EXPECT_TRUE(homeSide_.performer->UploadModifications(kLoginW, kPasswordW, serverFile_, &homeSide_.item, &sent,
+                                                             u"{7A3F9C12-4B6E-4D81-A2C5-0E9B8F1D3C64}", nullptr,
+                                                             &count));
+        homeSide_.item.SetLastSentTS(sent);
+      }
+      serve(request, response);
+    });
+  }
+  int Rounds() const {
+    auto methods = Methods();
+    return static_cast<int>(std::count(methods.begin(), methods.end(), "getmodifications"));
+  }
+  std::atomic<int> left_{0};
+};
+
+TEST_F(VolatileFileTest, ARunThatCannotSettleInFiveRoundsFailsButOneThatSettlesInTheFifthSucceeds) {
+  StartServer();
+  MakeSides();
+  AddTaskTo(store_, u"Seed");
+  ASSERT_TRUE(Sync(work_)) << Messages();
+  ASSERT_TRUE(Sync(homeSide_)) << Messages();
+  ASSERT_TRUE(Sync(work_)) << Messages();
+
+  // Changes keep coming: after five rounds something is still to fetch.
+  ChangeBeforeDownloads(5);
+  ClearCalls();
+  EXPECT_FALSE(Sync(work_));
+  EXPECT_EQ(Rounds(), 5);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, Text(IDS_INET_VOLATILE_FILE));
+  EXPECT_TRUE(host_.session.IsEmpty());
+  // What the rounds moved is kept: the next quiet run completes the exchange.
+  host_.messages.clear();
+  ASSERT_TRUE(Sync(work_)) << Messages();
+  ASSERT_TRUE(Sync(homeSide_)) << Messages();
+  EXPECT_EQ(Content(work_.file), Content(homeSide_.file));
+
+  // The fifth round brings nothing new and leaves nothing behind: the files
+  // are in sync, and the run says so.
+  ChangeBeforeDownloads(4);
+  ClearCalls();
+  EXPECT_TRUE(Sync(work_)) << Messages();
+  EXPECT_EQ(Rounds(), 5);
+  EXPECT_TRUE(host_.messages.empty()) << Messages();
+  ASSERT_TRUE(Sync(homeSide_)) << Messages();
+  EXPECT_EQ(Content(work_.file), Content(homeSide_.file));
+}
+
 // --- the worker thread ---
 
 // Runs the worker as the default does and notes the caption and the thread.
