@@ -263,6 +263,24 @@ TEST_F(PnlOptionsInetSyncTest, AWrongPasswordOrAHeldBackServiceLeavesTheListEmpt
   EXPECT_EQ(host_.messages, std::vector<std::u16string>{u"Down for maintenance"});
 }
 
+TEST_F(PnlOptionsInetSyncTest, TheOptionsDialogOpensOnThePageByItsCaptionAndListsEveryPage) {
+  Run(u"VBQ Cloud Sync", [&](COptionsSteps& d) {
+    EXPECT_EQ(std::u16string(d.ChooserText()), u"VBQ Cloud Sync");
+    EXPECT_NE(::GetDlgItem(d.PageWindow(), IDC_INETSYNC_RESYNC), nullptr);
+    // The chooser's dropped list has room for every page.
+    HWND chooser = d.GetChooser()->GetSafeHwnd();
+    RECT dropped{};
+    ::SendMessage(chooser, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    RECT field{};
+    ::GetWindowRect(chooser, &field);
+    const int rows = static_cast<int>(::SendMessage(chooser, CB_GETCOUNT, 0, 0));
+    const int rowHeight = static_cast<int>(::SendMessage(chooser, CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(rows, 5);
+    EXPECT_GE((dropped.bottom - dropped.top) - (field.bottom - field.top), rows * rowHeight);
+    d.PressEscape();
+  });
+}
+
 TEST_F(PnlOptionsInetSyncTest, PicturesAtBothSizes) {
   for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
     page_.reset();

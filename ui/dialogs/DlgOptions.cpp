@@ -267,9 +267,12 @@ void CDlgOptions::OnSize(UINT nType, int cx, int cy) {
     HWND sipButton = ::FindWindow(u"MS_SIPBUTTON", u"MS_SIPBUTTON");
     const int reserved = sipButton != nullptr && ::GetWindowRect(sipButton, &sip) ? sip.right - sip.left + 5
                                                                                    : kNoSipButtonWidth;
+    // The height it is moved with is the field's and its dropped list's
+    // together: room for every page.
     RECT chooser{};
     m_pChooser->GetWindowRect(&chooser);
-    m_pChooser->SetWindowPos(nullptr, x, 0, cx - x - reserved, chooser.bottom - chooser.top,
+    const int field = chooser.bottom - chooser.top;
+    m_pChooser->SetWindowPos(nullptr, x, 0, cx - x - reserved, field * (static_cast<int>(m_pages.size()) + 1),
                              SWP_NOZORDER | SWP_NOACTIVATE);
   }
   // The pages fill the dialog between the heading and the command bar along the bottom.

@@ -320,7 +320,8 @@ void CPnlOptionsInetSync::OnDirectionChange() {
 void CPnlOptionsInetSync::OnProperties() {
   InetSyncFileEntry* entry = SelectedEntry();
   if (entry == nullptr || entry->file == nullptr) return;
-  CDlgInfo info(this);
+  // Over the options dialog itself: a modal box belongs to a top-level window.
+  CDlgInfo info(GetTopLevelParent());
   info.SetText(PropertiesText(*entry->file, entry->item, COleDateTime::GetCurrentTime().m_dt));
   info.DoModal();
 }
