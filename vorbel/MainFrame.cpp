@@ -83,8 +83,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!CommandBar_AddAdornments(m_hCommandBar, 0, 0)) return -1;
   m_dwBarStyle |= kCommandBarStyle;
   // The menu bar strip is along the bottom of the screen, as on the device;
-  // the pages' bars take their turns in it over this one.
-  ::SetWindowLong(m_hCommandBar, GWL_STYLE, ::GetWindowLong(m_hCommandBar, GWL_STYLE) | CCS_BOTTOM);
+  // the pages' bars take their turns in it over this one, which never paints
+  // over the one shown above it.
+  ::SetWindowLong(m_hCommandBar, GWL_STYLE,
+                  ::GetWindowLong(m_hCommandBar, GWL_STYLE) | CCS_BOTTOM | WS_CLIPSIBLINGS);
   FitToScreen();
   return 0;
 }

@@ -229,6 +229,30 @@ TEST_F(WindowPaintTest, TheMessageLoopPaintsParentsBeforeTheirChildren) {
   DestroyWindow(parent);
 }
 
+TEST_F(WindowPaintTest, AChildThatPaintedBeforeItsParentPaintsAgainAfterIt) {
+  // The children paint first (a capture on another thread asks for their
+  // paints before the loop takes the parent's): the parent's paint covers
+  // them, the child that clips its own children and the grandchild below
+  // it, and they must paint again after it.
+  PaintLog parentLog, childLog, grandLog;
+  HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, Filler(&parentLog, kRed)));
+  HWND child = Track(
+      MakePaintWindow(parent, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20, 150, 150, Filler(&childLog, kRed)));
+  HWND grand = Track(MakePaintWindow(child, WS_CHILD | WS_VISIBLE, 30, 30, 50, 50, Filler(&grandLog, kBlue)));
+  DispatchQueued();
+  ASSERT_EQ(ScreenPixel(75, 75), kBlue);
+  InvalidateRect(parent, nullptr, TRUE);
+  InvalidateRect(grand, nullptr, TRUE);
+  UpdateWindow(grand);
+  UpdateWindow(child);
+  DispatchQueued();
+  HDC dc = GetDC(parent);  // as the loop left it
+  EXPECT_EQ(GetPixel(dc, 75, 75), kBlue);
+  EXPECT_EQ(GetPixel(dc, 5, 5), kRed);
+  ReleaseDC(parent, dc);
+  DestroyWindow(parent);
+}
+
 TEST_F(WindowPaintTest, MovingAChildRepaintsWhatItLeft) {
   PaintLog parentLog, childLog;
   HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, Filler(&parentLog, kRed)));

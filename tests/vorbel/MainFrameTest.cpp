@@ -7,6 +7,8 @@
 #include "model/TodoTree.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/MenuApi.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/shell/CommandBar.h"
 #include "platform/system/Path.h"
 #include "storage/SQLiteDataProvider.h"
@@ -62,6 +64,21 @@ CPurgeStore* OpenPurgeStore() {
   }
   GetAppContext().SetDataProvider(store);
   return store;
+}
+
+// The screen's pixels in a rectangle, row by row.
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+  HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  std::vector<COLORREF> pixels;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  return pixels;
 }
 
 }  // namespace
@@ -273,4 +290,33 @@ TEST_F(MainFrameTest, SilentFileOpenWithoutAPathOrTemplateDoesNothing) {
   EXPECT_EQ(SendMessage(m_hFrame(), WM_OPEN_FILE, reinterpret_cast<WPARAM>(u""), 0), 0);
   EXPECT_EQ(SendMessage(m_hFrame(), WM_OPEN_FILE, reinterpret_cast<WPARAM>(u"\\nowhere\\x.vbd"), 0), 0);
   EXPECT_TRUE(IsWindow(m_hFrame()));
+}
+
+// A page's menu bar shown over the frame's own stays what the strip shows,
+// also when the frame's bar paints after it (a layout, a turn of the screen).
+TEST_F(MainFrameTest, APageMenuBarShownOverTheFramesOwnStaysOnTopWhicheverPaintsLast) {
+  m_frame->ShowWindow(SW_SHOWNA);
+  HWND frameBar = m_frame->GetCommandBar();
+  HWND pageBar = CommandBar_Create(AfxGetResourceHandle(), m_hFrame(), 1);
+  ASSERT_NE(pageBar, nullptr);
+  ASSERT_TRUE(CommandBar_InsertMenubar(pageBar, AfxGetResourceHandle(), CMainFrame::kDocListMenuId, 0));
+  ::SetWindowLong(pageBar, GWL_STYLE, ::GetWindowLong(pageBar, GWL_STYLE) | CCS_BOTTOM);
+  ::SendMessage(pageBar, TB_AUTOSIZE, 0, 0);
+  ::SetWindowPos(pageBar, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  CommandBar_Show(pageBar, TRUE);
+  RECT strip{};
+  ::GetWindowRect(pageBar, &strip);
+  RECT frameStrip{};
+  ::GetWindowRect(frameBar, &frameStrip);
+  ASSERT_TRUE(EqualRect(&strip, &frameStrip));
+  PumpMessages();
+  const std::vector<COLORREF> shown = ScreenPixels(strip);
+
+  ::InvalidateRect(pageBar, nullptr, TRUE);
+  ::InvalidateRect(frameBar, nullptr, TRUE);
+  ::UpdateWindow(pageBar);
+  ::UpdateWindow(frameBar);
+  PumpMessages();
+  EXPECT_EQ(ScreenPixels(strip), shown);
+  ::DestroyWindow(pageBar);
 }

@@ -87,18 +87,11 @@ void QueuePaint(HWND hwnd, WindowState& s) {
   }
 }
 
-// Adds a region (client coordinates) to a window's update region and passes
-// it on to the children under it unless the window clips its children.
-void InvalidateLocked(HWND hwnd, Region region, bool erase, bool allChildren, bool noChildren) {
-  if (!IsWindow(hwnd)) return;
-  region.IntersectRect(ClientArea(hwnd));
-  if (region.empty()) return;
-  WindowState& s = States()[hwnd];
-  s.update.Union(region);
-  s.erase = s.erase || erase;
-  QueuePaint(hwnd, s);
-  bool passOn = allChildren || (!noChildren && !(Style(hwnd) & WS_CLIPCHILDREN));
-  if (!passOn) return;
+void InvalidateLocked(HWND hwnd, Region region, bool erase, bool allChildren, bool noChildren);
+
+// Passes a region (client coordinates of hwnd) on to the visible children
+// under it.
+void InvalidateChildrenLocked(HWND hwnd, const Region& region, bool erase, bool allChildren) {
   for (HWND c : Children(hwnd)) {
     if (!(Style(c) & WS_VISIBLE)) continue;
     RECT cr = RectInParent(c, hwnd);
@@ -113,6 +106,20 @@ void InvalidateLocked(HWND hwnd, Region region, bool erase, bool allChildren, bo
     part.Offset(po.x - co.x, po.y - co.y);
     InvalidateLocked(c, part, erase, allChildren, false);
   }
+}
+
+// Adds a region (client coordinates) to a window's update region and passes
+// it on to the children under it unless the window clips its children.
+void InvalidateLocked(HWND hwnd, Region region, bool erase, bool allChildren, bool noChildren) {
+  if (!IsWindow(hwnd)) return;
+  region.IntersectRect(ClientArea(hwnd));
+  if (region.empty()) return;
+  WindowState& s = States()[hwnd];
+  s.update.Union(region);
+  s.erase = s.erase || erase;
+  QueuePaint(hwnd, s);
+  bool passOn = allChildren || (!noChildren && !(Style(hwnd) & WS_CLIPCHILDREN));
+  if (passOn) InvalidateChildrenLocked(hwnd, region, erase, allChildren);
 }
 
 void ValidateLocked(HWND hwnd, const Region* region) {
@@ -370,7 +377,10 @@ LRESULT DefPaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
   }
 }
 
-void PaintPendingWindows() {
+namespace {
+
+// Paints every window with a pending update once; false when none had one.
+bool PaintPendingRound() {
   std::vector<HWND> pending;
   {
     std::lock_guard lock(GdiLock());
@@ -390,6 +400,17 @@ void PaintPendingWindows() {
       still = it != States().end() && !it->second.update.empty();
     }
     if (still && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DefPaintProc(h, WM_PAINT, 0, 0);
+  }
+  return !pending.empty();
+}
+
+}  // namespace
+
+void PaintPendingWindows() {
+  // Parents before children; a child that had painted before its parent's
+  // paint covered it is pending again, and paints in the next round.
+  for (int round = 0; round < 3; ++round) {
+    if (!PaintPendingRound()) return;
   }
 }
 
@@ -418,6 +439,11 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     s.update.Clear();
     s.erase = false;
     s.paintQueued = false;
+    // A window that does not clip its children paints over them: whatever it
+    // covers they paint again after it, also where their own paint came
+    // first (queued before the parent's, or the parent's paint asked for by
+    // another thread), so a child is never left covered by its parent.
+    if (!(Style(hwnd) & WS_CLIPCHILDREN) && IsWindowVisible(hwnd)) InvalidateChildrenLocked(hwnd, update, true, true);
     DrawFrame(hwnd);
     hdc = NewWindowDc(hwnd, true, &update);
     if (!hdc) return nullptr;
