@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorbel::test {
@@ -40,14 +42,33 @@ class CVorbelProcess {
   }
 
   // Starts vorbel (or the program at `program`) headless with `commandLine`,
-  // in the folder `folder` (a platform path) when one is given.
+  // in the folder `folder` (a platform path) when one is given; on the X
+  // display `display` with the SDL2 host when one is given.
   bool Start(const std::u16string& commandLine, std::u16string program = ProgramPath(),
-             const std::u16string& folder = {}) {
-    setenv("VORBEL_SCREEN", "offscreen", 1);
+             const std::u16string& folder = {}, const std::string& display = {}) {
+    // The child takes this process's environment, which is put back after.
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"VORBEL_SCREEN", "DISPLAY", "SDL_VIDEODRIVER"}) {
+      const char* value = getenv(name);
+      saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    if (display.empty()) {
+      setenv("VORBEL_SCREEN", "offscreen", 1);
+    } else {
+      unsetenv("VORBEL_SCREEN");
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
     std::u16string line = commandLine;
     const BOOL started = CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                        folder.empty() ? nullptr : folder.c_str(), nullptr, &m_info);
-    unsetenv("VORBEL_SCREEN");
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
     return started != FALSE;
   }
   DWORD Id() const { return m_info.dwProcessId; }

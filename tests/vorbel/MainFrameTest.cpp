@@ -9,6 +9,7 @@
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/shell/CommandBar.h"
 #include "platform/system/Path.h"
 #include "storage/SQLiteDataProvider.h"
@@ -16,6 +17,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace vorbel::test;
 
@@ -293,7 +297,8 @@ TEST_F(MainFrameTest, SilentFileOpenWithoutAPathOrTemplateDoesNothing) {
 }
 
 // A page's menu bar shown over the frame's own stays what the strip shows,
-// also when the frame's bar paints after it (a layout, a turn of the screen).
+// also when the frame's bar paints after it: painted in that order, and
+// after the screen turns to landscape (the frame sizes every bar).
 TEST_F(MainFrameTest, APageMenuBarShownOverTheFramesOwnStaysOnTopWhicheverPaintsLast) {
   m_frame->ShowWindow(SW_SHOWNA);
   HWND frameBar = m_frame->GetCommandBar();
@@ -304,19 +309,44 @@ TEST_F(MainFrameTest, APageMenuBarShownOverTheFramesOwnStaysOnTopWhicheverPaints
   ::SendMessage(pageBar, TB_AUTOSIZE, 0, 0);
   ::SetWindowPos(pageBar, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   CommandBar_Show(pageBar, TRUE);
+  // What the strip shows is the page's bar as it paints itself alone.
+  auto pageBarPicture = [&] {
+    RECT strip{};
+    ::GetWindowRect(pageBar, &strip);
+    PumpMessages();
+    std::vector<COLORREF> shown = ScreenPixels(strip);
+    ::InvalidateRect(pageBar, nullptr, TRUE);
+    ::UpdateWindow(pageBar);
+    return std::pair(shown, ScreenPixels(strip));
+  };
   RECT strip{};
   ::GetWindowRect(pageBar, &strip);
   RECT frameStrip{};
   ::GetWindowRect(frameBar, &frameStrip);
   ASSERT_TRUE(EqualRect(&strip, &frameStrip));
-  PumpMessages();
-  const std::vector<COLORREF> shown = ScreenPixels(strip);
+  {
+    auto [shown, own] = pageBarPicture();
+    ASSERT_EQ(shown, own);
+  }
 
   ::InvalidateRect(pageBar, nullptr, TRUE);
   ::InvalidateRect(frameBar, nullptr, TRUE);
   ::UpdateWindow(pageBar);
   ::UpdateWindow(frameBar);
+  {
+    auto [shown, own] = pageBarPicture();
+    EXPECT_EQ(shown, own) << "painted last";
+  }
+
+  DEVMODE dm{};
+  dm.dmSize = sizeof(dm);
+  dm.dmFields = DM_DISPLAYORIENTATION;
+  dm.dmDisplayOrientation = DMDO_90;
+  ASSERT_EQ(ChangeDisplaySettingsEx(nullptr, &dm, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
   PumpMessages();
-  EXPECT_EQ(ScreenPixels(strip), shown);
+  {
+    auto [shown, own] = pageBarPicture();
+    EXPECT_EQ(shown, own) << "landscape";
+  }
   ::DestroyWindow(pageBar);
 }

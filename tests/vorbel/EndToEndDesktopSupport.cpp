@@ -1,0 +1,163 @@
+#include "tests/vorbel/EndToEndDesktopSupport.h"
+
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+// Last: Xlib's macros (None, Always...) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vorbel::test {
+namespace {
+
+// The first mapped window below `under` whose name is `title`.
+Window FindNamed(Display* x, Window under, const char* title) {
+  char* name = nullptr;
+  if (XFetchName(x, under, &name) && name != nullptr) {
+    const bool same = std::string(name) == title;
+    XFree(name);
+    XWindowAttributes attributes{};
+    if (same && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable) return under;
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x, under, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindNamed(x, children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// How many mapped windows below `under` are named `title`.
+int CountNamed(Display* x, Window under, const char* title) {
+  int count = 0;
+  char* name = nullptr;
+  if (XFetchName(x, under, &name) && name != nullptr) {
+    const bool same = std::string(name) == title;
+    XFree(name);
+    XWindowAttributes attributes{};
+    if (same && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable) ++count;
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(x, under, &root, &parent, &children, &n)) return count;
+  for (unsigned int i = 0; i < n; ++i) count += CountNamed(x, children[i], title);
+  if (children != nullptr) XFree(children);
+  return count;
+}
+
+// The window's rectangle on the screen.
+bool PlaceOf(Display* x, Window w, RECT* place) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x, w, &attributes)) return false;
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child);
+  *place = RECT{rootX, rootY, rootX + attributes.width, rootY + attributes.height};
+  return true;
+}
+
+}  // namespace
+
+bool DesktopWindowPlace(const std::string& display, RECT* place, const char* title) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  const Window w = FindNamed(x, DefaultRootWindow(x), title);
+  const bool found = w != 0 && PlaceOf(x, w, place);
+  XCloseDisplay(x);
+  return found;
+}
+
+int DesktopWindowCount(const std::string& display, const char* title) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return -1;
+  const int count = CountNamed(x, DefaultRootWindow(x), title);
+  XCloseDisplay(x);
+  return count;
+}
+
+DesktopPicture GrabDesktopWindow(const std::string& display, const char* title) {
+  DesktopPicture picture;
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return picture;
+  RECT place{};
+  const Window w = FindNamed(x, DefaultRootWindow(x), title);
+  // Read from the screen: what a person sees, windows over it included.
+  if (w != 0 && PlaceOf(x, w, &place)) {
+    const int width = place.right - place.left, height = place.bottom - place.top;
+    if (XImage* shot = XGetImage(x, DefaultRootWindow(x), place.left, place.top, width, height, AllPlanes, ZPixmap)) {
+      picture.width = width;
+      picture.height = height;
+      picture.pixels.resize(static_cast<size_t>(width) * height);
+      for (int py = 0; py < height; ++py) {
+        for (int px = 0; px < width; ++px)
+          picture.pixels[static_cast<size_t>(py) * width + px] = XGetPixel(shot, px, py) & 0xFFFFFF;
+      }
+      XDestroyImage(shot);
+    }
+  }
+  XCloseDisplay(x);
+  return picture;
+}
+
+HBITMAP DesktopPicture::ToBitmap() const {
+  if (empty()) return nullptr;
+  std::vector<BYTE> bits(pixels.size() * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    bits[i * 4] = pixels[i] & 0xFF;
+    bits[i * 4 + 1] = (pixels[i] >> 8) & 0xFF;
+    bits[i * 4 + 2] = (pixels[i] >> 16) & 0xFF;
+  }
+  return CreateBitmap(width, height, 1, 32, bits.data());
+}
+
+DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs) {
+  // The same picture over a second, taken in steps of 100 ms; not the
+  // plain black of a desktop window opened before its first picture.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  DesktopPicture last;
+  int same = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    DesktopPicture now = GrabDesktopWindow(display);
+    const bool drawn = std::any_of(now.pixels.begin(), now.pixels.end(), [](std::uint32_t p) { return p != 0; });
+    same = drawn && now == last ? same + 1 : 0;
+    last = std::move(now);
+    if (same >= 10) return last;
+    Sleep(100);
+  }
+  return {};
+}
+
+bool ClickDesktop(const std::string& display, POINT devicePoint) {
+  RECT place{};
+  if (!DesktopWindowPlace(display, &place)) return false;
+  const std::string x = std::to_string(place.left + devicePoint.x), y = std::to_string(place.top + devicePoint.y);
+  ProcessSpec spec;
+  spec.argv = {"xdotool", "mousemove", "--sync", x, y, "click", "1"};
+  spec.env = {"DISPLAY=" + display};
+  return WaitProcess(StartProcess(spec)) == 0;
+}
+
+long long ProcessCpuTicks(DWORD pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return -1;
+  // After the name in parentheses: state is field 3, utime 14, stime 15.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return utime + stime;
+}
+
+}  // namespace vorbel::test

@@ -1,0 +1,51 @@
+// The real program on a desktop: a private X server, the program started on
+// it with the SDL2 host, and the desktop's picture of the program's window.
+#pragma once
+
+#include "platform/gui/gdi/Gdi.h"
+#include "tests/platform/desktop/VirtualDisplay.h"
+#include "tests/vorbel/EndToEndTestSupport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorbel::test {
+
+// The program's desktop window as the X server shows it: 0x00RRGGBB pixels
+// row by row; empty while the server shows no window of that title.
+struct DesktopPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  bool empty() const { return pixels.empty(); }
+  bool operator==(const DesktopPicture&) const = default;
+  // A bitmap of it, for the picture comparisons; the caller deletes it.
+  HBITMAP ToBitmap() const;
+};
+DesktopPicture GrabDesktopWindow(const std::string& display, const char* title = "Quendrix");
+
+// Where the desktop window is on the X server's screen; false while it has none.
+bool DesktopWindowPlace(const std::string& display, RECT* place, const char* title = "Quendrix");
+
+// How many windows of that title the X server shows; -1 when it cannot be asked.
+int DesktopWindowCount(const std::string& display, const char* title = "Quendrix");
+
+// Waits until the desktop window shows the same picture for a second
+// (the program has painted what it had to), at most `timeoutMs`; the
+// picture, or an empty one.
+DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs);
+
+// A click of the desktop's mouse at a point of the device screen.
+bool ClickDesktop(const std::string& display, POINT devicePoint);
+
+// The processor time (user and system) a process has used so far, in clock ticks.
+long long ProcessCpuTicks(DWORD pid);
+
+// The program under the desktop: started on `display` with the SDL2 host.
+inline bool StartOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine) {
+  return program.Start(commandLine, ProgramPath(), {}, display);
+}
+
+}  // namespace vorbel::test
