@@ -190,7 +190,15 @@ void CAppContext::CreateDrawingObjects() {
 }
 
 void CAppContext::LoadImages() {
-  if (GetImageList(IMAGELIST_CHECKS)->GetSafeHandle() != nullptr) return;
+  // The images are made for the screen's resolution; on a screen of the
+  // other one (tests start screens of both sizes in one process) they are
+  // made again.
+  const BOOL high = IsVGAScreen() ? 1 : 0;
+  if (GetImageList(IMAGELIST_CHECKS)->GetSafeHandle() != nullptr) {
+    if (high == m_bHighResolution) return;
+    ReleaseImages();
+  }
+  m_bHighResolution = high;
   for (const ImageListSource& source : kImageLists) {
     UINT bitmap = m_bHighResolution ? source.highBitmap : source.normalBitmap;
     int width = m_bHighResolution ? source.highWidth : source.normalWidth;

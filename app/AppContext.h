@@ -216,7 +216,8 @@ class CAppContext : public IModelHost {
   int GetDurationStyle() const { return m_settings.m_nDurationTextStyle; }
 
   // --- drawing resources ---
-  // Makes the image lists and icons; nothing when they exist already.
+  // Makes the image lists and icons for the screen's resolution; nothing when
+  // they exist already for it.
   void LoadImages();
   // List 1..IMAGELIST_COUNT; null for another number. Empty until LoadImages.
   CImageList* GetImageList(int number);
