@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,24 @@ struct LoadedServer {
 };
 
 std::mutex g_mutex;
+
+struct BuiltinClass {
+  CLSID clsid;
+  DllGetClassObjectFunction getClassObject;
+};
+
+std::vector<BuiltinClass>& BuiltinClasses() {
+  static auto* classes = new std::vector<BuiltinClass>;  // outlives every static
+  return *classes;
+}
+
+DllGetClassObjectFunction FindBuiltinClass(REFCLSID clsid) {
+  std::lock_guard lock(g_mutex);
+  for (const BuiltinClass& entry : BuiltinClasses()) {
+    if (IsEqualCLSID(entry.clsid, clsid)) return entry.getClassObject;
+  }
+  return nullptr;
+}
 
 // Keyed by the file the registration resolved to, so that two classes of
 // one library share one load.
@@ -84,6 +103,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REFIID rii
   *ppv = nullptr;
   if (!platform::IsComInitialized()) return CO_E_NOTINITIALIZED;
   if ((dwClsContext & CLSCTX_INPROC) == 0) return REGDB_E_CLASSNOTREG;  // in-process servers only
+  if (DllGetClassObjectFunction builtin = FindBuiltinClass(rclsid)) return builtin(rclsid, riid, ppv);
   LoadedServer server;
   HRESULT hr = LoadServer(rclsid, &server);
   if (FAILED(hr)) return hr;
@@ -117,6 +137,13 @@ int FreeUnusedComLibraries() {
   }
   for (auto& [file, server] : unload) FreeLibrary(server.module);
   return static_cast<int>(unload.size());
+}
+
+void RegisterBuiltinClass(REFCLSID clsid, DllGetClassObjectFunction getClassObject) {
+  std::lock_guard lock(g_mutex);
+  auto& classes = BuiltinClasses();
+  std::erase_if(classes, [&](const BuiltinClass& entry) { return IsEqualCLSID(entry.clsid, clsid); });
+  if (getClassObject != nullptr) classes.push_back({clsid, getClassObject});
 }
 
 int LoadedComLibraryCount() {

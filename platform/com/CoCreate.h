@@ -9,6 +9,11 @@
 // never loaded (no search path can put another library in its place):
 // CO_E_DLLNOTFOUND. A library without DllGetClassObject: CO_E_ERRORINDLL.
 //
+// Built-in classes. The platform's own classes (the media player control)
+// are not libraries here: RegisterBuiltinClass gives such a class the
+// function that hands out its class objects, and it is created without any
+// registration. A registered library of the same class is not consulted.
+//
 // Each server library is loaded once per process and kept in a table;
 // CoFreeUnusedLibraries asks every loaded server's DllCanUnloadNow and
 // unloads those that answer S_OK. COM must be initialised on the calling
@@ -36,5 +41,7 @@ namespace platform {
 int FreeUnusedComLibraries();
 // How many server libraries this process holds loaded.
 int LoadedComLibraryCount();
+// Makes a platform class creatable in this process (null removes it).
+void RegisterBuiltinClass(REFCLSID clsid, DllGetClassObjectFunction getClassObject);
 
 }  // namespace platform
