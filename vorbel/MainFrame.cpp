@@ -200,23 +200,27 @@ LRESULT CMainFrame::OnPostFileOpen(WPARAM wParam, LPARAM lParam) {
   GetLog()->Enter(u"CMainFrame::OnPostFileOpen(0x%.8x, 0x%.8x)", static_cast<unsigned>(wParam),
                   static_cast<unsigned>(lParam));
   const auto* ids = reinterpret_cast<const CMDLINE_TASK_IDS*>(wParam);
-  // Completing wins over selecting; the completed task is the one selected.
-  LONG selectId = 0;
-  if (ids != nullptr && ids->nCompleteTaskID > 0) {
-    // Completed here, and saved, at once: also when the outline page does
-    // not exist yet. The pages learn of it from the completion's messages.
-    CompleteTaskById(ids->nCompleteTaskID);
-    selectId = ids->nCompleteTaskID;
-  } else if (ids != nullptr && ids->nGotoTaskID > 0) {
-    selectId = ids->nGotoTaskID;
-  }
   CVorbelView* view = GetMainView();
   CWnd* outline = view != nullptr ? view->GetOutlinePage() : nullptr;
-  if (selectId > 0 && outline != nullptr && outline->m_hWnd != nullptr) {
-    view->ShowPage(0);
-    ::PostMessage(outline->m_hWnd, WM_SELECT_ITEM, static_cast<WPARAM>(selectId), 1);
-  } else if (selectId > 0) {
-    m_nPendingGotoTaskID = selectId;  // selected when the page is shown
+  const BOOL pageReady = outline != nullptr && outline->m_hWnd != nullptr;
+  // Completing wins over selecting; the completed task is the one selected.
+  if (ids != nullptr && ids->nCompleteTaskID > 0) {
+    if (pageReady) {
+      // The page selects the task and completes it, with its undo step.
+      view->ShowPage(0);
+      ::PostMessage(outline->m_hWnd, WM_COMPLETE_ITEM, static_cast<WPARAM>(ids->nCompleteTaskID), 0);
+    } else {
+      // No page to ask: completed and saved here; selected when the page is shown.
+      CompleteTaskById(ids->nCompleteTaskID);
+      m_nPendingGotoTaskID = ids->nCompleteTaskID;
+    }
+  } else if (ids != nullptr && ids->nGotoTaskID > 0) {
+    if (pageReady) {
+      view->ShowPage(0);
+      ::PostMessage(outline->m_hWnd, WM_SELECT_ITEM, static_cast<WPARAM>(ids->nGotoTaskID), 1);
+    } else {
+      m_nPendingGotoTaskID = ids->nGotoTaskID;  // selected when the page is shown
+    }
   }
   GetLog()->Leave(u"CMainFrame::OnPostFileOpen()");
   return 0;

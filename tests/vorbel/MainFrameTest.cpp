@@ -161,36 +161,25 @@ TEST_F(MainFrameTest, PurgeRunsOnlyWhenTheLastOneIsMoreThanADayAgo) {
   }
 }
 
-// The frame completes the task itself, saved to the file, and selects it in
-// the outline; no completion is left to a page, which would drop it.
-TEST_F(MainFrameTest, PostFileOpenCompletesOrSelectsTheTaskInTheOutline) {
-  CPurgeStore* store = OpenPurgeStore();
-  ASSERT_NE(store, nullptr);
+// The frame shows the outline and hands it the task: to complete (the page
+// selects and completes it, with its undo step) or to select.
+TEST_F(MainFrameTest, PostFileOpenHandsTheTaskToTheOutline) {
   auto* tree = new CTodoTree();
   GetAppContext().SetTodoTree(tree);
-  for (LONG id : {1, 2}) {
-    auto* task = new CTodoItem();
-    task->SetCaption(u"Task");
-    task->SetParentItemID(-1);
-    task->CreateUID();
-    ASSERT_EQ(store->SaveTodoItem(task, TRUE), S_OK);
-    ASSERT_EQ(task->GetID(), id);
-    tree->Add(task);
-  }
   CRecorderWnd* pages[3];
   AttachRecorderPages(m_view, pages);
   struct Case {
     LONG select;
     LONG complete;
-    WPARAM selected;   // 0: nothing happens
-    bool twoComplete;  // task 2 afterwards; task 1 stays open
+    WPARAM selected;   // 0: not selected
+    WPARAM completed;  // 0: not completed
   } cases[] = {
-      {1, 0, 1, false},
-      {0, 2, 2, true},
-      {1, 2, 2, true},  // completing wins; the completed task is selected
-      {0, 0, 0, true},
-      {-1, -7, 0, true},
-      {0, 9, 9, true},  // no such task: nothing else is completed
+      {1, 0, 1, 0},
+      {0, 2, 0, 2},
+      {1, 2, 0, 2},  // completing wins; the page selects the task it completes
+      {0, 0, 0, 0},
+      {-1, -7, 0, 0},
+      {0, 9, 0, 9},  // no such task: the page finds nothing to complete
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.select << "/" << c.complete);
@@ -202,26 +191,25 @@ TEST_F(MainFrameTest, PostFileOpenCompletesOrSelectsTheTaskInTheOutline) {
     EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0), 0);
     PumpMessages();
     const auto selects = pages[0]->Taken(WM_SELECT_ITEM);
-    EXPECT_TRUE(pages[0]->Taken(WM_COMPLETE_ITEM).empty());
-    EXPECT_FALSE(tree->FindItem(nullptr, 1)->GetIsComplete());
-    EXPECT_EQ(tree->FindItem(nullptr, 2)->GetIsComplete() != FALSE, c.twoComplete);
-    if (c.selected == 0) {
+    const auto completes = pages[0]->Taken(WM_COMPLETE_ITEM);
+    if (c.selected == 0 && c.completed == 0) {
       EXPECT_TRUE(selects.empty());
+      EXPECT_TRUE(completes.empty());
       EXPECT_EQ(m_view->GetActiveIndex(), 1);  // the page stays
       continue;
     }
     EXPECT_EQ(m_view->GetActiveIndex(), 0);  // the outline is shown
-    ASSERT_EQ(selects.size(), 1u);
-    EXPECT_EQ(selects[0].wParam, c.selected);
-    EXPECT_EQ(selects[0].lParam, 1);
+    if (c.completed != 0) {
+      EXPECT_TRUE(selects.empty());
+      ASSERT_EQ(completes.size(), 1u);
+      EXPECT_EQ(completes[0].wParam, c.completed);
+    } else {
+      EXPECT_TRUE(completes.empty());
+      ASSERT_EQ(selects.size(), 1u);
+      EXPECT_EQ(selects[0].wParam, c.selected);
+      EXPECT_EQ(selects[0].lParam, 1);
+    }
   }
-  // Saved to the file: a fresh read sees it complete.
-  CTodoTree reread;
-  ASSERT_EQ(store->GetTodoItemList(&reread), S_OK);
-  ASSERT_NE(reread.FindItem(nullptr, 2), nullptr);
-  ASSERT_NE(reread.FindItem(nullptr, 1), nullptr);
-  EXPECT_TRUE(reread.FindItem(nullptr, 2)->GetIsComplete());
-  EXPECT_FALSE(reread.FindItem(nullptr, 1)->GetIsComplete());
   // No ids at all: nothing happens.
   EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, 0, 0), 0);
 }

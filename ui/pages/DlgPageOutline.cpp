@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -116,6 +117,43 @@ BEGIN_MESSAGE_MAP(CDlgPageOutline, CDlgPage)
   ON_MESSAGE(WM_SHOW_ICONS_CHANGED, &CDlgPageOutline::OnShowIconsChanged)
   ON_MESSAGE(WM_APPLY_APPEARANCE, &CDlgPageOutline::OnApplyAppearance)
   ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CDlgPageOutline::OnGetAdjacentItem)
+  // Editing.
+  ON_COMMAND(ID_OUTLINE_NEW_TASK, &CDlgPageOutline::OnNewTask)
+  ON_COMMAND(ID_OUTLINE_TB_NEW_TASK, &CDlgPageOutline::OnNewTask)
+  ON_COMMAND(ID_OUTLINE_NEW_SUBTASK, &CDlgPageOutline::OnNewSubtask)
+  ON_COMMAND(ID_OUTLINE_TB_NEW_SUBTASK, &CDlgPageOutline::OnNewSubtask)
+  ON_COMMAND(ID_OUTLINE_NEW_SUBTASK_POPUP, &CDlgPageOutline::OnNewSubtask)
+  ON_COMMAND(ID_OUTLINE_TB_EDIT_CAPTION, &CDlgPageOutline::OnEditCaption)
+  ON_COMMAND(ID_OUTLINE_DELETE_TASK, &CDlgPageOutline::OnDeleteTask)
+  ON_COMMAND(ID_OUTLINE_TOGGLE_TASK, &CDlgPageOutline::OnToggleTask)
+  ON_COMMAND_RANGE(ID_OUTLINE_COMPLETE_TREE, ID_OUTLINE_UNCOMPLETE_TREE, &CDlgPageOutline::OnCompleteTree)
+  ON_COMMAND_RANGE(ID_OUTLINE_EXPAND_SUBTASKS, ID_OUTLINE_COLLAPSE_SUBTASKS, &CDlgPageOutline::OnExpandSubtasks)
+  ON_COMMAND(ID_OUTLINE_EXPAND_ALL, &CDlgPageOutline::OnExpandAll)
+  ON_COMMAND(ID_OUTLINE_TB_EXPAND_ALL, &CDlgPageOutline::OnExpandAll)
+  ON_COMMAND(ID_OUTLINE_COLLAPSE_ALL, &CDlgPageOutline::OnCollapseAll)
+  ON_COMMAND(ID_OUTLINE_TB_COLLAPSE_ALL, &CDlgPageOutline::OnCollapseAll)
+  ON_COMMAND(ID_OUTLINE_TASK_DETAILS, &CDlgPageOutline::OnTaskDetails)
+  ON_COMMAND(ID_OUTLINE_ITEM_DETAILS, &CDlgPageOutline::OnItemDetails)
+  ON_COMMAND(ID_OUTLINE_PURGE, &CDlgPageOutline::OnPurge)
+  ON_COMMAND_RANGE(ID_OUTLINE_COPY_TASK, ID_OUTLINE_CUT_TASK, &CDlgPageOutline::OnCopyTask)
+  ON_COMMAND_RANGE(ID_OUTLINE_PASTE_SIBLING, ID_OUTLINE_PASTE_CHILD, &CDlgPageOutline::OnPaste)
+  ON_COMMAND(ID_OUTLINE_OUTDENT, &CDlgPageOutline::OnOutdent)
+  ON_COMMAND(ID_OUTLINE_INDENT, &CDlgPageOutline::OnIndent)
+  ON_COMMAND_RANGE(ID_OUTLINE_MOVE_UP, ID_OUTLINE_MOVE_DOWN, &CDlgPageOutline::OnMoveUpDown)
+  ON_COMMAND(ID_OUTLINE_SET_DUE_DATE, &CDlgPageOutline::OnSetDueDate)
+  ON_COMMAND(ID_OUTLINE_SKIP_OCCURRENCE, &CDlgPageOutline::OnSkipOccurrence)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_SET_DUE_DATE, &CDlgPageOutline::OnUpdateSetDueDate)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_SKIP_OCCURRENCE, &CDlgPageOutline::OnUpdateSkipOccurrence)
+  ON_MESSAGE(WM_BEGIN_LABEL_EDIT, &CDlgPageOutline::OnBeginLabelEditMessage)
+  ON_MESSAGE(WM_COMPLETE_ITEM, &CDlgPageOutline::CompleteItemHandler)
+  ON_MESSAGE(WM_TASK_COMPLETED, &CDlgPageOutline::OnTaskCompleted)
+  ON_MESSAGE(WM_SHOW_ITEM_DETAILS, &CDlgPageOutline::OnShowItemDetails)
+  ON_MESSAGE(WM_NOTE_ICON_TAPPED, &CDlgPageOutline::OnNoteIconTapped)
+  ON_MESSAGE(WM_REMINDER_ICON_TAPPED, &CDlgPageOutline::OnReminderIconTapped)
+  ON_MESSAGE(WM_DUE_DATE_TAPPED, &CDlgPageOutline::OnDueDateTapped)
+  ON_MESSAGE(WM_STAR_ICON_TAPPED, &CDlgPageOutline::OnStarIconTapped)
+  ON_MESSAGE(WM_RECURRENCE_ICON_TAPPED, &CDlgPageOutline::OnRecurrenceIconTapped)
+  ON_MESSAGE(WM_DROP_ITEM, &CDlgPageOutline::OnDropItem)
 END_MESSAGE_MAP()
 
 // --- construction ------------------------------------------------------------
@@ -149,6 +187,7 @@ CDlgPageOutline::CDlgPageOutline(CWnd* pParent, CAppContext& context)
 
 CDlgPageOutline::~CDlgPageOutline() {
   if (m_hWnd != nullptr) DestroyWindow();
+  delete std::exchange(m_pNewTask, nullptr);  // a new task whose edit never ended
   if (m_hMoreMenu != nullptr) DestroyMenu(m_hMoreMenu);
   if (m_hMenu144 != nullptr) DestroyMenu(m_hMenu144);
 }
@@ -470,7 +509,10 @@ LRESULT CDlgPageOutline::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 BOOL CDlgPageOutline::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header != nullptr && header->hwndFrom == m_dueDate.GetSafeHwnd() && OnDueDateNotify(header, pResult))
+    return TRUE;
   if (header != nullptr && OnTreeNotify(header, pResult)) return TRUE;
+  if (header != nullptr && OnEditingNotify(header, pResult)) return TRUE;
   if (header != nullptr && header->hwndFrom == m_tree.GetSafeHwnd()) {
     switch (header->code) {
       case TVN_SELCHANGED: {
@@ -491,11 +533,6 @@ BOOL CDlgPageOutline::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
       case NM_SETFOCUS:
         PostMessage(WM_UPDATE_TOOLBARS);
         *pResult = 0;
-        return TRUE;
-      case TVN_BEGINLABELEDIT:
-        // Captions are renamed by the editing commands; until a rename can be
-        // kept the tree does not offer an edit box.
-        *pResult = TRUE;
         return TRUE;
       default:
         break;
@@ -667,12 +704,6 @@ LRESULT CDlgPageOutline::OnGetAdjacentItem(WPARAM wParam, LPARAM lParam) {
 
 // --- CDlgPage's hooks --------------------------------------------------------
 
-// The in-place due date commits when it loses the focus; closing it first
-// hands it that step.
-void CDlgPageOutline::CloseInPlaceDueDate() {
-  if (m_dueDate.GetSafeHwnd() != nullptr && m_dueDate.IsWindowVisible()) m_dueDate.ShowWindow(SW_HIDE);
-}
-
 BOOL CDlgPageOutline::IsEditingCaption() const { return m_tree.GetSafeHwnd() && m_tree.GetEditControl() != nullptr; }
 
 void CDlgPageOutline::EndEditing() {
@@ -680,8 +711,25 @@ void CDlgPageOutline::EndEditing() {
   EndLabelEdit();
 }
 
+// After an undo or redo: the step may have taken away tasks that rows (and
+// the clipboard source) still point at, so the rows go before anything reads
+// them and the view is built again from the tree.
 void CDlgPageOutline::InvalidateLists() {
-  if (m_tree.GetSafeHwnd() != nullptr) m_tree.Invalidate();
+  if (m_tree.GetSafeHwnd() == nullptr) return;
+  const LONG selected = m_context.GetRememberedOutlineItemID();
+  if (CTodoItem* source = m_context.GetClipboardItem()) {
+    CTodoTree* tree = m_context.GetTodoTree();
+    const DWORD found = tree == nullptr ? 0
+                                        : tree->TraversePreOrder(
+                                              [](CTodoTree*, CTodoItem* item, int, void* wanted) -> DWORD {
+                                                return item == wanted ? 1 : 0;
+                                              },
+                                              nullptr, source);
+    if (found == 0) m_context.SetClipboardItem(nullptr, FALSE);
+  }
+  OnClearList(0, 0);
+  RebindOutline();
+  if (selected > 0) PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(selected), 0);
 }
 
 LONG CDlgPageOutline::GetRememberedSelection() const { return m_context.GetRememberedOutlineItemID(); }

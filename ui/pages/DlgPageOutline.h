@@ -18,6 +18,14 @@
 // main view hides it (WM_CANCELMODE). A zoom bar across the top names the
 // task whose subtree the outline shows (the zoom, shared with the to-do list).
 //
+// Editing (DlgPageOutlineEdit.cpp, DlgPageOutlineMoves.cpp,
+// DlgPageOutlineDueDate.cpp). Every change is saved at once with a new
+// version stamp and recorded for undo; a failed save is shown and leaves the
+// task in memory as the file has it. A new task lives only in the tree until
+// its caption edit ends with a real caption. Moves and pastes keep the file,
+// the task tree and the rows in step; several writes of one command go into
+// one transaction of the file.
+//
 // Messages from the rest of the program: WM_DATA_RELOADED and WM_CLEAR_LIST
 // around a reload, WM_SELECT_ITEM, WM_TASK_ADDED, WM_ITEM_DELETED,
 // WM_ZOOM_CHANGED, WM_SHOW_ICONS_CHANGED and WM_APPLY_APPEARANCE
@@ -37,6 +45,8 @@
 #include <memory>
 
 class CTodoItem;
+class CTodoTree;
+class CUndoStep;
 
 // The outline's views, stored per file as OUTLINE_ACTIVEVIEW.
 enum OutlineView : int {
@@ -106,6 +116,19 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   LONG GetSelectionKey(CTodoItem* task, HTREEITEM row) const;
   // Removes the row of a task that went (the delete of another page, a cut).
   void RemoveTaskRow(HTREEITEM row);
+
+  // --- editing ---
+  void NewTask();
+  void NewSubtask();
+  // Completes or re-opens the row's task; the completion's result (S_FALSE
+  // when nothing was done).
+  HRESULT SetItemComplete(HTREEITEM row, BOOL complete);
+  // Pastes `source` under `parentRow` (the top level when null) after
+  // `afterRow` (first when null), as a copy or, with `cut`, as a move.
+  void PasteTask(HTREEITEM parentRow, HTREEITEM afterRow, CTodoItem* source, BOOL cut);
+  // Rows for the top-level tasks of `imported`, just added to the file
+  // under `parentTask` (the top level when null).
+  void InsertImportedItems(HTREEITEM parentRow, CTodoItem* parentTask, CTodoTree* imported);
 
   // --- the painter's owner ---
   void OnContextMenuManual(int x, int y) override;
@@ -185,6 +208,38 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   afx_msg LRESULT OnShowIconsChanged(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnApplyAppearance(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGetAdjacentItem(WPARAM wParam, LPARAM lParam);
+  // Editing commands and messages.
+  afx_msg void OnNewTask();
+  afx_msg void OnNewSubtask();
+  afx_msg void OnEditCaption();
+  afx_msg void OnDeleteTask();
+  afx_msg void OnToggleTask();
+  afx_msg void OnCompleteTree(UINT nID);
+  afx_msg void OnExpandSubtasks(UINT nID);
+  afx_msg void OnExpandAll();
+  afx_msg void OnCollapseAll();
+  afx_msg void OnTaskDetails();
+  afx_msg void OnItemDetails();
+  afx_msg void OnPurge();
+  afx_msg void OnCopyTask(UINT nID);
+  afx_msg void OnPaste(UINT nID);
+  afx_msg void OnOutdent();
+  afx_msg void OnIndent();
+  afx_msg void OnMoveUpDown(UINT nID);
+  afx_msg void OnSetDueDate();
+  afx_msg void OnSkipOccurrence();
+  afx_msg void OnUpdateSetDueDate(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateSkipOccurrence(CCmdUI* pCmdUI);
+  afx_msg LRESULT OnBeginLabelEditMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT CompleteItemHandler(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTaskCompleted(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnShowItemDetails(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnNoteIconTapped(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnReminderIconTapped(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDueDateTapped(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnStarIconTapped(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRecurrenceIconTapped(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDropItem(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
@@ -206,6 +261,50 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void RebindKeepingSelection();
   // Whether the view flag of the current view is raised.
   BOOL IsCurrentViewFlagSet() const;
+
+  // --- editing ---
+  // The tree's notifications that editing answers; TRUE when handled.
+  BOOL OnEditingNotify(NMHDR* header, LRESULT* result);
+  BOOL OnBeginLabelEdit(NMTVDISPINFO* info);
+  void OnEndLabelEdit(NMTVDISPINFO* info);
+  void OnTreeClick();
+  void OnItemExpanded(NMTREEVIEW* info);
+  // Starts the caption edit of a new task's row.
+  void StartNewTaskEdit(HTREEITEM row);
+  // The end of a new task's edit: saved and put into the tree, or dropped.
+  void FinishNewTask(HTREEITEM row, CTodoItem* task, const CString& caption);
+  void DropNewTask(HTREEITEM row, CTodoItem* task);
+  void AfterNewTaskEdit();
+  // The row images from `row` down (every row when null) put in line with their tasks.
+  void CorrectRowImages(HTREEITEM row);
+  void SetRowImage(HTREEITEM row, const CTodoItem& task);
+  // Expands or collapses `start` and every row below it (every row when null).
+  void ExpandRows(HTREEITEM start, BOOL expand);
+  // The properties dialog for the selected task, and what follows it.
+  void ShowTaskDetails();
+  void StoreSelection();
+  // Saves a task with the next version stamp.
+  HRESULT SaveWithNewStamp(CTodoItem* task);
+  // Hands a finished step to the undo manager (deleted when refused).
+  void AddUndoStep(CUndoStep* step);
+  // The parent task a row's children have (the zoom root at the top level).
+  CTodoItem* GetParentTask(HTREEITEM parentRow) const;
+  // Places `task` among `parent`'s children (the top level when null) right after `previous`.
+  void InsertAfter(CTodoItem* parent, CTodoItem* task, CTodoItem* previous);
+  // Takes `task` out of its parent's children or the top level.
+  void Unlink(CTodoItem* task, CTodoItem* parent);
+  // The task's position among its siblings.
+  int GetSiblingPosition(const CTodoItem* task) const;
+  HRESULT PasteCopy(HTREEITEM parentRow, HTREEITEM afterRow, CTodoItem* source, CTodoItem* parent,
+                    CTodoItem* previous, BOOL adopt);
+  HRESULT PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTodoItem* source, CTodoItem* parent,
+                    CTodoItem* previous, BOOL adopt);
+  // The row for a task moved to the new place, with its subtree; selected.
+  void ShowMovedRow(HTREEITEM parentRow, HTREEITEM afterRow, CTodoItem* task);
+  // The in-place due date.
+  BOOL OnDueDateNotify(NMHDR* header, LRESULT* result);
+  void CommitInPlaceDueDate();
+  void RunRecurrenceWizard(CTodoItem* task);
 
   // --- frame ---
   void CreateCommandBar();
@@ -261,4 +360,11 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   BOOL m_bRecurrenceInBox = TRUE;
   BOOL m_bFolderBold = TRUE;
   DATE m_dFillNow = 0;  // "now" of the fill in progress
+
+  // Editing.
+  CTodoItem* m_pNewTask = nullptr;  // the task of a new row while its caption is edited (owned)
+  BOOL m_bEditRequested = FALSE;    // a command, not a tap, starts the caption edit
+  BOOL m_bDueDateChanged = FALSE;
+  BOOL m_bDueDateDroppedDown = FALSE;
+  BOOL m_bDueDateGotFocus = FALSE;
 };

@@ -1,0 +1,394 @@
+// The outline page's editing commands on a real data file: new tasks and
+// subtasks through their caption edit, rename, delete, the check box, the
+// toggle, the command line's completion, subtree completion, the star, Task
+// Properties from the commands and icons, and the in-place due date. After
+// each command memory and file agree, and undo and redo each take the file
+// back and forth; a failing save shows its message and changes nothing.
+#include "model/ReminderItem.h"
+#include "model/TodoViewIndexItems.h"
+#include "resources/include/outline_editing.rh"
+#include "storage/DatabaseConfig.h"
+#include "tests/support/Picture.h"
+#include "tests/ui/OutlineFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vorbel::test;
+
+namespace {
+
+class OutlinePageEditingTest : public OutlineFileTest {
+ protected:
+  // Ends the caption edit that a command started with the text typed.
+  void Type(const std::u16string& text) {
+    CEdit* edit = page_->GetTree().GetEditControl();
+    ASSERT_NE(edit, nullptr) << "no caption edit";
+    edit->SetWindowText(text.c_str());
+    page_->GetTree().EndEditLabelNow(FALSE);
+    Pump();
+  }
+  // A tap on the row's check box.
+  void TapBox(LPCTSTR caption) {
+    HTREEITEM row = RowOf(caption);
+    ASSERT_NE(row, nullptr);
+    page_->GetTree().EnsureVisible(row);
+    RECT box{};
+    ASSERT_TRUE(page_->GetTree().GetCheckBoxRect(row, &box));
+    ui_test::Tap(ui_test::ScreenPoint(page_->GetTree().m_hWnd, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
+    Pump();
+  }
+  HWND Picker() const { return ::GetDlgItem(page_->m_hWnd, IDC_OUTLINE_DUEDATE); }
+  void Key(HWND window, UINT key) {
+    ::SendMessage(window, WM_KEYDOWN, key, 0);
+    ::SendMessage(window, WM_KEYUP, key, 0);
+    Pump();
+  }
+  // Before, after a command, after its undo and after its redo: the file each time.
+  struct Round {
+    std::string before, after;
+  };
+  void ExpectUndoRedo(const Round& round, const std::string& where) {
+    Undo();
+    EXPECT_EQ(FileState(), round.before) << where << ": undo";
+    ExpectInStep(where + ": undo");
+    Redo();
+    EXPECT_EQ(FileState(), round.after) << where << ": redo";
+    ExpectInStep(where + ": redo");
+  }
+};
+
+TEST_F(OutlinePageEditingTest, NewTasksExistOnlyOnceTheirCaptionEditEndsWithACaption) {
+  CTodoItem* home = Stored(u"Home");
+  Stored(u"Water the plants", home);
+  Stored(u"Work");
+  MakePage();
+  const std::string empty = FileState();
+
+  // The default caption, or it followed by a blank, or nothing: no task.
+  for (const std::u16string& text : {std::u16string(u"New Task"), std::u16string(u"New Task "), std::u16string()}) {
+    Select(u"Home");
+    Command(ID_OUTLINE_NEW_TASK);
+    Type(text);
+    EXPECT_EQ(FileState(), empty);
+    ExpectInStep("dropped");
+  }
+
+  // A new task goes right after the selected one.
+  Select(u"Home");
+  Command(ID_OUTLINE_NEW_TASK);
+  Type(u"Garden");
+  const std::string withGarden = FileState();
+  ASSERT_NE(Find(u"Garden"), nullptr);
+  EXPECT_EQ(tree_->GetIndex(Find(u"Garden")), 1);
+  ExpectInStep("new task");
+  ExpectUndoRedo({empty, withGarden}, "new task");
+
+  // A new subtask is the first child, below its next sibling's ItemIndex.
+  Select(u"Home");
+  Command(ID_OUTLINE_NEW_SUBTASK);
+  Type(u"Feed the cat");
+  home = Find(u"Home");
+  ASSERT_EQ(home->GetChildCount(), 2);
+  EXPECT_EQ(home->GetChild(0)->GetCaption(), u"Feed the cat");
+  EXPECT_LT(home->GetChild(0)->GetItemIndex(), home->GetChild(1)->GetItemIndex());
+  EXPECT_EQ(home->GetChild(0)->GetParentItemID(), home->GetID());
+  ExpectInStep("new subtask");
+  ExpectUndoRedo({withGarden, FileState()}, "new subtask");
+
+  // A save that fails takes the row away; nothing is written.
+  const std::string before = FileState();
+  Select(u"Work");
+  Command(ID_OUTLINE_NEW_TASK);
+  store_.FailSave(0);
+  Type(u"Call the bank");
+  store_.ResetFailure();
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(FileState(), before);
+  EXPECT_EQ(RowOf(u"Call the bank"), nullptr);
+  ExpectInStep("failed new task");
+}
+
+TEST_F(OutlinePageEditingTest, RenameSavesOnlyAChangedCaption) {
+  Stored(u"Call Bob");
+  MakePage();
+  const std::string before = FileState();
+  Select(u"Call Bob");
+  const int steps = UndoSteps();
+  Command(ID_OUTLINE_TB_EDIT_CAPTION);
+  Type(u"Call Bob");  // unchanged
+  EXPECT_EQ(FileState(), before);
+  EXPECT_EQ(UndoSteps(), steps);
+
+  Command(ID_OUTLINE_TB_EDIT_CAPTION);
+  Type(u"Call Bob (after lunch)  ");
+  EXPECT_EQ(Find(u"Call Bob (after lunch)") != nullptr, true) << "trailing blanks go, the caption's own brackets stay";
+  ExpectInStep("renamed");
+  ExpectUndoRedo({before, FileState()}, "rename");
+
+  // A failing save puts the caption back.
+  const std::string renamed = FileState();
+  Command(ID_OUTLINE_TB_EDIT_CAPTION);
+  store_.FailSave(0);
+  Type(u"Call Alice");
+  store_.ResetFailure();
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_NE(Find(u"Call Bob (after lunch)"), nullptr);
+  EXPECT_EQ(FileState(), renamed);
+  ExpectInStep("failed rename");
+}
+
+TEST_F(OutlinePageEditingTest, DeleteAsksAndTakesTheWholeSubtree) {
+  const std::u16string longCaption(60, u'x');
+  CTodoItem* project = Stored(longCaption.c_str());
+  Stored(u"Step one", Stored(u"Phase", project));
+  Stored(u"Other");
+  MakePage();
+  const std::string before = FileState();
+  context_->SetClipboardItem(Find(u"Step one"), FALSE);
+
+  Select(longCaption.c_str());
+  yesNoAnswer_ = IDNO;
+  Command(ID_OUTLINE_DELETE_TASK);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], u"Are you sure you want to delete the task \"" + std::u16string(46, u'x') + u"...\"?");
+  EXPECT_EQ(FileState(), before);
+
+  // The file refuses: the subtree stays, in memory as in the file.
+  yesNoAnswer_ = IDYES;
+  store_.FailSave(0);
+  Command(ID_OUTLINE_DELETE_TASK);
+  store_.ResetFailure();
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(FileState(), before);
+  ExpectInStep("failed delete");
+
+  boxes_.clear();
+  Command(ID_OUTLINE_DELETE_TASK);
+  EXPECT_EQ(boxes_.size(), 2u) << "the second question is about the subtasks";
+  EXPECT_EQ(Find(u"Phase"), nullptr);
+  EXPECT_EQ(context_->GetClipboardItem(), nullptr) << "the copied task went with the subtree";
+  ExpectInStep("deleted");
+  ExpectUndoRedo({before, FileState()}, "delete");
+}
+
+TEST_F(OutlinePageEditingTest, TheCheckBoxCompletesAndAFailedSaveLeavesItAsItWas) {
+  Stored(u"Pay the rent");
+  CTodoItem* folder = Stored(u"Home");
+  folder->SetHideInToDoThisTask(TRUE);
+  Save(folder);
+  MakePage();
+  const std::string before = FileState();
+
+  Select(u"Pay the rent");
+  TapBox(u"Pay the rent");
+  EXPECT_TRUE(Find(u"Pay the rent")->GetIsComplete());
+  EXPECT_EQ(page_->GetTree().GetItemState(RowOf(u"Pay the rent"), TVIS_STATEIMAGEMASK) >> 12,
+            static_cast<UINT>(CTodoItemPainter::kStateComplete));
+  ExpectInStep("completed");
+  ExpectUndoRedo({before, FileState()}, "complete");
+
+  // Re-opening fails: the box and the task stay complete.
+  const std::string complete = FileState();
+  store_.FailSave(0);
+  TapBox(u"Pay the rent");
+  store_.ResetFailure();
+  EXPECT_FALSE(errors_.empty());
+  EXPECT_TRUE(Find(u"Pay the rent")->GetIsComplete());
+  EXPECT_EQ(page_->GetTree().GetItemState(RowOf(u"Pay the rent"), TVIS_STATEIMAGEMASK) >> 12,
+            static_cast<UINT>(CTodoItemPainter::kStateComplete));
+  EXPECT_EQ(FileState(), complete);
+
+  // A folder's box changes no data.
+  Select(u"Home");
+  TapBox(u"Home");
+  EXPECT_EQ(FileState(), complete);
+  ExpectInStep("folder");
+}
+
+TEST_F(OutlinePageEditingTest, ToggleCommandLineAndSubtreeCompletion) {
+  CTodoItem* trip = Stored(u"Trip");
+  Stored(u"Book the train", trip);
+  Stored(u"Pack", trip);
+  CTodoItem* bills = Stored(u"Bills");
+  MakePage();
+  std::string before = FileState();
+
+  Select(u"Bills");
+  Command(ID_OUTLINE_TOGGLE_TASK);
+  EXPECT_TRUE(bills->GetIsComplete());
+  ExpectInStep("toggled");
+  ExpectUndoRedo({before, FileState()}, "toggle");
+
+  // The command line's completion: selected, completed once, with its step.
+  before = FileState();
+  const int steps = UndoSteps();
+  page_->PostMessage(WM_COMPLETE_ITEM, static_cast<WPARAM>(Find(u"Pack")->GetID()), 0);
+  Pump();
+  EXPECT_TRUE(Find(u"Pack")->GetIsComplete());
+  EXPECT_EQ(page_->GetSelectedTask(), Find(u"Pack"));
+  EXPECT_EQ(UndoSteps(), steps + 1);
+  page_->SendMessage(WM_COMPLETE_ITEM, static_cast<WPARAM>(Find(u"Pack")->GetID()), 0);
+  EXPECT_EQ(UndoSteps(), steps + 1) << "an already complete task stays as it is";
+  ExpectInStep("command line");
+  ExpectUndoRedo({before, FileState()}, "command line");
+
+  // The whole subtree, after the question; Cancel does nothing.
+  before = FileState();
+  Select(u"Trip");
+  okAnswer_ = IDCANCEL;
+  Command(ID_OUTLINE_COMPLETE_TREE);
+  EXPECT_EQ(FileState(), before);
+  okAnswer_ = IDOK;
+  Command(ID_OUTLINE_COMPLETE_TREE);
+  for (LPCTSTR caption : {u"Trip", u"Book the train", u"Pack"}) EXPECT_TRUE(Find(caption)->GetIsComplete()) << platform::Utf16ToUtf8(caption);
+  ExpectInStep("subtree");
+  ExpectUndoRedo({before, FileState()}, "subtree");
+  const std::string complete = FileState();
+  Command(ID_OUTLINE_UNCOMPLETE_TREE);
+  for (LPCTSTR caption : {u"Trip", u"Book the train", u"Pack"}) EXPECT_FALSE(Find(caption)->GetIsComplete()) << platform::Utf16ToUtf8(caption);
+  ExpectInStep("re-opened subtree");
+  ExpectUndoRedo({complete, FileState()}, "re-open subtree");
+}
+
+TEST_F(OutlinePageEditingTest, TheStarSavesReportsFailuresAndMakesOneOrderEntry) {
+  Stored(u"Read the contract");
+  context_->SetViewIndexes(new CTodoViewIndexItems());  // the context owns it
+  MakePage();
+  CTodoViewIndexItems* order = context_->GetViewIndexItems();
+  ASSERT_NE(order, nullptr);
+  const std::string before = FileState();
+  auto tapStar = [&] {
+    page_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(RowOf(u"Read the contract")), 0);
+    Pump();
+  };
+
+  store_.FailSave(0);
+  tapStar();
+  store_.ResetFailure();
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_FALSE(Find(u"Read the contract")->GetStarred());
+  EXPECT_EQ(order->Find(Find(u"Read the contract")->GetID()), nullptr);
+  EXPECT_EQ(FileState(), before);
+  EXPECT_EQ(FileRows("ToDoViewIndexes"), 0);
+
+  tapStar();
+  EXPECT_TRUE(Find(u"Read the contract")->GetStarred());
+  ExpectInStep("starred");
+  const std::string starred = FileState();
+  tapStar();
+  EXPECT_FALSE(Find(u"Read the contract")->GetStarred());
+  EXPECT_EQ(FileRows("ToDoViewIndexes"), 1) << "one entry, kept when the star goes";
+  ExpectInStep("unstarred");
+  ExpectUndoRedo({starred, FileState()}, "star");
+}
+
+TEST_F(OutlinePageEditingTest, PropertiesOpenFromTheCommandsEnterAndTheIcons) {
+  CTodoItem* task = Stored(u"Dentist");
+  task->SetDueDateTime(COleDateTime(2026, 12, 20, 10, 0, 0));
+  Save(task);
+  MakePage();
+  Select(u"Dentist");
+  Command(ID_OUTLINE_ITEM_DETAILS);
+  Command(ID_OUTLINE_TASK_DETAILS);
+  EXPECT_EQ(page_->SendMessage(WM_SHOW_ITEM_DETAILS, reinterpret_cast<WPARAM>(page_->GetTree().m_hWnd)), 0);
+  EXPECT_EQ(page_->SendMessage(WM_SHOW_ITEM_DETAILS, 0), 1) << "only for its own tree";
+  ASSERT_EQ(pageDialogs_.shown.size(), 3u);
+  EXPECT_EQ(pageDialogs_.shown[0].task, Find(u"Dentist"));
+
+  // The due date opens it with the request for the date.
+  context_->SetDueDateTapped(FALSE);
+  page_->SendMessage(WM_DUE_DATE_TAPPED, reinterpret_cast<WPARAM>(RowOf(u"Dentist")));
+  EXPECT_EQ(pageDialogs_.shown.size(), 4u);
+  EXPECT_TRUE(context_->GetDueDateTapped());
+}
+
+// The in-place due date: the calendar opens at once, a day picked there is
+// saved on close-up with the start date kept at the lead time, undo brings
+// back the exact old dates, and a failed save puts them back.
+TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDates) {
+  CTodoItem* task = Stored(u"Tax return");
+  const COleDateTime due(2026, 12, 10, 17, 30, 0);
+  task->SetDueDateTime(due);
+  task->SetStartDateTime(COleDateTime(due.m_dt - 2));
+  Save(task);
+  Stored(u"Sub", Stored(u"Parent"));
+  MakePage();
+
+  Select(u"Tax return");
+  Command(ID_OUTLINE_SET_DUE_DATE);
+  ASSERT_TRUE(::IsWindowVisible(Picker()));
+  ASSERT_NE(::SendMessage(Picker(), DTM_GETMONTHCAL, 0, 0), 0) << "the calendar is open";
+  for (int i = 0; i < 10; ++i) Key(Picker(), VK_RIGHT);
+  Key(Picker(), VK_RETURN);
+  EXPECT_FALSE(::IsWindowVisible(Picker()));
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, due.m_dt + 10);
+  EXPECT_DOUBLE_EQ(task->GetStartDateTime().m_dt, due.m_dt + 8);
+  ExpectInStep("due date");
+  const std::string moved = FileState();
+  Undo();
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, due.m_dt) << "the time of day comes back too";
+  EXPECT_DOUBLE_EQ(task->GetStartDateTime().m_dt, due.m_dt - 2);
+  ExpectInStep("undo");
+  Redo();
+  EXPECT_EQ(FileState(), moved);
+
+  // The same day again writes nothing.
+  const int steps = UndoSteps();
+  Command(ID_OUTLINE_SET_DUE_DATE);
+  Key(Picker(), VK_RIGHT);
+  Key(Picker(), VK_LEFT);
+  Key(Picker(), VK_RETURN);
+  EXPECT_EQ(UndoSteps(), steps);
+  EXPECT_EQ(FileState(), moved);
+
+  // A failed save: the message, and every old value back.
+  const COleDateTime modified = task->GetLastModified();
+  Command(ID_OUTLINE_SET_DUE_DATE);
+  Key(Picker(), VK_RIGHT);
+  store_.FailSave(0);
+  Key(Picker(), VK_RETURN);
+  store_.ResetFailure();
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, due.m_dt + 10);
+  EXPECT_DOUBLE_EQ(task->GetLastModified().m_dt, modified.m_dt);
+  EXPECT_EQ(FileState(), moved);
+  ExpectInStep("failed due date");
+
+  // A subtask without a date of its own opens at today: nothing picked, nothing written.
+  Select(u"Sub");
+  Command(ID_OUTLINE_SET_DUE_DATE);
+  Key(Picker(), VK_RETURN);
+  EXPECT_TRUE(Find(u"Sub")->IsDueDateTimeNull());
+}
+
+// The picker lies over the selected row with its calendar open.
+class OutlineDueDatePictureTest : public OutlinePageEditingTest {
+ protected:
+  void Picture(int width, int height) {
+    if (width != 480) {
+      context_->SetDataProvider(nullptr);
+      StartScreen(width, height);
+      AttachFile();
+    }
+    CTodoItem* task = Stored(u"Renew the passport");
+    task->SetDueDateTime(COleDateTime(2024, 5, 18, 0, 0, 0));
+    Save(task);
+    Stored(u"Book the flights");
+    MakePage();
+    Select(u"Renew the passport");
+    Command(ID_OUTLINE_SET_DUE_DATE);
+    ASSERT_TRUE(::IsWindowVisible(Picker()));
+    page_->GetTree().UpdateWindow();
+    Pump();
+    EXPECT_TRUE(ScreenMatchesPicture("ui/outline_due_date_" + std::to_string(width) + "x" + std::to_string(height) +
+                                     ".png"));
+    Key(Picker(), VK_ESCAPE);
+  }
+};
+
+TEST_F(OutlineDueDatePictureTest, Vga) { Picture(480, 640); }
+TEST_F(OutlineDueDatePictureTest, Qvga) { Picture(240, 320); }
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The outline page's copy, paste, drop, indent, outdent and moves on a real
+// data file. Each command is checked against the file, undone and redone; a
+// failure at each of a command's writes (and at its commit) shows the
+// message and leaves the file, the tree and the undo history as they were.
+#include "model/ReminderItem.h"
+#include "model/TodoItemPlace.h"
+#include "model/UndoStep.h"
+#include "model/UndoActionTodoItem.h"
+#include "platform/shell/Clipboard.h"
+#include "platform/shell/GlobalMemory.h"
+#include "resources/include/outline_editing.rh"
+#include "tests/ui/OutlineFileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorbel::test;
+
+namespace {
+
+class OutlinePageMovesTest : public OutlineFileTest {
+ protected:
+  std::u16string ClipboardText() {
+    std::u16string text;
+    if (!OpenClipboard(page_->m_hWnd)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      if (auto* chars = static_cast<LPCTSTR>(GlobalLock(data))) {
+        text = chars;
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+    return text;
+  }
+  // Runs `command` with the store failing at each of its writes in turn
+  // (and then at the commit): every time the message, and nothing changed.
+  // Answers how many writes the command made.
+  int ExpectEveryFailureChangesNothing(const std::function<void()>& command, const std::string& what,
+                                       bool transaction) {
+    const std::string before = FileState();
+    const std::vector<std::u16string> rows = Rows();
+    const int steps = UndoSteps();
+    int writes = 0;
+    for (;; ++writes) {
+      SCOPED_TRACE(what + ": failing write " + std::to_string(writes));
+      errors_.clear();
+      store_.FailSave(writes);
+      command();
+      const bool failed = store_.Failed();
+      store_.ResetFailure();
+      if (!failed) {
+        // Every write passed: undo it to try the commit next.
+        Undo();
+        EXPECT_EQ(FileState(), before);
+        break;
+      }
+      EXPECT_EQ(errors_.size(), 1u);
+      EXPECT_EQ(FileState(), before);
+      EXPECT_EQ(Rows(), rows);
+      EXPECT_EQ(UndoSteps(), steps);
+      ExpectInStep(what);
+    }
+    if (transaction) {
+      errors_.clear();
+      store_.failCommit = true;
+      command();
+      EXPECT_FALSE(store_.failCommit) << what << ": no commit";
+      store_.failCommit = false;
+      EXPECT_EQ(errors_.size(), 1u) << what << ": commit";
+      EXPECT_EQ(FileState(), before) << what << ": commit";
+      EXPECT_EQ(Rows(), rows) << what << ": commit";
+      ExpectInStep(what + ": commit");
+    }
+    return writes;
+  }
+  void ExpectUndoRedo(const std::string& before, const std::string& where) {
+    const std::string after = FileState();
+    Undo();
+    EXPECT_EQ(FileState(), before) << where << ": undo";
+    ExpectInStep(where + ": undo");
+    Redo();
+    EXPECT_EQ(FileState(), after) << where << ": redo";
+    ExpectInStep(where + ": redo");
+  }
+};
+
+TEST_F(OutlinePageMovesTest, CopyPutsTheCaptionsOnTheClipboardAndPasteCopiesTheSubtree) {
+  CTodoItem* trip = Stored(u"Trip");
+  CTodoItem* book = Stored(u"Book", trip);
+  Stored(u"Train", book);
+  AddNote(trip, u"Leave on Friday.");
+  auto* reminder = new CReminderItem();
+  reminder->SetTodoItemID(book->GetID());
+  reminder->SetReminderDateTime(COleDateTime(2024, 5, 20, 9, 0, 0));
+  reminder->SetReminderState(REMINDER_STATE_ACTIVE);
+  ASSERT_EQ(store_.SaveReminder(reminder), S_OK);
+  book->SetReminder(reminder);
+  Stored(u"Home");
+  MakePage();
+
+  Select(u"Trip");
+  Command(ID_OUTLINE_COPY_TASK);
+  EXPECT_EQ(ClipboardText(), u"Trip\r\n Book\r\n  Train");
+  EXPECT_EQ(context_->GetClipboardItem(), Find(u"Trip"));
+
+  const std::string before = FileState();
+  // After Home: a second Trip with its subtree, note and reminder.
+  Select(u"Home");
+  const int writes = ExpectEveryFailureChangesNothing([&] { Command(ID_OUTLINE_PASTE_SIBLING); }, "paste copy", true);
+  EXPECT_GE(writes, 6) << "note, three tasks, the reminder";
+  notifier_.changes.clear();
+  const int steps = UndoSteps();
+  Command(ID_OUTLINE_PASTE_SIBLING);
+  ASSERT_EQ(tree_->GetCount(), 3);
+  CTodoItem* copy = tree_->GetAt(2);
+  EXPECT_EQ(copy->GetCaption(), u"Trip");
+  EXPECT_NE(copy->GetID(), trip->GetID());
+  EXPECT_GT(copy->GetNoteID(), 0);
+  EXPECT_NE(copy->GetNoteID(), trip->GetNoteID());
+  ASSERT_EQ(copy->GetChildCount(), 1);
+  ASSERT_NE(copy->GetChild(0)->GetReminder(), nullptr);
+  ASSERT_EQ(notifier_.changes.size(), 1u) << "the service hears of the copied reminder once it is saved";
+  EXPECT_EQ(notifier_.changes[0].kind, REM_CHANGE_ADDED);
+  EXPECT_EQ(notifier_.changes[0].itemId, copy->GetChild(0)->GetID());
+  EXPECT_EQ(page_->GetSelectedTask(), copy);
+  ASSERT_EQ(UndoSteps(), steps + 1);
+  CUndoStep* step = context_->GetUndoManager()->GetUndoStep();
+  ASSERT_EQ(step->GetActionCount(), 3);
+  ExpectInStep("pasted");
+  ExpectUndoRedo(before, "paste copy");
+}
+
+TEST_F(OutlinePageMovesTest, PasteAsCopyAfterItselfAndTheSamePlaceMessage) {
+  Stored(u"A");
+  Stored(u"B");
+  MakePage();
+  Select(u"A");
+  Command(ID_OUTLINE_COPY_TASK);
+  Select(u"B");
+  Command(ID_OUTLINE_PASTE_SIBLING);  // after B: a copy
+  ASSERT_EQ(tree_->GetCount(), 3);
+  EXPECT_EQ(tree_->GetAt(2)->GetCaption(), u"A");
+  ExpectInStep("copy after B");
+
+  const std::string before = FileState();
+  Select(u"A");
+  context_->SetClipboardItem(tree_->GetAt(1), FALSE);  // B, pasted after A: where it is
+  boxes_.clear();
+  Command(ID_OUTLINE_PASTE_SIBLING);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], u"It is impossible to copy an item to itself or to one of its child items.");
+  EXPECT_EQ(FileState(), before);
+}
+
+TEST_F(OutlinePageMovesTest, CutAndPasteMovesTheTaskAndAsksAboutContexts) {
+  CTodoItem* work = Stored(u"Work");
+  CTodoItem* report = Stored(u"Report", work);
+  Stored(u"Figures", report);
+  CTodoItem* home = Stored(u"Home");
+  // Home is done at home: a different context than the report's none.
+  auto* place = new CPlaceItem();
+  place->SetCaption(u"At home");
+  ASSERT_EQ(place->GenerateUID(), S_OK);
+  ASSERT_EQ(store_.SavePlace(place), S_OK);
+  context_->GetPlaces()->Add(place);
+  auto* link = new CTodoItemPlace();
+  link->SetTodoItemID(home->GetID());
+  link->SetPlaceID(place->GetID());
+  ASSERT_EQ(store_.SaveTodoItemPlace(link), S_OK);
+  home->AddPlace(link);
+  MakePage();
+  const std::string before = FileState();
+
+  Select(u"Report");
+  Command(ID_OUTLINE_CUT_TASK);
+  Select(u"Home");
+  yesNoAnswer_ = IDYES;  // take Home's contexts
+  ExpectEveryFailureChangesNothing(
+      [&] {
+        context_->SetClipboardItem(Find(u"Report"), TRUE);
+        Select(u"Home");
+        Command(ID_OUTLINE_PASTE_CHILD);
+      },
+      "paste move", true);
+  context_->SetClipboardItem(Find(u"Report"), TRUE);
+  Select(u"Home");
+  boxes_.clear();
+  Command(ID_OUTLINE_PASTE_CHILD);
+  ASSERT_EQ(boxes_.size(), 1u) << "the contexts question";
+  ASSERT_EQ(home->GetChildCount(), 1);
+  EXPECT_EQ(home->GetChild(0)->GetCaption(), u"Report");
+  EXPECT_EQ(work->GetChildCount(), 0);
+  EXPECT_NE(Find(u"Figures")->FindPlace(place->GetID()), nullptr) << "the subtree took Home's context";
+  EXPECT_EQ(context_->GetClipboardItem(), nullptr) << "a cut task is pasted once";
+  EXPECT_FALSE(Enabled(ID_OUTLINE_PASTE_SIBLING));
+  ExpectInStep("moved");
+  ExpectUndoRedo(before, "paste move");
+}
+
+TEST_F(OutlinePageMovesTest, DropMovesOrCopiesAsTheMenuChose) {
+  Stored(u"A");
+  Stored(u"B");
+  MakePage();
+  const std::string before = FileState();
+  DROP_ITEM_DATA drop{reinterpret_cast<UINT_PTR>(RowOf(u"A")), reinterpret_cast<UINT_PTR>(RowOf(u"B")), 0, 1};
+  page_->SendMessage(WM_DROP_ITEM, reinterpret_cast<WPARAM>(page_->GetTree().m_hWnd), reinterpret_cast<LPARAM>(&drop));
+  Pump();
+  ASSERT_EQ(tree_->GetCount(), 1);
+  EXPECT_EQ(tree_->GetAt(0)->GetChild(0)->GetCaption(), u"A");
+  ExpectInStep("dropped as child");
+  ExpectUndoRedo(before, "drop");
+}
+
+TEST_F(OutlinePageMovesTest, IndentOutdentAndMovesKeepFileAndTreeTogether) {
+  CTodoItem* parent = Stored(u"Parent");
+  Stored(u"First", parent);
+  Stored(u"Second", parent);
+  Stored(u"Next");
+  Stored(u"Last");
+  MakePage();
+
+  // Outdent: right after the old parent, before its next sibling.
+  std::string before = FileState();
+  Select(u"First");
+  ExpectEveryFailureChangesNothing([&] {
+        Select(u"First");
+        Command(ID_OUTLINE_OUTDENT);
+      }, "outdent", false);
+  Select(u"First");
+  Command(ID_OUTLINE_OUTDENT);
+  ASSERT_EQ(tree_->GetCount(), 4);
+  EXPECT_EQ(tree_->GetAt(1)->GetCaption(), u"First");
+  EXPECT_EQ(page_->GetSelectedTask(), Find(u"First"));
+  ExpectInStep("outdent");
+  ExpectUndoRedo(before, "outdent");
+
+  // Indent: after the previous sibling's last child.
+  before = FileState();
+  ExpectEveryFailureChangesNothing([&] {
+        Select(u"First");
+        Command(ID_OUTLINE_INDENT);
+      }, "indent", false);
+  Select(u"First");
+  Command(ID_OUTLINE_INDENT);
+  ASSERT_EQ(parent->GetChildCount(), 2);
+  EXPECT_EQ(parent->GetChild(1)->GetCaption(), u"First");
+  ExpectInStep("indent");
+  ExpectUndoRedo(before, "indent");
+
+  // Move up with equal ItemIndex values: both distinct afterwards, the
+  // moved task the smaller; the selection follows it.
+  CTodoItem* next = Find(u"Next");
+  CTodoItem* last = Find(u"Last");
+  last->SetItemIndex(next->GetItemIndex());
+  Save(last);
+  page_->RebindOutline();
+  Pump();
+  before = FileState();
+  const int writes =
+      ExpectEveryFailureChangesNothing([&] {
+        Select(u"Last");
+        Command(ID_OUTLINE_MOVE_UP);
+      }, "move up", true);
+  EXPECT_GE(writes, 2) << "the two tasks in one transaction";
+  Select(u"Last");
+  Command(ID_OUTLINE_MOVE_UP);
+  EXPECT_EQ(tree_->GetAt(1), last);
+  EXPECT_LT(last->GetItemIndex(), next->GetItemIndex());
+  EXPECT_EQ(page_->GetSelectedTask(), last);
+  ExpectInStep("move up");
+  ExpectUndoRedo(before, "move up");
+
+  before = FileState();
+  Select(u"Parent");
+  Command(ID_OUTLINE_MOVE_DOWN);
+  EXPECT_EQ(tree_->GetAt(1), parent);
+  EXPECT_EQ(RowOf(u"Second") != nullptr, true) << "the children went with their parent's row";
+  ExpectInStep("move down");
+  ExpectUndoRedo(before, "move down");
+}
+
+TEST_F(OutlinePageMovesTest, ImportedTasksGetRowsWithoutChangingAnything) {
+  CTodoItem* target = Stored(u"Inbox");
+  MakePage();
+  CTodoTree imported;
+  imported.SetAutoDelete(FALSE);
+  CTodoItem* a = Stored(u"Imported", target);
+  Stored(u"Imported child", a);
+  imported.Add(a);
+  const std::string before = FileState();
+  page_->InsertImportedItems(nullptr, target, &imported);
+  EXPECT_EQ(FileState(), before);
+  ExpectInStep("imported");
+}
+
+}  // namespace

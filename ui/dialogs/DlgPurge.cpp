@@ -1,0 +1,143 @@
+#include "ui/dialogs/DlgPurge.h"
+
+#include "app/AppContext.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/Window.h"
+#include "resources/include/purge.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "storage/MainLog.h"
+#include "ui/dialogs/DialogLayout.h"
+#include "ui/dialogs/DlgPurgeList.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMargin = 5;
+
+// While the purge runs, its confirmation list is this dialog's list; every
+// other request goes to the user interface that was installed.
+class CPurgeListUi : public IAppContextUi {
+ public:
+  CPurgeListUi(CAppContext& context, CWnd* owner) : m_context(context), m_pOwner(owner), m_pPrevious(context.GetUi()) {
+    m_context.SetUi(this);
+  }
+  ~CPurgeListUi() override { m_context.SetUi(m_pPrevious); }
+  CPurgeListUi(const CPurgeListUi&) = delete;
+  CPurgeListUi& operator=(const CPurgeListUi&) = delete;
+
+  int ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) override {
+    CDlgPurgeList list([&fill](CDlgPurgeList& dialog) { fill(dialog); }, m_pOwner, m_context);
+    return static_cast<int>(list.DoModal());
+  }
+  void ShowInformation(LPCTSTR text) override { m_pPrevious->ShowInformation(text); }
+  void BeginWaitCursor() override { m_pPrevious->BeginWaitCursor(); }
+  void EndWaitCursor() override { m_pPrevious->EndWaitCursor(); }
+  void SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam) override {
+    m_pPrevious->SendToDescendants(message, wParam, lParam);
+  }
+  void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) override {
+    m_pPrevious->PostToMainFrame(message, wParam, lParam);
+  }
+
+ private:
+  CAppContext& m_context;
+  CWnd* m_pOwner;
+  IAppContextUi* m_pPrevious;
+};
+
+}  // namespace
+
+void CDlgPurge::SetRadio(int id, BOOL on) {
+  ::SendMessage(::GetDlgItem(m_hWnd, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+BEGIN_MESSAGE_MAP(CDlgPurge, CScrollDialog)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CDlgPurge::CDlgPurge(CTodoItem* branch, CUndoStep* undoStep, CWnd* pParent, CAppContext& context)
+    : CScrollDialog(IDD, pParent), m_context(context), m_pBranch(branch), m_pUndoStep(undoStep) {}
+
+CDlgPurge::~CDlgPurge() = default;
+
+void CDlgPurge::DoDataExchange(CDataExchange* pDX) {
+  CScrollDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_PURGE_SUBTASKS, m_subtasks);
+  DDX_Control(pDX, IDC_PURGE_DATE, m_date);
+  DDX_Control(pDX, IDC_PURGE_DATE_LABEL, m_dateLabel);
+  DDX_Control(pDX, IDCANCEL, m_cancel);
+  DDX_Control(pDX, IDOK, m_ok);
+}
+
+BOOL CDlgPurge::OnInitDialog() {
+  CScrollDialog::OnInitDialog();
+  dialog_layout::FillScreen(*this);
+  if (HWND old = ::GetDlgItem(m_hWnd, AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
+  if (m_commandBar.CreateEx(this)) {
+    m_commandBar.InsertMenuBar(IDR_PURGE_MENU);
+    m_commandBar.ModifyStyle(0, CCS_BOTTOM);
+    m_commandBar.SendMessage(TB_AUTOSIZE);
+  }
+  const BOOL branch = m_pBranch != nullptr;
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PURGE_BRANCH), branch);
+  SetRadio(IDC_PURGE_BRANCH, branch);
+  SetRadio(IDC_PURGE_ENTIRE, !branch);
+  m_date.SetTime(COleDateTime(std::floor(COleDateTime::GetCurrentTime().m_dt) - kDefaultAgeDays));
+  m_subtasks.SetCheck(BST_CHECKED);
+  UpdateScrollRange();
+  m_bReady = TRUE;
+  RECT client{};
+  GetClientRect(&client);
+  OnSize(SIZE_RESTORED, client.right, client.bottom);
+  return TRUE;
+}
+
+void CDlgPurge::OnOK() {
+  COleDateTime cutoff;
+  m_date.GetTime(cutoff);
+  const BOOL entire = ::SendMessage(::GetDlgItem(m_hWnd, IDC_PURGE_ENTIRE), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  const BOOL keepWithOpen = m_subtasks.GetCheck() == BST_CHECKED;
+  CAppContext& context = m_context;
+  CTodoTree* tree = context.GetTodoTree();
+  CDataProvider* provider = context.GetProvider();
+  m_nPurged = 0;
+  if (tree != nullptr && provider != nullptr) {
+    // The count is what left the tree (and the file): a task unchecked in
+    // the list or a failed save does not count.
+    const int before = tree->GetItemCount(nullptr);
+    int marked = 0;
+    HRESULT hr;
+    {
+      CPurgeListUi listUi(context, this);
+      hr = CTodoTree::PurgeCompletedItems(tree, entire ? nullptr : m_pBranch, provider, tree, cutoff, keepWithOpen,
+                                          &marked, m_pUndoStep);
+    }
+    m_nPurged = before - tree->GetItemCount(nullptr);
+    GetLog()->Write(u"CDlgPurge::OnOK(): %i marked, %i purged, hr = 0x%.8x", marked, m_nPurged,
+                    static_cast<unsigned>(hr));
+    if (FAILED(hr)) {
+      const CBstr text = provider->GetLastErrorText();
+      CheckResult(hr, text.Text(), nullptr);
+    }
+  }
+  CScrollDialog::OnOK();
+}
+
+void CDlgPurge::OnSize(UINT nType, int cx, int cy) {
+  CScrollDialog::OnSize(nType, cx, cy);
+  if (!m_bReady || m_ok.GetSafeHwnd() == nullptr) return;
+  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.SendMessage(TB_AUTOSIZE);
+  const int w = cx;
+  for (int id : {IDC_PURGE_DATE_LABEL, IDC_PURGE_BRANCH, IDC_PURGE_ENTIRE})
+    dialog_layout::StretchRow(*this, id, kMargin, w - 2 * kMargin);
+  const RECT box = dialog_layout::ChildRect(*this, IDC_PURGE_SUBTASKS);
+  dialog_layout::StretchRow(*this, IDC_PURGE_SUBTASKS, box.left, w - box.left - kMargin);
+  const RECT cancel = dialog_layout::ChildRect(*this, IDCANCEL);
+  const int bw = cancel.right - cancel.left;
+  dialog_layout::MoveToX(*this, IDCANCEL, w - bw - kMargin);
+  dialog_layout::MoveToX(*this, IDOK, w - 2 * bw - 3 * kMargin);
+}

@@ -1,0 +1,774 @@
+// The outline page's editing commands: new tasks and subtasks with their
+// caption edit, renaming, delete, completion (the check box, the toggle, the
+// command line's completion and whole subtrees), expanding and collapsing,
+// Task Properties and the row icons, the star and the purge.
+#include "ui/pages/DlgPageOutline.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "model/CompleteTaskHandler.h"
+#include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
+#include "model/TodoTree.h"
+#include "model/TodoViewIndexItem.h"
+#include "model/TodoViewIndexItems.h"
+#include "model/UndoActionTodoItem.h"
+#include "model/UndoManager.h"
+#include "model/UndoStep.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/shell/InputPanel.h"
+#include "resources/include/outline_editing.rh"
+#include "resources/include/outline_page.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "storage/DatabaseConfig.h"
+#include "storage/MainLog.h"
+#include "ui/dialogs/DlgPurge.h"
+#include "ui/pages/EditNote.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Undo steps: operation and subject.
+constexpr int kOpEdit = 2;
+constexpr int kOpDelete = 3;
+constexpr int kOpComplete = 4;
+constexpr int kOpReopen = 5;
+constexpr int kSubjectTask = 1;
+constexpr int kSubjectTasks = 2;
+
+// A caption in the delete prompt: longer ones are cut.
+constexpr int kPromptCaptionMax = 50;
+constexpr int kPromptCaptionKept = 46;
+
+// The page of Task Properties that the note and reminder icons open.
+constexpr LONG kPropsPageTiming = 2;
+constexpr LONG kPropsPageNotes = 5;
+
+CString LoadText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+int AskUser(LPCTSTR text, UINT type) {
+  CWnd* main = AfxGetMainWnd();
+  return MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, text, AfxGetAppName(), type);
+}
+
+class CScopedWaitCursor {
+ public:
+  explicit CScopedWaitCursor(CAppContext& context) : m_context(context) { m_context.BeginWaitCursor(); }
+  ~CScopedWaitCursor() { m_context.EndWaitCursor(); }
+  CScopedWaitCursor(const CScopedWaitCursor&) = delete;
+  CScopedWaitCursor& operator=(const CScopedWaitCursor&) = delete;
+
+ private:
+  CAppContext& m_context;
+};
+
+BOOL IsRecurring(const CTodoItem& task) { return task.GetRecType() >= 0 && task.GetRecType() <= 7; }
+
+}  // namespace
+
+// --- shared steps ------------------------------------------------------------
+
+HRESULT CDlgPageOutline::SaveWithNewStamp(CTodoItem* task) {
+  CDataProvider* provider = m_context.GetProvider();
+  if (provider == nullptr) return E_POINTER;
+  LONGLONG version = 0;
+  HRESULT hr = provider->GetNextVersion(&version);
+  if (FAILED(hr)) return hr;
+  task->SetVer(version);
+  return provider->SaveTodoItem(task, TRUE);
+}
+
+void CDlgPageOutline::AddUndoStep(CUndoStep* step) {
+  if (step == nullptr) return;
+  CUndoManager* undo = m_context.GetUndoManager();
+  if (undo == nullptr || undo->AddStep(step) < 0) delete step;
+}
+
+CTodoItem* CDlgPageOutline::GetParentTask(HTREEITEM parentRow) const {
+  return parentRow != nullptr ? GetEntryTask(parentRow) : m_context.GetZoomItem();
+}
+
+void CDlgPageOutline::InsertAfter(CTodoItem* parent, CTodoItem* task, CTodoItem* previous) {
+  task->SetParent(parent);
+  if (parent != nullptr) {
+    parent->InsertChildAt(previous != nullptr ? parent->GetChildIndex(previous) + 1 : 0, task);
+  } else if (CTodoTree* tree = m_context.GetTodoTree()) {
+    tree->InsertAt(previous != nullptr ? tree->GetIndex(previous) + 1 : 0, task);
+  }
+}
+
+void CDlgPageOutline::Unlink(CTodoItem* task, CTodoItem* parent) {
+  if (parent != nullptr) {
+    parent->RemoveChild(task);
+  } else if (CTodoTree* tree = m_context.GetTodoTree()) {
+    tree->Remove(task);
+  }
+}
+
+int CDlgPageOutline::GetSiblingPosition(const CTodoItem* task) const {
+  if (CTodoItem* parent = task->GetParent()) return parent->GetChildIndex(task);
+  CTodoTree* tree = m_context.GetTodoTree();
+  return tree != nullptr ? tree->GetIndex(task) : -1;
+}
+
+void CDlgPageOutline::SetRowImage(HTREEITEM row, const CTodoItem& task) {
+  const BOOL folder = task.GetHideInToDoThisTask();
+  const BOOL box = IsRecurring(task) && m_bRecurrenceInBox;
+  const int image = GetCheckStateImage(folder, task.GetIsComplete(), task.GetIsExpanded(), box);
+  UINT state = INDEXTOSTATEIMAGEMASK(image);
+  if (folder && m_bFolderBold) state |= TVIS_BOLD;
+  m_tree.SetItemState(row, state, TVIS_STATEIMAGEMASK | TVIS_BOLD);
+}
+
+void CDlgPageOutline::CorrectRowImages(HTREEITEM start) {
+  WalkTree(
+      [this](HTREEITEM entry, int) {
+        if (CTodoItem* task = GetEntryTask(entry)) {
+          const BOOL shownComplete = (m_tree.GetItemState(entry, TVIS_STATEIMAGEMASK) >> 12) == kStateComplete;
+          if (!task->GetHideInToDoThisTask() && shownComplete != task->GetIsComplete()) SetRowImage(entry, *task);
+        }
+        return FALSE;
+      },
+      start);
+}
+
+void CDlgPageOutline::StoreSelection() {
+  HTREEITEM row = SelectedRow();
+  CTodoItem* task = GetEntryTask(row);
+  m_context.SetRememberedOutlineTreeItem(row);
+  m_context.SetRememberedOutlineItemID(task != nullptr ? task->GetID() : -1);
+}
+
+BOOL CDlgPageOutline::OnEditingNotify(NMHDR* header, LRESULT* result) {
+  if (header->hwndFrom != m_tree.GetSafeHwnd()) return FALSE;
+  switch (header->code) {
+    case TVN_BEGINLABELEDIT:
+      *result = OnBeginLabelEdit(reinterpret_cast<NMTVDISPINFO*>(header));
+      return TRUE;
+    case TVN_ENDLABELEDIT:
+      OnEndLabelEdit(reinterpret_cast<NMTVDISPINFO*>(header));
+      *result = FALSE;  // rows take their text from the painter
+      return TRUE;
+    case NM_CLICK:
+      OnTreeClick();
+      *result = 0;
+      return TRUE;
+    case TVN_ITEMEXPANDED:
+      OnItemExpanded(reinterpret_cast<NMTREEVIEW*>(header));
+      *result = 0;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// --- new tasks and the caption edit ------------------------------------------
+
+void CDlgPageOutline::OnNewTask() { NewTask(); }
+
+void CDlgPageOutline::OnNewSubtask() { NewSubtask(); }
+
+void CDlgPageOutline::NewTask() {
+  if (GetCapture() != nullptr) ReleaseCapture();
+  EndLabelEdit();
+  if (!m_tree.GetSafeHwnd() || m_nCurrentView != OUTLINE_VIEW_ALL) return;
+  HTREEITEM selected = SelectedRow();
+  auto* task = new CTodoItem();
+  task->SetCaption(m_strDefaultCaption);
+  task->SetImportance(100);
+  task->SetUrgency(100);
+  HTREEITEM row = InsertTreeItem(selected != nullptr ? m_tree.GetParentItem(selected) : nullptr,
+                                 selected != nullptr ? selected : TVI_LAST, task);
+  if (row == nullptr) {
+    delete task;
+    return;
+  }
+  StartNewTaskEdit(row);
+}
+
+void CDlgPageOutline::NewSubtask() {
+  if (GetCapture() != nullptr) ReleaseCapture();
+  EndLabelEdit();
+  HTREEITEM selected = SelectedRow();
+  CTodoItem* parent = GetEntryTask(selected);
+  if (parent == nullptr || m_nCurrentView != OUTLINE_VIEW_ALL) {
+    UpdateToolbars();
+    return;
+  }
+  m_tree.Expand(selected, TVE_EXPAND);
+  if (m_bSaveExpansion && !parent->GetIsExpanded()) {
+    parent->SetIsExpanded(TRUE);
+    if (CDataProvider* provider = m_context.GetProvider()) provider->SaveIsExpanded(parent->GetID(), TRUE);
+  }
+  auto* task = new CTodoItem();
+  task->SetCaption(m_strDefaultCaption);
+  task->SetImportance(100);
+  task->SetUrgency(100);
+  HTREEITEM row = InsertTreeItem(selected, TVI_FIRST, task);
+  if (row == nullptr) {
+    delete task;
+    return;
+  }
+  m_tree.SendMessage(WM_CANCELMODE);
+  StartNewTaskEdit(row);
+}
+
+void CDlgPageOutline::StartNewTaskEdit(HTREEITEM row) {
+  m_pNewTask = GetEntryTask(row);
+  m_context.ResetOutlineSelection();
+  m_tree.SelectItem(row);
+  m_tree.EnsureVisible(row);
+  m_bEditRequested = TRUE;
+  m_tree.EditLabel(row);
+  m_bEditRequested = FALSE;
+}
+
+void CDlgPageOutline::OnEditCaption() {
+  HTREEITEM row = SelectedRow();
+  if (GetEntryTask(row) == nullptr) return;
+  m_bEditRequested = TRUE;
+  m_tree.EditLabel(row);
+  m_bEditRequested = FALSE;
+}
+
+BOOL CDlgPageOutline::OnBeginLabelEdit(NMTVDISPINFO* info) {
+  // The first tap on a row selects it; only the next one edits.
+  BOOL allowed = m_bEditRequested || !m_tree.IsSelectionChangedByTap();
+  CTodoItem* task = GetEntryTask(info->item.hItem);
+  allowed = allowed && task != nullptr && !(m_dueDate.GetSafeHwnd() && m_dueDate.IsWindowVisible());
+  if (allowed) {
+    if (!m_context.GetSettings().m_bDisableSIP) SipShowIM(SIPF_ON);
+    m_tree.EnsureVisible(info->item.hItem);
+    PostMessage(WM_BEGIN_LABEL_EDIT, reinterpret_cast<WPARAM>(m_tree.m_hWnd), reinterpret_cast<LPARAM>(task));
+  }
+  UpdateToolbars();
+  return !allowed;
+}
+
+LRESULT CDlgPageOutline::OnBeginLabelEditMessage(WPARAM, LPARAM) {
+  if (CEdit* edit = m_tree.GetEditControl()) PrepareLabelEdit(edit);
+  return 0;
+}
+
+void CDlgPageOutline::OnEndLabelEdit(NMTVDISPINFO* info) {
+  HTREEITEM row = info->item.hItem;
+  CTodoItem* task = GetEntryTask(row);
+  const BOOL cancelled = info->item.pszText == nullptr;
+  const CString text =
+      cancelled ? CString() : StripCaption(info->item.pszText, m_context.GetSettings().m_bShowTaskStamps);
+  if (task != nullptr && task == m_pNewTask) {
+    m_pNewTask = nullptr;
+    FinishNewTask(row, task, text);
+  } else if (task != nullptr && !cancelled && !text.IsEmpty() && text != task->GetCaption()) {
+    CTodoTree* tree = m_context.GetTodoTree();
+    std::unique_ptr<CTodoItem> before;
+    if (m_context.GetUndoManager() != nullptr) {
+      before = std::make_unique<CTodoItem>(task->GetParent());
+      task->CopyToEx(before.get(), FALSE, TRUE, TRUE);
+    }
+    const CString oldCaption = task->GetCaption();
+    const COleDateTime oldModified = task->GetLastModified();
+    const LONGLONG oldVersion = task->GetVer();
+    task->SetCaption(text);
+    task->SetLastModified(COleDateTime::GetCurrentTime());
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
+    const HRESULT hr = SaveWithNewStamp(task);
+    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+    if (FAILED(hr)) {
+      task->SetCaption(oldCaption);
+      task->SetLastModified(oldModified);
+      task->SetVer(oldVersion);
+    } else if (before != nullptr) {
+      auto* action = new CUndoActionTodoItem(tree, before.get(), task);
+      if (m_context.GetUndoManager()->AddAction(action) < 0) delete action;
+    }
+    m_tree.Invalidate();
+  }
+  SipShowIM(SIPF_OFF);
+  SendMessage(WM_RESET_HSCROLL);
+  PostMessage(WM_UPDATE_TOOLBARS);
+}
+
+void CDlgPageOutline::DropNewTask(HTREEITEM row, CTodoItem* task) {
+  m_context.ResetOutlineSelection();
+  m_tree.DeleteItem(row);
+  delete task;
+}
+
+void CDlgPageOutline::FinishNewTask(HTREEITEM row, CTodoItem* task, const CString& caption) {
+  if (caption.IsEmpty() || caption == m_strDefaultCaption) {
+    DropNewTask(row, task);
+    AfterNewTaskEdit();
+    return;
+  }
+  task->SetCaption(caption);
+  CTodoItem* parent = GetParentTask(m_tree.GetParentItem(row));
+  task->SetParent(parent);
+  if (parent != nullptr) task->SetParentItemID(parent->GetID());
+  HTREEITEM previousRow = m_tree.GetPrevSiblingItem(row);
+  CTodoItem* previous = previousRow != nullptr ? GetEntryTask(previousRow) : nullptr;
+  {
+    CCompleteTaskHandler handler;
+    task->SetItemIndex(handler.GetItemIndexAfter(task, previous));
+  }
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  task->SetCreatedDate(now);
+  task->SetLastModified(now);
+  m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
+  HRESULT hr = task->CreateUID();
+  if (SUCCEEDED(hr)) hr = SaveWithNewStamp(task);
+  CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+  if (FAILED(hr)) {
+    DropNewTask(row, task);
+    AfterNewTaskEdit();
+    return;
+  }
+  InsertAfter(parent, task, previous);
+  // The new task takes its parent's contexts.
+  if (parent != nullptr) {
+    CDataProvider* provider = m_context.GetProvider();
+    for (int i = 0; i < parent->GetPlaceCount(); ++i) {
+      auto* link = static_cast<CTodoItemPlace*>(parent->GetPlace(i)->Clone());
+      link->ResetState();
+      link->SetTodoItemID(task->GetID());
+      if (SUCCEEDED(provider->SaveTodoItemPlace(link))) {
+        task->AddPlace(link);
+      } else {
+        delete link;
+      }
+    }
+  }
+  if (CUndoManager* undo = m_context.GetUndoManager()) {
+    auto* action = new CUndoActionTodoItem(m_context.GetTodoTree(), nullptr, task);
+    if (undo->AddAction(action) < 0) delete action;
+  }
+  AfterNewTaskEdit();
+}
+
+void CDlgPageOutline::AfterNewTaskEdit() {
+  if (m_tree.GetCount() < 2) {
+    RebindOutline();
+  } else {
+    m_tree.Invalidate();
+    m_tree.UpdateWindow();
+  }
+  StoreSelection();
+}
+
+// --- delete ------------------------------------------------------------------
+
+void CDlgPageOutline::OnDeleteTask() {
+  EndEditing();
+  HTREEITEM row = SelectedRow();
+  CTodoItem* task = GetEntryTask(row);
+  CTodoTree* tree = m_context.GetTodoTree();
+  if (task == nullptr || tree == nullptr) return;
+  CString caption = task->GetCaption();
+  if (caption.GetLength() > kPromptCaptionMax) caption = caption.Left(kPromptCaptionKept) + u"...";
+  CString prompt;
+  prompt.Format(LoadText(IDS_DELETE_TASK_PROMPT), static_cast<LPCTSTR>(caption));
+  if (AskUser(prompt, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
+  if (task->GetChildCount() > 0 &&
+      AskUser(LoadText(IDS_DELETE_SUBTASKS_PROMPT), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    return;
+
+  CScopedWaitCursor wait(m_context);
+  // What the marks change, to put back when the file refuses the delete.
+  std::vector<std::pair<CTodoItem*, LONGLONG>> versions;
+  tree->TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        static_cast<std::vector<std::pair<CTodoItem*, LONGLONG>>*>(context)->emplace_back(item, item->GetVer());
+        return 0;
+      },
+      task, &versions);
+  std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr ? new CUndoStep(kOpDelete, kSubjectTask)
+                                                                        : nullptr);
+  const COleDateTime oldModified = task->GetLastModified();
+  HRESULT hr = tree->DeleteItem(task, FALSE, step.get());
+  if (SUCCEEDED(hr)) {
+    task->SetLastModified(COleDateTime::GetCurrentTime());
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
+    task->SetDeleted(TRUE);
+    hr = SaveWithNewStamp(task);
+  }
+  if (FAILED(hr)) {
+    for (auto& [item, version] : versions) {
+      item->SetDeleted(FALSE);
+      item->SetDirty(FALSE);
+      item->SetVer(version);
+    }
+    task->SetLastModified(oldModified);
+    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+    return;
+  }
+  for (auto& entry : versions) entry.first->SetDirty(FALSE);
+  AddUndoStep(step.release());
+  RemoveTaskRow(row);
+  if (IAppContextUi* ui = m_context.GetUi())
+    ui->SendToDescendants(WM_ITEM_DELETED, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(m_hWnd));
+  Unlink(task, task->GetParent());
+  task->SetAutoDelete(TRUE);
+  delete task;
+}
+
+// --- completion --------------------------------------------------------------
+
+void CDlgPageOutline::OnTreeClick() {
+  EndLabelEdit();
+  const DWORD pos = GetMessagePos();
+  CPoint pt(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
+  m_tree.ScreenToClient(&pt);
+  UINT flags = 0;
+  HTREEITEM row = m_tree.HitTest(pt, &flags);
+  if (row == nullptr) return;
+  CTodoItem* task = GetEntryTask(row);
+  if (task == nullptr) {
+    ClearStateImage(row);
+    UpdateToolbars();
+    return;
+  }
+  CRect box;
+  if (!m_tree.GetCheckBoxRect(row, &box) || !box.PtInRect(pt)) {
+    UpdateToolbars();
+    return;
+  }
+  if (task->GetHideInToDoThisTask()) {
+    // A folder's box shows it open or closed; the task does not change.
+    const int image = GetCheckStateImage(TRUE, FALSE, !task->GetIsExpanded(), FALSE);
+    m_tree.SetItemState(row, INDEXTOSTATEIMAGEMASK(image), TVIS_STATEIMAGEMASK);
+  } else {
+    const BOOL shown = (m_tree.GetItemState(row, TVIS_STATEIMAGEMASK) >> 12) == kStateComplete;
+    if (shown == task->GetIsComplete()) {
+      const HRESULT hr = SetItemComplete(row, !shown);
+      MSG msg;
+      while (::PeekMessage(&msg, m_tree.m_hWnd, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      }
+      if (FAILED(hr) && m_tree.GetSafeHwnd() && GetEntryTask(row) == task) {
+        task->SetIsComplete(shown);
+        SetRowImage(row, *task);
+      }
+    }
+  }
+  UpdateToolbars();
+}
+
+HRESULT CDlgPageOutline::SetItemComplete(HTREEITEM row, BOOL complete) {
+  CLog* log = GetLog();
+  log->Enter(u"CDlgPageOutline::SetItemComplete(complete: %i)", complete ? 1 : 0);
+  CTodoItem* task = GetEntryTask(row);
+  log->Write(u"Item: 0x%.8x", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(task)));
+  if (task == nullptr || (task->GetIsComplete() ? TRUE : FALSE) == (complete ? TRUE : FALSE)) {
+    log->Write(u"The item is either null or already %scompleted", complete ? u"" : u"un");
+    log->Leave(u"CDlgPageOutline::SetItemComplete() = 0x%.8x", 0u);
+    return S_FALSE;
+  }
+  if (task->GetHideInToDoThisTask()) {
+    log->Leave(u"CDlgPageOutline::SetItemComplete() = 0x%.8x", 0u);
+    return S_FALSE;
+  }
+  std::unique_ptr<CUndoStep> step(
+      m_context.GetUndoManager() != nullptr ? new CUndoStep(complete ? kOpComplete : kOpReopen, kSubjectTask) : nullptr);
+  HRESULT hr;
+  {
+    CCompleteTaskHandler handler(step.get());
+    const BOOL box = IsRecurring(*task) && m_bRecurrenceInBox;
+    m_tree.SetItemState(row, INDEXTOSTATEIMAGEMASK(GetCheckStateImage(FALSE, complete, task->GetIsExpanded(), box)),
+                        TVIS_STATEIMAGEMASK);
+    hr = handler.SetComplete(task, complete, TRUE, TRUE, nullptr);
+  }
+  // A recurring task can stay open with its next dates.
+  if (m_tree.GetSafeHwnd() && GetEntryTask(row) == task) SetRowImage(row, *task);
+  m_tree.Invalidate();
+  m_tree.UpdateWindow();
+  if (SUCCEEDED(hr)) AddUndoStep(step.release());
+  CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+  log->Leave(u"CDlgPageOutline::SetItemComplete() = 0x%.8x", static_cast<unsigned>(hr));
+  return hr;
+}
+
+void CDlgPageOutline::OnToggleTask() {
+  EndEditing();
+  HTREEITEM row = SelectedRow();
+  if (CTodoItem* task = GetEntryTask(row)) SetItemComplete(row, !task->GetIsComplete());
+  UpdateToolbars();
+}
+
+LRESULT CDlgPageOutline::CompleteItemHandler(WPARAM wParam, LPARAM) {
+  CLog* log = GetLog();
+  log->Enter(u"CDlgPageOutline::CompleteItemHandler()");
+  const auto id = static_cast<LONG>(wParam);
+  OnSelectItem(static_cast<WPARAM>(id), 1);
+  if (HTREEITEM row = id > 0 ? FindEntryById(id) : nullptr) {
+    log->Write(u"Completing item...");
+    SetItemComplete(row, TRUE);
+    log->Write(u"Item marked complete.");
+  }
+  log->Leave(u"CDlgPageOutline::CompleteItemHandler()");
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnTaskCompleted(WPARAM wParam, LPARAM) {
+  const auto* data = reinterpret_cast<const TASK_COMPLETED_DATA*>(wParam);
+  if (data == nullptr || data->item == nullptr || m_tree.GetSafeHwnd() == nullptr) return 0;
+  CTodoItem* task = data->item;
+  HTREEITEM row = FindEntryById(task->GetID());
+  if (row == nullptr) return 0;
+  if (data->completedCopy != nullptr) InsertTreeItem(m_tree.GetParentItem(row), row, data->completedCopy);
+  if (data->subtasksReopened) {
+    if (!m_bHideCompleted) {
+      CorrectRowImages(row);
+    } else {
+      while (HTREEITEM child = m_tree.GetChildItem(row)) m_tree.DeleteItem(child);
+      AddChildItems(row, task);
+    }
+  } else if (IsRecurring(*task) && !task->GetIsComplete() && !task->GetHideInToDoThisTask() && m_bRecurrenceInBox) {
+    m_tree.SetItemState(row, INDEXTOSTATEIMAGEMASK(kStateRecurring), TVIS_STATEIMAGEMASK);
+  }
+  return 0;
+}
+
+void CDlgPageOutline::OnCompleteTree(UINT nID) {
+  EndEditing();
+  const BOOL complete = nID == ID_OUTLINE_COMPLETE_TREE;
+  HTREEITEM row = SelectedRow();
+  CTodoItem* task = GetEntryTask(row);
+  CTodoTree* tree = m_context.GetTodoTree();
+  if (task == nullptr || tree == nullptr) return;
+  if (AskUser(LoadText(complete ? IDS_COMPLETE_TREE_PROMPT : IDS_REOPEN_TREE_PROMPT), MB_OKCANCEL | MB_ICONQUESTION) !=
+      IDOK) {
+    UpdateToolbars();
+    return;
+  }
+  std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr
+                                      ? new CUndoStep(complete ? kOpComplete : kOpReopen, kSubjectTasks)
+                                      : nullptr);
+  HRESULT hr;
+  {
+    CScopedWaitCursor wait(m_context);
+    // Each task is saved as it changes: a failure stops the walk with the
+    // file and the tree agreeing on every task, and the step undoes what was done.
+    hr = tree->CompleteItem(task, complete, TRUE, step.get(), 0);
+    if (FAILED(hr)) GetLog()->Write(u"Unable to save dirty to-do items, hr = 0x%.8X", static_cast<unsigned>(hr));
+    if (step != nullptr && step->GetActionCount() > 0) AddUndoStep(step.release());
+    if (m_bHideCompleted) {
+      while (HTREEITEM child = m_tree.GetChildItem(row)) m_tree.DeleteItem(child);
+      if (!complete) AddChildItems(row, task);
+    }
+    CorrectRowImages(row);
+    m_tree.Invalidate();
+  }
+  CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+  UpdateToolbars();
+}
+
+// --- expand and collapse -----------------------------------------------------
+
+void CDlgPageOutline::ExpandRows(HTREEITEM start, BOOL expand) {
+  CScopedWaitCursor wait(m_context);
+  CDataProvider* provider = m_context.GetProvider();
+  m_tree.SetRedraw(FALSE);
+  WalkTree(
+      [&](HTREEITEM entry, int) {
+        m_tree.Expand(entry, expand ? TVE_EXPAND : TVE_COLLAPSE);
+        CTodoItem* task = GetEntryTask(entry);
+        if (task != nullptr && (task->GetIsExpanded() ? TRUE : FALSE) != (expand ? TRUE : FALSE)) {
+          task->SetIsExpanded(expand);
+          if (provider != nullptr) provider->SaveIsExpanded(task->GetID(), expand);
+        }
+        return FALSE;
+      },
+      start);
+  if (HTREEITEM selected = SelectedRow()) m_tree.EnsureVisible(selected);
+  m_tree.SetRedraw(TRUE);
+  m_tree.Invalidate();
+}
+
+void CDlgPageOutline::OnExpandSubtasks(UINT nID) {
+  EndEditing();
+  if (HTREEITEM row = SelectedRow()) ExpandRows(row, nID == ID_OUTLINE_EXPAND_SUBTASKS);
+}
+
+void CDlgPageOutline::OnExpandAll() {
+  EndEditing();
+  ExpandRows(nullptr, TRUE);
+  PostMessage(WM_RESET_HSCROLL);
+}
+
+void CDlgPageOutline::OnCollapseAll() {
+  EndEditing();
+  ExpandRows(nullptr, FALSE);
+  StoreSelection();
+  HTREEITEM row = SelectedRow();
+  if (CDatabaseConfig* config = m_context.GetDatabaseConfig())
+    config->SetOutlineSelectedItemID(GetSelectionKey(GetEntryTask(row), row));
+  PostMessage(WM_RESET_HSCROLL);
+}
+
+void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) {
+  HTREEITEM row = info->itemNew.hItem;
+  CTodoItem* task = GetEntryTask(row);
+  if (task == nullptr) return;
+  const BOOL expanded = (m_tree.GetItemState(row, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  task->SetIsExpanded(expanded);
+  if (m_bSaveExpansion) {
+    if (CDataProvider* provider = m_context.GetProvider()) provider->SaveIsExpanded(task->GetID(), expanded);
+  }
+  if (task->GetHideInToDoThisTask()) SetRowImage(row, *task);
+}
+
+// --- Task Properties and the row icons ---------------------------------------
+
+void CDlgPageOutline::ShowTaskDetails() {
+  CloseInPlaceDueDate();
+  if (GetSelectedItem() == nullptr) return;
+  ShowItemProperties(this);
+  RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
+  if (m_nCurrentView == OUTLINE_VIEW_GOALS) {
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_SECOND_VIEW, FALSE);
+    RebindOutline();
+  } else if (m_nCurrentView == OUTLINE_VIEW_PROJECTS) {
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_FIRST_VIEW, FALSE);
+    RebindOutline();
+  } else {
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_FIRST_VIEW, FALSE);
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_SECOND_VIEW, FALSE);
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_REMINDER_VIEW, FALSE);
+    m_tree.Invalidate();
+    m_tree.UpdateWindow();
+  }
+}
+
+void CDlgPageOutline::OnTaskDetails() { ShowTaskDetails(); }
+
+void CDlgPageOutline::OnItemDetails() {
+  EndLabelEdit();
+  if (GetSelectedItem() != nullptr) SendMessage(WM_COMMAND, ID_OUTLINE_TASK_DETAILS);
+}
+
+LRESULT CDlgPageOutline::OnShowItemDetails(WPARAM wParam, LPARAM) {
+  if (reinterpret_cast<HWND>(wParam) != m_tree.GetSafeHwnd()) return 1;
+  SendMessage(WM_COMMAND, ID_OUTLINE_TASK_DETAILS);
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnNoteIconTapped(WPARAM, LPARAM) {
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  CTodoItem* task = GetSelectedItem();
+  if (config == nullptr || !config->GetShowNoteSign() || task == nullptr || !task->HasNote()) return 0;
+  switch (m_context.GetSettings().m_nTodoNoteClickAction) {
+    case 1: {
+      // Note and task are saved in one transaction (EditNote).
+      CTaskNoteOwner owner(task, m_context.GetProvider(), TRUE);
+      LONG noteId = 0;
+      if (EditNote(m_context, owner, &noteId, FALSE)) m_tree.Invalidate();
+      break;
+    }
+    case 2:
+      break;
+    default:
+      config->SetItemPropsPageIndex(kPropsPageNotes);
+      ShowTaskDetails();
+      break;
+  }
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnReminderIconTapped(WPARAM, LPARAM) {
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  CTodoItem* task = GetSelectedItem();
+  if (config != nullptr && config->GetShowReminderSign() && m_context.GetSettings().m_nTodoReminderClickAction != 1 &&
+      task != nullptr && task->GetReminder() != nullptr) {
+    config->SetItemPropsPageIndex(kPropsPageTiming);
+    ShowTaskDetails();
+  }
+  return 0;
+}
+
+LRESULT CDlgPageOutline::OnDueDateTapped(WPARAM, LPARAM) {
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  CTodoItem* task = GetSelectedItem();
+  if (config != nullptr && config->GetShowDueDates() && m_context.GetSettings().m_nTodoDueClickAction != 1 &&
+      task != nullptr && (!task->IsDueDateTimeNull() || task->HasDueDateInherited())) {
+    m_context.SetDueDateTapped(TRUE);
+    ShowTaskDetails();
+  }
+  return 0;
+}
+
+// --- the star ----------------------------------------------------------------
+
+LRESULT CDlgPageOutline::OnStarIconTapped(WPARAM wParam, LPARAM) {
+  CTodoItem* task = GetEntryTask(reinterpret_cast<HTREEITEM>(wParam));
+  CDataProvider* provider = m_context.GetProvider();
+  if (task == nullptr || provider == nullptr) return 0;
+  std::unique_ptr<CTodoItem> before;
+  if (m_context.GetUndoManager() != nullptr) {
+    before = std::make_unique<CTodoItem>(task->GetParent());
+    task->CopyToEx(before.get(), FALSE, TRUE, TRUE);
+  }
+  const BOOL wasStarred = task->GetStarred();
+  const COleDateTime oldToggle = task->GetStarToggleDateTime();
+  const LONGLONG oldVersion = task->GetVer();
+  LONGLONG version = 0;
+  HRESULT hr = provider->GetNextVersion(&version);
+  if (SUCCEEDED(hr)) {
+    task->SetStarred(!wasStarred);
+    task->SetStarToggleDateTime(COleDateTime::GetCurrentTime());
+    task->SetVer(version);
+    hr = provider->SaveTodoItem(task, TRUE);
+  }
+  if (FAILED(hr)) {
+    task->SetStarred(wasStarred);
+    task->SetStarToggleDateTime(oldToggle);
+    task->SetVer(oldVersion);
+    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+    return 0;
+  }
+  // The starred list's manual order gets an entry for a newly starred task.
+  CTodoViewIndexItems* order = m_context.GetViewIndexItems();
+  if (task->GetStarred() && order != nullptr && order->Find(task->GetID()) == nullptr) {
+    CTodoViewIndexItem entry;
+    entry.SetViewID(1);
+    entry.SetTodoItemID(task->GetID());
+    entry.SetUID(task->GetUID());
+    entry.SetItemIndex(order->GetMaxItemIndex() + 500);
+    entry.SetVer(version);
+    const HRESULT saved = provider->SaveViewIndex(&entry);
+    if (SUCCEEDED(saved)) {
+      order->Add(entry);
+    } else {
+      CheckResultById(saved, IDS_ITEM_UPDATE_ERROR, 0);
+    }
+  }
+  if (before != nullptr) {
+    auto* step = new CUndoStep(kOpEdit, kSubjectTask);
+    auto* action = new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task);
+    if (step->AddAction(action) < 0) delete action;
+    AddUndoStep(step);
+  }
+  m_tree.Invalidate();
+  return 0;
+}
+
+// --- purge -------------------------------------------------------------------
+
+void CDlgPageOutline::OnPurge() {
+  EndEditing();
+  CTodoItem* branch = m_nCurrentView == OUTLINE_VIEW_ALL ? GetSelectedItem() : nullptr;
+  CDlgPurge dialog(branch, nullptr, GetTopLevelParent(), m_context);
+  if (dialog.DoModal() == IDOK && dialog.GetPurgedCount() > 0) {
+    if (CUndoManager* undo = m_context.GetUndoManager()) undo->Clear();
+    RebindOutline();
+  }
+  UpdateToolbars();
+}
