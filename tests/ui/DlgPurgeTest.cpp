@@ -100,6 +100,12 @@ class DlgPurgeTest : public OutlineFileTest {
   static void SetCheck(HWND dialog, int id, bool on) {
     ::SendMessage(::GetDlgItem(dialog, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
   }
+  // The whole outline, also tasks with open subtasks.
+  static void Everything(HWND dialog) {
+    SetCheck(dialog, IDC_PURGE_SUBTASKS, false);
+    SetCheck(dialog, IDC_PURGE_BRANCH, false);
+    SetCheck(dialog, IDC_PURGE_ENTIRE, true);
+  }
 
   // The file: completed parents with open and completed children.
   void MakeFile() {
@@ -128,7 +134,7 @@ TEST_F(DlgPurgeTest, TheListShowsWhatIsDeletedAndNothingElseGoes) {
   // Cancel in the list: nothing goes, the marks are cleared, undo is kept.
   const std::string before = FileState();
   const int steps = UndoSteps();
-  Purge([](HWND dialog) { SetCheck(dialog, IDC_PURGE_SUBTASKS, false); }, nullptr, IDCANCEL);
+  Purge(Everything, nullptr, IDCANCEL);
   const std::vector<ListRow> all = {{u"Move house", true}, {u"Unpack the books", true}, {u"Pack the kitchen", true},
                                     {u"Garden", true},     {u"Cut the hedge", true}};
   EXPECT_EQ(listRows_, all) << "every row below a marked task is listed and checked";
@@ -138,7 +144,7 @@ TEST_F(DlgPurgeTest, TheListShowsWhatIsDeletedAndNothingElseGoes) {
   ExpectInStep("cancelled");
 
   // Unchecking the open child unchecks its parent; the rest goes.
-  Purge([](HWND dialog) { SetCheck(dialog, IDC_PURGE_SUBTASKS, false); },
+  Purge(Everything,
         [&](HWND list) {
           TapRow(list, 1);  // Unpack the books
           EXPECT_EQ(ListRows(list), (std::vector<ListRow>{{u"Move house", false},
@@ -165,7 +171,7 @@ TEST_F(DlgPurgeTest, CheckingAParentTakesItsListedSubtreeAndSelectNoneDeletesNot
   Command(ID_OUTLINE_TOGGLE_TASK);
   const int steps = UndoSteps();
   const std::string before = FileState();
-  Purge([](HWND dialog) { SetCheck(dialog, IDC_PURGE_SUBTASKS, false); },
+  Purge(Everything,
         [&](HWND list) {
           TapRow(list, 1);  // unchecks Move house too
           TapRow(list, 0);  // checks Move house and both its children
@@ -210,7 +216,7 @@ TEST_F(DlgPurgeTest, AFailingPurgeIsShownAndLeavesFileAndTreeTogether) {
   Command(ID_OUTLINE_TOGGLE_TASK);
   const int steps = UndoSteps();
   store_.FailSave(0);
-  Purge([](HWND dialog) { SetCheck(dialog, IDC_PURGE_SUBTASKS, false); }, nullptr, IDOK);
+  Purge(Everything, nullptr, IDOK);
   store_.ResetFailure();
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_EQ(UndoSteps(), steps) << "nothing deleted: undo stays";
@@ -221,6 +227,8 @@ TEST_F(DlgPurgeTest, NothingToPurgeIsSaid) {
   Stored(u"Open task");
   MakePage();
   bool opened = false;
+  page_->SetOutlineViewType(OUTLINE_VIEW_DUE_DATE);
+  Pump();
   steps_.Post([&] {
     HWND dialog = Dialog(kPurgeCaption);
     ASSERT_NE(dialog, nullptr);
@@ -229,8 +237,6 @@ TEST_F(DlgPurgeTest, NothingToPurgeIsSaid) {
     EXPECT_EQ(Checked(dialog, IDC_PURGE_ENTIRE), BST_CHECKED);
     ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  page_->SetOutlineViewType(OUTLINE_VIEW_DUE_DATE);
-  Pump();
   Command(ID_OUTLINE_PURGE);
   EXPECT_TRUE(opened);
 }

@@ -62,6 +62,9 @@ class CStepWindow : public CWnd {
 class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
  protected:
   void SetUp() override {
+    // The process's context exists before the test's, so that the test's is
+    // the model's host (the last one made is).
+    GetAppContext();
     OutlinePageTest::SetUp();
     AttachFile();
   }
@@ -165,7 +168,8 @@ class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
     if (reader.GetTodoItemList(&tree) != S_OK) return "<cannot load>";
     return Snapshot(&tree);
   }
-  // The same without the version stamps (an undo or redo writes with new ones).
+  // The same without the version stamps and the change times (an undo or
+  // redo writes with new stamps; a move's undo keeps the time of the move).
   std::string FileState() {
     CSQLiteDataProvider reader;
     if (reader.Open(path_.c_str(), nullptr, nullptr, 0, FALSE) != S_OK) return "<cannot open>";
@@ -174,6 +178,7 @@ class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
     tree.TraversePreOrder(
         [](CTodoTree*, CTodoItem* item, int, void*) -> DWORD {
           item->SetVer(0);
+          item->SetLastModifiedNull();
           return 0;
         },
         nullptr, nullptr);

@@ -165,12 +165,22 @@ TEST_F(OutlinePageEditingTest, DeleteAsksAndTakesTheWholeSubtree) {
   ExpectInStep("failed delete");
 
   boxes_.clear();
+  const std::vector<std::u16string> rows = Rows();
   Command(ID_OUTLINE_DELETE_TASK);
   EXPECT_EQ(boxes_.size(), 2u) << "the second question is about the subtasks";
   EXPECT_EQ(Find(u"Phase"), nullptr);
+  EXPECT_EQ(FileRows("TodoItems"), 1);
   EXPECT_EQ(context_->GetClipboardItem(), nullptr) << "the copied task went with the subtree";
   ExpectInStep("deleted");
-  ExpectUndoRedo({before, FileState()}, "delete");
+  const std::string deleted = FileState();
+  // Undo brings the subtree back (as new rows of the file).
+  Undo();
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_EQ(FileRows("TodoItems"), 4);
+  ExpectInStep("undo delete");
+  Redo();
+  EXPECT_EQ(FileState(), deleted);
+  ExpectInStep("redo delete");
 }
 
 TEST_F(OutlinePageEditingTest, TheCheckBoxCompletesAndAFailedSaveLeavesItAsItWas) {
@@ -271,7 +281,7 @@ TEST_F(OutlinePageEditingTest, TheStarSavesReportsFailuresAndMakesOneOrderEntry)
   EXPECT_FALSE(Find(u"Read the contract")->GetStarred());
   EXPECT_EQ(order->Find(Find(u"Read the contract")->GetID()), nullptr);
   EXPECT_EQ(FileState(), before);
-  EXPECT_EQ(FileRows("ToDoViewIndexes"), 0);
+  EXPECT_EQ(FileRows("ViewIndexes"), 0);
 
   tapStar();
   EXPECT_TRUE(Find(u"Read the contract")->GetStarred());
@@ -279,7 +289,7 @@ TEST_F(OutlinePageEditingTest, TheStarSavesReportsFailuresAndMakesOneOrderEntry)
   const std::string starred = FileState();
   tapStar();
   EXPECT_FALSE(Find(u"Read the contract")->GetStarred());
-  EXPECT_EQ(FileRows("ToDoViewIndexes"), 1) << "one entry, kept when the star goes";
+  EXPECT_EQ(FileRows("ViewIndexes"), 1) << "one entry, kept when the star goes";
   ExpectInStep("unstarred");
   ExpectUndoRedo({starred, FileState()}, "star");
 }

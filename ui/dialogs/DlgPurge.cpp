@@ -1,11 +1,14 @@
 #include "ui/dialogs/DlgPurge.h"
 
 #include "app/AppContext.h"
+#include "model/ModelHost.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/CmdUI.h"
 #include "resources/include/purge.rh"
+#include "resources/include/task_panels.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
@@ -19,13 +22,19 @@ namespace {
 constexpr int kMargin = 5;
 
 // While the purge runs, its confirmation list is this dialog's list; every
-// other request goes to the user interface that was installed.
+// other request goes to the user interface that was installed. The purge
+// asks the model's host for the list: that is the dialog's context then.
 class CPurgeListUi : public IAppContextUi {
  public:
-  CPurgeListUi(CAppContext& context, CWnd* owner) : m_context(context), m_pOwner(owner), m_pPrevious(context.GetUi()) {
+  CPurgeListUi(CAppContext& context, CWnd* owner)
+      : m_context(context), m_pOwner(owner), m_pPrevious(context.GetUi()), m_pPreviousHost(GetModelHost()) {
     m_context.SetUi(this);
+    SetModelHost(&m_context);
   }
-  ~CPurgeListUi() override { m_context.SetUi(m_pPrevious); }
+  ~CPurgeListUi() override {
+    SetModelHost(m_pPreviousHost);
+    m_context.SetUi(m_pPrevious);
+  }
   CPurgeListUi(const CPurgeListUi&) = delete;
   CPurgeListUi& operator=(const CPurgeListUi&) = delete;
 
@@ -47,6 +56,7 @@ class CPurgeListUi : public IAppContextUi {
   CAppContext& m_context;
   CWnd* m_pOwner;
   IAppContextUi* m_pPrevious;
+  IModelHost* m_pPreviousHost;
 };
 
 }  // namespace
@@ -57,7 +67,12 @@ void CDlgPurge::SetRadio(int id, BOOL on) {
 
 BEGIN_MESSAGE_MAP(CDlgPurge, CScrollDialog)
   ON_WM_SIZE()
+  ON_COMMAND(ID_CANCEL_CHANGES, &CDlgPurge::OnCancel)
+  ON_UPDATE_COMMAND_UI(ID_CANCEL_CHANGES, &CDlgPurge::OnUpdateAlways)
+  ON_UPDATE_COMMAND_UI(IDOK, &CDlgPurge::OnUpdateAlways)
 END_MESSAGE_MAP()
+
+void CDlgPurge::OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 CDlgPurge::CDlgPurge(CTodoItem* branch, CUndoStep* undoStep, CWnd* pParent, CAppContext& context)
     : CScrollDialog(IDD, pParent), m_context(context), m_pBranch(branch), m_pUndoStep(undoStep) {}
@@ -76,12 +91,7 @@ void CDlgPurge::DoDataExchange(CDataExchange* pDX) {
 BOOL CDlgPurge::OnInitDialog() {
   CScrollDialog::OnInitDialog();
   dialog_layout::FillScreen(*this);
-  if (HWND old = ::GetDlgItem(m_hWnd, AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
-  if (m_commandBar.CreateEx(this)) {
-    m_commandBar.InsertMenuBar(IDR_PURGE_MENU);
-    m_commandBar.ModifyStyle(0, CCS_BOTTOM);
-    m_commandBar.SendMessage(TB_AUTOSIZE);
-  }
+  m_commandBar.Create(this);
   const BOOL branch = m_pBranch != nullptr;
   ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PURGE_BRANCH), branch);
   SetRadio(IDC_PURGE_BRANCH, branch);
@@ -130,7 +140,7 @@ void CDlgPurge::OnOK() {
 void CDlgPurge::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bReady || m_ok.GetSafeHwnd() == nullptr) return;
-  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.SendMessage(TB_AUTOSIZE);
+  m_commandBar.Place();
   const int w = cx;
   for (int id : {IDC_PURGE_DATE_LABEL, IDC_PURGE_BRANCH, IDC_PURGE_ENTIRE})
     dialog_layout::StretchRow(*this, id, kMargin, w - 2 * kMargin);

@@ -17,7 +17,7 @@
 #include "ui/pages/MyDateTimeCtrl.h"
 #include "ui/pages/MyStatic.h"
 #include "ui/pages/ScrollDialog.h"
-#include "platform/shell/CeCommandBar.h"
+#include "ui/dialogs/DialogCommandBar.h"
 
 class CAppContext;
 class CTodoItem;
@@ -43,6 +43,7 @@ class CDlgPurge : public CScrollDialog {
   void OnOK() override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnUpdateAlways(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()
 
@@ -54,7 +55,7 @@ class CDlgPurge : public CScrollDialog {
   CMyStatic m_dateLabel;
   CMyButton m_cancel;
   CMyButton m_ok;
-  CCeCommandBar m_commandBar;
+  CDialogCommandBar m_commandBar;  // Cancel and OK
   CAppContext& m_context;
   CTodoItem* m_pBranch;
   CUndoStep* m_pUndoStep;

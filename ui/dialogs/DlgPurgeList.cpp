@@ -11,6 +11,8 @@
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/pages/DisplayHelpers.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kColumnWidth = 150;
@@ -30,7 +32,7 @@ CString FormatCompletion(const COleDateTime& when) {
   TCHAR time[64] = {};
   CString text;
   if (GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, 64) > 0) text = date;
-  if (GetTimeFormat(LOCALE_USER_DEFAULT, 0, &st, nullptr, time, 64) > 0) text += CString(u" ") + time;
+  if (GetTimeFormat(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &st, nullptr, time, 64) > 0) text += CString(u" ") + time;
   return text;
 }
 
@@ -189,4 +191,14 @@ void CDlgPurgeList::OnSize(UINT nType, int cx, int cy) {
   m_purge.MoveWindow(w - 2 * (bw + kMargin), h - bh - kMargin, bw, bh);
   m_cancel.MoveWindow(w - bw - kMargin, h - bh - kMargin, bw, bh);
   m_list.MoveWindow(kMargin, kMargin, w - 2 * kMargin, h - bh - 3 * kMargin);
+  // The completion column as wide as a date and time, the captions the rest.
+  RECT inside{};
+  m_list.GetClientRect(&inside);
+  const CString sample = FormatCompletion(COleDateTime(2000, 12, 28, 22, 58, 58));
+  // (The measure leaves out the cell's padding: a quarter more.)
+  const int text = std::max(m_list.GetStringWidth(sample), m_list.GetStringWidth(m_strNotCompleted));
+  const int completed = text + text / 4 + 2 * kMargin;
+  const int caption = std::max<int>(inside.right - completed, inside.right * 2 / 5);
+  m_list.SetColumnWidth(0, caption);
+  m_list.SetColumnWidth(1, std::max<int>(inside.right - caption, 0));
 }

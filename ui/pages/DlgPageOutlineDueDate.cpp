@@ -79,8 +79,8 @@ void CDlgPageOutline::OnSetDueDate() {
   if (!(initial > 0)) initial = std::floor(COleDateTime::GetCurrentTime().m_dt);
   m_dueDate.SetTime(COleDateTime(initial));
   m_bDueDateChanged = FALSE;
-  m_dueDate.MoveWindow(text.left, text.top, width, text.Height());
-  m_dueDate.ShowWindow(SW_SHOW);
+  // Over the tree, which comes before it among the page's children.
+  ::SetWindowPos(m_dueDate.m_hWnd, HWND_TOP, text.left, text.top, width, text.Height(), SWP_SHOWWINDOW);
   m_dueDate.SetFocus();
   m_bDueDateDroppedDown = FALSE;
   // A tap on the drop-down button opens the calendar at once.

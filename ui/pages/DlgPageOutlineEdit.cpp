@@ -768,6 +768,8 @@ void CDlgPageOutline::OnPurge() {
   CDlgPurge dialog(branch, nullptr, GetTopLevelParent(), m_context);
   if (dialog.DoModal() == IDOK && dialog.GetPurgedCount() > 0) {
     if (CUndoManager* undo = m_context.GetUndoManager()) undo->Clear();
+    // Rows of purged tasks go before anything reads them.
+    OnClearList(0, 0);
     RebindOutline();
   }
   UpdateToolbars();
