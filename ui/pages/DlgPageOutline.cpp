@@ -732,6 +732,11 @@ void CDlgPageOutline::InvalidateLists() {
   if (selected > 0) PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(selected), 0);
 }
 
+// A pasted note changes no row: a repaint shows its sign.
+void CDlgPageOutline::RefreshAfterNotePaste() {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.Invalidate();
+}
+
 LONG CDlgPageOutline::GetRememberedSelection() const { return m_context.GetRememberedOutlineItemID(); }
 
 void CDlgPageOutline::PrepareFind() { MarkNextFindFirst(); }

@@ -158,6 +158,7 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   // CDlgPage's hooks.
   void EndEditing() override;
   void InvalidateLists() override;
+  void RefreshAfterNotePaste() override;
   LONG GetRememberedSelection() const override;
   void PrepareFind() override;
   BOOL FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) override;
