@@ -22,6 +22,7 @@
 #include "model/TodoItem.h"
 #include "ui/dialogs/DlgOptions.h"
 #include "ui/pages/DlgPageOutline.h"
+#include "ui/pages/DlgPagePlaces.h"
 #include "ui/pages/DlgPageTodo.h"
 
 #include <memory>
@@ -145,11 +146,11 @@ void CVorbelView::OnInitialUpdate() {
   m_tabCtrl.SetCurSel(static_cast<int>(index));
   ShowPage(m_tabCtrl.GetCurSel());
   RecalcLayout(TRUE);
+  if (auto* places = dynamic_cast<CDlgPagePlaces*>(m_pPages[2])) places->FillContextList();
   if (auto* outline = dynamic_cast<CDlgPageOutline*>(m_pPages[0])) outline->RebindOutline();
 }
 
-// The pages live in the tab control, hidden until shown. The contexts page
-// joins as it is built; until then its tab shows nothing.
+// The pages live in the tab control, hidden until shown.
 void CVorbelView::CreatePages() {
   if (m_pPages[0] == nullptr) {
     auto outline = std::make_unique<CDlgPageOutline>(&m_tabCtrl);
@@ -165,6 +166,14 @@ void CVorbelView::CreatePages() {
       SetPage(1, todo.release());
     } else {
       GetLog()->Error(u"CVorbelView: the to-do list page could not be made.");
+    }
+  }
+  if (m_pPages[2] == nullptr) {
+    auto places = std::make_unique<CDlgPagePlaces>(this);
+    if (places->Create(&m_tabCtrl)) {
+      SetPage(2, places.release());
+    } else {
+      GetLog()->Error(u"CVorbelView: the contexts page could not be made.");
     }
   }
   m_bPagesCreated = TRUE;

@@ -161,6 +161,31 @@ BOOL EditNote(CAppContext& context, INoteOwner& owner, LONG* noteId, BOOL isCont
   return TRUE;
 }
 
+HRESULT DeleteNote(CAppContext& context, INoteOwner& owner) {
+  CDataProvider* provider = context.GetProvider();
+  if (provider == nullptr) return E_UNEXPECTED;
+  const LONG noteId = owner.GetNoteID();
+  if (noteId < 1) return S_FALSE;
+  auto note = std::make_unique<CNoteItem>();
+  HRESULT hr = provider->GetNote(noteId, note.get());
+  std::unique_ptr<CNoteItem> before;
+  int failedStep = 0;
+  if (hr == S_OK) {
+    before.reset(static_cast<CNoteItem*>(note->Clone()));
+    note->SetDeleted(TRUE);
+    hr = SaveNoteAndOwner(provider, *note, owner, &failedStep);
+  } else if (hr == S_FALSE) {  // the note is gone already: only the reference goes
+    hr = owner.SaveWithNote(-1);
+    if (FAILED(hr)) owner.Restore();
+  }
+  if (FAILED(hr)) {
+    ShowProviderError(hr, provider);
+    return hr;
+  }
+  if (before) RecordNoteUndo(context, before.get(), nullptr, owner);
+  return hr;
+}
+
 HRESULT PasteToNote(CAppContext& context, INoteOwner& owner, LPCTSTR text, UINT failureTextId) {
   CDataProvider* provider = context.GetProvider();
   if (provider == nullptr) return E_UNEXPECTED;

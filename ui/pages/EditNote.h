@@ -86,6 +86,12 @@ class CPlaceNoteOwner : public INoteOwner {
 // error text).
 BOOL EditNote(CAppContext& context, INoteOwner& owner, LONG* noteId, BOOL isContext);
 
+// Deletes the owner's note and points the owner at no note, in one
+// transaction; a reference to a note that is gone is only cleared. Records
+// the undo action. A failure is shown with the file's last error text and
+// leaves the owner as it was. S_FALSE when the owner has no note.
+HRESULT DeleteNote(CAppContext& context, INoteOwner& owner);
+
 // Appends `text` to the owner's note (after a line break when the note has
 // text), creating the note when there is none, and saves note and owner in
 // one transaction; records the undo action. Failures are shown: the note's
