@@ -349,16 +349,23 @@ HBRUSH CDlgContextProps::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   return CMyDialog::OnCtlColor(pDC, pWnd, nCtlColor);
 }
 
+// As high as the wrapped title needs, measured in the field's own text
+// area (narrower than the field by its margins), at most 28 pixels.
 void CDlgContextProps::LayoutCaption(int cx) {
+  const int maxHeight = platform::gdi::ScalePixels(kCaptionMaxHeight);
+  m_caption.SetWindowPos(nullptr, 2, 2, cx - 5 - 2, maxHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT area{};
+  m_caption.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  const int margins = (cx - 5 - 2) - (area.right - area.left);
   CString text;
   m_caption.GetWindowText(text);
-  RECT need{2, 2, cx - 5, 2};
+  RECT need{0, 0, cx - 5 - 2 - std::max(margins, 0), 0};
   HDC dc = ::GetDC(m_caption.GetSafeHwnd());
   HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(m_caption.SendMessage(WM_GETFONT)));
   ::DrawText(dc, text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   ::SelectObject(dc, old);
   ::ReleaseDC(m_caption.GetSafeHwnd(), dc);
-  const int height = std::min<int>(static_cast<int>(need.bottom - need.top), platform::gdi::ScalePixels(kCaptionMaxHeight));
+  const int height = std::min<int>(static_cast<int>(need.bottom - need.top), maxHeight);
   m_caption.SetWindowPos(nullptr, 2, 2, cx - 5 - 2, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
