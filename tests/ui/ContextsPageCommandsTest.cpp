@@ -380,6 +380,10 @@ TEST_F(ContextsPageCommandsTest, PasteToNotesFillsTheContextsNote) {
   Command(ID_CONTEXTS_PASTE_TO_NOTES);
   ASSERT_GT(home->GetNoteID(), 0);
   EXPECT_EQ(FileNote(FileNoteId(home->GetID())), u"Bring the ladder");
+  // The clipboard is the process's: the next test finds it empty.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
 }
 
 TEST_F(ContextsPageCommandsTest, FindMovesForwardWithoutWrapping) {
