@@ -173,7 +173,7 @@ class CDlgPagePlaces : public CDlgPage {
   void OnBeginLabelEdit();
   void OnEndLabelEdit(const NMLVDISPINFO& info);
   void CreateContext(int row, const CString& caption);
-  void RenameContext(int row, CPlaceItem* place, const CString& caption);
+  void RenameContext(CPlaceItem* place, const CString& caption);
   HRESULT MergeContext(CPlaceItem* place, CPlaceItem* existing);
   // Writes the context's tombstone and deletes it from the file in the
   // transaction the caller opened.

@@ -152,7 +152,7 @@ void CDlgPagePlaces::OnEndLabelEdit(const NMLVDISPINFO& info) {
   if (place == nullptr && row >= 0 && places != nullptr && m_context.GetProvider() != nullptr) {
     CreateContext(row, cancelled ? m_strNewContext : caption);
   } else if (place != nullptr && !cancelled && !caption.IsEmpty() && caption != place->GetCaption()) {
-    RenameContext(row, place, caption);
+    RenameContext(place, caption);
   }
   FillInclusionList();
   SipShowIM(SIPF_OFF);
@@ -195,7 +195,7 @@ void CDlgPagePlaces::CreateContext(int row, const CString& caption) {
   RememberSelection(created);
 }
 
-void CDlgPagePlaces::RenameContext(int row, CPlaceItem* place, const CString& caption) {
+void CDlgPagePlaces::RenameContext(CPlaceItem* place, const CString& caption) {
   CPlaceItems* places = m_context.GetPlaces();
   if (CPlaceItem* existing = places->FindByCaption(caption, place->GetID())) {
     ReleaseCapture();
@@ -226,7 +226,6 @@ void CDlgPagePlaces::RenameContext(int row, CPlaceItem* place, const CString& ca
   RecordPlaceUndo(before.get(), place, nullptr);
   SortRows();
   if (const int now = FindRow(place->GetID()); now >= 0) MarkRow(now);
-  (void)row;
 }
 
 // --- merge and delete --------------------------------------------------------------
