@@ -58,22 +58,6 @@ void Check(HMENU menu, UINT id, BOOL on) { CheckMenuItem(menu, id, MF_BYCOMMAND 
 // The icon size of the page's signs, for the whole process.
 int IconSize() { return IsVGAScreen() ? 32 : 16; }
 
-// Enables the buttons of the page's toolbar for the command-state update.
-class CBarButtonCmdUI : public CCmdUI {
- public:
-  explicit CBarButtonCmdUI(HWND bar) : m_hBar(bar) {}
-  void Enable(BOOL bOn) override {
-    ::SendMessage(m_hBar, TB_ENABLEBUTTON, m_nID, MAKELPARAM(bOn ? TRUE : FALSE, 0));
-    m_bEnableChanged = TRUE;
-  }
-  void SetCheck(int) override {}
-  void SetRadio(BOOL) override {}
-  void SetText(LPCTSTR) override {}
-
- private:
-  HWND m_hBar;
-};
-
 struct InclusionSort {
   CPlaceItems* places;
   const CPlaceItem* selected;
@@ -262,20 +246,7 @@ void CDlgPagePlaces::ShowCommandBar(BOOL show) {
   m_commandBar.Show(show);
 }
 
-void CDlgPagePlaces::UpdateToolbar() {
-  if (m_commandBar.GetSafeHwnd() == nullptr) return;
-  const int count = static_cast<int>(m_commandBar.SendMessage(TB_BUTTONCOUNT));
-  for (int i = 0; i < count; ++i) {
-    TBBUTTON button{};
-    if (!m_commandBar.SendMessage(TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button))) continue;
-    if ((button.fsStyle & (TBSTYLE_SEP | TBSTYLE_DROPDOWN)) != 0 || button.idCommand == 0) continue;
-    CBarButtonCmdUI state(m_commandBar.m_hWnd);
-    state.m_nID = static_cast<UINT>(button.idCommand);
-    state.m_nIndex = static_cast<UINT>(i);
-    state.m_nIndexMax = static_cast<UINT>(count);
-    state.DoUpdate(this, TRUE);
-  }
-}
+void CDlgPagePlaces::UpdateToolbar() { UpdateBarButtons(m_commandBar); }
 
 HMENU CDlgPagePlaces::GetMoreMenu() {
   if (m_hMoreMenu == nullptr) return nullptr;
