@@ -278,8 +278,8 @@ bool RunVorbel(const fs::path& file, Measured* result) {
   std::vector<BYTE> block(GETPLACES_MESSAGE_DATA_SIZE, 0);
   const std::u16string dataPath = platform::PlatformPath(data);
   const std::u16string answerPath = platform::PlatformPath(root / "places.txt");
-  std::memcpy(block.data() + 4, dataPath.c_str(), (dataPath.size() + 1) * 2);
-  std::memcpy(block.data() + 524, answerPath.c_str(), (answerPath.size() + 1) * 2);
+  std::memcpy(block.data() + NOTIFY_FILE_OFFSET, dataPath.c_str(), (dataPath.size() + 1) * 2);
+  std::memcpy(block.data() + GETPLACES_ANSWER_OFFSET, answerPath.c_str(), (answerPath.size() + 1) * 2);
   COPYDATASTRUCT request{LP_GETPLACES_MESSAGE_DATA, static_cast<DWORD>(block.size()), block.data()};
 
   std::string program = VORBEL_PROGRAM;

@@ -27,9 +27,9 @@ bool PutPath(BYTE* field, LPCTSTR file) {
 LRESULT SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp) {
   BYTE block[FILE_STAMP_MESSAGE_DATA_SIZE] = {};
   const DWORD version = 1;
-  std::memcpy(block, &version, 4);
-  if (!PutPath(block + 4, file)) return 0;
-  std::memcpy(block + 528, &stamp, 8);
+  std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
+  if (!PutPath(block + NOTIFY_FILE_OFFSET, file)) return 0;
+  std::memcpy(block + FILE_STAMP_OFFSET, &stamp, 8);
   COPYDATASTRUCT data{code, sizeof(block), block};
   return CVBQAppHelper::SendToApp(&data);
 }

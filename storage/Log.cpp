@@ -11,6 +11,7 @@
 #include "storage/FileVersionInfo.h"
 
 #include <bit>
+#include <exception>
 #include <fcntl.h>
 
 static_assert(std::endian::native == std::endian::little, "the log file is UTF-16LE as it lies in memory");
@@ -110,6 +111,19 @@ void CLog::WriteIf(BOOL condition, LPCTSTR format, ...) {
   va_start(args, format);
   WriteEntryV(Kind::kPlain, format, args);
   va_end(args);
+}
+
+void CLog::CaughtException(LPCTSTR where) {
+  if (!IsEnabled()) return;
+  try {
+    std::exception_ptr caught = std::current_exception();
+    if (caught) std::rethrow_exception(caught);
+    Error(u"%s: exception", where);
+  } catch (const std::exception& e) {
+    Error(u"%s: exception: %hs", where, e.what());
+  } catch (...) {
+    Error(u"%s: unknown exception", where);
+  }
 }
 
 void CLog::WriteBuffer(LPCTSTR text, DWORD byteLength) {

@@ -54,6 +54,9 @@ class CLog {
   void WriteIf(BOOL condition, LPCTSTR format, ...);
   // A line whose text is the first `byteLength` bytes of `text`, unformatted.
   void WriteBuffer(LPCTSTR text, DWORD byteLength);
+  // Inside a catch block: an error line naming `where` and what was caught
+  // (the text of a std::exception, else "unknown exception").
+  void CaughtException(LPCTSTR where);
 
   // Switches the log file (null: none), with finish and start banners.
   void SetFileName(LPCTSTR path);

@@ -117,7 +117,7 @@ HRESULT Finish(CAnswerFile& file, int count) {
 HRESULT CNotifyWIndow::WritePlaces(const CNotifyBlock& block) {
   CString answer;
   DWORD withHidden = 0;
-  if (!block.Path(524, &answer) || !block.U32(1044, &withHidden)) return E_INVALIDARG;
+  if (!block.Path(GETPLACES_ANSWER_OFFSET, &answer) || !block.U32(GETPLACES_HIDDEN_OFFSET, &withHidden)) return E_INVALIDARG;
   CPlaceItems* places = GetAppContext().GetPlaces();
   if (places == nullptr) return E_UNEXPECTED;
   CAnswerFile file;
@@ -137,7 +137,7 @@ HRESULT CNotifyWIndow::WritePlaces(const CNotifyBlock& block) {
 
 HRESULT CNotifyWIndow::WriteRootItems(const CNotifyBlock& block) {
   CString answer;
-  if (!block.Path(524, &answer)) return E_INVALIDARG;
+  if (!block.Path(GETROOTITEMS_ANSWER_OFFSET, &answer)) return E_INVALIDARG;
   CTodoTree* tree = GetAppContext().GetTodoTree();
   if (tree == nullptr) return E_UNEXPECTED;
   CAnswerFile file;
@@ -158,7 +158,7 @@ HRESULT CNotifyWIndow::WriteRootItems(const CNotifyBlock& block) {
 HRESULT CNotifyWIndow::WriteReminderList(const CNotifyBlock& block) {
   CString answer;
   LONGLONG stamp = 0;
-  if (!block.Path(524, &answer) || !block.I64(1048, &stamp)) return E_INVALIDARG;
+  if (!block.Path(REM_GETLIST_ANSWER_OFFSET, &answer) || !block.I64(REM_GETLIST_STAMP_OFFSET, &stamp)) return E_INVALIDARG;
   CAppContext& context = GetAppContext();
   CTodoTree* tree = context.GetTodoTree();
   CDataProvider* provider = context.GetProvider();
@@ -201,7 +201,7 @@ HRESULT CNotifyWIndow::WriteReminderList(const CNotifyBlock& block) {
 HRESULT CNotifyWIndow::WriteTodoItem(const CNotifyBlock& block) {
   CString answer;
   LONG todoId = 0;
-  if (!block.Path(528, &answer) || !block.I32(524, &todoId)) return E_INVALIDARG;
+  if (!block.Path(REM_TODO_ANSWER_OFFSET, &answer) || !block.I32(REM_TODO_ITEM_OFFSET, &todoId)) return E_INVALIDARG;
   CTodoTree* tree = GetAppContext().GetTodoTree();
   CTodoItem* item = tree != nullptr ? tree->FindItem(nullptr, todoId) : nullptr;
   if (item == nullptr) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -83,7 +83,8 @@ ADDTASK_REQUEST& ADDTASK_REQUEST::operator=(ADDTASK_REQUEST&&) = default;
 
 HRESULT ReadAddTaskBlock(const CNotifyBlock& block, ADDTASK_REQUEST* request) {
   ADDTASK_REQUEST read;
-  if (!block.U32(0, &read.version) || !block.I32(4, &read.parentId) || !block.U32(8, &read.inheritPlaces))
+  if (!block.U32(NOTIFY_VERSION_OFFSET, &read.version) || !block.I32(ADDTASK_PARENT_OFFSET, &read.parentId) ||
+      !block.U32(ADDTASK_INHERIT_OFFSET, &read.inheritPlaces))
     return E_INVALIDARG;
   GetLog()->Write(u"Deserializing the item...");
   const BYTE* pos = block.At(ADDTASK_MESSAGE_DATA_HEADER);
@@ -112,9 +113,9 @@ HRESULT ReadAddTaskBlock(const CNotifyBlock& block, ADDTASK_REQUEST* request) {
 
 HRESULT ReadReminderUpdateBlock(const CNotifyBlock& block, CReminderItem* reminder) {
   DWORD recordSize = 0;
-  if (!block.U32(524, &recordSize) || !block.Has(REM_UPDATE_MESSAGE_DATA_HEADER, recordSize)) return E_INVALIDARG;
+  if (!block.U32(REM_UPDATE_LENGTH_OFFSET, &recordSize) || !block.Has(REM_UPDATE_RECORD_OFFSET, recordSize)) return E_INVALIDARG;
   if (recordSize == 0) return S_FALSE;
-  const BYTE* start = block.At(REM_UPDATE_MESSAGE_DATA_HEADER);
+  const BYTE* start = block.At(REM_UPDATE_RECORD_OFFSET);
   if (reminder->FromByteArray(start, start + recordSize) == nullptr) return E_INVALIDARG;
   return S_OK;
 }

@@ -46,11 +46,11 @@ DWORD FileFieldOffset(ULONG_PTR code) {
     case MSG_SYNC_END:
     case MSG_FILE_IN_USE:
     case MSG_GET_OPENFILETYPE:
-      return 8;
+      return FILE_FILE_OFFSET;
     case REM_DISMISS_REMINDER:
-      return 12;
+      return REM_DISMISS_FILE_OFFSET;
     default:
-      return 4;
+      return NOTIFY_FILE_OFFSET;
   }
 }
 
@@ -90,7 +90,7 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
     return 0;
   }
   CString answer;
-  const DWORD answerOffset = code == REM_GET_TODO_ITEM ? 528 : 524;
+  const DWORD answerOffset = code == REM_GET_TODO_ITEM ? REM_TODO_ANSWER_OFFSET : NOTIFY_AFTER_FILE_OFFSET;
   if ((code == LP_GETPLACES_MESSAGE_DATA || code == LP_GETROOTITEMS_MESSAGE_DATA ||
        code == LP_REM_GETLIST_MESSAGE_DATA || code == REM_GET_TODO_ITEM) &&
       !block.Path(answerOffset, &answer)) {
@@ -120,7 +120,7 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
       return OnOpenFile(block, malformed);
     case MSG_SET_TIMESTAMP: {
       LONGLONG stamp = 0;
-      block.I64(528, &stamp);
+      block.I64(FILE_STAMP_OFFSET, &stamp);
       GetLog()->Write(u"MSG_SET_TIMESTAMP, file: %s, new stamp: %I64i.", file.GetString(), stamp);
       CDataProvider* provider = context.GetProvider();
       if (open && !IsSyncInProgress() && provider != nullptr && provider->GetCurrentVersion() != stamp)
@@ -140,8 +140,8 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
       return context.GetProviderType();
     case REM_DISMISS_REMINDER: {
       LONG reminderId = 0, todoId = 0;
-      block.I32(4, &reminderId);
-      block.I32(8, &todoId);
+      block.I32(REM_DISMISS_REMINDER_OFFSET, &reminderId);
+      block.I32(REM_DISMISS_TODO_OFFSET, &todoId);
       GetLog()->Write(u"REM_DISMISS_REMINDER() reminder id: %i, to-do id: %i, file: %s.", reminderId, todoId,
                       file.GetString());
       if (!open || !treeLoaded) return 0;
@@ -149,7 +149,7 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
     }
     case REM_UPDATE_REMINDER: {
       DWORD recordSize = 0;
-      if (!block.U32(524, &recordSize) || !block.Has(REM_UPDATE_MESSAGE_DATA_HEADER, recordSize)) {
+      if (!block.U32(REM_UPDATE_LENGTH_OFFSET, &recordSize) || !block.Has(REM_UPDATE_RECORD_OFFSET, recordSize)) {
         *malformed = true;
         return 0;
       }
@@ -161,7 +161,7 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
     }
     case LP_REM_GETLIST_MESSAGE_DATA: {
       LONGLONG stamp = 0;
-      block.I64(1048, &stamp);
+      block.I64(REM_GETLIST_STAMP_OFFSET, &stamp);
       GetLog()->Write(u"LP_REM_GETLIST_MESSAGE_DATA() pRemData: 0x%.8x, file: %s, newer than %I64i.",
                       (unsigned)(UINT_PTR)block.At(0), file.GetString(), stamp);
       CDataProvider* provider = context.GetProvider();
@@ -172,7 +172,7 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
     }
     case REM_GET_TODO_ITEM: {
       LONG todoId = 0;
-      block.I32(524, &todoId);
+      block.I32(REM_TODO_ITEM_OFFSET, &todoId);
       GetLog()->Write(u"REM_GET_TODO_ITEM() to-do id: %i, file: %s.", todoId, file.GetString());
       if (!open || !treeLoaded) return 0;
       return Reply(WriteTodoItem(block));
@@ -185,8 +185,8 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
 LRESULT CNotifyWIndow::OnStampCheck(ULONG_PTR code, const CNotifyBlock& block) {
   CString file;
   LONGLONG stamp = 0;
-  block.Path(4, &file);
-  block.I64(528, &stamp);
+  block.Path(NOTIFY_FILE_OFFSET, &file);
+  block.I64(FILE_STAMP_OFFSET, &stamp);
   GetLog()->Write(u"%s, file: %s, newer than: %I64i.", RequestName(code), file.GetString(), stamp);
   CAppContext& context = GetAppContext();
   CDataProvider* provider = context.GetProvider();

@@ -117,8 +117,8 @@ void WaitForMonitors(const std::shared_ptr<SYNC_FIELDS>& fields) {
 LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
   DWORD mode = 0;
   CString file;
-  block.U32(4, &mode);
-  block.Path(8, &file);
+  block.U32(FILE_MODE_OFFSET, &mode);
+  block.Path(FILE_FILE_OFFSET, &file);
   CAppContext& context = GetAppContext();
   GetLog()->Write(u"MSG_SYNC_START (%s), file: %s.", SyncModeWord(mode), file.GetString());
   if (!context.IsCurrentFile(file)) return 1;
@@ -178,8 +178,8 @@ LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
 LRESULT CNotifyWIndow::OnSyncEnd(const CNotifyBlock& block) {
   DWORD mode = 0;
   CString file;
-  block.U32(4, &mode);
-  block.Path(8, &file);
+  block.U32(FILE_MODE_OFFSET, &mode);
+  block.Path(FILE_FILE_OFFSET, &file);
   CAppContext& context = GetAppContext();
   GetLog()->Write(u"MSG_SYNC_END(%s), file: %s.", SyncModeWord(mode), file.GetString());
   BOOL wasRunning = IsSyncInProgress();

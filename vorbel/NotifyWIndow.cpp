@@ -103,6 +103,7 @@ void CNotifyWIndow::DestroyNotifyWindow() {
       delete self;
     }
   } catch (...) {
+    GetLog()->CaughtException(u"CNotifyWIndow::DestroyNotifyWindow()");
   }
   GetLog()->Leave(u"CNotifyWIndow::DestroyNotifyWindow()");
 }
@@ -164,6 +165,7 @@ BOOL ClosePopupEnumProc(HWND hWnd, LPARAM lParam) {
     else
       PostMessage(hWnd, WM_CLOSE, 0, 0);
   } catch (...) {
+    GetLog()->CaughtException(u"ClosePopupEnumProc");
   }
   return TRUE;
 }
@@ -194,6 +196,7 @@ BOOL CNotifyWIndow::IsSyncInProgress() {
   try {
     if (IsSyncLibraryLoaded()) return TRUE;
   } catch (...) {
+    GetLog()->CaughtException(u"CNotifyWIndow::IsSyncInProgress()");
   }
   g_syncRunning.exchange(0);
   return FALSE;
@@ -268,6 +271,7 @@ void CNotifyWIndow::OnActiveSyncTimer() {
         if (HWND main = MainWindow()) PostMessage(main, WM_QUIT, 0, 0);
       }
     } catch (...) {
+      GetLog()->CaughtException(u"CNotifyWIndow::OnActiveSyncTimer()");
     }
   } else if (CDlgProgress::IsAnyActive()) {
     GetLog()->Write(u"The progress is active.");

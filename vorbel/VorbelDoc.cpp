@@ -446,6 +446,7 @@ void CVorbelDoc::OnCloseDocument() {
   try {
     DoCloseDocument(TRUE, TRUE);
   } catch (...) {
+    GetLog()->CaughtException(u"CVorbelDoc::OnCloseDocument()");
   }
   if (AfxGetMainWnd() != nullptr) CDocument::OnCloseDocument();
 }

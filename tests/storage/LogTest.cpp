@@ -19,6 +19,7 @@
 #include <iterator>
 #include <chrono>
 #include <regex>
+#include <stdexcept>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -122,6 +123,26 @@ TEST_F(LogTest, PrefixesAndIndentationFollowTheCallDepth) {
       HeaderAt(2) + "step",                  HeaderAt(2) + "ERROR: failed 0x80004005",
       HeaderAt(1) + "LEAVE: Inner() = 0",    HeaderAt(0) + "LEAVE: Outer() = 1",
       HeaderAt(0) + "written",               HeaderAt(0) + "abc",
+  };
+  EXPECT_EQ(LinesAfter(banners), expected);
+}
+
+TEST_F(LogTest, CaughtExceptionNamesWhatWasCaught) {
+  CLog log(path_.c_str(), TRUE);
+  size_t banners = ReadLines(hostPath_).size();
+  try {
+    throw std::runtime_error("disk gone");
+  } catch (...) {
+    log.CaughtException(u"Save()");
+  }
+  try {
+    throw 42;
+  } catch (...) {
+    log.CaughtException(u"Load()");
+  }
+  std::vector<std::string> expected = {
+      HeaderAt(0) + "ERROR: Save(): exception: disk gone",
+      HeaderAt(0) + "ERROR: Load(): unknown exception",
   };
   EXPECT_EQ(LinesAfter(banners), expected);
 }
