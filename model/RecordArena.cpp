@@ -36,7 +36,7 @@ constexpr std::size_t kAlign = 16;
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
 // From this size on a block is mapped on its own, aligned to it, so that the
 // system can back it with huge pages.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+[[maybe_unused]] constexpr std::size_t kHugePage = std::size_t{2} << 20;  // unused in sanitizer builds
 constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
 // A piece larger than this comes from the heap, so that a block never ends
 // in a large unused tail.

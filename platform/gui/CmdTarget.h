@@ -66,11 +66,12 @@ struct AFX_CMDHANDLERINFO {
   AFX_PMSG_THUNK pmf = nullptr;
 };
 
-#define DECLARE_MESSAGE_MAP()                     \
- protected:                                       \
-  static const AFX_MSGMAP* GetThisMessageMap();   \
-  virtual const AFX_MSGMAP* GetMessageMap() const; \
-                                                  \
+// Only classes below CCmdTarget declare a map, so the map getter overrides.
+#define DECLARE_MESSAGE_MAP()                             \
+ protected:                                               \
+  static const AFX_MSGMAP* GetThisMessageMap();           \
+  const AFX_MSGMAP* GetMessageMap() const override;       \
+                                                          \
  private:
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \

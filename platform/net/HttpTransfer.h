@@ -124,7 +124,6 @@ class HttpTransfer {
   bool m_connected = false;
   bool m_done = false;
   bool m_paused = false;
-  bool m_ok = true;
 
   HttpResponseHead m_head;
   size_t m_headerBytes = 0;

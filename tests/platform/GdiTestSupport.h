@@ -11,7 +11,7 @@ namespace vorbel::test {
 // A memory DC with a width x height bitmap selected, painted white.
 class MemoryCanvas {
  public:
-  MemoryCanvas(int width, int height) : width_(width), height_(height) {
+  MemoryCanvas(int width, int height) : width_(width) {
     dc_ = CreateCompatibleDC(nullptr);
     bitmap_ = CreateCompatibleBitmap(dc_, width, height);
     old_ = SelectObject(dc_, bitmap_);
@@ -57,7 +57,6 @@ class MemoryCanvas {
 
  private:
   int width_;
-  int height_;
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ old_ = nullptr;

@@ -98,7 +98,7 @@ BOOL CPnlDisplayFormat::OnInitDialog() {
   if (m_pDrawDueLabel == nullptr) RemoveRow(IDC_FORMAT_DUE_LABEL, rowStep, shrink);
   if (m_pBold == nullptr) RemoveRow(IDC_FORMAT_BOLD, rowStep, shrink);
   // Missing colours: the buttons to their right close up from the left.
-  auto moveTo = [this](CMyButton& button, const RECT& place) {
+  auto moveTo = [](CMyButton& button, const RECT& place) {
     button.SetWindowPos(nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   };
   if (m_pDueColor == nullptr) {

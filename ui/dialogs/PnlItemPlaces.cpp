@@ -510,7 +510,7 @@ void CPnlItemPlaces::OnSize(UINT nType, int cx, int cy) {
   const int operHeight = operRect.bottom - operRect.top;
   const int buttonHeight = buttonRect.bottom - buttonRect.top;
   // Buttons as wide as their texts need (at least their template widths).
-  auto widthOf = [this](CMyButton& button) {
+  auto widthOf = [](CMyButton& button) {
     RECT rc{};
     button.GetWindowRect(&rc);
     CString text;

@@ -42,6 +42,6 @@ class CPnlRecDaily : public CMyDialog {
 
   CMyComboBox m_every;
   CMyComboBox m_regenerate;
-  CTodoItem* m_pItem;
+  [[maybe_unused]] CTodoItem* m_pItem;
   CRecurrencePattern* m_pPattern;
 };

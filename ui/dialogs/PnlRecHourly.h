@@ -34,6 +34,6 @@ class CPnlRecHourly : public CMyDialog {
 
  private:
   CMyComboBox m_delta;
-  CTodoItem* m_pItem;
+  [[maybe_unused]] CTodoItem* m_pItem;
   CRecurrencePattern* m_pPattern;
 };

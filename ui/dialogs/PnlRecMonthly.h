@@ -49,6 +49,6 @@ class CPnlRecMonthly : public CMyDialog {
   CMyComboBox m_kind;
   CMyComboBox m_theInterval;
   CMyComboBox m_regenerate;
-  CTodoItem* m_pItem;
+  [[maybe_unused]] CTodoItem* m_pItem;
   CRecurrencePattern* m_pPattern;
 };

@@ -50,6 +50,6 @@ class CPnlRecYearly : public CMyDialog {
   CMyComboBox m_kind;
   CMyComboBox m_theMonth;
   CMyComboBox m_regenerate;
-  CTodoItem* m_pItem;
+  [[maybe_unused]] CTodoItem* m_pItem;
   CRecurrencePattern* m_pPattern;
 };
