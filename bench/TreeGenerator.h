@@ -91,11 +91,10 @@ inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int place
     // Go one deeper, stay, or climb back: outlines are a few levels deep.
     int depth = static_cast<int>(path.size());
     const int step = random.Below(100);
+    // Else the depth stays: a child of the latest task.
     if (path.empty() || random.Below(40) == 0)
       depth = 0;
-    else if (step < deeper && depth < maxDepth)
-      depth = depth;  // a child of the latest task
-    else
+    else if (step >= deeper || depth >= maxDepth)
       depth = 1 + random.Below(depth);
     CTodoItem* parent = depth == 0 ? nullptr : path[static_cast<size_t>(depth - 1)];
     auto* task = new CTodoItem(parent);

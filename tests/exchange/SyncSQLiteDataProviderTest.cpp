@@ -75,7 +75,7 @@ std::vector<std::u16string> Column(const SectionRows& s, const std::u16string& n
 const char* const kUid1 = "{11111111-1111-1111-1111-111111111111}";
 const char* const kUid2 = "{22222222-2222-2222-2222-222222222222}";
 const char* const kUid3 = "{33333333-3333-3333-3333-333333333333}";
-const char* const kUid4 = "{44444444-4444-4444-4444-444444444444}";
+
 const char16_t* const kU1 = u"{11111111-1111-1111-1111-111111111111}";
 const char16_t* const kU2 = u"{22222222-2222-2222-2222-222222222222}";
 const char16_t* const kU3 = u"{33333333-3333-3333-3333-333333333333}";

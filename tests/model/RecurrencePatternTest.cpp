@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int SUN = 2, MON = 4, TUE = 8, WED = 16, THU = 32, FRI = 64, SAT = 128;
-constexpr int WEEKDAYS = 124, WEEKEND = 130, EVERYDAY = 254;
+constexpr int WEEKDAYS = 124, WEEKEND = 130;
 constexpr double kSecond = 1.0 / 86400.0;
 
 DATE D(int y, int m, int d, int h = 0, int mi = 0) { return COleDateTime(y, m, d, h, mi, 0).m_dt; }

@@ -245,7 +245,8 @@ TEST_F(DlgRapidEntryTest, TheContextPickerTogglesByTapAndSpaceAndHonoursTheInher
 }
 
 TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     ReleaseRapidEntrySettings();
     std::filesystem::remove(file_);

@@ -31,6 +31,13 @@
 
 namespace vorbel::test {
 
+// The two screens every dialog keeps a picture for.
+struct ScreenSize {
+  int width;
+  int height;
+};
+inline constexpr ScreenSize kPictureScreens[] = {{480, 640}, {240, 320}};
+
 struct PictureTolerance {
   int channel = 48;       // of 255, per colour
   double share = 0.002;  // of all pixels

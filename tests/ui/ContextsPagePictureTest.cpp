@@ -11,7 +11,8 @@ namespace {
 class ContextsPagePictureTest : public ContextsPageTest {};
 
 TEST_F(ContextsPagePictureTest, ThePageWithSignsAndInclusions) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     StartPlacesScreen(width, height);
     CPlaceItem* home = AddContext(u"Home");
     CPlaceItem* garden = AddContext(u"Garden");

@@ -179,7 +179,8 @@ TEST_F(DlgAlertOptionsTest, ATypedIntervalIsRewrittenWhenLeftAndStored) {
 }
 
 TEST_F(DlgAlertOptionsTest, PicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     CReminderItem reminder;
     Fill(reminder);

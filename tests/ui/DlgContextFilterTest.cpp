@@ -80,7 +80,8 @@ class DlgContextFilterTest : public ContextListDialogTest {
 };
 
 TEST_F(DlgContextFilterTest, ShowsSortedRowsWithCountsAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     // The process's context keeps the images of the screen it started on (the
     // large one); an item font of 8 pixels picks the 16-pixel closed sign that

@@ -181,7 +181,8 @@ TEST_F(DlgContextNamesTest, TheInputPanelComesUpForTheNameUnlessDisabled) {
 // --- The context already exists
 
 TEST_F(DlgContextNamesTest, ContextExistsNamesTheContextShortAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     CPlaceItem existing, renamed;
     existing.SetCaption(u"Errands and shopping lists");
@@ -247,7 +248,8 @@ TEST_F(DlgContextNamesTest, ContextExistsShowsTheCaptionAsItStands) {
 // --- Re-assign Context
 
 TEST_F(DlgContextNamesTest, ReassignListsTheOtherContextsAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     places_.RemoveAll();
     AddPlace(1, u"Office");
@@ -296,7 +298,8 @@ TEST_F(DlgContextNamesTest, ReassignListsTheOtherContextsAndPicturesAtBothSizes)
 // A tap on the box drops its list, as long as the box is far from the top
 // of the screen and inside the screen; a tap on an entry chooses it.
 TEST_F(DlgContextNamesTest, ReassignDropsItsListInsideTheScreenAndATapChooses) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     places_.RemoveAll();
     CPlaceItem* deleted = AddPlace(1, u"Errands");

@@ -311,7 +311,8 @@ TEST_F(DlgContextPropsTest, AStoredTabOutOfRangeOpensTheFirst) {
 
 TEST_F(DlgContextPropsTest, PicturesOfTheThreeTabs) {
   const char* names[] = {"general", "hours", "notes"};
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     platform::ScopedTestLocale locale(0x0409);
     ResetDateTextCaches();
     Screen(width, height);

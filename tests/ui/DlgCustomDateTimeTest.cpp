@@ -42,7 +42,8 @@ class CDateSteps : public ui_test::CSteppedDialog<CDateSteps, CDlgCustomDateTime
 class DlgCustomDateTimeTest : public DialogTest {};
 
 TEST_F(DlgCustomDateTimeTest, ShowsTheStoredAgeBothWaysAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     Config().SetHideCompletedInterval(1.0 + 4.0 / 24.0 + 15.0 / 1440.0);
     CDateSteps dlg(nullptr);

@@ -66,7 +66,8 @@ class DlgDependenciesTest : public TaskFileTest {
 };
 
 TEST_F(DlgDependenciesTest, ShowsThePredecessorsCheckedAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     UseFile();
     m_tree->RemoveAll();

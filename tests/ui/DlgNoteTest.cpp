@@ -34,7 +34,8 @@ class CNoteSteps : public ui_test::CSteppedDialog<CNoteSteps, CDlgNote> {
 class DlgNoteTest : public DialogTest {};
 
 TEST_F(DlgNoteTest, OkCopiesTheEditedTextAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     CNoteItem note;
     note.SetNote(u"Opening hours: 9 to 6");

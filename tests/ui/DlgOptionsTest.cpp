@@ -20,7 +20,8 @@ TEST_F(DlgOptionsTest, PicturesOfEveryPageAtBothSizes) {
                             {u"General Options", "options_general"},
                             {u"To-Do List Options", "options_todo_list"},
                             {u"Project Items in To-Do", "options_project_items"}};
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     Config().SetSortType(1);
     Config().SetEncodeProjectName(TRUE);

@@ -571,7 +571,8 @@ TEST_F(DlgRecurrenceTest, APatternDamagedInTheFileOpensAndFinishesAsAPatternThat
 // --- pictures ---
 
 TEST_F(DlgRecurrenceTest, PicturesOfEveryPageAndPanel) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     CTodoItem* task = tasks_.Add(u"Water the plants");
     TaskBuilder::Due(task, kWed15May + 18.0 / 24.0);

@@ -227,7 +227,8 @@ TEST_F(DlgSkipRecurrenceTest, ADamagedPatternIsReportedAndNothingChanges) {
 }
 
 TEST_F(DlgSkipRecurrenceTest, PicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     GetAppContext().SetDataProvider(&store_);
     CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });

@@ -41,7 +41,8 @@ class PnlItemEffortTest : public DialogTest {
 };
 
 TEST_F(PnlItemEffortTest, ShowsTheTaskAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     CTodoItem* task = tasks_.Add(u"Buy paint");
     task->SetEffort(85);

@@ -38,7 +38,8 @@ class PnlItemGeneralTest : public DialogTest {
 };
 
 TEST_F(PnlItemGeneralTest, ShowsTheTaskAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     Config().SetSortType(1);
     CTodoItem* task = tasks_.Add(u"Buy paint");

@@ -94,7 +94,8 @@ class PnlItemPlacesTest : public TaskFileTest {
 };
 
 TEST_F(PnlItemPlacesTest, ListsTheContextsLinkedFirstAndPicturesBothViewsAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     UseFile();
     m_places->RemoveAll();

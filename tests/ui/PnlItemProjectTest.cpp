@@ -52,7 +52,8 @@ class PnlItemProjectTest : public DialogTest {
 };
 
 TEST_F(PnlItemProjectTest, ShowsTheFiguresAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     Show(MakeProject());
     // Time: (1 + 3) / 2 of (3 + 5) / 2 done; effort: 60 of 100.

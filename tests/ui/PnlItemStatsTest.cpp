@@ -38,7 +38,8 @@ class PnlItemStatsTest : public DialogTest {
 };
 
 TEST_F(PnlItemStatsTest, DatesAndCoefficientsAndPicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     Config().SetSortType(1);
     CTodoItem* task = Dated();

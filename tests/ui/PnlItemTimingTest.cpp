@@ -153,7 +153,8 @@ class PnlItemTimingTest : public DialogTest {
 };
 
 TEST_F(PnlItemTimingTest, PicturesOfADatedAndARecurringTaskAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     Config().SetLockInterval(TRUE);
     CTodoItem* dated = Dated(kMon20May + kNine, 2.0);

@@ -29,7 +29,8 @@ class PnlNoteTest : public DialogTest {
 };
 
 TEST_F(PnlNoteTest, ANewTextStartsARoundWithTheCaretAfterIt) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     Show(TRUE);
     panel_->SetNoteText(u"White, two coats.\r\nAsk for the matt one.");

@@ -282,7 +282,8 @@ TEST_F(PnlOptionsInetSyncTest, TheOptionsDialogOpensOnThePageByItsCaptionAndList
 }
 
 TEST_F(PnlOptionsInetSyncTest, PicturesAtBothSizes) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     page_.reset();
     Screen(width, height);
     UseRegistry();

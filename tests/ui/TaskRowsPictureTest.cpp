@@ -183,7 +183,8 @@ TEST_F(TaskRowsPictureTest, OutlineOnANormalScreen) {
 // Fixed labels line the icons up in columns; recurrence icons show instead
 // of the recurring box.
 TEST_F(TaskRowsPictureTest, FixedColumnsWithRecurrenceIcons) {
-  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}}) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
     Screen(width, height);
     context_->GetSettings().m_nShowRecurSignEnabled = 1;
     context_->GetDatabaseConfig()->SetShowRecurSignEnabled(TRUE);

@@ -122,7 +122,7 @@ class CDlgItemProps : public CMyDialog {
   ADJACENT_ITEM_DATA* m_pRecord;
   CDataProvider* m_pProvider;
   CTodoTree* m_pTree;
-  CPlaceItems* m_pPlaces;
+  [[maybe_unused]] CPlaceItems* m_pPlaces;
   CTodoItem* m_pItem = nullptr;
   std::unique_ptr<CNoteItem> m_pNote = std::make_unique<CNoteItem>();
   LONG m_nStoredNoteID = -1;

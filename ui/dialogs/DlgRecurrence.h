@@ -64,7 +64,7 @@ class CDlgRecurrence : public CMyDialog, public IRecurrenceWizard {
   CString m_strFinish;
   CFont m_boldFont;
   CRecurrencePattern* m_pPattern;
-  CTodoItem* m_pItem;
+  [[maybe_unused]] CTodoItem* m_pItem;
   CRecPropPagePattern m_patternPage;
   CRecPropPageStartEnd m_startEndPage;
   CRecPropPageAdvanced m_advancedPage;
