@@ -56,9 +56,9 @@ LRESULT CVBQAppHelper::SendToApp(COPYDATASTRUCT* data) {
 LRESULT CVBQAppHelper::SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR file, BOOL toReminderService) {
   BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
   const DWORD version = 1;
-  std::memcpy(block, &version, 4);
-  std::memcpy(block + 4, &parameter, 4);
-  if (!PutPath(block + 8, file)) {
+  std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
+  std::memcpy(block + FILE_MODE_OFFSET, &parameter, 4);
+  if (!PutPath(block + FILE_FILE_OFFSET, file)) {
     GetSyncLog()->Error(u"The path '%s' does not fit a request.", file ? file : u"");
     return 0;
   }

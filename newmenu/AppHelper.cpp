@@ -21,9 +21,9 @@ bool PutPath(BYTE* field, LPCTSTR file) {
 LRESULT RequestList(ULONG_PTR code, DWORD size, LPCTSTR file, LPCTSTR output, DWORD flag) {
   BYTE block[GETPLACES_MESSAGE_DATA_SIZE] = {};
   const DWORD version = 1;
-  std::memcpy(block, &version, 4);
-  if (!PutPath(block + 4, file) || !PutPath(block + 524, output)) return 0;
-  if (size == GETPLACES_MESSAGE_DATA_SIZE) std::memcpy(block + 1044, &flag, 4);
+  std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
+  if (!PutPath(block + NOTIFY_FILE_OFFSET, file) || !PutPath(block + GETPLACES_ANSWER_OFFSET, output)) return 0;
+  if (size == GETPLACES_MESSAGE_DATA_SIZE) std::memcpy(block + GETPLACES_HIDDEN_OFFSET, &flag, 4);
   COPYDATASTRUCT data{code, size, block};
   return CVBQAppHelper::SendToApp(&data);
 }
@@ -48,9 +48,9 @@ LRESULT CVBQAppHelper::SendToApp(COPYDATASTRUCT* data) {
 LRESULT CVBQAppHelper::SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR file) {
   BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
   const DWORD version = 1;
-  std::memcpy(block, &version, 4);
-  std::memcpy(block + 4, &parameter, 4);
-  if (!PutPath(block + 8, file)) return 0;
+  std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
+  std::memcpy(block + FILE_MODE_OFFSET, &parameter, 4);
+  if (!PutPath(block + FILE_FILE_OFFSET, file)) return 0;
   COPYDATASTRUCT data{code, sizeof(block), block};
   return SendToApp(&data);
 }
