@@ -54,7 +54,7 @@ function(vorbel_tests name)
   string(REPLACE ";" "|" separate "${ARG_SEPARATE_SUITES}")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
-            -D TEST_TIMEOUT=1500 "-D TEST_ENVIRONMENT=${environment}" "-D SEPARATE=${separate}"
+            -D TEST_TIMEOUT=600 "-D TEST_ENVIRONMENT=${environment}" "-D SEPARATE=${separate}"
             -P ${PROJECT_SOURCE_DIR}/cmake/VorbelSuites.cmake
     BYPRODUCTS ${ctest_file}
     VERBATIM)

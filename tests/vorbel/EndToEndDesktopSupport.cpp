@@ -15,6 +15,18 @@
 namespace vorbel::test {
 namespace {
 
+// The program's windows come and go while the tests walk the tree: a window
+// gone between listing and asking is no answer, not a reason to end the test
+// (Xlib's own handler exits the process, leaving the program and its server
+// running).
+int IgnoreGoneWindow(Display*, XErrorEvent*) { return 0; }
+
+Display* OpenDisplay(const std::string& display) {
+  static const auto installed = XSetErrorHandler(IgnoreGoneWindow);
+  (void)installed;
+  return XOpenDisplay(display.c_str());
+}
+
 // The first mapped window below `under` whose name is `title`.
 Window FindNamed(Display* x, Window under, const char* title) {
   char* name = nullptr;
@@ -67,7 +79,7 @@ bool PlaceOf(Display* x, Window w, RECT* place) {
 }  // namespace
 
 bool DesktopWindowPlace(const std::string& display, RECT* place, const char* title) {
-  Display* x = XOpenDisplay(display.c_str());
+  Display* x = OpenDisplay(display);
   if (x == nullptr) return false;
   const Window w = FindNamed(x, DefaultRootWindow(x), title);
   const bool found = w != 0 && PlaceOf(x, w, place);
@@ -76,7 +88,7 @@ bool DesktopWindowPlace(const std::string& display, RECT* place, const char* tit
 }
 
 int DesktopWindowCount(const std::string& display, const char* title) {
-  Display* x = XOpenDisplay(display.c_str());
+  Display* x = OpenDisplay(display);
   if (x == nullptr) return -1;
   const int count = CountNamed(x, DefaultRootWindow(x), title);
   XCloseDisplay(x);
@@ -85,7 +97,7 @@ int DesktopWindowCount(const std::string& display, const char* title) {
 
 DesktopPicture GrabDesktopWindow(const std::string& display, const char* title) {
   DesktopPicture picture;
-  Display* x = XOpenDisplay(display.c_str());
+  Display* x = OpenDisplay(display);
   if (x == nullptr) return picture;
   RECT place{};
   const Window w = FindNamed(x, DefaultRootWindow(x), title);
