@@ -78,7 +78,7 @@ void CTodoTree::GetStatistics(TodoStatistics* stats) {
   const COleDateTime now = COleDateTime::GetCurrentTime();
   const double today = std::floor(now.m_dt);
   stats->todayStart = today;
-  stats->todayEnd = std::ceil(now.m_dt) - 0.00001;
+  stats->todayEnd = today + 1.0 - 0.00001;  // not ceil(now): at midnight that is today's start
   stats->yesterdayStart = today - 1.0;
   GetWeekRange(now.m_dt, &stats->weekStart, &stats->weekEnd);
   stats->lastWeekStart = stats->weekStart - 7.0;

@@ -71,6 +71,21 @@ TEST(TodoTreeStatisticsTest, CompletionBuckets) {
   }
 }
 
+TEST(TodoTreeStatisticsTest, AtMidnightTheWholeDayIsToday) {
+  const double midnight = COleDateTime(2024, 5, 15, 0, 0, 0).m_dt;
+  platform::ScopedTestClock clock(midnight);
+  CTodoTree tree;
+  CTreeBuilder build(tree);
+  CTodoItem* item = build.Add(u"Done at midnight");
+  item->SetIsComplete(TRUE);
+  item->SetCompletionDateTime(COleDateTime(midnight));
+  TodoStatistics stats;
+  tree.GetStatistics(&stats);
+  EXPECT_DOUBLE_EQ(stats.todayEnd, midnight + 1 - 0.00001);
+  EXPECT_EQ(stats.completedToday, 1u);
+  EXPECT_EQ(stats.completedYesterday, 0u);
+}
+
 TEST(TodoTreeStatisticsTest, CountsEveryKindOfItem) {
   platform::ScopedTestClock clock(kNow.m_dt);
   CTodoTree tree;
