@@ -2,9 +2,11 @@
 // to a new temporary file, used by taps on the offscreen screen.
 #include "ui/dialogs/DlgInfo.h"
 
+#include "platform/base/Utf.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/LocalMemory.h"
 #include "resources/include/vorbel_dialogs.rh"
+#include "tests/ui/DialogTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <cstdlib>
@@ -72,11 +74,8 @@ class DlgInfoTest : public ui_test::ScreenTest {
     const std::u16string lead = u"The data were written to the file ";
     EXPECT_EQ(message.substr(0, lead.size()), lead);
     EXPECT_EQ(message.back(), u'.');
-    std::u16string name = message.substr(lead.size(), message.size() - lead.size() - 1);
-    std::string path(name.begin(), name.end());  // the device's form of a host path
-    for (char& c : path)
-      if (c == '\\') c = '/';
-    return std::filesystem::path(path);
+    // The host's own path, as the person finds the file.
+    return std::filesystem::path(platform::Utf16ToUtf8(message.substr(lead.size(), message.size() - lead.size() - 1)));
   }
   static std::u16string FileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -143,6 +142,9 @@ TEST_F(DlgInfoTest, EverySaveWritesANewTemporaryFileAndNamesIt) {
     EXPECT_EQ(file.parent_path(), std::filesystem::path(std::getenv("TMPDIR")));
     EXPECT_EQ(file.filename().string().substr(0, 3), "VBQ");
     EXPECT_EQ(FileText(file), kReport);  // UTF-16LE, no mark, no terminator
+    // The report may hold the user's paths: nobody else may read it.
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 }
 
@@ -184,6 +186,25 @@ TEST_F(DlgInfoTest, TheButtonsSitInTheLowerRightCornerAndTheTextFillsTheRest) {
   EXPECT_EQ(text.top, 5);
   EXPECT_EQ(text.right, client.right - 5);
   EXPECT_EQ(text.bottom, client.bottom - bh - 10);
+}
+
+// The dialog as it first shows, painted by its opening alone (no forced
+// repaint): the whole text and both buttons, on both screens.
+class DlgInfoPictureTest : public vorbel::test::DialogTest {};
+
+TEST_F(DlgInfoPictureTest, TheTextShowsAtOnce) {
+  for (const vorbel::test::ScreenSize& screen : vorbel::test::kPictureScreens) {
+    Screen(screen.width, screen.height);
+    CInfoSteps dlg;
+    dlg.SetText(kReport);
+    dlg.m_steps.push_back([&](CInfoSteps& d) {
+      ExpectTextsFit(d.m_hWnd);
+      vorbel::test::PumpMessages();
+      EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("ui/info_" + SizeName(screen.width, screen.height) + ".png"));
+      d.Close();
+    });
+    dlg.DoModal();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgInfo.h"
 
 #include "platform/base/String.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinApp.h"
@@ -10,6 +11,7 @@
 #include "platform/system/File.h"
 #include "platform/system/Handle.h"
 #include "platform/system/LocalMemory.h"
+#include "platform/system/Path.h"
 #include "platform/system/TempFile.h"
 #include "resources/include/vorbel_dialogs.rh"
 
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -77,14 +80,18 @@ void CDlgInfo::OnSave() {
   DWORD folderLength = GetTempPath(kPathSize, folder);
   if (folderLength == 0 || folderLength >= kPathSize) return;
   TCHAR path[kPathSize] = {};
+  // The name comes with a new file that only the user can read; only that
+  // file is opened, never one made afresh with wider rights.
   if (GetTempFileName(folder, u"VBQ", 0, path) == 0) return;
-  HANDLE file = CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   const DWORD bytes = SysStringLen(m_text) * sizeof(TCHAR);
   if (bytes > 0 && WriteFile(file, m_text, bytes, &written, nullptr) && written > 0) {
+    // The name as the person finds the file on this machine.
+    const std::u16string shown = platform::Utf8ToUtf16(platform::HostPath(path).string());
     CString message;
-    message.Format(u"The data were written to the file %s.", path);
+    message.Format(u"The data were written to the file %s.", shown.c_str());
     MessageBox(::GetForegroundWindow(), message, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
   }
   CloseHandle(file);
