@@ -24,6 +24,8 @@
 #include "ui/pages/DlgPageOutline.h"
 #include "ui/pages/DlgPagePlaces.h"
 #include "ui/pages/DlgPageTodo.h"
+#include "resources/include/outline_page.rh"
+#include "resources/include/todo_page.rh"
 
 #include <memory>
 
@@ -70,6 +72,25 @@ BEGIN_MESSAGE_MAP(CVorbelView, CFormView)
   ON_BN_CLICKED(CVorbelView::IDC_MORE, &CVorbelView::OnMoreButton)
   ON_COMMAND(ID_IGNORED, &CVorbelView::OnIgnoredCommand)
   ON_COMMAND(ID_OPTIONS, &CVorbelView::OnOptions)
+  ON_COMMAND(ID_FILE_IMPORT, &CVorbelView::OnFileImport)
+  ON_COMMAND(ID_FILE_EXPORT, &CVorbelView::OnFileExport)
+  ON_COMMAND(ID_FILE_BACKUP, &CVorbelView::OnFileBackup)
+  ON_COMMAND(ID_FILE_RESTORE, &CVorbelView::OnFileRestore)
+  ON_COMMAND(ID_FILE_EXPORT_CSV, &CVorbelView::OnExportCsv)
+  ON_COMMAND(ID_FILE_IMPORT_CSV, &CVorbelView::OnImportCsv)
+  ON_COMMAND(ID_FILE_DUMP_DATA, &CVorbelView::OnDumpData)
+  ON_COMMAND(ID_FILE_CLOUD_SYNC, &CVorbelView::OnFileInetSync)
+  ON_COMMAND(ID_OUTLINE_NEW_TASK, &CVorbelView::OnNewTask)
+  ON_COMMAND(ID_OUTLINE_NEW_SUBTASK, &CVorbelView::OnNewSubtask)
+  ON_COMMAND(ID_OUTLINE_DELETE_TASK, &CVorbelView::OnDeleteTask)
+  ON_COMMAND_RANGE(IDC_TODO_UP, IDC_TODO_DOWN, &CVorbelView::OnTodoPaging)
+  ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, &CVorbelView::OnUpdateProviderOpen)
+  ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT, &CVorbelView::OnUpdateFileExport)
+  ON_UPDATE_COMMAND_UI(CDlgPage::kCmdSaveAs, &CVorbelView::OnUpdateProviderOpen)
+  ON_UPDATE_COMMAND_UI(ID_FILE_CLOUD_SYNC, &CVorbelView::OnUpdateProviderOpen)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_NEW_TASK, &CVorbelView::OnUpdateOutlineShown)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_NEW_SUBTASK, &CVorbelView::OnUpdateOutlineTaskChosen)
+  ON_UPDATE_COMMAND_UI(ID_OUTLINE_DELETE_TASK, &CVorbelView::OnUpdateOutlineTaskChosen)
 END_MESSAGE_MAP()
 
 CVorbelView::CVorbelView() : CFormView(IDD) {}

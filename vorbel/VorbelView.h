@@ -4,13 +4,30 @@
 // active one in the per-file settings. The pages themselves are attached with
 // CreatePages at the first initial update; SetPage puts another window in a
 // page's place (the view owns it from then on). A tab without a page shows
-// nothing: ShowPage only hides. Main thread only.
+// nothing: ShowPage only hides.
+//
+// The view also carries the commands that work on the whole data file
+// (VorbelViewFile.cpp): XML import and export, which run on worker threads
+// behind the progress window, backup and restore, CSV export and import of a
+// modification dataset, the dump, the cloud sync and the options; and it
+// hands the task commands to the outline page and paging to the to-do page.
+// Main thread only, except the XML workers, which touch only their block,
+// the importer and the store while the main thread waits in the progress
+// window.
 #pragma once
 
 #include "platform/gui/FormView.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyStatic.h"
 #include "ui/pages/MyTabCtrl.h"
+#include "storage/DataProvider.h"
+
+class CDataProvider;
+class CFlagItems;
+class CPlaceItems;
+class CTodoItem;
+class CTodoTree;
+class CCmdUI;
 
 class CVorbelView : public CFormView {
   DECLARE_DYNCREATE(CVorbelView)
@@ -48,6 +65,16 @@ class CVorbelView : public CFormView {
   void OnInitialUpdate() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
+  // Stores an XML import's lists in the open file in one transaction:
+  // notes, contexts (merged by caption into the file's), their relations,
+  // flags (merged by caption) and the tasks, under the import and export
+  // item or else the zoom item (*pParent). On success the tasks hang in the
+  // application's tree and `todoTree` no longer owns them; on failure the
+  // file holds nothing of the import and the application's lists are as
+  // they were. Progress goes to `progressWnd` when it is not null.
+  HRESULT SaveImportedData(CTodoTree* todoTree, CPlaceItems* places, CNoteItemList* notes, CTodoItem** pParent,
+                           HWND progressWnd, CFlagItems* flags);
+
   CMyTabCtrl& GetTabCtrl() { return m_tabCtrl; }
   CMyButton& GetMoreButton() { return m_btnMore; }
   CMyStatic& GetTitleLabel() { return m_stTitle; }
@@ -64,6 +91,24 @@ class CVorbelView : public CFormView {
   afx_msg void OnMoreButton();
   afx_msg void OnIgnoredCommand();
   afx_msg void OnOptions();
+
+  // --- the file and tool commands (VorbelViewFile.cpp) ---
+  afx_msg void OnFileImport();
+  afx_msg void OnFileExport();
+  afx_msg void OnFileBackup();
+  afx_msg void OnFileRestore();
+  afx_msg void OnExportCsv();
+  afx_msg void OnImportCsv();
+  afx_msg void OnDumpData();
+  afx_msg void OnFileInetSync();
+  afx_msg void OnNewTask();
+  afx_msg void OnNewSubtask();
+  afx_msg void OnDeleteTask();
+  afx_msg void OnTodoPaging(UINT nID);
+  afx_msg void OnUpdateProviderOpen(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateFileExport(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateOutlineShown(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateOutlineTaskChosen(CCmdUI* pCmdUI);
 
   void CreatePages();
   // Height of the shown page's toolbar, kept free at the bottom; and whether

@@ -1,0 +1,616 @@
+// The main view's whole-file commands run through the main window as the
+// pages' menus send them, on the offscreen screen with the real view, pages
+// and SQLite files; dialogs and boxes answered by the platform's hook. Each
+// command is checked in the files it wrote.
+#include "app/AppContext.h"
+#include "inetsync/ImporterVorbel.h"
+#include "model/FlagItem.h"
+#include "model/FlagItems.h"
+#include "model/NoteItem.h"
+#include "model/PlaceItem.h"
+#include "model/PlaceItems.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "model/UndoManager.h"
+#include "model/UndoStep.h"
+#include "platform/gui/CmdUI.h"
+#include "platform/gui/Message.h"
+#include "resources/include/file_commands.rh"
+#include "resources/include/outline_page.rh"
+#include "tests/vorbel/AppTestSupport.h"
+#include "tests/vorbel/DocTestSupport.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/VorbelView.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace vorbel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT ID_FILE_REFRESH = 32901;
+
+// One column of every row of a query on a SQLite data file, as text.
+std::vector<std::string> Column(const fs::path& file, const char* sql) {
+  std::vector<std::string> values;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return values;
+}
+
+int Count(const fs::path& file, const char* table) {
+  const std::string sql = std::string("select count(*) from ") + table;
+  const std::vector<std::string> rows = Column(file, sql.c_str());
+  return rows.empty() ? -1 : std::stoi(rows.front());
+}
+
+// The store with a task insert that writes and then fails.
+class CFailingInsertStore : public CSQLiteDataProvider {
+ public:
+  HRESULT InsertTodoItems(CTodoTree* tree) override {
+    const HRESULT hr = CSQLiteDataProvider::InsertTodoItems(tree);
+    return FAILED(hr) ? hr : E_FAIL;
+  }
+};
+
+// A file with a task carrying a note and a flag, a subtask, and two
+// contexts, one with a note; its XML export is what the imports read.
+void MakeRichFile(const std::u16string& path) {
+  CSQLiteDataProvider store;
+  ASSERT_EQ(store.CreateDatabase(path.c_str(), u"", u""), S_OK);
+  ASSERT_EQ(store.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
+  CNoteItem contextNote;
+  contextNote.SetNote(u"Context note");
+  ASSERT_EQ(store.SaveNote(&contextNote), S_OK);
+  CNoteItem taskNote;
+  taskNote.SetNote(u"Task note");
+  ASSERT_EQ(store.SaveNote(&taskNote), S_OK);
+  CPlaceItem office;
+  office.SetCaption(u"Office");
+  office.SetNoteID(contextNote.GetID());
+  office.GenerateUID();
+  ASSERT_EQ(store.SavePlace(&office), S_OK);
+  CPlaceItem home;
+  home.SetCaption(u"Home");
+  home.GenerateUID();
+  ASSERT_EQ(store.SavePlace(&home), S_OK);
+  CFlagItem flag;
+  flag.SetCaption(u"Red");
+  ASSERT_EQ(store.SaveFlag(&flag), S_OK);
+  LONGLONG version = 0;
+  store.GetNextVersion(&version);
+  CTodoItem task;
+  task.SetCaption(u"Imported task");
+  task.SetParentItemID(-1);
+  task.SetItemIndex(100);
+  task.SetNoteID(taskNote.GetID());
+  task.SetFlagID(flag.GetID());
+  task.CreateUID();
+  task.SetVer(version);
+  ASSERT_EQ(store.SaveTodoItem(&task, TRUE), S_OK);
+  CTodoItem subtask;
+  subtask.SetCaption(u"Imported subtask");
+  subtask.SetParentItemID(task.GetID());
+  subtask.SetItemIndex(100);
+  subtask.CreateUID();
+  subtask.SetVer(version);
+  ASSERT_EQ(store.SaveTodoItem(&subtask, TRUE), S_OK);
+}
+
+// Writes the whole file as XML, as the export command does.
+void ExportToXml(const std::u16string& dataFile, const std::u16string& xml) {
+  CSQLiteDataProvider store;
+  ASSERT_EQ(store.Open(dataFile.c_str(), u"", u"", -1, TRUE), S_OK);
+  CTodoTree tree;
+  CPlaceItems places;
+  CFlagItems flags;
+  ASSERT_EQ(store.GetPlaceList(&places), S_OK);
+  ASSERT_EQ(store.GetTodoItemList(&tree), S_OK);
+  ASSERT_EQ(store.GetFlagList(&flags, TRUE), S_OK);
+  CImporterVorbel importer;
+  ASSERT_EQ(importer.ExportToFile(xml.c_str(), &store, &tree, nullptr, &places, &flags), S_OK);
+}
+
+class ViewFileCommandsTest : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    m_work = DocPath("Work.vbd");
+    MakeDataFile(m_work, 2, 2);
+    OpenFile(m_work);
+    MakeFrame();
+  }
+  void TearDown() override {
+    DestroyFrame();
+    DocTest::TearDown();
+  }
+  void MakeFrame() {
+    m_frame = MakeMainFrame();
+    ASSERT_NE(m_frame, nullptr);
+    m_view = ViewOf(m_frame);
+    ASSERT_NE(m_view, nullptr);
+    m_frame->InitialUpdateFrame(nullptr, TRUE);
+  }
+  void DestroyFrame() {
+    if (m_frame != nullptr && IsWindow(m_frame->m_hWnd)) m_frame->DestroyWindow();
+    m_frame = nullptr;
+    m_view = nullptr;
+  }
+  // Another file opened in place of the open one.
+  void Reopen(const std::u16string& path) {
+    DestroyFrame();
+    Context().ReleaseData(TRUE);
+    OpenFile(path);
+    MakeFrame();
+  }
+  // The command as a page's menu hands it to the main window.
+  void Command(UINT id) { m_frame->SendMessage(WM_COMMAND, id, 0); }
+  // Whether the main window was asked to reload the file (the request is taken).
+  bool TakeReloadRequest() {
+    MSG msg;
+    bool found = false;
+    while (PeekMessage(&msg, m_frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+      found = found || LOWORD(msg.wParam) == ID_FILE_REFRESH;
+    }
+    return found;
+  }
+  // What the command's update handler says (false when none answers).
+  bool Enabled(UINT id) {
+    struct State : CCmdUI {
+      bool enabled = false;
+      void Enable(BOOL on) override { enabled = on != FALSE; }
+    } state;
+    state.m_nID = id;
+    m_frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    return state.enabled;
+  }
+  std::vector<std::u16string> BoxTexts() const {
+    std::vector<std::u16string> texts;
+    for (const auto& q : m_answers.asked)
+      if (q.kind == platform::DialogKind::kMessageBox) texts.push_back(q.text);
+    return texts;
+  }
+  bool BoxStartsWith(size_t index, UINT id) const {
+    const std::vector<std::u16string> texts = BoxTexts();
+    const std::u16string start(static_cast<LPCTSTR>(Res(id)));
+    return index < texts.size() && texts[index].compare(0, start.size(), start) == 0;
+  }
+  CTodoItem* AppTask(LPCTSTR caption) {
+    CTodoTree* tree = Context().GetTodoTree();
+    for (int i = 0; i < tree->GetCount(); ++i)
+      if (std::u16string(tree->GetAt(i)->GetCaption()) == caption) return tree->GetAt(i);
+    return nullptr;
+  }
+  fs::path Host(const char* name) const { return DocumentsDir() / name; }
+
+  std::u16string m_work;
+  CMainFrame* m_frame = nullptr;
+  CVorbelView* m_view = nullptr;
+};
+
+}  // namespace
+
+// --- XML --------------------------------------------------------------------------
+
+// Export from one file, import into another whose contexts already hold one
+// of the captions in other letters: no duplicate context, the task keeps its
+// note, flag and context, and the outline shows it.
+TEST_F(ViewFileCommandsTest, XmlExportedFromOneFileImportsIntoAnother) {
+  const std::u16string source = DocPath("Source.vbd");
+  MakeRichFile(source);
+  Reopen(source);
+  const std::u16string xml = DocPath("Out.xml");
+  m_answers.saveFile = xml;
+  Command(ID_FILE_EXPORT);
+  ASSERT_TRUE(fs::exists(Host("Out.xml")));
+  EXPECT_EQ(m_answers.CountBoxes(), 0) << "no task was chosen, so nothing is asked";
+
+  Reopen(m_work);
+  {
+    // The target already has "OFFICE" with a note of its own.
+    CPlaceItem* office = Context().GetPlaces()->GetAt(0);
+    office->SetCaption(u"OFFICE");
+    ASSERT_EQ(Context().GetProvider()->SavePlace(office), S_OK);
+  }
+  const int contextsBefore = Count(Host("Work.vbd"), "Places");
+  Command(ID_FILE_IMPORT);
+  EXPECT_EQ(m_answers.CountBoxes(), 0);
+
+  EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption"),
+            (std::vector<std::string>{"Imported subtask", "Imported task", "Task 1", "Task 2"}));
+  EXPECT_EQ(Count(Host("Work.vbd"), "Places"), contextsBefore + 1) << "Office merged, Home added";
+  EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from Places where Caption like 'office'"),
+            std::vector<std::string>{"Office"})
+      << "the existing context takes the imported values";
+  EXPECT_EQ(Column(Host("Work.vbd"),
+                   "select n.Note from TodoItems t join Notes n on n.NoteID = t.NoteID where t.Caption = 'Imported task'"),
+            std::vector<std::string>{"Task note"});
+  EXPECT_EQ(Column(Host("Work.vbd"),
+                   "select n.Note from Places p join Notes n on n.NoteID = p.NoteID where p.Caption = 'Office'"),
+            std::vector<std::string>{"Context note"});
+  EXPECT_EQ(Column(Host("Work.vbd"),
+                   "select f.Caption from TodoItems t join Flags f on f.FlagID = t.FlagID where t.Caption = 'Imported task'"),
+            std::vector<std::string>{"Red"});
+  // The application holds what the file holds.
+  ASSERT_NE(AppTask(u"Imported task"), nullptr);
+  EXPECT_EQ(AppTask(u"Imported task")->GetChildCount(), 1);
+  EXPECT_EQ(Context().GetPlaces()->GetCount(), contextsBefore + 1);
+}
+
+// A file that already has notes: the imported notes' numbers and the IDs the
+// store gives them overlap, and each record must still get its own note.
+TEST_F(ViewFileCommandsTest, ImportedNotesStayWithTheirRecordsWhenTheFileHasNotes) {
+  const std::u16string source = DocPath("Source.vbd");
+  MakeRichFile(source);
+  ExportToXml(source, DocPath("In.xml"));
+  for (int i = 0; i < 3; ++i) {
+    CNoteItem note;
+    note.SetNote(u"Older note");
+    ASSERT_EQ(Context().GetProvider()->SaveNote(&note), S_OK);
+  }
+  m_answers.saveFile = DocPath("In.xml");
+  Command(ID_FILE_IMPORT);
+  EXPECT_EQ(Column(Host("Work.vbd"),
+                   "select n.Note from TodoItems t join Notes n on n.NoteID = t.NoteID where t.Caption = 'Imported task'"),
+            std::vector<std::string>{"Task note"});
+  EXPECT_EQ(Column(Host("Work.vbd"),
+                   "select n.Note from Places p join Notes n on n.NoteID = p.NoteID where p.Caption = 'Office'"),
+            std::vector<std::string>{"Context note"});
+}
+
+// Where the imported top-level tasks go: under the task the page chose, else
+// under the zoom item, else at the top.
+TEST_F(ViewFileCommandsTest, ImportedTasksGoUnderTheChosenTaskOrTheZoomItem) {
+  const std::u16string source = DocPath("Source.vbd");
+  MakeRichFile(source);
+  ExportToXml(source, DocPath("In.xml"));
+  struct Case {
+    const char* name;
+    LPCTSTR chosen;
+    LPCTSTR zoom;
+    const char* parent;  // caption of the parent in the file, "" for the top
+  };
+  const Case cases[] = {
+      {"chosen task", u"Task 2", nullptr, "Task 2"},
+      {"zoom item", nullptr, u"Task 1", "Task 1"},
+      {"chosen before zoom", u"Task 2", u"Task 1", "Task 2"},
+      {"neither", nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDataFile(DocPath("Target.vbd"), 2);
+    Reopen(DocPath("Target.vbd"));
+    Context().SetImportExportItem(c.chosen != nullptr ? AppTask(c.chosen) : nullptr);
+    Context().SetZoomItem(c.zoom != nullptr ? AppTask(c.zoom) : nullptr);
+    m_answers.saveFile = DocPath("In.xml");
+    Command(ID_FILE_IMPORT);
+    EXPECT_EQ(Column(Host("Target.vbd"),
+                     "select coalesce(p.Caption, '') from TodoItems t left join TodoItems p on p.TodoItemID = "
+                     "t.ParentItemID where t.Caption = 'Imported task'"),
+              std::vector<std::string>{c.parent});
+    CTodoItem* imported = nullptr;
+    if (c.chosen == nullptr && c.zoom == nullptr) {
+      imported = AppTask(u"Imported task");
+    } else {
+      CTodoItem* parent = AppTask(c.chosen != nullptr ? c.chosen : c.zoom);
+      if (parent != nullptr && parent->GetChildCount() == 1) imported = parent->GetChild(0);
+    }
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(std::u16string(imported->GetCaption()), u"Imported task");
+    Context().SetImportExportItem(nullptr);
+    Context().SetZoomItem(nullptr);
+    Reopen(m_work);
+    fs::remove(Host("Target.vbd"));
+  }
+}
+
+// Bad XML: the load message, and the file and the lists as they were.
+TEST_F(ViewFileCommandsTest, BadXmlShowsTheLoadMessageAndChangesNothing) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"not XML", "this is not xml at all"},
+      {"cut off", "<?xml version=\"1.0\"?><Quendrix-xml version=\"1.2\"><Task Caption=\"x\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_answers.asked.clear();
+    WriteBytes(Host("Bad.xml"), c.bytes);
+    const std::vector<std::string> tasks = Column(Host("Work.vbd"), "select Caption from TodoItems");
+    const int places = Count(Host("Work.vbd"), "Places");
+    m_answers.saveFile = DocPath("Bad.xml");
+    Command(ID_FILE_IMPORT);
+    ASSERT_EQ(m_answers.CountBoxes(), 1);
+    EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_LOAD_FAILED)) << std::string(BoxTexts()[0].begin(), BoxTexts()[0].end());
+    EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems"), tasks);
+    EXPECT_EQ(Count(Host("Work.vbd"), "Places"), places);
+    EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
+  }
+}
+
+// A save that fails at the last step leaves nothing of the import in the
+// file: no note, context, relation, flag or task; the lists stay as they were.
+TEST_F(ViewFileCommandsTest, AFailedSaveRollsBackTheWholeImport) {
+  const std::u16string source = DocPath("Source.vbd");
+  MakeRichFile(source);
+  ExportToXml(source, DocPath("In.xml"));
+  auto* store = new CFailingInsertStore();
+  ASSERT_EQ(store->Open(m_work.c_str(), u"", u"", -1, TRUE), S_OK);
+  CDataProvider* old = Context().GetProvider();
+  Context().SetDataProvider(store);
+  delete old;
+  const char* tables[] = {"Notes", "Places", "PlaceRelations", "Flags", "TodoItems", "TodoItemPlaces"};
+  std::vector<int> before;
+  for (const char* table : tables) before.push_back(Count(Host("Work.vbd"), table));
+  CPlaceItems* places = Context().GetPlaces();
+  const int placeCount = places->GetCount();
+  CPlaceItem* firstPlace = places->GetAt(0);
+
+  m_answers.saveFile = DocPath("In.xml");
+  Command(ID_FILE_IMPORT);
+  ASSERT_EQ(m_answers.CountBoxes(), 1);
+  EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_SAVE_FAILED));
+  for (size_t i = 0; i < std::size(tables); ++i) EXPECT_EQ(Count(Host("Work.vbd"), tables[i]), before[i]) << tables[i];
+  EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
+  EXPECT_EQ(places->GetCount(), placeCount);
+  EXPECT_EQ(places->GetAt(0), firstPlace) << "the context list was not reloaded";
+  // The file still takes changes afterwards.
+  EXPECT_GT(AddTaskToFile(m_work, u"After"), 0);
+}
+
+// With a task chosen the export asks; only Yes narrows it to the branch.
+TEST_F(ViewFileCommandsTest, ExportOfAChosenTaskAsksAndOnlyYesExportsTheBranch) {
+  struct Case {
+    int answer;
+    bool branchOnly;
+  };
+  for (const Case& c : {Case{IDYES, true}, Case{IDNO, false}, Case{IDCANCEL, false}}) {
+    SCOPED_TRACE(c.answer);
+    m_answers.asked.clear();
+    Context().SetImportExportItem(AppTask(u"Task 2"));
+    m_answers.saveFile = DocPath("Out.xml");
+    m_answers.buttons = {c.answer};
+    fs::remove(Host("Out.xml"));
+    Command(ID_FILE_EXPORT);
+    ASSERT_EQ(m_answers.CountBoxes(), 1);
+    EXPECT_TRUE(BoxStartsWith(0, IDS_EXPORT_SELECTED_ONLY));
+    std::ifstream in(Host("Out.xml"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Task 2"), std::string::npos);
+    EXPECT_EQ(text.find("Task 1") == std::string::npos, c.branchOnly);
+  }
+}
+
+// --- backup and restore ---------------------------------------------------------------
+
+TEST_F(ViewFileCommandsTest, BackupChangeRestoreBringsTheBackedUpTasksBack) {
+  const fs::path backup = Host("Work.vbbackup");
+  ASSERT_FALSE(fs::exists(backup));
+  Command(ID_FILE_BACKUP);
+  ASSERT_TRUE(fs::exists(backup));
+  ASSERT_EQ(m_answers.CountBoxes(), 2);
+  EXPECT_NE(BoxTexts()[0].find(u"has been backed up to"), std::u16string::npos);
+  EXPECT_NE(BoxTexts()[0].find(PlatformPath(backup)), std::u16string::npos) << "the path is shown";
+  EXPECT_TRUE(BoxStartsWith(1, IDS_BACKUP_RESTORE_HINT));
+
+  AddTaskToFile(m_work, u"Added after the backup");
+  m_answers.asked.clear();
+  m_answers.buttons = {IDYES};
+  Command(ID_FILE_RESTORE);
+  ASSERT_EQ(m_answers.CountBoxes(), 2);
+  EXPECT_TRUE(BoxStartsWith(0, IDS_RESTORE_CONFIRM));
+  EXPECT_NE(BoxTexts()[1].find(u"restored from"), std::u16string::npos);
+  EXPECT_EQ(FileTaskCaptions(m_work), (std::vector<std::u16string>{u"Task 1", u"Task 2"}));
+  EXPECT_TRUE(TakeReloadRequest());
+}
+
+TEST_F(ViewFileCommandsTest, BackupOverAnOldBackupAsksAndNoKeepsIt) {
+  WriteBytes(Host("Work.vbbackup"), "old backup");
+  for (int answer : {IDNO, IDCANCEL}) {
+    m_answers.asked.clear();
+    m_answers.buttons = {answer};
+    Command(ID_FILE_BACKUP);
+    ASSERT_EQ(m_answers.CountBoxes(), 1);
+    EXPECT_NE(BoxTexts()[0].find(u"already exist. Overwrite?"), std::u16string::npos);
+    EXPECT_EQ(ReadBytes(Host("Work.vbbackup")), "old backup");
+  }
+  m_answers.asked.clear();
+  m_answers.buttons = {IDYES};
+  Command(ID_FILE_BACKUP);
+  EXPECT_EQ(m_answers.CountBoxes(), 3);
+  EXPECT_NE(ReadBytes(Host("Work.vbbackup")), "old backup");
+}
+
+TEST_F(ViewFileCommandsTest, RestoreWithoutABackupOnlySaysSo) {
+  Command(ID_FILE_RESTORE);
+  ASSERT_EQ(m_answers.CountBoxes(), 1);
+  EXPECT_NE(BoxTexts()[0].find(u"does not exist"), std::u16string::npos);
+  EXPECT_NE(BoxTexts()[0].find(PlatformPath(Host("Work.vbbackup"))), std::u16string::npos);
+  EXPECT_EQ(m_answers.asked[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+  EXPECT_FALSE(TakeReloadRequest());
+}
+
+TEST_F(ViewFileCommandsTest, ARestoreAnsweredNoChangesNothing) {
+  Command(ID_FILE_BACKUP);
+  AddTaskToFile(m_work, u"Kept");
+  m_answers.asked.clear();
+  m_answers.buttons = {IDNO};
+  Command(ID_FILE_RESTORE);
+  EXPECT_EQ(m_answers.CountBoxes(), 1);
+  EXPECT_EQ(FileTaskCaptions(m_work).size(), 3u);
+  EXPECT_FALSE(TakeReloadRequest());
+}
+
+// --- CSV datasets and the dump --------------------------------------------------------
+
+TEST_F(ViewFileCommandsTest, CsvExportedFromOneFileImportsIntoAnotherInEitherEncoding) {
+  for (int encoding : {IDYES, IDNO}) {
+    SCOPED_TRACE(encoding == IDYES ? "UTF-16" : "UTF-8");
+    Reopen(m_work);
+    fs::remove(Host("Changes.txt"));
+    m_answers.asked.clear();
+    m_answers.saveFile = DocPath("Changes.txt");
+    m_answers.buttons = {encoding};
+    Command(ID_FILE_EXPORT_CSV);
+    ASSERT_EQ(m_answers.CountBoxes(), 1);
+    EXPECT_EQ(m_answers.asked.back().caption, u"Select output encoding");
+    const std::string bytes = ReadBytes(Host("Changes.txt"));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("Task 1") != std::string::npos, encoding == IDNO) << "UTF-8 holds the text as bytes";
+
+    MakeDataFile(DocPath("Other.vbd"), 0);
+    Reopen(DocPath("Other.vbd"));
+    m_answers.asked.clear();
+    m_answers.buttons = {encoding};
+    Command(ID_FILE_IMPORT_CSV);
+    EXPECT_EQ(m_answers.asked.back().caption, u"Select input encoding");
+    EXPECT_EQ(FileTaskCaptions(DocPath("Other.vbd")), (std::vector<std::u16string>{u"Task 1", u"Task 2"}));
+    EXPECT_EQ(Count(Host("Other.vbd"), "Places"), 2);
+    EXPECT_TRUE(TakeReloadRequest());
+    Reopen(m_work);
+    fs::remove(Host("Other.vbd"));
+  }
+}
+
+// Exporting onto an existing file replaces it; appending would leave two
+// datasets in one file.
+TEST_F(ViewFileCommandsTest, CsvExportAndDumpReplaceTheChosenFile) {
+  for (UINT command : {static_cast<UINT>(ID_FILE_EXPORT_CSV), static_cast<UINT>(ID_FILE_DUMP_DATA)}) {
+    SCOPED_TRACE(command);
+    WriteBytes(Host("Out.txt"), "old content\n");
+    m_answers.saveFile = DocPath("Out.txt");
+    // Yes to the dialog's overwrite question, then UTF-8 for the export.
+    m_answers.buttons = {IDYES, IDNO};
+    Command(command);
+    const std::string first = ReadBytes(Host("Out.txt"));
+    EXPECT_EQ(first.find("old content"), std::string::npos);
+    EXPECT_NE(first.find("Task 2"), std::string::npos);
+    m_answers.buttons = {IDYES, IDNO};
+    Command(command);
+    EXPECT_EQ(ReadBytes(Host("Out.txt")).size(), first.size());
+  }
+}
+
+TEST_F(ViewFileCommandsTest, DumpWritesEveryTableWithoutAsking) {
+  m_answers.saveFile = DocPath("Dump.txt");
+  Command(ID_FILE_DUMP_DATA);
+  EXPECT_EQ(m_answers.CountBoxes(), 0);
+  const std::string dump = ReadBytes(Host("Dump.txt"));
+  for (const char* text : {"[Settings]", "Task 1", "Task 2", "Context 1", "Context 2"})
+    EXPECT_NE(dump.find(text), std::string::npos) << text;
+}
+
+TEST_F(ViewFileCommandsTest, CsvImportCancelledAtTheEncodingKeepsTheUndoHistory) {
+  CUndoManager* undo = Context().GetUndoManager();
+  ASSERT_NE(undo, nullptr);
+  undo->AddStep(new CUndoStep(2, 1));
+  const int steps = undo->GetStepCount();
+  ASSERT_GT(steps, 0);
+  WriteBytes(Host("In.txt"), "[SysVersions]\n");
+  m_answers.saveFile = DocPath("In.txt");
+  m_answers.buttons = {IDCANCEL};
+  Command(ID_FILE_IMPORT_CSV);
+  EXPECT_EQ(undo->GetStepCount(), steps);
+  EXPECT_FALSE(TakeReloadRequest());
+  // Cancelled at the file dialog: nothing asked either.
+  m_answers.asked.clear();
+  m_answers.saveFile.clear();
+  Command(ID_FILE_IMPORT_CSV);
+  EXPECT_EQ(m_answers.CountBoxes(), 0);
+  EXPECT_EQ(undo->GetStepCount(), steps);
+}
+
+// --- cloud sync and the rules -------------------------------------------------------
+
+TEST_F(ViewFileCommandsTest, CloudSyncWithoutALoginOnlyAsks) {
+  Context().GetSettings().m_strUID.Empty();
+  m_answers.buttons = {IDNO};
+  Command(ID_FILE_CLOUD_SYNC);
+  ASSERT_EQ(m_answers.asked.size(), 1u);
+  EXPECT_TRUE(BoxStartsWith(0, IDS_INETSYNC_NOT_CONFIGURED));
+}
+
+TEST_F(ViewFileCommandsTest, TheViewEnablesTheCommandsByItsRules) {
+  EXPECT_TRUE(Enabled(ID_FILE_IMPORT));
+  EXPECT_TRUE(Enabled(ID_FILE_EXPORT));
+  EXPECT_TRUE(Enabled(ID_FILE_CLOUD_SYNC));
+  m_view->ShowPage(0);
+  Context().SetRememberedOutlineItemID(-1);
+  EXPECT_TRUE(Enabled(ID_OUTLINE_NEW_TASK));
+  EXPECT_FALSE(Enabled(ID_OUTLINE_NEW_SUBTASK));
+  EXPECT_FALSE(Enabled(ID_OUTLINE_DELETE_TASK));
+  Context().SetRememberedOutlineItemID(AppTask(u"Task 1")->GetID());
+  EXPECT_TRUE(Enabled(ID_OUTLINE_NEW_SUBTASK));
+  EXPECT_TRUE(Enabled(ID_OUTLINE_DELETE_TASK));
+  m_view->ShowPage(2);
+  EXPECT_FALSE(Enabled(ID_OUTLINE_NEW_TASK));
+  EXPECT_FALSE(Enabled(ID_OUTLINE_DELETE_TASK));
+
+  // Nothing to export without tasks and contexts; nothing at all without a file.
+  CTodoTree empty;
+  CPlaceItems none;
+  CTodoTree* tree = Context().GetTodoTree();
+  CPlaceItems* places = Context().GetPlaces();
+  Context().SetTodoTree(&empty);
+  Context().SetPlaceItems(&none);
+  EXPECT_FALSE(Enabled(ID_FILE_EXPORT));
+  EXPECT_TRUE(Enabled(ID_FILE_IMPORT));
+  Context().SetTodoTree(tree);
+  Context().SetPlaceItems(places);
+}
+
+namespace {
+
+// A page stand-in that keeps the commands it is sent.
+class CCommandRecorder : public CWnd {
+ public:
+  std::vector<WPARAM> commands;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back(wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+// Delete goes to the outline page; paging reaches the to-do page only while
+// it is shown.
+TEST_F(ViewFileCommandsTest, TaskAndPagingCommandsReachTheirPages) {
+  CCommandRecorder* pages[3];
+  for (int i = 0; i < 3; ++i) {
+    pages[i] = new CCommandRecorder();
+    ASSERT_TRUE(pages[i]->Create(nullptr, u"page", WS_CHILD, CRect(0, 0, 10, 10), &m_view->GetTabCtrl(), 2000 + i));
+    m_view->SetPage(i, pages[i]);
+  }
+  m_view->ShowPage(0);
+  Command(ID_OUTLINE_DELETE_TASK);
+  EXPECT_EQ(pages[0]->commands, std::vector<WPARAM>{ID_OUTLINE_DELETE_TASK});
+  Command(1371);
+  EXPECT_TRUE(pages[1]->commands.empty()) << "the to-do page is not shown";
+  m_view->ShowPage(1);
+  Command(1371);
+  Command(1372);
+  EXPECT_EQ(pages[1]->commands, (std::vector<WPARAM>{1371, 1372}));
+  EXPECT_EQ(pages[0]->commands.size(), 1u);
+}

@@ -1,0 +1,281 @@
+// The main view's other whole-file commands: backup and restore, CSV export
+// and import of a modification dataset, the dump, the cloud sync; the task
+// commands it hands to the outline page, paging on the to-do page, and the
+// rules that enable them.
+#include "vorbel/VorbelView.h"
+
+#include "app/AppContext.h"
+#include "exchange/DBUpdater.h"
+#include "exchange/DiffExtractor.h"
+#include "exchange/SyncDataProvider.h"
+#include "inetsync/FormSubmitter.h"
+#include "inetsync/InetSyncDataFile.h"
+#include "inetsync/InetSyncPerformer.h"
+#include "model/InetSyncItem.h"
+#include "model/PlaceItems.h"
+#include "model/TodoTree.h"
+#include "model/UndoManager.h"
+#include "platform/base/Bstr.h"
+#include "platform/gui/CmdUI.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/system/FileSystem.h"
+#include "resources/include/file_commands.rh"
+#include "resources/include/options.rh"
+#include "resources/include/outline_page.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "storage/MainLog.h"
+#include "ui/dialogs/DlgOptions.h"
+#include "ui/pages/DlgPageOutline.h"
+#include "ui/pages/DlgPageTodo.h"
+
+#include <functional>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr const TCHAR* kTextFilter = u"Text Files (*.txt)|*.txt|CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||";
+constexpr UINT ID_FILE_REFRESH = ID_OUTLINE_REFRESH_DOCUMENT;
+
+class CWaitCursorScope {
+ public:
+  CWaitCursorScope() { GetAppContext().BeginWaitCursor(); }
+  ~CWaitCursorScope() { GetAppContext().EndWaitCursor(); }
+  CWaitCursorScope(const CWaitCursorScope&) = delete;
+  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+};
+
+BOOL FileExists(LPCTSTR path) { return path != nullptr && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The string resource with the path put in.
+CString FormatWithPath(UINT id, LPCTSTR path) {
+  CString format;
+  format.LoadString(id);
+  CString text;
+  text.Format(format, path);
+  return text;
+}
+
+// A save dialog for a dataset text file; empty when cancelled.
+CString ChooseTextFileToSave(CWnd* parent) {
+  CFileDialog dialog(FALSE, u"txt", nullptr, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, kTextFilter, parent);
+  return dialog.DoModal() == IDOK ? dialog.GetPathName() : CString();
+}
+
+// Runs an extraction into `path`, which the user chose to replace: the
+// extractor appends, so an old file would otherwise keep its content first.
+void ExtractToFile(CDataProvider* provider, LPCTSTR path, const std::function<BOOL(CDiffExtractor&)>& run) {
+  CWaitCursorScope wait;
+  std::unique_ptr<CSyncDataProvider> sync(CSyncDataProvider::CreateFromDataProvider(provider, FALSE));
+  if (sync == nullptr) {
+    GetLog()->Error(u"No sync data provider for the open file; nothing written to %s.", path);
+    return;
+  }
+  if (FileExists(path) && !DeleteFile(path)) {
+    GetLog()->Error(u"%s cannot be replaced (error %u).", path, GetLastError());
+    return;
+  }
+  CDiffExtractor extractor(sync.get(), path, nullptr);
+  if (!run(extractor)) GetLog()->Error(u"Writing %s failed: %s", path, static_cast<LPCTSTR>(extractor.GetLastErrorText()));
+}
+
+void PostToMainWindow(CVorbelView* view, UINT command) {
+  CWnd* main = AfxGetMainWnd();
+  if (main == nullptr) main = view->GetParentFrame();
+  if (main != nullptr && main->m_hWnd != nullptr) main->PostMessage(WM_COMMAND, command, 0);
+}
+
+// The owner of the plain message boxes: the main window.
+HWND OwnerWindow(CVorbelView* view) {
+  CWnd* main = AfxGetMainWnd();
+  if (main == nullptr) main = view->GetParentFrame();
+  return main != nullptr ? main->GetSafeHwnd() : nullptr;
+}
+
+}  // namespace
+
+// --- backup and restore ---------------------------------------------------------
+
+void CVorbelView::OnFileBackup() {
+  CDataProvider* provider = GetAppContext().GetProvider();
+  if (provider == nullptr) return;
+  CBstr path(provider->GetBackupFileName());
+  if (path.Get() == nullptr) {
+    CheckResultById(E_FAIL, IDS_BACKUP_FAILED, 0);
+    return;
+  }
+  if (FileExists(path.Get()) &&
+      AfxMessageBox(FormatWithPath(IDS_BACKUP_OVERWRITE, path.Get()), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+    return;
+  HRESULT hr;
+  {
+    CWaitCursorScope wait;
+    hr = provider->Backup();
+  }
+  if (FAILED(hr)) {
+    CheckResultById(hr, IDS_BACKUP_FAILED, 0);
+    return;
+  }
+  AfxMessageBox(FormatWithPath(IDS_BACKUP_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
+  AfxMessageBox(IDS_BACKUP_RESTORE_HINT, MB_OK | MB_ICONINFORMATION);
+}
+
+void CVorbelView::OnFileRestore() {
+  CDataProvider* provider = GetAppContext().GetProvider();
+  if (provider == nullptr) return;
+  CBstr path(provider->GetBackupFileName());
+  if (!FileExists(path.Get())) {
+    AfxMessageBox(FormatWithPath(IDS_RESTORE_NO_BACKUP, path.Get() != nullptr ? path.Get() : u""),
+                  MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  CString question;
+  question.LoadString(IDS_RESTORE_CONFIRM);
+  if (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
+  HRESULT hr;
+  {
+    CWaitCursorScope wait;
+    hr = provider->Restore();
+  }
+  if (FAILED(hr)) {
+    CheckResultById(hr, IDS_RESTORE_FAILED, 0);
+    return;
+  }
+  AfxMessageBox(FormatWithPath(IDS_RESTORE_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
+  PostToMainWindow(this, ID_FILE_REFRESH);
+}
+
+// --- CSV datasets and the dump ---------------------------------------------------
+
+void CVorbelView::OnExportCsv() {
+  CDataProvider* provider = GetAppContext().GetProvider();
+  if (provider == nullptr) return;
+  const CString path = ChooseTextFileToSave(this);
+  if (path.IsEmpty()) return;
+  const int answer = ::MessageBox(OwnerWindow(this), u"Save as UNICODE? Please tap 'Yes' for UNICODE or 'No' for UTF8.",
+                                u"Select output encoding", MB_YESNO | MB_ICONQUESTION);
+  const BOOL utf8 = answer == IDYES ? FALSE : TRUE;
+  ExtractToFile(provider, path, [utf8](CDiffExtractor& extractor) {
+    return extractor.GetModified(0, nullptr, nullptr, utf8, 0);
+  });
+}
+
+void CVorbelView::OnImportCsv() {
+  CAppContext& context = GetAppContext();
+  CDataProvider* provider = context.GetProvider();
+  if (provider == nullptr) return;
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, kTextFilter,
+                     this);
+  if (dialog.DoModal() != IDOK) return;
+  const int answer =
+      ::MessageBox(OwnerWindow(this), u"Is the input file UNICODE? Please tap 'Yes' for UNICODE, 'No' for UTF8 or 'Cancel' to abort the operation.",
+                 u"Select input encoding", MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer != IDYES && answer != IDNO) return;
+  if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
+  {
+    CWaitCursorScope wait;
+    std::unique_ptr<CSyncDataProvider> sync(CSyncDataProvider::CreateFromDataProvider(provider, FALSE));
+    if (sync == nullptr) {
+      GetLog()->Error(u"No sync data provider for the open file; %s not applied.", static_cast<LPCTSTR>(dialog.GetPathName()));
+      return;
+    }
+    CDBUpdater updater(sync.get(), dialog.GetPathName(), CDBUpdater::kBidirectional, 0, 0, answer == IDNO, nullptr);
+    if (!updater.ApplyModifications(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, 0, nullptr, nullptr, nullptr, nullptr)) {
+      GetLog()->Error(u"Applying %s stopped part-way.", static_cast<LPCTSTR>(dialog.GetPathName()));
+    }
+  }
+  PostToMainWindow(this, ID_FILE_REFRESH);
+}
+
+void CVorbelView::OnDumpData() {
+  CDataProvider* provider = GetAppContext().GetProvider();
+  if (provider == nullptr) return;
+  const CString path = ChooseTextFileToSave(this);
+  if (path.IsEmpty()) return;
+  ExtractToFile(provider, path, [](CDiffExtractor& extractor) { return extractor.DumpDatabase(); });
+}
+
+// --- cloud sync --------------------------------------------------------------------
+
+void CVorbelView::OnFileInetSync() {
+  CLog* log = GetLog();
+  log->Enter(u"OnFileInetSync()");
+  CAppContext& context = GetAppContext();
+  CAppSettings& settings = context.GetSettings();
+  CDataProvider* provider = context.GetProvider();
+  if (provider == nullptr) {
+    log->Leave(u"OnFileInetSync()");
+    return;
+  }
+  std::unique_ptr<CIHttpTransport> transport(new (std::nothrow) CFormSubmitter());
+  CInetSyncPerformer performer(provider, std::move(transport));
+  CInetSyncItem* item = settings.m_strUID.IsEmpty() ? nullptr : performer.GetCurrentSyncItem();
+  if (item == nullptr) {
+    CString question;
+    question.LoadString(IDS_INETSYNC_NOT_CONFIGURED);
+    if (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
+      CString page;
+      page.LoadString(IDS_OPTIONS_INETSYNC);
+      CDlgOptions dialog(SysAllocString(page), AfxGetMainWnd());
+      dialog.DoModal();
+    }
+  } else if (performer.IsServerReady()) {
+    CInetSyncDataFile serverFile;
+    serverFile.CopyFromSyncItem(*item);
+    performer.SetDataFormat(settings.m_strDataFormat);
+    BOOL remoteChanges = FALSE;
+    const BOOL result = performer.SynchronizeAsync(settings.m_strUID, settings.m_strPWD, settings.m_strProxyUID,
+                                                   settings.m_strProxyPWD, serverFile, item,
+                                                   item->GetLastConflRes(), item->GetLastDirection(), &remoteChanges);
+    log->Write(u"SynchronizeAsync() = %i, bRemoteModsApplied: %i", result, remoteChanges);
+    if (remoteChanges) PostToMainWindow(this, ID_FILE_REFRESH);
+  }
+  log->Leave(u"OnFileInetSync()");
+}
+
+// --- commands for the pages -----------------------------------------------------------
+
+void CVorbelView::OnNewTask() {
+  if (auto* outline = dynamic_cast<CDlgPageOutline*>(GetOutlinePage()); outline && outline->m_hWnd)
+    outline->NewTask();
+}
+
+void CVorbelView::OnNewSubtask() {
+  if (auto* outline = dynamic_cast<CDlgPageOutline*>(GetOutlinePage()); outline && outline->m_hWnd)
+    outline->NewSubtask();
+}
+
+void CVorbelView::OnDeleteTask() {
+  CWnd* outline = GetOutlinePage();
+  if (outline != nullptr && outline->m_hWnd != nullptr) outline->SendMessage(WM_COMMAND, ID_OUTLINE_DELETE_TASK, 0);
+}
+
+void CVorbelView::OnTodoPaging(UINT nID) {
+  CWnd* todo = GetTodoPage();
+  if (todo != nullptr && todo->m_hWnd != nullptr && m_pActivePage == todo) todo->SendMessage(WM_COMMAND, nID, 0);
+}
+
+void CVorbelView::OnUpdateProviderOpen(CCmdUI* pCmdUI) { pCmdUI->Enable(GetAppContext().GetProvider() != nullptr); }
+
+void CVorbelView::OnUpdateFileExport(CCmdUI* pCmdUI) {
+  CAppContext& context = GetAppContext();
+  CTodoTree* tree = context.GetTodoTree();
+  CPlaceItems* places = context.GetPlaces();
+  pCmdUI->Enable(context.GetProvider() != nullptr && tree != nullptr && places != nullptr &&
+                 (places->GetCount() > 0 || tree->GetCount() > 0));
+}
+
+void CVorbelView::OnUpdateOutlineShown(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(m_pActivePage != nullptr && m_pActivePage == GetOutlinePage());
+}
+
+void CVorbelView::OnUpdateOutlineTaskChosen(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(m_pActivePage != nullptr && m_pActivePage == GetOutlinePage() &&
+                 GetAppContext().GetRememberedOutlineItemID() > 0);
+}

@@ -1,0 +1,40 @@
+#include "vorbel/VorbelViewWorker.h"
+
+#include "platform/gui/DialogCodes.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WinThread.h"
+#include "platform/gui/Window.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Process.h"
+
+void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
+                             CWnd* fallbackParent) {
+  info->hWnd = nullptr;
+  info->pThread = AfxBeginThread(proc, block, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (info->pThread == nullptr) {
+    proc(block);
+    return;
+  }
+  // Our own handle: the thread object deletes itself when the worker ends.
+  HANDLE worker = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), info->pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
+    worker = nullptr;
+  {
+    CWnd* parent = AfxGetMainWnd();
+    CDlgProgress progress(info, parent != nullptr ? parent : fallbackParent, caption);
+    progress.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
+  }
+  // Without a window the worker was never resumed.
+  if (info->hWnd == nullptr) info->pThread->ResumeThread();
+  // The block is the worker's until it has left; messages sent from other
+  // threads and processes are answered meanwhile.
+  if (worker != nullptr) {
+    DWORD wait = WAIT_TIMEOUT;
+    while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
+    CloseHandle(worker);
+  }
+}
+
+void EndProgressWindow(const PROGRESS_THREAD_INFO& info) {
+  if (info.hWnd != nullptr) PostMessage(info.hWnd, WM_COMMAND, IDCANCEL, 0);
+}

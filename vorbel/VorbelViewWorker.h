@@ -1,0 +1,16 @@
+// How the main view runs a long job on a worker thread behind the progress
+// window: the worker is created suspended at normal priority, the window
+// shows itself, writes its handle into the job's PROGRESS_THREAD_INFO and
+// resumes the worker, and the caller returns once the worker has left. When
+// no thread can be made, the job runs on the calling thread with no window.
+// The worker ends the window with EndProgressWindow. Main thread only.
+#pragma once
+
+#include "ui/dialogs/DlgProgress.h"
+
+class CWnd;
+
+void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
+                             CWnd* fallbackParent);
+// Called by the worker at its end: closes its progress window, if any.
+void EndProgressWindow(const PROGRESS_THREAD_INFO& info);
