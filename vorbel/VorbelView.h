@@ -101,6 +101,7 @@ class CVorbelView : public CFormView {
   afx_msg void OnImportCsv();
   afx_msg void OnDumpData();
   afx_msg void OnFileInetSync();
+  afx_msg void OnDatabaseInfo();
   afx_msg void OnNewTask();
   afx_msg void OnNewSubtask();
   afx_msg void OnDeleteTask();

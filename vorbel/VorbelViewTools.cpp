@@ -1,5 +1,6 @@
 // The main view's other whole-file commands: backup and restore, CSV export
-// and import of a modification dataset, the dump, the cloud sync; the task
+// and import of a modification dataset, the dump, the cloud sync, the data
+// file's information; the task
 // commands it hands to the outline page, paging on the to-do page, and the
 // rules that enable them.
 #include "vorbel/VorbelView.h"
@@ -29,6 +30,7 @@
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
+#include "ui/dialogs/DlgDataFileInfo.h"
 #include "ui/dialogs/DlgOptions.h"
 #include "ui/pages/DlgPageOutline.h"
 #include "ui/pages/DlgPageTodo.h"
@@ -237,6 +239,11 @@ void CVorbelView::OnFileInetSync() {
     if (remoteChanges) PostToMainWindow(this, ID_FILE_REFRESH);
   }
   log->Leave(u"OnFileInetSync()");
+}
+
+void CVorbelView::OnDatabaseInfo() {
+  CDlgDataFileInfo dialog(this);
+  dialog.DoModal();
 }
 
 // --- commands for the pages -----------------------------------------------------------

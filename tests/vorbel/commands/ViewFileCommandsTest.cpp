@@ -15,6 +15,8 @@
 #include "model/UndoStep.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/Timer.h"
+#include "platform/gui/Window.h"
 #include "resources/include/file_commands.rh"
 #include "resources/include/outline_page.rh"
 #include "tests/vorbel/AppTestSupport.h"
@@ -613,4 +615,38 @@ TEST_F(ViewFileCommandsTest, TaskAndPagingCommandsReachTheirPages) {
   Command(1372);
   EXPECT_EQ(pages[1]->commands, (std::vector<WPARAM>{1371, 1372}));
   EXPECT_EQ(pages[0]->commands.size(), 1u);
+}
+
+namespace {
+
+// What the Data File Info dialog showed when it had opened; it is then closed.
+struct InfoShown {
+  bool seen = false;
+  std::u16string name;
+  std::u16string size;
+} g_infoShown;
+
+void ReadAndCloseInfo(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindow(nullptr, u"Data File Info");
+  if (dialog == nullptr) return;
+  KillTimer(nullptr, timer);
+  TCHAR text[260] = {};
+  GetWindowText(GetDlgItem(dialog, 1199), text, 260);
+  g_infoShown.name = text;
+  GetWindowText(GetDlgItem(dialog, 1201), text, 260);
+  g_infoShown.size = text;
+  g_infoShown.seen = true;
+  PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
+
+TEST_F(ViewFileCommandsTest, DatabaseInfoShowsTheOpenFilesFigures) {
+  g_infoShown = InfoShown();
+  SetTimer(nullptr, 0, 20, &ReadAndCloseInfo);
+  Command(ID_TOOLS_DATABASE_INFO);
+  ASSERT_TRUE(g_infoShown.seen);
+  EXPECT_NE(g_infoShown.name.find(u"Work.vbd"), std::u16string::npos);
+  const std::string size = std::to_string(fs::file_size(Host("Work.vbd")));
+  EXPECT_EQ(g_infoShown.size, std::u16string(size.begin(), size.end()));
 }
