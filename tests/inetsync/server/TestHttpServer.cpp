@@ -71,6 +71,10 @@ TestHttpServer::TestHttpServer(const std::optional<CertificateFiles>& certificat
     }
     Serve(std::move(recorded), response);
   };
+  // A loaded test machine with sanitizers can take seconds for one TLS
+  // handshake; the library's five seconds would reset the connection.
+  m_server->set_read_timeout(60, 0);
+  m_server->set_write_timeout(60, 0);
   m_server->Get(".*", handler);
   m_server->Post(".*", handler);
   m_server->Put(".*", handler);
