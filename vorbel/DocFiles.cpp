@@ -6,6 +6,7 @@
 
 #include "platform/base/Bstr.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/DialogCodes.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/controls/MessageBox.h"
@@ -81,6 +82,13 @@ BOOL CVorbelDoc::IsReadOnlyFile(LPCTSTR path) {
 
 void CVorbelDoc::ShowReadOnlyNotice(LPCTSTR path) {
   MessageBox(GetForegroundWindow(), WithFile(IDS_FILE_READ_ONLY, path), AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
+}
+
+BOOL CVorbelDoc::AskToWaitForLock(LPCTSTR path) {
+  return MessageBox(GetForegroundWindow(), WithFile(IDS_FILE_IN_USE_RETRY, path), ResText(IDS_OPEN_ERROR_CAPTION),
+                    MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY
+             ? TRUE
+             : FALSE;
 }
 
 void CVorbelDoc::ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pProvider) {

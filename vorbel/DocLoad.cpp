@@ -134,12 +134,11 @@ HRESULT CVorbelDoc::OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CT
     return E_INVALIDARG;
   }
   HANDLE lock = nullptr;
-  if (!CDataProvider::TryAcquireLock(GetLockTries(), path, &lock)) {
+  if (const HRESULT locked = TakeDataFileLock(path, &lock); locked != S_OK) {
     // Another program keeps the file: opening it now could upgrade or write
     // it under that program's feet.
     log->Error(u"The data file stays locked by another program; it is not opened.");
     pProvider->SetLastErrorText(IDS_DATAFILE_LOCKED, u"The data file is in use by another program.");
-    HRESULT locked = HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION);
     log->Leave(u"CVorbelDoc::OpenAndLoadLocked() = 0x%.8x", static_cast<unsigned int>(locked));
     return locked;
   }
@@ -159,6 +158,21 @@ HRESULT CVorbelDoc::OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CT
   CDataProvider::ReleaseLock(lock);
   log->Leave(u"CVorbelDoc::OpenAndLoadLocked() = 0x%.8x", static_cast<unsigned int>(hr));
   return hr;
+}
+
+HRESULT CVorbelDoc::TakeDataFileLock(LPCTSTR path, HANDLE* phLock) {
+  for (int left = GetLockTries(); left > 0;) {
+    const int tries = left < kSilentLockTries ? left : kSilentLockTries;
+    if (CDataProvider::TryAcquireLock(tries, path, phLock)) return S_OK;
+    left -= tries;
+    if (left <= 0 || CDataProvider::IsExitRequested()) break;
+    if (!AskToWaitForLock(path)) {
+      // An end of the program answers the question too.
+      if (CDataProvider::IsExitRequested()) break;
+      return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+    }
+  }
+  return HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION);
 }
 
 HRESULT CVorbelDoc::OpenAndLoad(CDataProvider* pProvider, LPCTSTR path, CTodoTree* pTree, CPlaceItems* pPlaces,

@@ -295,9 +295,11 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
 
   if (hr != S_OK) {
     if (frameShown) HideFrameAfterFailedLoad();
-    ReportOpenFailure(lpszPathName, hr, store);
+    // The person who chose to leave a file in use needs no report on it.
+    const BOOL left = hr == HRESULT_FROM_WIN32(ERROR_CANCELLED);
+    if (!left) ReportOpenFailure(lpszPathName, hr, store);
     BOOL handled = FALSE;
-    if (FAILED(hr)) ReportDataError(store, hr, &handled);
+    if (FAILED(hr) && !left) ReportDataError(store, hr, &handled);
     delete store;
     lists.Delete();
     if (handled) PostQuitMessage(0);

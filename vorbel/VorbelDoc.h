@@ -54,6 +54,9 @@ constexpr UINT IDS_FILE_NO_TABLES = 65425;
 constexpr UINT IDS_FILE_UNREADABLE = 65426;
 // An open read-only file: nothing can be saved.
 constexpr UINT IDS_FILE_READ_ONLY = 65427;
+// Another program still holds the data-file lock a few seconds into the open:
+// the person chooses to wait on or to leave the file.
+constexpr UINT IDS_FILE_IN_USE_RETRY = 65428;
 
 // What CheckDataFile found a file to be.
 struct PROGRESS_THREAD_INFO;
@@ -113,8 +116,11 @@ class CVorbelDoc : public CDocument {
 
   // The data-file lock's number of one-second tries (tests lower it). When
   // they run out the open fails: a file is never opened, upgraded or written
-  // without the lock.
+  // without the lock. After the first few silent tries the person is asked
+  // whether to go on waiting, so a lock that another program keeps (a quick
+  // entry left open) never leaves the program silent for hours.
   static constexpr int kDefaultLockTries = 43200;
+  static constexpr int kSilentLockTries = 3;
   static void SetLockTries(int nTries);
   static int GetLockTries();
 
@@ -179,6 +185,12 @@ class CVorbelDoc : public CDocument {
   static BOOL IsTooShortForData(LPCTSTR path);
   static void ShowReadOnlyNotice(LPCTSTR path);
   static void ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pProvider);
+  // Takes the data-file lock of `path` within the lock tries, asking the
+  // person whether to go on after each few silent ones. S_OK with the lock;
+  // the lock violation when the tries ran out or the program is ending;
+  // ERROR_CANCELLED when the person chose to leave the file.
+  static HRESULT TakeDataFileLock(LPCTSTR path, HANDLE* phLock);
+  static BOOL AskToWaitForLock(LPCTSTR path);
   static void DiscardCreation(LPCTSTR path);
   // Renames the complete file `temp` to `path`, replacing what is there.
   static HRESULT PutInPlace(LPCTSTR temp, LPCTSTR path);

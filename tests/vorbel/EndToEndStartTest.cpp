@@ -10,6 +10,7 @@
 #include "platform/system/Path.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
+#include "storage/DataProvider.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
@@ -98,8 +99,12 @@ TEST_P(EndToEndBadFileTest, TheMessageIsAnsweredAndTheProgramGoesOn) {
     sqlite3_close(holder);
     holder = nullptr;
   } else {
-    // Another program holds the file alone for the whole start.
     MakeDataFile(PlatformPath(file), 3);
+  }
+  const std::string before = ReadBytes(file);
+  if (kind == "Locked") {
+    // This process holds the file alone for the whole start. Taken after the
+    // read above: closing any descriptor of the file drops a process's locks.
     ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder,
                            "pragma locking_mode = exclusive; begin exclusive; "
@@ -108,7 +113,6 @@ TEST_P(EndToEndBadFileTest, TheMessageIsAnsweredAndTheProgramGoesOn) {
               SQLITE_OK)
         << sqlite3_errmsg(holder);
   }
-  const std::string before = ReadBytes(file);
 
   CVorbelProcess program;
   ASSERT_TRUE(program.Start(Quoted(PlatformPath(file))));
@@ -134,8 +138,70 @@ TEST_P(EndToEndBadFileTest, TheMessageIsAnsweredAndTheProgramGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Files, EndToEndBadFileTest,
                          ::testing::Values(BadFile{"Empty.vbd", u"Invalid file format", false},
                                            BadFile{"Truncated.vbd", u"Error opening datafile", true},
-                                           BadFile{"Tableless.vbd", u"Error opening datafile", true}),
+                                           BadFile{"Tableless.vbd", u"Error opening datafile", true},
+                                           BadFile{"Locked.vbd", u"Error opening datafile", true}),
                          [](const auto& info) { return fs::path(info.param.name).stem().string(); });
+
+namespace {
+
+// A box of the program other than `seen`, within `timeoutMs`.
+HWND WaitForAnotherBox(CVorbelProcess& program, HWND seen, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (program.IsRunning() && std::chrono::steady_clock::now() < end) {
+    for (HWND box : program.TopWindows(kBoxClass, nullptr)) {
+      if (box != seen) return box;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Another program that keeps the data-file lock (a quick entry left open)
+// no longer leaves the start silent for as long as it keeps it: after a few
+// seconds the person is asked, may wait on, and gets the file once the other
+// program lets go; or leaves it, and the program goes on with its own file
+// without a second message about it.
+TEST(EndToEndLockedFileTest, APersonIsAskedPromptlyAndMayWaitOnOrLeaveTheFile) {
+  fs::create_directories(TempDir() / "files");
+  const fs::path file = TempDir() / "files" / "Kept.vbd";
+  MakeDataFile(PlatformPath(file), 3);
+  for (const bool waitOn : {true, false}) {
+    SCOPED_TRACE(waitOn ? "waits on" : "leaves it");
+    // This test's process is the other program.
+    HANDLE lock = nullptr;
+    ASSERT_TRUE(CDataProvider::TryAcquireLock(1, PlatformPath(file).c_str(), &lock));
+    CVorbelProcess program;
+    ASSERT_TRUE(program.Start(Quoted(PlatformPath(file))));
+    HWND asked = program.WaitForTopWindow(kBoxClass, u"Error opening datafile", kStartTimeoutMs);
+    ASSERT_NE(asked, nullptr) << "no question while the lock is kept";
+    if (waitOn) {
+      Press(asked, IDRETRY);
+      HWND again = WaitForAnotherBox(program, asked, kStartTimeoutMs);
+      ASSERT_NE(again, nullptr) << "asked once only while the lock is still kept";
+      CDataProvider::ReleaseLock(lock);
+      lock = nullptr;
+      Press(again, IDRETRY);
+      EXPECT_EQ(CloseProgram(program), 0u);
+      EXPECT_EQ(LastUsedDataFile(), PlatformPath(file)) << "the file opened once it was free";
+      EXPECT_TRUE(program.TopWindows(kBoxClass, nullptr).empty());
+    } else {
+      Press(asked, IDCANCEL);
+      // A message about the left file would wait for its answer before the
+      // program made its own file.
+      const fs::path own = DocumentsDir() / "Vorbel.vbd";
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+      while (!fs::exists(own) && program.IsRunning() && std::chrono::steady_clock::now() < end) Sleep(50);
+      EXPECT_TRUE(fs::exists(own)) << "a second message about the left file, or no file of its own";
+      EXPECT_TRUE(program.TopWindows(kBoxClass, nullptr).empty());
+      EXPECT_EQ(CloseProgram(program), 0u);
+      CDataProvider::ReleaseLock(lock);
+      EXPECT_EQ(FileTaskCaptions(PlatformPath(DocumentsDir() / "Vorbel.vbd")).size(), 1u)
+          << "the program went on with its own data file";
+    }
+  }
+}
 
 // SIGTERM and SIGINT end the program in order also while a message waits
 // for its answer before there is a main window.
