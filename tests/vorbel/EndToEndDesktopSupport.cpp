@@ -131,6 +131,11 @@ HBITMAP DesktopPicture::ToBitmap() const {
 }
 
 DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs) {
+  return WaitForSteadyDesktopOtherThan(display, {}, timeoutMs);
+}
+
+DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const DesktopPicture& shown,
+                                             int timeoutMs) {
   // The same picture over a second, taken in steps of 100 ms; not the
   // plain black of a desktop window opened before its first picture.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -139,7 +144,7 @@ DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs) {
   while (std::chrono::steady_clock::now() < end) {
     DesktopPicture now = GrabDesktopWindow(display);
     const bool drawn = std::any_of(now.pixels.begin(), now.pixels.end(), [](std::uint32_t p) { return p != 0; });
-    same = drawn && now == last ? same + 1 : 0;
+    same = drawn && now == last && !(now == shown) ? same + 1 : 0;
     last = std::move(now);
     if (same >= 10) return last;
     Sleep(100);
@@ -155,6 +160,25 @@ bool ClickDesktop(const std::string& display, POINT devicePoint) {
   spec.argv = {"xdotool", "mousemove", "--sync", x, y, "click", "1"};
   spec.env = {"DISPLAY=" + display};
   return WaitProcess(StartProcess(spec)) == 0;
+}
+
+bool CloseDesktopWindow(const std::string& display) {
+  Display* x = OpenDisplay(display);
+  if (x == nullptr) return false;
+  const Window w = FindNamed(x, DefaultRootWindow(x), "Quendrix");
+  if (w != 0) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, w, False, NoEventMask, &event);
+    XFlush(x);
+  }
+  XCloseDisplay(x);
+  return w != 0;
 }
 
 long long ProcessCpuTicks(DWORD pid) {

@@ -37,8 +37,16 @@ int DesktopWindowCount(const std::string& display, const char* title = "Quendrix
 // picture, or an empty one.
 DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs);
 
+// The same, once the picture is another than `shown` (after a tap, the
+// program's answer to it).
+DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const DesktopPicture& shown, int timeoutMs);
+
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
+
+// Asks the program's desktop window to close, as the desktop's close button
+// does (the window manager's delete request); false while it has none.
+bool CloseDesktopWindow(const std::string& display);
 
 // The processor time (user and system) a process has used so far, in clock ticks.
 long long ProcessCpuTicks(DWORD pid);

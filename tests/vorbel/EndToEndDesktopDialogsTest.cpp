@@ -1,0 +1,201 @@
+// The real program's first messages and dialogs on a desktop (a private X
+// server, the SDL2 host), answered by taps as a person answers them: a bad
+// data file's message before the main window exists, File New and About from
+// the menus; and the desktop's close button at any moment of a start.
+#include "app/AppMessages.h"
+#include "platform/gui/Message.h"
+#include "platform/system/Path.h"
+#include "platform/system/Registry.h"
+#include "tests/support/Picture.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/EndToEndDesktopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+using namespace vorbel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string Quoted(const std::u16string& path) { return u"\"" + path + u"\""; }
+
+// Where a person taps, on the 480 x 640 device screen the pictures show.
+constexpr POINT kBoxOk{240, 388};         // a message box's OK, two or three lines of text
+constexpr POINT kTitleOk{442, 25};        // "ok" in the title of a full-screen dialog
+constexpr POINT kFileMenu{30, 612};       // the outline's menu bar
+constexpr POINT kToolsMenu{165, 612};
+constexpr POINT kFileNewItem{70, 202};    // File: New...
+constexpr POINT kAboutItem{185, 566};     // Tools: About...
+constexpr POINT kFileDialogOk{295, 609};  // the save dialog's OK button
+
+constexpr std::uint32_t kCaptionBlue = 0x000080;
+
+class EndToEndDesktopDialogsTest : public ::testing::Test {
+ protected:
+  // Started on the desktop with `file`; the desktop window once it stands still.
+  DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file) {
+    if (!StartOnDesktop(program, display_.name(), Quoted(file))) {
+      ADD_FAILURE() << "not started";
+      return {};
+    }
+    return WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
+  }
+  // A tap, then the program's steady answer to it.
+  DesktopPicture TapAndWait(POINT at, const DesktopPicture& shown) {
+    EXPECT_TRUE(ClickDesktop(display_.name(), at));
+    return WaitForSteadyDesktopOtherThan(display_.name(), shown, kStartTimeoutMs);
+  }
+  bool MatchesPicture(const DesktopPicture& shown, const std::string& name) {
+    HBITMAP bitmap = shown.ToBitmap();
+    const bool same = BitmapMatchesPicture(bitmap, name);
+    DeleteObject(bitmap);
+    return same;
+  }
+  // Ends the program by the desktop's close button; its exit code.
+  DWORD CloseByDesktop(CVorbelProcess& program) {
+    EXPECT_TRUE(CloseDesktopWindow(display_.name()));
+    return program.WaitForExit(kStartTimeoutMs);
+  }
+
+  VirtualDisplay display_;
+};
+
+#define SKIP_WITHOUT_DISPLAY() \
+  if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"
+
+bool HasCaption(const DesktopPicture& shown) {
+  return std::count(shown.pixels.begin(), shown.pixels.end(), kCaptionBlue) > 1000;
+}
+
+std::u16string LastUsedDataFile() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  TCHAR last[MAX_PATH] = {};
+  DWORD size = sizeof(last) - sizeof(TCHAR);
+  DWORD type = 0;
+  RegQueryValueEx(key, u"LastUsedDataFile", nullptr, &type, reinterpret_cast<BYTE*>(last), &size);
+  RegCloseKey(key);
+  return last;
+}
+
+}  // namespace
+
+// A file that cannot be opened: its message stands on the desktop before
+// there is a main window, a tap on OK answers it (and the support report
+// that follows a damaged file), the program goes on with its own data file
+// and ends in order by the desktop's close button.
+TEST_F(EndToEndDesktopDialogsTest, AStartUpMessageIsSeenAnsweredByATapAndTheProgramGoesOn) {
+  SKIP_WITHOUT_DISPLAY();
+  fs::create_directories(TempDir() / "files");
+  const fs::path empty = TempDir() / "files" / "Empty.vbd";
+  WriteBytes(empty, "");
+  const fs::path truncated = TempDir() / "files" / "Truncated.vbd";
+  MakeDataFile(PlatformPath(truncated), 3);
+  WriteBytes(truncated, ReadBytes(truncated).substr(0, 3000));
+
+  for (const fs::path& file : {empty, truncated}) {
+    SCOPED_TRACE(file.filename().string());
+    CVorbelProcess program;
+    const DesktopPicture message = StartAndWait(program, PlatformPath(file));
+    ASSERT_TRUE(HasCaption(message)) << "no message on the desktop";
+    // The empty file's message names no file, so its picture holds in any folder.
+    if (file == empty) {
+      EXPECT_TRUE(MatchesPicture(message, "vorbel/desktop_bad_file_480x640.png"));
+    }
+    DesktopPicture next = TapAndWait(kBoxOk, message);
+    if (file == truncated) {
+      ASSERT_TRUE(HasCaption(next)) << "no support report on the desktop";
+      next = TapAndWait(kTitleOk, next);
+    }
+    EXPECT_TRUE(MatchesPicture(next, "vorbel/desktop_own_file_480x640.png"));
+    EXPECT_EQ(CloseByDesktop(program), 0u);
+    EXPECT_EQ(FileTaskCaptions(PlatformPath(DocumentsDir() / "Vorbel.vbd")).size(), 1u);
+  }
+}
+
+// File New from the outline's File menu: the save dialog shows every control
+// at once, and its OK makes the new file and opens it.
+TEST_F(EndToEndDesktopDialogsTest, FileNewShowsItsWholeDialogAndOpensTheNewFile) {
+  SKIP_WITHOUT_DISPLAY();
+  const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
+  MakeDataFile(own, 2);
+  CVorbelProcess program;
+  const DesktopPicture start = StartAndWait(program, own);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture menu = TapAndWait(kFileMenu, start);
+  DesktopPicture dialog = TapAndWait(kFileNewItem, menu);
+  ASSERT_FALSE(dialog.empty());
+  // The line under the file type names this test's own documents folder.
+  std::fill(dialog.pixels.begin() + 150 * dialog.width, dialog.pixels.begin() + 186 * dialog.width, 0u);
+  EXPECT_TRUE(MatchesPicture(dialog, "vorbel/desktop_file_new_480x640.png"));
+
+  ASSERT_TRUE(ClickDesktop(display_.name(), kFileDialogOk));
+  const fs::path made = DocumentsDir() / "VBQ.vbd";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  while (!fs::exists(made) && program.IsRunning() && std::chrono::steady_clock::now() < end) Sleep(50);
+  ASSERT_TRUE(fs::exists(made));
+  ASSERT_FALSE(WaitForSteadyDesktopOtherThan(display_.name(), dialog, kStartTimeoutMs).empty());
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+  EXPECT_EQ(FileTaskCaptions(PlatformPath(made)), std::vector<std::u16string>{u"New Task"});
+  EXPECT_EQ(LastUsedDataFile(), PlatformPath(made)) << "the program worked on the new file";
+}
+
+// About from the Tools menu: the whole box at once, closed by its ok, and the
+// screen behind it as it was.
+TEST_F(EndToEndDesktopDialogsTest, AboutClosesByItsOkAndLeavesTheScreenAsItWas) {
+  SKIP_WITHOUT_DISPLAY();
+  const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
+  MakeDataFile(own, 2);
+  CVorbelProcess program;
+  const DesktopPicture start = StartAndWait(program, own);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture menu = TapAndWait(kToolsMenu, start);
+  const DesktopPicture about = TapAndWait(kAboutItem, menu);
+  EXPECT_TRUE(MatchesPicture(about, "vorbel/desktop_about_480x640.png"));
+  EXPECT_TRUE(TapAndWait(kTitleOk, about) == start);
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+}
+
+// The desktop's close button ends the program in order at any moment of its
+// start: as soon as its window shows, while the file loads behind the
+// progress window, and once it is loaded. Each moment twice: the fault this
+// guards against came only now and then.
+TEST_F(EndToEndDesktopDialogsTest, TheDesktopsCloseEndsTheProgramAtAnyMomentOfItsStart) {
+  SKIP_WITHOUT_DISPLAY();
+  fs::create_directories(TempDir() / "files");
+  const std::u16string file = PlatformPath(TempDir() / "files" / "Tasks.vbd");
+  MakeDataFile(file, 20000);
+  enum Moment { kWindowShown, kLoading, kLoaded };
+  for (int round = 0; round < 2; ++round) {
+    for (const Moment moment : {kWindowShown, kLoading, kLoaded}) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", moment " << moment);
+      CVorbelProcess program;
+      ASSERT_TRUE(StartOnDesktop(program, display_.name(), Quoted(file)));
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+      RECT place{};
+      while (!DesktopWindowPlace(display_.name(), &place) && program.IsRunning() &&
+             std::chrono::steady_clock::now() < end) {
+        Sleep(5);
+      }
+      if (moment == kLoading) {
+        // The notify window tells while the file loads behind the progress window.
+        ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
+        DWORD_PTR loading = 0;
+        while (loading == 0 && program.IsRunning() && std::chrono::steady_clock::now() < end) {
+          if (!SendMessageTimeout(program.NotifyWindow(), WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading))
+            break;
+        }
+        EXPECT_NE(loading, 0u) << "closed after the load instead";
+      } else if (moment == kLoaded) {
+        ASSERT_FALSE(WaitForSteadyDesktop(display_.name(), kStartTimeoutMs).empty());
+      }
+      EXPECT_EQ(CloseByDesktop(program), 0u) << "still running: " << program.IsRunning();
+    }
+  }
+}
