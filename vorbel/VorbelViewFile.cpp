@@ -2,7 +2,7 @@
 // progress window they run behind, and the save of an import into the open
 // file in one transaction.
 #include "vorbel/VorbelView.h"
-#include "vorbel/VorbelViewWorker.h"
+#include "vorbel/VorbelViewSupport.h"
 
 #include "app/AppContext.h"
 #include "inetsync/ImporterVorbel.h"
@@ -326,7 +326,7 @@ void CVorbelView::OnFileExport() {
   if (CTodoItem* selected = context.GetImportExportItem()) {
     CString question;
     question.LoadString(IDS_EXPORT_SELECTED_ONLY);
-    if (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) root = selected;
+    if (CommandMessageBox(this, question, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) root = selected;
   }
 
   auto importer = std::make_unique<CImporterVorbel>();

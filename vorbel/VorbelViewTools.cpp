@@ -4,6 +4,7 @@
 // commands it hands to the outline page, paging on the to-do page, and the
 // rules that enable them.
 #include "vorbel/VorbelView.h"
+#include "vorbel/VorbelViewSupport.h"
 
 #include "app/AppContext.h"
 #include "exchange/DBUpdater.h"
@@ -87,16 +88,13 @@ void ExtractToFile(CDataProvider* provider, LPCTSTR path, const std::function<BO
 }
 
 void PostToMainWindow(CVorbelView* view, UINT command) {
-  CWnd* main = AfxGetMainWnd();
-  if (main == nullptr) main = view->GetParentFrame();
-  if (main != nullptr && main->m_hWnd != nullptr) main->PostMessage(WM_COMMAND, command, 0);
+  if (HWND main = CommandOwnerWindow(view)) PostMessage(main, WM_COMMAND, command, 0);
 }
 
-// The owner of the plain message boxes: the main window.
-HWND OwnerWindow(CVorbelView* view) {
-  CWnd* main = AfxGetMainWnd();
-  if (main == nullptr) main = view->GetParentFrame();
-  return main != nullptr ? main->GetSafeHwnd() : nullptr;
+CString LoadText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
 }
 
 }  // namespace
@@ -112,7 +110,7 @@ void CVorbelView::OnFileBackup() {
     return;
   }
   if (FileExists(path.Get()) &&
-      AfxMessageBox(FormatWithPath(IDS_BACKUP_OVERWRITE, path.Get()), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+      CommandMessageBox(this, FormatWithPath(IDS_BACKUP_OVERWRITE, path.Get()), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return;
   HRESULT hr;
   {
@@ -123,8 +121,8 @@ void CVorbelView::OnFileBackup() {
     CheckResultById(hr, IDS_BACKUP_FAILED, 0);
     return;
   }
-  AfxMessageBox(FormatWithPath(IDS_BACKUP_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
-  AfxMessageBox(IDS_BACKUP_RESTORE_HINT, MB_OK | MB_ICONINFORMATION);
+  CommandMessageBox(this, FormatWithPath(IDS_BACKUP_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
+  CommandMessageBox(this, LoadText(IDS_BACKUP_RESTORE_HINT), MB_OK | MB_ICONINFORMATION);
 }
 
 void CVorbelView::OnFileRestore() {
@@ -132,13 +130,11 @@ void CVorbelView::OnFileRestore() {
   if (provider == nullptr) return;
   CBstr path(provider->GetBackupFileName());
   if (!FileExists(path.Get())) {
-    AfxMessageBox(FormatWithPath(IDS_RESTORE_NO_BACKUP, path.Get() != nullptr ? path.Get() : u""),
+    CommandMessageBox(this, FormatWithPath(IDS_RESTORE_NO_BACKUP, path.Get() != nullptr ? path.Get() : u""),
                   MB_OK | MB_ICONINFORMATION);
     return;
   }
-  CString question;
-  question.LoadString(IDS_RESTORE_CONFIRM);
-  if (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
+  if (CommandMessageBox(this, LoadText(IDS_RESTORE_CONFIRM), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
   HRESULT hr;
   {
     CWaitCursorScope wait;
@@ -148,7 +144,7 @@ void CVorbelView::OnFileRestore() {
     CheckResultById(hr, IDS_RESTORE_FAILED, 0);
     return;
   }
-  AfxMessageBox(FormatWithPath(IDS_RESTORE_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
+  CommandMessageBox(this, FormatWithPath(IDS_RESTORE_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
   PostToMainWindow(this, ID_FILE_REFRESH);
 }
 
@@ -159,8 +155,8 @@ void CVorbelView::OnExportCsv() {
   if (provider == nullptr) return;
   const CString path = ChooseTextFileToSave(this);
   if (path.IsEmpty()) return;
-  const int answer = ::MessageBox(OwnerWindow(this), u"Save as UNICODE? Please tap 'Yes' for UNICODE or 'No' for UTF8.",
-                                u"Select output encoding", MB_YESNO | MB_ICONQUESTION);
+  const int answer = CommandMessageBox(this, u"Save as UNICODE? Please tap 'Yes' for UNICODE or 'No' for UTF8.",
+                                       MB_YESNO | MB_ICONQUESTION, u"Select output encoding");
   const BOOL utf8 = answer == IDYES ? FALSE : TRUE;
   ExtractToFile(provider, path, [utf8](CDiffExtractor& extractor) {
     return extractor.GetModified(0, nullptr, nullptr, utf8, 0);
@@ -175,8 +171,10 @@ void CVorbelView::OnImportCsv() {
                      this);
   if (dialog.DoModal() != IDOK) return;
   const int answer =
-      ::MessageBox(OwnerWindow(this), u"Is the input file UNICODE? Please tap 'Yes' for UNICODE, 'No' for UTF8 or 'Cancel' to abort the operation.",
-                 u"Select input encoding", MB_YESNOCANCEL | MB_ICONQUESTION);
+      CommandMessageBox(this,
+                        u"Is the input file UNICODE? Please tap 'Yes' for UNICODE, 'No' for UTF8 or 'Cancel' to "
+                        u"abort the operation.",
+                        MB_YESNOCANCEL | MB_ICONQUESTION, u"Select input encoding");
   if (answer != IDYES && answer != IDNO) return;
   if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
   {
@@ -219,9 +217,7 @@ void CVorbelView::OnFileInetSync() {
   CInetSyncPerformer performer(provider, std::move(transport));
   CInetSyncItem* item = settings.m_strUID.IsEmpty() ? nullptr : performer.GetCurrentSyncItem();
   if (item == nullptr) {
-    CString question;
-    question.LoadString(IDS_INETSYNC_NOT_CONFIGURED);
-    if (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
+    if (CommandMessageBox(this, LoadText(IDS_INETSYNC_NOT_CONFIGURED), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
       CString page;
       page.LoadString(IDS_OPTIONS_INETSYNC);
       CDlgOptions dialog(SysAllocString(page), AfxGetMainWnd());

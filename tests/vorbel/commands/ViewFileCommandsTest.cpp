@@ -448,6 +448,7 @@ TEST_F(ViewFileCommandsTest, RestoreWithoutABackupOnlySaysSo) {
   EXPECT_NE(BoxTexts()[0].find(u"does not exist"), std::u16string::npos);
   EXPECT_NE(BoxTexts()[0].find(PlatformPath(Host("Work.vbbackup"))), std::u16string::npos);
   EXPECT_EQ(m_answers.asked[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+  EXPECT_EQ(m_answers.asked[0].caption, u"Quendrix");
   EXPECT_FALSE(TakeReloadRequest());
 }
 

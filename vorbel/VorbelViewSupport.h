@@ -1,3 +1,5 @@
+// What the main view's command files share.
+//
 // How the main view runs a long job on a worker thread behind the progress
 // window: the worker is created suspended at normal priority, the window
 // shows itself, writes its handle into the job's PROGRESS_THREAD_INFO and
@@ -14,3 +16,9 @@ void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_I
                              CWnd* fallbackParent);
 // Called by the worker at its end: closes its progress window, if any.
 void EndProgressWindow(const PROGRESS_THREAD_INFO& info);
+
+// The main window (else the view's frame): the owner of the commands' boxes.
+HWND CommandOwnerWindow(CWnd* view);
+// A message box of the commands over the main window, captioned with the
+// product's name unless a caption is given.
+int CommandMessageBox(CWnd* view, LPCTSTR text, UINT type, LPCTSTR caption = nullptr);

@@ -1,4 +1,9 @@
-#include "vorbel/VorbelViewWorker.h"
+#include "vorbel/VorbelViewSupport.h"
+
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/View.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "storage/CommonHelpers.h"
 
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Message.h"
@@ -37,4 +42,16 @@ void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_I
 
 void EndProgressWindow(const PROGRESS_THREAD_INFO& info) {
   if (info.hWnd != nullptr) PostMessage(info.hWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+HWND CommandOwnerWindow(CWnd* view) {
+  CWnd* main = AfxGetMainWnd();
+  if (main == nullptr) {
+    if (auto* asView = dynamic_cast<CView*>(view)) main = asView->GetParentFrame();
+  }
+  return main != nullptr ? main->GetSafeHwnd() : nullptr;
+}
+
+int CommandMessageBox(CWnd* view, LPCTSTR text, UINT type, LPCTSTR caption) {
+  return MessageBox(CommandOwnerWindow(view), text, caption != nullptr ? caption : kProductName, type);
 }
