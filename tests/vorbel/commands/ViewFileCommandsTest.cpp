@@ -9,6 +9,7 @@
 #include "model/NoteItem.h"
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
+#include "model/PlaceRelationItem.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "model/UndoManager.h"
@@ -73,7 +74,8 @@ class CFailingInsertStore : public CSQLiteDataProvider {
 };
 
 // A file with a task carrying a note and a flag, a subtask, and two
-// contexts, one with a note; its XML export is what the imports read.
+// contexts, one with a note and including the other; its XML export is what
+// the imports read.
 void MakeRichFile(const std::u16string& path) {
   CSQLiteDataProvider store;
   ASSERT_EQ(store.CreateDatabase(path.c_str(), u"", u""), S_OK);
@@ -93,6 +95,10 @@ void MakeRichFile(const std::u16string& path) {
   home.SetCaption(u"Home");
   home.GenerateUID();
   ASSERT_EQ(store.SavePlace(&home), S_OK);
+  CPlaceRelationItem officeHasHome;
+  officeHasHome.SetPlaceID(home.GetID());
+  officeHasHome.SetParentPlaceID(office.GetID());
+  ASSERT_EQ(store.SavePlaceRelation(&officeHasHome), S_OK);
   CFlagItem flag;
   flag.SetCaption(u"Red");
   ASSERT_EQ(store.SaveFlag(&flag), S_OK);
@@ -250,6 +256,10 @@ TEST_F(ViewFileCommandsTest, XmlExportedFromOneFileImportsIntoAnother) {
   EXPECT_EQ(Column(Host("Work.vbd"),
                    "select f.Caption from TodoItems t join Flags f on f.FlagID = t.FlagID where t.Caption = 'Imported task'"),
             std::vector<std::string>{"Red"});
+  EXPECT_EQ(Column(Host("Work.vbd"),
+                   "select c.Caption from PlaceRelations r join Places p on p.PlaceID = r.ParentPlaceID "
+                   "join Places c on c.PlaceID = r.PlaceID where p.Caption = 'Office'"),
+            std::vector<std::string>{"Home"});
   // The application holds what the file holds.
   ASSERT_NE(AppTask(u"Imported task"), nullptr);
   EXPECT_EQ(AppTask(u"Imported task")->GetChildCount(), 1);
