@@ -16,6 +16,7 @@
 #include "model/UndoStep.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/Timer.h"
 #include "platform/gui/Window.h"
 #include "resources/include/file_commands.rh"
@@ -554,14 +555,6 @@ TEST_F(ViewFileCommandsTest, CsvImportCancelledAtTheEncodingKeepsTheUndoHistory)
 
 // --- cloud sync and the rules -------------------------------------------------------
 
-TEST_F(ViewFileCommandsTest, CloudSyncWithoutALoginOnlyAsks) {
-  Context().GetSettings().m_strUID.Empty();
-  m_answers.buttons = {IDNO};
-  Command(ID_FILE_CLOUD_SYNC);
-  ASSERT_EQ(m_answers.asked.size(), 1u);
-  EXPECT_TRUE(BoxStartsWith(0, IDS_INETSYNC_NOT_CONFIGURED));
-}
-
 TEST_F(ViewFileCommandsTest, TheViewEnablesTheCommandsByItsRules) {
   EXPECT_TRUE(Enabled(ID_FILE_IMPORT));
   EXPECT_TRUE(Enabled(ID_FILE_EXPORT));
@@ -660,4 +653,52 @@ TEST_F(ViewFileCommandsTest, DatabaseInfoShowsTheOpenFilesFigures) {
   EXPECT_NE(g_infoShown.name.find(u"Work.vbd"), std::u16string::npos);
   const std::string size = std::to_string(fs::file_size(Host("Work.vbd")));
   EXPECT_EQ(g_infoShown.size, std::u16string(size.begin(), size.end()));
+}
+
+namespace {
+
+// The page the Options dialog showed when it had opened; it is then cancelled.
+std::u16string g_optionsPage;
+
+void ReadAndCancelOptions(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindow(nullptr, u"Options");
+  if (dialog == nullptr) return;
+  KillTimer(nullptr, timer);
+  // The page chooser sits in the dialog's command bar.
+  HWND chooser = GetDlgItem(GetDlgItem(dialog, 0xE800), 1006);
+  const LRESULT chosen = SendMessage(chooser, CB_GETCURSEL, 0, 0);
+  TCHAR text[64] = {};
+  if (chosen >= 0) SendMessage(chooser, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+  g_optionsPage = text;
+  PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
+
+// Without a login, or with one but no server file paired with this file, the
+// sync only offers its options: Yes opens them on the cloud sync page.
+TEST_F(ViewFileCommandsTest, CloudSyncWithoutAProfileOnlyOffersItsOptions) {
+  struct Case {
+    const char16_t* login;
+    int answer;
+    const char16_t* page;  // "" when no options dialog opens
+  };
+  CAppSettings& settings = Context().GetSettings();
+  const CString login = settings.m_strUID;
+  for (const Case& c : {Case{u"", IDNO, u""}, Case{u"", IDYES, u"VBQ Cloud Sync"},
+                        Case{u"ann@example.org", IDYES, u"VBQ Cloud Sync"}}) {
+    SCOPED_TRACE(std::string(c.login, c.login + std::char_traits<char16_t>::length(c.login)) + " " +
+                 std::to_string(c.answer));
+    settings.m_strUID = c.login;
+    m_answers.asked.clear();
+    m_answers.buttons = {c.answer};
+    g_optionsPage.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &ReadAndCancelOptions);
+    Command(ID_FILE_CLOUD_SYNC);
+    KillTimer(nullptr, timer);
+    ASSERT_EQ(m_answers.asked.size(), 1u) << "nothing but the question";
+    EXPECT_TRUE(BoxStartsWith(0, IDS_INETSYNC_NOT_CONFIGURED));
+    EXPECT_EQ(g_optionsPage, c.page);
+  }
+  settings.m_strUID = login;
 }
