@@ -702,3 +702,27 @@ TEST_F(ViewFileCommandsTest, CloudSyncWithoutAProfileOnlyOffersItsOptions) {
   }
   settings.m_strUID = login;
 }
+
+// A backup that is not a data file: the failure is shown, nothing is reloaded
+// and the open file keeps its tasks.
+TEST_F(ViewFileCommandsTest, ARestoreFromABrokenBackupFailsAndKeepsTheFile) {
+  WriteBytes(Host("Work.vbbackup"), "this is not a data file");
+  m_answers.buttons = {IDYES};
+  Command(ID_FILE_RESTORE);
+  ASSERT_EQ(m_answers.CountBoxes(), 2);
+  EXPECT_TRUE(BoxStartsWith(1, IDS_RESTORE_FAILED)) << std::string(BoxTexts()[1].begin(), BoxTexts()[1].end());
+  EXPECT_FALSE(TakeReloadRequest());
+  EXPECT_EQ(FileTaskCaptions(m_work), (std::vector<std::u16string>{u"Task 1", u"Task 2"}));
+  EXPECT_GT(AddTaskToFile(m_work, u"Still works"), 0);
+}
+
+// A backup that cannot be written (a folder stands at its path): the failure
+// is shown and no success is reported.
+TEST_F(ViewFileCommandsTest, ABackupThatCannotBeWrittenSaysSo) {
+  fs::create_directories(Host("Work.vbbackup") / "inside");
+  m_answers.buttons = {IDYES};
+  Command(ID_FILE_BACKUP);
+  ASSERT_EQ(m_answers.CountBoxes(), 2) << "the overwrite question and the failure";
+  EXPECT_TRUE(BoxStartsWith(1, IDS_BACKUP_FAILED)) << std::string(BoxTexts()[1].begin(), BoxTexts()[1].end());
+  EXPECT_TRUE(fs::exists(Host("Work.vbbackup") / "inside"));
+}
