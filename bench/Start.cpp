@@ -5,10 +5,13 @@
 //                        data-file lock, open the file, load the contexts,
 //                        the tasks and the starred order on a worker that
 //                        posts its progress to a window of the
-//                        user-interface thread, then build, compute and sort
-//                        the to-do rows. Counters: the floor's time, the
-//                        start's time over the floor's, the start's peak
-//                        memory (the whole process).
+//                        user-interface thread, then fill the to-do page
+//                        (offscreen, 480 x 640) with its rows as a person
+//                        first sees it: the tree builds, computes and sorts
+//                        them, the page enters them under their headers and
+//                        paints. Counters: the floor's time, the start's time
+//                        over the floor's, the start's peak memory (the
+//                        whole process).
 //   BM_VorbelUntilLoaded the real `vorbel` on the offscreen screen, from its
 //                        start until its notify window answers for the
 //                        loaded file; the floor and the program's peak
@@ -22,22 +25,23 @@
 // The files are made once per run (bench/TreeGenerator.h, with texts).
 #include "TreeGenerator.h"
 
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
 #include "model/PlaceItems.h"
-#include "model/TodoItem.h"
-#include "model/TodoListRow.h"
-#include "model/TodoPriorityCalculator.h"
 #include "model/TodoTree.h"
-#include "model/TodoViewIndexItem.h"
 #include "model/TodoViewIndexItems.h"
-#include "platform/base/Utf.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Path.h"
-#include "storage/DatabaseConfig.h"
 #include "storage/ProgressMessages.h"
 #include "storage/SQLiteDataProvider.h"
+#include "storage/ScreenMetrics.h"
+#include "ui/pages/DlgPageTodo.h"
 #include "vorbel/NotifyProtocol.h"
 
 #include <benchmark/benchmark.h>
@@ -137,14 +141,11 @@ int RunFloor(const char* file) {
 // window does (a text buffer is accepted and freed) and ends the modal loop
 // when the worker says it is done.
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  static LONG shown = 0;
   switch (message) {
     case WM_PROGRESS_SETTEXT:
       if (wParam != 0) AcceptProgressText(wParam);
       return 0;
     case WM_PROGRESS_SETPOS:
-      shown = static_cast<LONG>(wParam);
-      return 0;
     case WM_PROGRESS_SETRANGE:
     case WM_PROGRESS_SHOWBAR:
       return 0;
@@ -156,15 +157,38 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The start as the main program does it; its time and peak memory.
+// The screen the pages lay themselves out for: the default portrait one.
+class CScreen : public IScreenMetrics {
+ public:
+  int GetScreenWidth() override { return 480; }
+  int GetScreenHeight() override { return 640; }
+};
+
+// The start as the main program does it; its time and peak memory. The
+// to-do page is made before the load, as the main window's pages are, and
+// fills its rows when the loaded file is handed to it; the start ends when
+// the rows are painted.
 int RunStart(const char* file) {
   const auto start = Clock::now();
+  platform::ScopedTestClock clock(kNow);
+  CScreen screen;
+  SetScreenMetrics(&screen);
+  platform::gdi::OffscreenScreen::Start();
   const std::u16string path = platform::PlatformPath(fs::path(file));
   HANDLE lock = nullptr;
   if (!CDataProvider::TryAcquireLock(1, path.c_str(), &lock)) return 2;
   CSQLiteDataProvider store;
   if (store.Open(path.c_str(), u"", u"", -1, TRUE) != S_OK) return 2;
   store.GetCurrentVersion();
+  CAppContext& context = GetAppContext();
+  context.SetDataProvider(&store);
+
+  CWnd host;
+  host.CreateEx(0, AfxRegisterWndClass(0), u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr);
+  CDlgPageTodo page(&host, context);
+  if (!page.Create(&host)) return 2;
+  page.MoveWindow(0, 0, 480, 588);
+  page.ShowWindow(SW_SHOW);
 
   WNDCLASS wc{};
   wc.lpfnWndProc = ProgressProc;
@@ -172,19 +196,20 @@ int RunStart(const char* file) {
   RegisterClass(&wc);
   HWND progress = CreateWindow(wc.lpszClassName, u"Load data", WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                nullptr);
-  CTodoTree tree;
-  CPlaceItems places;
-  places.SetAutoDelete(TRUE);
-  CTodoViewIndexItems starred;
+  auto* tree = new CTodoTree();
+  auto* places = new CPlaceItems();
+  places->SetAutoDelete(TRUE);
+  auto* starred = new CTodoViewIndexItems();
   HRESULT hr = E_FAIL;
+  context.SetDataBeingLoaded(TRUE);
   std::thread worker([&] {
     store.SetProgressWindow(progress);
-    hr = store.GetPlaceList(&places);
-    if (SUCCEEDED(hr)) hr = places.AssignMissingUIDs(&store);
-    if (SUCCEEDED(hr)) hr = store.GetTodoItemList(&tree);
-    if (SUCCEEDED(hr)) hr = tree.AssignMissingUIDs(&store);
-    if (SUCCEEDED(hr)) hr = store.GetViewIndexes(1, &starred);
-    if (SUCCEEDED(hr)) tree.FillViewIndexUIDs(&starred);
+    hr = store.GetPlaceList(places);
+    if (SUCCEEDED(hr)) hr = places->AssignMissingUIDs(&store);
+    if (SUCCEEDED(hr)) hr = store.GetTodoItemList(tree);
+    if (SUCCEEDED(hr)) hr = tree->AssignMissingUIDs(&store);
+    if (SUCCEEDED(hr)) hr = store.GetViewIndexes(1, starred);
+    if (SUCCEEDED(hr)) tree->FillViewIndexUIDs(starred);
     store.SetProgressWindow(nullptr);
     PostMessage(progress, WM_COMMAND, 2, 0);
   });
@@ -193,19 +218,22 @@ int RunStart(const char* file) {
   worker.join();
   if (FAILED(hr)) return 3;
 
-  // The to-do list as it first shows: every context, the active tasks.
-  CDatabaseConfig config(&store);
-  CPlaceCountMap counts;
-  std::unique_ptr<CTodoListRowArray> rows(
-      tree.BuildTodoList(nullptr, TRUE, COleDateTime(), TRUE, nullptr, 0.0, 0, 0, &places, &counts));
-  CTodoPriorityCalculator calculator(&config);
-  calculator.CalculateRows(*rows);
-  CTodoPriorityCalculator::SortRows(*rows, config.GetSortType());
+  // The loaded file goes to the page: its contexts, then the rows of the
+  // to-do list (every context, the active tasks), computed, sorted, entered
+  // and painted.
+  context.SetTodoTree(tree);
+  context.SetPlaceItems(places);
+  context.SetViewIndexes(starred);
+  context.SetTodoContextsChanged(TRUE);
+  context.SetDataBeingLoaded(FALSE);
+  page.SendMessage(WM_DATA_RELOADED);
+  page.UpdateWindow();
   const double seconds = Seconds(start);
-  std::printf("%.9f %ld %zu\n", seconds, PeakKiB(0), rows->size());
+  const int entries = static_cast<int>(page.GetTree().GetCount());
+  std::printf("%.9f %ld %d\n", seconds, PeakKiB(0), entries);
   std::fflush(stdout);
   // What the program frees later is no part of its start.
-  _exit(0);
+  _exit(entries > 0 ? 0 : 4);
 }
 
 struct Measured {
