@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -32,7 +33,8 @@
 
 namespace {
 
-constexpr std::size_t kAlign = 16;
+// Records and texts hold nothing aligned beyond 8 bytes.
+constexpr std::size_t kAlign = 8;
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
 // From this size on a block is mapped on its own, aligned to it, so that the
 // system can back it with huge pages.
@@ -41,6 +43,9 @@ constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
 // A piece larger than this comes from the heap, so that a block never ends
 // in a large unused tail.
 constexpr std::size_t kLargestPiece = kFirstBlock / 4;
+// A block's room is faulted in by this much at a time as it is cut, so that
+// the unused end of the last block is never touched.
+constexpr std::size_t kPopulateStep = std::size_t{2} << 20;
 
 constexpr std::size_t RoundUp(std::size_t bytes, std::size_t to) { return (bytes + to - 1) / to * to; }
 
@@ -80,8 +85,7 @@ void* TakeBlockMemory(std::size_t size, bool* mapped) {
       }
       auto* block = reinterpret_cast<void*>(aligned);
       madvise(block, size, MADV_HUGEPAGE);
-      Populate(block, size);
-      *mapped = true;
+      *mapped = true;  // populated as it is cut
       return block;
     }
   }
@@ -106,6 +110,7 @@ void GiveBlockMemory(void* block, std::size_t size, bool mapped) {
 struct alignas(kAlign) CRecordArena::Block {
   std::atomic<std::size_t> pieces{1};
   std::size_t size = 0;  // of the whole block, head included
+  std::size_t populated = 0;  // bytes of the room faulted in
   bool mapped = false;
 
   std::size_t RoomBytes() const { return size - sizeof(Block); }
@@ -123,11 +128,24 @@ struct alignas(kAlign) CRecordArena::Block {
 namespace {
 
 // Every piece starts with its owner: the block it was cut from, or null
-// when it came from the heap.
+// when it came from the heap. The sanitizer build also keeps the size, to
+// poison a freed piece.
 struct alignas(kAlign) PieceHead {
   void* owner;
+#ifdef RECORD_ARENA_ASAN
   std::size_t bytes;
+#endif
 };
+
+// Writes the head at `at`; the piece follows it.
+void* NewPiece(void* at, void* owner, [[maybe_unused]] std::size_t bytes) {
+#ifdef RECORD_ARENA_ASAN
+  auto* head = new (at) PieceHead{owner, bytes};
+#else
+  auto* head = new (at) PieceHead{owner};
+#endif
+  return head + 1;
+}
 
 }  // namespace
 
@@ -151,6 +169,7 @@ bool CRecordArena::StartBlock(std::size_t bytes) noexcept {
   if (m_pBlock != nullptr) m_pBlock->Release();
   m_pBlock = block;
   m_nUsed = 0;
+  block->populated = mapped ? 0 : block->RoomBytes();
   if (m_nNextSize < kLargestBlock) m_nNextSize *= 2;
   return true;
 }
@@ -160,10 +179,16 @@ void* CRecordArena::Cut(std::size_t bytes) noexcept {
   if ((m_pBlock == nullptr || m_nUsed + need > m_pBlock->RoomBytes()) && !StartBlock(need)) return nullptr;
   std::byte* at = m_pBlock->Room() + m_nUsed;
   m_nUsed += need;
+  if (m_nUsed > m_pBlock->populated) {
+    // Up to the next step boundary of the address, where a huge page ends.
+    const auto room = reinterpret_cast<std::uintptr_t>(m_pBlock->Room());
+    const std::size_t upTo = std::min(RoundUp(room + m_nUsed, kPopulateStep) - room, m_pBlock->RoomBytes());
+    Populate(m_pBlock->Room() + m_pBlock->populated, upTo - m_pBlock->populated);
+    m_pBlock->populated = upTo;
+  }
   m_pBlock->pieces.fetch_add(1, std::memory_order_relaxed);
   UNPOISON(at, need);
-  auto* head = new (at) PieceHead{m_pBlock, bytes};
-  return head + 1;
+  return NewPiece(at, m_pBlock, bytes);
 }
 
 void* CRecordArena::Allocate(std::size_t bytes) noexcept {
@@ -172,8 +197,7 @@ void* CRecordArena::Allocate(std::size_t bytes) noexcept {
   }
   void* memory = std::malloc(sizeof(PieceHead) + bytes);
   if (memory == nullptr) return nullptr;
-  auto* head = new (memory) PieceHead{nullptr, bytes};
-  return head + 1;
+  return NewPiece(memory, nullptr, bytes);
 }
 
 void CRecordArena::Free(void* piece) noexcept {
@@ -184,6 +208,8 @@ void CRecordArena::Free(void* piece) noexcept {
     std::free(head);
     return;
   }
+#ifdef RECORD_ARENA_ASAN
   POISON(head, sizeof(PieceHead) + RoundUp(head->bytes, kAlign));
+#endif
   owner->Release();
 }

@@ -44,9 +44,14 @@ void ReadText(CByteReader& r, CTodoText* text) {
 }  // namespace
 
 COleDateTime CTodoItem::NullDate() {
-  COleDateTime date(0.0);
-  date.SetStatus(COleDateTime::null);
-  return date;
+  // Made once: every new task starts with several, and making one checks
+  // the date's range.
+  static const COleDateTime null = [] {
+    COleDateTime date(0.0);
+    date.SetStatus(COleDateTime::null);
+    return date;
+  }();
+  return null;
 }
 
 bool CTodoItem::IsDateSet(const COleDateTime& date) {

@@ -69,6 +69,36 @@ TodoValue ColumnValue(const CSQLiteStatement& s, int column, TodoKind kind) {
   }
 }
 
+// A text column read straight from the engine's UTF-16 copy into the task's
+// text, as its setter takes it; false for a rule that the general path
+// applies. Texts are a large part of a load, and this saves a copy of each.
+bool ReadText(const CSQLiteStatement& s, int column, const TodoColumn& info, CTodoItem* item) {
+  const TodoReadRule rule = info.ReadRule();
+  if (info.half != TodoColumn::Whole || (rule != TodoReadRule::Always && rule != TodoReadRule::WhenPresent)) {
+    return false;
+  }
+  sqlite3_value* value = s.Value(column);
+  LPCTSTR text = nullptr;
+  if (value != nullptr && sqlite3_value_type(value) != SQLITE_NULL) {
+    text = static_cast<LPCTSTR>(sqlite3_value_text16(value));
+    if (text == nullptr) text = u"";
+  }
+  if (text == nullptr) {
+    if (rule == TodoReadRule::WhenPresent) return true;
+    text = u"";
+  }
+  switch (info.field) {
+    case TodoField::Caption:
+      item->SetCaption(text);
+      return true;
+    case TodoField::UID:
+      item->SetUID(text);
+      return true;
+    default:
+      return false;
+  }
+}
+
 CSQLiteStatement& BindValue(CSQLiteStatement& s, const TodoValue& value) {
   switch (value.type) {
     case TodoValue::Int:
@@ -115,7 +145,10 @@ void CSQLiteDataProvider::ReadTodoItem(const CSQLiteStatement& s, CTodoItem* ite
   int position = 0;
   for (const TodoColumn& column : CSQLiteSchema::GetTodoItemColumns()) {
     if (column.ReadRule() != TodoReadRule::Never) {
-      reader.Apply(column, ColumnValue(s, position, GetTodoFieldInfo(column.field).kind));
+      const TodoKind kind = GetTodoFieldInfo(column.field).kind;
+      if (kind != TodoKind::Text || !ReadText(s, position, column, item)) {
+        reader.Apply(column, ColumnValue(s, position, kind));
+      }
     }
     ++position;
   }
@@ -490,8 +523,10 @@ HRESULT CSQLiteDataProvider::SaveTodoPredecessor(CTodoLink* link) {
 namespace {
 
 // Rows of one side table by owning task: in the order of the statement, then
-// stably sorted by task, so that a task's rows are found by a binary search
-// and keep their order. A row that a task takes leaves an empty place.
+// stably sorted by task, so that a task's rows are found and keep their
+// order. A row that a task takes leaves an empty place. Tasks asked for in
+// ascending order (as the engine hands out rows by their key) find their
+// rows by walking on from the last ones; any other order by a binary search.
 template <class Row>
 class RowsByTask {
  public:
@@ -502,11 +537,17 @@ class RowsByTask {
   // Hands the task's rows to `take`, in the order of the statement.
   template <class Take>
   void Attach(LONG todoItemID, Take take) {
-    auto first = std::lower_bound(m_rows.begin(), m_rows.end(), todoItemID,
-                                  [](const Entry& entry, LONG id) { return entry.first < id; });
+    auto first = m_rows.begin() + static_cast<std::ptrdiff_t>(m_next);
+    if (m_next > 0 && m_rows[m_next - 1].first >= todoItemID) {
+      first = std::lower_bound(m_rows.begin(), m_rows.end(), todoItemID,
+                               [](const Entry& entry, LONG id) { return entry.first < id; });
+    } else {
+      while (first != m_rows.end() && first->first < todoItemID) ++first;
+    }
     for (; first != m_rows.end() && first->first == todoItemID; ++first) {
       if (Row* row = std::exchange(first->second, nullptr)) take(row);
     }
+    m_next = static_cast<size_t>(first - m_rows.begin());
   }
   // What no task took; the caller deletes it.
   std::vector<Row*> TakeLeftOvers() {
@@ -515,6 +556,7 @@ class RowsByTask {
       if (entry.second != nullptr) rows.push_back(entry.second);
     }
     m_rows.clear();
+    m_next = 0;
     return rows;
   }
   ~RowsByTask() {
@@ -524,6 +566,7 @@ class RowsByTask {
  private:
   using Entry = std::pair<LONG, Row*>;
   std::vector<Entry> m_rows;
+  size_t m_next = 0;  // just past the rows of the task asked for last
 };
 
 // The order of the loaded tasks: first the parent each task is loaded under
@@ -664,8 +707,16 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
       row.createdKind = RowOrder::Read(tasks, createdColumn, &row.created);
       row.captionNull = tasks.IsNull(captionColumn);
       row.item = std::make_unique<CTodoItem>();
-      ReadTodoItem(tasks, row.item.get());
-      row.parentID = std::max<LONG>(row.item->GetParentItemID(), 0);
+      CTodoItem* item = row.item.get();
+      ReadTodoItem(tasks, item);
+      row.parentID = std::max<LONG>(item->GetParentItemID(), 0);
+      // Its links while the task is at hand (a failed load deletes them with it).
+      const LONG id = item->GetID();
+      places.Attach(id, [item](CTodoItemPlace* link) { item->AddPlace(link); });
+      // Each reminder and colour coding replaces the one held (which the task deletes).
+      reminders.Attach(id, [item](CReminderItem* reminder) { item->SetReminder(reminder); });
+      colorCodings.Attach(id, [item](CColorCodingItem* coding) { item->SetColorCoding(coding); });
+      predecessors.Attach(id, [item](CTodoLink* link) { item->AddPredecessor(link); });
     }
     rc = Finished(rc);
   }
@@ -674,13 +725,6 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   // A failed load hands back no partial tree: the rows' tasks go with them.
   for (RowOrder& row : rows) {
     if (rc != SQLITE_OK) break;
-    CTodoItem* item = row.item.get();
-    LONG id = item->GetID();
-    places.Attach(id, [item](CTodoItemPlace* row) { item->AddPlace(row); });
-    // Each reminder and colour coding replaces the one held (which the task deletes).
-    reminders.Attach(id, [item](CReminderItem* row) { item->SetReminder(row); });
-    colorCodings.Attach(id, [item](CColorCodingItem* row) { item->SetColorCoding(row); });
-    predecessors.Attach(id, [item](CTodoLink* row) { item->AddPredecessor(row); });
     if (row.parentID == 0) topLevel->push_back(row.item.release());
   }
 
