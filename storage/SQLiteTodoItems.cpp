@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -69,17 +70,62 @@ TodoValue ColumnValue(const CSQLiteStatement& s, int column, TodoKind kind) {
   }
 }
 
-// A text column read straight from the engine's UTF-16 copy into the task's
-// text, as its setter takes it; false for a rule that the general path
-// applies. Texts are a large part of a load, and this saves a copy of each.
+// UTF-8 as the engine turns it into UTF-16, malformed sequences included:
+// a lead byte takes every continuation byte after it; an overlong form, a
+// surrogate or U+FFFE/U+FFFF becomes U+FFFD; a stray continuation byte
+// stands for itself. `out` has room for `bytes` + 1 units; it ends with a
+// terminator.
+void EngineUtf8To16(const unsigned char* in, size_t bytes, char16_t* out) {
+  static constexpr unsigned char kLeadBits[64] = {
+      0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+      0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
+      0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
+      0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00};
+  const unsigned char* end = in + bytes;
+  while (in < end) {
+    std::uint32_t c = *in++;
+    if (c >= 0xC0) {
+      c = kLeadBits[c - 0xC0];
+      while (in < end && (*in & 0xC0) == 0x80) c = (c << 6) + (0x3Fu & *in++);
+      if (c < 0x80 || (c & 0xFFFFF800u) == 0xD800 || (c & 0xFFFFFFFEu) == 0xFFFE) c = 0xFFFD;
+    }
+    if (c <= 0xFFFF) {
+      *out++ = static_cast<char16_t>(c);
+    } else {
+      // The engine's surrogate pair, byte by byte (beyond U+10FFFF as well).
+      const unsigned low = ((c >> 10) & 0x3Fu) + (((c - 0x10000) >> 10) & 0xC0u);
+      const unsigned high = 0xD8u + (((c - 0x10000) >> 18) & 0x03u);
+      *out++ = static_cast<char16_t>(low | (high << 8));
+      *out++ = static_cast<char16_t>((c & 0xFFu) | ((0xDCu + ((c >> 8) & 0x03u)) << 8));
+    }
+  }
+  *out = 0;
+}
+
+// A text column read straight from the engine's copy into the task's text,
+// as its setter takes it (up to a NUL); false for a rule that the general
+// path applies. Texts are a large part of a load: a short one is turned
+// into UTF-16 here, on the stack, instead of in a copy the engine allocates.
 bool ReadText(const CSQLiteStatement& s, int column, const TodoColumn& info, CTodoItem* item) {
   const TodoReadRule rule = info.ReadRule();
   if (info.half != TodoColumn::Whole || (rule != TodoReadRule::Always && rule != TodoReadRule::WhenPresent)) {
     return false;
   }
+  if (info.field != TodoField::Caption && info.field != TodoField::UID) return false;
+  constexpr size_t kShortText = 1024;  // bytes of UTF-8
+  char16_t units[kShortText + 1];
   sqlite3_value* value = s.Value(column);
+  const int type = value != nullptr ? sqlite3_value_type(value) : SQLITE_NULL;
   LPCTSTR text = nullptr;
-  if (value != nullptr && sqlite3_value_type(value) != SQLITE_NULL) {
+  if (type == SQLITE_TEXT) {
+    const unsigned char* bytes = sqlite3_value_text(value);
+    const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
+    if (bytes != nullptr && size <= kShortText) {
+      EngineUtf8To16(bytes, size, units);
+      text = units;
+    }
+  }
+  if (text == nullptr && type != SQLITE_NULL) {
     text = static_cast<LPCTSTR>(sqlite3_value_text16(value));
     if (text == nullptr) text = u"";
   }
@@ -87,16 +133,12 @@ bool ReadText(const CSQLiteStatement& s, int column, const TodoColumn& info, CTo
     if (rule == TodoReadRule::WhenPresent) return true;
     text = u"";
   }
-  switch (info.field) {
-    case TodoField::Caption:
-      item->SetCaption(text);
-      return true;
-    case TodoField::UID:
-      item->SetUID(text);
-      return true;
-    default:
-      return false;
+  if (info.field == TodoField::Caption) {
+    item->SetCaption(text);
+  } else {
+    item->SetUID(text);
   }
+  return true;
 }
 
 CSQLiteStatement& BindValue(CSQLiteStatement& s, const TodoValue& value) {
@@ -141,16 +183,28 @@ int BindPlaceLink(const CTodoItemPlace* link, CSQLiteStatement& s) {
 }  // namespace
 
 void CSQLiteDataProvider::ReadTodoItem(const CSQLiteStatement& s, CTodoItem* item) {
-  CTodoRowReader reader(item);
-  int position = 0;
-  for (const TodoColumn& column : CSQLiteSchema::GetTodoItemColumns()) {
-    if (column.ReadRule() != TodoReadRule::Never) {
-      const TodoKind kind = GetTodoFieldInfo(column.field).kind;
-      if (kind != TodoKind::Text || !ReadText(s, position, column, item)) {
-        reader.Apply(column, ColumnValue(s, position, kind));
+  // The columns that are read, with their kinds, looked up once.
+  struct ReadColumn {
+    const TodoColumn* column;
+    int position;
+    TodoKind kind;
+  };
+  static const std::vector<ReadColumn> read = [] {
+    std::vector<ReadColumn> columns;
+    int position = 0;
+    for (const TodoColumn& column : CSQLiteSchema::GetTodoItemColumns()) {
+      if (column.ReadRule() != TodoReadRule::Never) {
+        columns.push_back({&column, position, GetTodoFieldInfo(column.field).kind});
       }
+      ++position;
     }
-    ++position;
+    return columns;
+  }();
+  CTodoRowReader reader(item);
+  for (const ReadColumn& c : read) {
+    if (c.kind != TodoKind::Text || !ReadText(s, c.position, *c.column, item)) {
+      reader.Apply(*c.column, ColumnValue(s, c.position, c.kind));
+    }
   }
 }
 

@@ -334,6 +334,99 @@ TEST_F(SqliteTodoItemsTest, TheWholeTreeLoadsInOrderAndRepairsOrphans) {
   EXPECT_EQ(roots.Find(101), nullptr);
 }
 
+// Texts read as the engine's own UTF-16 reads them, malformed UTF-8, texts
+// past a NUL and long texts included.
+TEST_F(SqliteTodoItemsTest, TaskTextsLoadAsTheEngineTurnsThemIntoUtf16) {
+  const char* const bytes[] = {
+      "'plain'",
+      "X'C3A9E282ACF09F9880'",    // two-, three- and four-byte forms
+      "X'61C0AF62'",              // overlong slash
+      "X'EDA080'",                // a surrogate
+      "X'EFBFBE41EFBFBF'",        // U+FFFE, U+FFFF
+      "X'8041BF'",                // stray continuation bytes
+      "X'E282'",                  // cut short at the end
+      "X'F8888080804120FE41FF'",  // five-byte form and bytes never used
+      "X'F4908080'",              // beyond U+10FFFF
+      "X'610062'",                // a NUL inside
+      "X''",
+      "X'C3'",
+  };
+  RawDb raw(HostFile());
+  std::string sql;
+  int id = 1;
+  for (const char* text : bytes) {
+    sql += "insert into TodoItems (TodoItemID, Caption, UID) values (" + std::to_string(id++) + ", cast(" + text +
+           " as text), cast(" + text + " || 'x' as text));";
+  }
+  // Longer than the short path: the engine's copy.
+  sql += "insert into TodoItems (TodoItemID, Caption) values (" + std::to_string(id) +
+         ", cast(replace(hex(zeroblob(700)), '00', X'C3A9') || X'F09F9880' as text));";
+  raw.Exec(sql);
+  OwnedList tree;
+  ASSERT_EQ(store.LoadTodoItems(&tree.items), S_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw.db(), "select TodoItemID, Caption, UID from TodoItems", -1, &stmt, nullptr),
+            SQLITE_OK);
+  auto engineText = [&](int column) {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    return std::u16string(text != nullptr ? text : u"");  // up to a NUL, as a setter takes it
+  };
+  int rows = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    ++rows;
+    const int taskId = sqlite3_column_int(stmt, 0);
+    SCOPED_TRACE(taskId);
+    const CTodoItem* task = tree.Find(taskId);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(std::u16string(task->GetCaptionView()), engineText(1));
+    EXPECT_EQ(std::u16string(task->GetUID().GetString()), engineText(2));
+  }
+  sqlite3_finalize(stmt);
+  EXPECT_EQ(rows, id);
+  EXPECT_EQ(tree.Find(2)->GetCaptionView(), std::u16string_view(u"\u00e9\u20ac\U0001F600"));
+  EXPECT_EQ(tree.Find(id)->GetCaptionView().size(), 702u);
+}
+
+// The links are handed out while the tasks are read: each task takes its own
+// rows, in their order, past gaps in the IDs and rows of tasks that do not exist.
+TEST_F(SqliteTodoItemsTest, EveryLoadedTaskTakesItsOwnLinkRows) {
+  RawDb raw(HostFile());
+  raw.Exec(
+      "insert into TodoItems (TodoItemID, ParentItemID, Caption) values"
+      " (2, NULL, 'two'), (3, NULL, 'three'), (7, 3, 'seven'), (8, NULL, 'eight'), (12, 7, 'twelve');"
+      "insert into TodoItemPlaces values (1, 4), (3, 2), (3, 1), (7, 5), (8, 6), (9, 1), (12, 3), (12, 9);"
+      "insert into TodoPredecessors values (5, 2), (7, 2), (8, 3), (8, 2), (13, 2);"
+      "insert into Reminders (ReminderID, TodoItemID) values (40, 8), (41, 3), (42, 12), (43, 1);"
+      "insert into ColorCoding (ColorCodingID, TodoItemID) values (60, 2), (61, 8);");
+  OwnedList tree;
+  ASSERT_EQ(store.LoadTodoItems(&tree.items), S_OK);
+  struct Expected {
+    LONG id;
+    std::vector<LONG> places;
+    std::vector<LONG> predecessors;
+    LONG reminder;  // 0 for none
+    LONG coloring;  // 0 for none
+  };
+  const Expected cases[] = {
+      {2, {}, {}, 0, 60},         {3, {1, 2}, {}, 41, 0},    {7, {5}, {2}, 0, 0},
+      {8, {6}, {2, 3}, 40, 61},   {12, {3, 9}, {}, 42, 0},
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.id);
+    const CTodoItem* task = tree.Find(c.id);
+    ASSERT_NE(task, nullptr);
+    std::vector<LONG> places, predecessors;
+    for (int i = 0; i < task->GetPlaceCount(); ++i) places.push_back(task->GetPlace(i)->GetPlaceID());
+    for (int i = 0; i < task->GetPredecessorCount(); ++i) {
+      predecessors.push_back(task->GetPredecessor(i)->GetLinkedItemID());
+    }
+    EXPECT_EQ(places, c.places);
+    EXPECT_EQ(predecessors, c.predecessors);
+    EXPECT_EQ(task->GetReminder() != nullptr ? task->GetReminder()->GetID() : 0, c.reminder);
+    EXPECT_EQ(task->GetColorCoding() != nullptr ? task->GetColorCoding()->GetID() : 0, c.coloring);
+  }
+}
+
 TEST_F(SqliteTodoItemsTest, SiblingsComeInTheEnginesOrderOfIndexCaptionAndCreation) {
   RawDb raw(HostFile());
   // Top-level rows of every kind of parent, and one family of siblings whose
