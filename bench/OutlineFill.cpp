@@ -14,7 +14,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/system/Path.h"
 #include "storage/ScreenMetrics.h"
 #include "ui/pages/DlgPageOutline.h"

@@ -10,7 +10,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/ScreenMetrics.h"
 #include "ui/pages/MyTreeCtrl.h"

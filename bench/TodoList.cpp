@@ -10,7 +10,7 @@
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
 #include "model/TodoTree.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "storage/DatabaseConfig.h"
 
 #include <benchmark/benchmark.h>

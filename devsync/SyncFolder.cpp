@@ -8,7 +8,7 @@
 #include "devsync/UsedFileList.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/String.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/system/Interlocked.h"
 #include "platform/system/Thread.h"
 #include "storage/DataProvider.h"

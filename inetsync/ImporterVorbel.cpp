@@ -6,7 +6,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/VarConvert.h"
 #include "platform/com/ComInit.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "storage/ProgressMessages.h"
 
 namespace {

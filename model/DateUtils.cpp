@@ -5,7 +5,7 @@
 #include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 #include "platform/base/Utf.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "model/RecordLog.h"
 #include "model/Uid.h"
 #include "platform/base/SystemTime.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <algorithm>
 #include <new>

@@ -8,7 +8,7 @@
 
 #include "platform/base/OleDateTime.h"
 #include "platform/rc/Resources.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "exchange/CsvLine.h"
 #include "platform/base/Scanf.h"
 #include "platform/base/VarConvert.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "platform/system/Registry.h"
 
 #include <memory>

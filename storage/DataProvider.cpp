@@ -7,7 +7,7 @@
 #include "platform/base/Scanf.h"
 #include "platform/base/VarConvert.h"
 #include "platform/rc/Resources.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "platform/system/SpecialFolders.h"
 #include "storage/ProgressMessages.h"
 

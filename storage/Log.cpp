@@ -2,7 +2,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/base/Printf.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/system/File.h"
 #include "platform/system/Module.h"
 #include "platform/system/Mutex.h"

@@ -5,7 +5,7 @@
 #include "platform/base/VarConvert.h"
 #include "platform/data/CeVolume.h"
 #include "platform/system/FileSystem.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "storage/MainLog.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeSchemaText.h"

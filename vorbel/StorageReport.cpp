@@ -10,7 +10,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/shell/ShellExecute.h"
 #include "platform/system/FileSystem.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/StorageCards.h"
 #include "platform/system/SystemInfo.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/base/VarConvert.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 
 using platform::DateParts;
 

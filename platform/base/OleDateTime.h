@@ -8,7 +8,7 @@
 // from zero (-1.25 is 1899-12-29 06:00), and arithmetic and comparisons
 // follow the time line, not the raw number. GetDayOfWeek is 1 = Sunday.
 // Parts of a date that is not valid read -1. GetCurrentTime reads the
-// platform clock (platform/system/Clock.h), so tests can fix "now".
+// platform clock (platform/base/Clock.h), so tests can fix "now".
 //
 // Thread rules: a value type; no shared state.
 #pragma once

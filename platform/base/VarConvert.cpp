@@ -12,8 +12,8 @@
 
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/base/Bstr.h"
 #include "platform/base/VarConvert.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 namespace {
 

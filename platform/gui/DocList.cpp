@@ -8,7 +8,7 @@
 #include "platform/gui/WinThread.h"
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "platform/system/Path.h"
 #include "platform/system/SpecialFolders.h"
 

@@ -2,7 +2,7 @@
 
 #include "exchange/CsvLine.h"
 #include "platform/base/OleDateTime.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "tests/exchange/DatasetFiles.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "exchange/DatasetWriter.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Printf.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "tests/exchange/DatasetFiles.h"
 
 #include <gtest/gtest.h>

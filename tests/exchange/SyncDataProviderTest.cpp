@@ -2,7 +2,7 @@
 
 #include "exchange/CsvDataset.h"
 #include "platform/base/Bstr.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "tests/exchange/DatasetFiles.h"
 #include "tests/exchange/ScriptedSyncProvider.h"
 

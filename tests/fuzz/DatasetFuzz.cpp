@@ -14,7 +14,7 @@
 #include "exchange/DatasetFormat.h"
 #include "platform/base/Utf.h"
 #include "platform/system/File.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "platform/system/Path.h"
 #include "storage/TextFile.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -12,7 +12,7 @@
 #include "model/Base64.h"
 #include "model/DateUtils.h"
 #include "platform/base/SystemTime.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

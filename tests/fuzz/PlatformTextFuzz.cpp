@@ -16,7 +16,7 @@
 #include "platform/base/SystemTime.h"
 #include "platform/base/Utf.h"
 #include "platform/base/VarConvert.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

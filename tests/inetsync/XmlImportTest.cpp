@@ -2,7 +2,7 @@
 // over, context and flag matching, open hours, reminders, formats, notes,
 // progress and the reads that end an import.
 #include "model/DateUtils.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "tests/inetsync/XmlTestSupport.h"
 
 #include <gtest/gtest.h>

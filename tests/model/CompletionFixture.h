@@ -10,7 +10,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoManager.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/model/FakeModelHost.h"
 #include "tests/model/TreeBuilder.h"
 #include "tests/model/UndoTestStore.h"

@@ -3,8 +3,8 @@
 
 #include "model/DateUtils.h"
 #include "platform/base/Bstr.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 
 #include <gtest/gtest.h>
 

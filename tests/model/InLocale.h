@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/DateUtils.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 class InLocale {
  public:

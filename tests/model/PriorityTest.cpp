@@ -1,7 +1,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "storage/DatabaseConfig.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "InLocale.h"
 
 #include "platform/base/OleDateTime.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/base/OleDateTime.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace {
 

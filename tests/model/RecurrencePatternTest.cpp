@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/base/OleDateTime.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "RecordFixtures.h"
 
 #include "model/TodoItem.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <gtest/gtest.h>
 

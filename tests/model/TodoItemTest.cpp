@@ -1,7 +1,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/TodoItem.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
 #include "model/TodoTree.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "storage/DatabaseConfig.h"
 #include "tests/model/FakeModelHost.h"
 #include "tests/model/TreeBuilder.h"

@@ -2,7 +2,7 @@
 
 #include "model/DateUtils.h"
 #include "model/ReminderItem.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/model/TreeBuilder.h"
 
 #include <gtest/gtest.h>

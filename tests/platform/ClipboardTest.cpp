@@ -1,7 +1,7 @@
 // The clipboard: text round trips, conversion between the two text formats,
 // the ownership rules and the desktop mirror's hooks.
-#include "platform/shell/Clipboard.h"
-#include "platform/shell/GlobalMemory.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/system/GlobalMemory.h"
 #include "tests/platform/PaintTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +24,15 @@ void Mirror(const std::u16string& text) {
 class ClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::shell::ResetClipboard();
+    platform::gui::ResetClipboard();
     window_ = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 10, 10);
     other_ = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 10, 10);
     mirrorCalls = 0;
     lastMirrored.clear();
   }
   void TearDown() override {
-    platform::shell::SetClipboardListener(nullptr);
-    platform::shell::ResetClipboard();
+    platform::gui::SetClipboardListener(nullptr);
+    platform::gui::ResetClipboard();
     DestroyWindow(window_);
     DestroyWindow(other_);
   }
@@ -53,7 +53,7 @@ class ClipboardTest : public ::testing::Test {
 };
 
 TEST_F(ClipboardTest, UnicodeTextRoundTripsAndIsMirroredOnClose) {
-  platform::shell::SetClipboardListener(Mirror);
+  platform::gui::SetClipboardListener(Mirror);
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   ASSERT_TRUE(OpenClipboard(window_));
   ASSERT_TRUE(EmptyClipboard());
@@ -95,7 +95,7 @@ TEST_F(ClipboardTest, AnotherWindowCannotOpenItMeanwhile) {
   BOOL fromThread = TRUE;
   std::thread([&] { fromThread = OpenClipboard(nullptr); }).join();
   EXPECT_FALSE(fromThread);
-  EXPECT_FALSE(platform::shell::ReplaceClipboardText(u"from the desktop"));
+  EXPECT_FALSE(platform::gui::ReplaceClipboardText(u"from the desktop"));
   EXPECT_EQ(GetOpenClipboardWindow(), window_);
   ASSERT_TRUE(CloseClipboard());
   EXPECT_TRUE(OpenClipboard(other_));
@@ -117,10 +117,10 @@ TEST_F(ClipboardTest, CallsThatNeedItOpenFail) {
 }
 
 TEST_F(ClipboardTest, DesktopTextReplacesTheContentsWithoutEcho) {
-  platform::shell::SetClipboardListener(Mirror);
-  ASSERT_TRUE(platform::shell::ReplaceClipboardText(u"from the desktop"));
+  platform::gui::SetClipboardListener(Mirror);
+  ASSERT_TRUE(platform::gui::ReplaceClipboardText(u"from the desktop"));
   EXPECT_EQ(mirrorCalls, 0);
-  EXPECT_EQ(platform::shell::ClipboardText(), u"from the desktop");
+  EXPECT_EQ(platform::gui::ClipboardText(), u"from the desktop");
   ASSERT_TRUE(OpenClipboard(window_));
   EXPECT_EQ(ReadUnicode(), u"from the desktop");
   CloseClipboard();

@@ -2,7 +2,7 @@
 
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/controls/DropCalendar.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 namespace vorbel::test {
 namespace {

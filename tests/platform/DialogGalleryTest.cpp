@@ -18,7 +18,7 @@
 #include "platform/gui/controls/SpinButtonCtrl.h"
 #include "platform/gui/controls/TabCtrl.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "tests/fixtures/platform/dialog_gallery.h"
 #include "tests/support/Picture.h"
 

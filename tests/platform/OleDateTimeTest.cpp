@@ -9,8 +9,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/system/Clock.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 
 using vorbel::test::ScopedTimeZone;
 

@@ -1,6 +1,6 @@
 #include "tests/platform/ControlTestSupport.h"
 
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 namespace vorbel::test {
 namespace {

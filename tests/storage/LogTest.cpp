@@ -4,7 +4,7 @@
 #include "platform/base/HResult.h"
 #include "platform/base/Printf.h"
 #include "platform/base/Utf.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "platform/system/Path.h"
 #include "platform/system/ThreadId.h"
 #include "tests/support/TestEnvironment.h"

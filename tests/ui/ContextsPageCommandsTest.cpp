@@ -7,8 +7,8 @@
 #include "model/PlaceRelationItem.h"
 #include "model/TodoItemPlace.h"
 #include "model/UndoManager.h"
-#include "platform/shell/Clipboard.h"
-#include "platform/shell/GlobalMemory.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/system/GlobalMemory.h"
 #include "tests/ui/ContextsPageTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 

@@ -18,7 +18,7 @@
 #include "platform/shell/InputPanel.h"
 #include "platform/shell/CeCommandBar.h"
 #include "platform/shell/Toolbar.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/FixedScreen.h"
 #include "tests/support/Picture.h"

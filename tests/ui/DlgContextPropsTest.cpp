@@ -9,7 +9,7 @@
 
 #include "model/DateUtils.h"
 #include "model/UndoManager.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "resources/include/contexts_page.rh"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"

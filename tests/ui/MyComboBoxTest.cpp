@@ -2,8 +2,8 @@
 // the edit context menu of its edit part.
 #include "tests/ui/MyCtrlTestSupport.h"
 
-#include "platform/shell/Clipboard.h"
-#include "platform/system/Locale.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/base/Locale.h"
 #include "ui/pages/MyComboBox.h"
 
 #include <string>
@@ -159,15 +159,15 @@ TEST_F(MyComboBoxTest, EditCommandsActOnTheEditPart) {
     SCOPED_TRACE(c.command);
     Make();
     combo_.SetWindowText(u"12345");
-    platform::shell::ResetClipboard();
-    platform::shell::ReplaceClipboardText(u"9");
+    platform::gui::ResetClipboard();
+    platform::gui::ReplaceClipboardText(u"9");
     combo_.SetEditSel(2, 5);
     combo_.SendMessage(WM_COMMAND, c.command, 0);
     EXPECT_EQ(Text(), c.text);
-    EXPECT_EQ(platform::shell::ClipboardText(), c.clipboard);
+    EXPECT_EQ(platform::gui::ClipboardText(), c.clipboard);
     combo_.DestroyWindow();
   }
-  platform::shell::ResetClipboard();
+  platform::gui::ResetClipboard();
 }
 
 TEST_F(MyComboBoxTest, AutotextGoesIntoTheEditPartUnderTheDigitsRule) {

@@ -2,8 +2,8 @@
 // its command states, its commands, and Ctrl+A.
 #include "tests/ui/MyCtrlTestSupport.h"
 
-#include "platform/shell/Clipboard.h"
-#include "platform/system/Locale.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/base/Locale.h"
 #include "ui/pages/MyEdit.h"
 
 #include <string>
@@ -11,8 +11,8 @@
 namespace {
 // The shell clipboard holding `text`, or nothing for an empty one.
 void PutOnClipboard(const std::u16string& text) {
-  platform::shell::ResetClipboard();
-  if (!text.empty()) platform::shell::ReplaceClipboardText(text);
+  platform::gui::ResetClipboard();
+  if (!text.empty()) platform::gui::ReplaceClipboardText(text);
 }
 }  // namespace
 
@@ -113,7 +113,7 @@ TEST_F(MyEditTest, CommandStatesFollowTheField) {
     }
     edit_.DestroyWindow();
   }
-  platform::shell::ResetClipboard();
+  platform::gui::ResetClipboard();
 }
 
 TEST_F(MyEditTest, PasteIsGreyedWhileAnotherWindowHoldsTheClipboardOpen) {
@@ -130,7 +130,7 @@ TEST_F(MyEditTest, PasteIsGreyedWhileAnotherWindowHoldsTheClipboardOpen) {
   CloseClipboard();
   EXPECT_TRUE(CMyEdit::ClipboardHasText(edit_.m_hWnd));
   other.DestroyWindow();
-  platform::shell::ResetClipboard();
+  platform::gui::ResetClipboard();
 }
 
 TEST_F(MyEditTest, WithoutAFieldTheSixEditCommandsAreGreyed) {
@@ -192,10 +192,10 @@ TEST_F(MyEditTest, EditCommandsActOnTheField) {
     edit_.SetSel(c.selStart, c.selEnd);
     edit_.SendMessage(WM_COMMAND, c.command, 0);
     EXPECT_EQ(Text(), c.text);
-    EXPECT_EQ(platform::shell::ClipboardText(), c.clipboard);
+    EXPECT_EQ(platform::gui::ClipboardText(), c.clipboard);
     edit_.DestroyWindow();
   }
-  platform::shell::ResetClipboard();
+  platform::gui::ResetClipboard();
 }
 
 TEST_F(MyEditTest, AutotextReplacesTheSelectionUndoably) {

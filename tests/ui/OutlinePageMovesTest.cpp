@@ -6,8 +6,8 @@
 #include "model/TodoItemPlace.h"
 #include "model/UndoStep.h"
 #include "model/UndoActionTodoItem.h"
-#include "platform/shell/Clipboard.h"
-#include "platform/shell/GlobalMemory.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/system/GlobalMemory.h"
 #include "resources/include/outline_editing.rh"
 #include "tests/ui/OutlineFileTestSupport.h"
 

@@ -16,7 +16,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/ScreenMetrics.h"
 #include "tests/support/FixedScreen.h"

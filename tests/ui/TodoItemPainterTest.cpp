@@ -7,7 +7,7 @@
 #include "model/TodoListRow.h"
 #include "platform/base/Bstr.h"
 #include "platform/gui/gdi/ClientDC.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 namespace vorbel::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/system/TempFile.h"
 #include "resources/include/vorbel_dialogs.rh"
 
-#include "platform/shell/Clipboard.h"
+#include "platform/gui/Clipboard.h"
 
 #include <atomic>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "resources/include/purge.rh"
 #include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"

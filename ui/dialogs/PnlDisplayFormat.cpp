@@ -9,7 +9,7 @@
 #include "platform/gui/gdi/Font.h"
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/Pen.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "resources/include/options.rh"
 #include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"

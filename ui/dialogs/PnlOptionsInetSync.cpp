@@ -13,7 +13,7 @@
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/MessageBox.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "resources/include/options_inetsync.rh"
 #include "resources/include/outline_page.rh"
 #include "storage/DataProvider.h"

@@ -7,8 +7,8 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "platform/rc/Resources.h"
-#include "platform/shell/Clipboard.h"
-#include "platform/system/Locale.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/base/Locale.h"
 #include "ui/pages/ControlGestures.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/PaintDC.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "resources/include/contexts_page.rh"
 #include "ui/pages/ControlGestures.h"
 

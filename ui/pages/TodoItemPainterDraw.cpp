@@ -10,7 +10,7 @@
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/Painting.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 #include "storage/DatabaseConfig.h"
 #include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/MyTreeCtrl.h"

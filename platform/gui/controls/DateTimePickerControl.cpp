@@ -23,7 +23,7 @@
 #include "platform/gui/controls/DropCalendar.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 
 #include <algorithm>
 

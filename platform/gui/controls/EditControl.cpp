@@ -17,8 +17,8 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/Painting.h"
-#include "platform/shell/Clipboard.h"
-#include "platform/shell/GlobalMemory.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/system/GlobalMemory.h"
 
 #include <algorithm>
 #include <vector>

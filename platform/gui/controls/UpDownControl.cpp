@@ -17,7 +17,7 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/AutoRepeat.h"
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 #include <algorithm>
 #include <map>

@@ -11,7 +11,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/shell/Clipboard.h"
+#include "platform/gui/Clipboard.h"
 
 #include <SDL.h>
 
@@ -194,7 +194,7 @@ class Host {
     gdi::OffscreenScreen::SetChangeListener([] { TheHostChanged(); });
     ReportStart(S_OK);
     SDL_StartTextInput();
-    platform::shell::SetClipboardListener(MirrorClipboard);
+    platform::gui::SetClipboardListener(MirrorClipboard);
     TakeDesktopClipboard();
     // Nothing is drawn or read until something changes: the host sleeps in
     // its wait for desktop events, which a change of the picture, a frame
@@ -226,7 +226,7 @@ class Host {
     }
     gdi::OffscreenScreen::SetChangeListener(nullptr);
     wakeEvent_.store(0);
-    platform::shell::SetClipboardListener(nullptr);
+    platform::gui::SetClipboardListener(nullptr);
     SDL_StopTextInput();
     CloseWindow();
     SDL_Quit();
@@ -391,7 +391,7 @@ class Host {
     char* text = SDL_GetClipboardText();
     if (text && desktopText_ != text) {
       desktopText_ = text;
-      platform::shell::ReplaceClipboardText(Utf8ToUtf16(text));
+      platform::gui::ReplaceClipboardText(Utf8ToUtf16(text));
     }
     SDL_free(text);
   }

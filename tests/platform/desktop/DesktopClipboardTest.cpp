@@ -1,8 +1,8 @@
 // The clipboard mirror under a virtual X server: text the program puts on
 // its clipboard reaches the desktop's CLIPBOARD selection, and text another
 // desktop program offers there reaches the program's clipboard.
-#include "platform/shell/Clipboard.h"
-#include "platform/shell/GlobalMemory.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/system/GlobalMemory.h"
 #include "tests/platform/desktop/DesktopTestSupport.h"
 
 #include <X11/Xatom.h>
@@ -152,7 +152,7 @@ TEST_F(DesktopTest, TextCopiedInTheProgramReachesTheDesktop) {
 
 TEST_F(DesktopTest, TextCopiedOnTheDesktopReachesTheProgram) {
   SKIP_WITHOUT_DISPLAY();
-  platform::shell::ResetClipboard();
+  platform::gui::ResetClipboard();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
   {
@@ -161,16 +161,16 @@ TEST_F(DesktopTest, TextCopiedOnTheDesktopReachesTheProgram) {
     ASSERT_TRUE(other.OwnClipboard("Call Ann \xc3\xa9"));
     SdlScreen::Placement at = SdlScreen::GetPlacement();
     ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(at.x + 2), std::to_string(at.y + 2), "click", "1"}), 0);
-    EXPECT_TRUE(WaitFor([] { return platform::shell::ClipboardText() == u"Call Ann \u00e9"; }))
+    EXPECT_TRUE(WaitFor([] { return platform::gui::ClipboardText() == u"Call Ann \u00e9"; }))
         << "the program's clipboard did not follow the desktop's";
     SdlScreen::Stop();  // before the owner goes, so the host asks no more
   }
   // A program started while the desktop holds text finds it on its clipboard.
-  platform::shell::ResetClipboard();
+  platform::gui::ResetClipboard();
   DesktopProgram early(display_.name());
   ASSERT_TRUE(early.OwnClipboard("Pay rent"));
   ASSERT_EQ(SdlScreen::Start(), S_OK);
-  EXPECT_TRUE(WaitFor([] { return platform::shell::ClipboardText() == u"Pay rent"; }));
+  EXPECT_TRUE(WaitFor([] { return platform::gui::ClipboardText() == u"Pay rent"; }));
   SdlScreen::Stop();
 }
 

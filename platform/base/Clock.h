@@ -1,4 +1,5 @@
 // The wall clock: the current time in UTC and in the host's local time zone.
+// It lies in base because the OLE date and VARIANT conversions read it.
 //
 // Tests can freeze the clock at a chosen moment (SetTestClock) so that "now"
 // is the same for every caller until they clear it; ScopedTestClock does both.

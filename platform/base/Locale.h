@@ -7,6 +7,7 @@
 // every call. en-US, de-DE and ru-RU are built in and need no host locale;
 // another host locale is read through the C library when installed; anything
 // else (C, POSIX, unknown) is en-US. Tests fix the locale with SetTestLocale.
+// It lies in base because the OLE date and VARIANT conversions read it.
 //
 // Size negotiation as on the platform: a buffer size of 0 asks for the size
 // (in TCHARs, with the terminating zero); a buffer too small fails with

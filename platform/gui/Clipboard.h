@@ -27,7 +27,7 @@ BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 
-namespace platform::shell {
+namespace platform::gui {
 
 // Told the Unicode text on CloseClipboard after the text changed (on the
 // closing thread; keep it short). One listener; null removes it.
@@ -41,4 +41,4 @@ std::u16string ClipboardText();
 // Empties and closes the clipboard (tests).
 void ResetClipboard();
 
-}  // namespace platform::shell
+}  // namespace platform::gui

@@ -1,4 +1,4 @@
-#include "platform/shell/GlobalMemory.h"
+#include "platform/system/GlobalMemory.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "platform/system/Locale.h"
+#include "platform/base/Locale.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -15,7 +15,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/base/Utf.h"
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/system/Clock.h"
+#include "platform/base/Clock.h"
 
 #include <atomic>
 #include <ctime>

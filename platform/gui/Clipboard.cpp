@@ -1,8 +1,8 @@
-#include "platform/shell/Clipboard.h"
+#include "platform/gui/Clipboard.h"
 
 #include "platform/base/HResult.h"
 #include "platform/gui/Window.h"
-#include "platform/shell/GlobalMemory.h"
+#include "platform/system/GlobalMemory.h"
 #include "platform/system/ThreadId.h"
 
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <set>
 
-namespace platform::shell {
+namespace platform::gui {
 namespace {
 
 struct Board {
@@ -108,9 +108,9 @@ void ResetClipboard() {
   b.changed = false;
 }
 
-}  // namespace platform::shell
+}  // namespace platform::gui
 
-using platform::shell::TheBoard;
+using platform::gui::TheBoard;
 
 BOOL OpenClipboard(HWND owner) {
   if (owner && !IsWindow(owner)) {
@@ -131,11 +131,11 @@ BOOL OpenClipboard(HWND owner) {
 
 BOOL CloseClipboard() {
   auto& b = TheBoard();
-  platform::shell::ClipboardListener listener = nullptr;
+  platform::gui::ClipboardListener listener = nullptr;
   std::u16string text;
   {
     std::lock_guard lock(b.mutex);
-    if (!platform::shell::OpenedByCaller(b)) {
+    if (!platform::gui::OpenedByCaller(b)) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return FALSE;
     }
@@ -145,7 +145,7 @@ BOOL CloseClipboard() {
     if (b.changed) {
       b.changed = false;
       listener = b.listener;
-      text = platform::shell::TextLocked(b).value_or(u"");
+      text = platform::gui::TextLocked(b).value_or(u"");
     }
   }
   if (listener) listener(text);
@@ -155,11 +155,11 @@ BOOL CloseClipboard() {
 BOOL EmptyClipboard() {
   auto& b = TheBoard();
   std::lock_guard lock(b.mutex);
-  if (!platform::shell::OpenedByCaller(b)) {
+  if (!platform::gui::OpenedByCaller(b)) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
   }
-  platform::shell::FreeAll(b);
+  platform::gui::FreeAll(b);
   b.owner = b.openWindow;
   b.changed = true;
   return TRUE;
@@ -168,7 +168,7 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   auto& b = TheBoard();
   std::lock_guard lock(b.mutex);
-  if (!platform::shell::OpenedByCaller(b)) {
+  if (!platform::gui::OpenedByCaller(b)) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
@@ -193,17 +193,17 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 HANDLE GetClipboardData(UINT format) {
   auto& b = TheBoard();
   std::lock_guard lock(b.mutex);
-  if (!platform::shell::OpenedByCaller(b)) {
+  if (!platform::gui::OpenedByCaller(b)) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
   if (auto it = b.data.find(format); it != b.data.end()) return it->second;
-  std::optional<std::u16string> text = platform::shell::TextLocked(b);
+  std::optional<std::u16string> text = platform::gui::TextLocked(b);
   if (!text || (format != CF_TEXT && format != CF_UNICODETEXT)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  HANDLE block = format == CF_TEXT ? platform::shell::LatinBlock(*text) : platform::shell::UnicodeBlock(*text);
+  HANDLE block = format == CF_TEXT ? platform::gui::LatinBlock(*text) : platform::gui::UnicodeBlock(*text);
   if (block) {
     b.data[format] = block;
     b.converted.insert(format);

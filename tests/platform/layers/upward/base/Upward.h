@@ -1,0 +1,2 @@
+// Upward: base reads gui.
+#include "platform/gui/Window.h"

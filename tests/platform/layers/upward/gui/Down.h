@@ -1,0 +1,2 @@
+// Fine: gui reads base.
+#include "platform/base/Types.h"
