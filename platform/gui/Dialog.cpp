@@ -6,14 +6,10 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/TitleStrip.h"
 #include "platform/gui/WinThread.h"
+#include "platform/gui/WndCreateHook.h"
 #include "platform/gui/gdi/Font.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/rc/Resources.h"
-
-namespace platform::gui {
-void HookWindowCreate(CWnd* pWnd);
-void UnhookWindowCreate();
-}  // namespace platform::gui
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 

@@ -3,12 +3,8 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/MessageMap.h"
+#include "platform/gui/WndCreateHook.h"
 #include "platform/rc/Resources.h"
-
-namespace platform::gui {
-void HookWindowCreate(CWnd* pWnd);
-void UnhookWindowCreate();
-}  // namespace platform::gui
 
 IMPLEMENT_DYNAMIC(CFormView, CScrollView)
 

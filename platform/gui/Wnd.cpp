@@ -4,15 +4,11 @@
 
 #include "platform/base/HResult.h"
 #include "platform/gui/WinThread.h"
+#include "platform/gui/WndCreateHook.h"
 #include "platform/gui/gdi/Painting.h"
 
 #include <algorithm>
 #include <string>
-
-namespace platform::gui {
-void HookWindowCreate(CWnd* pWnd);
-void UnhookWindowCreate();
-}  // namespace platform::gui
 
 CWnd::CWnd() = default;
 

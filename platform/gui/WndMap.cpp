@@ -4,6 +4,7 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/WndCreateHook.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,6 @@ void AfxAttachCreatedWindow(HWND hWnd, const CREATESTRUCT*) {
 
 namespace platform::gui {
 
-// Used by CWnd::CreateEx around CreateWindowEx.
 void HookWindowCreate(CWnd* pWnd) {
   t_wndInit = pWnd;
   SetThreadCreateHook(AfxAttachCreatedWindow);
