@@ -167,7 +167,7 @@ CDlgPageOutline::CDlgPageOutline(CWnd* pParent, CAppContext& context)
   for (size_t i = 0; i < m_goalCaptions.size(); ++i)
     m_goalCaptions[i] = LoadText(IDS_GOALS_WEEKLY + static_cast<UINT>(i));
   for (size_t i = 0; i < m_projectCaptions.size(); ++i)
-    m_projectCaptions[i] = LoadText(IDS_PROJECTS_NOT_STARTED + static_cast<UINT>(i));
+    m_projectCaptions[i] = LoadText(IDS_PROJECT_NOT_STARTED + static_cast<UINT>(i));
   for (size_t i = 0; i < m_dateCaptions.size(); ++i)
     m_dateCaptions[i] = LoadText(IDS_DATES_OVERDUE + static_cast<UINT>(i));
   m_strNoGoalCaption = LoadText(IDS_GOALS_NONE);

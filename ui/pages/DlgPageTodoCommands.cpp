@@ -460,10 +460,10 @@ void CDlgPageTodo::DeleteSelectedTask() {
   CString caption = task->GetCaption();
   if (caption.GetLength() > 50) caption = caption.Left(46) + u"...";
   CString format, question, subtasks;
-  format.LoadString(IDS_TODO_DELETE_TASK);
+  format.LoadString(IDS_DELETE_TASK_PROMPT);
   question.Format(format, static_cast<LPCTSTR>(caption));
   if (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
-  subtasks.LoadString(IDS_TODO_DELETE_SUBTASKS);
+  subtasks.LoadString(IDS_DELETE_SUBTASKS_PROMPT);
   if (task->HasChildren() && AfxMessageBox(subtasks, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
   CModelWaitCursor wait;
   CUndoManager* undo = m_context.GetUndoManager();
