@@ -13,6 +13,7 @@
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -63,16 +64,17 @@ void UpdateState(HWND h, F f) {
 void MeasureFont(HFONT font, int* cx, int* cy) {
   HDC dc = ::CreateCompatibleDC(nullptr);
   if (!dc) return;
-  HGDIOBJ old = ::SelectObject(dc, font);
-  TEXTMETRIC tm{};
-  SIZE size{};
-  static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  if (::GetTextMetrics(dc, &tm) && ::GetTextExtentPoint32(dc, kLetters, 52, &size) && size.cx > 0 &&
-      tm.tmHeight > 0) {
-    *cx = (int)((size.cx / 26 + 1) / 2);
-    *cy = (int)tm.tmHeight;
+  {
+    platform::gui::ScopedSelect select(dc, font);
+    TEXTMETRIC tm{};
+    SIZE size{};
+    static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    if (::GetTextMetrics(dc, &tm) && ::GetTextExtentPoint32(dc, kLetters, 52, &size) && size.cx > 0 &&
+        tm.tmHeight > 0) {
+      *cx = (int)((size.cx / 26 + 1) / 2);
+      *cy = (int)tm.tmHeight;
+    }
   }
-  ::SelectObject(dc, old);
   ::DeleteDC(dc);
 }
 

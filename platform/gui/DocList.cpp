@@ -7,6 +7,7 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/gdi/PaintDC.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/base/Locale.h"
 #include "platform/system/Path.h"
@@ -179,7 +180,7 @@ void CDocList::OnPaint() {
   CRect client;
   GetClientRect(&client);
   dc.FillSolidRect(&client, ::GetSysColor(COLOR_WINDOW));
-  HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  platform::gui::ScopedSelect font(dc, ::GetStockObject(DEFAULT_GUI_FONT));
   ::SetBkMode(dc, TRANSPARENT);
   int pad = platform::gdi::ScalePixels(4);
   // The heading: the folder the list shows.
@@ -203,7 +204,6 @@ void CDocList::OnPaint() {
     ::DrawText(dc, e.folder.c_str(), static_cast<int>(e.folder.size()), &folder, DT_LEFT | flags);
     ::DrawText(dc, e.date.c_str(), static_cast<int>(e.date.size()), &date, DT_RIGHT | flags);
   }
-  ::SelectObject(dc, oldFont);
 }
 
 void CDocList::OnLButtonDown(UINT, CPoint point) {

@@ -19,6 +19,7 @@
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -81,26 +82,27 @@ HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); 
 // Lays the items out in one column; answers the window's size.
 SIZE Layout(Level& level) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, MenuFont());
   TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  int rowHeight = std::max<int>(tm.tmHeight + 2 * Pad(), gdi::ScalePixels(20));
   int textWidth = 0, accelWidth = 0;
   bool anyPopup = false;
-  for (const Item& item : level.items) {
-    if (IsSeparator(item)) continue;
-    auto [label, accel] = SplitText(item.text);
-    SIZE s{};
-    GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &s);
-    textWidth = std::max<int>(textWidth, s.cx);
-    if (!accel.empty()) {
-      GetTextExtentPoint32(dc, accel.c_str(), static_cast<int>(accel.size()), &s);
-      accelWidth = std::max<int>(accelWidth, s.cx + 3 * Pad());
+  {
+    ScopedSelect font(dc, MenuFont());
+    GetTextMetrics(dc, &tm);
+    for (const Item& item : level.items) {
+      if (IsSeparator(item)) continue;
+      auto [label, accel] = SplitText(item.text);
+      SIZE s{};
+      GetTextExtentPoint32(dc, label.c_str(), static_cast<int>(label.size()), &s);
+      textWidth = std::max<int>(textWidth, s.cx);
+      if (!accel.empty()) {
+        GetTextExtentPoint32(dc, accel.c_str(), static_cast<int>(accel.size()), &s);
+        accelWidth = std::max<int>(accelWidth, s.cx + 3 * Pad());
+      }
+      anyPopup = anyPopup || item.sub;
     }
-    anyPopup = anyPopup || item.sub;
   }
-  SelectObject(dc, old);
   DeleteDC(dc);
+  int rowHeight = std::max<int>(tm.tmHeight + 2 * Pad(), gdi::ScalePixels(20));
   int width = 1 + CheckColumn() + Pad() + textWidth + accelWidth + (anyPopup ? ArrowColumn() : 0) + 2 * Pad() + 1;
   width = std::max(width, gdi::ScalePixels(60));
   level.rects.clear();
@@ -126,19 +128,20 @@ void PaintCheck(HDC dc, RECT cell, bool radio, COLORREF color) {
   int r = gdi::ScalePixels(3);
   if (radio) {
     HBRUSH brush = CreateSolidBrush(color);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    Ellipse(dc, cx - r, cy - r, cx + r + 1, cy + r + 1);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
+    {
+      ScopedSelect fill(dc, brush);
+      ScopedSelect noPen(dc, GetStockObject(NULL_PEN));
+      Ellipse(dc, cx - r, cy - r, cx + r + 1, cy + r + 1);
+    }
     DeleteObject(brush);
     return;
   }
   HPEN pen = CreatePen(PS_SOLID, std::max(1, gdi::ScalePixels(2) / 2 + 1), color);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  POINT mark[3] = {{cx - r - 1, cy}, {cx - 1, cy + r}, {cx + r + 1, cy - r - 1}};
-  Polyline(dc, mark, 3);
-  SelectObject(dc, oldPen);
+  {
+    ScopedSelect select(dc, pen);
+    POINT mark[3] = {{cx - r - 1, cy}, {cx - 1, cy + r}, {cx + r + 1, cy - r - 1}};
+    Polyline(dc, mark, 3);
+  }
   DeleteObject(pen);
 }
 
@@ -146,19 +149,19 @@ void PaintArrow(HDC dc, RECT cell, COLORREF color) {
   int cx = (cell.left + cell.right) / 2, cy = (cell.top + cell.bottom) / 2;
   int r = gdi::ScalePixels(3);
   HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  POINT tri[3] = {{cx - r / 2, cy - r}, {cx + r / 2 + 1, cy}, {cx - r / 2, cy + r}};
-  Polygon(dc, tri, 3);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
+  {
+    ScopedSelect fill(dc, brush);
+    ScopedSelect noPen(dc, GetStockObject(NULL_PEN));
+    POINT tri[3] = {{cx - r / 2, cy - r}, {cx + r / 2 + 1, cy}, {cx - r / 2, cy + r}};
+    Polygon(dc, tri, 3);
+  }
   DeleteObject(brush);
 }
 
 void PaintLevel(HDC dc, const Level& level, const RECT& client) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
   FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWTEXT));
-  HGDIOBJ oldFont = SelectObject(dc, MenuFont());
+  ScopedSelect font(dc, MenuFont());
   SetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < level.items.size(); ++i) {
     const Item& item = level.items[i];
@@ -184,7 +187,6 @@ void PaintLevel(HDC dc, const Level& level, const RECT& client) {
     }
     if (item.sub) PaintArrow(dc, {rc.right - ArrowColumn() - Pad(), rc.top, rc.right - Pad(), rc.bottom}, color);
   }
-  SelectObject(dc, oldFont);
 }
 
 int LevelOfWindow(const Tracker& t, HWND window) {

@@ -10,6 +10,7 @@
 #include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <string>
@@ -89,24 +90,25 @@ void PaintTitleStrip(HWND hwnd, HDC dc) {
   RECT button = DoneRect(width);
   if (done) text.right = button.left - pad;
   HFONT bold = MakeDialogFont(u"Tahoma", 8, FW_BOLD, false);
-  HGDIOBJ old = SelectObject(dc, bold);
-  DrawText(dc, title.c_str(), static_cast<int>(title.size()), &text,
-           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-  if (done) {
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_CAPTIONTEXT));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HBRUSH fill = pressed ? CreateSolidBrush(GetSysColor(COLOR_CAPTIONTEXT)) : nullptr;
-    HGDIOBJ oldBrush = SelectObject(dc, fill ? static_cast<HGDIOBJ>(fill) : GetStockObject(NULL_BRUSH));
-    const int corner = gdi::ScalePixels(8);
-    RoundRect(dc, button.left, button.top, button.right, button.bottom, corner, corner);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    if (fill) DeleteObject(fill);
-    DeleteObject(pen);
-    SetTextColor(dc, GetSysColor(pressed ? COLOR_ACTIVECAPTION : COLOR_CAPTIONTEXT));
-    DrawText(dc, u"ok", 2, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  {
+    ScopedSelect font(dc, bold);
+    DrawText(dc, title.c_str(), static_cast<int>(title.size()), &text,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (done) {
+      HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_CAPTIONTEXT));
+      HBRUSH fill = pressed ? CreateSolidBrush(GetSysColor(COLOR_CAPTIONTEXT)) : nullptr;
+      {
+        ScopedSelect outline(dc, pen);
+        ScopedSelect inside(dc, fill ? static_cast<HGDIOBJ>(fill) : GetStockObject(NULL_BRUSH));
+        const int corner = gdi::ScalePixels(8);
+        RoundRect(dc, button.left, button.top, button.right, button.bottom, corner, corner);
+      }
+      if (fill) DeleteObject(fill);
+      DeleteObject(pen);
+      SetTextColor(dc, GetSysColor(pressed ? COLOR_ACTIVECAPTION : COLOR_CAPTIONTEXT));
+      DrawText(dc, u"ok", 2, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
   }
-  SelectObject(dc, old);
   DeleteObject(bold);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/controls/Control.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -28,11 +29,12 @@ LRESULT TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd, &rc);
       controls::FillSys(dc, rc, COLOR_INFOBK);
       FrameRect(dc, &rc, GetSysColorBrush(COLOR_INFOTEXT));
-      HGDIOBJ old = SelectObject(dc, TipFont());
-      TCHAR text[80] = {};
-      GetWindowText(hwnd, text, 80);
-      controls::DrawTextIn(dc, text, rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, COLOR_INFOTEXT);
-      SelectObject(dc, old);
+      {
+        gui::ScopedSelect font(dc, TipFont());
+        TCHAR text[80] = {};
+        GetWindowText(hwnd, text, 80);
+        controls::DrawTextIn(dc, text, rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, COLOR_INFOTEXT);
+      }
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -57,9 +59,7 @@ void RegisterTipClass() {
 
 SIZE TextExtent(const std::u16string& text) {
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, TipFont());
-  SIZE s = controls::TextSize(dc, text);
-  SelectObject(dc, old);
+  SIZE s = controls::TextSizeIn(dc, TipFont(), text);
   ReleaseDC(nullptr, dc);
   return s;
 }

@@ -251,9 +251,7 @@ class Toolbar : public controls::Control {
     if (item.Separator()) return item.width > 0 ? item.width : gdi::ScalePixels(6);
     if (item.popup) {
       HDC dc = GetDC(hwnd());
-      HGDIOBJ old = SelectObject(dc, Font());
-      SIZE s = TextSize(dc, item.text);
-      SelectObject(dc, old);
+      SIZE s = controls::TextSizeIn(dc, Font(), item.text);
       ReleaseDC(hwnd(), dc);
       return s.cx + 2 * gdi::ScalePixels(6);
     }

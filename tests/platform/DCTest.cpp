@@ -3,6 +3,7 @@
 #include "platform/gui/gdi/DC.h"
 
 #include "platform/gui/gdi/ImageList.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/Rect.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,54 @@ TEST(DCTest, DrawsThroughTheWrappersAndRestoresSelections) {
 
   dc.SelectObject(oldBitmap);
   CDC::DeleteTempMap();
+}
+
+// The guard puts back what it replaced on every way out, in reverse order
+// when nested, and a null object leaves the selection alone.
+TEST(DCTest, ScopedSelectPutsBackWhatItReplaced) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HGDIOBJ firstPen = GetCurrentObject(dc, OBJ_PEN);
+  HGDIOBJ firstBrush = GetCurrentObject(dc, OBJ_BRUSH);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+  HBRUSH fill = CreateSolidBrush(RGB(0, 255, 0));
+  {
+    platform::gui::ScopedSelect outer(dc, red);
+    EXPECT_EQ(outer.previous(), firstPen);
+    platform::gui::ScopedSelect brush(dc, fill);
+    {
+      platform::gui::ScopedSelect inner(dc, blue);
+      EXPECT_EQ(inner.previous(), red);
+      EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), blue);
+    }
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), red);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), fill);
+    platform::gui::ScopedSelect none(dc, nullptr);
+    EXPECT_EQ(none.previous(), nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), red);
+  }
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), firstPen);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), firstBrush);
+
+  // The wrappers: a CDC and a CGdiObject, and a throw that leaves the scope.
+  CDC wrapped;
+  ASSERT_TRUE(wrapped.CreateCompatibleDC(nullptr));
+  CPen pen(PS_SOLID, 1, RGB(1, 2, 3));
+  HGDIOBJ before = GetCurrentObject(wrapped.GetSafeHdc(), OBJ_PEN);
+  EXPECT_THROW(
+      {
+        platform::gui::ScopedSelect select(wrapped, &pen);
+        EXPECT_EQ(GetCurrentObject(wrapped.GetSafeHdc(), OBJ_PEN), pen.m_hObject);
+        throw 1;
+      },
+      int);
+  EXPECT_EQ(GetCurrentObject(wrapped.GetSafeHdc(), OBJ_PEN), before);
+
+  DeleteDC(dc);
+  DeleteObject(red);
+  DeleteObject(blue);
+  DeleteObject(fill);
 }
 
 TEST(DCTest, FromHandleWrappersDoNotOwnTheirHandles) {

@@ -5,6 +5,7 @@
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/WindowTable.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 
 #include <algorithm>
 
@@ -57,10 +58,11 @@ HBRUSH Control::ParentBrush(HDC dc, UINT ctlColorMessage, int defaultColor) cons
 
 int Control::LineHeight() const {
   HDC dc = GetDC(hwnd_);
-  HGDIOBJ old = SelectObject(dc, Font());
   TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
+  {
+    platform::gui::ScopedSelect font(dc, Font());
+    GetTextMetrics(dc, &tm);
+  }
   ReleaseDC(hwnd_, dc);
   return tm.tmHeight > 0 ? tm.tmHeight : 16;
 }
@@ -71,10 +73,9 @@ LRESULT Control::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(hwnd_, &ps);
       if (dc) {
-        HGDIOBJ old = SelectObject(dc, Font());
+        platform::gui::ScopedSelect font(dc, Font());
         SetBkMode(dc, TRANSPARENT);
         Paint(dc, ClientRect());
-        SelectObject(dc, old);
       }
       EndPaint(hwnd_, &ps);
       return 0;
@@ -130,6 +131,11 @@ void DrawTextIn(HDC dc, const std::u16string& text, RECT rc, UINT format, int sy
   SetTextColor(dc, GetSysColor(sysColor));
   SetBkMode(dc, TRANSPARENT);
   DrawText(dc, text.c_str(), static_cast<int>(text.size()), &rc, format);
+}
+
+SIZE TextSizeIn(HDC dc, HFONT font, const std::u16string& text) {
+  platform::gui::ScopedSelect select(dc, font);
+  return TextSize(dc, text);
 }
 
 SIZE TextSize(HDC dc, const std::u16string& text) {

@@ -94,6 +94,8 @@ void RegisterControl(LPCTSTR name) {
 void FillSys(HDC dc, const RECT& rc, int sysColor);
 void DrawTextIn(HDC dc, const std::u16string& text, RECT rc, UINT format, int sysColor);
 SIZE TextSize(HDC dc, const std::u16string& text);
+// The same in a font, the DC's own selection left as it was.
+SIZE TextSizeIn(HDC dc, HFONT font, const std::u16string& text);
 // Short notes of the focus and the sunken field look.
 void DrawSunkenField(HDC dc, RECT rc, int fillColor);
 

@@ -22,6 +22,7 @@
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/controls/DropCalendar.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/base/Clock.h"
 
@@ -154,9 +155,11 @@ class DateTimePickerControl : public Control {
   }
   int FieldAt(POINT pt) const {
     HDC dc = GetDC(hwnd());
-    HGDIOBJ old = SelectObject(dc, Font());
-    std::vector<RECT> rects = FieldRects(dc);
-    SelectObject(dc, old);
+    std::vector<RECT> rects;
+    {
+      gui::ScopedSelect font(dc, Font());
+      rects = FieldRects(dc);
+    }
     ReleaseDC(hwnd(), dc);
     int best = -1;
     for (int i = 0; i < static_cast<int>(rects.size()); ++i) {

@@ -8,6 +8,7 @@
 #include "platform/gui/controls/Control.h"
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
@@ -169,11 +170,13 @@ LPCTSTR DropCalendarClass() {
 
 SIZE DropCalendarSize(HWND calendar) {
   HDC dc = GetDC(calendar);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(calendar, WM_GETFONT, 0, 0)));
   TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SIZE wide = TextSize(dc, u"  September 2000  ");
-  SelectObject(dc, old);
+  SIZE wide{};
+  {
+    gui::ScopedSelect font(dc, reinterpret_cast<HGDIOBJ>(SendMessage(calendar, WM_GETFONT, 0, 0)));
+    GetTextMetrics(dc, &tm);
+    wide = TextSize(dc, u"  September 2000  ");
+  }
   ReleaseDC(calendar, dc);
   int row = (tm.tmHeight > 0 ? tm.tmHeight : 16) + platform::gdi::ScalePixels(4);
   int width = std::max<int>(7 * (tm.tmAveCharWidth * 3 + platform::gdi::ScalePixels(6)), wide.cx + 2 * row);

@@ -6,6 +6,7 @@
 #include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Timer.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 
 #include <algorithm>
 
@@ -174,9 +175,7 @@ LRESULT ListViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       const auto* text = reinterpret_cast<LPCTSTR>(lParam);
       if (!text) return 0;
       HDC dc = GetDC(hwnd());
-      HGDIOBJ old = SelectObject(dc, Font());
-      int width = TextSize(dc, text).cx;
-      SelectObject(dc, old);
+      int width = TextSizeIn(dc, Font(), text).cx;
       ReleaseDC(hwnd(), dc);
       return width;
     }
@@ -574,24 +573,25 @@ LRESULT ListViewControl::SetColumnWidth(int at, int width) {
 // last column, sized with its title, reaches the right edge.
 int ListViewControl::AutoWidth(int column, bool withTitle) {
   HDC dc = GetDC(hwnd());
-  HGDIOBJ old = SelectObject(dc, Font());
-  int margin = 2 * gdi::ScalePixels(3);
   int widest = 0;
-  int sub = columns_[static_cast<size_t>(column)].subItem;
-  for (int i = 0; i < Count(); ++i) widest = std::max(widest, TextSize(dc, Text(i, sub)).cx);
-  widest += margin;
-  if (sub == 0 && Count() > 0) {
-    FirstCell cell = FirstCellOf(0);
-    widest += cell.label.left - ColumnLeft(column);
-  }
-  if (withTitle) {
-    widest = std::max(widest, TextSize(dc, columns_[static_cast<size_t>(column)].text).cx + 2 * margin);
-    if (column == ColumnCount() - 1) {
-      RECT area = RowsArea();
-      widest = std::max(widest, static_cast<int>(area.right) - ColumnLeft(column));
+  {
+    gui::ScopedSelect font(dc, Font());
+    int margin = 2 * gdi::ScalePixels(3);
+    int sub = columns_[static_cast<size_t>(column)].subItem;
+    for (int i = 0; i < Count(); ++i) widest = std::max(widest, TextSize(dc, Text(i, sub)).cx);
+    widest += margin;
+    if (sub == 0 && Count() > 0) {
+      FirstCell cell = FirstCellOf(0);
+      widest += cell.label.left - ColumnLeft(column);
+    }
+    if (withTitle) {
+      widest = std::max(widest, TextSize(dc, columns_[static_cast<size_t>(column)].text).cx + 2 * margin);
+      if (column == ColumnCount() - 1) {
+        RECT area = RowsArea();
+        widest = std::max(widest, static_cast<int>(area.right) - ColumnLeft(column));
+      }
     }
   }
-  SelectObject(dc, old);
   ReleaseDC(hwnd(), dc);
   return widest;
 }

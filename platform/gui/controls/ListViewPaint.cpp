@@ -4,6 +4,7 @@
 // down to sub-items) and the list's own vertical scroll bar.
 #include "platform/gui/controls/ListViewControl.h"
 
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -143,9 +144,7 @@ auto ListViewControl::FirstCellOf(int i) -> FirstCell {
 
 int ListViewControl::LabelTextWidth(int i) {
   HDC dc = GetDC(hwnd());
-  HGDIOBJ old = SelectObject(dc, Font());
-  int width = TextSize(dc, Text(i, 0)).cx;
-  SelectObject(dc, old);
+  int width = TextSizeIn(dc, Font(), Text(i, 0)).cx;
   ReleaseDC(hwnd(), dc);
   return width;
 }
@@ -379,19 +378,20 @@ void ListViewControl::PaintCell(HDC dc, int i, int column, bool highlight, COLOR
 
 void ListViewControl::PaintGrid(HDC dc, const RECT& area) {
   HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
-  HGDIOBJ old = SelectObject(dc, pen);
-  int h = std::max(1, RowHeight());
-  int right = TotalWidth() - left_;
-  for (int y = area.top + h - 1; y < area.bottom; y += h) {
-    MoveToEx(dc, -left_, y, nullptr);
-    LineTo(dc, right, y);
+  {
+    gui::ScopedSelect select(dc, pen);
+    int h = std::max(1, RowHeight());
+    int right = TotalWidth() - left_;
+    for (int y = area.top + h - 1; y < area.bottom; y += h) {
+      MoveToEx(dc, -left_, y, nullptr);
+      LineTo(dc, right, y);
+    }
+    for (int c = 0; c < ColumnCount(); ++c) {
+      int x = ColumnLeft(c + 1) - 1 - left_;
+      MoveToEx(dc, x, area.top, nullptr);
+      LineTo(dc, x, area.bottom);
+    }
   }
-  for (int c = 0; c < ColumnCount(); ++c) {
-    int x = ColumnLeft(c + 1) - 1 - left_;
-    MoveToEx(dc, x, area.top, nullptr);
-    LineTo(dc, x, area.bottom);
-  }
-  SelectObject(dc, old);
   DeleteObject(pen);
 }
 

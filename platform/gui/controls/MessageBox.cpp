@@ -16,6 +16,7 @@
 #include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/rc/Resources.h"
 #include "platform/system/Module.h"
@@ -56,11 +57,11 @@ void PaintIcon(HDC dc, UINT type, RECT rc) {
   COLORREF fill = icon == MB_ICONHAND ? RGB(200, 30, 30) : icon == MB_ICONEXCLAMATION ? RGB(230, 180, 0) : RGB(30, 90, 200);
   const char16_t* sign = icon == MB_ICONHAND ? u"X" : icon == MB_ICONEXCLAMATION ? u"!" : icon == MB_ICONQUESTION ? u"?" : u"i";
   HBRUSH brush = CreateSolidBrush(fill);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  Ellipse(dc, rc.left, rc.top, rc.right, rc.bottom);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
+  {
+    gui::ScopedSelect select(dc, brush);
+    gui::ScopedSelect noPen(dc, GetStockObject(NULL_PEN));
+    Ellipse(dc, rc.left, rc.top, rc.right, rc.bottom);
+  }
   DeleteObject(brush);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
@@ -227,10 +228,11 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   // The dialogs' font; the text is measured with it to size the box.
   HFONT font = gui::MakeDialogFont(u"Tahoma", 8, FW_NORMAL, false);
   HDC measure = CreateCompatibleDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(measure, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   RECT textRect{0, 0, width - textLeft - margin, 0};
-  DrawText(measure, state.text.c_str(), static_cast<int>(state.text.size()), &textRect, DT_CALCRECT | DT_WORDBREAK);
-  SelectObject(measure, oldFont);
+  {
+    gui::ScopedSelect select(measure, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    DrawText(measure, state.text.c_str(), static_cast<int>(state.text.size()), &textRect, DT_CALCRECT | DT_WORDBREAK);
+  }
   DeleteDC(measure);
   int textHeight = std::max<int>(textRect.bottom, IconSize());
   int buttonW = gdi::ScalePixels(60), buttonH = gdi::ScalePixels(22);

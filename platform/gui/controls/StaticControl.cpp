@@ -4,6 +4,7 @@
 #include "platform/gui/controls/Control.h"
 
 #include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 
 namespace platform::controls {
 namespace {
@@ -106,9 +107,10 @@ class StaticControl : public Control {
     SIZE s = ImageSize();
     POINT at = ImageOrigin(client);
     HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, image_);
-    BitBlt(dc, at.x, at.y, s.cx, s.cy, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
+    {
+      gui::ScopedSelect select(mem, image_);
+      BitBlt(dc, at.x, at.y, s.cx, s.cy, mem, 0, 0, SRCCOPY);
+    }
     DeleteDC(mem);
   }
 

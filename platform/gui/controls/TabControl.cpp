@@ -13,6 +13,7 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/ImageListApi.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -133,11 +134,12 @@ class TabControl : public Control {
   RECT TabRect(int index) const {
     RECT c = ClientRect();
     HDC dc = GetDC(hwnd());
-    HGDIOBJ old = SelectObject(dc, Font());
-    int x = c.left + 2;
-    for (int i = 0; i < index; ++i) x += TabWidth(dc, i);
-    int w = TabWidth(dc, index);
-    SelectObject(dc, old);
+    int x = c.left + 2, w = 0;
+    {
+      gui::ScopedSelect font(dc, Font());
+      for (int i = 0; i < index; ++i) x += TabWidth(dc, i);
+      w = TabWidth(dc, index);
+    }
     ReleaseDC(hwnd(), dc);
     int top = Bottom() ? c.bottom - StripHeight() - 2 : c.top + 2;
     return {x, top, x + w, top + StripHeight()};

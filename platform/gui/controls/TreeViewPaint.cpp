@@ -3,6 +3,7 @@
 // draw, the scroll bar, and the drag image of an item.
 #include "platform/gui/controls/TreeViewControl.h"
 
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -76,14 +77,15 @@ HIMAGELIST TreeViewControl::StateList() {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP strip = CreateCompatibleBitmap(screen, size * 3, size);
-  HGDIOBJ old = SelectObject(dc, strip);
-  RECT all{0, 0, size * 3, size};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  for (int i = 1; i <= 2; ++i) {
-    RECT box{i * size + 1, 1, (i + 1) * size - 1, size - 1};
-    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (i == 2 ? DFCS_CHECKED : 0));
+  {
+    platform::gui::ScopedSelect select(dc, strip);
+    RECT all{0, 0, size * 3, size};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    for (int i = 1; i <= 2; ++i) {
+      RECT box{i * size + 1, 1, (i + 1) * size - 1, size - 1};
+      DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (i == 2 ? DFCS_CHECKED : 0));
+    }
   }
-  SelectObject(dc, old);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   ImageList_AddMasked(checkBoxes_, strip, RGB(255, 255, 255));
@@ -127,10 +129,8 @@ TreeViewControl::RowParts TreeViewControl::Layout(HDC dc, TreeNode* node, int ro
     p.icon = {x, top + (h - s.cy) / 2, x + s.cx, top + (h - s.cy) / 2 + s.cy};
     x += s.cx + kImageGap;
   }
-  HGDIOBJ old = SelectObject(dc, ItemFont(node));
   p.text = DisplayText(node);
-  SIZE text = TextSize(dc, p.text);
-  SelectObject(dc, old);
+  SIZE text = TextSizeIn(dc, ItemFont(node), p.text);
   p.label = {x, top, x + text.cx + 2 * kLabelMargin, top + h};
   return p;
 }
@@ -240,11 +240,12 @@ void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint
   RECT rowRc{0, (row - top_) * ItemHeight(), ContentWidth(), (row - top_ + 1) * ItemHeight()};
   LRESULT item = CDRF_DODEFAULT;
   if (prepaint & CDRF_NOTIFYITEMDRAW) {
-    HGDIOBJ before = SelectObject(dc, font);
-    item = CustomDraw(CDDS_ITEMPREPAINT, dc, rowRc, node, &text, &back);
-    // The answer may have changed the item (its bold state, say) or picked a font.
-    font = (item & CDRF_NEWFONT) ? static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)) : nullptr;
-    SelectObject(dc, before);
+    {
+      platform::gui::ScopedSelect select(dc, font);
+      item = CustomDraw(CDDS_ITEMPREPAINT, dc, rowRc, node, &text, &back);
+      // The answer may have changed the item (its bold state, say) or picked a font.
+      font = (item & CDRF_NEWFONT) ? static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT)) : nullptr;
+    }
     if (!items_.Find(node->Handle())) return;
     if (!font) font = ItemFont(node);
   }
@@ -259,21 +260,22 @@ void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint
       int image = DisplayImage(node, node == caret_);
       if (image >= 0) ImageList_Draw(normal_, image, dc, p.icon.left, p.icon.top, ILD_TRANSPARENT);
     }
-    HGDIOBJ before = SelectObject(dc, font);
     const std::u16string& label = p.text;
     RECT labelRc = p.label;
-    if (font != ItemFont(node)) labelRc.right = labelRc.left + TextSize(dc, label).cx + 2 * kLabelMargin;
-    if (back != plainBack || backIndex >= 0) {
-      HBRUSH fill = CreateSolidBrush(back);
-      FillRect(dc, &labelRc, fill);
-      DeleteObject(fill);
+    {
+      platform::gui::ScopedSelect select(dc, font);
+      if (font != ItemFont(node)) labelRc.right = labelRc.left + TextSize(dc, label).cx + 2 * kLabelMargin;
+      if (back != plainBack || backIndex >= 0) {
+        HBRUSH fill = CreateSolidBrush(back);
+        FillRect(dc, &labelRc, fill);
+        DeleteObject(fill);
+      }
+      RECT textRc = labelRc;
+      textRc.left += kLabelMargin;
+      SetTextColor(dc, text);
+      SetBkMode(dc, TRANSPARENT);
+      DrawText(dc, label.c_str(), static_cast<int>(label.size()), &textRc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
-    RECT textRc = labelRc;
-    textRc.left += kLabelMargin;
-    SetTextColor(dc, text);
-    SetBkMode(dc, TRANSPARENT);
-    DrawText(dc, label.c_str(), static_cast<int>(label.size()), &textRc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    SelectObject(dc, before);
     if (node == caret_ && Focused()) DrawFocusRect(dc, &labelRc);
     widest_ = std::max<int>(widest_, labelRc.right + scrollX_);
   }
@@ -293,27 +295,28 @@ void TreeViewControl::PaintLines(HDC dc, TreeNode* node, const RowParts& p) {
   int top = p.row.top, bottom = p.row.bottom, mid = (top + bottom) / 2;
   if (Style() & TVS_HASLINES) {
     HPEN pen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_GRAYTEXT));
-    HGDIOBJ old = SelectObject(dc, pen);
-    bool rootColumn = (Style() & TVS_LINESATROOT) != 0;
-    // This item: up to its previous sibling or parent, across to the
-    // content, and down when a sibling follows.
-    bool fromAbove = node->prev || node->depth > 0 || !rootColumn;
-    MoveToEx(dc, p.buttonX, fromAbove ? top : mid, nullptr);
-    LineTo(dc, p.buttonX, node->next ? bottom : mid + 1);
-    MoveToEx(dc, p.buttonX, mid, nullptr);
-    LineTo(dc, p.buttonX + indent / 2, mid);
-    // Ancestors whose later siblings continue their line through this row.
-    int x = p.buttonX;
-    for (TreeNode* a = node->parent; a && a->parent; a = a->parent) {
-      x -= indent;
-      if (x < -indent) break;
-      bool hasColumn = a->depth + (rootColumn ? 1 : 0) > 0;
-      if (hasColumn && a->next) {
-        MoveToEx(dc, x, top, nullptr);
-        LineTo(dc, x, bottom);
+    {
+      platform::gui::ScopedSelect select(dc, pen);
+      bool rootColumn = (Style() & TVS_LINESATROOT) != 0;
+      // This item: up to its previous sibling or parent, across to the
+      // content, and down when a sibling follows.
+      bool fromAbove = node->prev || node->depth > 0 || !rootColumn;
+      MoveToEx(dc, p.buttonX, fromAbove ? top : mid, nullptr);
+      LineTo(dc, p.buttonX, node->next ? bottom : mid + 1);
+      MoveToEx(dc, p.buttonX, mid, nullptr);
+      LineTo(dc, p.buttonX + indent / 2, mid);
+      // Ancestors whose later siblings continue their line through this row.
+      int x = p.buttonX;
+      for (TreeNode* a = node->parent; a && a->parent; a = a->parent) {
+        x -= indent;
+        if (x < -indent) break;
+        bool hasColumn = a->depth + (rootColumn ? 1 : 0) > 0;
+        if (hasColumn && a->next) {
+          MoveToEx(dc, x, top, nullptr);
+          LineTo(dc, x, bottom);
+        }
       }
     }
-    SelectObject(dc, old);
     DeleteObject(pen);
   }
   if (p.button) {
@@ -321,20 +324,20 @@ void TreeViewControl::PaintLines(HDC dc, TreeNode* node, const RowParts& p) {
     RECT rc{p.buttonX - box / 2, mid - box / 2, p.buttonX + box / 2 + 1, mid + box / 2 + 1};
     FillSys(dc, rc, COLOR_WINDOW);
     HPEN frame = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT));
-    HGDIOBJ old = SelectObject(dc, frame);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
     HPEN sign = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
-    SelectObject(dc, sign);
-    int arm = box / 2 - 2;
-    MoveToEx(dc, p.buttonX - arm, mid, nullptr);
-    LineTo(dc, p.buttonX + arm + 1, mid);
-    if (!node->Expanded()) {
-      MoveToEx(dc, p.buttonX, mid - arm, nullptr);
-      LineTo(dc, p.buttonX, mid + arm + 1);
+    {
+      platform::gui::ScopedSelect pen(dc, frame);
+      platform::gui::ScopedSelect brush(dc, GetStockObject(NULL_BRUSH));
+      Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
+      platform::gui::ScopedSelect signPen(dc, sign);
+      int arm = box / 2 - 2;
+      MoveToEx(dc, p.buttonX - arm, mid, nullptr);
+      LineTo(dc, p.buttonX + arm + 1, mid);
+      if (!node->Expanded()) {
+        MoveToEx(dc, p.buttonX, mid - arm, nullptr);
+        LineTo(dc, p.buttonX, mid + arm + 1);
+      }
     }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, old);
     DeleteObject(sign);
     DeleteObject(frame);
   }
@@ -355,28 +358,26 @@ void TreeViewControl::PaintScrollBar(HDC dc) {
 
 HIMAGELIST TreeViewControl::CreateDragImage(TreeNode* node) {
   HDC screen = GetDC(hwnd());
-  HGDIOBJ oldFont = SelectObject(screen, ItemFont(node));
   std::u16string label = DisplayText(node);
-  SIZE text = TextSize(screen, label);
-  SelectObject(screen, oldFont);
+  SIZE text = TextSizeIn(screen, ItemFont(node), label);
   SIZE icon = IconSize(normal_);
   int w = (normal_ ? icon.cx + kImageGap : 0) + text.cx + 2 * kLabelMargin;
   int h = ItemHeight();
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP picture = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ oldBitmap = SelectObject(dc, picture);
-  RECT all{0, 0, w, h};
-  FillSys(dc, all, COLOR_WINDOW);
-  int x = 0;
-  if (normal_) {
-    ImageList_Draw(normal_, DisplayImage(node, false), dc, 0, (h - icon.cy) / 2, ILD_TRANSPARENT);
-    x = icon.cx + kImageGap;
+  {
+    platform::gui::ScopedSelect bitmap(dc, picture);
+    RECT all{0, 0, w, h};
+    FillSys(dc, all, COLOR_WINDOW);
+    int x = 0;
+    if (normal_) {
+      ImageList_Draw(normal_, DisplayImage(node, false), dc, 0, (h - icon.cy) / 2, ILD_TRANSPARENT);
+      x = icon.cx + kImageGap;
+    }
+    platform::gui::ScopedSelect font(dc, ItemFont(node));
+    RECT textRc{x + kLabelMargin, 0, w, h};
+    DrawTextIn(dc, label, textRc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, COLOR_WINDOWTEXT);
   }
-  HGDIOBJ before = SelectObject(dc, ItemFont(node));
-  RECT textRc{x + kLabelMargin, 0, w, h};
-  DrawTextIn(dc, label, textRc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, COLOR_WINDOWTEXT);
-  SelectObject(dc, before);
-  SelectObject(dc, oldBitmap);
   DeleteDC(dc);
   ReleaseDC(hwnd(), screen);
   HIMAGELIST list = ImageList_Create(w, h, ILC_COLOR32, 1, 1);

@@ -8,6 +8,7 @@
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
@@ -77,9 +78,10 @@ HBITMAP OffscreenScreen::Capture() {
       at.y += lr.top;
     }
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ImageList_Draw(drag.image, 0, dc, at.x - drag.hotspot.x, at.y - drag.hotspot.y, ILD_TRANSPARENT);
-    SelectObject(dc, old);
+    {
+      gui::ScopedSelect select(dc, bitmap);
+      ImageList_Draw(drag.image, 0, dc, at.x - drag.hotspot.x, at.y - drag.hotspot.y, ILD_TRANSPARENT);
+    }
     DeleteDC(dc);
   }
   return bitmap;
