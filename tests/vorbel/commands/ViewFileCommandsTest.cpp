@@ -14,6 +14,7 @@
 #include "model/TodoTree.h"
 #include "model/UndoManager.h"
 #include "model/UndoStep.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/controls/ControlMessages.h"
@@ -25,6 +26,14 @@
 #include "tests/vorbel/DocTestSupport.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/VorbelView.h"
+#include "vorbel/InetSyncHostImpl.h"
+#include "inetsync/FormSubmitter.h"
+#include "inetsync/InetSyncDataFile.h"
+#include "inetsync/InetSyncPerformer.h"
+#include "model/InetSyncItem.h"
+#include "tests/inetsync/server/SyncServer.h"
+#include "tests/inetsync/server/TestHttpServer.h"
+#include "tests/platform/net/NetTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -353,7 +362,7 @@ TEST_F(ViewFileCommandsTest, BadXmlShowsTheLoadMessageAndChangesNothing) {
     m_answers.saveFile = DocPath("Bad.xml");
     Command(ID_FILE_IMPORT);
     ASSERT_EQ(m_answers.CountBoxes(), 1);
-    EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_LOAD_FAILED)) << std::string(BoxTexts()[0].begin(), BoxTexts()[0].end());
+    EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_LOAD_FAILED)) << platform::Utf16ToUtf8(BoxTexts()[0]);
     EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems"), tasks);
     EXPECT_EQ(Count(Host("Work.vbd"), "Places"), places);
     EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
@@ -710,7 +719,7 @@ TEST_F(ViewFileCommandsTest, ARestoreFromABrokenBackupFailsAndKeepsTheFile) {
   m_answers.buttons = {IDYES};
   Command(ID_FILE_RESTORE);
   ASSERT_EQ(m_answers.CountBoxes(), 2);
-  EXPECT_TRUE(BoxStartsWith(1, IDS_RESTORE_FAILED)) << std::string(BoxTexts()[1].begin(), BoxTexts()[1].end());
+  EXPECT_TRUE(BoxStartsWith(1, IDS_RESTORE_FAILED)) << platform::Utf16ToUtf8(BoxTexts()[1]);
   EXPECT_FALSE(TakeReloadRequest());
   EXPECT_EQ(FileTaskCaptions(m_work), (std::vector<std::u16string>{u"Task 1", u"Task 2"}));
   EXPECT_GT(AddTaskToFile(m_work, u"Still works"), 0);
@@ -723,6 +732,108 @@ TEST_F(ViewFileCommandsTest, ABackupThatCannotBeWrittenSaysSo) {
   m_answers.buttons = {IDYES};
   Command(ID_FILE_BACKUP);
   ASSERT_EQ(m_answers.CountBoxes(), 2) << "the overwrite question and the failure";
-  EXPECT_TRUE(BoxStartsWith(1, IDS_BACKUP_FAILED)) << std::string(BoxTexts()[1].begin(), BoxTexts()[1].end());
+  EXPECT_TRUE(BoxStartsWith(1, IDS_BACKUP_FAILED)) << platform::Utf16ToUtf8(BoxTexts()[1]);
   EXPECT_TRUE(fs::exists(Host("Work.vbbackup") / "inside"));
+}
+
+namespace {
+
+constexpr const char* kSyncLogin = "ann@example.org";
+constexpr const char* kSyncPassword = "secret";
+constexpr const char* kServerFileUid = "{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
+
+// The test sync server with one account and one file, and the program's
+// settings pointing at it.
+class ViewCloudSyncTest : public ViewFileCommandsTest {
+ protected:
+  void SetUp() override {
+    ViewFileCommandsTest::SetUp();
+    m_sync.AddAccount(kSyncLogin, kSyncPassword);
+    m_sync.AddDataFile(kSyncLogin, kServerFileUid, "Work", "The work file");
+    m_http.SetHandler(m_sync.Handler());
+    CAppSettings& settings = Context().GetSettings();
+    m_saved[0] = settings.m_strServer;
+    m_saved[1] = settings.m_strUID;
+    m_saved[2] = settings.m_strPWD;
+    m_savedPort = settings.m_nPort;
+    m_savedInsecure = settings.m_nUseInsecureInetSync;
+    settings.m_strServer = u"127.0.0.1";
+    settings.m_nPort = static_cast<WORD>(m_http.Port());
+    settings.m_nUseInsecureInetSync = 1;
+    settings.m_strUID = u"ann@example.org";
+    settings.m_strPWD = u"secret";
+    CInetSyncHostImpl::Install();
+    m_serverFile.Uid = u"{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
+    m_serverFile.Name = u"Work";
+  }
+  void TearDown() override {
+    CInetSyncHostImpl::Uninstall();
+    CAppSettings& settings = Context().GetSettings();
+    settings.m_strServer = m_saved[0];
+    settings.m_strUID = m_saved[1];
+    settings.m_strPWD = m_saved[2];
+    settings.m_nPort = m_savedPort;
+    settings.m_nUseInsecureInetSync = m_savedInsecure;
+    ViewFileCommandsTest::TearDown();
+  }
+  // One run of a file's own performer with the server file; the file is
+  // paired with it afterwards.
+  void SyncDirectly(CDataProvider* store) {
+    CInetSyncPerformer performer(store, std::make_unique<CFormSubmitter>());
+    // Paired as the options' cloud sync page pairs it.
+    CInetSyncItem item;
+    item.SetFileUID(SysAllocString(m_serverFile.Uid));
+    item.SetFileName(SysAllocString(m_serverFile.Name));
+    BOOL changes = FALSE;
+    ASSERT_TRUE(performer.Synchronize(u"ann@example.org", u"secret", nullptr, nullptr, m_serverFile, &item, 1, 0,
+                                      &changes));
+    performer.SetCurrentSyncItem(&item);
+  }
+
+  net_test::NoProxyFromEnvironment m_noProxy;
+  syncserver::SyncServer m_sync;
+  syncserver::TestHttpServer m_http;
+  CInetSyncDataFile m_serverFile;
+  CString m_saved[3];
+  WORD m_savedPort = 0;
+  int m_savedInsecure = 0;
+};
+
+}  // namespace
+
+// A paired file syncs from the menu: another file's task sent to the server
+// before comes down into it, and the main window is asked to reload.
+TEST_F(ViewCloudSyncTest, APairedFileSyncsAndReloadsWhenChangesCameDown) {
+  SyncDirectly(Context().GetProvider());
+  const std::u16string home = DocPath("Home.vbd");
+  MakeDataFile(home, 0);
+  AddTaskToFile(home, u"From home");
+  {
+    CSQLiteDataProvider store;
+    ASSERT_EQ(store.Open(home.c_str(), u"", u"", -1, TRUE), S_OK);
+    SyncDirectly(&store);
+  }
+  TakeReloadRequest();
+  Command(ID_FILE_CLOUD_SYNC);
+  EXPECT_EQ(m_answers.CountBoxes(), 0) << platform::Utf16ToUtf8(m_answers.LastBoxText());
+  EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems where Caption = 'From home'"),
+            std::vector<std::string>{"From home"});
+  EXPECT_TRUE(TakeReloadRequest());
+
+  // Nothing new on the server: no reload.
+  Command(ID_FILE_CLOUD_SYNC);
+  EXPECT_FALSE(TakeReloadRequest());
+}
+
+// A server that says it is held back: its text is shown and nothing is sent.
+TEST_F(ViewCloudSyncTest, AServerHeldBackShowsItsTextAndSyncsNothing) {
+  SyncDirectly(Context().GetProvider());
+  m_sync.SetStatusText("The service is down for maintenance until 6 pm.");
+  AddTaskToFile(m_work, u"Not sent");
+  const size_t requests = m_http.Requests().size();
+  Command(ID_FILE_CLOUD_SYNC);
+  ASSERT_EQ(m_answers.CountBoxes(), 1);
+  EXPECT_NE(m_answers.LastBoxText().find(u"maintenance until 6 pm"), std::u16string::npos);
+  EXPECT_EQ(m_http.Requests().size(), requests + 1) << "only the status was asked for";
+  EXPECT_FALSE(TakeReloadRequest());
 }
