@@ -23,11 +23,7 @@ namespace {
 HWND MainWindowOf(CVorbelProcess& program, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (program.IsRunning() && std::chrono::steady_clock::now() < end) {
-    for (HWND window : program.TopWindows(nullptr, u"Quendrix")) {
-      TCHAR cls[260] = {};
-      GetClassName(window, cls, 260);
-      if (std::u16string(cls).starts_with(u"Afx:")) return window;
-    }
+    if (HWND main = program.MainWindow()) return main;
     Sleep(5);
   }
   return nullptr;

@@ -5,7 +5,6 @@
 #include "app/AppMessages.h"
 #include "platform/gui/Message.h"
 #include "platform/system/Path.h"
-#include "platform/system/Registry.h"
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/DocTestSupport.h"
@@ -46,6 +45,12 @@ class EndToEndDesktopDialogsTest : public ::testing::Test {
     }
     return WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
   }
+  // Started on a data file of two tasks in the documents folder.
+  DesktopPicture StartOnOwnFile(CVorbelProcess& program) {
+    const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
+    MakeDataFile(own, 2);
+    return StartAndWait(program, own);
+  }
   // A tap, then the program's steady answer to it.
   DesktopPicture TapAndWait(POINT at, const DesktopPicture& shown) {
     EXPECT_TRUE(ClickDesktop(display_.name(), at));
@@ -71,17 +76,6 @@ class EndToEndDesktopDialogsTest : public ::testing::Test {
 
 bool HasCaption(const DesktopPicture& shown) {
   return std::count(shown.pixels.begin(), shown.pixels.end(), kCaptionBlue) > 1000;
-}
-
-std::u16string LastUsedDataFile() {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  TCHAR last[MAX_PATH] = {};
-  DWORD size = sizeof(last) - sizeof(TCHAR);
-  DWORD type = 0;
-  RegQueryValueEx(key, u"LastUsedDataFile", nullptr, &type, reinterpret_cast<BYTE*>(last), &size);
-  RegCloseKey(key);
-  return last;
 }
 
 }  // namespace
@@ -123,10 +117,8 @@ TEST_F(EndToEndDesktopDialogsTest, AStartUpMessageIsSeenAnsweredByATapAndTheProg
 // at once, and its OK makes the new file and opens it.
 TEST_F(EndToEndDesktopDialogsTest, FileNewShowsItsWholeDialogAndOpensTheNewFile) {
   SKIP_WITHOUT_DISPLAY();
-  const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
-  MakeDataFile(own, 2);
   CVorbelProcess program;
-  const DesktopPicture start = StartAndWait(program, own);
+  const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
   const DesktopPicture menu = TapAndWait(kFileMenu, start);
   DesktopPicture dialog = TapAndWait(kFileNewItem, menu);
@@ -150,10 +142,8 @@ TEST_F(EndToEndDesktopDialogsTest, FileNewShowsItsWholeDialogAndOpensTheNewFile)
 // screen behind it as it was.
 TEST_F(EndToEndDesktopDialogsTest, AboutClosesByItsOkAndLeavesTheScreenAsItWas) {
   SKIP_WITHOUT_DISPLAY();
-  const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
-  MakeDataFile(own, 2);
   CVorbelProcess program;
-  const DesktopPicture start = StartAndWait(program, own);
+  const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
   const DesktopPicture menu = TapAndWait(kToolsMenu, start);
   const DesktopPicture about = TapAndWait(kAboutItem, menu);

@@ -17,21 +17,6 @@
 using namespace vorbel::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-// The program's main window (the frame, of the program's name), when it has
-// one.
-HWND MainWindowOf(const CVorbelProcess &program) {
-  for (HWND window : program.TopWindows(nullptr, u"Quendrix")) {
-    TCHAR cls[260] = {};
-    GetClassName(window, cls, 260);
-    if (std::u16string(cls).starts_with(u"Afx:")) return window;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 TEST(EndToEndLargeFileTest, AHundredThousandTasksLoadBehindTheShownFrameAndTheProgramAnswers) {
   fs::create_directories(TempDir() / "files");
   const std::u16string file = PlatformPath(TempDir() / "files" / "Large.vbd");
@@ -50,7 +35,7 @@ TEST(EndToEndLargeFileTest, AHundredThousandTasksLoadBehindTheShownFrameAndThePr
         << "no answer";
     if (loading != 0) {
       sawLoading = true;
-      HWND frame = MainWindowOf(program);
+      HWND frame = program.MainWindow();
       frameShownWhileLoading =
           frameShownWhileLoading || (frame != nullptr && (GetWindowLong(frame, GWL_STYLE) & WS_VISIBLE) != 0);
     } else if (sawLoading) {
@@ -61,7 +46,7 @@ TEST(EndToEndLargeFileTest, AHundredThousandTasksLoadBehindTheShownFrameAndThePr
   }
   EXPECT_TRUE(frameShownWhileLoading) << "a blank screen while the file loads";
 
-  HWND frame = MainWindowOf(program);
+  HWND frame = program.MainWindow();
   ASSERT_NE(frame, nullptr);
   PostMessage(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);

@@ -2,7 +2,6 @@
 // line and ends with -1, before it opens anything itself.
 #include "app/AppMessages.h"
 #include "platform/gui/WindowClass.h"
-#include "platform/system/Registry.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
@@ -109,13 +108,5 @@ TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
   ASSERT_EQ(owner, first.Id());
   PostMessage(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, KEY_READ, &key), ERROR_SUCCESS);
-  TCHAR last[MAX_PATH] = {};
-  DWORD size = sizeof(last) - sizeof(TCHAR);
-  DWORD type = 0;
-  EXPECT_EQ(RegQueryValueEx(key, u"LastUsedDataFile", nullptr, &type, reinterpret_cast<BYTE*>(last), &size),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-  EXPECT_EQ(std::u16string(last), other);
+  EXPECT_EQ(LastUsedDataFile(), other);
 }

@@ -4,7 +4,6 @@
 // makes its first data file.
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/Message.h"
-#include "platform/system/Registry.h"
 #include "platform/base/Utf.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/system/Path.h"
@@ -56,17 +55,6 @@ DWORD CloseProgram(CVorbelProcess& program) {
     }
   }
   return program.WaitForExit(0);
-}
-
-std::u16string LastUsedDataFile() {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  TCHAR last[MAX_PATH] = {};
-  DWORD size = sizeof(last) - sizeof(TCHAR);
-  DWORD type = 0;
-  RegQueryValueEx(key, u"LastUsedDataFile", nullptr, &type, reinterpret_cast<BYTE*>(last), &size);
-  RegCloseKey(key);
-  return last;
 }
 
 struct BadFile {

@@ -8,6 +8,7 @@
 #include "platform/gui/WindowClass.h"
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
+#include "platform/system/Registry.h"
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
 
@@ -154,6 +155,15 @@ class CVorbelProcess {
         reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
+  // Its main window (the frame, of the program's name), when it has one.
+  HWND MainWindow() const {
+    for (HWND window : TopWindows(nullptr, u"Quendrix")) {
+      TCHAR cls[260] = {};
+      GetClassName(window, cls, 260);
+      if (std::u16string(cls).starts_with(u"Afx:")) return window;
+    }
+    return nullptr;
+  }
   // Its notify window, when it has one now.
   HWND NotifyWindow() const {
     HWND notify = FindWindow(u"VBQ_Notify_Class", nullptr);
@@ -165,6 +175,18 @@ class CVorbelProcess {
  private:
   PROCESS_INFORMATION m_info{};
 };
+
+// The data file the program last worked on, as it keeps it in the registry.
+inline std::u16string LastUsedDataFile() {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  TCHAR last[MAX_PATH] = {};
+  DWORD size = sizeof(last) - sizeof(TCHAR);
+  DWORD type = 0;
+  RegQueryValueEx(key, u"LastUsedDataFile", nullptr, &type, reinterpret_cast<BYTE*>(last), &size);
+  RegCloseKey(key);
+  return last;
+}
 
 // Starting under ASan takes a while.
 constexpr int kStartTimeoutMs = 60000;
