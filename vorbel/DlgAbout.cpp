@@ -106,6 +106,9 @@ void CDlgAbout::OnSetFont(CFont* pFont) {
 BOOL CDlgAbout::OnInitDialog() {
   CMyDialog::OnInitDialog();
   ModifyStyle(0, WS_CLIPCHILDREN);  // the texts move: the box's background stays off them
+  // The dialog resource names the program's icon; its picture is loaded here.
+  if (m_stImage.m_hWnd != nullptr && m_stImage.GetIcon() == nullptr)
+    m_stImage.SetIcon(LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_PROGRAM)));
   if (m_hLinkFont == nullptr) {
     CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
     if (font != nullptr && font->m_hObject != nullptr) OnSetFont(font);
