@@ -43,6 +43,8 @@ class EndToEndDesktopDialogsTest : public ::testing::Test {
       ADD_FAILURE() << "not started";
       return {};
     }
+    // A start under a loaded machine takes a while before its first picture.
+    program.WaitForNotifyWindow(kStartTimeoutMs);
     return WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
   }
   // Started on a data file of two tasks in the documents folder.

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -148,6 +149,25 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
     last = std::move(now);
     if (same >= 10) return last;
     Sleep(100);
+  }
+  // What kept it from standing still, for the failure's message.
+  const DesktopPicture a = GrabDesktopWindow(display);
+  Sleep(300);
+  const DesktopPicture b = GrabDesktopWindow(display);
+  if (a.empty() || b.empty() || a.width != b.width || a.height != b.height) {
+    std::fprintf(stderr, "no steady desktop: the window %s\n", a.empty() || b.empty() ? "is missing" : "changes size");
+  } else {
+    RECT changed{a.width, a.height, -1, -1};
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        if (a.pixels[static_cast<size_t>(y) * a.width + x] == b.pixels[static_cast<size_t>(y) * a.width + x]) continue;
+        changed = RECT{std::min<LONG>(changed.left, x), std::min<LONG>(changed.top, y),
+                       std::max<LONG>(changed.right, x), std::max<LONG>(changed.bottom, y)};
+      }
+    }
+    std::fprintf(stderr, "no steady desktop: %s; changing within (%d,%d)-(%d,%d)\n",
+                 a == shown ? "still the picture before" : "another picture", changed.left, changed.top, changed.right,
+                 changed.bottom);
   }
   return {};
 }

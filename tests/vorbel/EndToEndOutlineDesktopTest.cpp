@@ -155,6 +155,7 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   MakeOutlineFile(PlatformPath(file));
   CVorbelProcess program;
   ASSERT_TRUE(StartOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\""));
+  ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
   shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
   ASSERT_FALSE(shown_.empty());
   EXPECT_TRUE(Shows("vorbel/e2e_outline_all_480x640.png"));
