@@ -39,7 +39,7 @@ class EndToEndDesktopDialogsTest : public ::testing::Test {
  protected:
   // Started on the desktop with `file`; the desktop window once it stands still.
   DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file) {
-    if (!StartOnDesktop(program, display_.name(), Quoted(file))) {
+    if (!StartShownOnDesktop(program, display_.name(), Quoted(file))) {
       ADD_FAILURE() << "not started";
       return {};
     }
@@ -168,13 +168,8 @@ TEST_F(EndToEndDesktopDialogsTest, TheDesktopsCloseEndsTheProgramAtAnyMomentOfIt
     for (const Moment moment : {kWindowShown, kLoading, kLoaded}) {
       SCOPED_TRACE(::testing::Message() << "round " << round << ", moment " << moment);
       CVorbelProcess program;
-      ASSERT_TRUE(StartOnDesktop(program, display_.name(), Quoted(file)));
+      ASSERT_TRUE(StartShownOnDesktop(program, display_.name(), Quoted(file)));
       const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-      RECT place{};
-      while (!DesktopWindowPlace(display_.name(), &place) && program.IsRunning() &&
-             std::chrono::steady_clock::now() < end) {
-        Sleep(5);
-      }
       if (moment == kLoading) {
         // The notify window tells while the file loads behind the progress window.
         ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr);

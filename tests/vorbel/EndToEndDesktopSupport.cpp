@@ -182,6 +182,18 @@ bool ClickDesktop(const std::string& display, POINT devicePoint) {
   return WaitProcess(StartProcess(spec)) == 0;
 }
 
+bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!StartOnDesktop(program, display, commandLine)) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    RECT place{};
+    while (program.IsRunning() && !DesktopWindowPlace(display, &place) && std::chrono::steady_clock::now() < end)
+      Sleep(50);
+    if (program.IsRunning() || program.WaitForExit(0) != 1) return true;
+  }
+  return false;
+}
+
 bool CloseDesktopWindow(const std::string& display) {
   Display* x = OpenDisplay(display);
   if (x == nullptr) return false;

@@ -56,4 +56,9 @@ inline bool StartOnDesktop(CVorbelProcess& program, const std::string& display, 
   return program.Start(commandLine, ProgramPath(), {}, display);
 }
 
+// The same for a program that shows a window: a busy X server now and then
+// refuses the program's first connection, and the program ends at once with
+// 1 ("no screen"); it is started again, as a person would.
+bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine);
+
 }  // namespace vorbel::test

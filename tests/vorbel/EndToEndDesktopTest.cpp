@@ -33,7 +33,7 @@ class EndToEndDesktopTest : public ::testing::Test {
   }
   // Started on the desktop with the file; its window once it stands still.
   DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file) {
-    if (!StartOnDesktop(program, display_.name(), Quoted(file))) {
+    if (!StartShownOnDesktop(program, display_.name(), Quoted(file))) {
       ADD_FAILURE() << "not started";
       return {};
     }

@@ -154,7 +154,7 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   const fs::path file = TempDir() / "files" / "Outline.vbd";
   MakeOutlineFile(PlatformPath(file));
   CVorbelProcess program;
-  ASSERT_TRUE(StartOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\""));
+  ASSERT_TRUE(StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\""));
   ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
   shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
   ASSERT_FALSE(shown_.empty());

@@ -31,16 +31,7 @@ class CVorbelProcess {
   CVorbelProcess() = default;
   CVorbelProcess(const CVorbelProcess&) = delete;
   CVorbelProcess& operator=(const CVorbelProcess&) = delete;
-  ~CVorbelProcess() {
-    if (m_info.hProcess != nullptr) {
-      if (IsRunning()) {
-        TerminateProcess(m_info.hProcess, 0);
-        WaitForSingleObject(m_info.hProcess, 10000);
-      }
-      CloseHandle(m_info.hProcess);
-      CloseHandle(m_info.hThread);
-    }
-  }
+  ~CVorbelProcess() { Forget(); }
 
   // Starts vorbel (or the program at `program`) headless with `commandLine`,
   // in the folder `folder` (a platform path) when one is given; on the X
@@ -60,6 +51,7 @@ class CVorbelProcess {
       setenv("DISPLAY", display.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
     }
+    Forget();
     std::u16string line = commandLine;
     const BOOL started = CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                        folder.empty() ? nullptr : folder.c_str(), nullptr, &m_info);
@@ -173,6 +165,19 @@ class CVorbelProcess {
   }
 
  private:
+  // Ends the program started last, if it still runs, and lets go of it.
+  void Forget() {
+    if (m_info.hProcess != nullptr) {
+      if (IsRunning()) {
+        TerminateProcess(m_info.hProcess, 0);
+        WaitForSingleObject(m_info.hProcess, 10000);
+      }
+      CloseHandle(m_info.hProcess);
+      CloseHandle(m_info.hThread);
+    }
+    m_info = {};
+  }
+
   PROCESS_INFORMATION m_info{};
 };
 
