@@ -10,6 +10,7 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/MenuTable.h"
 #include "platform/gui/Message.h"
@@ -471,9 +472,17 @@ bool Track(HMENU menu, UINT flags, int x, int y, HWND owner, UINT* command) {
 
 }  // namespace
 
-void SetMenuTrackHook(MenuTrackHook hook) {
+void SetMenuTrackHook(MenuTrackHook hook) { ExchangeMenuTrackHook(std::move(hook)); }
+
+MenuTrackHook ExchangeMenuTrackHook(MenuTrackHook hook) {
   std::lock_guard lock(g_hookMutex);
-  g_hook = std::move(hook);
+  std::swap(g_hook, hook);
+  return hook;
+}
+
+bool HasMenuTrackHook() {
+  std::lock_guard lock(g_hookMutex);
+  return static_cast<bool>(g_hook);
 }
 
 RECT MenuWindowItemRect(HWND window, int position) {

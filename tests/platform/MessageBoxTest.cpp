@@ -1,4 +1,5 @@
 #include "platform/base/HResult.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "tests/platform/ControlTestSupport.h"
 
@@ -32,6 +33,33 @@ TEST_F(MessageBoxTest, TheHookSeesTheQuestionAndItsAnswerIsReturned) {
   EXPECT_EQ(seen.caption, u"Quendrix");
   EXPECT_EQ(buttons, 3);
   EXPECT_TRUE(IsWindowEnabled(parent_));
+}
+
+// The guards put back the hook they replaced, the outer one included, so a
+// test leaves the process as it found it.
+TEST_F(MessageBoxTest, ScopedHooksPutBackTheHookTheyReplaced) {
+  auto answering = [](int button) {
+    return [button](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+      return platform::DialogAnswer{button, {}, 0};
+    };
+  };
+  ASSERT_FALSE(platform::HasDialogAutoAnswer());
+  {
+    platform::ScopedDialogAutoAnswer outer(answering(IDYES));
+    {
+      platform::ScopedDialogAutoAnswer inner(answering(IDNO));
+      EXPECT_EQ(MessageBox(parent_, u"Inner?", u"Quendrix", MB_YESNO), IDNO);
+    }
+    EXPECT_EQ(MessageBox(parent_, u"Outer?", u"Quendrix", MB_YESNO), IDYES);
+  }
+  EXPECT_FALSE(platform::HasDialogAutoAnswer());
+
+  ASSERT_FALSE(platform::gui::HasMenuTrackHook());
+  {
+    platform::gui::ScopedMenuTrackHook hook([](HWND, HMENU, int) {});
+    EXPECT_TRUE(platform::gui::HasMenuTrackHook());
+  }
+  EXPECT_FALSE(platform::gui::HasMenuTrackHook());
 }
 
 TEST_F(MessageBoxTest, TappingAButtonOfTheShownBoxAnswersIt) {

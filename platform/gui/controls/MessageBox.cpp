@@ -7,6 +7,7 @@
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Message.h"
@@ -127,9 +128,17 @@ LPCTSTR BoxClass() {
 
 }  // namespace
 
-void SetDialogAutoAnswer(DialogAutoAnswer hook) {
+void SetDialogAutoAnswer(DialogAutoAnswer hook) { ExchangeDialogAutoAnswer(std::move(hook)); }
+
+DialogAutoAnswer ExchangeDialogAutoAnswer(DialogAutoAnswer hook) {
   std::lock_guard lock(g_hookMutex);
-  g_hook = std::move(hook);
+  std::swap(g_hook, hook);
+  return hook;
+}
+
+bool HasDialogAutoAnswer() {
+  std::lock_guard lock(g_hookMutex);
+  return static_cast<bool>(g_hook);
 }
 
 void SetMessageBoxAppName(const std::u16string& name) {
