@@ -12,6 +12,12 @@ JOBS ?= $(shell nproc)
 # timers), so twice as many run at once as there are cores.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 WERROR := $(if $(CI),ON,OFF)
+# The test build compiles with clang, in about half GCC's time with the
+# sanitizers, and links with lld. CC and CXX choose another compiler for a
+# new build folder, e.g. `make test CC=gcc CXX=g++ BUILD_DIR=build-gcc`; a
+# folder keeps the compiler it was first configured with.
+TEST_CC := $(if $(filter default,$(origin CC)),clang,$(CC))
+TEST_CXX := $(if $(filter default,$(origin CXX)),clang++,$(CXX))
 
 .PHONY: all bootstrap configure build test run bench fuzz clean
 
@@ -21,7 +27,7 @@ bootstrap:
 	@bash scripts/bootstrap
 
 configure: bootstrap
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	@CC=$(TEST_CC) CXX=$(TEST_CXX) cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DVORBEL_SANITIZE=ON -DVORBEL_WERROR=$(WERROR) >/dev/null
 
 build: configure

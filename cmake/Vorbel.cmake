@@ -2,6 +2,43 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
 
+# Precompiled headers: the standard library (and GoogleTest in the tests) is
+# most of what every file parses. Clang's are small and halve the compile of
+# a typical file; GCC's are hundreds of megabytes each, so GCC builds go
+# without unless asked.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(vorbel_pch_default ON)
+else()
+  set(vorbel_pch_default OFF)
+endif()
+option(VORBEL_PCH "Precompile the common standard and GoogleTest headers" ${vorbel_pch_default})
+if(VORBEL_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  # ccache reuses what was built with a precompiled header only when it may
+  # overlook the header's defines and time stamps.
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+set(VORBEL_PCH_HEADERS
+  <algorithm> <chrono> <cstdint> <cstring> <functional> <map> <memory> <mutex> <optional>
+  <set> <string> <string_view> <unordered_map> <vector>)
+set(VORBEL_TEST_PCH_HEADERS ${VORBEL_PCH_HEADERS} <filesystem> <fstream> <thread> <gtest/gtest.h>)
+
+# vorbel_precompile(<target> <header>...): the headers precompiled for the
+# target's files (all C++), where it has enough of them to repay the header's
+# own build.
+function(vorbel_precompile target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(VORBEL_PCH AND count GREATER_EQUAL 6)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # No time stamp in the header, so that ccache can reuse what used it.
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endif()
+endfunction()
+
 # vorbel_library(<name> [SHARED|OBJECT] <dir>...): a library (static unless said)
 # from every .cpp in the given folders (relative to the current source dir),
 # with the repository root on the include path so that code includes
@@ -23,6 +60,7 @@ function(vorbel_library name)
   endif()
   add_library(${name} ${type} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  vorbel_precompile(${name} ${VORBEL_PCH_HEADERS})
 endfunction()
 
 # vorbel_tests(<name> LIBS <lib>... [ENVIRONMENT <var=value>...]
@@ -42,6 +80,7 @@ function(vorbel_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
+  vorbel_precompile(${name} ${VORBEL_TEST_PCH_HEADERS})
   # Every test runs in a process of its own: a position-dependent executable
   # needs no relocating at start, which saves about a third of each start.
   target_link_options(${name} PRIVATE -no-pie)
