@@ -76,9 +76,24 @@ class DesktopProgram {
       Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
       Atom clipboard = XInternAtom(x, "CLIPBOARD", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
       Atom targets = XInternAtom(x, "TARGETS", False);
-      XSetSelectionOwner(x, clipboard, w, CurrentTime);
-      XFlush(x);
-      bool owner = XGetSelectionOwner(x, clipboard) == w;
+      // An earlier owner (another program, or a host that just stopped) may
+      // still be going away, with a claim the server has not handled yet
+      // that would take the selection back: wait until no window owns it,
+      // and take it again should such a late claim win all the same.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      bool owner = false;
+      while (!owner && std::chrono::steady_clock::now() < deadline) {
+        if (XGetSelectionOwner(x, clipboard) != None) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        XSetSelectionOwner(x, clipboard, w, CurrentTime);
+        owner = XGetSelectionOwner(x, clipboard) == w;
+      }
+      // The clears of the claims lost on the way are over.
+      XEvent lost;
+      while (XCheckTypedWindowEvent(x, w, SelectionClear, &lost)) {
+      }
       ready_ = owner ? 1 : -1;
       while (!stop_ && owner) {
         while (XPending(x)) {
