@@ -20,8 +20,9 @@ class CPoint : public POINT {
     x = nx;
     y = ny;
   }
-  bool operator==(POINT pt) const { return x == pt.x && y == pt.y; }
-  bool operator!=(POINT pt) const { return !(*this == pt); }
+  // One symmetric ==, from which C++20 derives !=: members would make a
+  // comparison of a const and a non-const value ambiguous.
+  friend bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
   CPoint& operator+=(POINT pt) {
     Offset(pt);
     return *this;

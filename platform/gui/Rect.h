@@ -91,8 +91,9 @@ class CRect : public RECT {
 
   operator LPRECT() { return this; }
   operator LPCRECT() const { return this; }
-  bool operator==(const RECT& r) const { return ::EqualRect(this, &r); }
-  bool operator!=(const RECT& r) const { return !(*this == r); }
+  // One symmetric ==, from which C++20 derives !=: members would make a
+  // comparison of a const and a non-const value ambiguous.
+  friend bool operator==(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b); }
   CRect& operator+=(POINT pt) {
     OffsetRect(pt);
     return *this;

@@ -14,8 +14,9 @@ class CSize : public SIZE {
     cx = w;
     cy = h;
   }
-  bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
-  bool operator!=(SIZE s) const { return !(*this == s); }
+  // One symmetric ==, from which C++20 derives !=: members would make a
+  // comparison of a const and a non-const value ambiguous.
+  friend bool operator==(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
   CSize& operator+=(SIZE s) {
     cx += s.cx;
     cy += s.cy;
