@@ -76,11 +76,12 @@ TEST_F(DlgContextNamesTest, NewContextSitsNearTheTopAndPicturesAtBothSizes) {
     Screen(width, height);
     CNewContextSteps dlg(nullptr);
     RECT placed{};
+    const std::string picture = "new_context_" + SizeName(width, height) + ".png";
     dlg.m_steps.push_back([&](CNewContextSteps& d) {
       placed = WindowRectOf(d.m_hWnd);
       TypeInto(d.Item(IDC_NEW_CONTEXT_NAME), u"Garden shed");
       ExpectTextsFit(d.m_hWnd);
-      KeepPicture("new_context_" + SizeName(width, height) + ".png", d.m_hWnd);
+      KeepPicture(picture, d.m_hWnd);
       d.TapItem(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -227,7 +227,7 @@ HRESULT GetPlayerClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 // What holds a control in its window: it keeps the control alive.
 class CContainer final : public IUnknown {
  public:
-  CContainer(HWND window, IUnknown* control) : m_window(window), m_control(control) { m_control->AddRef(); }
+  CContainer(HWND, IUnknown* control) : m_control(control) { m_control->AddRef(); }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     if (!IsEqualIID(riid, IID_IUnknown)) {
@@ -247,7 +247,6 @@ class CContainer final : public IUnknown {
 
  private:
   ~CContainer() { m_control->Release(); }
-  HWND m_window;
   IUnknown* m_control;
   std::atomic<ULONG> m_refs{1};
 };
