@@ -579,7 +579,7 @@ TEST_F(DlgRecurrenceTest, PicturesOfEveryPageAndPanel) {
     TaskBuilder::Start(task, kWed15May + 16.0 / 24.0);
     const std::string size = SizeName(width, height);
     auto picture = [&](const std::string& name) {
-      return [=, this](CWizardSteps& d) {
+      return [name, size](CWizardSteps& d) {
         ExpectTextsFit(d.m_hWnd);
         KeepPicture("recurrence_" + name + "_" + size + ".png", d.m_hWnd);
       };
