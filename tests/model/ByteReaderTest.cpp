@@ -106,7 +106,7 @@ TEST(ByteRecordFields, VersionsNewerThanKnownAreRefused) {
 }
 
 TEST(ByteRecordFields, NestedRecordsHandBackWhereTheyEnded) {
-  const BYTE bytes[8] = {};
+  const BYTE bytes[10] = {};  // the records take 8; a place beyond them is still in the array
   CByteReader reader(bytes, bytes + 8);
   EXPECT_TRUE(reader.SkipTo(bytes + 4));
   EXPECT_EQ(reader.GetRemaining(), 4u);

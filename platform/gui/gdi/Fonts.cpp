@@ -362,3 +362,8 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libxcb.so\n";
 }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// Service and sync libraries carry their own copy of the platform, whose
+// exported names bind to the loading program's copy (one window manager, one
+// handle table). Clang's AddressSanitizer sees such a global registered twice
+// and would end the program with an ODR violation that is there by design.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
