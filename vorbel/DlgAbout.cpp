@@ -12,6 +12,7 @@
 #include "platform/system/Path.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Thread.h"
+#include "resources/include/vorbel_dialogs.rh"
 #include "storage/FileVersionInfo.h"
 
 namespace {

@@ -35,7 +35,6 @@ class CDlgAbout : public CMyDialog {
   static constexpr int IDC_VERSION = 1107;
   static constexpr int IDC_PRODUCT = 1108;
   static constexpr int IDC_IMAGE = 1109;
-  static constexpr UINT IDI_PROGRAM = 128;  // the program's icon, shown by IDC_IMAGE
   static constexpr int IDC_SYNC_LIBRARY = 1272;
   static constexpr TCHAR kWebAddress[] = u"https://quendrix.example.org/";
   static constexpr TCHAR kMailAddress[] = u"mailto:support@quendrix.example.org";

@@ -6,8 +6,10 @@
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/gdi/ClientDC.h"
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/rc/Resources.h"
 #include "platform/system/Handle.h"
 #include "platform/system/Process.h"
@@ -95,7 +97,7 @@ BOOL CDlgProgress::OnInitDialog() {
   g_activeHwnd.store(m_hWnd);
   // The template names the icon; the static takes it from us.
   if (m_icon.GetSafeHwnd() != nullptr && m_icon.GetIcon() == nullptr)
-    m_icon.SetIcon(LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_PROGRESS)));
+    m_icon.SetIcon(LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_PROGRAM)));
   ShowStringText(IDS_PROGRESS_WAIT);
   if (!m_bChild) MoveToTop(*this, 40, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   ModifyStyle(kStaleStyleBit, 0);
@@ -299,7 +301,7 @@ LRESULT CDlgProgress::OnSetText(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   text[kProgressTextSize - 1] = 0;
-  if (m_text.GetSafeHwnd() != nullptr) m_text.SetWindowText(text.get());
+  ShowText(text.get());
   return 0;
 }
 
@@ -307,7 +309,29 @@ void CDlgProgress::ShowStringText(UINT id) {
   CString text;
   text.LoadString(id);
   if (text.GetLength() > kMaxStringText) text = text.Left(kMaxStringText);
-  if (m_text.GetSafeHwnd() != nullptr) m_text.SetWindowText(text);
+  ShowText(text);
+}
+
+// The texts are longer than the template's box in this screen's font: the
+// window grows downwards until the whole text shows, and never shrinks while
+// it is up, so that it does not jump between texts.
+void CDlgProgress::ShowText(LPCTSTR text) {
+  if (m_text.GetSafeHwnd() == nullptr) return;
+  m_text.SetWindowText(text);
+  RECT box{};
+  m_text.GetClientRect(&box);
+  RECT needed = box;
+  {
+    CClientDC dc(&m_text);
+    platform::gui::ScopedSelect font(dc.GetSafeHdc(), reinterpret_cast<HGDIOBJ>(m_text.SendMessage(WM_GETFONT)));
+    dc.DrawText(text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+  }
+  const int missing = (needed.bottom - needed.top) - (box.bottom - box.top);
+  if (missing <= 0) return;
+  RECT window{};
+  GetWindowRect(&window);
+  SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top + missing,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CDlgProgress::OnShowBar(WPARAM wParam, LPARAM) {

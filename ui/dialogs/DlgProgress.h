@@ -66,6 +66,7 @@ class CDlgProgress : public CMyDialog {
  private:
   void ShowAsChild(BOOL showBar, int textId, HWND* outHwnd);
   void ShowStringText(UINT id);
+  void ShowText(LPCTSTR text);
   // Frees the text buffers still queued for the window; they die with it.
   void DropQueuedTexts();
 
