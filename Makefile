@@ -12,12 +12,12 @@ JOBS ?= $(shell nproc)
 # timers), so twice as many run at once as there are cores.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 WERROR := $(if $(CI),ON,OFF)
-# CC and CXX choose the test build's compiler for a new build folder (a
-# folder keeps the one it was first configured with). Clang, with
-# precompiled headers and lld, builds the sanitized tree in less than half
-# GCC's time: `make test CC=clang CXX=clang++ BUILD_DIR=build-clang`.
-TEST_CC := $(if $(filter default,$(origin CC)),cc,$(CC))
-TEST_CXX := $(if $(filter default,$(origin CXX)),c++,$(CXX))
+# The test build compiles with clang: with precompiled headers and lld it
+# builds the sanitized tree in less than half GCC's time. CC and CXX choose
+# another compiler for a new build folder (a folder keeps the one it was
+# first configured with): `make test CC=gcc CXX=g++ BUILD_DIR=build-gcc`.
+TEST_CC := $(if $(filter default,$(origin CC)),clang,$(CC))
+TEST_CXX := $(if $(filter default,$(origin CXX)),clang++,$(CXX))
 
 .PHONY: all bootstrap configure build test run bench fuzz clean
 

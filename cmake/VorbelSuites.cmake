@@ -41,6 +41,12 @@ foreach(line IN LISTS lines)
   if(TEST_ENVIRONMENT)
     string(APPEND content " ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]")
   endif()
+  # A fresh build folder has no record of how long suites took, and ctest
+  # would start the long ones (whole programs, desktops, servers) last, where
+  # they alone hold up the end of the run.
+  if(name MATCHES "^(EndToEnd|[A-Za-z]*Desktop|Transports/|Rapi|QuickEntryProcess|SyncSession|MainProgram)")
+    string(APPEND content " COST 100")
+  endif()
   string(APPEND content ")\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")
