@@ -18,6 +18,7 @@
 #include "model/TodoTree.h"
 #include "model/UndoManager.h"
 #include "platform/base/Bstr.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/Message.h"
@@ -25,6 +26,7 @@
 #include "platform/gui/WinThread.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/Path.h"
 #include "resources/include/file_commands.rh"
 #include "resources/include/options.rh"
 #include "resources/include/outline_page.rh"
@@ -39,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -55,12 +58,14 @@ class CWaitCursorScope {
 
 BOOL FileExists(LPCTSTR path) { return path != nullptr && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-// The string resource with the path put in.
+// The string resource with the path put in as the person finds the file on
+// this machine.
 CString FormatWithPath(UINT id, LPCTSTR path) {
   CString format;
   format.LoadString(id);
+  const std::u16string shown = platform::Utf8ToUtf16(platform::HostPath(path).string());
   CString text;
-  text.Format(format, path);
+  text.Format(format, shown.c_str());
   return text;
 }
 

@@ -431,7 +431,7 @@ TEST_F(ViewFileCommandsTest, BackupChangeRestoreBringsTheBackedUpTasksBack) {
   ASSERT_TRUE(fs::exists(backup));
   ASSERT_EQ(m_answers.CountBoxes(), 2);
   EXPECT_NE(BoxTexts()[0].find(u"has been backed up to"), std::u16string::npos);
-  EXPECT_NE(BoxTexts()[0].find(PlatformPath(backup)), std::u16string::npos) << "the path is shown";
+  EXPECT_NE(BoxTexts()[0].find(platform::Utf8ToUtf16(backup.string())), std::u16string::npos) << "the path is shown";
   EXPECT_TRUE(BoxStartsWith(1, IDS_BACKUP_RESTORE_HINT));
 
   AddTaskToFile(m_work, u"Added after the backup");
@@ -466,7 +466,7 @@ TEST_F(ViewFileCommandsTest, RestoreWithoutABackupOnlySaysSo) {
   Command(ID_FILE_RESTORE);
   ASSERT_EQ(m_answers.CountBoxes(), 1);
   EXPECT_NE(BoxTexts()[0].find(u"does not exist"), std::u16string::npos);
-  EXPECT_NE(BoxTexts()[0].find(PlatformPath(Host("Work.vbbackup"))), std::u16string::npos);
+  EXPECT_NE(BoxTexts()[0].find(platform::Utf8ToUtf16(Host("Work.vbbackup").string())), std::u16string::npos);
   EXPECT_EQ(m_answers.asked[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
   EXPECT_EQ(m_answers.asked[0].caption, u"Quendrix");
   EXPECT_FALSE(TakeReloadRequest());
