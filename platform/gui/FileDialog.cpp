@@ -1,10 +1,12 @@
 #include "platform/gui/FileDialog.h"
 
+#include "platform/base/Utf.h"
 #include "platform/gui/FileDialogLayout.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/controls/MessageBox.h"
+#include "platform/system/Path.h"
 #include "platform/system/SpecialFolders.h"
 
 #include <algorithm>
@@ -188,7 +190,8 @@ void CFileDialog::Layout() {
 
 void CFileDialog::ShowFolder(const std::u16string& folder) {
   m_folder = folder;
-  SetDlgItemText(kFolderId, folder.c_str());
+  // Shown as the person finds the folder on this machine.
+  SetDlgItemText(kFolderId, platform::Utf8ToUtf16(platform::HostPath(folder).string()).c_str());
   FillList();
 }
 
