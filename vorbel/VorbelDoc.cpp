@@ -4,6 +4,7 @@
 #include "app/AppMessages.h"
 #include "app/ReminderNotifications.h"
 #include "vorbel/MainFrame.h"
+#include "vorbel/VorbelViewSupport.h"
 #include "model/PlaceItems.h"
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItems.h"
@@ -128,29 +129,7 @@ void CVorbelDoc::LoadedLists::HandToContext(CDataProvider* pProvider) {
 }
 
 BOOL CVorbelDoc::RunBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption) {
-  info->hWnd = nullptr;
-  info->pThread = AfxBeginThread(proc, block, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (info->pThread == nullptr) return FALSE;
-  // Our own handle: the thread object deletes itself (and closes its
-  // handle) when the worker ends.
-  HANDLE worker = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), info->pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
-    worker = nullptr;
-  {
-    CDlgProgress progress(info, AfxGetMainWnd(), caption);
-    progress.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
-  }
-  // Without a window the worker was never resumed.
-  if (info->hWnd == nullptr) info->pThread->ResumeThread();
-  // The window may close before the worker has left (or never have shown);
-  // the block and the lists are the worker's until it has. Messages sent
-  // from other threads and processes are answered meanwhile.
-  if (worker != nullptr) {
-    DWORD wait = WAIT_TIMEOUT;
-    while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
-    CloseHandle(worker);
-  }
-  return TRUE;
+  return RunBehindProgressWindow(proc, block, info, caption, AfxGetMainWnd());
 }
 
 CMainFrame* CVorbelDoc::GetMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }

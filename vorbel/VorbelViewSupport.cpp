@@ -12,32 +12,37 @@
 #include "platform/system/Handle.h"
 #include "platform/system/Process.h"
 
-void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
-                             CWnd* fallbackParent) {
+BOOL RunBehindProgressWindow(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
+                             CWnd* parent) {
   info->hWnd = nullptr;
   info->pThread = AfxBeginThread(proc, block, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (info->pThread == nullptr) {
-    proc(block);
-    return;
-  }
-  // Our own handle: the thread object deletes itself when the worker ends.
+  if (info->pThread == nullptr) return FALSE;
+  // Our own handle: the thread object deletes itself (and closes its
+  // handle) when the worker ends.
   HANDLE worker = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), info->pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
     worker = nullptr;
   {
-    CWnd* parent = AfxGetMainWnd();
-    CDlgProgress progress(info, parent != nullptr ? parent : fallbackParent, caption);
+    CDlgProgress progress(info, parent, caption);
     progress.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
   }
   // Without a window the worker was never resumed.
   if (info->hWnd == nullptr) info->pThread->ResumeThread();
-  // The block is the worker's until it has left; messages sent from other
+  // The window may close before the worker has left (or never have shown);
+  // the block is the worker's until it has. Messages sent from other
   // threads and processes are answered meanwhile.
   if (worker != nullptr) {
     DWORD wait = WAIT_TIMEOUT;
     while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
     CloseHandle(worker);
   }
+  return TRUE;
+}
+
+void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
+                             CWnd* fallbackParent) {
+  CWnd* parent = AfxGetMainWnd();
+  if (!RunBehindProgressWindow(proc, block, info, caption, parent != nullptr ? parent : fallbackParent)) proc(block);
 }
 
 void EndProgressWindow(const PROGRESS_THREAD_INFO& info) {

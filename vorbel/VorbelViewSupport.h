@@ -14,6 +14,10 @@ class CWnd;
 
 void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
                              CWnd* fallbackParent);
+// The same over `parent`, but FALSE without running the job when no thread
+// can be made (the caller decides where it runs then).
+BOOL RunBehindProgressWindow(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
+                             CWnd* parent);
 // Called by the worker at its end: closes its progress window, if any.
 void EndProgressWindow(const PROGRESS_THREAD_INFO& info);
 
