@@ -29,6 +29,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/RegistryScript.h"
 #include "platform/system/SpecialFolders.h"
+#include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/TaskPropertiesDialogs.h"
@@ -150,6 +151,9 @@ BOOL CVorbelApp::InitInstance() {
 
   m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   SetRegistryKey(kRegistryKey);
+  // Plain message boxes carry the product's name, as the commands' own do
+  // (the application's name is the settings key).
+  platform::SetMessageBoxAppName(kProductName);
   m_hosts.Install();
   CInetSyncHostImpl::Install();
   ApplyInstallDefaults();
@@ -299,6 +303,7 @@ int CVorbelApp::ExitInstance() {
   CTaskPropertiesDialogs::Uninstall();
   CReminderServiceNotifier::Uninstall();
   CInetSyncHostImpl::Uninstall();
+  platform::SetMessageBoxAppName(u"");
   m_hosts.Uninstall();
   if (m_bComInitialized) CoUninitialize();
   m_bComInitialized = FALSE;
