@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/base/HResult.h"
+#include "platform/base/NumberText.h"
 #include "platform/base/Utf.h"
 #include "platform/base/Clock.h"
 
@@ -476,16 +477,6 @@ bool IsNumericItem(LCTYPE t) {
 
 // ---- Pictures ----
 
-std::u16string Number(int value, int width) {
-  std::u16string s;
-  do {
-    s.insert(s.begin(), (char16_t)(u'0' + value % 10));
-    value /= 10;
-  } while (value > 0);
-  while ((int)s.size() < width) s.insert(s.begin(), u'0');
-  return s;
-}
-
 // Sunday = 0, from the date itself (the caller's wDayOfWeek is not trusted).
 int WeekdayOf(int y, int m, int d) {
   static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
@@ -554,7 +545,7 @@ std::u16string RenderDate(const LocaleData& d, const SYSTEMTIME& st, const std::
     switch (p.letter) {
       case u'd':
         if (p.count <= 2) {
-          out += Number(st.wDay, p.count);
+          out += PaddedNumber(st.wDay, p.count);
         } else {
           const int monday0 = (WeekdayOf(st.wYear, st.wMonth, st.wDay) + 6) % 7;
           out += ItemOf(d, (p.count == 3 ? LOCALE_SABBREVDAYNAME1 : LOCALE_SDAYNAME1) + monday0);
@@ -562,7 +553,7 @@ std::u16string RenderDate(const LocaleData& d, const SYSTEMTIME& st, const std::
         break;
       case u'M':
         if (p.count <= 2) {
-          out += Number(st.wMonth, p.count);
+          out += PaddedNumber(st.wMonth, p.count);
         } else if (p.count == 3) {
           out += ItemOf(d, LOCALE_SABBREVMONTHNAME1 + st.wMonth - 1);
         } else if (dayNumber && !d.genitiveMonths[st.wMonth - 1].empty()) {
@@ -572,7 +563,7 @@ std::u16string RenderDate(const LocaleData& d, const SYSTEMTIME& st, const std::
         }
         break;
       case u'y':
-        out += p.count <= 2 ? Number(st.wYear % 100, p.count) : Number(st.wYear, 1);
+        out += p.count <= 2 ? PaddedNumber(st.wYear % 100, p.count) : PaddedNumber(st.wYear, 1);
         break;
       default:  // era: only one, and no locale here writes it
         break;
@@ -613,14 +604,14 @@ std::u16string RenderTime(const LocaleData& d, DWORD flags, const SYSTEMTIME& st
     switch (p.letter) {
       case u'h':
         if ((flags & TIME_FORCE24HOURFORMAT) != 0) {
-          out += Number(st.wHour, std::min(p.count, 2));
+          out += PaddedNumber(st.wHour, std::min(p.count, 2));
         } else {
-          out += Number(st.wHour % 12 == 0 ? 12 : st.wHour % 12, std::min(p.count, 2));
+          out += PaddedNumber(st.wHour % 12 == 0 ? 12 : st.wHour % 12, std::min(p.count, 2));
         }
         break;
-      case u'H': out += Number(st.wHour, std::min(p.count, 2)); break;
-      case u'm': out += Number(st.wMinute, std::min(p.count, 2)); break;
-      case u's': out += Number(st.wSecond, std::min(p.count, 2)); break;
+      case u'H': out += PaddedNumber(st.wHour, std::min(p.count, 2)); break;
+      case u'm': out += PaddedNumber(st.wMinute, std::min(p.count, 2)); break;
+      case u's': out += PaddedNumber(st.wSecond, std::min(p.count, 2)); break;
       case u't': out += p.count == 1 ? marker.substr(0, 1) : marker; break;
       default: break;
     }

@@ -22,6 +22,16 @@ bool IsBlank(char16_t c) {
 
 namespace platform {
 
+std::u16string PaddedNumber(int value, int width) {
+  std::u16string s;
+  do {
+    s.insert(s.begin(), static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value > 0);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), u'0');
+  return s;
+}
+
 size_t ReadDecimalNumber(std::u16string_view text, double* value) {
   *value = 0;
   const size_t n = text.size();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -18,6 +19,10 @@ namespace platform {
 // Returns the units consumed and sets *value; 0 when no number starts there
 // (then *value is 0). Too large a magnitude gives +-HUGE_VAL, too small 0.
 size_t ReadDecimalNumber(std::u16string_view text, double* value);
+
+// A non-negative number in decimal digits, zero-padded to at least `width`
+// (the date and time pictures' "dd", "MM", "yyyy").
+std::u16string PaddedNumber(int value, int width);
 
 }  // namespace platform
 

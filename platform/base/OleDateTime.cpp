@@ -5,8 +5,10 @@
 #include "platform/base/VarConvert.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
+#include "platform/base/NumberText.h"
 
 using platform::DateParts;
+using platform::PaddedNumber;
 
 namespace {
 
@@ -142,16 +144,6 @@ COleDateTimeSpan COleDateTime::operator-(const COleDateTime& date) const {
 
 namespace {
 
-std::u16string Number(int value, int width) {
-  std::u16string s;
-  do {
-    s.insert(s.begin(), (char16_t)(u'0' + value % 10));
-    value /= 10;
-  } while (value > 0);
-  while ((int)s.size() < width) s.insert(s.begin(), u'0');
-  return s;
-}
-
 std::u16string LocaleText(LCTYPE type) {
   std::u16string s;
   platform::GetLocaleString(LOCALE_USER_DEFAULT, type, &s);
@@ -206,19 +198,19 @@ CString COleDateTime::Format(LPCTSTR pFormat) const {
         platform::FormatTimeString(LOCALE_USER_DEFAULT, 0, st, nullptr, &text);
         out += text;
         break;
-      case u'd': out += Number(p.day, pad); break;
-      case u'H': out += Number(p.hour, pad); break;
-      case u'I': out += Number(p.hour % 12 == 0 ? 12 : p.hour % 12, pad); break;
-      case u'j': out += Number(p.dayOfYear, alternate ? 1 : 3); break;
-      case u'm': out += Number(p.month, pad); break;
-      case u'M': out += Number(p.minute, pad); break;
+      case u'd': out += PaddedNumber(p.day, pad); break;
+      case u'H': out += PaddedNumber(p.hour, pad); break;
+      case u'I': out += PaddedNumber(p.hour % 12 == 0 ? 12 : p.hour % 12, pad); break;
+      case u'j': out += PaddedNumber(p.dayOfYear, alternate ? 1 : 3); break;
+      case u'm': out += PaddedNumber(p.month, pad); break;
+      case u'M': out += PaddedNumber(p.minute, pad); break;
       case u'p': out += LocaleText(p.hour < 12 ? LOCALE_S1159 : LOCALE_S2359); break;
-      case u'S': out += Number(p.second, pad); break;
-      case u'U': out += Number(WeekOfYear(p, 0), pad); break;
-      case u'W': out += Number(WeekOfYear(p, 1), pad); break;
-      case u'w': out += Number(p.dayOfWeek - 1, 1); break;
-      case u'y': out += Number(p.year % 100, pad); break;
-      case u'Y': out += Number(p.year, alternate ? 1 : 4); break;
+      case u'S': out += PaddedNumber(p.second, pad); break;
+      case u'U': out += PaddedNumber(WeekOfYear(p, 0), pad); break;
+      case u'W': out += PaddedNumber(WeekOfYear(p, 1), pad); break;
+      case u'w': out += PaddedNumber(p.dayOfWeek - 1, 1); break;
+      case u'y': out += PaddedNumber(p.year % 100, pad); break;
+      case u'Y': out += PaddedNumber(p.year, alternate ? 1 : 4); break;
       case u'%': out += u'%'; break;
       default: break;  // unknown codes and time zones write nothing
     }
