@@ -136,6 +136,20 @@ TEST_F(DlgSkipRecurrenceTest, SkippingOneWeeklyOccurrenceMovesDueStartAndReminde
   EXPECT_DOUBLE_EQ(task->GetReminder()->GetReminderDateTime(), kMon13May - 1 + kNine);
 }
 
+// Without a start date the due date alone moves: no start date appears
+// (the due date is no lead time).
+TEST_F(DlgSkipRecurrenceTest, ATaskWithOnlyADueDateGetsNoStartDate) {
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) {
+    p.SetRecurrenceType(RecurrenceWeekly);
+    p.SetDayOfWeekMask(4);  // Monday
+  });
+  task->SetStartDateTimeNull();
+  EXPECT_EQ(Run(task, {Ok}), IDOK);
+  EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + 7 + kNine);
+  EXPECT_TRUE(task->IsStartDateTimeNull()) << task->GetStartDateTime().m_dt;
+  EXPECT_DOUBLE_EQ(store_.savedDue, kMon13May + 7 + kNine);
+}
+
 TEST_F(DlgSkipRecurrenceTest, SkippingUpToTodayMovesAnOverdueDailyTaskToToday) {
   CTodoItem* task = Recurring(kToday - 5, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
   BOOL countEnabled = TRUE, keepEnabled = TRUE;

@@ -4,12 +4,14 @@
 // Properties from the commands and icons, and the in-place due date. After
 // each command memory and file agree, and undo and redo each take the file
 // back and forth; a failing save shows its message and changes nothing.
+#include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "resources/include/outline_editing.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/support/Picture.h"
 #include "tests/ui/OutlineFileTestSupport.h"
+#include "ui/dialogs/DlgItemProps.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,80 @@ TEST_F(OutlinePageEditingTest, PropertiesOpenFromTheCommandsEnterAndTheIcons) {
   page_->SendMessage(WM_DUE_DATE_TAPPED, reinterpret_cast<WPARAM>(RowOf(u"Dentist")));
   EXPECT_EQ(pageDialogs_.shown.size(), 4u);
   EXPECT_TRUE(context_->GetDueDateTapped());
+}
+
+// A tap on the recurrence icon does what the device-wide setting asks: Task
+// Properties on its Timing page, nothing, or the recurrence wizard. A change
+// made in the wizard is saved with the start date kept at the lead time (a
+// task without a start date keeps none) and undone as one step; a cancelled
+// wizard writes nothing.
+TEST_F(OutlinePageEditingTest, TheRecurrenceIconOpensWhatTheSettingAsks) {
+  const DATE due = COleDateTime(2026, 12, 20, 9, 0, 0).m_dt;
+  auto recurring = [&](LPCTSTR caption, BOOL withStart) {
+    CTodoItem* task = Stored(caption);
+    task->SetDueDateTime(COleDateTime(due));
+    if (withStart) task->SetStartDateTime(COleDateTime(due - 2));
+    CRecurrencePattern pattern;
+    pattern.LoadFromTodoItem(task);
+    pattern.SetRecurrenceType(RecurrenceDaily);
+    pattern.SetPatternStartDate(due);
+    pattern.SaveToTodoItem(task);
+    Save(task);
+  };
+  recurring(u"Water the plants", TRUE);
+  recurring(u"Feed the cat", FALSE);
+  CDatabaseConfig* config = context_->GetDatabaseConfig();
+  config->SetShowRecurSignEnabled(TRUE);
+  config->SetShowRecurSign(TRUE);
+  config->SetItemPropsPageIndex(CDlgItemProps::kGeneral);
+  CAppSettings& settings = context_->GetSettings();
+  MakePage();
+  auto tap = [&](LPCTSTR caption) {
+    Select(caption);
+    page_->SendMessage(WM_RECURRENCE_ICON_TAPPED, reinterpret_cast<WPARAM>(RowOf(caption)));
+    Pump();
+  };
+
+  settings.m_nTodoRecurClickAction = 0;
+  tap(u"Water the plants");
+  EXPECT_EQ(pageDialogs_.openedOnPage, std::vector<LONG>{CDlgItemProps::kTiming});
+  settings.m_nTodoRecurClickAction = 1;
+  tap(u"Water the plants");
+  EXPECT_EQ(pageDialogs_.openedOnPage.size(), 1u);
+  EXPECT_EQ(pageDialogs_.recurrenceWizardShown, 0);
+
+  settings.m_nTodoRecurClickAction = 2;
+  const std::string before = FileState();
+  pageDialogs_.recurrenceWizard = [](CTodoItem*, CRecurrencePattern* pattern) {
+    pattern->SetInterval(5);  // and then cancelled
+    return static_cast<INT_PTR>(IDCANCEL);
+  };
+  tap(u"Water the plants");
+  EXPECT_EQ(pageDialogs_.recurrenceWizardShown, 1);
+  EXPECT_EQ(FileState(), before);
+  EXPECT_EQ(UndoSteps(), 0);
+
+  // Every three days from the 22nd.
+  pageDialogs_.recurrenceWizard = [&](CTodoItem*, CRecurrencePattern* pattern) {
+    pattern->SetInterval(3);
+    pattern->SetPatternStartDate(due + 2);
+    return static_cast<INT_PTR>(IDOK);
+  };
+  tap(u"Water the plants");
+  CTodoItem* plants = Find(u"Water the plants");
+  EXPECT_EQ(plants->GetRecInterval(), 3);
+  // The pattern's start is the start date; the due date keeps its lead of two days.
+  EXPECT_DOUBLE_EQ(plants->GetStartDateTime().m_dt, due + 2);
+  EXPECT_DOUBLE_EQ(plants->GetDueDateTime().m_dt, due + 4);
+  ExpectInStep("wizard");
+  ExpectUndoRedo({before, FileState()}, "wizard");
+
+  tap(u"Feed the cat");
+  CTodoItem* cat = Find(u"Feed the cat");
+  EXPECT_DOUBLE_EQ(cat->GetDueDateTime().m_dt, due + 2);
+  EXPECT_TRUE(cat->IsStartDateTimeNull()) << cat->GetStartDateTime().m_dt;
+  ExpectInStep("wizard without a start date");
+  EXPECT_TRUE(errors_.empty());
 }
 
 // The in-place due date: the calendar opens at once, a day picked there is

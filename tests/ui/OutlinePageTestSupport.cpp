@@ -17,6 +17,13 @@ INT_PTR CPageTestDialogs::ShowNote(CNoteItem* note, LPCTSTR heading, BOOL* modif
   return IDOK;
 }
 
+BOOL CPageTestDialogs::ShowItemProperties(ADJACENT_ITEM_DATA* record, CDataProvider* provider, CTodoTree* tree,
+                                          CPlaceItems* places) {
+  CDatabaseConfig* config = context != nullptr ? context->GetDatabaseConfig() : nullptr;
+  openedOnPage.push_back(config != nullptr ? config->GetItemPropsPageIndex() : -1);
+  return CScriptedTaskDialogs::ShowItemProperties(record, provider, tree, places);
+}
+
 INT_PTR CPageTestDialogs::ShowHideCompletedPeriod() {
   if (customPeriodAnswer == IDOK && context != nullptr && context->GetDatabaseConfig() != nullptr)
     context->GetDatabaseConfig()->SetHideCompletedInterval(customPeriod);

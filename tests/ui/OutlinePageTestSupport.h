@@ -96,6 +96,19 @@ class CPageTestDialogs : public CScriptedTaskDialogs {
     ++skipRecurrenceShown;
     return IDCANCEL;
   }
+  // The recurrence wizard: what it does to the pattern and its answer (a
+  // cancel when unset); *datesChanged is left FALSE.
+  std::function<INT_PTR(CTodoItem* task, CRecurrencePattern* pattern)> recurrenceWizard;
+  int recurrenceWizardShown = 0;
+  INT_PTR ShowRecurrenceWizard(CTodoItem* task, CRecurrencePattern* pattern, CWnd*, BOOL* datesChanged) override {
+    ++recurrenceWizardShown;
+    if (datesChanged) *datesChanged = FALSE;
+    return recurrenceWizard ? recurrenceWizard(task, pattern) : IDCANCEL;
+  }
+  // Task Properties: the page it opened on, each time.
+  std::vector<LONG> openedOnPage;
+  BOOL ShowItemProperties(ADJACENT_ITEM_DATA* record, CDataProvider* provider, CTodoTree* tree,
+                          CPlaceItems* places) override;
 };
 
 // Enables, checks and names like a menu item, for asking the page's rules.

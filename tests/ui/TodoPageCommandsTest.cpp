@@ -6,12 +6,14 @@
 #include "model/UndoStep.h"
 #include "tests/ui/TodoPageTestSupport.h"
 
+#include "model/RecurrencePattern.h"
 #include "model/TodoListRow.h"
 #include "model/UndoManager.h"
 #include "platform/gui/MenuApi.h"
 #include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
 #include "storage/DatabaseConfig.h"
+#include "ui/dialogs/DlgItemProps.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,97 @@ TEST_F(TodoPageCommandsTest, TheInPlaceDueDateAndItsUndo) {
   again->SetRecType(1);
   EXPECT_FALSE(TodoUpdate(ID_TODO_SET_DUE_DATE).enabled);
   EXPECT_TRUE(TodoUpdate(ID_TODO_SKIP_OCCURRENCE).enabled);
+}
+
+// The row icons open Task Properties on the page that shows what was tapped;
+// the recurrence icon may instead run the recurrence wizard, whose change is
+// saved at once (a task without a start date keeps none) and undone as one
+// step.
+TEST_F(TodoPageCommandsTest, TheIconsOpenTheirPageOrTheRecurrenceWizard) {
+  const DATE due = kToday + 2 + 9.0 / 24;
+  auto recurring = [&](LPCTSTR caption, BOOL withStart) {
+    CTodoItem* task = Task(caption);
+    TaskBuilder::Due(task, due);
+    if (withStart) TaskBuilder::Start(task, due - 3);
+    CRecurrencePattern pattern;
+    pattern.LoadFromTodoItem(task);
+    pattern.SetRecurrenceType(RecurrenceDaily);
+    pattern.SetPatternStartDate(due);
+    pattern.SaveToTodoItem(task);
+    Save(task);
+    return task;
+  };
+  CTodoItem* plants = recurring(u"Water the plants", TRUE);
+  CTodoItem* cat = recurring(u"Feed the cat", FALSE);
+  Config().SetShowRecurSignEnabled(TRUE);
+  Config().SetShowRecurSign(TRUE);
+  Config().SetItemPropsPageIndex(CDlgItemProps::kGeneral);
+  CAppSettings& settings = context_->GetSettings();
+  MakeTodoPage();
+  auto tap = [&](LPCTSTR caption, UINT message) {
+    SelectTodo(caption);
+    todo_->SendMessage(message, reinterpret_cast<WPARAM>(TodoRowOf(caption)));
+    Pump();
+  };
+
+  settings.m_nTodoRecurClickAction = 0;
+  tap(u"Water the plants", WM_RECURRENCE_ICON_TAPPED);
+  settings.m_nTodoDueClickAction = 0;
+  context_->SetDueDateTapped(FALSE);
+  tap(u"Water the plants", WM_DUE_DATE_TAPPED);
+  EXPECT_TRUE(context_->GetDueDateTapped());
+  EXPECT_EQ(pageDialogs_.openedOnPage, (std::vector<LONG>{CDlgItemProps::kTiming, CDlgItemProps::kTiming}));
+  settings.m_nTodoRecurClickAction = 1;
+  tap(u"Water the plants", WM_RECURRENCE_ICON_TAPPED);
+  EXPECT_EQ(pageDialogs_.openedOnPage.size(), 2u);
+  EXPECT_EQ(pageDialogs_.recurrenceWizardShown, 0);
+
+  settings.m_nTodoRecurClickAction = 2;
+  tap(u"Water the plants", WM_RECURRENCE_ICON_TAPPED);  // cancelled
+  EXPECT_EQ(pageDialogs_.recurrenceWizardShown, 1);
+  EXPECT_EQ(Stored(plants->GetID())->GetRecInterval(), plants->GetRecInterval());
+  pageDialogs_.recurrenceWizard = [&](CTodoItem*, CRecurrencePattern* pattern) {
+    pattern->SetInterval(2);
+    pattern->SetPatternStartDate(due + 1);
+    return static_cast<INT_PTR>(IDOK);
+  };
+  tap(u"Water the plants", WM_RECURRENCE_ICON_TAPPED);
+  std::unique_ptr<CTodoItem> stored = Stored(plants->GetID());
+  EXPECT_EQ(stored->GetRecInterval(), 2);
+  // The pattern's start is the start date; the due date keeps its lead of three days.
+  EXPECT_DOUBLE_EQ(stored->GetStartDateTime().m_dt, due + 1);
+  EXPECT_DOUBLE_EQ(stored->GetDueDateTime().m_dt, due + 4);
+  UndoLast();
+  stored = Stored(plants->GetID());
+  EXPECT_NE(stored->GetRecInterval(), 2);
+  EXPECT_DOUBLE_EQ(stored->GetDueDateTime().m_dt, due);
+
+  tap(u"Feed the cat", WM_RECURRENCE_ICON_TAPPED);
+  stored = Stored(cat->GetID());
+  EXPECT_DOUBLE_EQ(stored->GetDueDateTime().m_dt, due + 1);
+  EXPECT_TRUE(stored->IsStartDateTimeNull()) << stored->GetStartDateTime().m_dt;
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+// The page owns the rows of its list: made, filled in each view and
+// destroyed, by itself or with the window that holds it, it leaves none
+// behind (the sanitizer build's leak check fails the run otherwise).
+TEST_F(TodoPageCommandsTest, DestroyingAFilledPageFreesItsRows) {
+  AddSampleFile();
+  for (int view = TODO_VIEW_ACTIVE; view < TODO_VIEW_COUNT; ++view) {
+    SCOPED_TRACE(view);
+    MakeTodoPage();
+    todo_->SetView(view);
+    Pump();
+    if (view != TODO_VIEW_STARRED) EXPECT_FALSE(TodoRows().empty());
+    if (view % 2 == 0) {
+      view_.DestroyWindow();  // the page goes with its parent window
+      todo_.reset();
+    } else {
+      todo_.reset();  // the object alone
+    }
+    DestroyTodoPage();
+  }
 }
 
 TEST_F(TodoPageCommandsTest, DeleteAsksRemovesAndUndoRestores) {

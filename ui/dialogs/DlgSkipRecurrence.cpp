@@ -18,6 +18,7 @@
 #include "storage/DataProvider.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/RecurrenceControls.h"
+#include "ui/dialogs/TaskDates.h"
 
 #include <cmath>
 #include <memory>
@@ -180,9 +181,7 @@ BOOL CDlgSkipRecurrence::Skip() {
   } else {
     shift = next - storedDue;
     pattern.SaveToTodoItem(m_pItem);
-    const double lead = m_pItem->GetLeadTime();
-    m_pItem->SetDueDateTime(COleDateTime(next));
-    m_pItem->SetStartDateTime(COleDateTime(next - lead));
+    MoveTaskDates(m_pItem, COleDateTime(next), OwnLeadTime(*m_pItem));
     if (reminder != nullptr) {
       reminder->SetReminderDateTime(reminder->GetReminderDateTime() + shift);
       reminder->SetNextAlertDateTime(reminder->GetReminderDateTime());

@@ -4,7 +4,12 @@
 #include "app/AppMessages.h"
 #include "app/ReminderSvcController.h"
 #include "model/PlaceItems.h"
+#include "model/RecurrencePattern.h"
+#include "model/ReminderItem.h"
+#include "model/ReminderNotifier.h"
+#include "model/TodoItem.h"
 #include "model/TodoTree.h"
+#include "model/UndoActionTodoItem.h"
 #include "model/UndoManager.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/Geometry.h"
@@ -23,7 +28,9 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
+#include "ui/dialogs/TaskDates.h"
 #include "ui/pages/EditNote.h"
+#include "ui/pages/TaskDialogs.h"
 
 #include <algorithm>
 
@@ -354,4 +361,50 @@ void CDlgPage::ToggleShowSwitch(BOOL (CDatabaseConfig::*get)(), void (CDatabaseC
   if (config == nullptr) return;
   (config->*set)(!(config->*get)());
   if (IAppContextUi* ui = m_context.GetUi()) ui->SendToDescendants(WM_SHOW_ICONS_CHANGED, 0, 0);
+}
+
+// --- the recurrence wizard from a row's icon --------------------------------------
+
+HRESULT CDlgPage::RunRecurrenceWizard(CTodoItem* task) {
+  if (task == nullptr) return S_FALSE;
+  // The whole task as it was: the wizard and a failed save must not leave a
+  // pattern in memory that the file does not have.
+  std::unique_ptr<CTodoItem> before(task->CloneEx(FALSE, TRUE, TRUE));
+  CRecurrencePattern pattern;
+  pattern.LoadFromTodoItem(task);
+  BOOL datesChanged = FALSE;
+  if (GetTaskDialogs().ShowRecurrenceWizard(task, &pattern, GetTopLevelParent(), &datesChanged) != IDOK) {
+    before->CopyToEx(task, FALSE, TRUE, TRUE);
+    return S_FALSE;
+  }
+  if (!pattern.IsDifferentFrom(task) && !datesChanged) return S_FALSE;
+  pattern.SaveToTodoItem(task);
+  const double lead = OwnLeadTime(*task);
+  const DATE start = pattern.GetPatternStartDate();
+  MoveTaskDates(task, COleDateTime(start + lead), lead);
+  m_context.SetOutlineViewFlag(OUTLINE_FLAG_DATE_VIEWS, TRUE);
+  HRESULT hr = E_POINTER;
+  if (CDataProvider* provider = m_context.GetProvider()) {
+    LONGLONG version = 0;
+    hr = provider->GetNextVersion(&version);
+    if (SUCCEEDED(hr)) {
+      task->SetVer(version);
+      hr = provider->SaveTodoItem(task, TRUE);
+    }
+  }
+  if (SUCCEEDED(hr)) {
+    if (CUndoManager* undo = m_context.GetUndoManager()) {
+      auto* action = new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task);
+      if (undo->AddAction(action) < 0) delete action;
+    }
+    if (CReminderItem* reminder = task->GetReminder())
+      NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, reminder->GetID(), task);
+    hr = S_OK;
+  } else {
+    before->CopyToEx(task, FALSE, TRUE, TRUE);
+  }
+  CDataProvider* provider = m_context.GetProvider();
+  const CBstr error = provider != nullptr ? provider->GetLastErrorText() : CBstr();
+  CheckResult(hr, error.Text(), nullptr);
+  return hr;
 }

@@ -100,6 +100,12 @@ class CDlgPage : public CMyDialog {
   // along the top of a page `width` wide, right of the zoom icon; TRUE when
   // the caption label's width changed (its text is then fitted again).
   static BOOL LayoutZoomBar(CWnd& label, CWnd& caption, CWnd& hint, int width);
+  // The recurrence wizard straight from a task's recurrence icon. OK with a
+  // changed pattern or changed dates saves the task with a new stamp, records
+  // it for undo and tells the reminder service: S_OK. OK without changes
+  // writes nothing and Cancel puts the task back: S_FALSE. A failed save is
+  // shown and puts the task back: its error.
+  HRESULT RunRecurrenceWizard(CTodoItem* task);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -305,7 +305,6 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   // The in-place due date.
   BOOL OnDueDateNotify(NMHDR* header, LRESULT* result);
   void CommitInPlaceDueDate();
-  void RunRecurrenceWizard(CTodoItem* task);
 
   // --- frame ---
   void CreateCommandBar();

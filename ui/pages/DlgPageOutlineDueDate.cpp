@@ -6,12 +6,10 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/ReminderNotifier.h"
 #include "model/TodoItem.h"
 #include "model/UndoActionDueDate.h"
-#include "model/UndoActionTodoItem.h"
 #include "model/UndoManager.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/Message.h"
@@ -22,8 +20,8 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
-#include "ui/dialogs/DlgRecurrence.h"
 #include "ui/dialogs/DlgSkipRecurrence.h"
+#include "ui/dialogs/TaskDates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +156,7 @@ void CDlgPageOutline::CommitInPlaceDueDate() {
                       task->GetDueDateTime().m_dt == chosen.m_dt;
     if (!same) {
       CDataProvider* provider = m_context.GetProvider();
-      const double lead = task->GetLeadTime() > 0 ? task->GetLeadTime() : 0.0;
+      const double lead = OwnLeadTime(*task);
       // The exact values, for undo and for a failed save.
       const DATE oldDue = OwnDate(task->IsDueDateTimeNull(), task->GetDueDateTime());
       const DATE oldStart = OwnDate(task->IsStartDateTimeNull(), task->GetStartDateTime());
@@ -166,9 +164,8 @@ void CDlgPageOutline::CommitInPlaceDueDate() {
       const COleDateTime oldModified = task->GetLastModified();
       const LONGLONG oldVersion = task->GetVer();
       const DATE newDue = chosen.m_dt;
-      const DATE newStart = chosen.m_dt - lead;
-      task->SetDueDateTime(chosen);
-      task->SetStartDateTime(COleDateTime(newStart));
+      MoveTaskDates(task, chosen, lead);
+      const DATE newStart = OwnDate(task->IsStartDateTimeNull(), task->GetStartDateTime());
       m_context.SetOutlineViewFlag(OUTLINE_FLAG_DATE_VIEWS, TRUE);
       m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
       task->SetLastModified(COleDateTime::GetCurrentTime());
@@ -220,44 +217,10 @@ LRESULT CDlgPageOutline::OnRecurrenceIconTapped(WPARAM, LPARAM) {
       ShowTaskDetails();
       break;
     case 2:
-      RunRecurrenceWizard(task);
+      if (RunRecurrenceWizard(task) != S_FALSE) m_tree.Invalidate();
       break;
     default:
       break;
   }
   return 0;
-}
-
-void CDlgPageOutline::RunRecurrenceWizard(CTodoItem* task) {
-  // The whole task as it was: the wizard and a failed save must not leave
-  // a pattern in memory that the file does not have.
-  std::unique_ptr<CTodoItem> before(task->CloneEx(FALSE, TRUE, TRUE));
-  CRecurrencePattern pattern;
-  pattern.LoadFromTodoItem(task);
-  CDlgRecurrence dialog(task, &pattern, GetTopLevelParent());
-  const INT_PTR answer = dialog.DoModal();
-  if (answer != IDOK) {
-    before->CopyToEx(task, FALSE, TRUE, TRUE);
-    return;
-  }
-  if (!pattern.IsDifferentFrom(task) && !dialog.IsTaskDatesChanged()) return;
-  pattern.SaveToTodoItem(task);
-  const double lead = task->GetLeadTime() > 0 ? task->GetLeadTime() : 0.0;
-  const DATE start = pattern.GetPatternStartDate();
-  task->SetDueDateTime(COleDateTime(start + lead));
-  task->SetStartDateTime(COleDateTime(start));
-  m_context.SetOutlineViewFlag(OUTLINE_FLAG_DATE_VIEWS, TRUE);
-  const HRESULT hr = SaveWithNewStamp(task);
-  if (SUCCEEDED(hr)) {
-    if (CUndoManager* undo = m_context.GetUndoManager()) {
-      auto* action = new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task);
-      if (undo->AddAction(action) < 0) delete action;
-    }
-    if (CReminderItem* reminder = task->GetReminder())
-      NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, reminder->GetID(), task);
-  } else {
-    before->CopyToEx(task, FALSE, TRUE, TRUE);
-  }
-  ShowProviderError(hr, m_context.GetProvider());
-  m_tree.Invalidate();
 }

@@ -275,12 +275,11 @@ void CDlgPageTodo::OnDestroy() {
   CloseFindDialog();
   ClearEntries();
   if (m_pStrip) {
-    // The controls go with the strip; the page's objects let go of them first.
-    for (CWnd* control : {static_cast<CWnd*>(&m_stTime), static_cast<CWnd*>(&m_cbTime),
-                          static_cast<CWnd*>(&m_stDate), static_cast<CWnd*>(&m_dtDate),
-                          static_cast<CWnd*>(&m_btnUp), static_cast<CWnd*>(&m_btnDown)}) {
-      if (control->GetSafeHwnd() != nullptr) control->DestroyWindow();
-    }
+    // The controls go with the strip, each letting go of its object as it
+    // goes. When the strip is already on its way out with the main view,
+    // they are left to that: taken away one by one now, their objects would
+    // let go of them before the controls had ended.
+    m_pStrip->DestroyWindow();
     m_pStrip.reset();
   }
   if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();

@@ -30,6 +30,8 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
+#include "ui/dialogs/DlgItemProps.h"
+#include "ui/dialogs/TaskDates.h"
 #include "ui/pages/DlgPageTodo.h"
 #include "ui/pages/EditNote.h"
 #include "ui/pages/TaskDialogs.h"
@@ -335,6 +337,11 @@ LRESULT CDlgPageTodo::OnIconTapped(UINT message) {
   CDatabaseConfig* config = m_context.GetDatabaseConfig();
   const CAppSettings& settings = m_context.GetSettings();
   if (task == nullptr || config == nullptr) return 0;
+  // The details open on the page that shows what was tapped.
+  auto detailsOn = [&](LONG page) {
+    config->SetItemPropsPageIndex(page);
+    ShowItemDetails();
+  };
   if (message == WM_NOTE_ICON_TAPPED) {
     if (!config->GetShowNoteSign() || task->GetNoteID() <= 0) return 0;
     if (settings.m_nTodoNoteClickAction == 1) {
@@ -342,18 +349,25 @@ LRESULT CDlgPageTodo::OnIconTapped(UINT message) {
       LONG noteId = task->GetNoteID();
       if (EditNote(m_context, owner, &noteId, FALSE)) m_tree.Invalidate();
     } else if (settings.m_nTodoNoteClickAction != 2) {
-      ShowItemDetails();
+      detailsOn(CDlgItemProps::kNotes);
     }
   } else if (message == WM_REMINDER_ICON_TAPPED) {
     if (config->GetShowReminderSign() && task->GetReminder() != nullptr && settings.m_nTodoReminderClickAction != 1)
-      ShowItemDetails();
+      detailsOn(CDlgItemProps::kTiming);
   } else if (message == WM_DUE_DATE_TAPPED) {
-    if (config->GetShowDueDates() && settings.m_nTodoDueClickAction != 1) {
+    if (config->GetShowDueDates() && settings.m_nTodoDueClickAction != 1 &&
+        (!task->IsDueDateTimeNull() || task->HasDueDateInherited())) {
       m_context.SetDueDateTapped(TRUE);
       ShowItemDetails();
     }
   } else if (message == WM_RECURRENCE_ICON_TAPPED) {
-    if (config->GetShowRecurSign() && Recurs(task) && settings.m_nTodoRecurClickAction == 0) ShowItemDetails();
+    if (!config->GetShowRecurSign() || !Recurs(task)) return 0;
+    if (settings.m_nTodoRecurClickAction == 0) {
+      detailsOn(CDlgItemProps::kTiming);
+    } else if (settings.m_nTodoRecurClickAction == 2) {
+      EndEditing();
+      if (RunRecurrenceWizard(task) != S_FALSE) m_tree.Invalidate();
+    }
   }
   return 0;
 }
@@ -564,14 +578,14 @@ void CDlgPageTodo::CloseInPlaceDueDate(BOOL commit) {
 HRESULT CDlgPageTodo::CommitDueDate(CTodoItem* task, const COleDateTime& date) {
   const COleDateTime ownDue = task->GetDueDateTime(FALSE);
   if (!task->IsDueDateTimeEmpty() && ownDue.GetStatus() == date.GetStatus() && ownDue.m_dt == date.m_dt) return S_FALSE;
-  const double lead = task->GetLeadTime(FALSE) > 0 ? task->GetLeadTime(FALSE) : 0.0;
+  const double lead = OwnLeadTime(*task);
   // The exact former values, so that undo and a failed save restore them.
   std::unique_ptr<CTodoItem> before = CopyOf(task);
   const DATE oldDue = task->IsDueDateTimeNull() ? 0.0 : ownDue.m_dt;
   const DATE oldStart = task->IsStartDateTimeNull() ? 0.0 : task->GetStartDateTime(FALSE).m_dt;
   const LONG oldSchedule = task->GetScheduleType();
-  task->SetDueDateTime(date);
-  task->SetStartDateTime(COleDateTime(date.m_dt - lead));
+  MoveTaskDates(task, date, lead);
+  const DATE newStart = task->IsStartDateTimeNull() ? 0.0 : task->GetStartDateTime(FALSE).m_dt;
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_DATE_VIEWS, TRUE);
   const HRESULT hr = SaveTask(task);
   if (FAILED(hr)) {
@@ -582,8 +596,7 @@ HRESULT CDlgPageTodo::CommitDueDate(CTodoItem* task, const COleDateTime& date) {
     return hr;
   }
   RecordAction(m_context.GetUndoManager(), new CUndoActionDueDate(task->GetID(), oldDue, oldStart, date.m_dt,
-                                                                  date.m_dt - lead, oldSchedule,
-                                                                  task->GetScheduleType()));
+                                                                  newStart, oldSchedule, task->GetScheduleType()));
   if (CReminderItem* reminder = task->GetReminder()) NotifyReminderServiceItemChange(3, reminder->GetID(), task);
   if (IsAutoUpdate())
     RebindTodoList();

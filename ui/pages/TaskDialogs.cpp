@@ -7,6 +7,7 @@
 #include "ui/dialogs/DlgContextFilter.h"
 #include "ui/dialogs/DlgCustomDateTime.h"
 #include "ui/dialogs/DlgNote.h"
+#include "ui/dialogs/DlgRecurrence.h"
 #include "ui/dialogs/DlgSkipRecurrence.h"
 
 namespace {
@@ -48,6 +49,14 @@ INT_PTR ITaskDialogs::ShowContextFilter(const CPlaceCountMap* counts) {
 INT_PTR ITaskDialogs::ShowSkipRecurrence(CTodoItem* task) {
   CDlgSkipRecurrence dialog(task, AfxGetMainWnd());
   return dialog.DoModal();
+}
+
+INT_PTR ITaskDialogs::ShowRecurrenceWizard(CTodoItem* task, CRecurrencePattern* pattern, CWnd* parent,
+                                           BOOL* datesChanged) {
+  CDlgRecurrence dialog(task, pattern, parent);
+  const INT_PTR result = dialog.DoModal();
+  if (datesChanged) *datesChanged = result == IDOK && dialog.IsTaskDatesChanged();
+  return result;
 }
 
 ITaskDialogs& GetTaskDialogs() { return g_dialogs ? *g_dialogs : Missing(); }

@@ -15,8 +15,10 @@
 class CDataProvider;
 class CNoteItem;
 class CPlaceItems;
+class CRecurrencePattern;
 class CTodoItem;
 class CTodoTree;
+class CWnd;
 
 class ITaskDialogs {
  public:
@@ -42,6 +44,11 @@ class ITaskDialogs {
   // The Skip Recurrence dialog of a recurring task over the main window; it
   // saves what it skips itself.
   virtual INT_PTR ShowSkipRecurrence(CTodoItem* task);
+  // The recurrence wizard of a task over `parent`, editing `pattern` (loaded
+  // from the task). IDOK when confirmed; *datesChanged then says whether it
+  // changed the task's dates.
+  virtual INT_PTR ShowRecurrenceWizard(CTodoItem* task, CRecurrencePattern* pattern, CWnd* parent,
+                                       BOOL* datesChanged);
 };
 
 // The installed object, or the stand-in.
