@@ -19,22 +19,13 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
-#include "ui/dialogs/DialogLayout.h"
+#include "ui/dialogs/PropsDialogFrame.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
-constexpr int kCaptionMaxHeight = 28;  // device pixels; twice that on a high-resolution screen
-constexpr UINT kTabVersion = 0x020C;
-
-struct TabSpec {
-  UINT templateId;
-  int image;
-  UINT text;
-};
-constexpr TabSpec kTabs[CDlgContextProps::kPanelCount] = {
+constexpr CPropsDialogFrame::Tab kTabs[CDlgContextProps::kPanelCount] = {
     {IDD_PNL_PLACE_GENERAL, 8, IDS_TAB_GENERAL},
     {IDD_PNL_PLACE_HOURS, 7, IDS_TAB_HOURS},
     {IDD_PNL_NOTE, 1, IDS_TAB_NOTES},
@@ -77,32 +68,13 @@ void CDlgContextProps::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_CONTEXT_PROPS_TABS, m_tabs);
 }
 
-CWnd* CDlgContextProps::GetTabPanel(int index) {
-  if (index < 0 || index >= m_tabs.GetItemCount()) return nullptr;
-  TCITEM item{};
-  item.mask = TCIF_PARAM;
-  if (!m_tabs.GetItem(index, &item)) return nullptr;
-  return reinterpret_cast<CWnd*>(item.lParam);
-}
+CWnd* CDlgContextProps::GetTabPanel(int index) { return m_frame.GetPanel(index); }
 
 BOOL CDlgContextProps::OnInitDialog() {
   CMyDialog::OnInitDialog();
-  dialog_layout::FillScreen(*this);
-  m_commandBar.Create(this, IDR_ITEM_PROPS_BAR, IDR_ITEM_PROPS_BAR_VGA,
-                      {IDS_PREVIOUS_ITEM, IDS_NEXT_ITEM, IDS_CANCEL_THE_CHANGES});
   CAppContext& context = GetAppContext();
-  m_tabs.SendMessage(CCM_SETVERSION, kTabVersion);
-  m_tabs.SetImageList(context.GetTabImageList());
   CDialog* panels[kPanelCount] = {&m_general, &m_hours, &m_note};
-  const BOOL images = context.GetSettings().m_bTabIcons;
-  for (int i = 0; i < kPanelCount; ++i) {
-    if (!panels[i]->Create(kTabs[i].templateId, &m_tabs)) panels[i] = nullptr;
-    if (panels[i] != nullptr) panels[i]->ShowWindow(SW_HIDE);
-    CString text;
-    if (!images) text.LoadString(kTabs[i].text);
-    m_tabs.InsertItem(images ? TCIF_IMAGE | TCIF_PARAM : TCIF_TEXT | TCIF_PARAM, i, images ? nullptr : text.GetString(),
-                      kTabs[i].image, reinterpret_cast<LPARAM>(static_cast<CWnd*>(panels[i])));
-  }
+  m_frame.Create(panels, kTabs, kPanelCount);
   if (m_pRecord != nullptr && m_pRecord->pItem != nullptr) LoadPlace(static_cast<CPlaceItem*>(m_pRecord->pItem));
   m_bInitialized = TRUE;
   RECT client{};
@@ -208,15 +180,7 @@ HRESULT CDlgContextProps::ApplyChanges() {
       hr = m_pProvider->SavePlace(place);
     }
   }
-  if (transaction) {
-    if (SUCCEEDED(hr)) {
-      hr = m_pProvider->CommitTransaction();
-    } else {
-      CBstr error = m_pProvider->GetLastErrorText();
-      m_pProvider->RollbackTransaction();
-      if (error.Get() != nullptr) m_pProvider->SetLastErrorText(0, error.Get());
-    }
-  }
+  hr = EndSaveTransaction(m_pProvider, transaction, hr);
   if (FAILED(hr)) {
     place->SetVer(oldVer);
     place->SetNoteID(oldNoteId);
@@ -319,73 +283,21 @@ void CDlgContextProps::OnTabChange(NMHDR*, LRESULT* pResult) {
   *pResult = 0;
 }
 
-void CDlgContextProps::HideCurrentPanel() {
-  if (CWnd* panel = GetTabPanel(m_nCurrentTab)) {
-    panel->SendMessage(WM_CANCELMODE);
-    panel->ShowWindow(SW_HIDE);
-  }
-}
+void CDlgContextProps::HideCurrentPanel() { m_frame.HidePanel(m_nCurrentTab); }
 
 void CDlgContextProps::SelectTab(int index) {
-  const BOOL valid = index >= 0 && index < m_tabs.GetItemCount();
-  if (valid && index != m_tabs.GetCurSel()) m_tabs.SetCurSel(index);
-  HideCurrentPanel();
-  CWnd* panel = valid ? GetTabPanel(index) : nullptr;
-  if (panel == nullptr) return;
-  m_nCurrentTab = index;
+  if (!m_frame.SelectTab(index, m_nCurrentTab)) return;
   if (CDatabaseConfig* config = GetAppContext().GetDatabaseConfig()) config->SetPlacePropsPageIndex(index);
-  panel->ShowWindow(SW_SHOW);
-  panel->SendMessage(WM_SETFOCUS);
 }
 
 // --- drawing and layout --------------------------------------------------------
 
 HBRUSH CDlgContextProps::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-  if (pWnd != nullptr && pWnd->GetSafeHwnd() == m_caption.GetSafeHwnd()) {
-    pDC->SetTextColor(kActiveCaptionColor);
-    pDC->SetBkMode(TRANSPARENT);
-    return GetAppContext().GetBackgroundBrush();
-  }
+  if (HBRUSH brush = m_frame.CaptionColor(pDC, pWnd)) return brush;
   return CMyDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-}
-
-// As high as the wrapped title needs, measured in the field's own text
-// area (narrower than the field by its margins), at most 28 pixels.
-void CDlgContextProps::LayoutCaption(int cx) {
-  const int maxHeight = platform::gdi::ScalePixels(kCaptionMaxHeight);
-  m_caption.SetWindowPos(nullptr, 2, 2, cx - 5 - 2, maxHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-  RECT area{};
-  m_caption.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
-  const int margins = (cx - 5 - 2) - (area.right - area.left);
-  CString text;
-  m_caption.GetWindowText(text);
-  RECT need{0, 0, cx - 5 - 2 - std::max(margins, 0), 0};
-  HDC dc = ::GetDC(m_caption.GetSafeHwnd());
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(m_caption.SendMessage(WM_GETFONT)));
-  ::DrawText(dc, text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(m_caption.GetSafeHwnd(), dc);
-  const int height = std::min<int>(static_cast<int>(need.bottom - need.top), maxHeight);
-  m_caption.SetWindowPos(nullptr, 2, 2, cx - 5 - 2, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CDlgContextProps::OnSize(UINT nType, int cx, int cy) {
   CMyDialog::OnSize(nType, cx, cy);
-  if (!m_bInitialized || m_tabs.GetSafeHwnd() == nullptr) return;
-  m_commandBar.Place();
-  const RECT content = m_commandBar.ContentRect();
-  LayoutCaption(content.right);
-  const RECT caption = dialog_layout::ChildRect(*this, IDC_CONTEXT_PROPS_CAPTION);
-  const int top = caption.bottom + 5;
-  m_tabs.SetWindowPos(nullptr, -3, top, content.right + 4, content.bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
-  RECT page{};
-  m_tabs.GetClientRect(&page);
-  RECT tab{};
-  m_tabs.GetItemRect(0, &tab);
-  page.bottom -= (tab.bottom - tab.top) + GetSystemMetrics(SM_CYEDGE);
-  for (int i = 0; i < m_tabs.GetItemCount(); ++i) {
-    if (CWnd* panel = GetTabPanel(i))
-      panel->SetWindowPos(nullptr, page.left, page.top, page.right - page.left, page.bottom - page.top,
-                          SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (m_bInitialized) m_frame.Layout();
 }

@@ -23,6 +23,7 @@
 #include "model/NoteItem.h"
 #include "ui/dialogs/DialogCommandBar.h"
 #include "ui/dialogs/PnlNote.h"
+#include "ui/dialogs/PropsDialogFrame.h"
 #include "ui/pages/AdjacentItemData.h"
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyEdit.h"
@@ -88,7 +89,6 @@ class CDlgContextProps : public CMyDialog {
   // Saves and moves by one row (0 previous, 1 next).
   void MoveToAdjacent(int direction);
   void ShowFailure(HRESULT hr);
-  void LayoutCaption(int cx);
 
   CMyEdit m_caption;
   CMyTabCtrl m_tabs;
@@ -110,4 +110,5 @@ class CDlgContextProps : public CMyDialog {
   int m_nCurrentTab = -1;
   BOOL m_bInitialized = FALSE;
   CDialogCommandBar m_commandBar;
+  CPropsDialogFrame m_frame{*this, m_caption, m_tabs, m_commandBar};
 };

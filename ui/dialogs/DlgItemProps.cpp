@@ -25,22 +25,13 @@
 #include "storage/DatabaseConfig.h"
 #include "storage/Log.h"
 #include "storage/MainLog.h"
-#include "ui/dialogs/DialogLayout.h"
+#include "ui/dialogs/PropsDialogFrame.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
-constexpr int kCaptionMaxHeight = 28;  // device pixels; twice that on a high-resolution screen
-constexpr UINT kTabVersion = 0x020C;
-
-struct TabSpec {
-  UINT templateId;
-  int image;
-  UINT text;
-};
-constexpr TabSpec kTabs[CDlgItemProps::kPageCount] = {
+constexpr CPropsDialogFrame::Tab kTabs[CDlgItemProps::kPageCount] = {
     {IDD_PNL_ITEM_GENERAL, 4, IDS_TAB_GENERAL}, {IDD_PNL_ITEM_PLACES, 5, IDS_TAB_CONTEXTS},
     {IDD_PNL_ITEM_TIMING, 2, IDS_TAB_TIMING},   {IDD_PNL_ITEM_EFFORT, 6, IDS_TAB_EFFORT},
     {IDD_PNL_ITEM_PROJECT, 3, IDS_TAB_PROJECT}, {IDD_PNL_NOTE, 1, IDS_TAB_NOTES},
@@ -141,32 +132,13 @@ void CDlgItemProps::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_ITEM_PROPS_TABS, m_tabs);
 }
 
-CWnd* CDlgItemProps::GetPanel(int index) {
-  if (index < 0 || index >= m_tabs.GetItemCount()) return nullptr;
-  TCITEM item{};
-  item.mask = TCIF_PARAM;
-  if (!m_tabs.GetItem(index, &item)) return nullptr;
-  return reinterpret_cast<CWnd*>(item.lParam);
-}
+CWnd* CDlgItemProps::GetPanel(int index) { return m_frame.GetPanel(index); }
 
 BOOL CDlgItemProps::OnInitDialog() {
   CMyDialog::OnInitDialog();
-  dialog_layout::FillScreen(*this);
-  m_commandBar.Create(this, IDR_ITEM_PROPS_BAR, IDR_ITEM_PROPS_BAR_VGA,
-                      {IDS_PREVIOUS_ITEM, IDS_NEXT_ITEM, IDS_CANCEL_THE_CHANGES});
   CAppContext& context = GetAppContext();
-  m_tabs.SendMessage(CCM_SETVERSION, kTabVersion);
-  m_tabs.SetImageList(context.GetTabImageList());
   CDialog* panels[kPageCount] = {&m_general, &m_places, &m_timing, &m_effort, &m_project, &m_note, &m_stats};
-  const BOOL images = context.GetSettings().m_bTabIcons;
-  for (int i = 0; i < kPageCount; ++i) {
-    if (panels[i] != nullptr && !panels[i]->Create(kTabs[i].templateId, &m_tabs)) panels[i] = nullptr;
-    if (panels[i] != nullptr) panels[i]->ShowWindow(SW_HIDE);
-    CString text;
-    if (!images) text.LoadString(kTabs[i].text);
-    m_tabs.InsertItem(images ? TCIF_IMAGE | TCIF_PARAM : TCIF_TEXT | TCIF_PARAM, i, images ? nullptr : text.GetString(),
-                      kTabs[i].image, reinterpret_cast<LPARAM>(static_cast<CWnd*>(panels[i])));
-  }
+  m_frame.Create(panels, kTabs, kPageCount);
   if (m_pRecord != nullptr && m_pRecord->pItem != nullptr) LoadItem(static_cast<CTodoItem*>(m_pRecord->pItem));
   m_bInitialized = TRUE;
   RECT client{};
@@ -363,15 +335,7 @@ HRESULT CDlgItemProps::ApplyChanges() {
     }
   }
 
-  if (transaction) {
-    if (SUCCEEDED(hr)) {
-      hr = m_pProvider->CommitTransaction();
-    } else {
-      CBstr error = m_pProvider->GetLastErrorText();
-      m_pProvider->RollbackTransaction();
-      if (error.Get() != nullptr) m_pProvider->SetLastErrorText(0, error.Get());
-    }
-  }
+  hr = EndSaveTransaction(m_pProvider, transaction, hr);
   if (FAILED(hr)) {
     saved.GiveBack(*task, *this, *m_pNote);
     log->Leave(u"CDlgItemProps::ApplyChanges() = 0x%.8x", hr);
@@ -538,67 +502,21 @@ void CDlgItemProps::OnTabChange(NMHDR*, LRESULT* pResult) {
   *pResult = 0;
 }
 
-void CDlgItemProps::HideCurrentPage() {
-  if (CWnd* panel = GetPanel(m_nCurrentPage)) {
-    panel->SendMessage(WM_CANCELMODE);
-    panel->ShowWindow(SW_HIDE);
-  }
-}
+void CDlgItemProps::HideCurrentPage() { m_frame.HidePanel(m_nCurrentPage); }
 
 void CDlgItemProps::SelectPage(int index) {
-  const BOOL valid = index >= 0 && index < m_tabs.GetItemCount();
-  if (valid && index != m_tabs.GetCurSel()) m_tabs.SetCurSel(index);
-  HideCurrentPage();
-  if (!valid) return;
-  m_nCurrentPage = index;
+  if (!m_frame.SelectTab(index, m_nCurrentPage)) return;
   if (CDatabaseConfig* config = GetAppContext().GetDatabaseConfig()) config->SetItemPropsPageIndex(index);
-  if (CWnd* panel = GetPanel(index)) {
-    panel->ShowWindow(SW_SHOW);
-    panel->SendMessage(WM_SETFOCUS);
-  }
 }
 
 // --- drawing and layout ---------------------------------------------------------------
 
 HBRUSH CDlgItemProps::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-  if (pWnd != nullptr && pWnd->GetSafeHwnd() == m_caption.GetSafeHwnd()) {
-    pDC->SetTextColor(kActiveCaptionColor);
-    pDC->SetBkMode(TRANSPARENT);
-    return GetAppContext().GetBackgroundBrush();
-  }
+  if (HBRUSH brush = m_frame.CaptionColor(pDC, pWnd)) return brush;
   return CMyDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-}
-
-void CDlgItemProps::LayoutCaption(int cx) {
-  CString text;
-  m_caption.GetWindowText(text);
-  RECT need{2, 2, cx - 5, 2};
-  HDC dc = ::GetDC(m_caption.GetSafeHwnd());
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(m_caption.SendMessage(WM_GETFONT)));
-  ::DrawText(dc, text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(m_caption.GetSafeHwnd(), dc);
-  const int height = std::min<int>(static_cast<int>(need.bottom - need.top), platform::gdi::ScalePixels(kCaptionMaxHeight));
-  m_caption.SetWindowPos(nullptr, 2, 2, cx - 5 - 2, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CDlgItemProps::OnSize(UINT nType, int cx, int cy) {
   CMyDialog::OnSize(nType, cx, cy);
-  if (!m_bInitialized) return;
-  m_commandBar.Place();
-  const RECT content = m_commandBar.ContentRect();
-  LayoutCaption(content.right);
-  const RECT caption = dialog_layout::ChildRect(*this, IDC_ITEM_PROPS_CAPTION);
-  const int top = caption.bottom + 5;
-  m_tabs.SetWindowPos(nullptr, -3, top, content.right + 4, content.bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
-  RECT page{};
-  m_tabs.GetClientRect(&page);
-  RECT tab{};
-  m_tabs.GetItemRect(0, &tab);
-  page.bottom -= (tab.bottom - tab.top) + GetSystemMetrics(SM_CYEDGE);
-  for (int i = 0; i < m_tabs.GetItemCount(); ++i) {
-    if (CWnd* panel = GetPanel(i))
-      panel->SetWindowPos(nullptr, page.left, page.top, page.right - page.left, page.bottom - page.top,
-                          SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (m_bInitialized) m_frame.Layout();
 }

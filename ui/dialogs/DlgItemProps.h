@@ -32,6 +32,7 @@
 #include "ui/dialogs/PnlItemStats.h"
 #include "ui/dialogs/PnlItemTiming.h"
 #include "ui/dialogs/PnlNote.h"
+#include "ui/dialogs/PropsDialogFrame.h"
 #include "ui/pages/AdjacentItemData.h"
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyEdit.h"
@@ -105,7 +106,6 @@ class CDlgItemProps : public CMyDialog {
   // Saves and moves by one row (0 previous, 1 next).
   void MoveToAdjacent(int direction);
   void ShowFailure(HRESULT hr);
-  void LayoutCaption(int cx);
   std::vector<BYTE> ReminderBytes() const;
 
   CMyEdit m_caption;
@@ -137,4 +137,5 @@ class CDlgItemProps : public CMyDialog {
   int m_nCurrentPage = -1;
   BOOL m_bInitialized = FALSE;
   CDialogCommandBar m_commandBar;
+  CPropsDialogFrame m_frame{*this, m_caption, m_tabs, m_commandBar};
 };

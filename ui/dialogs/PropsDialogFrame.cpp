@@ -1,0 +1,135 @@
+#include "ui/dialogs/PropsDialogFrame.h"
+
+#include "app/AppContext.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/gdi/DC.h"
+#include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/Screen.h"
+#include "resources/include/task_panels.rh"
+#include "resources/include/task_properties.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "ui/dialogs/DialogCommandBar.h"
+#include "ui/dialogs/DialogLayout.h"
+#include "ui/pages/MyDialog.h"
+#include "ui/pages/MyEdit.h"
+#include "ui/pages/MyTabCtrl.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
+constexpr int kCaptionMaxHeight = 28;  // device pixels; twice that on a high-resolution screen
+constexpr UINT kTabVersion = 0x020C;
+
+}  // namespace
+
+CPropsDialogFrame::CPropsDialogFrame(CMyDialog& dialog, CMyEdit& caption, CMyTabCtrl& tabs,
+                                     CDialogCommandBar& commandBar)
+    : m_dialog(dialog), m_caption(caption), m_tabs(tabs), m_commandBar(commandBar) {}
+
+void CPropsDialogFrame::Create(CDialog* const* panels, const Tab* tabs, int count) {
+  dialog_layout::FillScreen(m_dialog);
+  m_commandBar.Create(&m_dialog, IDR_ITEM_PROPS_BAR, IDR_ITEM_PROPS_BAR_VGA,
+                      {IDS_PREVIOUS_ITEM, IDS_NEXT_ITEM, IDS_CANCEL_THE_CHANGES});
+  CAppContext& context = GetAppContext();
+  m_tabs.SendMessage(CCM_SETVERSION, kTabVersion);
+  m_tabs.SetImageList(context.GetTabImageList());
+  const BOOL images = context.GetSettings().m_bTabIcons;
+  for (int i = 0; i < count; ++i) {
+    CDialog* panel = panels[i];
+    if (panel != nullptr && !panel->Create(tabs[i].templateId, &m_tabs)) panel = nullptr;
+    if (panel != nullptr) panel->ShowWindow(SW_HIDE);
+    CString text;
+    if (!images) text.LoadString(tabs[i].text);
+    m_tabs.InsertItem(images ? TCIF_IMAGE | TCIF_PARAM : TCIF_TEXT | TCIF_PARAM, i, images ? nullptr : text.GetString(),
+                      tabs[i].image, reinterpret_cast<LPARAM>(static_cast<CWnd*>(panel)));
+  }
+}
+
+CWnd* CPropsDialogFrame::GetPanel(int index) const {
+  if (index < 0 || index >= m_tabs.GetItemCount()) return nullptr;
+  TCITEM item{};
+  item.mask = TCIF_PARAM;
+  if (!m_tabs.GetItem(index, &item)) return nullptr;
+  return reinterpret_cast<CWnd*>(item.lParam);
+}
+
+void CPropsDialogFrame::HidePanel(int index) {
+  if (CWnd* panel = GetPanel(index)) {
+    panel->SendMessage(WM_CANCELMODE);
+    panel->ShowWindow(SW_HIDE);
+  }
+}
+
+BOOL CPropsDialogFrame::SelectTab(int index, int& current) {
+  const BOOL valid = index >= 0 && index < m_tabs.GetItemCount();
+  if (valid && index != m_tabs.GetCurSel()) m_tabs.SetCurSel(index);
+  HidePanel(current);
+  if (!valid) return FALSE;
+  current = index;
+  if (CWnd* panel = GetPanel(index)) {
+    panel->ShowWindow(SW_SHOW);
+    panel->SendMessage(WM_SETFOCUS);
+  }
+  return TRUE;
+}
+
+HBRUSH CPropsDialogFrame::CaptionColor(CDC* pDC, CWnd* pWnd) const {
+  if (pWnd == nullptr || pWnd->GetSafeHwnd() != m_caption.GetSafeHwnd()) return nullptr;
+  pDC->SetTextColor(kActiveCaptionColor);
+  pDC->SetBkMode(TRANSPARENT);
+  return GetAppContext().GetBackgroundBrush();
+}
+
+// As high as the wrapped title needs, measured in the field's own text area
+// (narrower than the field by its margins).
+void CPropsDialogFrame::LayoutCaption(int cx) {
+  const int width = cx - 5 - 2;
+  const int maxHeight = platform::gdi::ScalePixels(kCaptionMaxHeight);
+  m_caption.SetWindowPos(nullptr, 2, 2, width, maxHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT area{};
+  m_caption.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  const int margins = width - (area.right - area.left);
+  CString text;
+  m_caption.GetWindowText(text);
+  RECT need{0, 0, width - std::max(margins, 0), 0};
+  HDC dc = ::GetDC(m_caption.GetSafeHwnd());
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(m_caption.SendMessage(WM_GETFONT)));
+  ::DrawText(dc, text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(m_caption.GetSafeHwnd(), dc);
+  const int height = std::min<int>(static_cast<int>(need.bottom - need.top), maxHeight);
+  m_caption.SetWindowPos(nullptr, 2, 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPropsDialogFrame::Layout() {
+  if (m_tabs.GetSafeHwnd() == nullptr) return;
+  m_commandBar.Place();
+  const RECT content = m_commandBar.ContentRect();
+  LayoutCaption(content.right);
+  const RECT caption = dialog_layout::ChildRect(m_dialog, m_caption.GetDlgCtrlID());
+  const int top = caption.bottom + 5;
+  m_tabs.SetWindowPos(nullptr, -3, top, content.right + 4, content.bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT page{};
+  m_tabs.GetClientRect(&page);
+  RECT tab{};
+  m_tabs.GetItemRect(0, &tab);
+  page.bottom -= (tab.bottom - tab.top) + GetSystemMetrics(SM_CYEDGE);
+  for (int i = 0; i < m_tabs.GetItemCount(); ++i) {
+    if (CWnd* panel = GetPanel(i))
+      panel->SetWindowPos(nullptr, page.left, page.top, page.right - page.left, page.bottom - page.top,
+                          SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+HRESULT EndSaveTransaction(CDataProvider* provider, BOOL begun, HRESULT hr) {
+  if (!begun || provider == nullptr) return hr;
+  if (SUCCEEDED(hr)) return provider->CommitTransaction();
+  // The rollback must not take the text that says what failed.
+  CBstr error = provider->GetLastErrorText();
+  provider->RollbackTransaction();
+  if (error.Get() != nullptr) provider->SetLastErrorText(0, error.Get());
+  return hr;
+}
