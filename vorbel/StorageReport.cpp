@@ -78,7 +78,7 @@ void CVorbelDoc::SetReportViewer(std::function<void(LPCTSTR text)> viewer) {
   ReportViewer() = std::move(viewer);
 }
 
-void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbHandled) {
+void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbHandled, LPCTSTR pszFile) {
   if (pbHandled != nullptr) *pbHandled = FALSE;
   OSVERSIONINFO version = {};
   version.dwOSVersionInfoSize = sizeof(version);
@@ -131,9 +131,11 @@ void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbH
     report += name + kCRLF;
     CBstr error = pProvider->GetLastErrorText();
     if (!error.IsEmpty()) {
-      // The file as the person knows it, not in the store's own form.
+      // The file as the person knows it, not in the store's own form; a
+      // store that failed to open has no path, the caller names the file.
       CString text(error.Get());
-      const BSTR file = pProvider->GetFilePath();
+      const BSTR stored = pProvider->GetFilePath();
+      const LPCTSTR file = stored != nullptr && *stored != 0 ? stored : pszFile;
       if (file != nullptr && *file != 0) text.Replace(file, ShownPath(file));
       report += text + kCRLF;
     }

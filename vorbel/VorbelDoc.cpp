@@ -278,7 +278,7 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     const BOOL left = hr == HRESULT_FROM_WIN32(ERROR_CANCELLED);
     if (!left) ReportOpenFailure(lpszPathName, hr, store);
     BOOL handled = FALSE;
-    if (FAILED(hr) && !left) ReportDataError(store, hr, &handled);
+    if (FAILED(hr) && !left) ReportDataError(store, hr, &handled, lpszPathName);
     delete store;
     lists.Delete();
     if (handled) PostQuitMessage(0);
@@ -351,7 +351,7 @@ BOOL CVorbelDoc::OnNewDocument() {
       NotifyReminderServiceReloadEnd(path);
       if (!result) {
         CheckResult(hr, LastErrorText(store), nullptr);
-        if (FAILED(hr)) ReportDataError(store, hr, nullptr);
+        if (FAILED(hr)) ReportDataError(store, hr, nullptr, path);
         delete store;
       }
     }
@@ -416,7 +416,7 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
   if (SUCCEEDED(block.hr)) DeleteFile(lpszPathName);  // in place, but not good
   if (SUCCEEDED(hr)) hr = E_FAIL;  // an open that found nothing to open
   CheckResult(hr, error, nullptr);
-  ReportDataError(store, hr, nullptr);
+  ReportDataError(store, hr, nullptr, lpszPathName);
   GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = FALSE (0x%.8x)", static_cast<unsigned int>(hr));
   return FALSE;
 }
@@ -462,7 +462,7 @@ HRESULT CVorbelDoc::CreateDefaultDataFile(LPCTSTR path, LPCTSTR login, LPCTSTR p
   if (store != nullptr) hr = CreateDataFile(store, path, login, password);
   if (FAILED(hr) && bReportErrors) {
     CheckResult(hr, LastErrorText(store), nullptr);
-    ReportDataError(store, hr, nullptr);
+    ReportDataError(store, hr, nullptr, path);
   }
   NotifyReminderServiceCreateEnd(path);
   delete store;

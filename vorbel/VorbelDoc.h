@@ -106,7 +106,10 @@ class CVorbelDoc : public CDocument {
   static BOOL CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* pKind = nullptr);
   static HRESULT CreateDefaultDataFile(LPCTSTR path, LPCTSTR login, LPCTSTR password, BOOL bReportErrors,
                                        BOOL bADOCE31, BOOL bSQLite, BOOL bSQLCe);
-  static void ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbHandled = nullptr);
+  // `pszFile`: the file the failed call was for, shown in the host's form
+  // (the store knows it only once it has opened it).
+  static void ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbHandled = nullptr,
+                              LPCTSTR pszFile = nullptr);
 
   // Process-wide flags: a file was opened or created at least once; the last
   // load failed (the next end of a device sync forces a reload).

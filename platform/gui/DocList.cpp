@@ -1,5 +1,6 @@
 #include "platform/gui/DocList.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/SystemTime.h"
 #include "platform/gui/DocListDocTemplate.h"
 #include "platform/gui/FileDialogFilter.h"
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,26 @@ std::u16string DateText(const fs::path& file) {
   TCHAR text[64] = {};
   if (!GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, 64)) return u"";
   return text;
+}
+
+// Room for a date as the locale writes it: the widest of the listed dates and
+// of a date with two-digit month and day, so the column keeps its width.
+int DateColumnWidth(HDC dc, const std::vector<std::u16string>& dates) {
+  SYSTEMTIME sample{};
+  GetLocalTime(&sample);
+  sample.wMonth = 12;
+  sample.wDay = 28;
+  sample.wDayOfWeek = 0;
+  TCHAR text[64] = {};
+  int width = 0;
+  auto measure = [&](const TCHAR* date, size_t length) {
+    SIZE size{};
+    if (GetTextExtentPoint32(dc, date, static_cast<int>(length), &size)) width = std::max<int>(width, size.cx);
+  };
+  if (GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &sample, nullptr, text, 64))
+    measure(text, std::char_traits<char16_t>::length(text));
+  for (const std::u16string& date : dates) measure(date.c_str(), date.size());
+  return width;
 }
 
 }  // namespace
@@ -189,6 +212,12 @@ void CDocList::OnPaint() {
   ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
   CRect headText(pad, 0, client.right - pad, head.bottom);
   ::DrawText(dc, m_folder.c_str(), static_cast<int>(m_folder.size()), &headText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  std::vector<std::u16string> dates;
+  for (const Entry& e : m_entries) dates.push_back(e.date);
+  const int dateWidth = std::min<int>(DateColumnWidth(dc, dates), client.right / 2);
+  // The name and the folder share what the date leaves, 11 to 4.
+  const int dateLeft = client.right - pad - dateWidth;
+  const int nameRight = pad + std::max(0, dateLeft - 3 * pad) * 11 / 15;
   for (int i = m_nTop; i < GetItemCount(); ++i) {
     CRect row = GetItemRect(i);
     if (row.IsRectEmpty()) break;
@@ -196,9 +225,9 @@ void CDocList::OnPaint() {
     bool selected = i == m_nSelected;
     if (selected) dc.FillSolidRect(&row, ::GetSysColor(COLOR_HIGHLIGHT));
     ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    CRect name(pad, row.top, client.right * 11 / 20, row.bottom);
-    CRect folder(name.right + pad, row.top, client.right * 3 / 4, row.bottom);
-    CRect date(folder.right + pad, row.top, client.right - pad, row.bottom);
+    CRect name(pad, row.top, nameRight, row.bottom);
+    CRect folder(name.right + pad, row.top, dateLeft - pad, row.bottom);
+    CRect date(dateLeft, row.top, client.right - pad, row.bottom);
     const UINT flags = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     ::DrawText(dc, e.name.c_str(), static_cast<int>(e.name.size()), &name, DT_LEFT | flags);
     ::DrawText(dc, e.folder.c_str(), static_cast<int>(e.folder.size()), &folder, DT_LEFT | flags);

@@ -1,6 +1,6 @@
 // The document list: which files it shows, selecting and reading entries,
-// refreshing, and a tap that opens a file through its template or is taken
-// by the main window's handler.
+// refreshing, a tap that opens a file through its template or is taken by
+// the main window's handler, and its pictures.
 #include "platform/gui/DocListDocTemplate.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Input.h"
@@ -9,13 +9,17 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/system/Path.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -216,3 +220,28 @@ TEST_F(DocListTest, TheListMarksTheOpenFileAndEscapeLeavesIt) {
 }
 
 }  // namespace
+
+// The date of each file fits its column as the locale writes it, on both
+// screens the program runs on.
+TEST_F(DocListTest, PicturesShowWholeDates) {
+  using namespace std::chrono;
+  const sys_seconds noon{sys_days{year{2026} / December / 13} + hours{12}};
+  const auto written = time_point_cast<std::filesystem::file_time_type::duration>(file_clock::from_sys(noon));
+  for (const char* f : {"Work.vbd", "Home.vbdx", "Archive/Old.vbd"})
+    std::filesystem::last_write_time(DocumentsDir() / f, written);
+  for (const ScreenSize& screen : kPictureScreens) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    SCOPED_TRACE(size);
+    ::setenv("VORBEL_SCREEN_SIZE", size.c_str(), 1);
+    platform::gdi::ResetScreen();
+    platform::gdi::OffscreenScreen::Start();
+    CDocList* list = docTemplate_->ShowDocList();
+    ASSERT_NE(list, nullptr);
+    list->SelectItem(2);
+    EXPECT_TRUE(ScreenMatchesPicture("platform/doclist_" + size + ".png"));
+    list->DestroyWindow();  // made again for the next screen
+  }
+  ::unsetenv("VORBEL_SCREEN_SIZE");
+  platform::gdi::ResetScreen();
+  platform::gdi::OffscreenScreen::Start();
+}

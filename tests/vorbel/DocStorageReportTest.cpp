@@ -1,5 +1,6 @@
 // The report of a database failure: the missing-component messages and the
 // storage facts of the support report.
+#include "platform/base/Utf.h"
 #include "platform/gui/DialogCodes.h"
 #include "tests/vorbel/DocTestSupport.h"
 
@@ -92,3 +93,18 @@ TEST_F(DocStorageReportTest, AFolderIsWritableWhenATemporaryFileCanBeMadeThere) 
 }
 
 }  // namespace
+
+// A store that failed to open knows no path: the report names the file the
+// open was for in the host's form, as the person finds it.
+TEST_F(DocStorageReportTest, AFailedOpenNamesTheFileInTheHostsForm) {
+  const std::filesystem::path host = TempDir() / "Work.vbd";
+  const std::u16string file = PlatformPath(host);
+  CNamedStore store(u"sqlite3");
+  ASSERT_TRUE(store.GetFilePath() == nullptr || *store.GetFilePath() == 0);
+  store.SetLastErrorText(0, (u"Unable to open the file " + file + u".").c_str());
+  CVorbelDoc::ReportDataError(&store, static_cast<HRESULT>(0x802D000E), nullptr, file.c_str());
+  ASSERT_EQ(m_reports.size(), 1u);
+  const std::u16string shown = platform::Utf8ToUtf16(host.string());
+  EXPECT_NE(m_reports[0].find(u"Unable to open the file " + shown + u".\r\n"), std::u16string::npos) << platform::Utf16ToUtf8(m_reports[0]);
+  EXPECT_EQ(m_reports[0].find(file), std::u16string::npos);
+}
