@@ -37,9 +37,11 @@ build: configure
 # suppressions (platform/gui/gdi/Fonts.cpp), which starts the symbolizer: most
 # of a second in every process that drew text. The suites run without it
 # (leaks still fail them); failed suites run again with it for readable reports.
+# The resource file limits how many desktop suites run at once.
+CTEST := ctest --resource-spec-file $(CURDIR)/cmake/TestResources.json
 test: build
-	@cd $(BUILD_DIR) && { LSAN_OPTIONS=symbolize=0 ctest -j $(TEST_JOBS) || \
-	  { echo "Failed suites again, with symbolized reports:"; ctest --rerun-failed --output-on-failure; exit 1; }; }
+	@cd $(BUILD_DIR) && { LSAN_OPTIONS=symbolize=0 $(CTEST) -j $(TEST_JOBS) || \
+	  { echo "Failed suites again, with symbolized reports:"; $(CTEST) --rerun-failed --output-on-failure; exit 1; }; }
 
 # The program as a person runs it: optimised, without the sanitizers of the
 # test build, in a folder of its own. The documents folder is made on a fresh

@@ -97,6 +97,8 @@ function(vorbel_tests name)
             -P ${PROJECT_SOURCE_DIR}/cmake/VorbelSuites.cmake
     BYPRODUCTS ${ctest_file}
     VERBATIM)
+  # A changed script writes the suites again (a post-build step runs only on a link).
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/VorbelSuites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   file(WRITE ${include_file}
     "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n"

@@ -47,6 +47,12 @@ foreach(line IN LISTS lines)
   if(name MATCHES "^(EndToEnd|[A-Za-z]*Desktop|Transports/|Rapi|QuickEntryProcess|SyncSession|MainProgram)")
     string(APPEND content " COST 100")
   endif()
+  # Each desktop suite runs its own X server, program and mouse; all of them
+  # at once on a busy machine starve each other's taps and frames, so at most
+  # as many run together as cmake/TestResources.json has desktop slots.
+  if(name MATCHES "Desktop")
+    string(APPEND content " RESOURCE_GROUPS desktops:1")
+  endif()
   string(APPEND content ")\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

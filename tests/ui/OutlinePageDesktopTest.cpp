@@ -42,7 +42,7 @@ class OutlinePageDesktopTest : public OutlinePageTest {
     ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
   static bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Pump();
@@ -67,6 +67,8 @@ TEST_F(OutlinePageDesktopTest, ATapSelectsAndTheMoreMenuSwitchesToTheDueDateView
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   AddSampleTasks();
   MakePage();
+  // A tap before the desktop shows the window is lost, and a busy machine maps it late.
+  ASSERT_TRUE(RunUntil([&] { return DifferingPixels(display_.name()) == 0; }));
 
   // Tap the task's caption.
   RECT rc{};
