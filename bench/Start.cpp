@@ -356,7 +356,7 @@ void BM_VorbelUntilLoaded(benchmark::State& state) {
   state.counters["x_floor"] = ratioSum / n;
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
 }
-BENCHMARK(BM_VorbelUntilLoaded)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VorbelUntilLoaded)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 }  // namespace
