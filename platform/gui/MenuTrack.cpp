@@ -116,14 +116,6 @@ SIZE Layout(Level& level) {
   return {width, y + 1};
 }
 
-// Keeps a menu of size `size` whose corner is at `pt` on the screen.
-POINT KeepOnScreen(POINT pt, SIZE size) {
-  auto screen = gdi::CurrentScreen();
-  pt.x = std::max(0, std::min<int>(pt.x, screen.width - size.cx));
-  pt.y = std::max(0, std::min<int>(pt.y, screen.height - size.cy));
-  return pt;
-}
-
 void PaintCheck(HDC dc, RECT cell, bool radio, COLORREF color) {
   int cx = (cell.left + cell.right) / 2, cy = (cell.top + cell.bottom) / 2;
   int r = gdi::ScalePixels(3);
@@ -397,7 +389,7 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT pt, UINT flags, int parentIndex, co
   }
   // A sub-menu that does not fit on the right opens on the left of its item.
   if (parentItem && pt.x + size.cx > gdi::CurrentScreen().width) pt.x = parentItem->left - size.cx;
-  pt = KeepOnScreen(pt, size);
+  pt = gdi::KeepOnScreen(pt, size);
   HWND window = CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE, MenuClass(), u"", WS_POPUP, pt.x, pt.y, size.cx,
                                size.cy, t.owner, nullptr, nullptr, nullptr);
   if (!window) return false;

@@ -211,7 +211,8 @@ class Toolbar : public controls::Control {
         if (images_ && item.image >= 0) {
           int x = (rc.left + rc.right - bitmap_.cx) / 2 + (down ? 1 : 0);
           int y = (rc.top + rc.bottom - bitmap_.cy) / 2 + (down ? 1 : 0);
-          ImageList_Draw(images_, item.image, dc, x, y, enabled ? ILD_TRANSPARENT : ILD_TRANSPARENT | ILD_BLEND50);
+          if (enabled) ImageList_Draw(images_, item.image, dc, x, y, ILD_TRANSPARENT);
+          else gdi::DrawDisabledImage(images_, item.image, dc, x, y);
         }
       }
     }

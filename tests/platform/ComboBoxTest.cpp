@@ -58,5 +58,49 @@ TEST_F(ComboBoxTest, EditableComboReportsEditChangesAndFindsExactText) {
   EXPECT_EQ(TextOf(c), u"Home");
 }
 
+// A list wider than the room right of its field, or taller than the room
+// below it, is moved back onto the screen (480 x 640 here): a field as wide
+// as the screen less 20 on the right, a field at the bottom, both at once.
+TEST_F(ComboBoxTest, TheDroppedListStaysOnTheScreen) {
+  struct Case {
+    int x, y, width, droppedWidth, dropHeight;
+    int left, right;  // where the list lies
+    bool above;       // opens above the field
+  };
+  const Case cases[] = {
+      {300, 10, 150, 460, 200, 20, 480, false},
+      {10, 560, 150, 0, 200, 10, 160, true},
+      {400, 560, 70, 200, 150, 280, 480, true},
+      {20, 40, 150, 0, 200, 20, 170, false},  // fits: under the field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x * 1000 + c.y);
+    HWND combo = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, c.x, c.y, c.width, c.dropHeight, 33);
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Home"));
+    if (c.droppedWidth) SendMessage(combo, CB_SETDROPPEDWIDTH, c.droppedWidth, 0);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT field{};
+    GetWindowRect(combo, &field);
+    const POINT inside{(c.left + c.right) / 2, c.above ? field.top - 5 : field.bottom + 5};
+    HWND list = WindowFromPoint(inside);
+    ASSERT_NE(list, nullptr);
+    TCHAR cls[32] = {};
+    GetClassName(list, cls, 32);
+    ASSERT_EQ(std::u16string(cls), u"LISTBOX");
+    RECT rc{};
+    GetWindowRect(list, &rc);
+    EXPECT_EQ(rc.left, c.left);
+    EXPECT_EQ(rc.right, c.right);
+    if (c.above) {
+      EXPECT_EQ(rc.bottom, field.top);
+    } else {
+      EXPECT_EQ(rc.top, field.bottom);
+    }
+    EXPECT_EQ(rc.bottom - rc.top, c.dropHeight - (field.bottom - field.top));
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(combo);
+  }
+}
+
 }  // namespace
 }  // namespace vorbel::test

@@ -144,6 +144,22 @@ TEST_F(CommandBarTest, ButtonsRouteTheirCommandsToTheOwner) {
   EXPECT_TRUE(Commanded(kGrey));
 }
 
+// A disabled button shows its picture's shape grey and engraved, none of its
+// colour; enabled again it shows the picture as it is.
+TEST_F(CommandBarTest, ADisabledButtonShowsItsPictureGreyed) {
+  HWND bar = MakeBar();
+  const RECT grey = ItemRect(bar, 6);  // kGrey, drawn with the red picture
+  const COLORREF red = RGB(200, 0, 0);
+  auto count = [&](COLORREF color) { return CountColor(bar, grey, color); };
+  EXPECT_EQ(count(red), 0);
+  const int shadow = count(GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_GE(shadow, 10 * 9);  // the picture's square
+  EXPECT_GE(count(GetSysColor(COLOR_BTNHIGHLIGHT)), 10 + 9 - 1);  // its edge, one pixel down and right
+  SendMessage(bar, TB_ENABLEBUTTON, kGrey, TRUE);
+  EXPECT_GE(count(red), 10 * 9);
+  EXPECT_LE(count(GetSysColor(COLOR_BTNSHADOW)), shadow - 10 * 9);
+}
+
 TEST_F(CommandBarTest, AMenuButtonDropsItsMenuAndTheChosenCommandReachesTheOwner) {
   HWND bar = MakeBar();
   bool pictured = false;

@@ -189,6 +189,40 @@ TEST(DrawTextTest, PrefixMarksAreRemovedUnlessNoPrefix) {
   EXPECT_EQ(amp.right, one.right);
 }
 
+// The mnemonic's line lies under its letter alone, in whole pixels of the
+// text colour, also under a letter as narrow as "I" and at menu sizes.
+TEST(DrawTextTest, TheMnemonicIsUnderlinedCrisplyUnderItsLetter) {
+  for (int height : {-11, -12, -16, -22}) {
+    SCOPED_TRACE(height);
+    MemoryCanvas c(200, 40);
+    FontScope f(c.dc(), MakeFont(height));
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc(), &tm);
+    SetTextColor(c.dc(), RGB(0, 0, 0));
+    SetBkMode(c.dc(), TRANSPARENT);
+    RECT all{0, 0, 200, 40};
+    DrawText(c.dc(), u"Database &Info", -1, &all, DT_SINGLELINE);
+    RECT before{0, 0, 0, 0};
+    DrawText(c.dc(), u"Database ", -1, &before, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    RECT letter{0, 0, 0, 0};
+    DrawText(c.dc(), u"Database I", -1, &letter, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    // Below the baseline, where no letter of the text reaches, a solid line.
+    int solid = 0, left = 200, right = 0;
+    for (int y = tm.tmAscent + 1; y < tm.tmHeight; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (c.At(x, y) != RGB(255, 255, 255)) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+        solid += c.At(x, y) == RGB(0, 0, 0);
+      }
+    }
+    EXPECT_GE(solid, 2);
+    EXPECT_GE(left, before.right - 2);
+    EXPECT_LE(right, letter.right + 1);
+  }
+}
+
 TEST(DrawTextTest, ColoursBackgroundModeAndUnderline) {
   MemoryCanvas c(200, 60);
   {

@@ -1,5 +1,8 @@
 #include "tests/platform/ControlTestSupport.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vorbel::test {
 namespace {
 
@@ -32,6 +35,40 @@ TEST_F(StaticTest, ShowsTheBitmapItIsGivenAndAnswersTheOldOne) {
   EXPECT_EQ(SendMessage(s, STM_SETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(bmp));
   DeleteObject(bmp);
   DeleteObject(red);
+}
+
+TEST_F(StaticTest, AnAmpersandMarksTheMnemonicUnlessSsNoPrefix) {
+  constexpr int kW = 120, kH = 24;
+  int y = 0;
+  // A label's client area, row by row.
+  auto label = [&](LPCTSTR text, DWORD style) {
+    HWND h = Make(u"STATIC", text, SS_LEFT | style, 0, y, kW, kH, 100 + y);
+    y += kH + 4;
+    std::vector<COLORREF> pixels;
+    CountPixels(h, {0, 0, kW, kH}, [&](COLORREF c) {
+      pixels.push_back(c);
+      return true;
+    });
+    return pixels;
+  };
+  const auto plain = label(u"Save", SS_NOPREFIX);
+  const auto marked = label(u"&Save", 0);
+  const auto literal = label(u"&Save", SS_NOPREFIX);
+  EXPECT_EQ(label(u"A&&B", 0), label(u"A&B", SS_NOPREFIX));  // "&&" shows one
+  EXPECT_NE(literal, plain);                                 // drawn as it is
+  // The mnemonic draws the same letters, with a line under the first only.
+  ASSERT_NE(marked, plain);
+  int underLeft = kW, underRight = 0, underTop = kH;
+  for (size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i] == plain[i]) continue;
+    const int x = static_cast<int>(i) % kW;
+    underLeft = std::min(underLeft, x);
+    underRight = std::max(underRight, x);
+    underTop = std::min(underTop, static_cast<int>(i) / kW);
+  }
+  EXPECT_LT(underRight, kW / 5);  // under the "S" alone
+  EXPECT_GT(underTop, kH / 2);    // below the letters' middle
+  EXPECT_GE(underRight - underLeft, 3);
 }
 
 }  // namespace

@@ -459,4 +459,48 @@ TEST_F(WindowPaintTest, WhatAChildLeavesIsRepaintedByTheMessageLoop) {
   }
 }
 
+// A control on top of another (a button over a tab strip, over the tab's
+// page) stays whole whatever paints under it, with no WS_CLIPSIBLINGS asked
+// for; a transparent one (a group box) lets what is below paint through.
+TEST_F(WindowPaintTest, NothingPaintsOverTheSiblingsAboveIt) {
+  constexpr COLORREF kGreen = RGB(0, 255, 0);
+  for (DWORD parentClip : {DWORD{0}, WS_CLIPCHILDREN}) {
+    SCOPED_TRACE(parentClip);
+    PaintLog parentLog, underLog, pageLog, overLog, frameLog;
+    HWND parent =
+        Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE | parentClip, 0, 0, 200, 200, Filler(&parentLog, kRed)));
+    HWND under = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, Filler(&underLog, kBlue)));
+    HWND page = Track(MakePaintWindow(under, WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, Filler(&pageLog, kBlue)));
+    HWND over = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 150, 10, 40, 20, Filler(&overLog, kGreen)));
+    HWND frame = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 10, 150, 40, 40, Filler(&frameLog, kGreen)));
+    SetWindowLong(frame, GWL_EXSTYLE, static_cast<LONG>(GetWindowLong(frame, GWL_EXSTYLE) | WS_EX_TRANSPARENT));
+    SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(GetWindow(parent, GW_CHILD), over);
+    DispatchQueued();
+    ASSERT_EQ(ScreenPixel(160, 20), kGreen);
+    const int overPaints = overLog.paints;
+    InvalidateRect(under, nullptr, TRUE);
+    InvalidateRect(page, nullptr, TRUE);
+    InvalidateRect(frame, nullptr, TRUE);
+    DispatchQueued();
+    UpdateWindow(page);  // the page painting last, as after its own update
+    InvalidateRect(page, nullptr, TRUE);
+    UpdateWindow(page);
+    EXPECT_EQ(overLog.paints, overPaints);  // it had nothing to paint again
+    EXPECT_EQ(ScreenPixel(160, 20), kGreen);
+    EXPECT_EQ(ScreenPixel(100, 100), kBlue);
+    EXPECT_EQ(ScreenPixel(20, 160), kBlue);  // painted through the transparent sibling
+
+    // Where the top one leaves, those below paint again, also when the
+    // parent clips its children and has nothing to paint there itself.
+    MoveWindow(over, 100, 100, 40, 20, TRUE);
+    DispatchQueued();
+    EXPECT_EQ(ScreenPixel(160, 20), kBlue);
+    EXPECT_EQ(ScreenPixel(110, 110), kGreen);
+    DestroyWindow(parent);
+    DispatchQueued();
+  }
+}
+
 }  // namespace

@@ -226,10 +226,10 @@ class ComboBoxControl : public Control {
     if (drop) {
       NotifyCommand(CBN_DROPDOWN);
       RECT r = DroppedRect();
-      int top = r.top + FieldHeight();
-      int height = r.bottom - top;
-      if (r.bottom > platform::gdi::CurrentScreen().height) top = r.top - height;  // no room below: open upwards
-      SetWindowPos(list_, HWND_TOPMOST, r.left, top, r.right - r.left, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+      RECT field{r.left, r.top, r.right, r.top + FieldHeight()};
+      SIZE size{r.right - r.left, r.bottom - field.bottom};
+      POINT at = platform::gdi::DropDownOrigin(field, size, false);
+      SetWindowPos(list_, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
       dropped_ = true;
     } else {
       dropped_ = false;

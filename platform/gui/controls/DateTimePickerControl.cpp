@@ -263,11 +263,8 @@ class DateTimePickerControl : public Control {
     RECT w{};
     GetWindowRect(hwnd(), &w);
     SIZE size = DropCalendarSize(calendar_);
-    int x = (Style() & DTS_RIGHTALIGN) ? w.right - size.cx : w.left, y = w.bottom;
-    platform::gdi::ScreenMode screen = platform::gdi::CurrentScreen();
-    if (y + size.cy > screen.height) y = std::max(0, static_cast<int>(w.top) - static_cast<int>(size.cy));
-    x = std::clamp(x, 0, std::max(0, screen.width - static_cast<int>(size.cx)));
-    SetWindowPos(calendar_, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    POINT at = platform::gdi::DropDownOrigin(w, size, (Style() & DTS_RIGHTALIGN) != 0);
+    SetWindowPos(calendar_, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     SetCapture(calendar_);  // a tap anywhere else closes it
     dropped_ = true;
     Invalidate();

@@ -1,6 +1,7 @@
 // The "STATIC" class: text (left, centred, right, without word wrap), an
 // icon or bitmap (STM_SETIMAGE / STM_SETICON), owner drawn (WM_DRAWITEM with
 // ODT_STATIC), rectangles and frames. With SS_NOTIFY a tap sends STN_CLICKED.
+// Text shows "&x" as an underlined x unless SS_NOPREFIX.
 #include "platform/gui/controls/Control.h"
 
 #include "platform/gui/gdi/Images.h"
@@ -65,7 +66,8 @@ class StaticControl : public Control {
       default:
         break;
     }
-    UINT format = DT_NOPREFIX;
+    // "&" marks the mnemonic (underlined, "&&" shows one) unless SS_NOPREFIX.
+    UINT format = (Style() & SS_NOPREFIX) ? DT_NOPREFIX : 0;
     if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
     else if (type == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
     else if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE) format |= DT_SINGLELINE;

@@ -120,7 +120,46 @@ BOOL DrawImage(ImageListObject& list, int index, DcObject& dc, int x, int y, int
   return TRUE;
 }
 
+// Whether a picture's pixel belongs to the shape a disabled button shows:
+// opaque enough and not light (light parts read as background, as on the
+// device's toolbars).
+bool IsInk(const Surface& image, int x, int y, int w, int h) {
+  if (x < 0 || y < 0 || x >= w || y >= h) return false;
+  std::uint32_t p = image.Pixel(x, y);
+  std::uint32_t a = p >> 24;
+  if (a < 128) return false;
+  // Premultiplied: back to the colour before weighing its lightness.
+  auto channel = [&](int shift) { return ((p >> shift) & 0xFF) * 255 / a; };
+  std::uint32_t light = (channel(16) * 299 + channel(8) * 587 + channel(0) * 114) / 1000;
+  return light < 200;
+}
+
 }  // namespace
+
+BOOL DrawDisabledImage(HIMAGELIST list, int index, HDC hdc, int x, int y) {
+  std::lock_guard lock(GdiLock());
+  auto l = FindList(list);
+  auto dc = FindDc(hdc);
+  if (!l || !dc) return FALSE;
+  if (index < 0 || index >= static_cast<int>(l->images.size())) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const Surface& image = *l->images[index];
+  image.Flush();
+  const int w = l->cx, h = l->cy;
+  const std::uint32_t shadow = PixelOf(ResolveColor(SYS_COLOR_INDEX_FLAG | COLOR_BTNSHADOW)) | 0xFF000000u;
+  const std::uint32_t light = PixelOf(ResolveColor(SYS_COLOR_INDEX_FLAG | COLOR_BTNHIGHLIGHT)) | 0xFF000000u;
+  POINT o = dc->Offset();
+  // The shape in the shadow colour over the same shape in the highlight
+  // colour one pixel down and right: an engraved look.
+  ForEachPixel(*dc, RECT{x, y, x + w + 1, y + h + 1}, [&](int px, int py, std::uint32_t& d) {
+    const int ix = px - o.x - x, iy = py - o.y - y;
+    if (IsInk(image, ix, iy, w, h)) d = shadow;
+    else if (IsInk(image, ix - 1, iy - 1, w, h)) d = light;
+  });
+  return TRUE;
+}
 
 DragImageState CurrentDragImage() {
   std::lock_guard lock(GdiLock());

@@ -82,6 +82,12 @@ HIMAGELIST ImageList_GetDragImage(POINT* position, POINT* hotspot);
 
 namespace platform::gdi {
 
+// A picture as a toolbar draws it on a disabled button: its shape, grey and
+// engraved (the shadow colour over the highlight colour, one pixel down and
+// right); light parts of the picture stay out of the shape. Covers one pixel
+// more than the picture each way right and down.
+BOOL DrawDisabledImage(HIMAGELIST list, int index, HDC hdc, int x, int y);
+
 struct DragImageState {
   bool dragging = false;
   bool visible = false;

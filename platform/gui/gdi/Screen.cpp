@@ -66,6 +66,19 @@ int ScreenDpi() { return IsHighResolution() ? 192 : 96; }
 
 int ScalePixels(int normal) { return IsHighResolution() ? normal * 2 : normal; }
 
+POINT KeepOnScreen(POINT pt, SIZE size) {
+  ScreenMode screen = CurrentScreen();
+  pt.x = std::max(0, std::min<int>(pt.x, screen.width - size.cx));
+  pt.y = std::max(0, std::min<int>(pt.y, screen.height - size.cy));
+  return pt;
+}
+
+POINT DropDownOrigin(const RECT& anchor, SIZE size, bool alignRight) {
+  POINT pt{alignRight ? anchor.right - size.cx : anchor.left, anchor.bottom};
+  if (pt.y + size.cy > CurrentScreen().height) pt.y = anchor.top - size.cy;
+  return KeepOnScreen(pt, size);
+}
+
 void SetScreenChangeListener(ScreenChangeListener listener) {
   std::lock_guard lock(ScreenLock());
   g_listener = listener;

@@ -98,6 +98,15 @@ int ScreenDpi();          // 192 or 96
 // Scales a normal-screen pixel constant to the current screen.
 int ScalePixels(int normal);
 
+// Where a window of `size` goes on the screen so that all of it shows: `pt`
+// moved back inside (towards the top left when it is larger than the screen).
+POINT KeepOnScreen(POINT pt, SIZE size);
+// Where a drop-down of `size` opens from `anchor` (screen coordinates): below
+// it, or above it when there is no room below; its left edge under the
+// anchor's (its right edge under the anchor's with `alignRight`); kept on the
+// screen.
+POINT DropDownOrigin(const RECT& anchor, SIZE size, bool alignRight);
+
 // Told after the screen changed (size or orientation); one listener, set by
 // the screen host.
 using ScreenChangeListener = void (*)();

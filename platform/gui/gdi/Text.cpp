@@ -38,20 +38,26 @@ int Width(PangoLayoutLine* line) {
   return static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
 }
 
-void AddPrefixUnderlines(PangoLayout* layout, const Prefixed& p) {
+// The mnemonic lines under one laid-out line whose text starts at x and whose
+// baseline is at `baseline`: whole pixels in the text colour, so that the
+// line reads as clearly as the letters (a line of Pango's own lands between
+// pixel rows and comes out faint, or not at all under a narrow letter).
+void DrawPrefixUnderlines(cairo_t* cr, PangoLayoutLine* line, const Prefixed& p, const FontMetrics& m, int x,
+                          int baseline) {
   if (p.underlined.empty()) return;
-  PangoAttrList* attrs = pango_layout_get_attributes(layout);
-  attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+  const int thickness = std::max(1, m.height / 20);
+  const int below = std::max(1, m.descent / 3);
   for (size_t pos : p.underlined) {
-    size_t start = Utf16ToUtf8(std::u16string_view(p.text).substr(0, pos)).size();
-    size_t length = Utf16ToUtf8(std::u16string_view(p.text).substr(pos, 1)).size();
-    PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-    a->start_index = static_cast<guint>(start);
-    a->end_index = static_cast<guint>(start + length);
-    pango_attr_list_insert(attrs, a);
+    const auto start = static_cast<int>(Utf16ToUtf8(std::u16string_view(p.text).substr(0, pos)).size());
+    if (start < line->start_index || start >= line->start_index + line->length) continue;
+    int lead = 0, trail = 0;
+    pango_layout_line_index_to_x(line, start, FALSE, &lead);
+    pango_layout_line_index_to_x(line, start, TRUE, &trail);
+    const int left = x + static_cast<int>(std::floor(std::min(lead, trail) / double(PANGO_SCALE)));
+    const int right = x + static_cast<int>(std::ceil(std::max(lead, trail) / double(PANGO_SCALE)));
+    cairo_rectangle(cr, left, baseline + below, std::max(1, right - left), thickness);
   }
-  pango_layout_set_attributes(layout, attrs);
-  pango_attr_list_unref(attrs);
+  cairo_fill(cr);
 }
 
 void FillBackground(cairo_t* cr, const DcObject& dc, double x, double y, double w, double h) {
@@ -75,7 +81,6 @@ int DrawTextOn(DcObject& dc, const std::u16string& raw, RECT& rect, UINT format)
   Canvas canvas(dc, true);
   cairo_t* cr = calc || !canvas.ok() ? measure : canvas.cr();
   PangoLayout* layout = MakeLayout(cr, *font, Utf16ToUtf8(p.text));
-  AddPrefixUnderlines(layout, p);
   if (single) pango_layout_set_single_paragraph_mode(layout, TRUE);
   if (wrap) {
     pango_layout_set_width(layout, boxWidth * PANGO_SCALE);
@@ -126,6 +131,7 @@ int DrawTextOn(DcObject& dc, const std::u16string& raw, RECT& rect, UINT format)
       SetSourceColor(cr, dc.state.textColor);
       cairo_move_to(cr, x, y + m.ascent);
       pango_cairo_show_layout_line(cr, line);
+      DrawPrefixUnderlines(cr, line, p, m, x, y + m.ascent);
       y += m.height;
     }
   }

@@ -63,6 +63,11 @@ RECT ClientArea(HWND hwnd) {
   return r;
 }
 
+// A transparent sibling (a group box is one) shows the windows below it.
+bool SeeThrough(HWND hwnd) {
+  return static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)) & WS_EX_TRANSPARENT;
+}
+
 // A window's children in z-order, topmost first.
 std::vector<HWND> Children(HWND hwnd) {
   std::vector<HWND> out;
@@ -190,8 +195,13 @@ bool SetUpWindowDc(DcObject& dc, HWND hwnd, bool client, const Region* paint) {
   if (Style(hwnd) & WS_CLIPCHILDREN) {
     for (HWND c : Children(hwnd)) cutOut(c);
   }
-  if ((Style(hwnd) & WS_CLIPSIBLINGS) && (Style(hwnd) & WS_CHILD)) {
-    for (HWND s = GetWindow(hwnd, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV)) cutOut(s);
+  // Every child clips the siblings above it and above its ancestors, as on the
+  // device, where the style is implied: nothing paints over a window that
+  // covers it.
+  for (HWND w = hwnd; w && (Style(w) & WS_CHILD); w = GetParent(w)) {
+    for (HWND s = GetWindow(w, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV)) {
+      if (!SeeThrough(s)) cutOut(s);
+    }
   }
   if (paint) {
     Region p = *paint;
@@ -266,11 +276,13 @@ void SyncWindowsLocked() {
   }
   if (changed.empty()) return;
   // What a child leaves (or no longer covers) shows its parent again.
+  // The siblings below it paint there too: they were clipped where it lay.
   auto uncover = [](const WindowState& was, const RECT* still) {
     if (!was.seen || !was.visible || !was.parent || !IsWindow(was.parent)) return;
     Region left(was.placed);
     if (still) left.SubtractRect(*still);
     InvalidateLocked(was.parent, left, true, false, false);
+    if (Style(was.parent) & WS_CLIPCHILDREN) InvalidateChildrenLocked(was.parent, left, true, false);
   };
   // The windows that are gone first, then the others, parents before children.
   std::erase_if(changed, [&](HWND c) {
