@@ -288,8 +288,6 @@ void CDlgContextFilter::OnSize(UINT nType, int cx, int cy) {
   constexpr UINT kMove = SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE;
   const int linksTop = height - h - kMargin;
   m_title.SetWindowPos(nullptr, kMargin, kMargin, width - 2 * kMargin, h, kMove);
-  const RECT operation = dialog_layout::ChildRect(*this, IDC_FILTER_OPERATION);
-  m_operation.SetWindowPos(nullptr, kMargin, linksTop, operation.right - operation.left, h, kMove);
   // Invert against the right edge, None and All to its left.
   int right = width - kMargin;
   for (CMyStatic* link : {&m_invert, &m_none, &m_all}) {
@@ -299,6 +297,8 @@ void CDlgContextFilter::OnSize(UINT nType, int cx, int cy) {
     link->SetWindowPos(nullptr, right - linkWidth, linksTop, linkWidth, h, kMove);
     right -= linkWidth + kMargin;
   }
+  // The operation takes the room left of All, never reaching under it.
+  m_operation.SetWindowPos(nullptr, kMargin, linksTop, right > kMargin ? right - kMargin : 0, h, kMove);
   m_list.SetWindowPos(nullptr, kMargin, h + 2 * kMargin, width - 2 * kMargin, height - 2 * (h + 2 * kMargin), kMove);
   RECT list{};
   m_list.GetClientRect(&list);

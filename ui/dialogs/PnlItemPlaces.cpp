@@ -537,7 +537,9 @@ void CPnlItemPlaces::OnSize(UINT nType, int cx, int cy) {
     m_dependencies.SetWindowPos(nullptr, kMargin, dependenciesTop, width, buttonsTop - kMargin - dependenciesTop,
                                 kMove);
     m_switch.SetWindowPos(nullptr, cx - kMargin - switchWidth, buttonsTop, switchWidth, buttonHeight, kMove);
-    m_newContext.SetWindowPos(nullptr, kMargin, buttonsTop, widthOf(m_newContext), buttonHeight, kMove);
+    // Left of the switch button, never under it (on the narrow screen).
+    const int newWidth = std::min(widthOf(m_newContext), cx - 3 * kMargin - switchWidth);
+    m_newContext.SetWindowPos(nullptr, kMargin, buttonsTop, newWidth, buttonHeight, kMove);
     const int addWidth = widthOf(m_add);
     m_add.SetWindowPos(nullptr, kMargin, buttonsTop, addWidth, buttonHeight, kMove);
     m_delete.SetWindowPos(nullptr, 2 * kMargin + addWidth, buttonsTop, widthOf(m_delete), buttonHeight, kMove);
