@@ -80,6 +80,7 @@ TEST_F(OutlinePageDesktopTest, ATapSelectsAndTheMoreMenuSwitchesToTheDueDateView
     CTodoItem* task = page_->GetSelectedItem();
     return task != nullptr && task->GetCaption() == u"Write the first draft";
   }));
+  page_->UpdateToolbars();  // as the program's message loop does when it falls idle
   ExpectDesktopShows("ui/outline_all_480x640.png");
 
   // The More menu as the main view opens it; "Other", then "By due date".
