@@ -327,11 +327,7 @@ TEST_F(OutlinePageEditingTest, TheRecurrenceIconOpensWhatTheSettingAsks) {
     CTodoItem* task = Stored(caption);
     task->SetDueDateTime(COleDateTime(due));
     if (withStart) task->SetStartDateTime(COleDateTime(due - 2));
-    CRecurrencePattern pattern;
-    pattern.LoadFromTodoItem(task);
-    pattern.SetRecurrenceType(RecurrenceDaily);
-    pattern.SetPatternStartDate(due);
-    pattern.SaveToTodoItem(task);
+    TaskBuilder::Daily(task, due);
     Save(task);
   };
   recurring(u"Water the plants", TRUE);

@@ -7,6 +7,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
 #include "platform/base/OleDateTime.h"
@@ -166,6 +167,14 @@ class TaskBuilder {
   }
   static void Due(CTodoItem* task, DATE date) { task->SetDueDateTime(COleDateTime(date)); }
   static void Start(CTodoItem* task, DATE date) { task->SetStartDateTime(COleDateTime(date)); }
+  // Recurring every day from `from`.
+  static void Daily(CTodoItem* task, DATE from) {
+    CRecurrencePattern pattern;
+    pattern.LoadFromTodoItem(task);
+    pattern.SetRecurrenceType(RecurrenceDaily);
+    pattern.SetPatternStartDate(from);
+    pattern.SaveToTodoItem(task);
+  }
   static void Remind(CTodoItem* task, LONG state) {
     auto* reminder = new CReminderItem();
     reminder->SetReminderState(state);

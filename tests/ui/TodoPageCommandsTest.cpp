@@ -248,11 +248,7 @@ TEST_F(TodoPageCommandsTest, TheIconsOpenTheirPageOrTheRecurrenceWizard) {
     CTodoItem* task = Task(caption);
     TaskBuilder::Due(task, due);
     if (withStart) TaskBuilder::Start(task, due - 3);
-    CRecurrencePattern pattern;
-    pattern.LoadFromTodoItem(task);
-    pattern.SetRecurrenceType(RecurrenceDaily);
-    pattern.SetPatternStartDate(due);
-    pattern.SaveToTodoItem(task);
+    TaskBuilder::Daily(task, due);
     Save(task);
     return task;
   };
