@@ -254,8 +254,13 @@ TEST_F(TodoPageCommandsTest, TheIconsOpenTheirPageOrTheRecurrenceWizard) {
   };
   CTodoItem* plants = recurring(u"Water the plants", TRUE);
   CTodoItem* cat = recurring(u"Feed the cat", FALSE);
+  CTodoItem* call = Task(u"Call the dentist");
+  call->SetNoteID(7);  // in memory only: the tap needs no note text
+  TaskBuilder::Remind(call, 1);
   Config().SetShowRecurSignEnabled(TRUE);
   Config().SetShowRecurSign(TRUE);
+  Config().SetShowNoteSign(TRUE);
+  Config().SetShowReminderSign(TRUE);
   Config().SetItemPropsPageIndex(CDlgItemProps::kGeneral);
   CAppSettings& settings = context_->GetSettings();
   MakeTodoPage();
@@ -272,9 +277,15 @@ TEST_F(TodoPageCommandsTest, TheIconsOpenTheirPageOrTheRecurrenceWizard) {
   tap(u"Water the plants", WM_DUE_DATE_TAPPED);
   EXPECT_TRUE(context_->GetDueDateTapped());
   EXPECT_EQ(pageDialogs_.openedOnPage, (std::vector<LONG>{CDlgItemProps::kTiming, CDlgItemProps::kTiming}));
+  settings.m_nTodoNoteClickAction = 0;
+  settings.m_nTodoReminderClickAction = 0;
+  tap(u"Call the dentist", WM_NOTE_ICON_TAPPED);
+  tap(u"Call the dentist", WM_REMINDER_ICON_TAPPED);
+  EXPECT_EQ(pageDialogs_.openedOnPage, (std::vector<LONG>{CDlgItemProps::kTiming, CDlgItemProps::kTiming,
+                                                          CDlgItemProps::kNotes, CDlgItemProps::kTiming}));
   settings.m_nTodoRecurClickAction = 1;
   tap(u"Water the plants", WM_RECURRENCE_ICON_TAPPED);
-  EXPECT_EQ(pageDialogs_.openedOnPage.size(), 2u);
+  EXPECT_EQ(pageDialogs_.openedOnPage.size(), 4u);
   EXPECT_EQ(pageDialogs_.recurrenceWizardShown, 0);
 
   settings.m_nTodoRecurClickAction = 2;
