@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsBlank(char16_t c) {
+bool IsCSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
 }
 
@@ -22,12 +22,12 @@ unsigned DigitValue(char16_t c) {
   return 99;
 }
 
-enum class Size { kNone, kHH, kH, kL, kLL, kPtr, kLongDouble };
+enum class LengthModifier { kNone, kHH, kH, kL, kLL, kPtr, kLongDouble };
 
 struct Field {
   bool suppress = false;
   size_t width = 0;  // 0: no limit
-  Size size = Size::kNone;
+  LengthModifier size = LengthModifier::kNone;
   bool narrow = false;  // 'h' on %s, %c, %[ (or %S, %C)
 };
 
@@ -70,8 +70,8 @@ class Scanner {
 
   int Run(const char16_t* f) {
     while (*f) {
-      if (IsBlank(*f)) {
-        while (IsBlank(*f)) ++f;
+      if (IsCSpace(*f)) {
+        while (IsCSpace(*f)) ++f;
         SkipBlanks();
         continue;
       }
@@ -105,7 +105,7 @@ class Scanner {
   int Result(bool input_ended) const { return input_ended && !converted_ ? EOF : assigned_; }
 
   void SkipBlanks() {
-    while (IsBlank(in_[pos_])) ++pos_;
+    while (IsCSpace(in_[pos_])) ++pos_;
   }
 
   static bool ParseField(const char16_t*& f, Field& field) {
@@ -118,29 +118,29 @@ class Scanner {
     if (*f == u'h') {
       ++f;
       field.narrow = true;
-      field.size = Size::kH;
-      if (*f == u'h') ++f, field.size = Size::kHH;
+      field.size = LengthModifier::kH;
+      if (*f == u'h') ++f, field.size = LengthModifier::kHH;
     } else if (*f == u'l') {
       ++f;
-      field.size = Size::kL;
-      if (*f == u'l') ++f, field.size = Size::kLL;
+      field.size = LengthModifier::kL;
+      if (*f == u'l') ++f, field.size = LengthModifier::kLL;
     } else if (*f == u'w') {
       ++f;
     } else if (*f == u'L') {
       ++f;
-      field.size = Size::kLongDouble;
+      field.size = LengthModifier::kLongDouble;
     } else if (*f == u'z' || *f == u't' || *f == u'j') {
       ++f;
-      field.size = Size::kPtr;
+      field.size = LengthModifier::kPtr;
     } else if (*f == u'I') {
       ++f;
       if (f[0] == u'6' && f[1] == u'4') {
         f += 2;
-        field.size = Size::kLL;
+        field.size = LengthModifier::kLL;
       } else if (f[0] == u'3' && f[1] == u'2') {
         f += 2;
       } else {
-        field.size = Size::kPtr;
+        field.size = LengthModifier::kPtr;
       }
     }
     return *f != 0;
@@ -258,18 +258,18 @@ class Scanner {
     return Outcome::kDone;
   }
 
-  void StoreInteger(Size size, std::uint64_t value) {
+  void StoreInteger(LengthModifier size, std::uint64_t value) {
     switch (size) {
-      case Size::kHH:
+      case LengthModifier::kHH:
         *va_arg(*args_, signed char*) = static_cast<signed char>(value);
         break;
-      case Size::kH:
+      case LengthModifier::kH:
         *va_arg(*args_, short*) = static_cast<short>(value);
         break;
-      case Size::kLL:
+      case LengthModifier::kLL:
         *va_arg(*args_, long long*) = static_cast<long long>(value);
         break;
-      case Size::kPtr:
+      case LengthModifier::kPtr:
         *va_arg(*args_, std::intptr_t*) = static_cast<std::intptr_t>(value);
         break;
       default:  // none, l (32-bit LONG), L
@@ -289,7 +289,8 @@ class Scanner {
     pos_ += used;
     converted_ = true;
     if (!field.suppress) {
-      if (field.size == Size::kL || field.size == Size::kLL || field.size == Size::kLongDouble) {
+      if (field.size == LengthModifier::kL || field.size == LengthModifier::kLL ||
+          field.size == LengthModifier::kLongDouble) {
         *va_arg(*args_, double*) = value;
       } else {
         *va_arg(*args_, float*) = static_cast<float>(value);
@@ -308,7 +309,7 @@ class Scanner {
     Field units = field;
     if (narrow) units.width = 0;
     size_t k = start;
-    while (Available(k, start, units) && (set ? set->Contains(in_[k]) : !IsBlank(in_[k]))) ++k;
+    while (Available(k, start, units) && (set ? set->Contains(in_[k]) : !IsCSpace(in_[k]))) ++k;
     if (narrow && field.width != 0) k = start + UnitsFitting(start, k, field.width);
     if (k == start) return Outcome::kMismatch;  // a set must match at least one character
     pos_ = k;

@@ -54,7 +54,7 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& name
   return folder + u"\\" + name;
 }
 
-std::u16string NameOf(const std::u16string& path) {
+std::u16string LastPathPart(const std::u16string& path) {
   size_t slash = path.find_last_of(u'\\');
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
@@ -136,16 +136,16 @@ INT_PTR CFileDialog::DoModal() {
 
 CString CFileDialog::GetPathName() const { return CString(FileText(m_ofn).c_str()); }
 
-CString CFileDialog::GetFileName() const { return CString(NameOf(FileText(m_ofn)).c_str()); }
+CString CFileDialog::GetFileName() const { return CString(LastPathPart(FileText(m_ofn)).c_str()); }
 
 CString CFileDialog::GetFileExt() const {
-  std::u16string name = NameOf(FileText(m_ofn));
+  std::u16string name = LastPathPart(FileText(m_ofn));
   size_t dot = name.find_last_of(u'.');
   return CString(dot == std::u16string::npos ? u"" : name.substr(dot + 1).c_str());
 }
 
 CString CFileDialog::GetFileTitle() const {
-  std::u16string name = NameOf(FileText(m_ofn));
+  std::u16string name = LastPathPart(FileText(m_ofn));
   size_t dot = name.find_last_of(u'.');
   return CString(dot == std::u16string::npos ? name.c_str() : name.substr(0, dot).c_str());
 }
@@ -167,7 +167,7 @@ BOOL CFileDialog::OnInitDialog() {
   std::u16string folder = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u"";
   if (folder.empty() && initial.find(u'\\') != std::u16string::npos) folder = ParentFolder(initial);
   if (folder.empty() || !IsFolder(folder)) folder = platform::PlatformPath(platform::DocumentsFolder());
-  SetDlgItemText(kNameId, NameOf(initial).c_str());
+  SetDlgItemText(kNameId, LastPathPart(initial).c_str());
   ShowFolder(folder);
 
   platform::gui::FillScreen(m_hWnd);
@@ -202,7 +202,7 @@ void CFileDialog::FillList() {
   std::vector<std::u16string> folders, files;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(platform::HostPath(m_folder), ec), end; !ec && it != end; it.increment(ec)) {
-    std::u16string name = NameOf(platform::PlatformPath(it->path()));
+    std::u16string name = LastPathPart(platform::PlatformPath(it->path()));
     if (name.empty() || name.front() == u'.') continue;  // the host's hidden files
     std::error_code kind;
     if (it->is_directory(kind)) {
@@ -263,7 +263,7 @@ std::u16string CFileDialog::ChosenPath() const {
   std::u16string name = text.GetString();
   if (name.empty()) return name;
   std::u16string path = name.front() == u'\\' ? name : JoinPath(m_folder, name);
-  std::u16string last = NameOf(path);
+  std::u16string last = LastPathPart(path);
   if (!m_defExt.empty() && !last.empty() && last.find(u'.') == std::u16string::npos && !IsFolder(path)) {
     path += u"." + m_defExt;
   }
@@ -273,7 +273,7 @@ std::u16string CFileDialog::ChosenPath() const {
 BOOL CFileDialog::AcceptPath(const std::u16string& path) {
   CString caption;
   GetWindowText(caption);
-  std::u16string name = NameOf(path);
+  std::u16string name = LastPathPart(path);
   auto tell = [&](const std::u16string& text, UINT type) { return ::MessageBox(m_hWnd, text.c_str(), caption, type); };
   if (name.empty() || name.find_first_of(u"*?\"<>|:/") != std::u16string::npos) {
     tell(name + u"\nThe file name is not valid.", MB_OK | MB_ICONEXCLAMATION);
@@ -307,7 +307,7 @@ void CFileDialog::OnOK() {
     EndDialog(IDCANCEL);
     return;
   }
-  std::u16string name = NameOf(path);
+  std::u16string name = LastPathPart(path);
   size_t dot = name.find_last_of(u'.');
   m_ofn.nFileOffset = static_cast<WORD>(path.size() - name.size());
   m_ofn.nFileExtension = dot == std::u16string::npos ? 0 : static_cast<WORD>(m_ofn.nFileOffset + dot + 1);

@@ -4,9 +4,11 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/MenuTable.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowTable.h"
 #include "platform/rc/MenuTemplate.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -124,15 +126,6 @@ void Build(Menu* menu, const platform::rc::MenuItemTemplate* items, size_t count
     }
     menu->items.push_back(std::move(item));
   }
-}
-
-// Copies as much of the text as fits, with its zero; the count copied.
-size_t CopyText(const std::u16string& text, LPTSTR buffer, size_t size) {
-  if (!buffer || size == 0) return 0;
-  size_t copied = std::min(text.size(), size - 1);
-  std::copy_n(text.data(), copied, buffer);
-  buffer[copied] = 0;
-  return copied;
 }
 
 bool HasInfo(const void* info) {
@@ -351,7 +344,7 @@ int GetMenuString(HMENU menu, UINT position, LPTSTR buffer, int maxCount, UINT f
     return 0;
   }
   if (!buffer || maxCount <= 0) return static_cast<int>(item->text.size());
-  return static_cast<int>(CopyText(item->text, buffer, static_cast<size_t>(maxCount)));
+  return CopyText(item->text, buffer, maxCount);
 }
 
 BOOL GetMenuItemInfo(HMENU menu, UINT position, BOOL byPosition, LPMENUITEMINFO info) {
@@ -367,7 +360,7 @@ BOOL GetMenuItemInfo(HMENU menu, UINT position, BOOL byPosition, LPMENUITEMINFO 
   if (info->fMask & (MIIM_TYPE | MIIM_FTYPE)) info->fType = item->type;
   bool hasText = !(item->type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW));
   if ((info->fMask & MIIM_STRING) || ((info->fMask & MIIM_TYPE) && hasText)) {
-    CopyText(item->text, info->dwTypeData, info->cch);
+    CopyText(item->text, info->dwTypeData, static_cast<int>(std::min<UINT>(info->cch, INT_MAX)));
     info->cch = static_cast<UINT>(item->text.size());
   }
   return TRUE;

@@ -11,6 +11,7 @@
 // Thread-safe.
 #pragma once
 
+#include "platform/base/Locale.h"
 #include "platform/base/Types.h"
 
 #include <cstdarg>
@@ -23,9 +24,6 @@
 #define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
 #define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
 
-#define LANG_NEUTRAL 0x00
-#define SUBLANG_DEFAULT 0x01
-#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 
