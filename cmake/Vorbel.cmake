@@ -39,6 +39,18 @@ function(vorbel_precompile target)
   endif()
 endfunction()
 
+# Unity builds: a target's files compiled eight at a time, so that the headers
+# they share are parsed and their inline code instrumented once a batch instead
+# of once a file. File-local names must then differ across the target's files.
+option(VORBEL_UNITY "Compile the targets named with vorbel_unity_build in batches" ON)
+
+# vorbel_unity_build(<target>...): compiles these targets' files in batches.
+function(vorbel_unity_build)
+  if(VORBEL_UNITY)
+    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # vorbel_library(<name> [SHARED|OBJECT] <dir>...): a library (static unless said)
 # from every .cpp in the given folders (relative to the current source dir),
 # with the repository root on the include path so that code includes
