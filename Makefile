@@ -28,7 +28,7 @@ bootstrap:
 
 # The test build keeps only line tables for debug information (-g1): sanitizer
 # reports still name function, file and line, and each file compiles in about
-# a sixth less time, with a third smaller objects to link. A build folder of
+# a sixth less time, with a fifth smaller objects to link. A build folder of
 # your own (see README) keeps full -g for the debugger.
 configure: bootstrap
 	@CC=$(TEST_CC) CXX=$(TEST_CXX) cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
