@@ -11,10 +11,10 @@
 
 #include "app/AppContext.h"
 #include "model/TodoTree.h"
+#include "platform/base/Clock.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
-#include "platform/base/Clock.h"
 #include "platform/system/Path.h"
 #include "storage/ScreenMetrics.h"
 #include "ui/pages/DlgPageOutline.h"

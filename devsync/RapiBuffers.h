@@ -19,8 +19,8 @@
 //   ApplyModifications   u32 1 | u32 hr | text error
 #pragma once
 
-#include "platform/base/String.h"
 #include "platform/base/HResult.h"
+#include "platform/base/String.h"
 #include "platform/base/Types.h"
 
 #include <vector>

@@ -7,8 +7,8 @@
 // the flags are plain words written by the service manager's threads.
 #pragma once
 
-#include "platform/base/Types.h"
 #include "platform/base/String.h"
+#include "platform/base/Types.h"
 #include "platform/system/Handle.h"
 
 class CFolderConfig;

@@ -8,6 +8,8 @@
 #include "devsync/SyncGlobals.h"
 #include "devsync/SyncObjHandler.h"
 #include "exchange/SyncDataProvider.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/Window.h"
 #include "platform/system/Event.h"
 #include "platform/system/Module.h"
 #include "platform/system/Mutex.h"
@@ -15,8 +17,6 @@
 #include "platform/system/Wait.h"
 #include "storage/FileVersionInfo.h"
 #include "storage/MainLog.h"
-#include "platform/gui/Message.h"
-#include "platform/gui/Window.h"
 #include "vorbel/NotifyProtocol.h"
 
 #include <cstring>

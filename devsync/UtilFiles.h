@@ -14,8 +14,8 @@
 // Thread rules: plain functions over the caller's files.
 #pragma once
 
-#include "platform/base/String.h"
 #include "platform/base/HResult.h"
+#include "platform/base/String.h"
 #include "platform/base/Types.h"
 
 #include <vector>

@@ -2,10 +2,10 @@
 
 #include "exchange/CsvLine.h"
 #include "exchange/DatasetFormat.h"
+#include "platform/base/Locale.h"
 #include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 #include "platform/base/VarConvert.h"
-#include "platform/base/Locale.h"
 #include "storage/MainLog.h"
 #include "storage/TextFile.h"
 

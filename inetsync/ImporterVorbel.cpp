@@ -4,9 +4,9 @@
 
 #include "model/DateUtils.h"
 #include "platform/base/Bstr.h"
+#include "platform/base/Locale.h"
 #include "platform/base/VarConvert.h"
 #include "platform/com/ComInit.h"
-#include "platform/base/Locale.h"
 #include "storage/ProgressMessages.h"
 
 namespace {

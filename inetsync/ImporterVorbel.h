@@ -38,10 +38,10 @@
 // its lists and takes one version stamp from the store.
 #pragma once
 
+#include "model/PlaceItem.h"
 #include "platform/base/HResult.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
-#include "model/PlaceItem.h"
 #include "platform/xml/XmlDocument.h"
 #include "storage/DataProvider.h"
 

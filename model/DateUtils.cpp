@@ -1,11 +1,11 @@
 #include "model/DateUtils.h"
 
 #include "platform/base/Bstr.h"
+#include "platform/base/Locale.h"
 #include "platform/base/NumberText.h"
 #include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 #include "platform/base/Utf.h"
-#include "platform/base/Locale.h"
 
 #include <algorithm>
 #include <cmath>

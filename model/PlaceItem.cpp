@@ -5,8 +5,8 @@
 #include "model/LinkRecord.h"
 #include "model/RecordLog.h"
 #include "model/Uid.h"
-#include "platform/base/SystemTime.h"
 #include "platform/base/Clock.h"
+#include "platform/base/SystemTime.h"
 
 #include <algorithm>
 #include <new>

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/rc/Resources.h"
-#include "platform/base/Locale.h"
 
 namespace {
 

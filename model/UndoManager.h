@@ -14,8 +14,8 @@
 #include "model/UndoStep.h"
 
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 constexpr int UNDO_COUNT_DEFAULT = 10;

@@ -1,9 +1,9 @@
 #include "newmenu/RapidEntrySettings.h"
 
 #include "exchange/CsvLine.h"
+#include "platform/base/Locale.h"
 #include "platform/base/Scanf.h"
 #include "platform/base/VarConvert.h"
-#include "platform/base/Locale.h"
 #include "platform/system/Registry.h"
 
 #include <memory>

@@ -3,11 +3,11 @@
 #include "storage/DataProvider.h"
 
 #include "platform/base/Bstr.h"
+#include "platform/base/Locale.h"
 #include "platform/base/Printf.h"
 #include "platform/base/Scanf.h"
 #include "platform/base/VarConvert.h"
 #include "platform/rc/Resources.h"
-#include "platform/base/Locale.h"
 #include "platform/system/SpecialFolders.h"
 #include "storage/ProgressMessages.h"
 

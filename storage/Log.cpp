@@ -1,8 +1,8 @@
 #include "storage/Log.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/HResult.h"
 #include "platform/base/Printf.h"
-#include "platform/base/Clock.h"
 #include "platform/system/File.h"
 #include "platform/system/Module.h"
 #include "platform/system/Mutex.h"

@@ -2,10 +2,10 @@
 // creating a file, bringing an older file up to date, and the next-ID
 // counters and version stamp loaded after every open.
 #include "platform/base/Bstr.h"
+#include "platform/base/Locale.h"
 #include "platform/base/VarConvert.h"
 #include "platform/data/CeVolume.h"
 #include "platform/system/FileSystem.h"
-#include "platform/base/Locale.h"
 #include "storage/MainLog.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeSchemaText.h"

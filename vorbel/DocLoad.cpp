@@ -4,7 +4,6 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "app/ReminderNotifications.h"
-#include "vorbel/VorbelDoc.h"
 #include "model/PlaceItems.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
@@ -22,6 +21,7 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "vorbel/VorbelDoc.h"
 
 #include <exception>
 

@@ -7,7 +7,6 @@
 // mark, every line ended by CR LF; captions are quoted as the dataset format
 // quotes them, so that a comma or a line break cannot split a row.
 #include "app/AppContext.h"
-#include "vorbel/NotifyWIndow.h"
 #include "exchange/DatasetFormat.h"
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
@@ -17,6 +16,7 @@
 #include "platform/system/Path.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
+#include "vorbel/NotifyWIndow.h"
 
 #include <cerrno>
 #include <fcntl.h>

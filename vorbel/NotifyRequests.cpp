@@ -2,14 +2,14 @@
 // its layout, then the request is served for the open file as its row says.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/CommandLineArgs.h"
-#include "vorbel/NotifyShared.h"
-#include "vorbel/NotifyWIndow.h"
 #include "platform/gui/Message.h"
 #include "platform/system/Path.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/NotifyShared.h"
+#include "vorbel/NotifyWIndow.h"
 
 using namespace notify;
 

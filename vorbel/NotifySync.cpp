@@ -2,11 +2,6 @@
 // MSG_SYNC_END, and the monitor thread that shows the wait window meanwhile.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/MainFrame.h"
-#include "vorbel/NotifyShared.h"
-#include "vorbel/NotifyWIndow.h"
-#include "vorbel/VorbelApp.h"
-#include "vorbel/VorbelDoc.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
@@ -20,6 +15,11 @@
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/NotifyShared.h"
+#include "vorbel/NotifyWIndow.h"
+#include "vorbel/VorbelApp.h"
+#include "vorbel/VorbelDoc.h"
 
 std::atomic<LONG> g_syncRunning{0};
 

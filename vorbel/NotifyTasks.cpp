@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "app/ReminderNotifications.h"
-#include "vorbel/NotifyWIndow.h"
 #include "model/NoteItem.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
@@ -16,6 +15,7 @@
 #include "model/UndoStep.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
+#include "vorbel/NotifyWIndow.h"
 
 #include <memory>
 #include <set>

@@ -2,24 +2,24 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/MainFrame.h"
-#include "vorbel/NotifyShared.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/Wnd.h"
+#include "platform/rc/Resources.h"
 #include "platform/system/Handle.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Process.h"
 #include "platform/system/ThreadId.h"
 #include "platform/system/TickCount.h"
-#include "platform/rc/Resources.h"
-#include "storage/DataProvider.h"
 #include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/NotifyShared.h"
 
 #include <algorithm>
 

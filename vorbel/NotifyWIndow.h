@@ -18,10 +18,10 @@
 // IsSyncInProgress from any thread. SyncMonitorProc runs on its own thread.
 #pragma once
 
-#include "vorbel/NotifyProtocol.h"
 #include "platform/base/HResult.h"
 #include "platform/gui/WinTypes.h"
 #include "ui/pages/MyDialog.h"
+#include "vorbel/NotifyProtocol.h"
 
 #include <atomic>
 #include <memory>

@@ -2,9 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/CommandLineArgs.h"
-#include "vorbel/NotifyProtocol.h"
-#include "vorbel/NotifyWIndow.h"
 #include "model/DateUtils.h"
 #include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
@@ -18,6 +15,9 @@
 #include "platform/system/Mutex.h"
 #include "platform/system/Process.h"
 #include "platform/system/Thread.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/NotifyProtocol.h"
+#include "vorbel/NotifyWIndow.h"
 
 #include <exception>
 #include <string_view>

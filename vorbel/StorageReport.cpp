@@ -3,6 +3,7 @@
 // the Info dialog.
 #include "vorbel/VorbelDoc.h"
 #include "platform/base/Bstr.h"
+#include "platform/base/Locale.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/WinApp.h"
@@ -10,7 +11,6 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/shell/ShellExecute.h"
 #include "platform/system/FileSystem.h"
-#include "platform/base/Locale.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/StorageCards.h"
 #include "platform/system/SystemInfo.h"

@@ -3,13 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "app/ReminderServiceNotifier.h"
-#include "vorbel/CommandLineArgs.h"
-#include "vorbel/DlgAbout.h"
-#include "vorbel/InetSyncHostImpl.h"
-#include "vorbel/MainFrame.h"
-#include "vorbel/NotifyWIndow.h"
-#include "vorbel/VorbelDoc.h"
-#include "vorbel/VorbelView.h"
 #include "platform/base/Bstr.h"
 #include "platform/com/ComInit.h"
 #include "platform/gui/Activation.h"
@@ -33,6 +26,13 @@
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/TaskPropertiesDialogs.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/DlgAbout.h"
+#include "vorbel/InetSyncHostImpl.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/NotifyWIndow.h"
+#include "vorbel/VorbelDoc.h"
+#include "vorbel/VorbelView.h"
 
 #include <string>
 

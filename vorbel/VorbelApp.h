@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/base/String.h"
-#include "vorbel/ShellHosts.h"
 #include "platform/gui/WinApp.h"
+#include "vorbel/ShellHosts.h"
 
 #include <string_view>
 

@@ -3,8 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "app/ReminderNotifications.h"
-#include "vorbel/MainFrame.h"
-#include "vorbel/VorbelViewSupport.h"
 #include "model/PlaceItems.h"
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItems.h"
@@ -28,6 +26,8 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/VorbelViewSupport.h"
 
 #include <atomic>
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/MainFrame.h"
+#include "model/TodoItem.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/MenuApi.h"
@@ -16,16 +16,16 @@
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/shell/InputPanel.h"
+#include "resources/include/outline_page.rh"
+#include "resources/include/todo_page.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
-#include "model/TodoItem.h"
 #include "ui/dialogs/DlgOptions.h"
 #include "ui/pages/DlgPageOutline.h"
 #include "ui/pages/DlgPagePlaces.h"
 #include "ui/pages/DlgPageTodo.h"
-#include "resources/include/outline_page.rh"
-#include "resources/include/todo_page.rh"
+#include "vorbel/MainFrame.h"
 
 #include <memory>
 

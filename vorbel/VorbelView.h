@@ -17,10 +17,10 @@
 #pragma once
 
 #include "platform/gui/FormView.h"
+#include "storage/DataProvider.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyStatic.h"
 #include "ui/pages/MyTabCtrl.h"
-#include "storage/DataProvider.h"
 
 class CDataProvider;
 class CFlagItems;

@@ -6,8 +6,8 @@
 #include "devsync/SyncStore.h"
 #include "devsync/UsedFileList.h"
 #include "devsync/library/LibraryState.h"
-#include "stores/StoreEngines.h"
 #include "platform/sync/ActiveSync.h"
+#include "stores/StoreEngines.h"
 
 #define DEVSYNC_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,11 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
-#include <algorithm>
 
+#include "platform/base/Clock.h"
 #include "platform/base/HResult.h"
 #include "platform/base/NumberText.h"
 #include "platform/base/Utf.h"
-#include "platform/base/Clock.h"
 
 namespace platform {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/base/VarConvert.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
 #include "platform/base/NumberText.h"
+#include "platform/base/VarConvert.h"
 
 using platform::DateParts;
 using platform::PaddedNumber;

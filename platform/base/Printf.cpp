@@ -2,8 +2,8 @@
 
 #include "platform/base/Utf.h"
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

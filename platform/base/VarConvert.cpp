@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/base/Bstr.h"
-#include "platform/base/Utf.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
+#include "platform/base/Utf.h"
 
 namespace platform {
 namespace {

@@ -2,12 +2,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <limits>
+#include <string>
 
 #include "platform/base/Bstr.h"
-#include "platform/base/VarConvert.h"
 #include "platform/base/Locale.h"
+#include "platform/base/VarConvert.h"
 
 namespace {
 

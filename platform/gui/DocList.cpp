@@ -1,6 +1,7 @@
 #include "platform/gui/DocList.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 #include "platform/base/SystemTime.h"
 #include "platform/gui/DocListDocTemplate.h"
 #include "platform/gui/FileDialogFilter.h"
@@ -10,7 +11,6 @@
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/base/Locale.h"
 #include "platform/system/Path.h"
 #include "platform/system/SpecialFolders.h"
 

@@ -1,12 +1,12 @@
 // Getting, posting and dispatching queued messages.
 #include "platform/base/HResult.h"
+#include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/RemoteWindows.h"
 #include "platform/gui/ThreadQueue.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WindowTable.h"
-#include "platform/gui/Input.h"
 #include "platform/system/ThreadId.h"
 
 using namespace platform::gui;

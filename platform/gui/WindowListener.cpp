@@ -4,8 +4,8 @@
 // own thread as a message sent from another thread, so it is handled while
 // that thread gets, peeks or waits for messages in any loop.
 #include "platform/base/HResult.h"
-#include "platform/gui/IpcWire.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
 #include "platform/gui/RemoteWindows.h"

@@ -3,9 +3,9 @@
 #include "platform/gui/TitleStrip.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinStyles.h"
-#include "platform/gui/gdi/Screen.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
 #include <unordered_map>

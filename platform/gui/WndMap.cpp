@@ -2,8 +2,8 @@
 // the temporary ones (per thread), the window procedure that leads to them,
 // and the hook that attaches an object to its window before WM_CREATE.
 #include "platform/base/HResult.h"
-#include "platform/gui/Wnd.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/Wnd.h"
 #include "platform/gui/WndCreateHook.h"
 
 #include <cstdio>

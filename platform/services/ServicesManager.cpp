@@ -4,8 +4,8 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/system/Module.h"
-#include "platform/system/Process.h"
 #include "platform/system/Path.h"
+#include "platform/system/Process.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Wait.h"
 

@@ -1,7 +1,7 @@
 #include "platform/shell/CeCommandBar.h"
 
-#include "platform/rc/Resources.h"
 #include "platform/gui/controls/ComboBox.h"
+#include "platform/rc/Resources.h"
 
 
 CCeCommandBar::CCeCommandBar() = default;

@@ -16,9 +16,9 @@
 #pragma once
 
 #include "platform/base/SystemTime.h"
-#include "platform/system/Path.h"
 #include "platform/base/Types.h"
 #include "platform/com/Unknown.h"
+#include "platform/system/Path.h"
 
 #include <cstddef>
 

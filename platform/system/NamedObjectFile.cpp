@@ -1,8 +1,8 @@
 #include "platform/system/NamedObjectFile.h"
 
 #include "platform/base/HResult.h"
-#include "platform/system/Home.h"
 #include "platform/base/Utf.h"
+#include "platform/system/Home.h"
 #include "platform/system/KernelText.h"
 
 #include <fcntl.h>

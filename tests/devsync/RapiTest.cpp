@@ -7,11 +7,11 @@
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
 #include "platform/services/ServicesManager.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/Event.h"
+#include "platform/system/Handle.h"
 #include "platform/system/Path.h"
 #include "platform/system/Thread.h"
-#include "platform/system/Handle.h"
-#include "platform/system/DeviceInfo.h"
 #include "platform/system/Wait.h"
 #include "tests/devsync/DevSyncFixture.h"
 

@@ -4,8 +4,8 @@
 // with the same tasks. The test plays the desktop with the exchange code.
 #include "exchange/DBUpdater.h"
 #include "exchange/DiffExtractor.h"
-#include "platform/system/Mutex.h"
 #include "platform/system/Handle.h"
+#include "platform/system/Mutex.h"
 #include "tests/devsync/DevSyncFixture.h"
 
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "exchange/CsvDataset.h"
 
 #include "exchange/CsvLine.h"
-#include "platform/base/OleDateTime.h"
 #include "platform/base/Locale.h"
+#include "platform/base/OleDateTime.h"
 #include "tests/exchange/DatasetFiles.h"
 
 #include <gtest/gtest.h>

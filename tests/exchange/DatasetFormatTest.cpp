@@ -1,9 +1,9 @@
 #include "exchange/DatasetFormat.h"
 
 #include "exchange/DatasetWriter.h"
+#include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Printf.h"
-#include "platform/base/Locale.h"
 #include "tests/exchange/DatasetFiles.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "model/UIDMap.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Printf.h"
-#include "tests/exchange/DatasetFiles.h"
 #include "storage/SQLiteStatement.h"
+#include "tests/exchange/DatasetFiles.h"
 #include "tests/storage/SqliteTestFile.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 // fuzz-resources: resources/vorbel/date_strings.rc
 #include "model/Base64.h"
 #include "model/DateUtils.h"
-#include "platform/base/SystemTime.h"
 #include "platform/base/Locale.h"
+#include "platform/base/SystemTime.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

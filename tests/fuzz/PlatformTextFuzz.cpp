@@ -10,13 +10,13 @@
 // through UTF-16, and UTF-16 without lone surrogates one through UTF-8.
 // fuzz-link: platform
 #include "platform/base/Guid.h"
+#include "platform/base/Locale.h"
 #include "platform/base/NumberText.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 #include "platform/base/Utf.h"
 #include "platform/base/VarConvert.h"
-#include "platform/base/Locale.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

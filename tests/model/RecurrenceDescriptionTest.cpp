@@ -4,8 +4,8 @@
 
 #include "InLocale.h"
 
-#include "platform/base/OleDateTime.h"
 #include "platform/base/Locale.h"
+#include "platform/base/OleDateTime.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "platform/base/OleDateTime.h"
 #include "platform/base/Clock.h"
+#include "platform/base/OleDateTime.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/base/OleDateTime.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
+#include "platform/base/OleDateTime.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // our own CreateProcess, and reading its full exit code.
 #pragma once
 
-#include "platform/system/Handle.h"
 #include "platform/base/Utf.h"
+#include "platform/system/Handle.h"
 #include "platform/system/KernelText.h"
 #include "platform/system/Process.h"
 #include "platform/system/Wait.h"

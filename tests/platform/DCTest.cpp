@@ -2,9 +2,9 @@
 // temporary wrappers, and CRect/CPoint/CSize.
 #include "platform/gui/gdi/DC.h"
 
+#include "platform/gui/Rect.h"
 #include "platform/gui/gdi/ImageList.h"
 #include "platform/gui/gdi/ScopedSelect.h"
-#include "platform/gui/Rect.h"
 
 #include <gtest/gtest.h>
 

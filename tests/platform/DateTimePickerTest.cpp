@@ -1,8 +1,8 @@
 #include "tests/platform/ControlTestSupport.h"
 
+#include "platform/base/Locale.h"
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/controls/DropCalendar.h"
-#include "platform/base/Locale.h"
 
 namespace vorbel::test {
 namespace {

@@ -3,6 +3,7 @@
 // would: taps at points of the screen and keys to the focus. The picture
 // of the filled-in dialog is tests/fixtures/platform/dialog-gallery.png;
 // set VORBEL_UPDATE_FIXTURES=1 to rewrite it.
+#include "platform/base/Locale.h"
 #include "platform/gui/DataExchange.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Input.h"
@@ -18,7 +19,6 @@
 #include "platform/gui/controls/SpinButtonCtrl.h"
 #include "platform/gui/controls/TabCtrl.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
-#include "platform/base/Locale.h"
 #include "tests/fixtures/platform/dialog_gallery.h"
 #include "tests/support/Picture.h"
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/Clock.h"
 #include "platform/base/HResult.h"
 #include "platform/base/Utf.h"
-#include "platform/base/Clock.h"
 
 namespace {
 

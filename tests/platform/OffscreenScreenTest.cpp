@@ -8,8 +8,8 @@
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/PaintTestSupport.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/Picture.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "tests/support/ScopedTimeZone.h"
 
 #include <cstdlib>
-#include <limits>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "platform/base/Clock.h"

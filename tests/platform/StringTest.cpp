@@ -1,5 +1,5 @@
-#include "platform/base/String.h"
 #include "platform/base/Bstr.h"
+#include "platform/base/String.h"
 
 #include <gtest/gtest.h>
 

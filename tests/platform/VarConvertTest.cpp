@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/base/Bstr.h"
-#include "platform/base/OleDateTime.h"
-#include "platform/base/Utf.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/base/Utf.h"
 
 namespace {
 

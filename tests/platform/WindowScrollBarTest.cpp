@@ -2,8 +2,8 @@
 // their range, taking their room from the client area, drawn at the edge,
 // and turning taps and drags into WM_VSCROLL / WM_HSCROLL.
 #include "platform/gui/Activation.h"
-#include "platform/gui/Wnd.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/Wnd.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/Thread.h"

@@ -1,8 +1,8 @@
+#include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
-#include "platform/base/HResult.h"
 #include "platform/system/ThreadId.h"
 #include "tests/platform/WindowTestSupport.h"
 

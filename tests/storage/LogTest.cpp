@@ -1,10 +1,10 @@
 #include "storage/Log.h"
 #include "storage/MainLog.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/HResult.h"
 #include "platform/base/Printf.h"
 #include "platform/base/Utf.h"
-#include "platform/base/Clock.h"
 #include "platform/system/Path.h"
 #include "platform/system/ThreadId.h"
 #include "tests/support/TestEnvironment.h"
@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <chrono>
 #include <regex>
-#include <stdexcept>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>

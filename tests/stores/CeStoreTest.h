@@ -4,12 +4,12 @@
 // the store itself would not write.
 #pragma once
 
+#include "exchange/SyncDataProvider.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
 #include "platform/system/Path.h"
 #include "stores/ADOCE31DataProvider.h"
 #include "stores/CDBDataProvider.h"
-#include "exchange/SyncDataProvider.h"
 #include "stores/StoreEngines.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/support/TestEnvironment.h"

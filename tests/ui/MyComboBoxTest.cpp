@@ -2,8 +2,8 @@
 // the edit context menu of its edit part.
 #include "tests/ui/MyCtrlTestSupport.h"
 
-#include "platform/gui/Clipboard.h"
 #include "platform/base/Locale.h"
+#include "platform/gui/Clipboard.h"
 #include "ui/pages/MyComboBox.h"
 
 #include <string>

@@ -7,8 +7,8 @@
 
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
-#include "platform/gui/Message.h"
 #include "platform/gui/MenuApi.h"
+#include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"

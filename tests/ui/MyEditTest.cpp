@@ -2,8 +2,8 @@
 // its command states, its commands, and Ctrl+A.
 #include "tests/ui/MyCtrlTestSupport.h"
 
-#include "platform/gui/Clipboard.h"
 #include "platform/base/Locale.h"
+#include "platform/gui/Clipboard.h"
 #include "ui/pages/MyEdit.h"
 
 #include <string>

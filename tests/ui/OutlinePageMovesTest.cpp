@@ -4,8 +4,8 @@
 // message and leaves the file, the tree and the undo history as they were.
 #include "model/ReminderItem.h"
 #include "model/TodoItemPlace.h"
-#include "model/UndoStep.h"
 #include "model/UndoActionTodoItem.h"
+#include "model/UndoStep.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/system/GlobalMemory.h"
 #include "resources/include/outline_editing.rh"

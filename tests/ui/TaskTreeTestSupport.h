@@ -10,6 +10,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
+#include "platform/base/Clock.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/MenuApi.h"
@@ -17,16 +18,15 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/base/Clock.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/ScreenMetrics.h"
 #include "tests/support/FixedScreen.h"
+#include "tests/support/Picture.h"
 #include "tests/support/StubDataProvider.h"
 #include "tests/ui/MyCtrlTestSupport.h"
 #include "ui/pages/MyTreeCtrl.h"
 #include "ui/pages/TaskDialogs.h"
 #include "ui/pages/TodoItemPainter.h"
-#include "tests/support/Picture.h"
 
 #include <cstdlib>
 #include <functional>

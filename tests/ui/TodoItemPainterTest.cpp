@@ -6,8 +6,8 @@
 
 #include "model/TodoListRow.h"
 #include "platform/base/Bstr.h"
-#include "platform/gui/gdi/ClientDC.h"
 #include "platform/base/Locale.h"
+#include "platform/gui/gdi/ClientDC.h"
 
 namespace vorbel::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/TodoViewIndexItems.h"
-#include "storage/SQLiteDataProvider.h"
 #include "storage/MessageBoxHost.h"
+#include "storage/SQLiteDataProvider.h"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "ui/pages/DlgPageTodo.h"
 

@@ -1,6 +1,7 @@
 // Taps on the offscreen screen and a fresh screen for each ui test.
 #pragma once
 
+#include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/Images.h"

@@ -1,9 +1,9 @@
-#include "vorbel/DlgAbout.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/Path.h"
 #include "platform/system/Registry.h"
-#include "tests/vorbel/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/AppTestSupport.h"
+#include "vorbel/DlgAbout.h"
 
 #include <gtest/gtest.h>
 

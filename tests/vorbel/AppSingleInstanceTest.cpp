@@ -1,9 +1,9 @@
 #include "app/AppMessages.h"
-#include "vorbel/RunApplication.h"
 #include "platform/base/Utf.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/system/Module.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "vorbel/RunApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,5 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/VorbelApp.h"
-#include "vorbel/VorbelDoc.h"
-#include "vorbel/VorbelView.h"
 #include "platform/gui/DocList.h"
 #include "platform/gui/DocListDocTemplate.h"
 #include "platform/gui/VirtualKeys.h"
@@ -13,8 +10,11 @@
 #include "platform/system/Path.h"
 #include "platform/system/Registry.h"
 #include "storage/DataProvider.h"
-#include "tests/vorbel/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/AppTestSupport.h"
+#include "vorbel/VorbelApp.h"
+#include "vorbel/VorbelDoc.h"
+#include "vorbel/VorbelView.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 #pragma once
 
 #include "app/AppMessages.h"
-#include "vorbel/MainFrame.h"
-#include "vorbel/NotifyWIndow.h"
-#include "vorbel/VorbelView.h"
 #include "platform/gui/CreateContext.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/rc/Resources.h"
 #include "tests/ui/UiTestSupport.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/NotifyWIndow.h"
+#include "vorbel/VorbelView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's own reading of a command line: the file to open, the
 // key=value switches and the two task switches taken from them.
-#include "vorbel/CommandLineArgs.h"
 #include "platform/system/Path.h"
+#include "vorbel/CommandLineArgs.h"
 
 #include <filesystem>
 

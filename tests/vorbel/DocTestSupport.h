@@ -7,12 +7,12 @@
 #pragma once
 
 #include "app/AppContext.h"
-#include "vorbel/VorbelDoc.h"
 #include "platform/base/String.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "storage/MessageBoxHost.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
+#include "vorbel/VorbelDoc.h"
 
 #include <gtest/gtest.h>
 

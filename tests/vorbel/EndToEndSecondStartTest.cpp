@@ -3,9 +3,9 @@
 #include "app/AppMessages.h"
 #include "platform/gui/WindowClass.h"
 #include "storage/SQLiteDataProvider.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

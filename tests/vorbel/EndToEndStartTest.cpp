@@ -2,18 +2,18 @@
 // named on the command line (good, damaged, empty, read-only), with a task to
 // complete, stopped by signals while it asks something, and killed while it
 // makes its first data file.
-#include "platform/gui/DialogBox.h"
-#include "platform/gui/Message.h"
-#include "platform/base/Utf.h"
-#include "platform/gui/WindowClass.h"
-#include "platform/system/Path.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
+#include "platform/base/Utf.h"
+#include "platform/gui/DialogBox.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/WindowClass.h"
+#include "platform/system/Path.h"
 #include "storage/DataProvider.h"
 #include "storage/SQLiteDataProvider.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -2,7 +2,6 @@
 // screen, with this test's fresh home, documents and temporary folders.
 #pragma once
 
-#include "vorbel/RunApplication.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
@@ -11,6 +10,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
+#include "vorbel/RunApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include "platform/system/Handle.h"
 #include "platform/system/ThreadId.h"
 #include "platform/system/Wait.h"
-#include "tests/vorbel/DocTestSupport.h"
 #include "tests/support/TestPeer.h"
+#include "tests/vorbel/DocTestSupport.h"
 #include "ui/dialogs/DlgProgress.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,5 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/CommandLineArgs.h"
-#include "vorbel/MainFrame.h"
-#include "vorbel/VorbelView.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/base/OleDateTime.h"
@@ -13,8 +10,11 @@
 #include "platform/shell/CommandBar.h"
 #include "platform/system/Path.h"
 #include "storage/SQLiteDataProvider.h"
-#include "tests/vorbel/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/AppTestSupport.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/VorbelView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/MainFrame.h"
-#include "vorbel/VorbelView.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/Screen.h"
 #include "storage/CommonHelpers.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "vorbel/MainFrame.h"
+#include "vorbel/VorbelView.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 // Thread rules: the user-interface thread.
 #pragma once
 
+#include "ui/dialogs/DialogCommandBar.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyDateTimeCtrl.h"
 #include "ui/pages/MyStatic.h"
 #include "ui/pages/ScrollDialog.h"
-#include "ui/dialogs/DialogCommandBar.h"
 
 class CAppContext;
 class CTodoItem;

@@ -2,10 +2,10 @@
 
 #include "app/AppContext.h"
 #include "model/TodoItem.h"
+#include "platform/base/Locale.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/base/Locale.h"
 #include "resources/include/purge.rh"
 #include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"

@@ -1,6 +1,7 @@
 #include "ui/dialogs/PnlDisplayFormat.h"
 
 #include "app/AppContext.h"
+#include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/ColorDialog.h"
 #include "platform/gui/MessageMap.h"
@@ -9,7 +10,6 @@
 #include "platform/gui/gdi/Font.h"
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/Pen.h"
-#include "platform/base/Locale.h"
 #include "resources/include/options.rh"
 #include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"

@@ -18,12 +18,12 @@
 #pragma once
 
 #include "platform/gui/gdi/Font.h"
+#include "ui/dialogs/ValueWords.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyComboBox.h"
 #include "ui/pages/MySliderCtrl.h"
 #include "ui/pages/MyStatic.h"
 #include "ui/pages/ScrollDialog.h"
-#include "ui/dialogs/ValueWords.h"
 
 class CTodoItem;
 

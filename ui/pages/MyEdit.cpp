@@ -1,5 +1,7 @@
 #include "ui/pages/MyEdit.h"
 
+#include "platform/base/Locale.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/MenuApi.h"
@@ -7,8 +9,6 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "platform/rc/Resources.h"
-#include "platform/gui/Clipboard.h"
-#include "platform/base/Locale.h"
 #include "ui/pages/ControlGestures.h"
 
 #include <string>

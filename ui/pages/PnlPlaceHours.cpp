@@ -3,12 +3,12 @@
 #include "app/AppMessages.h"
 #include "model/DateUtils.h"
 #include "model/PlaceItem.h"
+#include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/PaintDC.h"
-#include "platform/base/Locale.h"
 #include "resources/include/contexts_page.rh"
 #include "ui/pages/ControlGestures.h"
 

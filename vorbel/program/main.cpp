@@ -1,8 +1,6 @@
 // vorbel: the main program. Starts the screen (the desktop window of the
 // SDL2 host, or the offscreen screen with VORBEL_SCREEN=offscreen), then runs
 // the application through RunApplication and reports its full exit code.
-#include "vorbel/RunApplication.h"
-#include "vorbel/VorbelApp.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/host/ScreenHost.h"
@@ -10,6 +8,8 @@
 #include "platform/system/Process.h"
 #include "storage/DataProvider.h"
 #include "stores/StoreEngines.h"
+#include "vorbel/RunApplication.h"
+#include "vorbel/VorbelApp.h"
 
 // The installation defaults built into the program (InstallScript.cpp).
 extern const char kInstallScript[];

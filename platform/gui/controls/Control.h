@@ -9,8 +9,8 @@
 
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
-#include "platform/gui/Window.h"
 #include "platform/gui/WinMessages.h"
+#include "platform/gui/Window.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/gdi/Gdi.h"

@@ -1,7 +1,7 @@
 #include "platform/gui/controls/DateTimeFields.h"
 
-#include "platform/gui/controls/ControlStyles.h"
 #include "platform/base/Locale.h"
+#include "platform/gui/controls/ControlStyles.h"
 
 #include <algorithm>
 #include <tuple>

@@ -17,6 +17,7 @@
 // NM_KILLFOCUS. A date outside the DTM_SETRANGE range is pulled into it.
 #include "platform/gui/controls/Control.h"
 
+#include "platform/base/Clock.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/DateTimeFields.h"
@@ -24,7 +25,6 @@
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/base/Clock.h"
 
 #include <algorithm>
 

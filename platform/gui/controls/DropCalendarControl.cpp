@@ -5,13 +5,13 @@
 // (kDropCalendarPicked). The picker gives the shown date with kDropCalendarShow.
 #include "platform/gui/controls/DropCalendar.h"
 
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
 #include "platform/gui/controls/Control.h"
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/base/Clock.h"
-#include "platform/base/Locale.h"
 
 #include <algorithm>
 

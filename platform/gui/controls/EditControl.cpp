@@ -12,12 +12,12 @@
 #include "platform/gui/controls/EditLayout.h"
 
 #include "platform/gui/Activation.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/Painting.h"
-#include "platform/gui/Clipboard.h"
 #include "platform/system/GlobalMemory.h"
 
 #include <algorithm>

@@ -14,10 +14,10 @@
 // UDS_ARROWKEYS lets Up and Down typed into the buddy step the spin.
 #include "platform/gui/controls/Control.h"
 
+#include "platform/base/Locale.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/AutoRepeat.h"
-#include "platform/base/Locale.h"
 
 #include <algorithm>
 #include <map>

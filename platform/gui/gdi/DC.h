@@ -4,13 +4,13 @@
 #pragma once
 
 #include "platform/base/String.h"
+#include "platform/gui/Rect.h"
 #include "platform/gui/gdi/Bitmap.h"
 #include "platform/gui/gdi/Brush.h"
 #include "platform/gui/gdi/Font.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/Pen.h"
-#include "platform/gui/Rect.h"
 #include "platform/gui/gdi/Rgn.h"
 
 class CDC {

@@ -4,8 +4,8 @@
 #include "platform/gui/gdi/GdiInternal.h"
 #include "platform/gui/gdi/Images.h"
 
-#include "platform/rc/ImageResource.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/rc/ImageResource.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "platform/gui/host/SdlScreen.h"
 
 #include "platform/base/Utf.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
@@ -11,7 +12,6 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Screen.h"
-#include "platform/gui/Clipboard.h"
 
 #include <SDL.h>
 

@@ -13,8 +13,8 @@
 //   set-event <name>       open the event, set it, keep the handle 1000 ms
 //   wait-event <name> <ms> exit code: the wait's answer
 //   command-line <file>    write GetCommandLine (UTF-8) to the file
-#include "platform/system/Event.h"
 #include "platform/base/Utf.h"
+#include "platform/system/Event.h"
 #include "platform/system/KernelText.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Process.h"

@@ -8,9 +8,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "vorbel/CommandLineArgs.h"
-#include "vorbel/NotifyWIndow.h"
-#include "vorbel/VorbelDoc.h"
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/ReminderItem.h"
@@ -36,6 +33,9 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
 #include "tests/ui/UiTestSupport.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/NotifyWIndow.h"
+#include "vorbel/VorbelDoc.h"
 
 #include <gtest/gtest.h>
 
