@@ -10,6 +10,7 @@
 #include "platform/gui/gdi/Font.h"
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/Pen.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "resources/include/options.rh"
 #include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"
@@ -162,18 +163,16 @@ void CPnlDisplayFormat::OnPaint() {
     CPen edge(PS_SOLID, 1, SysColor(COLOR_WINDOWTEXT));
     CBrush fill;
     fill.CreateSolidBrush(back);
-    CPen* oldPen = dc.SelectObject(&edge);
-    CBrush* oldBrush = dc.SelectObject(&fill);
+    platform::gui::ScopedSelect pen(dc, &edge);
+    platform::gui::ScopedSelect brush(dc, &fill);
     dc.Rectangle(&band);
-    dc.SelectObject(oldBrush);
-    dc.SelectObject(oldPen);
   }
 
   CFont bold;
   CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
   if (m_pBold != nullptr && *m_pBold && dialog_layout::CreateFontVariant(bold, font, kBoldSampleWeight, FALSE))
     font = &bold;
-  CFont* oldFont = dc.SelectObject(font);
+  platform::gui::ScopedSelect selectFont(dc, font);
   const CSize extent = dc.GetTextExtent(m_strSample);
   const int middle = (band.top + band.bottom) / 2;
   RECT sample{band.left + kTextIndent, middle - extent.cy / 2, band.left + kTextIndent + extent.cx,
@@ -184,32 +183,30 @@ void CPnlDisplayFormat::OnPaint() {
   dc.DrawText(m_strSample, &sample, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   if (m_pStrikethrough != nullptr && *m_pStrikethrough) {
     CPen strike(PS_SOLID, 1, text);
-    CPen* old = dc.SelectObject(&strike);
+    platform::gui::ScopedSelect pen(dc, &strike);
     dc.MoveTo(sample.left, (sample.top + sample.bottom) / 2);
     dc.LineTo(sample.right, (sample.top + sample.bottom) / 2);
-    dc.SelectObject(old);
   }
   if (m_pDueColor != nullptr) {
     if (m_pUnderline != nullptr && *m_pUnderline) {
       CPen dashed(PS_DASH, 1, *m_pDueColor);
-      CPen* old = dc.SelectObject(&dashed);
+      platform::gui::ScopedSelect pen(dc, &dashed);
       dc.MoveTo(sample.left, sample.bottom);
       dc.LineTo(sample.right, sample.bottom);
-      dc.SelectObject(old);
     }
     if (m_pDrawDueLabel != nullptr && *m_pDrawDueLabel) {
       const int width = IsVGAScreen() ? 110 : 70;
       const int height = m_nPreviewHeight - 10;
       RECT label{sample.right + kLabelGap, middle - height / 2, sample.right + kLabelGap + width,
                  middle - height / 2 + height};
-      CPen edge(PS_SOLID, 1, SysColor(COLOR_WINDOW));
-      CBrush fill;
-      fill.CreateSolidBrush(*m_pDueColor);
-      CPen* oldPen = dc.SelectObject(&edge);
-      CBrush* oldBrush = dc.SelectObject(&fill);
-      dc.RoundRect(label.left, label.top, label.right, label.bottom, kLabelCorner, kLabelCorner);
-      dc.SelectObject(oldBrush);
-      dc.SelectObject(oldPen);
+      {
+        CPen edge(PS_SOLID, 1, SysColor(COLOR_WINDOW));
+        CBrush fill;
+        fill.CreateSolidBrush(*m_pDueColor);
+        platform::gui::ScopedSelect pen(dc, &edge);
+        platform::gui::ScopedSelect brush(dc, &fill);
+        dc.RoundRect(label.left, label.top, label.right, label.bottom, kLabelCorner, kLabelCorner);
+      }
       const int saved = dc.SaveDC();
       dc.IntersectClipRect(&label);
       dc.SetTextColor(kWhite);
@@ -218,5 +215,4 @@ void CPnlDisplayFormat::OnPaint() {
       dc.RestoreDC(saved);
     }
   }
-  dc.SelectObject(oldFont);
 }

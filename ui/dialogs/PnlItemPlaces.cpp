@@ -12,6 +12,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
@@ -55,12 +56,10 @@ int ComparePlaces(LPARAM first, LPARAM second, LPARAM context) {
 }
 
 void Line(HDC dc, int style, COLORREF color, int x1, int y, int x2) {
-  HPEN pen = CreatePen(style, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
+  CPen pen(style, 1, color);
+  platform::gui::ScopedSelect select(dc, pen);
   MoveToEx(dc, x1, y, nullptr);
   LineTo(dc, x2, y);
-  SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 }  // namespace
@@ -459,9 +458,10 @@ void CPnlItemPlaces::DrawDependencyLines(const NMLVCUSTOMDRAW& draw, CTodoItem& 
   CString caption = task.GetCaption();
   if (caption.IsEmpty()) caption = m_strUnnamed;
   SIZE extent{};
-  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(m_dependencies.SendMessage(WM_GETFONT)));
-  GetTextExtentPoint32(dc, caption, caption.GetLength(), &extent);
-  SelectObject(dc, oldFont);
+  {
+    platform::gui::ScopedSelect font(dc, reinterpret_cast<HFONT>(m_dependencies.SendMessage(WM_GETFONT)));
+    GetTextExtentPoint32(dc, caption, caption.GetLength(), &extent);
+  }
   const int left = label.left + 2;
   const int right = std::min<int>(static_cast<int>(label.right), left + static_cast<int>(extent.cx));
   double due = 0.0;
@@ -513,15 +513,7 @@ void CPnlItemPlaces::OnSize(UINT nType, int cx, int cy) {
   auto widthOf = [](CMyButton& button) {
     RECT rc{};
     button.GetWindowRect(&rc);
-    CString text;
-    button.GetWindowText(text);
-    HDC dc = ::GetDC(button.GetSafeHwnd());
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(button.SendMessage(WM_GETFONT)));
-    SIZE extent{};
-    ::GetTextExtentPoint32(dc, text, text.GetLength(), &extent);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(button.GetSafeHwnd(), dc);
-    const int need = static_cast<int>(extent.cx) + platform::gdi::ScalePixels(12);
+    const int need = GetWindowTextWidth(button) + platform::gdi::ScalePixels(12);
     return std::max<int>(static_cast<int>(rc.right - rc.left), need);
   };
   const int switchWidth = std::max(widthOf(m_switch), 0);

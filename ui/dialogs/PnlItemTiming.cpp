@@ -17,6 +17,7 @@
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/DlgAlertOptions.h"
 #include "ui/dialogs/DlgRecurrence.h"
+#include "ui/pages/DisplayHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,19 +44,6 @@ void ClearDate(CDateTimeCtrl& date) {
   COleDateTime none;
   none.SetStatus(COleDateTime::null);
   date.SetTime(none);
-}
-
-// The width of a label's text in its font.
-int TextWidth(CWnd& label) {
-  CString text;
-  label.GetWindowText(text);
-  HDC dc = ::GetDC(label.GetSafeHwnd());
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(label.SendMessage(WM_GETFONT)));
-  SIZE extent{};
-  ::GetTextExtentPoint32(dc, text, text.GetLength(), &extent);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(label.GetSafeHwnd(), dc);
-  return static_cast<int>(extent.cx);
 }
 
 // The lock sign's width, by the screen.
@@ -802,7 +790,7 @@ void CPnlItemTiming::Layout(int cx) {
   const int rowsRight = cx - lockWidth - 1;
   // The labels as wide as their words: every pixel goes to the dates on a small screen.
   int labelWidth = 0;
-  for (CMyStatic* label : {&m_dueLabel, &m_startLabel}) labelWidth = std::max(labelWidth, TextWidth(*label));
+  for (CMyStatic* label : {&m_dueLabel, &m_startLabel}) labelWidth = std::max(labelWidth, GetWindowTextWidth(*label));
   const int labelRight = kMargin + labelWidth + 1;
   for (int id : {IDC_TIMING_DUE_LABEL, IDC_TIMING_START_LABEL})
     dialog_layout::StretchRow(*this, id, kMargin, labelRight - kMargin);

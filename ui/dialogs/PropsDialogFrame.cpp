@@ -11,6 +11,7 @@
 #include "storage/DataProvider.h"
 #include "ui/dialogs/DialogCommandBar.h"
 #include "ui/dialogs/DialogLayout.h"
+#include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyEdit.h"
 #include "ui/pages/MyTabCtrl.h"
@@ -92,15 +93,7 @@ void CPropsDialogFrame::LayoutCaption(int cx) {
   RECT area{};
   m_caption.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
   const int margins = width - (area.right - area.left);
-  CString text;
-  m_caption.GetWindowText(text);
-  RECT need{0, 0, width - std::max(margins, 0), 0};
-  HDC dc = ::GetDC(m_caption.GetSafeHwnd());
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(m_caption.SendMessage(WM_GETFONT)));
-  ::DrawText(dc, text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(m_caption.GetSafeHwnd(), dc);
-  const int height = std::min<int>(static_cast<int>(need.bottom - need.top), maxHeight);
+  const int height = std::min(GetWindowTextHeight(m_caption, width - std::max(margins, 0)), maxHeight);
   m_caption.SetWindowPos(nullptr, 2, 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -4,14 +4,16 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Gdi.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 
 void DrawToggleButton(const DRAWITEMSTRUCT& item, BOOL pressed) {
   CAppContext& context = GetAppContext();
   HDC dc = item.hDC;
   RECT rc = item.rcItem;
-  HGDIOBJ oldBrush = ::SelectObject(dc, pressed ? context.GetTextBrush() : context.GetBackgroundBrush());
-  ::Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
-  ::SelectObject(dc, oldBrush);
+  {
+    platform::gui::ScopedSelect brush(dc, pressed ? context.GetTextBrush() : context.GetBackgroundBrush());
+    ::Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
+  }
   TCHAR caption[64] = {};
   ::GetWindowText(item.hwndItem, caption, 64);
   const int oldMode = ::SetBkMode(dc, TRANSPARENT);

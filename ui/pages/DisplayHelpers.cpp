@@ -5,6 +5,7 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/gdi/ClientDC.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 
 int GetItemIconSize(BOOL highResolution, int itemFontHeight) {
   if (highResolution) return itemFontHeight < -8 ? 32 : 16;
@@ -42,23 +43,43 @@ void FitZoomCaption(CWnd& label, const CTodoItem* task) {
   CString text = u"\"" + caption + u"\".";
   CRect rc;
   label.GetClientRect(&rc);
-  CClientDC dc(&label);
-  HGDIOBJ oldFont = nullptr;
-  if (auto font = reinterpret_cast<HFONT>(label.SendMessage(WM_GETFONT))) oldFont = dc.SelectObject(font);
-  if (dc.GetTextExtent(text).cx > rc.Width()) {
-    // The longest beginning whose whole shown text, the opening quote and
-    // the ending included, stays narrower than the label.
-    const CString ending = u"...\".";
-    auto shortened = [&](int keep) { return u"\"" + caption.Left(keep) + ending; };
-    auto fits = [&](int keep) { return dc.GetTextExtent(shortened(keep)).cx < rc.Width(); };
-    int low = 0;                     // fits, or nothing does
-    int high = caption.GetLength();  // does not fit
-    while (high - low > 1) {
-      const int middle = (low + high) / 2;
-      (fits(middle) ? low : high) = middle;
+  {
+    CClientDC dc(&label);
+    platform::gui::ScopedSelect font(dc.GetSafeHdc(), reinterpret_cast<HFONT>(label.SendMessage(WM_GETFONT)));
+    if (dc.GetTextExtent(text).cx > rc.Width()) {
+      // The longest beginning whose whole shown text, the opening quote and
+      // the ending included, stays narrower than the label.
+      const CString ending = u"...\".";
+      auto shortened = [&](int keep) { return u"\"" + caption.Left(keep) + ending; };
+      auto fits = [&](int keep) { return dc.GetTextExtent(shortened(keep)).cx < rc.Width(); };
+      int low = 0;                     // fits, or nothing does
+      int high = caption.GetLength();  // does not fit
+      while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+      }
+      text = shortened(low);
     }
-    text = shortened(low);
   }
-  if (oldFont != nullptr) dc.SelectObject(oldFont);
   label.SetWindowText(text);
+}
+
+int GetWindowTextWidth(CWnd& window) {
+  CString text;
+  window.GetWindowText(text);
+  CClientDC dc(&window);
+  platform::gui::ScopedSelect font(dc.GetSafeHdc(), reinterpret_cast<HFONT>(window.SendMessage(WM_GETFONT)));
+  SIZE extent{};
+  ::GetTextExtentPoint32(dc.GetSafeHdc(), text, text.GetLength(), &extent);
+  return static_cast<int>(extent.cx);
+}
+
+int GetWindowTextHeight(CWnd& window, int width) {
+  CString text;
+  window.GetWindowText(text);
+  CClientDC dc(&window);
+  platform::gui::ScopedSelect font(dc.GetSafeHdc(), reinterpret_cast<HFONT>(window.SendMessage(WM_GETFONT)));
+  RECT need{0, 0, width, 0};
+  ::DrawText(dc.GetSafeHdc(), text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  return static_cast<int>(need.bottom - need.top);
 }

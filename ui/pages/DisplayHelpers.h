@@ -34,3 +34,8 @@ CString ShortenContextName(LPCTSTR name);
 // longest beginning that fits before ...". when it is wider than the label;
 // two double quotes without a task or caption.
 void FitZoomCaption(CWnd& label, const CTodoItem* task);
+
+// A window's own text measured in the window's own font (pixels): the width
+// on one line, and the height when wrapped at words within `width`.
+int GetWindowTextWidth(CWnd& window);
+int GetWindowTextHeight(CWnd& window, int width);

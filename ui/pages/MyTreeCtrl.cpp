@@ -11,6 +11,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/ClientDC.h"
 #include "platform/gui/gdi/Gdi.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/Log.h"
@@ -123,10 +124,9 @@ UINT CMyTreeCtrl::ZoneMessage(HTREEITEM item, const CTodoItem& task, int x) {
     d = m_dueDate.Effective();
     if (dueText && !fixedDueWidth && d > 0) {
       CClientDC dc(this);
-      HGDIOBJ old = dc.SelectObject(m_hSmallRowFont ? m_hSmallRowFont : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+      platform::gui::ScopedSelect font(dc.GetSafeHdc(), m_hSmallRowFont ? m_hSmallRowFont : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
       CString label = CTodoItemPainter::FormatDateLabel(task, settings);
       d = dc.GetTextExtent(label, label.GetLength()).cx + 4;
-      dc.SelectObject(old);
     }
   }
   const int c = fixed || recurs ? m_recurrence.Effective() : 0;

@@ -8,6 +8,7 @@
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "resources/include/contexts_page.rh"
 #include "storage/CommonHelpers.h"
@@ -103,11 +104,12 @@ void CPlaceHoursView::SetFonts(HFONT base) {
 
 void CPlaceHoursView::RecalcLayout() {
   HDC screen = ::GetDC(nullptr);
-  HGDIOBJ old = ::SelectObject(screen, m_hBoldFont != nullptr ? m_hBoldFont : ::GetStockObject(SYSTEM_FONT));
   m_b24Hour = GetTimeFormatNoSeconds().Find(u'H') >= 0;
   SIZE label{};
-  ::GetTextExtentPoint32(screen, u"000", 3, &label);
-  ::SelectObject(screen, old);
+  {
+    platform::gui::ScopedSelect font(screen, m_hBoldFont != nullptr ? m_hBoldFont : ::GetStockObject(SYSTEM_FONT));
+    ::GetTextExtentPoint32(screen, u"000", 3, &label);
+  }
   ::ReleaseDC(nullptr, screen);
   m_nLabelHeight = label.cy;
   m_nGridLeft = label.cx;
@@ -242,7 +244,7 @@ void CPlaceHoursView::OnDraw(CDC* pDC) {
 }
 
 void CPlaceHoursView::DrawLabels(HDC dc, const CRect&) {
-  HGDIOBJ oldFont = ::SelectObject(dc, m_hBoldFont != nullptr ? m_hBoldFont : ::GetStockObject(SYSTEM_FONT));
+  platform::gui::ScopedSelect font(dc, m_hBoldFont != nullptr ? m_hBoldFont : ::GetStockObject(SYSTEM_FONT));
   for (int day = 1; day <= kDays; ++day) {
     LPCTSTR name = GetDayName(day, FALSE);
     CRect cell(m_nGridLeft + (day - 1) * m_nColumnWidth, 0, m_nGridLeft + day * m_nColumnWidth, m_nHourHeight);
@@ -261,16 +263,15 @@ void CPlaceHoursView::DrawLabels(HDC dc, const CRect&) {
     if (const int icon = HourIcon(hour); icon >= 0 && m_hourIcons.GetSafeHandle() != nullptr)
       ImageList_Draw(m_hourIcons.GetSafeHandle(), icon, dc, m_nGridRight + 2, label.top, ILD_TRANSPARENT);
   }
-  ::SelectObject(dc, oldFont);
 }
 
 void CPlaceHoursView::DrawGrid(HDC dc) {
   const int bottom = m_nGridTop + m_nGridHeight - GetScrollPosition().y;
-  HPEN solid = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-  HGDIOBJ oldPen = ::SelectObject(dc, solid);
+  CPen solid(PS_SOLID, 1, RGB(0, 0, 0));
+  platform::gui::ScopedSelect pen(dc, solid);
   for (int i = 0; i <= kDays; ++i) Line(dc, m_nGridLeft + i * m_nColumnWidth, m_nGridTop, m_nGridLeft + i * m_nColumnWidth, bottom);
   const BOOL halfHourMarks = !IsVGAScreen();
-  HGDIOBJ oldFont = ::SelectObject(dc, m_hLightFont != nullptr ? m_hLightFont : ::GetStockObject(SYSTEM_FONT));
+  platform::gui::ScopedSelect font(dc, m_hLightFont != nullptr ? m_hLightFont : ::GetStockObject(SYSTEM_FONT));
   for (int hour = FirstVisibleHour(); hour < 24; ++hour) {
     const int line = HourLine(hour);
     if (line < m_nGridTop) continue;
@@ -285,9 +286,6 @@ void CPlaceHoursView::DrawGrid(HDC dc) {
   }
   ::SelectObject(dc, solid);
   Line(dc, m_nGridLeft - 3, bottom, m_nGridRight, bottom);
-  ::SelectObject(dc, oldFont);
-  ::SelectObject(dc, oldPen);
-  ::DeleteObject(solid);
 }
 
 void CPlaceHoursView::DrawCells(HDC dc) {

@@ -9,6 +9,7 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/PaintDC.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "resources/include/contexts_page.rh"
 #include "ui/pages/ControlGestures.h"
 
@@ -117,7 +118,7 @@ void CPnlPlaceHours::OnPaint() {
   CRect below;
   m_invert.GetWindowRect(&below);
   ScreenToClient(&below);
-  HGDIOBJ oldFont = ::SelectObject(dc, m_hDialogFont != nullptr ? m_hDialogFont : ::GetStockObject(SYSTEM_FONT));
+  platform::gui::ScopedSelect font(dc, m_hDialogFont != nullptr ? m_hDialogFont : ::GetStockObject(SYSTEM_FONT));
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, RGB(0, 0, 0));
   HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));
@@ -134,7 +135,6 @@ void CPnlPlaceHours::OnPaint() {
     top += 18;
   }
   ::DeleteObject(black);
-  ::SelectObject(dc, oldFont);
 }
 
 // --- the buttons and the grid's messages -----------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "storage/DatabaseConfig.h"
 #include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/MyTreeCtrl.h"
@@ -33,10 +34,9 @@ bool Recurs(const CTodoItem& task) {
 }
 
 int TextWidth(HDC dc, HFONT font, const CString& text) {
-  HGDIOBJ old = SelectObject(dc, font);
+  platform::gui::ScopedSelect select(dc, font);
   SIZE size{0, 0};
   GetTextExtentPoint32(dc, text, text.GetLength(), &size);
-  SelectObject(dc, old);
   return size.cx;
 }
 
@@ -47,25 +47,19 @@ CImageList* BySize(CAppContext& context, int iconSize, int list8, int list16, in
 
 void Line(HDC dc, int style, COLORREF color, int x1, int y, int x2) {
   if (x2 <= x1) return;
-  HPEN pen = CreatePen(style, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
+  CPen pen(style, 1, color);
+  platform::gui::ScopedSelect select(dc, pen);
   MoveToEx(dc, x1, y, nullptr);
   LineTo(dc, x2, y);
-  SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 // A date label's rounded box; the DC keeps whatever it had selected.
 void LabelBox(HDC dc, const RECT& box, COLORREF fill, COLORREF edge) {
-  HPEN pen = CreatePen(PS_SOLID, 1, edge);
-  HBRUSH brush = CreateSolidBrush(fill);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  CPen pen(PS_SOLID, 1, edge);
+  CBrush brush(fill);
+  platform::gui::ScopedSelect selectPen(dc, pen);
+  platform::gui::ScopedSelect selectBrush(dc, brush);
   RoundRect(dc, box.left, box.top, box.right, box.bottom, kLabelCorner, kLabelCorner);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
-  DeleteObject(brush);
 }
 
 void DrawListImage(CImageList* list, int index, HDC dc, int x, const RECT& text, int iconSize) {
