@@ -9,6 +9,7 @@
 #include "model/Uid.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
+#include "resources/include/store_strings.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/MainLog.h"
 #include "storage/SQLiteStatement.h"
@@ -21,8 +22,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr UINT IDS_DB_STRUCTURE_ERROR = 65295;  // "Error updating DB structure."
 
 // The tables whose rows carry UIDs that the export repairs. Statement texts
 // take their identifiers from here only; every value is a bound parameter.
@@ -109,7 +108,7 @@ CSyncSQLiteDataProvider::CSyncSQLiteDataProvider(sqlite3* db, BOOL bCheck) {
   if (bCheck) {
     HRESULT hr = CheckSyncDBStructure(db);
     if (FAILED(hr)) {
-      SetLastErrorText(IDS_DB_STRUCTURE_ERROR, u"Error updating DB structure.");
+      SetLastErrorText(IDS_STORE_STRUCTURE_ERROR, u"Error updating DB structure.");
       CheckResult(hr, GetLastErrorText().Get(), nullptr);
     } else {
       InitCounters();

@@ -1,6 +1,5 @@
 #include "inetsync/FormSubmitter.h"
 
-#include "inetsync/InetSyncStrings.h"
 #include "model/Base64.h"
 #include "platform/base/Utf.h"
 #include "platform/net/ConnMgr.h"
@@ -10,6 +9,7 @@
 #include "platform/system/FileMapping.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/LocalMemory.h"
+#include "resources/include/inetsync_strings.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/MainLog.h"
 

@@ -3,7 +3,6 @@
 #include "inetsync/ImporterVorbel.h"
 
 #include "inetsync/ImporterVorbelFormat.h"
-#include "inetsync/XmlStrings.h"
 #include "model/Base64.h"
 #include "model/ColorCodingItem.h"
 #include "model/FlagItems.h"
@@ -12,6 +11,7 @@
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
+#include "resources/include/xml_strings.rh"
 #include "storage/MainLog.h"
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 #include "inetsync/ImporterVorbel.h"
 
 #include "inetsync/ImporterVorbelFormat.h"
-#include "inetsync/XmlStrings.h"
 #include "model/Base64.h"
 #include "model/FlagItems.h"
 #include "model/NoteItem.h"
@@ -11,6 +10,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/base/Scanf.h"
+#include "resources/include/xml_strings.rh"
 #include "storage/ProgressMessages.h"
 
 #include <algorithm>

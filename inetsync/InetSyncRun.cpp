@@ -4,7 +4,6 @@
 #include "exchange/SyncDataProvider.h"
 #include "inetsync/InetSyncHost.h"
 #include "inetsync/InetSyncPerformer.h"
-#include "inetsync/InetSyncStrings.h"
 #include "model/InetSyncItem.h"
 #include "platform/base/Guid.h"
 #include "platform/base/OleDateTime.h"
@@ -13,6 +12,8 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/Module.h"
 #include "platform/system/Path.h"
+#include "resources/include/inetsync_strings.rh"
+#include "resources/include/vorbel_strings.rh"
 #include "storage/DataProvider.h"
 #include "storage/Log.h"
 #include "storage/MainLog.h"
@@ -22,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-constexpr UINT IDS_INET_ALMOST_DONE = 65060;
 
 LPCTSTR YesNo(bool value) { return value ? u"yes" : u"no"; }
 
@@ -268,7 +267,7 @@ BOOL CInetSyncPerformer::Synchronize(LPCTSTR login, LPCTSTR password, LPCTSTR pr
     WriteBoth(&syncLog, true, u"File appears to be volatile, cannot get it in sync in %i hops", kMaxIterations + 1);
     failed = TRUE;
   }
-  SetProgressText(IDS_INET_ALMOST_DONE);
+  SetProgressText(IDS_PROGRESS_ALMOST);
   log->Write(u"Local file after sync (ts): %I64i", provider->GetCurrentVersion());
   log->Write(u"Local last after sync (ts): %I64i", item->GetLastSentTS());
   syncLog.Write(u"Local file timestamp: %I64i", provider->GetCurrentVersion());

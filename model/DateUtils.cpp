@@ -6,6 +6,7 @@
 #include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 #include "platform/base/Utf.h"
+#include "resources/include/date_strings.rh"
 
 #include <algorithm>
 #include <cmath>
@@ -13,36 +14,6 @@
 #include <string>
 
 namespace {
-
-// String ids of the words.
-enum : UINT {
-  IDS_WEEK = 65099,
-  IDS_DAY = 65100,
-  IDS_HOUR = 65101,
-  IDS_MINUTE = 65102,
-  IDS_WEEK_SHORT = 65103,
-  IDS_DAY_SHORT = 65104,
-  IDS_HOUR_SHORT = 65105,
-  IDS_MINUTE_SHORT = 65106,
-  IDS_YESTERDAY = 65107,
-  IDS_TODAY = 65108,
-  IDS_TOMORROW = 65109,
-  IDS_SECOND = 65223,
-  IDS_SECOND_SHORT = 65224,
-  IDS_IN_N_DAYS = 65280,
-  IDS_N_DAYS = 65281,
-  IDS_WEEKS = 65340,
-  IDS_DAYS = 65341,
-  IDS_HOURS = 65342,
-  IDS_MINUTES = 65343,
-  IDS_SECONDS = 65344,
-  IDS_OVERDUE = 65347,
-  IDS_NOW = 65348,
-  IDS_MASK_DAY = 65349,
-  IDS_MASK_WEEKDAY = 65350,
-  IDS_MASK_WEEKEND = 65351,
-  IDS_FIRST = 65352,  // .. 65356 "last"
-};
 
 enum Unit { kWeek, kDay, kHour, kMinute, kSecond, kUnitCount };
 

@@ -7,11 +7,10 @@
 // Days of the week run 1 = Sunday .. 7 = Saturday; a day mask has bit
 // 2 << (day - 1) per day (124 Monday to Friday, 130 the weekend, 254 all).
 //
-// The words come from the string table (ids 65099..65109, 65223, 65224,
-// 65280, 65281, 65340..65344, 65347..65356) and the user's locale, loaded
-// once into a process-wide cache on first use; the cache is filled under a
-// lock, so any thread may call these functions. ResetDateTextCaches lets
-// tests load the words again for another locale.
+// The words come from the string table (resources/include/date_strings.rh)
+// and the user's locale, loaded once into a process-wide cache on first use;
+// the cache is filled under a lock, so any thread may call these functions.
+// ResetDateTextCaches lets tests load the words again for another locale.
 #pragma once
 
 #include "platform/base/HResult.h"

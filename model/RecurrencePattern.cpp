@@ -9,6 +9,7 @@
 #include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/rc/Resources.h"
+#include "resources/include/recurrence_strings.rh"
 
 namespace {
 
@@ -109,10 +110,10 @@ CString DescriptionText(UINT id) {
   if (g_texts[0].IsEmpty()) {
     for (int i = 0; i < CRecurrencePattern::DescriptionTextCount; ++i) {
       g_texts[i].Empty();
-      g_texts[i].LoadString(CRecurrencePattern::IDS_REC_EVERY_N_DAYS + i);
+      g_texts[i].LoadString(IDS_REC_EVERY_N_DAYS + i);
     }
   }
-  return g_texts[id - CRecurrencePattern::IDS_REC_EVERY_N_DAYS];
+  return g_texts[id - IDS_REC_EVERY_N_DAYS];
 }
 
 CString FormatText(UINT id, int value) {

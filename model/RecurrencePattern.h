@@ -51,28 +51,7 @@ int GetWeekOfMonth(DATE date);
 
 class CRecurrencePattern {
  public:
-  // String ids of the description texts, in the order the description uses
-  // them (65384 .. 65401).
-  enum {
-    IDS_REC_EVERY_N_DAYS = 65384,
-    IDS_REC_DAYS_AFTER = 65385,
-    IDS_REC_WEEKS_AFTER = 65386,
-    IDS_REC_EVERY = 65387,
-    IDS_REC_EVERY_N_WEEKS_ON = 65388,
-    IDS_REC_DAY_OF_EVERY_N_MONTHS = 65389,
-    IDS_REC_MONTHS_AFTER = 65390,
-    IDS_REC_THE = 65391,
-    IDS_REC_OF_EVERY_N_MONTHS = 65392,
-    IDS_REC_EVERY_YEARLY = 65393,
-    IDS_REC_YEARS_AFTER = 65394,
-    IDS_REC_THE_YEARLY = 65395,
-    IDS_REC_OF = 65396,
-    IDS_REC_AFTER_COMPLETED = 65397,
-    IDS_REC_REOCCURS = 65398,
-    IDS_REC_STARTING = 65399,
-    IDS_REC_UNTIL = 65400,
-    IDS_REC_MORE_OCCURRENCES = 65401,
-  };
+  // How many description texts there are (recurrence_strings.rh).
   static constexpr int DescriptionTextCount = 18;
 
   CRecurrencePattern();

@@ -12,34 +12,10 @@
 
 #include "model/UndoAction.h"
 #include "platform/base/String.h"
+#include "resources/include/undo_strings.rh"
 
 #include <memory>
 #include <vector>
-
-// String ids of the step words and of the Undo/Redo captions.
-constexpr UINT IDS_UNDO = 65252;
-constexpr UINT IDS_REDO = 65253;
-constexpr UINT IDS_UNDO_OPERATION_CREATE = 65254;
-constexpr UINT IDS_UNDO_OPERATION_EDIT = 65255;
-constexpr UINT IDS_UNDO_OPERATION_DELETE = 65256;
-constexpr UINT IDS_UNDO_OPERATION_COMPLETE = 65257;
-constexpr UINT IDS_UNDO_OPERATION_ADD = 65258;
-constexpr UINT IDS_UNDO_OPERATION_REMOVE = 65259;
-constexpr UINT IDS_UNDO_SUBJECT_TODO_ITEM = 65260;
-constexpr UINT IDS_UNDO_SUBJECT_CONTEXT = 65261;
-constexpr UINT IDS_UNDO_SUBJECT_INCLUDED_CONTEXT = 65262;
-constexpr UINT IDS_UNDO_SUBJECT_NOTE = 65263;
-constexpr UINT IDS_UNDO_SUBJECT_REMINDER = 65264;
-constexpr UINT IDS_UNDO_OPERATION_DISMISS = 65265;
-constexpr UINT IDS_UNDO_OPERATION_SNOOZE = 65266;
-constexpr UINT IDS_UNDO_FAILED = 65267;
-constexpr UINT IDS_REDO_FAILED = 65268;
-constexpr UINT IDS_UNDO_OPERATION_MOVE = 65269;
-constexpr UINT IDS_UNDO_OPERATION_SET_DUE_DATE = 65270;
-constexpr UINT IDS_UNDO_OPERATION_REOPEN = 65271;
-constexpr UINT IDS_UNDO_OPERATION_PASTE = 65272;
-constexpr UINT IDS_UNDO_SUBJECT_TODO_ITEMS = 65273;
-constexpr UINT IDS_UNDO_OPERATION_PURGE = 65274;
 
 class CUndoStep {
  public:

@@ -2,13 +2,11 @@
 
 #include "platform/base/Bstr.h"
 #include "platform/rc/Resources.h"
+#include "resources/include/store_strings.rh"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 
 namespace {
-
-constexpr UINT IDS_PROJECT_PREFIX = 65238;  // "[Prj:"
-constexpr UINT IDS_PROJECT_SUFFIX = 65239;  // "] - "
 
 constexpr double kMinWeight = 0.0;
 constexpr double kMaxWeight = 6.0;

@@ -5,47 +5,46 @@
 #pragma once
 
 #include "platform/base/Types.h"
+#include "resources/include/store_strings.rh"
 
 namespace CeStrings {
 
-constexpr UINT kCreateConnectionError = 65011;  // "Unable to create a connection object instance."
-constexpr UINT kProviderError = 65012;          // "Error setting the data connection provider type."
-constexpr UINT kConnectError = 65013;           // "Error connecting to the database `%s'."
-constexpr UINT kCreateRecordsetError = 65014;   // "Error creating a recordset object."
-constexpr UINT kCreateError = 65015;            // "Error creating the database `%s`."
-constexpr UINT kTaskListError = 65016;
-constexpr UINT kSaveTaskError = 65017;
-constexpr UINT kSchemaError = 65018;
-constexpr UINT kPlaceListError = 65020;
-constexpr UINT kNewDatabaseError = 65021;
-constexpr UINT kSavePlaceError = 65022;
-constexpr UINT kSavePlaceRelationError = 65023;
-constexpr UINT kSaveTaskPlaceError = 65024;
-constexpr UINT kReadNoteError = 65026;
-constexpr UINT kSaveNoteError = 65027;
-constexpr UINT kCopyError = 65032;
-constexpr UINT kLoadingTasks = 65058;       // progress
-constexpr UINT kLoadingContexts = 65059;    // progress
-constexpr UINT kCreatingDatabase = 65071;   // progress
-constexpr UINT kCreatingTables = 65072;     // progress
-constexpr UINT kBuildingHierarchy = 65118;  // progress
-constexpr UINT kReadDeletedItemError = 65205;
-constexpr UINT kReadReminderError = 65218;
-constexpr UINT kSaveReminderError = 65219;
-constexpr UINT kSavePredecessorError = 65278;
-constexpr UINT kReadInetSyncError = 65293;
-constexpr UINT kSaveInetSyncError = 65294;
-constexpr UINT kStructureError = 65295;     // "Error updating DB structure."
-constexpr UINT kReadFlagsError = 65357;
-constexpr UINT kLoadingFlags = 65358;       // progress
-constexpr UINT kSaveFlagError = 65359;
-constexpr UINT kSaveDeletedItemError = 65360;
-constexpr UINT kReadColorCodingError = 65361;
-constexpr UINT kSaveColorCodingError = 65362;
-constexpr UINT kSaveViewIndexError = 65363;
-constexpr UINT kReadViewIndexesError = 65364;
-
-// The text used when the string table lacks one of the texts with a path.
+constexpr UINT kCreateConnectionError = IDS_STORE_CREATE_CONNECTION_ERROR;
+constexpr UINT kProviderError = IDS_STORE_PROVIDER_ERROR;
+constexpr UINT kConnectError = IDS_STORE_CONNECT_ERROR;
+constexpr UINT kCreateRecordsetError = IDS_STORE_CREATE_RECORDSET_ERROR;
+constexpr UINT kCreateError = IDS_STORE_CREATE_ERROR;
+constexpr UINT kTaskListError = IDS_STORE_TASK_LIST_ERROR;
+constexpr UINT kSaveTaskError = IDS_STORE_SAVE_TASK_ERROR;
+constexpr UINT kSchemaError = IDS_STORE_SCHEMA_ERROR;
+constexpr UINT kPlaceListError = IDS_STORE_PLACE_LIST_ERROR;
+constexpr UINT kNewDatabaseError = IDS_STORE_NEW_DATABASE_ERROR;
+constexpr UINT kSavePlaceError = IDS_STORE_SAVE_PLACE_ERROR;
+constexpr UINT kSavePlaceRelationError = IDS_STORE_SAVE_PLACE_RELATION_ERROR;
+constexpr UINT kSaveTaskPlaceError = IDS_STORE_SAVE_TASK_PLACE_ERROR;
+constexpr UINT kReadNoteError = IDS_STORE_READ_NOTE_ERROR;
+constexpr UINT kSaveNoteError = IDS_TASK_NOTE_SAVE_ERROR;
+constexpr UINT kCopyError = IDS_STORE_COPY_ERROR;
+constexpr UINT kLoadingTasks = IDS_STORE_LOADING_TASKS;
+constexpr UINT kLoadingContexts = IDS_STORE_LOADING_CONTEXTS;
+constexpr UINT kCreatingDatabase = IDS_STORE_CREATING_DATABASE;
+constexpr UINT kCreatingTables = IDS_STORE_CREATING_TABLES;
+constexpr UINT kBuildingHierarchy = IDS_STORE_BUILDING_HIERARCHY;
+constexpr UINT kReadDeletedItemError = IDS_STORE_READ_DELETED_ITEM_ERROR;
+constexpr UINT kReadReminderError = IDS_STORE_READ_REMINDER_ERROR;
+constexpr UINT kSaveReminderError = IDS_STORE_SAVE_REMINDER_ERROR;
+constexpr UINT kSavePredecessorError = IDS_STORE_SAVE_PREDECESSOR_ERROR;
+constexpr UINT kReadInetSyncError = IDS_STORE_READ_INET_SYNC_ERROR;
+constexpr UINT kSaveInetSyncError = IDS_STORE_SAVE_INET_SYNC_ERROR;
+constexpr UINT kStructureError = IDS_STORE_STRUCTURE_ERROR;
+constexpr UINT kReadFlagsError = IDS_STORE_READ_FLAGS_ERROR;
+constexpr UINT kLoadingFlags = IDS_STORE_LOADING_FLAGS;
+constexpr UINT kSaveFlagError = IDS_STORE_SAVE_FLAG_ERROR;
+constexpr UINT kSaveDeletedItemError = IDS_STORE_SAVE_DELETED_ITEM_ERROR;
+constexpr UINT kReadColorCodingError = IDS_STORE_READ_COLOR_CODING_ERROR;
+constexpr UINT kSaveColorCodingError = IDS_STORE_SAVE_COLOR_CODING_ERROR;
+constexpr UINT kSaveViewIndexError = IDS_STORE_SAVE_VIEW_INDEX_ERROR;
+constexpr UINT kReadViewIndexesError = IDS_STORE_READ_VIEW_INDEXES_ERROR;
 inline LPCTSTR PathFallback(UINT id) {
   return id == kCreateError ? u"Error creating the database `%s`." : u"Error connecting to the database `%s'.";
 }

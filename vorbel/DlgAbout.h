@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gui/Rect.h"
+#include "resources/include/shell.rh"
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyStatic.h"
 
@@ -27,7 +28,7 @@ ABOUT_LAYOUT ComputeAboutLayout(const RECT& image, int legalHeight, int clientWi
 
 class CDlgAbout : public CMyDialog {
  public:
-  enum { IDD = 100 };
+  enum { IDD = IDD_ABOUTBOX };
   static constexpr int IDC_WEB = 1016;
   static constexpr int IDC_MAIL = 1017;
   static constexpr int IDC_LEGAL = 1105;

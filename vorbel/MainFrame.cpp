@@ -21,6 +21,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/rc/Resources.h"
 #include "platform/shell/CommandBar.h"
+#include "resources/include/vorbel_strings.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
@@ -31,10 +32,9 @@
 
 namespace {
 
-// The undo step of completing one task, and the text of a failed save.
+// The undo step of completing one task.
 constexpr int kUndoOpComplete = 4;
 constexpr int kUndoSubjectTodoItem = 1;
-constexpr UINT IDS_ITEM_UPDATE_ERROR = 65029;
 
 UINT_PTR g_purgeTimer = 0;
 BOOL g_bMainWindowActivated = FALSE;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/gui/FrameWnd.h"
+#include "resources/include/shell.rh"
 
 class CVorbelView;
 
@@ -18,8 +19,8 @@ class CMainFrame : public CFrameWnd {
   static constexpr UINT_PTR kPurgeTimerId = 668;
   static constexpr UINT kPurgeDelayMs = 180000;
   static constexpr UINT kCommandBarId = 0xE800;
-  static constexpr UINT kMainMenuId = 128;
-  static constexpr UINT kDocListMenuId = 108;
+  static constexpr UINT kMainMenuId = IDR_MAINFRAME;
+  static constexpr UINT kDocListMenuId = IDR_DOCLIST_MENU;
   // The bar styles tooltips, fly-by and fixed size.
   static constexpr DWORD kCommandBarStyle = 0x32;
 

@@ -11,6 +11,7 @@
 #include "platform/system/Process.h"
 #include "platform/system/Thread.h"
 #include "platform/system/TickCount.h"
+#include "resources/include/notify_strings.rh"
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
@@ -26,8 +27,6 @@ std::atomic<LONG> g_syncRunning{0};
 using namespace notify;
 
 namespace {
-
-constexpr UINT IDS_SYNC_WAIT = 65208;
 
 LPCTSTR SyncModeWord(DWORD mode) {
   switch (mode) {

@@ -22,6 +22,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/RegistryScript.h"
 #include "platform/system/SpecialFolders.h"
+#include "resources/include/shell.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
@@ -42,11 +43,6 @@ constexpr UINT ID_FILE_NEW = 57600;
 constexpr UINT ID_FILE_OPEN = 57601;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_APP_EXIT = 57665;
-constexpr UINT IDR_MAINFRAME = 128;
-constexpr UINT IDS_DEFAULT_FILE_MISSING = 65141;
-constexpr UINT IDS_LAST_FILE_MISSING = 65168;
-constexpr UINT IDS_OLD_FILE_CAPTION = 65173;
-constexpr UINT IDS_OLD_FILE_QUESTION = 65174;
 constexpr int kSelectTries = 5;
 constexpr TCHAR kDefaultDataFileName[] = u"Vorbel.vbd";
 constexpr TCHAR kRegistryKey[] = u"VBQ";

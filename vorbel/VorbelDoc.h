@@ -19,6 +19,7 @@
 
 #include "platform/base/String.h"
 #include "platform/gui/Document.h"
+#include "resources/include/document_strings.rh"
 
 #include <functional>
 
@@ -31,32 +32,6 @@ class CTodoViewIndexItems;
 
 // The refresh command (File menu); the notify window posts it too.
 constexpr UINT ID_FILE_REFRESH = 32901;
-
-// The document's texts (resources/vorbel/document_strings.rc).
-constexpr UINT IDS_CREATE_DATAFILE = 65030;
-constexpr UINT IDS_DESKTOP_FILE = 65171;
-constexpr UINT IDS_OPEN_ERROR_CAPTION = 65172;
-constexpr UINT IDS_INVALID_FILE = 65175;
-constexpr UINT IDS_INVALID_FORMAT_CAPTION = 65176;
-constexpr UINT IDS_NEW_TASK = 65206;
-constexpr UINT IDS_ADOCE_MISSING = 65209;
-constexpr UINT IDS_ADOCE_DOWNLOAD = 65210;
-constexpr UINT IDS_SQLCE_MISSING = 65373;
-// The data-file lock stayed with another program through every try.
-constexpr UINT IDS_DATAFILE_LOCKED = 65420;
-// File New's final name is an existing file the save dialog did not ask about.
-constexpr UINT IDS_REPLACE_EXISTING = 65421;
-// Why a file did not open, each with the file's path.
-constexpr UINT IDS_FILE_MISSING = 65422;
-constexpr UINT IDS_FILE_IN_USE = 65423;
-constexpr UINT IDS_FILE_DAMAGED = 65424;
-constexpr UINT IDS_FILE_NO_TABLES = 65425;
-constexpr UINT IDS_FILE_UNREADABLE = 65426;
-// An open read-only file: nothing can be saved.
-constexpr UINT IDS_FILE_READ_ONLY = 65427;
-// Another program still holds the data-file lock a few seconds into the open:
-// the person chooses to wait on or to leave the file.
-constexpr UINT IDS_FILE_IN_USE_RETRY = 65428;
 
 // What CheckDataFile found a file to be.
 struct PROGRESS_THREAD_INFO;

@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr UINT IDS_TAB_OUTLINE = 65007;
-constexpr UINT IDS_TAB_TODO = 65008;
-constexpr UINT IDS_TAB_CONTEXTS = 65009;
 constexpr UINT ID_IGNORED = 32903;
 constexpr UINT ID_OPTIONS = 32782;
 constexpr int kVgaTabHeight = 32;

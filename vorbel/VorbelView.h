@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/gui/FormView.h"
+#include "resources/include/shell.rh"
 #include "storage/DataProvider.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyStatic.h"
@@ -33,7 +34,7 @@ class CVorbelView : public CFormView {
   DECLARE_DYNCREATE(CVorbelView)
 
  public:
-  enum { IDD = 130 };
+  enum { IDD = IDD_VORBEL_VIEW };
   static constexpr int IDC_TABS = 1000;
   static constexpr int IDC_TITLE = 1001;
   static constexpr int IDC_MORE = 1018;

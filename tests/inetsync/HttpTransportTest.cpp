@@ -1,6 +1,6 @@
 #include "inetsync/FormSubmitter.h"
-#include "inetsync/InetSyncStrings.h"
 #include "platform/system/File.h"
+#include "resources/include/inetsync_strings.rh"
 #include "storage/ProgressMessages.h"
 #include "tests/inetsync/InetSyncTestSupport.h"
 #include "tests/storage/LogCapture.h"

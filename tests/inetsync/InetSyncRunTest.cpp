@@ -1,11 +1,11 @@
 // Whole sync runs: two data files, each with its own pairing, brought to the
 // same state through the test sync server, and runs that the server, the
 // account or the network cut short.
-#include "inetsync/InetSyncStrings.h"
 #include "model/FlagItem.h"
 #include "model/InetSyncItem.h"
 #include "model/PlaceItem.h"
 #include "platform/base/OleDateTime.h"
+#include "resources/include/inetsync_strings.rh"
 #include "storage/CommonHelpers.h"
 #include "tests/inetsync/InetSyncTestSupport.h"
 

@@ -1,8 +1,11 @@
 # Fails when two resource headers of the main program give one string id a
 # name each, or one name two numbers: an id that several features use lives
-# in vorbel_strings.rh, once.
+# in vorbel_strings.rh, once. With SOURCES_DIR it fails too when the code
+# under that folder names a string id itself instead of taking it from a
+# resource header.
 #
-#   cmake -DRESOURCES_DIR=<folder with include/ and vorbel/> -P StringIds.cmake
+#   cmake -DRESOURCES_DIR=<folder with include/ and vorbel/>
+#         [-DSOURCES_DIR=<folder> -DSOURCE_FOLDERS=<folder;...>] -P StringIds.cmake
 #
 # The headers are those the main program's scripts include, and what they
 # include in turn.
@@ -52,6 +55,28 @@ endforeach()
 if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "String ids defined twice; move them to vorbel_strings.rh:\n  ${text}")
+endif()
+
+# A string id named in code: IDS_ given a number (a constant, an enumerator
+# or a macro), or a UINT constant in the string table's range.
+if(SOURCES_DIR)
+  set(named_in_code)
+  foreach(folder IN LISTS SOURCE_FOLDERS)
+    file(GLOB_RECURSE sources "${SOURCES_DIR}/${folder}/*.h" "${SOURCES_DIR}/${folder}/*.cpp")
+    foreach(source IN LISTS sources)
+      file(STRINGS "${source}" lines REGEX
+           "IDS_[A-Z0-9_]+[ \t]*=[ \t]*[0-9]|#define[ \t]+IDS_[A-Z0-9_]+[ \t]+[0-9]|UINT[ \t]+[A-Za-z0-9_]+[ \t]*=[ \t]*65[0-9][0-9][0-9]")
+      file(RELATIVE_PATH name "${SOURCES_DIR}" "${source}")
+      foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        list(APPEND named_in_code "${name}: ${line}")
+      endforeach()
+    endforeach()
+  endforeach()
+  if(named_in_code)
+    list(JOIN named_in_code "\n  " text)
+    message(FATAL_ERROR "String ids named in code; name them in a resource header:\n  ${text}")
+  endif()
 endif()
 list(LENGTH headers count)
 message(STATUS "${count} resource headers give each string id one name")

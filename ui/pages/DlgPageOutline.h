@@ -354,7 +354,7 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   std::array<HTREEITEM, kDateSlots> m_dateRows{};
   std::array<CString, 3> m_goalCaptions;
   std::array<CString, 4> m_projectCaptions;
-  std::array<CString, 11> m_dateCaptions;  // 65226 .. 65236
+  std::array<CString, 11> m_dateCaptions;  // IDS_DATES_OVERDUE on
   CString m_strNoGoalCaption;
   CString m_strDefaultCaption;
   BOOL m_bRecurrenceInBox = TRUE;

@@ -25,6 +25,7 @@
 #include "resources/include/contexts_page.rh"
 #include "resources/include/outline_page.rh"
 #include "resources/include/task_panels.rh"
+#include "resources/include/task_rows.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
@@ -39,7 +40,6 @@
 namespace {
 
 constexpr int kMenuTextSize = 256;
-constexpr UINT kStringNotFound = 65056;
 
 CString LoadText(UINT id) {
   CString text;
@@ -845,7 +845,7 @@ BOOL CDlgPagePlaces::FindContext(LPCTSTR text, BOOL matchCase, BOOL wholeWord, B
       return TRUE;
     }
   }
-  AfxMessageBox(LoadText(kStringNotFound), MB_OK | MB_ICONINFORMATION);
+  AfxMessageBox(LoadText(IDS_STRING_NOT_FOUND), MB_OK | MB_ICONINFORMATION);
   return FALSE;
 }
 

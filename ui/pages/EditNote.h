@@ -95,5 +95,5 @@ HRESULT DeleteNote(CAppContext& context, INoteOwner& owner);
 // Appends `text` to the owner's note (after a line break when the note has
 // text), creating the note when there is none, and saves note and owner in
 // one transaction; records the undo action. Failures are shown: the note's
-// with 65027, the owner's with failureTextId. An empty text does nothing (S_FALSE).
+// with IDS_TASK_NOTE_SAVE_ERROR, the owner's with failureTextId. An empty text does nothing (S_FALSE).
 HRESULT PasteToNote(CAppContext& context, INoteOwner& owner, LPCTSTR text, UINT failureTextId);

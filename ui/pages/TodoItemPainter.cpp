@@ -12,6 +12,7 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/shell/InputPanel.h"
+#include "resources/include/task_rows.rh"
 #include "storage/DatabaseConfig.h"
 #include "ui/pages/ControlGestures.h"
 #include "ui/pages/DisplayHelpers.h"
@@ -72,7 +73,7 @@ CTodoItemPainter::CTodoItemPainter(CMyTreeCtrl* tree, CAppContext& context) : m_
   m_nIconSize = GetItemIconSize(context);
   m_hBackgroundPen = CreatePen(PS_NULL, 0, GetSysColor(COLOR_WINDOW));
   m_hBackgroundBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-  m_strUnnamed.LoadString(kUnnamedItemText);
+  m_strUnnamed.LoadString(IDS_UNNAMED_ITEM);
   if (m_strUnnamed.IsEmpty()) m_strUnnamed = u"<unnamed item>";
 }
 
@@ -317,7 +318,7 @@ BOOL CTodoItemPainter::FindNext(LPCTSTR text, BOOL matchCase, BOOL wholeCaption,
   if (!found && fromStart && caret && Matches(caret, needle, matchCase, wholeCaption)) found = caret;
   if (!found) {
     CString message;
-    message.LoadString(kNotFoundText);
+    message.LoadString(IDS_STRING_NOT_FOUND);
     if (message.IsEmpty()) message = u"The specified string was not found.";
     AfxMessageBox(message, MB_OK | MB_ICONINFORMATION);
     return FALSE;

@@ -65,9 +65,6 @@ class CTodoItemPainter {
   static constexpr int kStateFolder = 3;
   static constexpr int kStateFolderOpen = 4;
   static constexpr int kStateRecurring = 5;
-  // Texts.
-  static constexpr UINT kUnnamedItemText = 65037;  // "<unnamed item>"
-  static constexpr UINT kNotFoundText = 65056;     // "The specified string was not found."
 
   explicit CTodoItemPainter(CMyTreeCtrl* tree, CAppContext& context = GetAppContext());
   virtual ~CTodoItemPainter();
