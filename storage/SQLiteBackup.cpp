@@ -15,7 +15,7 @@
 #include "storage/SQLiteDataProvider.h"
 #include "storage/SQLiteSchema.h"
 #include "storage/SQLiteStatement.h"
-#include "storage/SQLiteStrings.h"
+#include "storage/StoreStrings.h"
 
 #include <sqlite3.h>
 
@@ -44,7 +44,7 @@ bool HasPendingLog(const std::u16string& data) {
 }  // namespace
 
 HRESULT CSQLiteDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) {
-  PostProgressText(SQLiteStrings::kCreatingDatabase);
+  PostProgressText(IDS_STORE_CREATING_DATABASE);
   HRESULT hr = CreateDatabase(targetPath, login, password);
   if (SUCCEEDED(hr)) {
     int rc = SQLITE_OK;
@@ -66,7 +66,7 @@ HRESULT CSQLiteDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPC
       }
     }
     if (rc == SQLITE_OK) {
-      PostProgressText(SQLiteStrings::kCreatingTables);
+      PostProgressText(IDS_STORE_CREATING_TABLES);
       if (GetProgressWindow() != nullptr) PostProgressMessage(GetProgressWindow(), WM_PROGRESS_SHOWBAR, 0, 0);
       {
         CSQLiteStatement attach;
@@ -91,7 +91,7 @@ HRESULT CSQLiteDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPC
     hr = SQLiteResultToHResult(rc);
   }
   if (FAILED(hr)) {
-    if (GetLastErrorText().IsEmpty()) SetErrorText(SQLiteStrings::kCopyError, u"Error while copying the database, hr = 0x%.8x", hr);
+    if (GetLastErrorText().IsEmpty()) SetErrorText(IDS_STORE_COPY_ERROR, u"Error while copying the database, hr = 0x%.8x", hr);
   }
   return hr;
 }

@@ -10,7 +10,7 @@
 #include "storage/MainLog.h"
 #include "storage/SQLiteSchema.h"
 #include "storage/SQLiteStatement.h"
-#include "storage/SQLiteStrings.h"
+#include "storage/StoreStrings.h"
 
 #include <sqlite3.h>
 
@@ -113,7 +113,7 @@ void CSQLiteDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, LONG cod
 
 void CSQLiteDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
   std::u16string text = CBstr(LoadResourceString(id)).Text();
-  if (text.empty()) text = SQLiteStrings::Fallback(id);
+  if (text.empty()) text = StoreStrings::PathFallback(id);
   // The path goes in as text, never as a format.
   size_t at = text.find(u"%s");
   if (at != std::u16string::npos) text.replace(at, 2, path != nullptr ? path : u"");
@@ -209,7 +209,7 @@ int CSQLiteDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR, LONG, sqli
         sqlite3_close(*slot);
       }
       *slot = nullptr;
-      SetErrorTextWithPath(SQLiteStrings::kConnectError, path);
+      SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
     } else {
       ConfigureConnection(*slot);
       if (!g_propertiesDumped.load()) {
@@ -249,7 +249,7 @@ HRESULT CSQLiteDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password,
     if (rc == SQLITE_OK) rc = SQLITE_ERROR;
   }
   Close();
-  SetErrorTextWithPath(SQLiteStrings::kConnectError, path);
+  SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
   if (bCheckStructure) GetLog()->Error(u"CheckDBStructure() failed: %i", rc);
   return SQLiteResultToHResult(rc);
 }
@@ -380,7 +380,7 @@ HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
   sqlite3_close(created);
 
   if (rc != SQLITE_OK) {
-    SetErrorTextWithPath(SQLiteStrings::kCreateError, path);
+    SetErrorTextWithPath(IDS_STORE_CREATE_ERROR, path);
   } else {
     log->Write(u"Opening an empty db...");
     sqlite3* db = nullptr;
@@ -403,14 +403,14 @@ HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
       }
       if (rc != SQLITE_OK && GetLastErrorText().IsEmpty()) {
         log->Error(u"Error creating schema %i", rc);
-        SetErrorText(SQLiteStrings::kSchemaError, u"Error creating the database schema, error = %i", rc);
+        SetErrorText(IDS_STORE_SCHEMA_ERROR, u"Error creating the database schema, error = %i", rc);
       }
       sqlite3_close(db);
     }
   }
   HRESULT hr = MapOpenResult(rc);
   if (FAILED(hr)) {
-    if (GetLastErrorText().IsEmpty()) SetErrorText(SQLiteStrings::kNewDatabaseError, u"Error creating the database, error = %i", rc);
+    if (GetLastErrorText().IsEmpty()) SetErrorText(IDS_STORE_NEW_DATABASE_ERROR, u"Error creating the database, error = %i", rc);
   }
   log->Leave(u"CSQLiteDataProvider::CreateDatabase() = %i", rc);
   return hr;

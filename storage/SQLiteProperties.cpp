@@ -8,7 +8,7 @@
 #include "platform/base/Bstr.h"
 #include "storage/SQLiteDataProvider.h"
 #include "storage/SQLiteStatement.h"
-#include "storage/SQLiteStrings.h"
+#include "storage/StoreStrings.h"
 
 #include <sqlite3.h>
 
@@ -110,7 +110,7 @@ HRESULT CSQLiteDataProvider::GetDeletedItem(LPCTSTR uid, CDeletedItem* item) {
     }
     if (rc == SQLITE_DONE) return S_FALSE;
   }
-  SetErrorText(SQLiteStrings::kReadDeletedItemError, u"Error reading deleted item, error = %i", rc);
+  SetErrorText(IDS_STORE_READ_DELETED_ITEM_ERROR, u"Error reading deleted item, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -128,7 +128,7 @@ HRESULT CSQLiteDataProvider::SaveDeletedItem(BSTR uid, SHORT objectType, DATE de
     if (rc == SQLITE_OK) rc = Finished(statement.Step());
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kSaveDeletedItemError, u"Error saving the deleted item, error = %i", rc);
+    SetErrorText(IDS_STORE_SAVE_DELETED_ITEM_ERROR, u"Error saving the deleted item, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -182,7 +182,7 @@ HRESULT CSQLiteDataProvider::GetInetSyncList(CInetSyncItems* items) {
     }
     if (rc == SQLITE_DONE) return S_OK;
   }
-  SetErrorText(SQLiteStrings::kReadInetSyncError, u"Error while loading internet sync data, error = %i", rc);
+  SetErrorText(IDS_STORE_READ_INET_SYNC_ERROR, u"Error while loading internet sync data, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -231,7 +231,7 @@ HRESULT CSQLiteDataProvider::SaveInetSyncItem(CInetSyncItem* item) {
     }
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kSaveInetSyncError, u"Error saving the internet sync information, error = %i", rc);
+    SetErrorText(IDS_STORE_SAVE_INET_SYNC_ERROR, u"Error saving the internet sync information, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }

@@ -16,7 +16,7 @@
 #include "platform/base/Printf.h"
 #include "storage/SQLiteDataProvider.h"
 #include "storage/SQLiteStatement.h"
-#include "storage/SQLiteStrings.h"
+#include "storage/StoreStrings.h"
 
 #include <sqlite3.h>
 
@@ -275,7 +275,7 @@ int UpdateOrInsert(CSQLiteDataProvider* store, CDataItem* record, const char* ex
 // --- contexts ---
 
 HRESULT CSQLiteDataProvider::GetPlaceList(CPlaceItems* places) {
-  PostProgressText(SQLiteStrings::kLoadingContexts);
+  PostProgressText(IDS_STORE_LOADING_CONTEXTS);
   PostProgressPos(0);
   PostProgressRange(0, 0);
   ClearLastErrorText();
@@ -307,7 +307,7 @@ HRESULT CSQLiteDataProvider::GetPlaceList(CPlaceItems* places) {
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kPlaceListError, u"Error while loading places, error = %i", rc);
+    SetErrorText(IDS_STORE_PLACE_LIST_ERROR, u"Error while loading places, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -333,7 +333,7 @@ HRESULT CSQLiteDataProvider::SavePlace(CPlaceItem* place) {
                         "UID=?, Ver=?, Latitude=?, Longitude=?, Radius=? where PlaceID = %i",
                         [place](CSQLiteStatement& s) { return BindPlace(place, s); });
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSavePlaceError, u"Error saving the place, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_SAVE_PLACE_ERROR, u"Error saving the place, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -356,7 +356,7 @@ HRESULT CSQLiteDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
     if (rc == SQLITE_OK) relation->SetID(1);
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kSavePlaceRelationError, u"Error saving the place relation, error = %i", rc);
+    SetErrorText(IDS_STORE_SAVE_PLACE_RELATION_ERROR, u"Error saving the place relation, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -389,7 +389,7 @@ HRESULT CSQLiteDataProvider::GetNote(LONG noteID, CNoteItem* note) {
   bool found = false;
   int rc = ReadOne(m_db, Sql("select * from Notes where NoteID = %i", noteID), note, ReadNote, &found);
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kReadNoteError, u"Error reading the note, error = %i", rc);
+    SetErrorText(IDS_STORE_READ_NOTE_ERROR, u"Error reading the note, error = %i", rc);
     return SQLiteResultToHResult(rc);
   }
   return found ? S_OK : S_FALSE;
@@ -401,7 +401,7 @@ HRESULT CSQLiteDataProvider::GetReminder(LONG reminderID, CReminderItem* reminde
   int rc = ReadOne(m_db, Sql("select * from Reminders where ReminderID = %i", reminderID), reminder, ReadReminder,
                    &found);
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kReadReminderError, u"Error reading the reminder, error = %i", rc);
+    SetErrorText(IDS_STORE_READ_REMINDER_ERROR, u"Error reading the reminder, error = %i", rc);
     return SQLiteResultToHResult(rc);
   }
   return found ? S_OK : S_FALSE;
@@ -413,7 +413,7 @@ HRESULT CSQLiteDataProvider::GetColorCoding(LONG colorCodingID, CColorCodingItem
   int rc = ReadOne(m_db, Sql("select * from ColorCoding where ColorCodingID = %i", colorCodingID), colorCoding,
                    ReadColorCoding, &found);
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kReadColorCodingError, u"Error reading the color coding, error = %i", rc);
+    SetErrorText(IDS_STORE_READ_COLOR_CODING_ERROR, u"Error reading the color coding, error = %i", rc);
     return SQLiteResultToHResult(rc);
   }
   return found ? S_OK : S_FALSE;
@@ -431,7 +431,7 @@ HRESULT CSQLiteDataProvider::SaveNote(CNoteItem* note) {
                         "update Notes set Note = ? where NoteID = %i",
                         [note](CSQLiteStatement& s) { return BindNote(note, s); });
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveNoteError, u"Error saving the note, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_TASK_NOTE_SAVE_ERROR, u"Error saving the note, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -454,7 +454,7 @@ HRESULT CSQLiteDataProvider::InsertNote(CNoteItemList* notes) {
     }
     PostProgressPos(++counter);
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveNoteError, u"Error saving the note, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_TASK_NOTE_SAVE_ERROR, u"Error saving the note, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -467,7 +467,7 @@ HRESULT CSQLiteDataProvider::SaveReminder(CReminderItem* reminder) {
     rc = UpdateOrInsert(this, reminder, "select ReminderID from Reminders where ReminderID = %i", kInsertReminder,
                         kUpdateReminder, [reminder](CSQLiteStatement& s) { return BindReminder(reminder, s); });
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveReminderError, u"Error saving the reminder, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_SAVE_REMINDER_ERROR, u"Error saving the reminder, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -482,7 +482,7 @@ HRESULT CSQLiteDataProvider::SaveColorCoding(CColorCodingItem* colorCoding) {
                         [colorCoding](CSQLiteStatement& s) { return BindColorCoding(colorCoding, s); });
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kSaveColorCodingError, u"Error saving the color coding, error = %i", rc);
+    SetErrorText(IDS_STORE_SAVE_COLOR_CODING_ERROR, u"Error saving the color coding, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -490,7 +490,7 @@ HRESULT CSQLiteDataProvider::SaveColorCoding(CColorCodingItem* colorCoding) {
 // --- flags ---
 
 HRESULT CSQLiteDataProvider::GetFlagList(CFlagItems* flags, BOOL bAllColumns) {
-  PostProgressText(SQLiteStrings::kLoadingFlags);
+  PostProgressText(IDS_STORE_LOADING_FLAGS);
   PostProgressPos(0);
   PostProgressRange(0, 0);
   ClearLastErrorText();
@@ -508,7 +508,7 @@ HRESULT CSQLiteDataProvider::GetFlagList(CFlagItems* flags, BOOL bAllColumns) {
     rc = SQLITE_OK;
   }
   if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kReadFlagsError, u"Error while loading flags, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_READ_FLAGS_ERROR, u"Error while loading flags, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -525,14 +525,14 @@ HRESULT CSQLiteDataProvider::SaveFlag(CFlagItem* flag) {
                         "Ver=? where FlagID = %i",
                         [flag](CSQLiteStatement& s) { return BindFlag(flag, s); });
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveFlagError, u"Error saving the flag, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_SAVE_FLAG_ERROR, u"Error saving the flag, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
 // --- bookmarks ---
 
 HRESULT CSQLiteDataProvider::GetBookmarkList(CBookmarkList* bookmarks) {
-  PostProgressText(SQLiteStrings::kLoadingBookmarks);
+  PostProgressText(IDS_STORE_LOADING_BOOKMARKS);
   PostProgressPos(0);
   PostProgressRange(0, 0);
   ClearLastErrorText();
@@ -549,7 +549,7 @@ HRESULT CSQLiteDataProvider::GetBookmarkList(CBookmarkList* bookmarks) {
   }
   if (rc == SQLITE_DONE) rc = SQLITE_OK;
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kReadBookmarksError, u"Error while loading bookmarks, error = %i", rc);
+    SetErrorText(IDS_STORE_READ_BOOKMARKS_ERROR, u"Error while loading bookmarks, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -565,7 +565,7 @@ HRESULT CSQLiteDataProvider::SaveBookmark(CBookmarkItem* bookmark) {
                         "update Bookmarks set TodoItemID=?, BookmarkIndex=?, UID=?, Ver=? where BookmarkID = %i",
                         [bookmark](CSQLiteStatement& s) { return BindBookmark(bookmark, s); });
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveBookmarkError, u"Error saving the bookmark, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_SAVE_BOOKMARK_ERROR, u"Error saving the bookmark, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -584,7 +584,7 @@ HRESULT CSQLiteDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* it
   }
   if (rc == SQLITE_DONE) rc = SQLITE_OK;
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kReadViewIndexesError, u"Error while loading to-do view item indexes, error = %i", rc);
+    SetErrorText(IDS_STORE_READ_VIEW_INDEXES_ERROR, u"Error while loading to-do view item indexes, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -611,7 +611,7 @@ HRESULT CSQLiteDataProvider::SaveViewIndex(CTodoViewIndexItem* entry) {
     if (rc == SQLITE_OK) entry->SetID(1);
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kSaveViewIndexError, u"Error saving the to-do item view index, error = %i", rc);
+    SetErrorText(IDS_STORE_SAVE_VIEW_INDEX_ERROR, u"Error saving the to-do item view index, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }

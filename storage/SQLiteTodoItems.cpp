@@ -12,7 +12,7 @@
 #include "storage/SQLiteDataProvider.h"
 #include "storage/SQLiteSchema.h"
 #include "storage/SQLiteStatement.h"
-#include "storage/SQLiteStrings.h"
+#include "storage/StoreStrings.h"
 #include "storage/TodoColumnText.h"
 
 #include <sqlite3.h>
@@ -373,7 +373,7 @@ HRESULT CSQLiteDataProvider::GetRootTodoItems(CTodoItemList* list) {
     rc = SQLITE_OK;
   }
   rc = Finished(rc);
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kTaskListError, u"Error obtaining a to-do item, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_TASK_LIST_ERROR, u"Error obtaining a to-do item, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -403,7 +403,7 @@ HRESULT CSQLiteDataProvider::SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) {
       }
     }
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveTaskError, u"Error saving the to-do item, hr = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_SAVE_TASK_ERROR, u"Error saving the to-do item, hr = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -519,7 +519,7 @@ HRESULT CSQLiteDataProvider::InsertTodoItemList(const CTodoItemList& topLevel, L
     int released = sqlite3_exec(m_db, "release vbq_insert", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = released;
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kSaveTaskError, u"Error saving the to-do item, hr = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_SAVE_TASK_ERROR, u"Error saving the to-do item, hr = %i", rc);
   return SQLiteResultToHResult(rc);
 }
 
@@ -543,7 +543,7 @@ HRESULT CSQLiteDataProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
     if (rc == SQLITE_OK) place->SetID(1);
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kSaveTaskPlaceError, u"Error saving the to-do item place, error = %i", rc);
+    SetErrorText(IDS_STORE_SAVE_TASK_PLACE_ERROR, u"Error saving the to-do item place, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -567,7 +567,7 @@ HRESULT CSQLiteDataProvider::SaveTodoPredecessor(CTodoLink* link) {
     if (rc == SQLITE_OK) link->SetID(1);
   }
   if (rc != SQLITE_OK) {
-    SetErrorText(SQLiteStrings::kSavePredecessorError, u"Error saving the to-do predecessor, error = %i", rc);
+    SetErrorText(IDS_STORE_SAVE_PREDECESSOR_ERROR, u"Error saving the to-do predecessor, error = %i", rc);
   }
   return SQLiteResultToHResult(rc);
 }
@@ -708,7 +708,7 @@ int LoadRows(sqlite3* db, const char* sql, RowsByTask<Row>& rows, Read read) {
 }  // namespace
 
 HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
-  PostProgressText(SQLiteStrings::kLoadingTasks);
+  PostProgressText(IDS_STORE_LOADING_TASKS);
   PostProgressRange(0, 0);
   PostProgressPos(0);
   ClearLastErrorText();
@@ -783,7 +783,7 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   }
 
   if (rc == SQLITE_OK) {
-    PostProgressText(SQLiteStrings::kBuildingHierarchy);
+    PostProgressText(IDS_STORE_BUILDING_HIERARCHY);
     PostProgressPos(0);
     counter = 0;
     // Each task takes its children from the sorted rows; without recursion,
@@ -838,6 +838,6 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
     for (CReminderItem* reminder : orphanReminders) delete reminder;
     for (CColorCodingItem* coding : orphanCodings) delete coding;
   }
-  if (rc != SQLITE_OK) SetErrorText(SQLiteStrings::kTaskListError, u"Error obtaining the to-do item, error = %i", rc);
+  if (rc != SQLITE_OK) SetErrorText(IDS_STORE_TASK_LIST_ERROR, u"Error obtaining the to-do item, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }

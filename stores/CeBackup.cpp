@@ -9,8 +9,8 @@
 #include "storage/FileVersionInfo.h"
 #include "storage/MainLog.h"
 #include "storage/ProgressMessages.h"
+#include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
-#include "stores/CeStrings.h"
 #include "stores/CeSyncStructure.h"
 #include "stores/DataFileRestore.h"
 
@@ -29,7 +29,7 @@ std::u16string TextOf(const VARIANT& value) {
 }  // namespace
 
 HRESULT CCeDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) {
-  PostProgressText(CeStrings::kCreatingDatabase);
+  PostProgressText(IDS_STORE_CREATING_DATABASE);
   AdoPtr<ADOConnection> target;
   HRESULT hr = CreateDatabase(targetPath, login, password);
   if (SUCCEEDED(hr)) hr = InternalOpen(targetPath, login, password, 0, target.Out());
@@ -37,7 +37,7 @@ HRESULT CCeDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR
     AdoPtr<ADORecordset> catalog;
     hr = OpenRecordsetAs(catalog, Connection(), u"MSysTables", adOpenForwardOnly, adLockReadOnly, adCmdTable);
     if (SUCCEEDED(hr)) {
-      PostProgressText(CeStrings::kCreatingTables);
+      PostProgressText(IDS_STORE_CREATING_TABLES);
       LONG count = 0;
       LONG position = 0;
       if (SUCCEEDED(catalog->get_RecordCount(&count))) {
@@ -65,7 +65,7 @@ HRESULT CCeDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR
     }
     target->Close();
   }
-  if (FAILED(hr) && !HasErrorText()) SetErrorText(CeStrings::kCopyError, u"Error while copying the database, hr = 0x%.8x", hr);
+  if (FAILED(hr) && !HasErrorText()) SetErrorText(IDS_STORE_COPY_ERROR, u"Error while copying the database, hr = 0x%.8x", hr);
   return hr;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/base/Printf.h"
 #include "platform/base/SystemTime.h"
 #include "storage/MainLog.h"
-#include "stores/CeStrings.h"
+#include "storage/StoreStrings.h"
 
 #include <exception>
 #include <string>
@@ -55,7 +55,7 @@ void CCeDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
   BSTR format = LoadResourceString(id);
   std::u16string text = format != nullptr ? format : u"";
   SysFreeString(format);
-  if (text.empty()) text = CeStrings::PathFallback(id);
+  if (text.empty()) text = StoreStrings::PathFallback(id);
   // The path goes in as text, never as a format.
   size_t at = text.find(u"%s");
   if (at != std::u16string::npos) text.replace(at, 2, OrEmpty(path));
@@ -123,12 +123,12 @@ HRESULT CCeDataProvider::InternalOpen(LPCTSTR path, LPCTSTR login, LPCTSTR passw
       } else {
         hr = CreateConnection(connection);
         if (FAILED(hr)) {
-          SetErrorText(CeStrings::kCreateConnectionError, u"Unable to create a connection object, hr = 0x%.8x", hr);
+          SetErrorText(IDS_STORE_CREATE_CONNECTION_ERROR, u"Unable to create a connection object, hr = 0x%.8x", hr);
           return;
         }
         hr = (*connection)->put_Provider(CallText(u"cedb"));
         if (FAILED(hr)) {
-          SetErrorText(CeStrings::kProviderError, u"Unable to select a data provider, hr = 0x%.8x", hr);
+          SetErrorText(IDS_STORE_PROVIDER_ERROR, u"Unable to select a data provider, hr = 0x%.8x", hr);
           return;
         }
       }
@@ -148,7 +148,7 @@ HRESULT CCeDataProvider::InternalOpen(LPCTSTR path, LPCTSTR login, LPCTSTR passw
         (*connection)->Release();
         if (*connection == m_connection) m_connection = nullptr;
         *connection = nullptr;
-        SetErrorTextWithPath(CeStrings::kConnectError, path);
+        SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
         return;
       }
       HRESULT dumped = DumpSysProperties();
@@ -174,7 +174,7 @@ HRESULT CCeDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LON
   }
   if (FAILED(hr)) {
     Close();
-    SetErrorTextWithPath(CeStrings::kConnectError, path);
+    SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
     if (bCheckStructure) GetLog()->Error(u"CheckDBStructure() failed: 0x%.8x", hr);
   }
   return hr;
@@ -207,7 +207,7 @@ HRESULT CCeDataProvider::OpenDirectly() {
 HRESULT CCeDataProvider::CreateRecordset(ADORecordset** recordset) {
   HRESULT hr = CreateADORecordset(*m_identity.recordsetClass, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                   IID_ADOCERecordset, recordset);
-  if (FAILED(hr)) SetErrorText(CeStrings::kCreateRecordsetError, u"Unable to create a recordset object, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_CREATE_RECORDSET_ERROR, u"Unable to create a recordset object, hr = 0x%.8x", hr);
   return hr;
 }
 

@@ -11,9 +11,9 @@
 #include "model/ReminderItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "platform/base/Bstr.h"
+#include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeRows.h"
-#include "stores/CeStrings.h"
 #include "stores/CeValues.h"
 
 #include <memory>
@@ -214,7 +214,7 @@ HRESULT CCeDataProvider::SaveChunked(CDataItem* record, const ChunkedSave& save)
 // --- contexts and relations ---
 
 HRESULT CCeDataProvider::GetPlaceList(CPlaceItems* places) {
-  PostProgressText(CeStrings::kLoadingContexts);
+  PostProgressText(IDS_STORE_LOADING_CONTEXTS);
   PostProgressPos(0);
   PostProgressRange(0, m_notedPlaces);
   ClearLastErrorText();
@@ -251,7 +251,7 @@ HRESULT CCeDataProvider::GetPlaceList(CPlaceItems* places) {
     });
     recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kPlaceListError, u"Error while loading places, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_PLACE_LIST_ERROR, u"Error while loading places, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -276,7 +276,7 @@ HRESULT CCeDataProvider::SavePlace(CPlaceItem* place) {
                                return hr;
                              });
                            },
-                           CeStrings::kSavePlaceError, u"Error saving the place, hr = 0x%.8x"});
+                           IDS_STORE_SAVE_PLACE_ERROR, u"Error saving the place, hr = 0x%.8x"});
 }
 
 HRESULT CCeDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
@@ -291,7 +291,7 @@ HRESULT CCeDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
     query << relation->GetPlaceID() << u" AND ParentPlaceID = " << relation->GetParentPlaceID();
     hr = SaveRowWhere(query, [relation](CeRow& row, bool) { return CeRows::WritePlaceRelationRow(row, relation); });
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kSavePlaceRelationError, u"Error saving the place relation, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_SAVE_PLACE_RELATION_ERROR, u"Error saving the place relation, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -324,7 +324,7 @@ HRESULT CCeDataProvider::GetNote(LONG noteID, CNoteItem* note) {
     }
     recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kReadNoteError, u"Error reading the note, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_READ_NOTE_ERROR, u"Error reading the note, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -337,7 +337,7 @@ HRESULT CCeDataProvider::SaveNote(CNoteItem* note) {
                             [this, note] {
                               return ExecuteNonQuery(CeStatement(u"delete from Notes where NoteID = ") << note->GetID());
                             },
-                            CeStrings::kSaveNoteError, u"Error saving the note, hr = 0x%.8x"});
+                            IDS_TASK_NOTE_SAVE_ERROR, u"Error saving the note, hr = 0x%.8x"});
 }
 
 HRESULT CCeDataProvider::InsertNote(CNoteItemList* notes) {
@@ -382,7 +382,7 @@ HRESULT CCeDataProvider::InsertNote(CNoteItemList* notes) {
     LONG state = adStateClosed;
     if (SUCCEEDED(recordset->get_State(&state)) && state == adStateOpen) recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kSaveNoteError, u"Error saving the note, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_TASK_NOTE_SAVE_ERROR, u"Error saving the note, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -392,7 +392,7 @@ HRESULT CCeDataProvider::GetReminder(LONG reminderID, CReminderItem* reminder) {
   ClearLastErrorText();
   HRESULT hr = ReadFirstRow(CeStatement(u"select * from Reminders where ReminderID = ") << reminderID,
                             [reminder](CeRow& row) { return CeRows::ReadReminderRow(row, reminder); });
-  if (FAILED(hr)) SetErrorText(CeStrings::kReadReminderError, u"Error reading the reminder, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_READ_REMINDER_ERROR, u"Error reading the reminder, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -403,14 +403,14 @@ HRESULT CCeDataProvider::SaveReminder(CReminderItem* reminder) {
                                 return ExecuteNonQuery(CeStatement(u"delete from Reminders where ReminderID = ")
                                                        << reminder->GetID());
                               },
-                              CeStrings::kSaveReminderError, u"Error saving the reminder, hr = 0x%.8x"});
+                              IDS_STORE_SAVE_REMINDER_ERROR, u"Error saving the reminder, hr = 0x%.8x"});
 }
 
 HRESULT CCeDataProvider::GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) {
   ClearLastErrorText();
   HRESULT hr = ReadFirstRow(CeStatement(u"select * from ColorCoding where ColorCodingID = ") << colorCodingID,
                             [colorCoding](CeRow& row) { return CeRows::ReadColorCodingRow(row, colorCoding); });
-  if (FAILED(hr)) SetErrorText(CeStrings::kReadColorCodingError, u"Error reading the color coding, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_READ_COLOR_CODING_ERROR, u"Error reading the color coding, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -421,13 +421,13 @@ HRESULT CCeDataProvider::SaveColorCoding(CColorCodingItem* colorCoding) {
                                    return ExecuteNonQuery(CeStatement(u"delete from ColorCoding where ColorCodingID = ")
                                                           << colorCoding->GetID());
                                  },
-                                 CeStrings::kSaveColorCodingError, u"Error saving the color coding, hr = 0x%.8x"});
+                                 IDS_STORE_SAVE_COLOR_CODING_ERROR, u"Error saving the color coding, hr = 0x%.8x"});
 }
 
 // --- flags ---
 
 HRESULT CCeDataProvider::GetFlagList(CFlagItems* flags, BOOL bAllColumns) {
-  PostProgressText(CeStrings::kLoadingFlags);
+  PostProgressText(IDS_STORE_LOADING_FLAGS);
   PostProgressPos(0);
   PostProgressRange(0, m_notedFlags);
   ClearLastErrorText();
@@ -467,7 +467,7 @@ HRESULT CCeDataProvider::GetFlagList(CFlagItems* flags, BOOL bAllColumns) {
     });
     recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kReadFlagsError, u"Error while loading flags, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_READ_FLAGS_ERROR, u"Error while loading flags, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -480,7 +480,7 @@ HRESULT CCeDataProvider::SaveFlag(CFlagItem* flag) {
                             [this, flag] {
                               return ExecuteNonQuery(CeStatement(u"delete from Flags where FlagID = ") << flag->GetID());
                             },
-                            CeStrings::kSaveFlagError, u"Error saving the flag, hr = 0x%.8x"});
+                            IDS_STORE_SAVE_FLAG_ERROR, u"Error saving the flag, hr = 0x%.8x"});
 }
 
 // --- bookmarks: the CE database keeps none ---
@@ -524,7 +524,7 @@ HRESULT CCeDataProvider::SaveViewIndex(CTodoViewIndexItem* entry) {
     hr = SaveRowWhere(query, [entry](CeRow& row, bool) { return CeRows::WriteViewIndexRow(row, entry); });
   }
   if (FAILED(hr)) {
-    SetErrorText(CeStrings::kSaveViewIndexError, u"Error saving the to-do item view index, hr = 0x%.8x", hr);
+    SetErrorText(IDS_STORE_SAVE_VIEW_INDEX_ERROR, u"Error saving the to-do item view index, hr = 0x%.8x", hr);
   }
   return hr;
 }

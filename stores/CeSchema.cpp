@@ -7,9 +7,9 @@
 #include "platform/data/CeVolume.h"
 #include "platform/system/FileSystem.h"
 #include "storage/MainLog.h"
+#include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeSchemaText.h"
-#include "stores/CeStrings.h"
 #include "stores/CeValues.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ HRESULT CCeDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
     CEGUID volume{};
     if (!CeMountDBVol(&volume, path, CREATE_NEW)) {
       hr = HRESULT_FROM_WIN32(GetLastError());
-      SetErrorTextWithPath(CeStrings::kCreateError, path);
+      SetErrorTextWithPath(IDS_STORE_CREATE_ERROR, path);
     } else {
       CeUnmountDBVol(&volume);
       created = true;
@@ -47,14 +47,14 @@ HRESULT CCeDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
     AdoPtr<ADOConnection> connection;
     hr = InternalOpen(path, u"", u"", -1, connection.Out());
     if (FAILED(hr)) {
-      SetErrorText(CeStrings::kSchemaError, u"Error createing the database schema, hr = 0x%.8x", hr);
+      SetErrorText(IDS_STORE_SCHEMA_ERROR, u"Error createing the database schema, hr = 0x%.8x", hr);
     } else {
       for (int n = 0; n < CeSchemaText::kStatementCount && SUCCEEDED(hr); ++n) {
         std::u16string statement = CeSchemaText::Statement(n);
         hr = OpenRecordsetAs(recordset, connection.get(), statement.c_str(), adOpenDynamic, adLockOptimistic, adCmdText);
         if (FAILED(hr)) {
           log->Error(u"Statement %i failed, hr = 0x%.8x", n + 1, hr);
-          SetErrorTextWithPath(CeStrings::kCreateError, path);
+          SetErrorTextWithPath(IDS_STORE_CREATE_ERROR, path);
         } else {
           recordset->Close();
         }
@@ -66,7 +66,7 @@ HRESULT CCeDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
   recordset.Reset();
   if (FAILED(hr)) {
     if (created) DeleteFile(path);
-    if (!HasErrorText()) SetErrorText(CeStrings::kNewDatabaseError, u"Error createing the database, hr = 0x%.8x", hr);
+    if (!HasErrorText()) SetErrorText(IDS_STORE_NEW_DATABASE_ERROR, u"Error createing the database, hr = 0x%.8x", hr);
   }
   log->Leave(u"%s() = 0x%.8x", Name(u"CreateDatabase").c_str(), hr);
   return hr;

@@ -6,8 +6,8 @@
 #include "model/DeletedItem.h"
 #include "model/InetSyncItems.h"
 #include "platform/base/Bstr.h"
+#include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
-#include "stores/CeStrings.h"
 #include "stores/CeValues.h"
 
 namespace {
@@ -106,7 +106,7 @@ HRESULT CCeDataProvider::GetDeletedItem(LPCTSTR uid, CDeletedItem* item) {
   CeStatement query(u"select * from DeletedItems where UID = ");
   query.Quoted(uid != nullptr ? uid : u"");
   HRESULT hr = ReadFirstRow(query, [this, item](CeRow& row) { return ReadDeletedItemRow(*this, row.Fields(), item); });
-  if (FAILED(hr)) SetErrorText(CeStrings::kReadDeletedItemError, u"Error reading deleted item, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_READ_DELETED_ITEM_ERROR, u"Error reading deleted item, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -129,7 +129,7 @@ HRESULT CCeDataProvider::SaveDeletedItem(BSTR uid, SHORT objectType, DATE delete
     }
     return written;
   });
-  if (FAILED(hr)) SetErrorText(CeStrings::kSaveDeletedItemError, u"Error saving the deleted item, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_SAVE_DELETED_ITEM_ERROR, u"Error saving the deleted item, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -168,7 +168,7 @@ HRESULT CCeDataProvider::GetInetSyncList(CInetSyncItems* items) {
     }
     recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kReadInetSyncError, u"Error while loading internet sync data, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_READ_INET_SYNC_ERROR, u"Error while loading internet sync data, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -181,7 +181,7 @@ HRESULT CCeDataProvider::SaveInetSyncItem(CInetSyncItem* item) {
   query.Quoted(item->FileUID().GetString());
   HRESULT hr = SaveRowWhere(query, [this, item](CeRow& row, bool) { return WriteInetSyncRow(*this, row.Fields(), item); });
   if (FAILED(hr)) {
-    SetErrorText(CeStrings::kSaveInetSyncError, u"Error saving the internet sync information, hr = 0x%.8x", hr);
+    SetErrorText(IDS_STORE_SAVE_INET_SYNC_ERROR, u"Error saving the internet sync information, hr = 0x%.8x", hr);
   }
   return hr;
 }

@@ -9,9 +9,9 @@
 #include "model/TodoLink.h"
 #include "model/TodoTree.h"
 #include "storage/MainLog.h"
+#include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeRows.h"
-#include "stores/CeStrings.h"
 #include "stores/CeValues.h"
 #include "stores/TodoTreeAssembly.h"
 
@@ -97,13 +97,13 @@ HRESULT CCeDataProvider::GetRootTodoItems(CTodoItemList* list) {
     });
     recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kTaskListError, u"Error obtaining a to-do item, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_TASK_LIST_ERROR, u"Error obtaining a to-do item, hr = 0x%.8x", hr);
   return hr;
 }
 
 HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
   CLog* log = GetLog();
-  PostProgressText(CeStrings::kLoadingTasks);
+  PostProgressText(IDS_STORE_LOADING_TASKS);
   PostProgressRange(0, m_notedTodoItems);
   PostProgressPos(0);
   ClearLastErrorText();
@@ -176,7 +176,7 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
   }
 
   if (SUCCEEDED(hr)) {
-    PostProgressText(CeStrings::kBuildingHierarchy);
+    PostProgressText(IDS_STORE_BUILDING_HIERARCHY);
     PostProgressPos(0);
     AttachPendingChildren(tree, pending, [this](LONG attached) { PostProgressPos(attached); });
   }
@@ -188,7 +188,7 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
   }
 
   if (FAILED(hr)) {
-    SetErrorText(CeStrings::kTaskListError, u"Error obtaining the to-do item, hr = 0x%.8x", hr);
+    SetErrorText(IDS_STORE_TASK_LIST_ERROR, u"Error obtaining the to-do item, hr = 0x%.8x", hr);
   } else {
     for (CReminderItem* reminder : reminders) {
       log->Error(u"Orphan reminder in the DB: %i", reminder->GetID());

@@ -14,9 +14,9 @@
 #include "model/TodoLink.h"
 #include "model/TodoTree.h"
 #include "platform/base/Bstr.h"
+#include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeRows.h"
-#include "stores/CeStrings.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ HRESULT CCeDataProvider::SaveTodoItem(CTodoItem* item, BOOL bWriteDeletedItem) {
                           [this, item, bWriteDeletedItem] {
                             return RunAtomically([&] { return DeleteTodoItemRows(item, bWriteDeletedItem); });
                           },
-                          CeStrings::kSaveTaskError, u"Error saving the to-do item, hr = 0x%.8x"});
+                          IDS_STORE_SAVE_TASK_ERROR, u"Error saving the to-do item, hr = 0x%.8x"});
 }
 
 HRESULT CCeDataProvider::DeleteTodoItemRows(CTodoItem* item, BOOL bWriteDeletedItem) {
@@ -193,7 +193,7 @@ HRESULT CCeDataProvider::InsertTodoItems(CTodoTree* tree) {
     LONG state = adStateClosed;
     if (set->recordset && SUCCEEDED(set->recordset->get_State(&state)) && state == adStateOpen) set->recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kSaveTaskError, u"Error saving the to-do item, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_SAVE_TASK_ERROR, u"Error saving the to-do item, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -225,7 +225,7 @@ HRESULT CCeDataProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
                           << place->GetTodoItemID() << u" AND PlaceID = " << place->GetPlaceID(),
                       [place](CeRow& row, bool) { return CeRows::WriteTodoItemPlaceRow(row, place); });
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kSaveTaskPlaceError, u"Error saving the to-do item place, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_SAVE_TASK_PLACE_ERROR, u"Error saving the to-do item place, hr = 0x%.8x", hr);
   return hr;
 }
 
@@ -240,7 +240,7 @@ HRESULT CCeDataProvider::SaveTodoPredecessor(CTodoLink* link) {
                           << link->GetTodoItemID() << u" AND LinkedItemID = " << link->GetLinkedItemID(),
                       [link](CeRow& row, bool) { return CeRows::WriteTodoLinkRow(row, link); });
   }
-  if (FAILED(hr)) SetErrorText(CeStrings::kSavePredecessorError, u"Error saving the to-do predecessor, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_SAVE_PREDECESSOR_ERROR, u"Error saving the to-do predecessor, hr = 0x%.8x", hr);
   return hr;
 }
 

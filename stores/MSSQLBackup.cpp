@@ -3,7 +3,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
 #include "storage/MainLog.h"
-#include "stores/CeStrings.h"
+#include "storage/StoreStrings.h"
 #include "stores/DataFileRestore.h"
 #include "stores/MSSQLDataProvider.h"
 
@@ -33,7 +33,7 @@ std::u16string ConnectionText(LPCTSTR path, LPCTSTR password) {
 
 HRESULT CMSSQLDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR, LPCTSTR) {
   Close();
-  PostProgressText(CeStrings::kCreatingDatabase);
+  PostProgressText(IDS_STORE_CREATING_DATABASE);
   ComPtr<ISSCEEngine> engine;
   HRESULT hr = CreateSqlCeInstance(CLSID_Engine, nullptr, CLSCTX_INPROC_SERVER, IID_ISSCEEngine, engine.OutVoid());
   if (SUCCEEDED(hr)) {
@@ -43,7 +43,7 @@ HRESULT CMSSQLDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR, LPCTSTR) {
     hr = engine->CompactDatabase(source.Get(), target.Get());
   }
   engine.Reset();
-  if (FAILED(hr)) SetErrorText(CeStrings::kCopyError, u"Error while copying the database, hr = 0x%.8x", hr);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_COPY_ERROR, u"Error while copying the database, hr = 0x%.8x", hr);
   HRESULT reopened = OpenKept(FALSE);
   return FAILED(hr) ? hr : reopened;
 }

@@ -9,7 +9,7 @@
 #include "platform/base/SafeArray.h"
 #include "platform/base/SystemTime.h"
 #include "storage/MainLog.h"
-#include "stores/CeStrings.h"
+#include "storage/StoreStrings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,7 +212,7 @@ void CMSSQLDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
   BSTR format = LoadResourceString(id);
   std::u16string text = format != nullptr ? format : u"";
   SysFreeString(format);
-  if (text.empty()) text = CeStrings::PathFallback(id);
+  if (text.empty()) text = StoreStrings::PathFallback(id);
   // The path goes in as text, never as a format.
   size_t at = text.find(u"%s");
   if (at != std::u16string::npos) text.replace(at, 2, path != nullptr ? path : u"");
@@ -283,7 +283,7 @@ HRESULT CMSSQLDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR password
     ComPtr<IDBInitialize> initializer;
     HRESULT hr = CreateEngineInitializer(initializer.Out());
     if (FAILED(hr)) {
-      SetErrorText(CeStrings::kCreateConnectionError, u"Unable to create a connection object, hr = 0x%.8x", hr, false);
+      SetErrorText(IDS_STORE_CREATE_CONNECTION_ERROR, u"Unable to create a connection object, hr = 0x%.8x", hr, false);
       log->Leave(u"CMSSQLDataProvider::InternalOpen() = 0x%.8x", hr);
       return hr;
     }
@@ -336,7 +336,7 @@ HRESULT CMSSQLDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR password
     }
     log->Write(u"Result is 0x%.8x.", hr);
     if (FAILED(hr)) {
-      SetErrorTextWithPath(CeStrings::kConnectError, path);
+      SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
       if (*session != nullptr) (*session)->Release();
       if (*createSession != nullptr) (*createSession)->Release();
       *session = nullptr;
@@ -378,7 +378,7 @@ HRESULT CMSSQLDataProvider::CreateCommand(ICommandText** text, ICommandWithParam
     }
   }
   if (FAILED(hr)) {
-    SetErrorText(CeStrings::kCreateRecordsetError, u"Unable to create a recordset object, hr = 0x%.8x", hr, false);
+    SetErrorText(IDS_STORE_CREATE_RECORDSET_ERROR, u"Unable to create a recordset object, hr = 0x%.8x", hr, false);
     if (*text != nullptr) (*text)->Release();
     *text = nullptr;
     if (withParameters != nullptr && *withParameters != nullptr) (*withParameters)->Release(), *withParameters = nullptr;

@@ -20,7 +20,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/Printf.h"
 #include "platform/base/SystemTime.h"
-#include "stores/CeStrings.h"
+#include "storage/StoreStrings.h"
 #include "stores/MSSQLDataProvider.h"
 #include "stores/MSSQLRows.h"
 
@@ -47,17 +47,17 @@ HRESULT CMSSQLDataProvider::SaveWithIdentity(CDataItem* record, LPCTSTR insert, 
 // --- contexts ---
 
 HRESULT CMSSQLDataProvider::GetPlaceList(CPlaceItems* places) {
-  PostProgressText(CeStrings::kLoadingContexts);
+  PostProgressText(IDS_STORE_LOADING_CONTEXTS);
   PostProgressPos(0);
   ClearLastErrorText();
   places->RemoveAll();
   std::list<CPlaceItem*> loaded;
   HRESULT hr = LoadList(u"select * from Places", &loaded, &MSSQLRows::ReadPlace,
-                        u"Error while loading places, hr = 0x%.8x", CeStrings::kPlaceListError);
+                        u"Error while loading places, hr = 0x%.8x", IDS_STORE_PLACE_LIST_ERROR);
   std::list<CPlaceRelationItem*> relations;
   if (SUCCEEDED(hr)) {
     hr = LoadList(u"select * from PlaceRelations", &relations, &MSSQLRows::ReadPlaceRelation,
-                  u"Error while loading place relations, hr = 0x%.8x", CeStrings::kPlaceListError);
+                  u"Error while loading place relations, hr = 0x%.8x", IDS_STORE_PLACE_LIST_ERROR);
   }
   if (SUCCEEDED(hr)) {
     for (CPlaceItem* place : loaded) {
@@ -97,7 +97,7 @@ HRESULT CMSSQLDataProvider::SavePlace(CPlaceItem* place) {
                           u"Latitude, Longitude, Radius) values (?,?,?,?,?,?,?,?,?,?)",
                           u"update Places set Caption=?, NoteID=?, HideFromTodo=?, HideFromItemProps=?, OpenHours=?, "
                           u"UID=?, Ver=?, Latitude=?, Longitude=?, Radius=? where PlaceID=?",
-                          &MSSQLRows::WritePlace, u"Error saving the place, hr = 0x%.8x", CeStrings::kSavePlaceError,
+                          &MSSQLRows::WritePlace, u"Error saving the place, hr = 0x%.8x", IDS_STORE_SAVE_PLACE_ERROR,
                           &sizes);
 }
 
@@ -112,14 +112,14 @@ HRESULT CMSSQLDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
   existence << relation->GetPlaceID() << u" AND ParentPlaceID=" << relation->GetParentPlaceID();
   return SaveDataItem(existence.c_str(), u"insert into PlaceRelations (PlaceID,ParentPlaceID) values (?, ?)", nullptr,
                       relation, &MSSQLRows::WritePlaceRelation, u"Error saving the place relation, hr = 0x%.8x",
-                      CeStrings::kSavePlaceRelationError, false, nullptr);
+                      IDS_STORE_SAVE_PLACE_RELATION_ERROR, false, nullptr);
 }
 
 // --- notes ---
 
 HRESULT CMSSQLDataProvider::GetNote(LONG noteID, CNoteItem* note) {
   return LoadDataItems((MSSQLStatement(u"select * from Notes where NoteID=") << noteID).c_str(), note, nullptr,
-                       &MSSQLRows::ReadNote, u"Error reading the note, hr = 0x%.8x", CeStrings::kReadNoteError);
+                       &MSSQLRows::ReadNote, u"Error reading the note, hr = 0x%.8x", IDS_STORE_READ_NOTE_ERROR);
 }
 
 HRESULT CMSSQLDataProvider::SaveNote(CNoteItem* note) {
@@ -129,7 +129,7 @@ HRESULT CMSSQLDataProvider::SaveNote(CNoteItem* note) {
   }
   SizeList sizes = {TextSize(note->GetNote())};
   return SaveWithIdentity(note, u"insert into Notes (Note) values (?)", u"update Notes set Note = ? where NoteID = ?",
-                          &MSSQLRows::WriteNote, u"Error saving the note, hr = 0x%.8x", CeStrings::kSaveNoteError,
+                          &MSSQLRows::WriteNote, u"Error saving the note, hr = 0x%.8x", IDS_TASK_NOTE_SAVE_ERROR,
                           &sizes);
 }
 
@@ -151,7 +151,7 @@ HRESULT CMSSQLDataProvider::InsertNote(CNoteItemList* notes) {
 HRESULT CMSSQLDataProvider::GetReminder(LONG reminderID, CReminderItem* reminder) {
   return LoadDataItems((MSSQLStatement(u"select * from Reminders where ReminderID=") << reminderID).c_str(), reminder,
                        nullptr, &MSSQLRows::ReadReminder, u"Error reading the reminder, hr = 0x%.8x",
-                       CeStrings::kReadReminderError);
+                       IDS_STORE_READ_REMINDER_ERROR);
 }
 
 HRESULT CMSSQLDataProvider::DeleteReminder(LONG reminderID) {
@@ -171,13 +171,13 @@ HRESULT CMSSQLDataProvider::SaveReminder(CReminderItem* reminder) {
       u"update Reminders set\tTodoItemID=?,\tReminder=?,\tNextAlert=?,\tAutoAlert=?,\tAutoAlertDelta=?,"
       u"\tLimitAutoAlertCount=?,\tMaxAutoAlertCount=?,\tAutoAlertIndex=?,\tReminderState=?,\tAlertAction=?,\tEmail=?,"
       u"\tAppPath=?,\tAudioFile=?,\tPPCAudioFile=?where ReminderID = ?",
-      &MSSQLRows::WriteReminder, u"Error saving the reminder, hr = 0x%.8x", CeStrings::kSaveReminderError, &sizes);
+      &MSSQLRows::WriteReminder, u"Error saving the reminder, hr = 0x%.8x", IDS_STORE_SAVE_REMINDER_ERROR, &sizes);
 }
 
 HRESULT CMSSQLDataProvider::GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) {
   return LoadDataItems((MSSQLStatement(u"select * from ColorCoding where ColorCodingID=") << colorCodingID).c_str(),
                        colorCoding, nullptr, &MSSQLRows::ReadColorCoding,
-                       u"Error reading the color coding, hr = 0x%.8x", CeStrings::kReadColorCodingError);
+                       u"Error reading the color coding, hr = 0x%.8x", IDS_STORE_READ_COLOR_CODING_ERROR);
 }
 
 HRESULT CMSSQLDataProvider::DeleteColorCoding(LONG colorCodingID) {
@@ -199,14 +199,14 @@ HRESULT CMSSQLDataProvider::SaveColorCoding(CColorCodingItem* colorCoding) {
       u"BackgroundColor1_1=?, BackgroundColor1_2=?, BackgroundColor2_1=?, BackgroundColor2_2=?, "
       u"UnderlineEntireRowColor=?, UnderlineEntireRowthickness=?, UnderlineDotted=?, BackgroundGradientToCenter=?, "
       u"IndentRowLineAndBackground=?where ColorCodingID = ?",
-      &MSSQLRows::WriteColorCoding, u"Error saving the color coding, hr = 0x%.8x", CeStrings::kSaveColorCodingError,
+      &MSSQLRows::WriteColorCoding, u"Error saving the color coding, hr = 0x%.8x", IDS_STORE_SAVE_COLOR_CODING_ERROR,
       nullptr);
 }
 
 // --- flags and bookmarks ---
 
 HRESULT CMSSQLDataProvider::GetFlagList(CFlagItems* flags, BOOL bAllColumns) {
-  PostProgressText(CeStrings::kLoadingFlags);
+  PostProgressText(IDS_STORE_LOADING_FLAGS);
   PostProgressPos(0);
   ClearLastErrorText();
   flags->RemoveAll();
@@ -219,7 +219,7 @@ HRESULT CMSSQLDataProvider::GetFlagList(CFlagItems* flags, BOOL bAllColumns) {
                         [withIcons](const MSSQLRow& row, CDataItem* record) {
                           return MSSQLRows::ReadFlag(row, record, withIcons);
                         },
-                        u"Error while loading flags, hr = 0x%.8x", CeStrings::kReadFlagsError);
+                        u"Error while loading flags, hr = 0x%.8x", IDS_STORE_READ_FLAGS_ERROR);
   for (CFlagItem* flag : loaded) flags->Add(flag);
   return hr;
 }
@@ -235,7 +235,7 @@ HRESULT CMSSQLDataProvider::SaveFlag(CFlagItem* flag) {
                           u"(?,?,?,?,?,?,?)",
                           u"update Flags set Caption=?, HideInSelector=?, [Index]=?, Shortcut=?, Icon=?, UID=?, Ver=? "
                           u"where FlagID=?",
-                          &MSSQLRows::WriteFlag, u"Error saving the flag, hr = 0x%.8x", CeStrings::kSaveFlagError,
+                          &MSSQLRows::WriteFlag, u"Error saving the flag, hr = 0x%.8x", IDS_STORE_SAVE_FLAG_ERROR,
                           &sizes);
 }
 
@@ -251,7 +251,7 @@ HRESULT CMSSQLDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* ite
   HRESULT hr = LoadList(
       (MSSQLStatement(u"select * from ViewIndexes where ViewID=") << viewID << u" order by ItemIndex").c_str(), &loaded,
       &MSSQLRows::ReadViewIndex, u"Error while loading to-do view item indexes, hr = 0x%.8x",
-      CeStrings::kReadViewIndexesError);
+      IDS_STORE_READ_VIEW_INDEXES_ERROR);
   for (CTodoViewIndexItem* entry : loaded) {
     items->Add(*entry);
     delete entry;
@@ -271,7 +271,7 @@ HRESULT CMSSQLDataProvider::SaveViewIndex(CTodoViewIndexItem* entry) {
   return SaveDataItem(existence.c_str(), u"insert into ViewIndexes (ItemIndex, Ver, ViewID, TodoItemID) values (?,?,?,?)",
                       u"update ViewIndexes set ItemIndex=?, Ver=? where ViewID=? and TodoItemID=?", entry,
                       &MSSQLRows::WriteViewIndex, u"Error saving the to-do item view index, hr = 0x%.8x",
-                      CeStrings::kSaveViewIndexError, false, nullptr);
+                      IDS_STORE_SAVE_VIEW_INDEX_ERROR, false, nullptr);
 }
 
 HRESULT CMSSQLDataProvider::PurgeViewIndexes() {
@@ -284,7 +284,7 @@ HRESULT CMSSQLDataProvider::GetDeletedItem(LPCTSTR uid, CDeletedItem* item) {
   MSSQLStatement query(u"select * from DeletedItems where UID = ");
   query.Quoted(uid != nullptr ? uid : u"");
   return LoadDataItems(query.c_str(), item, nullptr, &MSSQLRows::ReadDeletedItem,
-                       u"Error reading the deleted item, hr = 0x%.8x", CeStrings::kReadDeletedItemError);
+                       u"Error reading the deleted item, hr = 0x%.8x", IDS_STORE_READ_DELETED_ITEM_ERROR);
 }
 
 HRESULT CMSSQLDataProvider::SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) {
@@ -303,7 +303,7 @@ HRESULT CMSSQLDataProvider::SaveDeletedItem(BSTR uid, SHORT objectType, DATE del
   return SaveDataItem(existence.c_str(), u"insert into DeletedItems (DeleteDate,Ver,UID,ObjectType) values (?,?,?,?)",
                       u"update DeletedItems set DeleteDate=?,Ver=? where UID=? and ObjectType=?", &item,
                       &MSSQLRows::WriteDeletedItem, u"Error saving the deleted item, hr = 0x%.8x",
-                      CeStrings::kSaveDeletedItemError, false, &sizes);
+                      IDS_STORE_SAVE_DELETED_ITEM_ERROR, false, &sizes);
 }
 
 HRESULT CMSSQLDataProvider::RemoveDeletedItem(BSTR uid) {
@@ -328,7 +328,7 @@ HRESULT CMSSQLDataProvider::GetInetSyncList(CInetSyncItems* items) {
   ClearLastErrorText();
   std::list<CInetSyncItem*> loaded;
   HRESULT hr = LoadList(u"select * from InetSync", &loaded, &MSSQLRows::ReadInetSyncItem,
-                        u"Error while loading internet sync data, hr = 0x%.8x", CeStrings::kReadInetSyncError);
+                        u"Error while loading internet sync data, hr = 0x%.8x", IDS_STORE_READ_INET_SYNC_ERROR);
   for (CInetSyncItem* item : loaded) items->Add(item);
   return hr;
 }
@@ -347,5 +347,5 @@ HRESULT CMSSQLDataProvider::SaveInetSyncItem(CInetSyncItem* item) {
                       u"update InetSync set FileName=?, FileDescription=?, LastSentTS=?, LastRecvTS=?, "
                       u"LastSyncDate=?, LastDirection=?, LastConflRes=? where Server=? and FileUID=?",
                       item, &MSSQLRows::WriteInetSyncItem, u"Error saving the internet sync information, hr = 0x%.8x",
-                      CeStrings::kSaveInetSyncError, false, &sizes);
+                      IDS_STORE_SAVE_INET_SYNC_ERROR, false, &sizes);
 }

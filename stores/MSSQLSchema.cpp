@@ -9,7 +9,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/Thread.h"
 #include "storage/MainLog.h"
-#include "stores/CeStrings.h"
+#include "storage/StoreStrings.h"
 #include "stores/MSSQLDataProvider.h"
 
 #include <exception>
@@ -134,7 +134,7 @@ HRESULT CMSSQLDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR passwo
   for (size_t i = 0; SUCCEEDED(hr) && i < std::size(kSchema); ++i) {
     hr = command->SetCommandText(DBGUID_SQL, kSchema[i]);
     if (SUCCEEDED(hr)) hr = command->Execute(nullptr, IID_NULL, nullptr, nullptr, nullptr);
-    if (FAILED(hr)) SetErrorTextWithPath(CeStrings::kCreateError, path);
+    if (FAILED(hr)) SetErrorTextWithPath(IDS_STORE_CREATE_ERROR, path);
   }
   command.Reset();
   creator.Reset();
@@ -145,7 +145,7 @@ HRESULT CMSSQLDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR passwo
   if (FAILED(hr)) {
     DeleteFile(OrEmpty(path));
     if (GetLastErrorText().IsEmpty()) {
-      SetErrorText(CeStrings::kNewDatabaseError, u"Error creating the database, hr = 0x%.8x", hr);
+      SetErrorText(IDS_STORE_NEW_DATABASE_ERROR, u"Error creating the database, hr = 0x%.8x", hr);
     }
   }
   return hr;

@@ -11,8 +11,8 @@
 #include "model/TodoTree.h"
 #include "platform/base/Utf.h"
 #include "storage/MainLog.h"
+#include "storage/StoreStrings.h"
 #include "storage/TodoColumnText.h"
-#include "stores/CeStrings.h"
 #include "stores/MSSQLDataProvider.h"
 #include "stores/MSSQLRows.h"
 #include "stores/TodoTreeAssembly.h"
@@ -156,20 +156,20 @@ HRESULT CMSSQLDataProvider::GetRootTodoItems(CTodoItemList* list) {
   ClearLastErrorText();
   return LoadList(u"select * from TodoItems where ParentItemID = 0 or ParentItemID IS NULL order by ItemIndex, "
                   u"Caption, CreatedDate",
-                  list, &ReadTodoItem, u"Error while loading root to-do items, hr = 0x%.8x", CeStrings::kTaskListError);
+                  list, &ReadTodoItem, u"Error while loading root to-do items, hr = 0x%.8x", IDS_STORE_TASK_LIST_ERROR);
 }
 
 HRESULT CMSSQLDataProvider::GetTodoItemList(CTodoTree* tree) {
   CLog* log = GetLog();
   log->Enter(u"CMSSQLDataProvider::GetTodoItemList()");
-  PostProgressText(CeStrings::kLoadingTasks);
+  PostProgressText(IDS_STORE_LOADING_TASKS);
   PostProgressPos(0);
   ClearLastErrorText();
   tree->RemoveAll();
   log->Write(u"Querying the db...");
   std::list<CTodoItem*> items;
   HRESULT hr = LoadList(u"select * from TodoItems order by ParentItemID, ItemIndex, Caption, CreatedDate", &items,
-                        &ReadTodoItem, u"Error obtaining the to-do item, hr = 0x%.8x", CeStrings::kTaskListError);
+                        &ReadTodoItem, u"Error obtaining the to-do item, hr = 0x%.8x", IDS_STORE_TASK_LIST_ERROR);
   CTodoItemPlaceList places;
   CReminderItemList reminders;
   CColorCodingItemList colorCodings;
@@ -177,23 +177,23 @@ HRESULT CMSSQLDataProvider::GetTodoItemList(CTodoTree* tree) {
   if (SUCCEEDED(hr) && !items.empty()) {
     log->Write(u"Reading all to-do places...");
     hr = LoadList(u"select * from TodoItemPlaces order by TodoItemID", &places, &MSSQLRows::ReadTodoItemPlace,
-                  u"Error while loading item contexts, hr = 0x%.8x", CeStrings::kTaskListError);
+                  u"Error while loading item contexts, hr = 0x%.8x", IDS_STORE_TASK_LIST_ERROR);
     if (SUCCEEDED(hr)) {
       log->Write(u"Reading reminders...");
       hr = LoadList(u"select * from Reminders order by TodoItemID DESC, ReminderID DESC", &reminders,
                     &MSSQLRows::ReadReminder, u"Error while loading reminders, hr = 0x%.8x",
-                    CeStrings::kReadReminderError);
+                    IDS_STORE_READ_REMINDER_ERROR);
     }
     if (SUCCEEDED(hr)) {
       log->Write(u"Reading color codings...");
       hr = LoadList(u"select * from ColorCoding order by TodoItemID DESC, ColorCodingID DESC", &colorCodings,
                     &MSSQLRows::ReadColorCoding, u"Error while loading color coding, hr = 0x%.8x",
-                    CeStrings::kReadColorCodingError);
+                    IDS_STORE_READ_COLOR_CODING_ERROR);
     }
     if (SUCCEEDED(hr)) {
       log->Write(u"Reading linked items...");
       hr = LoadList(u"select * from TodoPredecessors order by TodoItemID", &links, &MSSQLRows::ReadTodoLink,
-                    u"Error while loading item links, hr = 0x%.8x", CeStrings::kTaskListError);
+                    u"Error while loading item links, hr = 0x%.8x", IDS_STORE_TASK_LIST_ERROR);
     }
   }
   std::vector<CTodoItem*> pending;  // items with a parent, in row order
@@ -223,7 +223,7 @@ HRESULT CMSSQLDataProvider::GetTodoItemList(CTodoTree* tree) {
   }
   DeleteAll(&items);
   if (SUCCEEDED(hr)) {
-    PostProgressText(CeStrings::kBuildingHierarchy);
+    PostProgressText(IDS_STORE_BUILDING_HIERARCHY);
     PostProgressPos(0);
     log->Write(u"Building the hierarchy...");
     AttachPendingChildren(tree, pending, [this](LONG attached) { PostProgressPos(attached); });
@@ -256,7 +256,7 @@ HRESULT CMSSQLDataProvider::LoadItemPlaces(LONG id, CTodoItem* item) {
   CTodoItemPlaceList places;
   HRESULT hr = LoadList((MSSQLStatement(u"select * from TodoItemPlaces where TodoItemID=") << id).c_str(), &places,
                         &MSSQLRows::ReadTodoItemPlace, u"Error reading the to-do item context, hr = 0x%.8x",
-                        CeStrings::kTaskListError);
+                        IDS_STORE_TASK_LIST_ERROR);
   for (CTodoItemPlace* place : places) item->AddPlace(place);
   return hr;
 }
@@ -265,7 +265,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
                                         BOOL bColorCodings) {
   HRESULT hr = LoadDataItems((MSSQLStatement(u"select * from TodoItems where TodoItemID=") << id).c_str(), item,
                              nullptr, &ReadTodoItem, u"Error reading the to-do item, hr = 0x%.8x",
-                             CeStrings::kTaskListError);
+                             IDS_STORE_TASK_LIST_ERROR);
   if (hr != S_OK) return hr;
   if (bPlaces) {
     hr = LoadItemPlaces(id, item);
@@ -275,7 +275,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
     CReminderItemList reminders;
     hr = LoadList((MSSQLStatement(u"select * from Reminders where TodoItemID=") << id << u" order by ReminderID").c_str(),
                   &reminders, &MSSQLRows::ReadReminder, u"Error reading the reminder, hr = 0x%.8x",
-                  CeStrings::kReadReminderError);
+                  IDS_STORE_READ_REMINDER_ERROR);
     bool first = true;
     for (CReminderItem* reminder : reminders) {
       if (first) {
@@ -293,7 +293,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
     hr = LoadList(
         (MSSQLStatement(u"select * from ColorCoding where TodoItemID=") << id << u" order by ColorCodingID").c_str(),
         &colorCodings, &MSSQLRows::ReadColorCoding, u"Error reading the color coding, hr = 0x%.8x",
-        CeStrings::kReadColorCodingError);
+        IDS_STORE_READ_COLOR_CODING_ERROR);
     bool first = true;
     for (CColorCodingItem* colorCoding : colorCodings) {
       if (first) {
@@ -310,7 +310,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
     CTodoLinkList links;
     hr = LoadList((MSSQLStatement(u"select * from TodoPredecessors where TodoItemID=") << id).c_str(), &links,
                   &MSSQLRows::ReadTodoLink, u"Error reading the to-do item links, hr = 0x%.8x",
-                  CeStrings::kTaskListError);
+                  IDS_STORE_TASK_LIST_ERROR);
     for (CTodoLink* link : links) item->AddPredecessor(link);
   }
   return hr;
@@ -327,7 +327,7 @@ HRESULT CMSSQLDataProvider::FindTodoItemByCaption(LPCTSTR caption, LONG parentID
     query << u" and (ParentItemID IS NULL or ParentItemID <= 0)";
   }
   HRESULT hr = LoadDataItems(query.c_str(), item, nullptr, &ReadTodoItem, u"Error reading the to-do item, hr = 0x%.8x",
-                             CeStrings::kTaskListError);
+                             IDS_STORE_TASK_LIST_ERROR);
   if (hr == S_OK && bWithPlaces) hr = LoadItemPlaces(item->GetID(), item);
   return hr;
 }
@@ -362,7 +362,7 @@ HRESULT CMSSQLDataProvider::SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) {
     log->Write(u"Inserting/updating to-do item...");
     SizeList sizes = TodoSizes(item);
     hr = SaveDataItem(nullptr, InsertStatement().c_str(), UpdateStatement().c_str(), item, &WriteTodoItem,
-                      u"Error saving the to-do item, hr = 0x%.8x", CeStrings::kSaveTaskError, true, &sizes);
+                      u"Error saving the to-do item, hr = 0x%.8x", IDS_STORE_SAVE_TASK_ERROR, true, &sizes);
   }
   log->Leave(u"CMSSQLDataProvider::SaveTodoItem() = 0x%.8x", hr);
   return hr;
@@ -439,7 +439,7 @@ HRESULT CMSSQLDataProvider::InsertTodoItems(CTodoTree* tree) {
   HRESULT hr = S_OK;
   for (int i = 0; SUCCEEDED(hr) && i < tree->GetCount(); ++i) hr = SaveItemRows(tree->GetAt(i), &counter);
   for (int i = 0; SUCCEEDED(hr) && i < tree->GetCount(); ++i) hr = InsertChildItems(tree->GetAt(i), &counter);
-  if (FAILED(hr)) SetErrorText(CeStrings::kSaveTaskError, u"Error saving the to-do item, hr = 0x%.8x", hr, false);
+  if (FAILED(hr)) SetErrorText(IDS_STORE_SAVE_TASK_ERROR, u"Error saving the to-do item, hr = 0x%.8x", hr, false);
   return hr;
 }
 
@@ -460,7 +460,7 @@ HRESULT CMSSQLDataProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
   existence << place->GetTodoItemID() << u" AND PlaceID=" << place->GetPlaceID();
   return SaveDataItem(existence.c_str(), u"insert into TodoItemPlaces (TodoItemID,\tPlaceID) values (?, ?)", nullptr,
                       place, &MSSQLRows::WriteTodoItemPlace, u"Error saving the to-do item place, hr = 0x%.8x",
-                      CeStrings::kSaveTaskPlaceError, false, nullptr);
+                      IDS_STORE_SAVE_TASK_PLACE_ERROR, false, nullptr);
 }
 
 HRESULT CMSSQLDataProvider::SaveTodoPredecessor(CTodoLink* link) {
@@ -474,5 +474,5 @@ HRESULT CMSSQLDataProvider::SaveTodoPredecessor(CTodoLink* link) {
   existence << link->GetTodoItemID() << u" AND LinkedItemID=" << link->GetLinkedItemID();
   return SaveDataItem(existence.c_str(), u"insert into TodoPredecessors (TodoItemID,\tLinkedItemID) values (?, ?)",
                       nullptr, link, &MSSQLRows::WriteTodoLink, u"Error saving the to-do predecessor, hr = 0x%.8x",
-                      CeStrings::kSavePredecessorError, false, nullptr);
+                      IDS_STORE_SAVE_PREDECESSOR_ERROR, false, nullptr);
 }

@@ -13,7 +13,7 @@
 #include "platform/base/Utf.h"
 #include "storage/CommonHelpers.h"
 #include "storage/MainLog.h"
-#include "stores/CeStrings.h"
+#include "storage/StoreStrings.h"
 #include "stores/CeSyncStructure.h"
 #include "stores/CeValues.h"
 
@@ -143,7 +143,7 @@ CSyncCeDataProvider<Store>::CSyncCeDataProvider(ADOConnection* connection, BOOL 
   if (!bCheckStructure) return;
   HRESULT hr = CheckSyncDBStructure(connection);
   if (FAILED(hr)) {
-    this->SetLastErrorText(CeStrings::kStructureError, u"Error updating DB structure.");
+    this->SetLastErrorText(IDS_STORE_STRUCTURE_ERROR, u"Error updating DB structure.");
     CheckResult(hr, this->GetLastErrorText().Get(), nullptr);
   } else {
     Store::InitCounters();

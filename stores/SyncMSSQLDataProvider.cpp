@@ -9,7 +9,7 @@
 #include "platform/base/Utf.h"
 #include "storage/CommonHelpers.h"
 #include "storage/MainLog.h"
-#include "stores/CeStrings.h"
+#include "storage/StoreStrings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,7 +52,7 @@ CSyncMSSQLDataProvider::CSyncMSSQLDataProvider(IDBCreateCommand* session, BOOL b
   if (!bCheckStructure) return;
   HRESULT hr = CheckSyncDBStructure(session);
   if (FAILED(hr)) {
-    SetLastErrorText(CeStrings::kStructureError, u"Error updating DB structure.");
+    SetLastErrorText(IDS_STORE_STRUCTURE_ERROR, u"Error updating DB structure.");
     CheckResult(hr, GetLastErrorText().Get(), nullptr);
   } else {
     CMSSQLDataProvider::InitCounters();
