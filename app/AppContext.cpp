@@ -148,13 +148,19 @@ constexpr COLORREF kClosedSignColor = RGB(255, 226, 226);
 
 }  // namespace
 
-CAppContext::CAppContext() : m_pUi(&DefaultUi()) {
+CAppContext::CAppContext() : CAppContext(false) {}
+
+CAppContext::CAppContext(bool processContext) : m_pUi(&DefaultUi()) {
   GetLog()->Write(u"CAppContext::CAppContext()");
   m_bHighResolution = IsVGAScreen() ? 1 : 0;
   CreateDrawingObjects();
   m_nFindMessage = RegisterWindowMessage(kFindMessageName);
   GetLog()->Write(u"Registered find message = 0x%.8x", m_nFindMessage);
-  SetModelHost(this);
+  if (processContext) {
+    SetProcessModelHost(this);
+  } else {
+    SetModelHost(this);
+  }
 }
 
 CAppContext::~CAppContext() {
@@ -462,7 +468,7 @@ void CAppContext::DisplayDueReminders() { m_pUi->PostToMainFrame(WM_DISPLAY_REMI
 CAppContext& GetAppContext() {
   // Made on first use and kept to the end of the process; ReleaseAppContext
   // frees what it holds, so nothing is left for static destruction to do.
-  static CAppContext* context = new CAppContext();
+  static CAppContext* context = new CAppContext(true);
   return *context;
 }
 

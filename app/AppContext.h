@@ -6,8 +6,9 @@
 // (selections, zoom, clipboard task, Find text, the change flags that make
 // pages rebuild) and the flag that says the data are being loaded.
 //
-// The context is the task model's host (IModelHost): it installs itself with
-// SetModelHost when it is made and removes itself when it goes. What it
+// The context is the task model's host (IModelHost). The process's context is
+// the process's host; any other context installs itself over it when it is
+// made and removes itself when it goes. What it
 // cannot show or send by itself (the information box, the purge confirmation
 // list, the wait cursor, the messages to the main frame) goes through a
 // replaceable IAppContextUi, so that tests can answer the dialogs.
@@ -127,6 +128,7 @@ class CAppContext : public IModelHost {
   static constexpr int kFindTextSize = 256;  // characters, without the terminator
   static constexpr LPCTSTR kInboxCaption = u"<Inbox>";
 
+  // Installed as the model's host until it goes (see above).
   CAppContext();
   ~CAppContext() override;
   CAppContext(const CAppContext&) = delete;
@@ -302,6 +304,11 @@ class CAppContext : public IModelHost {
   std::atomic<LONG> m_nDataBeingLoaded{0};
   std::mutex m_loadThreadLock;
   HANDLE m_hLoadThread = nullptr;  // owned duplicate
+
+  // The process's context (GetAppContext) becomes the process's model host;
+  // any other installs itself over it.
+  explicit CAppContext(bool processContext);
+  friend CAppContext& GetAppContext();
 
   IAppContextUi* m_pUi = nullptr;
   // Used by the dialogs only.

@@ -8,6 +8,9 @@ namespace {
 
 std::atomic<IInetSyncHost*> g_host{nullptr};
 
+const platform::ProcessHookListing kListing{"the internet sync host",
+                                            [] { return platform::PointerReading(GetInetSyncHost()); }};
+
 // The session of a host that does not keep it: this process only.
 std::mutex g_sessionMutex;
 CString g_session;
@@ -17,6 +20,8 @@ CString g_session;
 IInetSyncHost* GetInetSyncHost() { return g_host.load(); }
 
 void SetInetSyncHost(IInetSyncHost* host) { g_host.store(host); }
+
+IInetSyncHost* ExchangeInetSyncHost(IInetSyncHost* host) { return g_host.exchange(host); }
 
 CString IInetSyncHost::GetActiveSessionID() {
   std::lock_guard<std::mutex> lock(g_sessionMutex);

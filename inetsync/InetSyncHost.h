@@ -13,6 +13,7 @@
 // thread as the platform's message boxes do.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
@@ -55,3 +56,7 @@ class IInetSyncHost {
 // The installed host (not owned), or null.
 IInetSyncHost* GetInetSyncHost();
 void SetInetSyncHost(IInetSyncHost* host);
+// Installs a host (or null) and answers the one it replaced.
+IInetSyncHost* ExchangeInetSyncHost(IInetSyncHost* host);
+
+using CScopedInetSyncHost = platform::ScopedHook<&ExchangeInetSyncHost>;

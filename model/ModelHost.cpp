@@ -4,10 +4,23 @@
 
 namespace {
 std::atomic<IModelHost*> g_host{nullptr};
+std::atomic<IModelHost*> g_processHost{nullptr};
+
+// The process's host stays for the life of the process; what is installed
+// over it is what a test must put back.
+const platform::ProcessHookListing kListing{"the model host",
+                                            [] { return platform::PointerReading(g_host.load()); }};
+
 }  // namespace
 
-IModelHost* GetModelHost() { return g_host.load(); }
+IModelHost* GetModelHost() {
+  IModelHost* host = g_host.load();
+  return host != nullptr ? host : g_processHost.load();
+}
+
 void SetModelHost(IModelHost* host) { g_host.store(host); }
+IModelHost* ExchangeModelHost(IModelHost* host) { return g_host.exchange(host); }
+void SetProcessModelHost(IModelHost* host) { g_processHost.store(host); }
 
 void RaiseOutlineViewFlag(OutlineViewFlag flag) {
   if (IModelHost* host = GetModelHost()) host->SetOutlineViewFlag(flag, TRUE);

@@ -3,14 +3,17 @@
 // the state the pages share (zoom item, remembered outline item, the change
 // flags that make pages rebuild), the messages to the main frame, the wait
 // cursor, the information box and the purge confirmation list. The
-// application context implements it and installs it at start; the model
-// builds and runs without it (no provider, no lists, no undo, nothing
-// shown, and a purge list that is never confirmed).
+// application context implements it: the program's own context is the
+// process's host, and a host installed over it (a context of a test, the
+// purge dialog's) answers while it is installed. The model builds and runs
+// without any (no provider, no lists, no undo, nothing shown, and a purge
+// list that is never confirmed).
 //
 // Thread rules: install before other threads use it; everything here is
 // called on the user-interface thread.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Types.h"
 
 #include <functional>
@@ -95,9 +98,17 @@ class IModelHost {
   virtual void DisplayDueReminders() = 0;
 };
 
-// The installed host (not owned), or null.
+// The installed host (not owned), else the process's host, or null.
 IModelHost* GetModelHost();
 void SetModelHost(IModelHost* host);
+// Installs a host (or null) and answers the installed one it replaced.
+IModelHost* ExchangeModelHost(IModelHost* host);
+// The host that answers while none is installed: the program's own context,
+// set once when it is made and kept for the life of the process.
+void SetProcessModelHost(IModelHost* host);
+
+// Installs a host for a scope (the application context's lifetime, a test).
+using CScopedModelHost = platform::ScopedHook<&ExchangeModelHost>;
 
 // Raises an outline view flag when a host is installed.
 void RaiseOutlineViewFlag(OutlineViewFlag flag);

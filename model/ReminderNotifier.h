@@ -7,6 +7,7 @@
 // that changed the data (the user-interface thread).
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Types.h"
 
 class CTodoItem;
@@ -27,6 +28,10 @@ class IReminderNotifier {
 // The installed notifier (not owned), or null.
 IReminderNotifier* GetReminderNotifier();
 void SetReminderNotifier(IReminderNotifier* notifier);
+// Installs a notifier (or null) and answers the one it replaced.
+IReminderNotifier* ExchangeReminderNotifier(IReminderNotifier* notifier);
+
+using CScopedReminderNotifier = platform::ScopedHook<&ExchangeReminderNotifier>;
 
 // Sends through the installed notifier; nothing without one.
 void NotifyReminderServiceItemChange(DWORD changeKind, LONG reminderId, CTodoItem* item);

@@ -8,13 +8,12 @@
 
 class CQuickEntryMessageBoxes : public IMessageBoxHost {
  public:
-  CQuickEntryMessageBoxes() : m_previous(GetMessageBoxHost()) { SetMessageBoxHost(this); }
-  ~CQuickEntryMessageBoxes() override { SetMessageBoxHost(m_previous); }
+  CQuickEntryMessageBoxes() = default;
   CQuickEntryMessageBoxes(const CQuickEntryMessageBoxes&) = delete;
   CQuickEntryMessageBoxes& operator=(const CQuickEntryMessageBoxes&) = delete;
 
   int ShowMessageBox(LPCTSTR text, LPCTSTR caption, UINT type) override;
 
  private:
-  IMessageBoxHost* m_previous;
+  CScopedMessageBoxHost m_installed{this};
 };

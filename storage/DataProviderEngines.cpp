@@ -5,6 +5,7 @@
 // are built higher up and register a constructor per store kind at start.
 // Until one is registered, its engine answers "not available".
 #include "platform/base/Bstr.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/system/File.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Registry.h"
@@ -33,6 +34,9 @@ const TCHAR* const kSQLCeLibraries[] = {u"sqlcecompact35.dll", u"sqlceer35EN.dll
 std::atomic<LONG> g_sqlCeSupport{1};
 std::atomic<LONG> g_sqliteSupport{1};
 std::atomic<LONG> g_useADOCE31{1};
+
+const platform::ProcessHookListing kListing{"the ADO CE 3.1 switch",
+                                            [] { return platform::NumberReading(g_useADOCE31.load()); }};
 
 std::mutex g_registryMutex;
 std::map<std::u16string, CDataProvider::StoreConstructor>& Constructors() {

@@ -20,3 +20,5 @@ CLog* GetLog() {
 }
 
 void SetMainLog(CLog* log) { g_mainLog.store(log, std::memory_order_release); }
+
+CLog* ExchangeMainLog(CLog* log) { return g_mainLog.exchange(log, std::memory_order_acq_rel); }

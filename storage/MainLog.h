@@ -9,6 +9,7 @@
 // main log while no other thread logs through the old one.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "storage/Log.h"
 
 // The main log; never null.
@@ -16,3 +17,7 @@ CLog* GetLog();
 
 // Makes `log` the main log (not owned); null restores the disabled default.
 void SetMainLog(CLog* log);
+// Installs a log (or null) and answers the one it replaced (null for the default).
+CLog* ExchangeMainLog(CLog* log);
+
+using CScopedMainLog = platform::ScopedHook<&ExchangeMainLog>;

@@ -7,6 +7,7 @@
 // runs on the calling thread (the user-interface thread).
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Types.h"
 
 // A stop-icon box with an OK button (the platform's MB_OK | MB_ICONHAND).
@@ -22,3 +23,7 @@ class IMessageBoxHost {
 // The installed host (not owned), or null.
 IMessageBoxHost* GetMessageBoxHost();
 void SetMessageBoxHost(IMessageBoxHost* host);
+// Installs a host (or null) and answers the one it replaced.
+IMessageBoxHost* ExchangeMessageBoxHost(IMessageBoxHost* host);
+
+using CScopedMessageBoxHost = platform::ScopedHook<&ExchangeMessageBoxHost>;

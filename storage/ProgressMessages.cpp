@@ -25,11 +25,11 @@ LiveTexts& Live() {
   return *live;
 }
 
-BOOL PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return PostMessage(window, message, wParam, lParam);
-}
+// A recorder installed by a test, or null for PostMessage.
+std::atomic<ProgressPoster> g_poster{nullptr};
 
-std::atomic<ProgressPoster> g_poster{&PostToWindow};
+const platform::ProcessHookListing kListing{"the progress poster",
+                                            [] { return platform::InstalledReading(g_poster.load() != nullptr); }};
 
 }  // namespace
 
@@ -63,10 +63,13 @@ std::unique_ptr<TCHAR[]> AcceptProgressText(WPARAM wParam) {
 }
 
 BOOL PostProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return g_poster.load()(window, message, wParam, lParam);
+  if (ProgressPoster poster = g_poster.load()) return poster(window, message, wParam, lParam);
+  return PostMessage(window, message, wParam, lParam);
 }
 
-void SetProgressPoster(ProgressPoster poster) { g_poster.store(poster != nullptr ? poster : &PostToWindow); }
+void SetProgressPoster(ProgressPoster poster) { g_poster.store(poster); }
+
+ProgressPoster ExchangeProgressPoster(ProgressPoster poster) { return g_poster.exchange(poster); }
 
 void CProgressThrottle::SetRange(LONG low, LONG high) {
   m_rangeKnown = true;

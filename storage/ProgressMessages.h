@@ -19,6 +19,7 @@
 // Thread-safe.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Types.h"
 
 #include <memory>
@@ -79,3 +80,7 @@ class CProgressThrottle {
 // recorder. Null restores PostMessage.
 using ProgressPoster = BOOL (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SetProgressPoster(ProgressPoster poster);
+// Installs a recorder (or null) and answers the one it replaced (null for PostMessage).
+ProgressPoster ExchangeProgressPoster(ProgressPoster poster);
+
+using CScopedProgressPoster = platform::ScopedHook<&ExchangeProgressPoster>;

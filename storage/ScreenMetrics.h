@@ -5,6 +5,7 @@
 // Thread rules: install the source before other threads use it.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Types.h"
 
 class IScreenMetrics {
@@ -21,3 +22,7 @@ constexpr int kDefaultScreenHeight = 640;
 // The installed source (not owned), or null for the default screen.
 IScreenMetrics* GetScreenMetrics();
 void SetScreenMetrics(IScreenMetrics* metrics);
+// Installs a source (or null) and answers the one it replaced.
+IScreenMetrics* ExchangeScreenMetrics(IScreenMetrics* metrics);
+
+using CScopedScreenMetrics = platform::ScopedHook<&ExchangeScreenMetrics>;

@@ -39,6 +39,11 @@ constexpr int kUndoSubjectTodoItem = 1;
 UINT_PTR g_purgeTimer = 0;
 BOOL g_bMainWindowActivated = FALSE;
 
+const platform::ProcessHookListing kFlagsListing{"the main frame's process flags", [] {
+  return "purge timer " + platform::NumberReading(static_cast<long long>(g_purgeTimer)) + ", activated " +
+         platform::NumberReading(g_bMainWindowActivated);
+}};
+
 // The command bar among the children of hWnd, or null.
 HWND FindCommandBar(HWND hWnd) {
   for (HWND child = GetWindow(hWnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -156,6 +161,10 @@ void CMainFrame::ShowCommandBar() {
 }
 
 BOOL CMainFrame::IsMainWindowActivated() { return g_bMainWindowActivated; }
+
+BOOL CMainFrame::ExchangeMainWindowActivated(BOOL bActivated) {
+  return std::exchange(g_bMainWindowActivated, bActivated);
+}
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == kPurgeTimerId) PurgeDeletedItems();

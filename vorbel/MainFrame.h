@@ -6,6 +6,7 @@
 // once-per-open purge of old deleted-item records. Main thread only.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/FrameWnd.h"
 #include "resources/include/shell.rh"
 
@@ -39,6 +40,8 @@ class CMainFrame : public CFrameWnd {
   // Set the first time the frame becomes active, never cleared: the notify
   // window ends the program when it is set and the main window is gone.
   static BOOL IsMainWindowActivated();
+  // Sets the mark (tests put back what they found); answers the one it replaced.
+  static BOOL ExchangeMainWindowActivated(BOOL bActivated);
 
   // A command line's task to select that came before the outline page
   // existed; the view takes it when it shows the page (0: none).
@@ -75,3 +78,5 @@ class CMainFrame : public CFrameWnd {
 
   DECLARE_MESSAGE_MAP()
 };
+
+using CScopedMainWindowActivated = platform::ScopedHook<&CMainFrame::ExchangeMainWindowActivated>;

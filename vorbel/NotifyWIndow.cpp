@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
@@ -27,6 +28,10 @@ namespace {
 
 std::atomic<CNotifyWIndow*> g_notify{nullptr};
 bool g_classRegistered = false;
+
+const platform::ProcessHookListing kListing{"the notify window", [] {
+  return platform::PointerReading(g_notify.load()) + ", sync running " + platform::NumberReading(g_syncRunning.load());
+}};
 
 }  // namespace
 

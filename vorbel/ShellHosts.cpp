@@ -7,13 +7,13 @@
 #include "platform/gui/gdi/Screen.h"
 
 void CShellHosts::Install() {
-  SetMessageBoxHost(this);
-  SetScreenMetrics(this);
+  m_boxesInstalled.emplace(this);
+  m_screenInstalled.emplace(this);
 }
 
 void CShellHosts::Uninstall() {
-  if (GetMessageBoxHost() == this) SetMessageBoxHost(nullptr);
-  if (GetScreenMetrics() == this) SetScreenMetrics(nullptr);
+  m_screenInstalled.reset();
+  m_boxesInstalled.reset();
 }
 
 int CShellHosts::ShowMessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {

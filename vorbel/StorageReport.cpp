@@ -21,6 +21,7 @@
 #include "ui/dialogs/DlgInfo.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -30,10 +31,18 @@ constexpr LPCTSTR kCRLF = u"\r\n";
 constexpr LPCTSTR kAdoCeDownload = u"https://www.quendrix.com/download/adoce31";
 
 std::mutex g_viewerLock;
-std::function<void(LPCTSTR)>& ReportViewer() {
-  static std::function<void(LPCTSTR)> viewer;
+CVorbelDoc::ReportViewer& InstalledViewer() {
+  static CVorbelDoc::ReportViewer viewer;
   return viewer;
 }
+
+bool HasViewer() {
+  std::lock_guard<std::mutex> lock(g_viewerLock);
+  return static_cast<bool>(InstalledViewer());
+}
+
+const platform::ProcessHookListing kViewerListing{"the report viewer",
+                                                  [] { return platform::InstalledReading(HasViewer()); }};
 
 CString ResText(UINT id) {
   CString text;
@@ -47,10 +56,10 @@ HWND MainHwnd() {
 }
 
 void ShowReport(LPCTSTR text) {
-  std::function<void(LPCTSTR)> viewer;
+  CVorbelDoc::ReportViewer viewer;
   {
     std::lock_guard<std::mutex> lock(g_viewerLock);
-    viewer = ReportViewer();
+    viewer = InstalledViewer();
   }
   if (viewer) {
     viewer(text);
@@ -73,9 +82,10 @@ const TCHAR* YesNo(BOOL value) { return value ? u"YES" : u"NO"; }
 
 }  // namespace
 
-void CVorbelDoc::SetReportViewer(std::function<void(LPCTSTR text)> viewer) {
+CVorbelDoc::ReportViewer CVorbelDoc::ExchangeReportViewer(ReportViewer viewer) {
   std::lock_guard<std::mutex> lock(g_viewerLock);
-  ReportViewer() = std::move(viewer);
+  std::swap(InstalledViewer(), viewer);
+  return viewer;
 }
 
 void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbHandled, LPCTSTR pszFile) {

@@ -38,6 +38,11 @@ std::atomic<BOOL> g_dataFileOpened{FALSE};
 std::atomic<BOOL> g_lastLoadFailed{FALSE};
 std::atomic<int> g_lockTries{CVorbelDoc::kDefaultLockTries};
 
+const platform::ProcessHookListing kFlagsListing{"the document's process flags", [] {
+  return "opened " + platform::NumberReading(g_dataFileOpened.load()) + ", load failed " +
+         platform::NumberReading(g_lastLoadFailed.load()) + ", lock tries " + platform::NumberReading(g_lockTries.load());
+}};
+
 // Save As: what the copy worker is given.
 struct SAVE_AS_PARAMS {
   CDataProvider* pProvider = nullptr;
@@ -94,12 +99,12 @@ CVorbelDoc::~CVorbelDoc() = default;
 BOOL CVorbelDoc::IsDataFileOpened() { return g_dataFileOpened.load(); }
 BOOL CVorbelDoc::GetLastLoadFailed() { return g_lastLoadFailed.load(); }
 void CVorbelDoc::SetLastLoadFailed(BOOL bFailed) { g_lastLoadFailed.store(bFailed ? TRUE : FALSE); }
-void CVorbelDoc::SetLockTries(int nTries) { g_lockTries.store(nTries > 0 ? nTries : kDefaultLockTries); }
+void CVorbelDoc::SetLockTries(int nTries) { ExchangeLockTries(nTries); }
 int CVorbelDoc::GetLockTries() { return g_lockTries.load(); }
+int CVorbelDoc::ExchangeLockTries(int nTries) { return g_lockTries.exchange(nTries > 0 ? nTries : kDefaultLockTries); }
 
-void CVorbelDoc::ResetProcessFlags() {
-  g_dataFileOpened.store(FALSE);
-  g_lastLoadFailed.store(FALSE);
+CVorbelDoc::ProcessFlags CVorbelDoc::ExchangeProcessFlags(ProcessFlags flags) {
+  return {g_dataFileOpened.exchange(flags.bDataFileOpened), g_lastLoadFailed.exchange(flags.bLastLoadFailed)};
 }
 
 // --- small helpers ---

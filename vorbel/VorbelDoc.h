@@ -13,10 +13,11 @@
 // the copy on a store of its own and keeps the open file until that worked.
 // The boxes and file dialogs are the platform's (answerable through its
 // answering hook); the support report goes to the Info dialog unless
-// SetReportViewer put something else there; what the pages are told goes
+// a report viewer was installed there; what the pages are told goes
 // through the context's IAppContextUi.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/String.h"
 #include "platform/gui/Document.h"
 #include "resources/include/document_strings.rh"
@@ -101,12 +102,21 @@ class CVorbelDoc : public CDocument {
   static constexpr int kSilentLockTries = 3;
   static void SetLockTries(int nTries);
   static int GetLockTries();
+  // Sets the tries as SetLockTries does; answers the count it replaced.
+  static int ExchangeLockTries(int nTries);
 
   // Shows the support report of ReportDataError; the default is the Info
-  // dialog. Tests put a function here; an empty one restores the default.
-  static void SetReportViewer(std::function<void(LPCTSTR text)> viewer);
-  // Clears both process-wide flags (tests).
-  static void ResetProcessFlags();
+  // dialog. Tests put a function here (CScopedReportViewer); an empty one
+  // restores the default. Answers the viewer it replaced.
+  using ReportViewer = std::function<void(LPCTSTR text)>;
+  static ReportViewer ExchangeReportViewer(ReportViewer viewer);
+  // Sets both process-wide flags at once and answers what they were (tests
+  // clear them for a test and put them back with CScopedDocumentFlags).
+  struct ProcessFlags {
+    BOOL bDataFileOpened = FALSE;
+    BOOL bLastLoadFailed = FALSE;
+  };
+  static ProcessFlags ExchangeProcessFlags(ProcessFlags flags);
 
   void OnFileRefresh();
 
@@ -175,6 +185,10 @@ class CVorbelDoc : public CDocument {
 
   BOOL m_bRefusedOpen = FALSE;
 };
+
+using CScopedReportViewer = platform::ScopedHook<&CVorbelDoc::ExchangeReportViewer>;
+using CScopedLockTries = platform::ScopedHook<&CVorbelDoc::ExchangeLockTries>;
+using CScopedDocumentFlags = platform::ScopedHook<&CVorbelDoc::ExchangeProcessFlags>;
 
 // For the data-error report (StorageReport.cpp).
 BOOL IsFolderWritable(LPCTSTR folder);

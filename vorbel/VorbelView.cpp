@@ -35,9 +35,6 @@ constexpr UINT ID_IGNORED = 32903;
 constexpr UINT ID_OPTIONS = 32782;
 constexpr int kVgaTabHeight = 32;
 
-// The last device-sync state the view was told of.
-BOOL g_bLastSyncInProgress = FALSE;
-
 CAppSettings& Settings() { return GetAppContext().GetSettings(); }
 
 // The task pages' side of a page; null for a window that is not one.
@@ -303,8 +300,8 @@ void CVorbelView::FocusActivePage() {
 }
 
 void CVorbelView::OnSyncInProgress(BOOL bInProgress) {
-  const BOOL changed = bInProgress != g_bLastSyncInProgress;
-  g_bLastSyncInProgress = bInProgress;
+  const BOOL changed = bInProgress != m_bLastSyncInProgress;
+  m_bLastSyncInProgress = bInProgress;
   if (!bInProgress || !changed) return;
   auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());  // the main window
   if (frame == nullptr || frame->m_hWnd == nullptr || !frame->IsActive()) return;

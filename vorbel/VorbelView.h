@@ -122,6 +122,8 @@ class CVorbelView : public CFormView {
   CMyStatic m_stTitle;
   CMyTabCtrl m_tabCtrl;
   BOOL m_bPagesCreated = FALSE;
+  // The last device-sync state the view was told of.
+  BOOL m_bLastSyncInProgress = FALSE;
   int m_nActiveIndex = -1;
   HFONT m_hTitleFont = nullptr;
   CWnd* m_pActivePage = nullptr;

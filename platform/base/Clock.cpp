@@ -1,5 +1,7 @@
 #include "platform/base/Clock.h"
 
+#include "platform/base/ProcessHook.h"
+
 #include <atomic>
 #include <ctime>
 
@@ -40,7 +42,16 @@ void SetTestClockUtc(const FILETIME& utc) {
 
 void ClearTestClock() { g_testTicks.store(0, std::memory_order_release); }
 
-bool IsTestClockSet() { return g_testTicks.load(std::memory_order_acquire) != 0; }
+bool IsTestClockSet() { return GetTestClockTicks() != 0; }
+
+ULONGLONG GetTestClockTicks() { return g_testTicks.load(std::memory_order_acquire); }
+
+void SetTestClockTicks(ULONGLONG ticks) { g_testTicks.store(ticks, std::memory_order_release); }
+
+namespace {
+const ProcessHookListing kTestClockListing{
+    "the test clock", [] { return NumberReading(static_cast<long long>(GetTestClockTicks())); }};
+}  // namespace
 
 }  // namespace platform
 

@@ -28,15 +28,22 @@ void SetTestClockUtc(const FILETIME& utc);
 // Back to the host's clock.
 void ClearTestClock();
 bool IsTestClockSet();
+// The frozen moment as a UTC tick count (0: the host's clock), read and put
+// back as it was.
+ULONGLONG GetTestClockTicks();
+void SetTestClockTicks(ULONGLONG ticks);
 
-// Sets the test clock for its lifetime and clears it afterwards.
+// Sets the test clock for its lifetime and puts back the one it replaced.
 class ScopedTestClock {
  public:
-  explicit ScopedTestClock(const SYSTEMTIME& localTime) { SetTestClock(localTime); }
-  explicit ScopedTestClock(DATE localTime) { SetTestClock(localTime); }
-  ~ScopedTestClock() { ClearTestClock(); }
+  explicit ScopedTestClock(const SYSTEMTIME& localTime) : previous_(GetTestClockTicks()) { SetTestClock(localTime); }
+  explicit ScopedTestClock(DATE localTime) : previous_(GetTestClockTicks()) { SetTestClock(localTime); }
+  ~ScopedTestClock() { SetTestClockTicks(previous_); }
   ScopedTestClock(const ScopedTestClock&) = delete;
   ScopedTestClock& operator=(const ScopedTestClock&) = delete;
+
+ private:
+  ULONGLONG previous_;
 };
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/HResult.h"
 #include "platform/base/NumberText.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Utf.h"
 
 namespace platform {
@@ -629,10 +630,21 @@ bool SetTestLocale(LCID user, LCID system) {
   return true;
 }
 
-void ClearTestLocale() {
-  g_testUser.store(0);
-  g_testSystem.store(0);
+void ClearTestLocale() { RestoreTestLocale({}); }
+
+TestLocale GetTestLocale() { return {g_testUser.load(), g_testSystem.load()}; }
+
+void RestoreTestLocale(const TestLocale& locale) {
+  g_testUser.store(locale.user);
+  g_testSystem.store(locale.system);
 }
+
+namespace {
+const ProcessHookListing kTestLocaleListing{"the test locale", [] {
+  const TestLocale locale = GetTestLocale();
+  return NumberReading(locale.user) + "/" + NumberReading(locale.system);
+}};
+}  // namespace
 
 bool GetLocaleString(LCID locale, LCTYPE type, std::u16string* out) {
   const LocaleData* d = ResolveOrFail(locale);

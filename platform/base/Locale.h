@@ -194,13 +194,24 @@ bool SetTestLocale(LCID user, LCID system = 0);
 // Back to the host's locale.
 void ClearTestLocale();
 
-// Sets the test locale for its lifetime and clears it afterwards.
+// The fixed locales (0 and 0 for the host's), read and put back as they were.
+struct TestLocale {
+  LCID user = 0;
+  LCID system = 0;
+};
+TestLocale GetTestLocale();
+void RestoreTestLocale(const TestLocale& locale);
+
+// Sets the test locale for its lifetime and puts back the one it replaced.
 class ScopedTestLocale {
  public:
-  explicit ScopedTestLocale(LCID user, LCID system = 0) { SetTestLocale(user, system); }
-  ~ScopedTestLocale() { ClearTestLocale(); }
+  explicit ScopedTestLocale(LCID user, LCID system = 0) : previous_(GetTestLocale()) { SetTestLocale(user, system); }
+  ~ScopedTestLocale() { RestoreTestLocale(previous_); }
   ScopedTestLocale(const ScopedTestLocale&) = delete;
   ScopedTestLocale& operator=(const ScopedTestLocale&) = delete;
+
+ private:
+  TestLocale previous_;
 };
 
 // The same answers without the buffer dance, for the platform's own code.

@@ -1,13 +1,12 @@
 // Scoped installers of the window layer's process-wide hooks, for tests and
 // scripted runs: each installs its hook for its lifetime and puts back the one
-// it replaced, on every way out. The Has* readings let a test runner check
-// that nothing was left installed.
+// it replaced, on every way out (platform/base/ProcessHook.h).
 #pragma once
 
+#include "platform/base/ProcessHook.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/controls/MessageBox.h"
-
-#include <utility>
 
 namespace platform {
 
@@ -15,16 +14,7 @@ namespace platform {
 DialogAutoAnswer ExchangeDialogAutoAnswer(DialogAutoAnswer hook);
 bool HasDialogAutoAnswer();
 
-class ScopedDialogAutoAnswer {
- public:
-  explicit ScopedDialogAutoAnswer(DialogAutoAnswer hook) : previous_(ExchangeDialogAutoAnswer(std::move(hook))) {}
-  ~ScopedDialogAutoAnswer() { ExchangeDialogAutoAnswer(std::move(previous_)); }
-  ScopedDialogAutoAnswer(const ScopedDialogAutoAnswer&) = delete;
-  ScopedDialogAutoAnswer& operator=(const ScopedDialogAutoAnswer&) = delete;
-
- private:
-  DialogAutoAnswer previous_;
-};
+using ScopedDialogAutoAnswer = ScopedHook<&ExchangeDialogAutoAnswer>;
 
 }  // namespace platform
 
@@ -34,15 +24,23 @@ namespace platform::gui {
 MenuTrackHook ExchangeMenuTrackHook(MenuTrackHook hook);
 bool HasMenuTrackHook();
 
-class ScopedMenuTrackHook {
+using ScopedMenuTrackHook = ScopedHook<&ExchangeMenuTrackHook>;
+
+// Keeps the clipboard's text for a scope: afterwards the clipboard is closed,
+// owned by nobody and holds that text again (or nothing), whatever the scope
+// copied or left open.
+class ScopedClipboard {
  public:
-  explicit ScopedMenuTrackHook(MenuTrackHook hook) : previous_(ExchangeMenuTrackHook(std::move(hook))) {}
-  ~ScopedMenuTrackHook() { ExchangeMenuTrackHook(std::move(previous_)); }
-  ScopedMenuTrackHook(const ScopedMenuTrackHook&) = delete;
-  ScopedMenuTrackHook& operator=(const ScopedMenuTrackHook&) = delete;
+  ScopedClipboard() : text_(ClipboardText()) {}
+  ~ScopedClipboard() {
+    ResetClipboard();
+    if (!text_.empty()) ReplaceClipboardText(text_);
+  }
+  ScopedClipboard(const ScopedClipboard&) = delete;
+  ScopedClipboard& operator=(const ScopedClipboard&) = delete;
 
  private:
-  MenuTrackHook previous_;
+  std::u16string text_;
 };
 
 }  // namespace platform::gui

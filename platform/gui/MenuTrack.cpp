@@ -477,6 +477,11 @@ bool HasMenuTrackHook() {
   return static_cast<bool>(g_hook);
 }
 
+namespace {
+const ProcessHookListing kTrackHookListing{"the menu track hook",
+                                           [] { return InstalledReading(HasMenuTrackHook()); }};
+}  // namespace
+
 RECT MenuWindowItemRect(HWND window, int position) {
   Tracker* t = t_tracker;
   int level = t ? LevelOfWindow(*t, window) : -1;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,17 +32,18 @@ using vorbel::test::FixedScreen;
 class AppContextImagesTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    SetScreenMetrics(nullptr);
+    screenInstalled_.reset();
     platform::gdi::ResetScreen();
   }
 
   std::unique_ptr<CAppContext> MakeContext(bool high) {
     screen_ = std::make_unique<FixedScreen>(high ? 480 : 240, high ? 640 : 320);
-    SetScreenMetrics(screen_.get());
+    screenInstalled_.emplace(screen_.get());
     return std::make_unique<CAppContext>();
   }
 
   std::unique_ptr<FixedScreen> screen_;
+  std::optional<CScopedScreenMetrics> screenInstalled_;
 };
 
 struct ListShape {

@@ -28,11 +28,13 @@ class CNamedStore : public CSQLiteDataProvider {
 };
 
 TEST(AppContextTest, InstallsItselfAsTheModelsHostWhileItLives) {
+  CAppContext& process = GetAppContext();
+  EXPECT_EQ(GetModelHost(), &process);  // the process's context answers while no other is installed
   {
     CAppContext context;
     EXPECT_EQ(GetModelHost(), &context);
   }
-  EXPECT_EQ(GetModelHost(), nullptr);
+  EXPECT_EQ(GetModelHost(), &process);
 }
 
 TEST(AppContextTest, TheProcessContextIsOneObjectThatReleaseEmpties) {

@@ -529,7 +529,7 @@ TEST(AppSettingsTest, FontHeights) {
       {&small, -11, -15, false, true, -15}, {&small, -11, 0, false, false, -13}, {&vga, -11, -7, false, false, -14},
   };
   for (const auto& c : cases) {
-    SetScreenMetrics(c.screen);
+    CScopedScreenMetrics screen(c.screen);
     auto s = Loaded();
     s->m_nItemFontSize = c.stored;
     s->m_nNoteFontSize = -13;
@@ -541,7 +541,6 @@ TEST(AppSettingsTest, FontHeights) {
     EXPECT_EQ(description.lfCharSet, DEFAULT_CHARSET);
     EXPECT_EQ(std::u16string(description.lfFaceName), u"Tahoma");
   }
-  SetScreenMetrics(nullptr);
 }
 
 TEST(AppSettingsTest, FontFaceIsCutToTheFaceSize) {

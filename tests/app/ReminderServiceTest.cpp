@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,11 @@ class ReminderServiceTest : public TaskCommandTest {
     SetInstallDir(platform::PlatformPath(SERVICES_INSTALL_DIR));
     ASSERT_EQ(CReminderSvcController::Install(), 0u);
     m_serviceNotifier = std::make_unique<CReminderServiceNotifier>(&Context());
-    SetReminderNotifier(m_serviceNotifier.get());
+    m_notifierInstalled.emplace(m_serviceNotifier.get());
   }
 
   void TearDown() override {
-    SetReminderNotifier(nullptr);
+    m_notifierInstalled.reset();
     CReminderSvcController::Stop();
     CloseHost();
     TaskCommandTest::TearDown();
@@ -130,6 +131,7 @@ class ReminderServiceTest : public TaskCommandTest {
   std::string File() const { return platform::Utf16ToUtf8(Path()); }
 
   std::unique_ptr<CReminderServiceNotifier> m_serviceNotifier;
+  std::optional<CScopedReminderNotifier> m_notifierInstalled;
 };
 
 TEST_F(ReminderServiceTest, TheServiceHearsTheBracketsAndEveryReminderChangeOfTheModel) {

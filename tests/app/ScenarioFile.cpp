@@ -99,7 +99,6 @@ void ScenarioTest::SetUp() {
   }
   m_context = std::make_unique<CAppContext>();
   m_context->SetUi(&m_ui);
-  SetReminderNotifier(&m_notifier);
   m_store = new CFaultyStore();
   ASSERT_EQ(m_store->Open(Path(), nullptr, nullptr, 0, TRUE), S_OK);
   m_context->SetDataProvider(m_store);
@@ -109,7 +108,6 @@ void ScenarioTest::SetUp() {
 }
 
 void ScenarioTest::TearDown() {
-  SetReminderNotifier(nullptr);
   m_context.reset();
 }
 

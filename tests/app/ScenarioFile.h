@@ -194,6 +194,7 @@ class ScenarioTest : public ::testing::Test {
   std::unique_ptr<CAppContext> m_context;
   CFaultyStore* m_store = nullptr;  // owned by the context
   CRecordingNotifier m_notifier;
+  CScopedReminderNotifier m_notifierInstalled{&m_notifier};
   CTestUi m_ui;
   std::u16string m_path;
 };

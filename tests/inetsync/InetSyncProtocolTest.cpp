@@ -446,7 +446,7 @@ BOOL RecordPost(HWND window, UINT message, WPARAM wParam, LPARAM) {
 }
 
 TEST_F(ProtocolTest, ProgressTextsGoToTheProgressWindow) {
-  SetProgressPoster(&RecordPost);
+  CScopedProgressPoster poster(&RecordPost);
   g_posted.clear();
   auto* window = reinterpret_cast<HWND>(0x1234);
   Performer().SetProgressWindow(window);
@@ -467,7 +467,6 @@ TEST_F(ProtocolTest, ProgressTextsGoToTheProgressWindow) {
   Performer().SetProgressWindow(nullptr);
   ASSERT_TRUE(Download(&item, &stamp, &remote));
   EXPECT_TRUE(g_posted.empty());
-  SetProgressPoster(nullptr);
 }
 
 // --- secrets ---

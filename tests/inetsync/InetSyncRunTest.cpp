@@ -561,7 +561,6 @@ TEST_F(InetSyncRunTest, TheAsyncRunWorksOnItsOwnThreadAndReportsItsResult) {
     EXPECT_FALSE(remote);
     EXPECT_FALSE(threadHost.messages.empty());
   }
-  SetInetSyncHost(&host_);
 }
 
 }  // namespace

@@ -38,9 +38,6 @@ struct ShownMessage {
 // Keeps the settings and the logon time, records every message box.
 class RecordingHost : public IInetSyncHost {
  public:
-  RecordingHost() { SetInetSyncHost(this); }
-  ~RecordingHost() override { SetInetSyncHost(nullptr); }
-
   InetSyncSettings GetInetSyncSettings() override { return settings; }
   DATE GetLastLogonTime() override { return lastLogon; }
   void SetLastLogonTime(DATE time) override { lastLogon = time; }
@@ -63,6 +60,9 @@ class RecordingHost : public IInetSyncHost {
   CString session;
   int sessionWrites = 0;
   std::vector<BOOL> loadingMarks;
+
+ private:
+  CScopedInetSyncHost m_installed{this};  // for the host's lifetime
 };
 
 inline constexpr const char* kLogin = "ann@example.org";

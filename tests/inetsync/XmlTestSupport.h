@@ -124,11 +124,7 @@ class ProgressRecorder {
     LONG lParam;
     std::u16string text;  // of WM_PROGRESS_SETTEXT
   };
-  ProgressRecorder() {
-    Messages().clear();
-    SetProgressPoster(&Record);
-  }
-  ~ProgressRecorder() { SetProgressPoster(nullptr); }
+  ProgressRecorder() { Messages().clear(); }
   ProgressRecorder(const ProgressRecorder&) = delete;
   ProgressRecorder& operator=(const ProgressRecorder&) = delete;
 
@@ -156,6 +152,8 @@ class ProgressRecorder {
     Messages().push_back(m);
     return TRUE;
   }
+
+  CScopedProgressPoster m_installed{&Record};
 };
 
 }  // namespace xml_test

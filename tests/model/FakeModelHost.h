@@ -14,8 +14,7 @@
 
 class CFakeModelHost : public IModelHost {
  public:
-  CFakeModelHost() { SetModelHost(this); }
-  ~CFakeModelHost() override { SetModelHost(nullptr); }
+  CFakeModelHost() = default;
   CFakeModelHost(const CFakeModelHost&) = delete;
   CFakeModelHost& operator=(const CFakeModelHost&) = delete;
 
@@ -82,6 +81,9 @@ class CFakeModelHost : public IModelHost {
     completed.push_back({item, copy, subtasksReopened});
   }
   void DisplayDueReminders() override { ++dueReminderPosts; }
+
+ private:
+  CScopedModelHost m_installed{this};
 };
 
 class CRecordingReminderNotifier : public IReminderNotifier {
@@ -92,8 +94,7 @@ class CRecordingReminderNotifier : public IReminderNotifier {
     CTodoItem* item;
   };
 
-  CRecordingReminderNotifier() { SetReminderNotifier(this); }
-  ~CRecordingReminderNotifier() override { SetReminderNotifier(nullptr); }
+  CRecordingReminderNotifier() = default;
   CRecordingReminderNotifier(const CRecordingReminderNotifier&) = delete;
   CRecordingReminderNotifier& operator=(const CRecordingReminderNotifier&) = delete;
 
@@ -102,4 +103,7 @@ class CRecordingReminderNotifier : public IReminderNotifier {
   void NotifyReminderServiceItemChange(DWORD kind, LONG reminderId, CTodoItem* item) override {
     changes.push_back({kind, reminderId, item});
   }
+
+ private:
+  CScopedReminderNotifier m_installed{this};
 };

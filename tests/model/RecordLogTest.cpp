@@ -20,10 +20,7 @@ class MainLogFile {
  public:
   MainLogFile()
       : m_host(vorbel::test::TempDir() / "records.log"),
-        m_log(platform::PlatformPath(m_host).c_str(), TRUE) {
-    SetMainLog(&m_log);
-  }
-  ~MainLogFile() { SetMainLog(nullptr); }
+        m_log(platform::PlatformPath(m_host).c_str(), TRUE) {}
 
   // The log's text (UTF-16LE) as UTF-8.
   std::string Text() const {
@@ -39,6 +36,7 @@ class MainLogFile {
  private:
   std::filesystem::path m_host;
   CLog m_log;
+  CScopedMainLog m_installed{&m_log};
 };
 
 TEST(RecordLog, ConversionsWriteEnterAndLeaveLines) {

@@ -5,6 +5,7 @@
 // context picker; the remembered values; and the pictures.
 #include "newmenu/DlgRapidEntry.h"
 #include "newmenu/RapidEntrySettings.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/newmenu.rh"
 #include "storage/MessageBoxHost.h"
 #include "tests/newmenu/QuickEntryTestSupport.h"
@@ -34,8 +35,7 @@ class DlgRapidEntryTest : public DialogTest, public IMessageBoxHost {
     DialogTest::SetUp();
     ReleaseRapidEntrySettings();  // read afresh from this test's registry
     file_ = TempDir() / "Work.vbd";
-    SetMessageBoxHost(this);
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& question) -> std::optional<platform::DialogAnswer> {
+    autoAnswer_.emplace([this](const platform::DialogQuestion& question) -> std::optional<platform::DialogAnswer> {
       if (question.kind != platform::DialogKind::kMessageBox) return std::nullopt;
       boxes_.push_back(question.caption + u": " + question.text);
       platform::DialogAnswer answer;
@@ -44,8 +44,7 @@ class DlgRapidEntryTest : public DialogTest, public IMessageBoxHost {
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
-    SetMessageBoxHost(nullptr);
+    autoAnswer_.reset();
     ReleaseRapidEntrySettings();
     DialogTest::TearDown();
   }
@@ -69,6 +68,8 @@ class DlgRapidEntryTest : public DialogTest, public IMessageBoxHost {
   std::filesystem::path file_;
   std::vector<LONG> placeIds_;
   std::vector<std::u16string> boxes_;
+  CScopedMessageBoxHost boxHostInstalled_{this};
+  std::optional<platform::ScopedDialogAutoAnswer> autoAnswer_;
 };
 
 TEST_F(DlgRapidEntryTest, AddsATaskWithNoteDueDateAndContextIntoTheFile) {

@@ -5,6 +5,7 @@
 
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/ControlStyles.h"
@@ -110,6 +111,7 @@ class ControlTest : public ::testing::Test {
     return n;
   }
 
+  platform::gui::ScopedClipboard clipboard_;  // what a test copies stays with it
   platform::controls::HoldRecognizer savedHold_ = nullptr;
   HWND parent_ = nullptr;
   std::vector<Notice> notices_;

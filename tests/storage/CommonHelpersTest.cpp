@@ -69,9 +69,8 @@ std::u16string ExpectedProductName() {
 
 class CheckResultTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetMessageBoxHost(&host_); }
-  void TearDown() override { SetMessageBoxHost(nullptr); }
   RecordingHost host_;
+  CScopedMessageBoxHost installed_{&host_};
 };
 
 TEST_F(CheckResultTest, SuccessShowsNothing) {
@@ -131,7 +130,7 @@ TEST_F(CheckResultTest, TheMessageIsLoggedAsAnError) {
 }
 
 TEST_F(CheckResultTest, WithoutAHostNothingIsShownAndNothingFails) {
-  SetMessageBoxHost(nullptr);
+  CScopedMessageBoxHost none(nullptr);
   CheckResult(E_FAIL, u"Save failed", nullptr);
   CheckResultById(E_FAIL, kStringMissing, kStringMissing);
   EXPECT_TRUE(host_.boxes.empty());
@@ -302,10 +301,9 @@ TEST(IsVGAScreenTest, TheLargerSideDecides) {
                {479, 479, FALSE}};
   for (const auto& c : cases) {
     FixedScreen screen(c.width, c.height);
-    SetScreenMetrics(&screen);
+    CScopedScreenMetrics installed(&screen);
     EXPECT_EQ(IsVGAScreen(), c.vga) << c.width << "x" << c.height;
   }
-  SetScreenMetrics(nullptr);
   EXPECT_TRUE(IsVGAScreen());  // the default screen is 480 x 640
 }
 

@@ -325,10 +325,9 @@ class ProgressTest : public ::testing::Test {
   void SetUp() override {
     g_posted.clear();
     g_postFails = false;
-    SetProgressPoster(&RecordPost);
   }
-  void TearDown() override { SetProgressPoster(nullptr); }
 
+  CScopedProgressPoster poster_{&RecordPost};
   HWND window_ = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x1230));
 };
 

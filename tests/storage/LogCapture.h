@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,8 @@ class LogCapture {
  public:
   explicit LogCapture(const char* name = "main.log") : m_file(TempDir() / name) {
     m_log = std::make_unique<CLog>(PlatformPathOfHost(m_file).c_str(), TRUE);
-    SetMainLog(m_log.get());
+    m_installed.emplace(m_log.get());
   }
-  ~LogCapture() { SetMainLog(nullptr); }
 
   // Writes a probe line and answers whether it reached the file.
   bool Works() {
@@ -81,6 +81,7 @@ class LogCapture {
  private:
   std::filesystem::path m_file;
   std::unique_ptr<CLog> m_log;
+  std::optional<CScopedMainLog> m_installed;
 };
 
 }  // namespace vorbel::test

@@ -341,9 +341,10 @@ TEST(MainLog, DisabledDefaultUntilAnOwnerInstallsOne) {
 
   std::u16string path = platform::PlatformPath(vorbel::test::TempDir() / "main.log");
   CLog owned(path.c_str(), TRUE);
-  SetMainLog(&owned);
-  EXPECT_EQ(GetLog(), &owned);
-  SetMainLog(nullptr);
+  {
+    CScopedMainLog installed(&owned);
+    EXPECT_EQ(GetLog(), &owned);
+  }
   EXPECT_EQ(GetLog(), fallback);
 }
 

@@ -71,9 +71,9 @@ class CeCopyTest : public CeStoreTest {
   void SetUp() override {
     CeStoreTest::SetUp();
     g_posted.clear();
-    SetProgressPoster(&RecordPost);
   }
-  void TearDown() override { SetProgressPoster(nullptr); }
+
+  CScopedProgressPoster poster_{&RecordPost};
 };
 
 TEST_P(CeCopyTest, ACopyHasEveryRowAndPostsItsProgress) {

@@ -1,16 +1,20 @@
 #include "tests/support/StateWatch.h"
 
-#include "platform/base/Clock.h"
-#include "platform/gui/HookGuards.h"
+#include "platform/base/ProcessHook.h"
+#include "platform/gui/Clipboard.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace vorbel::test {
 namespace {
+
+// A reading of one hook or flag, as text that tells two states apart.
+using StateProbe = std::function<std::string()>;
 
 struct Watched {
   std::string name;
@@ -45,21 +49,18 @@ class StateWatchListener : public ::testing::EmptyTestEventListener {
   std::vector<std::string> before_;
 };
 
-}  // namespace
-
 void WatchState(std::string name, StateProbe probe) { AllWatched().push_back({std::move(name), std::move(probe)}); }
 
-std::string PointerState(const void* object) {
-  if (!object) return "none";
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", object);
-  return text;
-}
+}  // namespace
 
 void InstallStateWatch() {
-  WatchState("the dialog auto-answer", [] { return HookState(platform::HasDialogAutoAnswer()); });
-  WatchState("the menu track hook", [] { return HookState(platform::gui::HasMenuTrackHook()); });
-  WatchState("the test clock", [] { return HookState(platform::IsTestClockSet()); });
+  // Every hook and flag listed in this binary: what the libraries it links define.
+  for (const platform::ListedProcessHook& hook : platform::ListedProcessHooks()) WatchState(hook.name, hook.read);
+  // The clipboard is shared state too: text left there enables a later test's Paste.
+  WatchState("the clipboard", [] {
+    const bool open = GetOpenClipboardWindow() != nullptr || GetClipboardOwner() != nullptr;
+    return std::string(open ? "owned, " : "") + (platform::gui::ClipboardText().empty() ? "empty" : "text");
+  });
   ::testing::UnitTest::GetInstance()->listeners().Append(new StateWatchListener);
 }
 

@@ -6,30 +6,13 @@
 // they pass or fail by their order. The listener that every test binary
 // installs reads each watched value before and after each test and fails the
 // test that changed one; install hooks with the scoped guards beside them.
+// It watches every hook the linked libraries list (platform/base/ProcessHook.h)
+// and the clipboard.
 #pragma once
-
-#include <functional>
-#include <string>
 
 namespace vorbel::test {
 
-// A reading of one hook or flag, as text that tells two states apart.
-using StateProbe = std::function<std::string()>;
-
-// Watches one more value in this binary (before the tests run: from main or
-// from a static object).
-void WatchState(std::string name, StateProbe probe);
-
 // Adds the listener; main calls it.
 void InstallStateWatch();
-
-// Registers a probe at static initialisation.
-struct StateWatchEntry {
-  StateWatchEntry(std::string name, StateProbe probe) { WatchState(std::move(name), std::move(probe)); }
-};
-
-// Reading helpers: whether a hook is installed, and which object it is.
-inline std::string HookState(bool installed) { return installed ? "installed" : "none"; }
-std::string PointerState(const void* object);
 
 }  // namespace vorbel::test

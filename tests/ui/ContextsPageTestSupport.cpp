@@ -32,14 +32,13 @@ void ContextsPageTest::StartPlacesScreen(int width, int height) {
     context_->SetDataProvider(nullptr);
     StartScreen(width, height);
   }
-  SetMessageBoxHost(&boxes_);
   context_->SetDataProvider(&store_);
   if (context_->GetPlaces() == nullptr) context_->SetPlaceItems(new CPlaceItems());  // the context owns it
   CPlaceItems* places = context_->GetPlaces();
   places->RemoveAll();
   ASSERT_EQ(store_.GetPlaceList(places), S_OK);
   ASSERT_EQ(store_.GetTodoItemList(tree_), S_OK);
-  platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+  autoAnswer_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
     questions_.push_back(q.text);
     return platform::DialogAnswer{answer_, {}, 0};
   });
@@ -49,7 +48,6 @@ void ContextsPageTest::TearDown() {
   DestroyPlacesPage();
   if (context_) context_->SetDataProvider(nullptr);
   store_.Close();
-  SetMessageBoxHost(nullptr);
   OutlinePageTest::TearDown();
 }
 

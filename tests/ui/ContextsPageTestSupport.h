@@ -106,6 +106,7 @@ class ContextsPageTest : public OutlinePageTest {
   std::u16string path_;
   CFaultyStore store_;
   CKeptBoxes boxes_;
+  CScopedMessageBoxHost boxesInstalled_{&boxes_};
   std::vector<std::u16string> questions_;  // the page's own message boxes
   int answer_ = IDYES;
   std::unique_ptr<CTestPlacesPage> places_;

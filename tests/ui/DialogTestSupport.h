@@ -10,6 +10,7 @@
 #include "app/AppContext.h"
 #include "model/PlaceItems.h"
 #include "platform/base/Clock.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/controls/Edit.h"
 #include "platform/gui/controls/TabCtrl.h"
 #include "platform/gui/gdi/DC.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,7 +124,7 @@ class DialogTest : public ::testing::Test {
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     ::setenv("VORBEL_SCREEN_SIZE", size.c_str(), 1);
     metrics_ = std::make_unique<FixedScreen>(width, height);
-    SetScreenMetrics(metrics_.get());
+    screenInstalled_.emplace(metrics_.get());
     platform::gdi::OffscreenScreen::Start();
     platform::gdi::SetImageResourceLoader(&ui_test::LoadImageResource);
     clock_ = std::make_unique<platform::ScopedTestClock>(kTestNow);
@@ -140,7 +142,7 @@ class DialogTest : public ::testing::Test {
     platform::shell::ResetInputPanel();
     GetAppContext().SetDataProvider(nullptr);
     clock_.reset();
-    SetScreenMetrics(nullptr);
+    screenInstalled_.reset();
     PumpMessages();
   }
 
@@ -264,8 +266,10 @@ class DialogTest : public ::testing::Test {
   }
   static std::string SizeName(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
+  platform::gui::ScopedClipboard clipboard_;  // what a test copies stays with it
   CSettingsOnlyProvider provider_;
   std::unique_ptr<FixedScreen> metrics_;
+  std::optional<CScopedScreenMetrics> screenInstalled_;
   std::unique_ptr<platform::ScopedTestClock> clock_;
   std::unique_ptr<CPanelHost> host_;
   int width_ = 480;

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vorbel::test {
@@ -138,13 +139,13 @@ class ControlClassTest : public ControlTest {
     ControlTest::SetUp();
     FakeShell::Get() = FakeShell{};
     platform::controls::SetHoldRecognizer(&FakeShell::ControlHook);
-    platform::gui::SetMenuTrackHook([this](HWND window, HMENU menu, int level) { OnMenu(window, menu, level); });
+    menuHook_.emplace([this](HWND window, HMENU menu, int level) { OnMenu(window, menu, level); });
     ASSERT_TRUE(host_.CreateEx(0, AfxRegisterWndClass(0), u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
                                nullptr));
     host_.SetForegroundWindow();
   }
   void TearDown() override {
-    platform::gui::SetMenuTrackHook({});
+    menuHook_.reset();
     platform::controls::SetHoldRecognizer(nullptr);
     host_.DestroyWindow();
     ControlTest::TearDown();
@@ -212,6 +213,7 @@ class ControlClassTest : public ControlTest {
 
   CHostWnd host_;
   MenuLook look_;
+  std::optional<platform::gui::ScopedMenuTrackHook> menuHook_;
 };
 
 }  // namespace vorbel::test

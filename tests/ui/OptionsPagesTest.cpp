@@ -357,7 +357,7 @@ TEST_F(OptionsPagesTest, AppearanceEditsColoursAndSwitchesAndResetsOnlyThem) {
   TapControl(Item(page.GetPanel(0), IDC_FORMAT_DUE_LABEL));
   EXPECT_FALSE(s.m_bDrawOverDueText);
   // A colour chosen in the colour dialog; a cancelled choice keeps the colour.
-  platform::SetDialogAutoAnswer([](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+  platform::ScopedDialogAutoAnswer chosen([](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
     platform::DialogAnswer answer;
     answer.color = RGB(1, 2, 3);
     if (q.kind != platform::DialogKind::kColor) return std::nullopt;
@@ -365,7 +365,7 @@ TEST_F(OptionsPagesTest, AppearanceEditsColoursAndSwitchesAndResetsOnlyThem) {
   });
   TapControl(Item(page.GetPanel(1), IDC_FORMAT_DUE_COLOR));
   EXPECT_EQ(s.m_crNeardueUnderlineColor, RGB(1, 2, 3));
-  platform::SetDialogAutoAnswer([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+  platform::ScopedDialogAutoAnswer cancelled([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
     platform::DialogAnswer answer;
     answer.button = IDCANCEL;
     return answer;

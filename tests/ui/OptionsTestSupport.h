@@ -7,6 +7,7 @@
 #include "app/AppContext.h"
 #include "platform/base/Bstr.h"
 #include "platform/gui/Dialog.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/shell/Toolbar.h"
 #include "platform/system/Profile.h"
@@ -94,7 +95,6 @@ class OptionsTest : public DialogTest, private IMessageBoxHost {
   void SetUp() override {
     DialogTest::SetUp();
     CDlgOptions::ResetRestartNotice();
-    SetMessageBoxHost(this);
   }
   // The storage core's error boxes (CheckResult) are kept with the others.
   int ShowMessageBox(LPCTSTR text, LPCTSTR, UINT) override {
@@ -102,8 +102,7 @@ class OptionsTest : public DialogTest, private IMessageBoxHost {
     return IDOK;
   }
   void TearDown() override {
-    SetMessageBoxHost(nullptr);
-    platform::SetDialogAutoAnswer(nullptr);
+    autoAnswer_.reset();
     GetAppContext().GetSettings().SetProfileKey(u"");
     pageHost_.reset();
     DialogTest::TearDown();
@@ -163,7 +162,7 @@ class OptionsTest : public DialogTest, private IMessageBoxHost {
 
   // Message boxes are answered with `button` and their texts kept.
   void AnswerMessages(int button) {
-    platform::SetDialogAutoAnswer([this, button](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    autoAnswer_.emplace([this, button](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       if (q.kind != platform::DialogKind::kMessageBox) return std::nullopt;
       messages_.push_back(q.text);
       platform::DialogAnswer answer;
@@ -211,6 +210,8 @@ class OptionsTest : public DialogTest, private IMessageBoxHost {
   std::unique_ptr<CPageHost> pageHost_;
   std::u16string path_;
   std::vector<std::u16string> messages_;
+  CScopedMessageBoxHost boxHostInstalled_{this};
+  std::optional<platform::ScopedDialogAutoAnswer> autoAnswer_;
 };
 
 }  // namespace vorbel::test

@@ -62,27 +62,19 @@ class CStepWindow : public CWnd {
 class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
  protected:
   void SetUp() override {
-    // The process's context exists before the test's, so that the test's is
-    // the model's host (the last one made is).
-    GetAppContext();
     OutlinePageTest::SetUp();
     AttachFile();
   }
   void TearDown() override {
     if (steps_.GetSafeHwnd() != nullptr) steps_.DestroyWindow();
     DestroyPage();
-    SetReminderNotifier(nullptr);
-    SetMessageBoxHost(nullptr);
-    platform::SetDialogAutoAnswer({});
     if (context_) context_->SetDataProvider(nullptr);
     store_.Close();
     OutlinePageTest::TearDown();
   }
   // The file, the boxes and the steps window for the context of the screen.
   void AttachFile() {
-    SetMessageBoxHost(this);
-    SetReminderNotifier(&notifier_);
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    autoAnswer_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       boxes_.push_back(q.text);
       const UINT buttons = q.type & MB_TYPEMASK;
       const int answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? yesNoAnswer_ : okAnswer_;
@@ -213,6 +205,8 @@ class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
 
   COutlineStore store_;
   CRecordingNotifier notifier_;
+  CScopedReminderNotifier notifierInstalled_{&notifier_};
+  CScopedMessageBoxHost boxHostInstalled_{this};
   CStepWindow steps_;
   std::u16string path_;
   bool opened_ = false;

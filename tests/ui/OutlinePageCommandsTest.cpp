@@ -48,7 +48,6 @@ class OutlinePageCommandsTest : public OutlinePageTest {
  protected:
   void SetUp() override {
     OutlinePageTest::SetUp();
-    SetMessageBoxHost(&boxes_);
     context_->SetPlaceItems(new CPlaceItems());  // the context owns it
     const std::u16string path = platform::PlatformPath(TempDir() / "Notes.vbd");
     ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
@@ -59,7 +58,6 @@ class OutlinePageCommandsTest : public OutlinePageTest {
     DestroyPage();
     if (context_) context_->SetDataProvider(nullptr);
     store_.Close();
-    SetMessageBoxHost(nullptr);
     OutlinePageTest::TearDown();
   }
 
@@ -108,6 +106,7 @@ class OutlinePageCommandsTest : public OutlinePageTest {
 
   CFailingStore store_;
   CRecordingBoxes boxes_;
+  CScopedMessageBoxHost boxesInstalled_{&boxes_};
 };
 
 }  // namespace

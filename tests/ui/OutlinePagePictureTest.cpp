@@ -6,6 +6,7 @@
 // bar as in the main window, on Wednesday 15 May 2024, 10:00.
 #include "tests/ui/OutlinePageTestSupport.h"
 
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/VirtualKeys.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace vorbel::test {
@@ -28,7 +30,7 @@ class OutlinePagePictureTest : public OutlinePageTest {
   // the picture is taken of the last menu shown, then everything closes.
   void PictureOfMenu(const std::string& what, int openSub, const std::function<void()>& open) {
     bool taken = false;
-    platform::gui::SetMenuTrackHook([&](HWND window, HMENU, int level) {
+    std::optional<platform::gui::ScopedMenuTrackHook> hook(std::in_place, [&](HWND window, HMENU, int level) {
       if (level == 0 && openSub >= 0) {
         RECT rc = platform::gui::MenuWindowItemRect(window, openSub);
         POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
@@ -45,7 +47,7 @@ class OutlinePagePictureTest : public OutlinePageTest {
       }
     });
     open();
-    platform::gui::SetMenuTrackHook({});
+    hook.reset();
     Pump();
     EXPECT_TRUE(taken) << what << ": no menu was shown";
   }

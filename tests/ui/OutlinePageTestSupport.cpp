@@ -48,12 +48,12 @@ void OutlinePageTest::AttachToContext() {
   ui_ = std::make_unique<CPageTestUi>(host_.m_hWnd);
   context_->SetUi(ui_.get());
   pageDialogs_.context = context_.get();
-  SetTaskDialogs(&pageDialogs_);
+  dialogsInstalled_.emplace(&pageDialogs_);
 }
 
 void OutlinePageTest::TearDown() {
   DestroyPage();
-  SetTaskDialogs(nullptr);
+  dialogsInstalled_.reset();
   if (context_) {
     context_->SetZoomItem(nullptr);
     context_->SetUi(nullptr);

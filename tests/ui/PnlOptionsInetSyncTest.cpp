@@ -57,7 +57,7 @@ class PnlOptionsInetSyncTest : public OptionsTest {
     host_.settings.strServer = u"127.0.0.1";
     host_.settings.nPort = static_cast<WORD>(http_.Port());
     host_.settings.bUseInsecure = TRUE;
-    SetInetSyncHost(&host_);
+    hostInstalled_.emplace(&host_);
     UseRegistry();
     UseDataFile();
     AnswerMessages(IDYES);
@@ -65,7 +65,7 @@ class PnlOptionsInetSyncTest : public OptionsTest {
   void TearDown() override {
     page_.reset();
     OptionsTest::TearDown();
-    SetInetSyncHost(nullptr);
+    hostInstalled_.reset();
   }
   CPnlOptionsInetSync& Show() { return ShowPage(page_, IDD_PNL_OPTIONS_INETSYNC); }
   HWND Item(int id) const { return ::GetDlgItem(page_->GetSafeHwnd(), id); }
@@ -108,6 +108,7 @@ class PnlOptionsInetSyncTest : public OptionsTest {
   syncserver::SyncServer sync_;
   syncserver::TestHttpServer http_;
   PageSyncHost host_;
+  std::optional<CScopedInetSyncHost> hostInstalled_;
   std::unique_ptr<CPnlOptionsInetSync> page_;
 };
 

@@ -37,15 +37,10 @@ class TaskFileTest : public DialogTest {
       ASSERT_EQ(creator.CreateDatabase(m_path.c_str(), nullptr, nullptr), S_OK);
     }
     ASSERT_EQ(m_store.Open(m_path.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
-    SetReminderNotifier(&m_notifier);
-    m_previousBoxes = GetMessageBoxHost();
-    SetMessageBoxHost(&m_boxes);
     UseFile();
   }
 
   void TearDown() override {
-    SetReminderNotifier(nullptr);
-    SetMessageBoxHost(m_previousBoxes);
     CAppContext& context = GetAppContext();
     context.SetTodoTree(nullptr);
     context.SetPlaceItems(nullptr);
@@ -172,7 +167,8 @@ class TaskFileTest : public DialogTest {
   std::unique_ptr<CPlaceItems> m_places = std::make_unique<CPlaceItems>();
   CRecordingNotifier m_notifier;
   CRecordingBoxes m_boxes;
-  IMessageBoxHost* m_previousBoxes = nullptr;
+  CScopedReminderNotifier m_notifierInstalled{&m_notifier};
+  CScopedMessageBoxHost m_boxesInstalled{&m_boxes};
 };
 
 }  // namespace vorbel::test

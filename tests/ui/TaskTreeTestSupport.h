@@ -13,6 +13,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/controls/MessageBox.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,7 +200,7 @@ class TaskTreeTest : public ControlClassTest {
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     ::setenv("VORBEL_SCREEN_SIZE", size.c_str(), 1);
     metrics_ = std::make_unique<FixedScreen>(width, height);
-    SetScreenMetrics(metrics_.get());
+    screenInstalled_.emplace(metrics_.get());
     ControlClassTest::SetUp();
     clock_ = std::make_unique<platform::ScopedTestClock>(kTestNow);
     context_ = std::make_unique<CAppContext>();
@@ -214,8 +216,8 @@ class TaskTreeTest : public ControlClassTest {
     config->SetShowRecurSign(TRUE);
     config->SetShowFixedLabels(FALSE);
     config->SetShowFixedDueLabels(FALSE);
-    SetTaskDialogs(&dialogs_);
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    dialogsInstalled_.emplace(&dialogs_);
+    autoAnswer_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
       return platform::DialogAnswer{IDOK, {}, 0};
     });
@@ -230,14 +232,14 @@ class TaskTreeTest : public ControlClassTest {
   }
 
   void TearDownScreen() {
-    platform::SetDialogAutoAnswer({});
-    SetTaskDialogs(nullptr);
+    autoAnswer_.reset();
+    dialogsInstalled_.reset();
     window_.reset();
     if (context_) context_->SetDataProvider(nullptr);
     context_.reset();
     clock_.reset();
     ControlClassTest::TearDown();
-    SetScreenMetrics(nullptr);
+    screenInstalled_.reset();
   }
 
   // The host window covering the screen with its tree, appearance applied.
@@ -295,10 +297,13 @@ class TaskTreeTest : public ControlClassTest {
 
   CSettingsOnlyProvider provider_;
   std::unique_ptr<FixedScreen> metrics_;
+  std::optional<CScopedScreenMetrics> screenInstalled_;
   std::unique_ptr<platform::ScopedTestClock> clock_;
   std::unique_ptr<CAppContext> context_;
   std::unique_ptr<CTaskTreeHost> window_;
   CScriptedTaskDialogs dialogs_;
+  std::optional<CScopedTaskDialogs> dialogsInstalled_;
+  std::optional<platform::ScopedDialogAutoAnswer> autoAnswer_;
   std::vector<std::u16string> messages_;
   int width_ = 480;
   int height_ = 640;

@@ -449,7 +449,7 @@ TEST_F(TodoItemPainterFindTest, TheDialogMakingATaskAFolderShowsOnItsRow) {
       return FALSE;
     }
   } folderDialog;
-  SetTaskDialogs(&folderDialog);
+  CScopedTaskDialogs installed(&folderDialog);
   window_->m_tree.SelectItem(Entry(gamma_));
   window_->ShowItemProperties(window_.get());
   EXPECT_EQ(StateImage(gamma_), 3u);

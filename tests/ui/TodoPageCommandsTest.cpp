@@ -344,14 +344,14 @@ TEST_F(TodoPageCommandsTest, DeleteAsksRemovesAndUndoRestores) {
   SelectTodo(u"a detail");
   const LONG id = task->GetID();
   // "No" to the first question keeps everything.
-  platform::SetDialogAutoAnswer([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+  platform::ScopedDialogAutoAnswer no([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
     return platform::DialogAnswer{IDNO, {}, 0};
   });
   SelectTodo(u"Keep me");
   todo_->SendMessage(WM_COMMAND, ID_TODO_DELETE_TASK);
   EXPECT_NE(tree_->FindItem(nullptr, id), nullptr);
   std::vector<std::u16string> asked;
-  platform::SetDialogAutoAnswer([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+  platform::ScopedDialogAutoAnswer yes([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
     asked.push_back(q.text);
     return platform::DialogAnswer{IDYES, {}, 0};
   });

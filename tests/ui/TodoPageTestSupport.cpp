@@ -8,15 +8,10 @@
 namespace vorbel::test {
 
 void TodoPageTest::SetUp() {
-  // The process's own context is made on its first use and would then take
-  // the model's calls (completion reaches the store through them) from the
-  // test's context: it is made before the test's.
-  GetAppContext();
   OutlinePageTest::SetUp();
   const std::u16string path = platform::PlatformPath(TempDir() / "Todo.vbd");
   ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
   ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
-  SetMessageBoxHost(&boxes_);
   UseFile();
 }
 
@@ -34,7 +29,6 @@ void TodoPageTest::TearDown() {
   DestroyTodoPage();
   if (context_) context_->SetDataProvider(nullptr);
   store_.Close();
-  SetMessageBoxHost(nullptr);
   OutlinePageTest::TearDown();
 }
 

@@ -94,6 +94,7 @@ class TodoPageTest : public OutlinePageTest {
 
   CTodoTestStore store_;
   CTodoTestBoxes boxes_;  // the storage core's message boxes
+  CScopedMessageBoxHost boxesInstalled_{&boxes_};
   CWnd view_;  // the main view's stand-in
   CPlaceItems* places_ = nullptr;  // owned by the context
   CTodoViewIndexItems* starred_ = nullptr;  // owned by the context

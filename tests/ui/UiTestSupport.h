@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gui/Geometry.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/gdi/Images.h"
@@ -78,6 +79,8 @@ class ScreenTest : public ::testing::Test {
     platform::gdi::OffscreenScreen::Start();
     platform::gdi::SetImageResourceLoader(&LoadImageResource);
   }
+
+  platform::gui::ScopedClipboard clipboard_;  // what a test copies stays with it
 };
 
 }  // namespace ui_test

@@ -89,11 +89,7 @@ LRESULT TargetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class AppTest : public ShellScreenTest {
  protected:
   void TearDown() override {
-    // The program's start filled the process's settings: nothing of it stays for other tests.
-    CAppSettings& settings = GetAppContext().GetSettings();
-    settings.SetProfileKey(u"");
-    settings.Release();
-    settings.ResetDefaults();
+    ForgetProgramSettings();
     platform::shell::ResetInputPanel();
   }
 };

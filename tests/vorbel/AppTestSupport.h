@@ -3,6 +3,7 @@
 // and the offscreen screen for each test.
 #pragma once
 
+#include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "platform/gui/CreateContext.h"
 #include "platform/gui/Message.h"
@@ -12,6 +13,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/NotifyWIndow.h"
+#include "vorbel/VorbelDoc.h"
 #include "vorbel/VorbelView.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,15 @@
 #include <vector>
 
 namespace vorbel::test {
+
+// The program's start and its files fill the process's settings (the known
+// data files among them): nothing of it stays for other tests.
+inline void ForgetProgramSettings() {
+  CAppSettings& settings = GetAppContext().GetSettings();
+  settings.SetProfileKey(u"");
+  settings.Release();
+  settings.ResetDefaults();
+}
 
 struct RecordedMessage {
   UINT message;
@@ -132,6 +143,11 @@ inline HWND MakeNotifyClassWindow(WNDPROC proc) {
   return hwnd;
 }
 
-class ShellScreenTest : public ui_test::ScreenTest {};
+class ShellScreenTest : public ui_test::ScreenTest {
+ protected:
+  // A frame that becomes active and a file that opens mark the process.
+  CScopedMainWindowActivated activated_{FALSE};
+  CScopedDocumentFlags docFlags_{CVorbelDoc::ProcessFlags{}};
+};
 
 }  // namespace vorbel::test

@@ -16,6 +16,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Wait.h"
+#include "tests/vorbel/AppTestSupport.h"
 
 #include <fstream>
 #include <iterator>
@@ -158,7 +159,7 @@ HRESULT CTestStore::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR pass
 // --- answers ---
 
 DialogAnswers::DialogAnswers() {
-  platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& question) {
+  m_autoAnswer.emplace([this](const platform::DialogQuestion& question) {
     asked.push_back(question);
     platform::DialogAnswer answer;
     if (question.kind == platform::DialogKind::kMessageBox) {
@@ -176,13 +177,10 @@ DialogAnswers::DialogAnswers() {
     }
     return std::optional<platform::DialogAnswer>(answer);
   });
-  SetMessageBoxHost(this);
+  m_boxHost.emplace(this);
 }
 
-DialogAnswers::~DialogAnswers() {
-  SetMessageBoxHost(nullptr);
-  platform::SetDialogAutoAnswer({});
-}
+DialogAnswers::~DialogAnswers() = default;
 
 int DialogAnswers::ShowMessageBox(LPCTSTR text, LPCTSTR caption, UINT type) {
   return MessageBox(nullptr, text, caption, type);
@@ -233,9 +231,9 @@ void DocTest::SetUp() {
   ASSERT_NE(m_main, nullptr);
   SetForegroundWindow(m_main);
   SetActiveWindow(m_main);
-  CVorbelDoc::ResetProcessFlags();
-  CVorbelDoc::SetLockTries(CVorbelDoc::kDefaultLockTries);
-  CVorbelDoc::SetReportViewer([this](LPCTSTR text) { m_reports.emplace_back(text); });
+  m_flags.emplace(CVorbelDoc::ProcessFlags{});
+  m_lockTries.emplace(CVorbelDoc::kDefaultLockTries);
+  m_reportViewer.emplace([this](LPCTSTR text) { m_reports.emplace_back(text); });
   CDataProvider::SetUseADOCE31(1);
   Context().SetUi(&m_ui);
 }
@@ -244,8 +242,10 @@ void DocTest::TearDown() {
   Context().ReleaseData(TRUE);
   Context().SetDataBeingLoaded(FALSE);
   Context().SetUi(nullptr);
-  CVorbelDoc::SetReportViewer({});
-  CVorbelDoc::ResetProcessFlags();
+  m_reportViewer.reset();
+  m_lockTries.reset();
+  m_flags.reset();
+  ForgetProgramSettings();
   CDataProvider::SetUseADOCE31(1);
   TakeQuitMessage();
   DestroyWindow(m_main);

@@ -8,10 +8,12 @@
 
 #include "app/AppContext.h"
 #include "platform/base/String.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "storage/MessageBoxHost.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
+#include "vorbel/MainFrame.h"
 #include "vorbel/VorbelDoc.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,10 @@ class DialogAnswers : public IMessageBoxHost {
   // The text of the last message box, "" when none.
   std::u16string LastBoxText() const;
   std::u16string LastBoxCaption() const;
+
+ private:
+  std::optional<platform::ScopedDialogAutoAnswer> m_autoAnswer;
+  std::optional<CScopedMessageBoxHost> m_boxHost;
 };
 
 // Records what goes to the main window's descendants, with the lists the
@@ -141,6 +148,10 @@ class DocTest : public ::testing::Test {
   CDocUi m_ui;
   DialogAnswers m_answers;
   std::vector<std::u16string> m_reports;
+  std::optional<CScopedDocumentFlags> m_flags;
+  CScopedMainWindowActivated m_activated{FALSE};  // the frames a test makes
+  std::optional<CScopedLockTries> m_lockTries;
+  std::optional<CScopedReportViewer> m_reportViewer;
 };
 
 }  // namespace vorbel::test

@@ -16,6 +16,7 @@
 #include "ui/dialogs/DlgPurgeList.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -27,12 +28,12 @@ constexpr int kMargin = 5;
 class CPurgeListUi : public IAppContextUi {
  public:
   CPurgeListUi(CAppContext& context, CWnd* owner)
-      : m_context(context), m_pOwner(owner), m_pPrevious(context.GetUi()), m_pPreviousHost(GetModelHost()) {
+      : m_context(context), m_pOwner(owner), m_pPrevious(context.GetUi()) {
     m_context.SetUi(this);
-    SetModelHost(&m_context);
+    m_host.emplace(&m_context);
   }
   ~CPurgeListUi() override {
-    SetModelHost(m_pPreviousHost);
+    m_host.reset();
     m_context.SetUi(m_pPrevious);
   }
   CPurgeListUi(const CPurgeListUi&) = delete;
@@ -56,7 +57,7 @@ class CPurgeListUi : public IAppContextUi {
   CAppContext& m_context;
   CWnd* m_pOwner;
   IAppContextUi* m_pPrevious;
-  IModelHost* m_pPreviousHost;
+  std::optional<CScopedModelHost> m_host;
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "ui/dialogs/DlgRecurrence.h"
 #include "ui/dialogs/DlgSkipRecurrence.h"
 
+#include <utility>
+
 namespace {
 
 class CMissingTaskDialogs : public ITaskDialogs {
@@ -25,7 +27,10 @@ CMissingTaskDialogs& Missing() {
   return missing;
 }
 
+// User-interface thread only.
 ITaskDialogs* g_dialogs = nullptr;
+
+const platform::ProcessHookListing kListing{"the task dialogs", [] { return platform::PointerReading(g_dialogs); }};
 
 }  // namespace
 
@@ -62,3 +67,5 @@ INT_PTR ITaskDialogs::ShowRecurrenceWizard(CTodoItem* task, CRecurrencePattern* 
 ITaskDialogs& GetTaskDialogs() { return g_dialogs ? *g_dialogs : Missing(); }
 
 void SetTaskDialogs(ITaskDialogs* dialogs) { g_dialogs = dialogs; }
+
+ITaskDialogs* ExchangeTaskDialogs(ITaskDialogs* dialogs) { return std::exchange(g_dialogs, dialogs); }

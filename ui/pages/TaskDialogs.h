@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/TodoTree.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Types.h"
 #include "ui/pages/AdjacentItemData.h"
 
@@ -55,3 +56,7 @@ class ITaskDialogs {
 ITaskDialogs& GetTaskDialogs();
 // Installs `dialogs` (not owned); null puts the stand-in back.
 void SetTaskDialogs(ITaskDialogs* dialogs);
+// Installs `dialogs` (or null) and answers the installed one it replaced (or null).
+ITaskDialogs* ExchangeTaskDialogs(ITaskDialogs* dialogs);
+
+using CScopedTaskDialogs = platform::ScopedHook<&ExchangeTaskDialogs>;

@@ -141,6 +141,11 @@ bool HasDialogAutoAnswer() {
   return static_cast<bool>(g_hook);
 }
 
+namespace {
+const ProcessHookListing kAutoAnswerListing{"the dialog auto-answer",
+                                            [] { return InstalledReading(HasDialogAutoAnswer()); }};
+}  // namespace
+
 void SetMessageBoxAppName(const std::u16string& name) {
   std::lock_guard lock(g_hookMutex);
   g_appName = name;

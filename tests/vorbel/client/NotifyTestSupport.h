@@ -34,6 +34,7 @@
 #include "tests/support/TestPeer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "vorbel/CommandLineArgs.h"
+#include "vorbel/MainFrame.h"
 #include "vorbel/NotifyWIndow.h"
 #include "vorbel/VorbelDoc.h"
 
@@ -523,6 +524,10 @@ class NotifyTest : public ui_test::ScreenTest {
   }
 
   CTodoTree* Tree() { return GetAppContext().GetTodoTree(); }
+
+  // What the notify window's requests mark in the process.
+  CScopedMainWindowActivated m_activated{FALSE};
+  CScopedDocumentFlags m_docFlags{CVorbelDoc::ProcessFlags{}};
 
   // A task saved to the file and added to the tree (null parent: top level).
   CTodoItem* AddTask(LPCTSTR caption, CTodoItem* parent = nullptr) {

@@ -1,0 +1,91 @@
+// Scoped installs of process-wide hooks put back exactly what they replaced,
+// also when they nest, and every hook of the platform is listed for the
+// runner that checks each test leaves them as it found them.
+#include "platform/base/Clock.h"
+#include "platform/base/Locale.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/base/ProcessHook.h"
+#include "platform/gui/HookGuards.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+int g_value = 0;
+int ExchangeValue(int value) { return std::exchange(g_value, value); }
+using ScopedValue = platform::ScopedHook<&ExchangeValue>;
+
+TEST(ProcessHookTest, NestedScopesPutBackWhatEachReplaced) {
+  {
+    ScopedValue outer(1);
+    EXPECT_EQ(g_value, 1);
+    {
+      ScopedValue inner(2);
+      EXPECT_EQ(g_value, 2);
+    }
+    EXPECT_EQ(g_value, 1);
+  }
+  EXPECT_EQ(g_value, 0);
+}
+
+TEST(ProcessHookTest, ThePlatformsHooksAreListedWithTheirReadings) {
+  auto reading = [](const std::string& name) {
+    for (const platform::ListedProcessHook& hook : platform::ListedProcessHooks()) {
+      if (hook.name == name) return hook.read();
+    }
+    return std::string("not listed");
+  };
+  EXPECT_EQ(reading("the dialog auto-answer"), "none");
+  {
+    platform::ScopedDialogAutoAnswer answer([](const platform::DialogQuestion&) { return std::nullopt; });
+    EXPECT_EQ(reading("the dialog auto-answer"), "installed");
+  }
+  EXPECT_EQ(reading("the dialog auto-answer"), "none");
+  EXPECT_EQ(reading("the menu track hook"), "none");
+  const std::string clock = reading("the test clock");
+  const std::string locale = reading("the test locale");
+  {
+    platform::ScopedTestClock frozen(COleDateTime(2026, 3, 4, 5, 6, 7).m_dt);
+    platform::ScopedTestLocale german(LCID_DE_DE);
+    EXPECT_NE(reading("the test clock"), clock);
+    EXPECT_NE(reading("the test locale"), locale);
+  }
+  EXPECT_EQ(reading("the test clock"), clock);
+  EXPECT_EQ(reading("the test locale"), locale);
+}
+
+TEST(ProcessHookTest, AnInnerTestClockOrLocaleGivesBackTheOuterOne) {
+  platform::ScopedTestClock outerClock(COleDateTime(2026, 1, 2, 3, 4, 5).m_dt);
+  platform::ScopedTestLocale outerLocale(LCID_DE_DE);
+  const ULONGLONG outerTicks = platform::GetTestClockTicks();
+  {
+    platform::ScopedTestClock innerClock(COleDateTime(2027, 6, 7, 8, 9, 10).m_dt);
+    platform::ScopedTestLocale innerLocale(LCID_EN_US);
+    EXPECT_NE(platform::GetTestClockTicks(), outerTicks);
+    EXPECT_EQ(GetUserDefaultLCID(), LCID_EN_US);
+  }
+  EXPECT_EQ(platform::GetTestClockTicks(), outerTicks);
+  EXPECT_EQ(GetUserDefaultLCID(), LCID_DE_DE);
+}
+
+TEST(ProcessHookTest, TheClipboardGetsItsTextBackAndIsLeftClosed) {
+  platform::gui::ResetClipboard();
+  ASSERT_TRUE(platform::gui::ReplaceClipboardText(u"kept"));
+  {
+    platform::gui::ScopedClipboard keep;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();  // left open, emptied, owned: the guard mends all three
+  }
+  EXPECT_EQ(platform::gui::ClipboardText(), u"kept");
+  EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+  EXPECT_EQ(GetClipboardOwner(), nullptr);
+  EXPECT_TRUE(OpenClipboard(nullptr));  // nobody holds it
+  CloseClipboard();
+  platform::gui::ResetClipboard();
+}
+
+}  // namespace
