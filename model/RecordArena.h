@@ -1,15 +1,19 @@
 // CRecordArena: memory for the records of one large load (a whole to-do
-// tree), cut from big blocks that are faulted in with one call each. Loading
-// a large file makes a hundred thousand records at once; page by page, the
-// first touch of their memory cost more than reading the file.
+// tree), cut from big blocks. Loading a large file makes a hundred thousand
+// records at once; page by page, the first touch of their memory cost more
+// than reading the file. So blocks are faulted in with one call, not page
+// by page: a small block whole when it is taken, a large one (on huge pages
+// where the system has them) 2 MiB at a time as it is cut, so that the
+// unused end of the last block is never touched.
 //
-// While an arena lives, every record (CDataItem) and every task text
-// (CTodoText) made on its thread is cut from it; on other threads, and on
-// this one before and after, they come from the heap. Either kind of piece is
-// freed through Free, on any thread. A block goes back to the system when its
-// last piece is freed, so a loaded tree's memory goes when the tree goes; a
-// piece freed on its own is not reused (a tree that loses some tasks keeps
-// their room until the rest of their block goes).
+// While an arena lives, every record (CDataItem), task text (CTodoText) and
+// block of a task's rare fields made on its thread is cut from it; on other
+// threads, on this one before and after, and for a piece larger than 16 KiB,
+// they come from the heap. Either kind of piece is freed through Free, on any
+// thread. Blocks grow from 64 KiB to 8 MiB. A block goes back to the system
+// when its last piece is freed, so a loaded tree's memory goes when the tree
+// goes; a piece freed on its own is not reused (a tree that loses some tasks
+// keeps their room until the rest of their block goes).
 //
 // Thread rules: an arena belongs to the thread that made it and must be
 // destroyed there (arenas nest); Allocate and Free may run on any thread.

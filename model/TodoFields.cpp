@@ -7,7 +7,7 @@
 namespace {
 
 const std::array<TodoFieldInfo, kTodoFieldCount> kFields = {{
-#define TODO_FIELD_INFO(Name, Kind, Default, Access, Size, Read, Null, Change, Csv)                            \
+#define TODO_FIELD_INFO(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home)                      \
   {#Name, u## #Name, TodoKind::Kind, TodoAccess::Access, Size, TodoReadRule::Read, TodoNullRule::Null, \
    TodoChangeRule::Change, TodoCsv::Csv},
     TODO_ITEM_FIELDS(TODO_FIELD_INFO)

@@ -24,6 +24,9 @@
 //   Change   how the database updater compares a dataset item with the stored
 //            one (TodoChangeRule).
 //   Csv      how a dataset carries it: Number, or Date as date text.
+//   Home     where CTodoItem keeps the member: Own, in the task; Rare, in a
+//            block the task makes only when one of these fields leaves its
+//            default (goals and recurrence: most tasks have neither).
 // The lines are in the order of the SQLite TodoItems table. The byte record
 // (CTodoItem::ToByteArray) is frozen and written by hand: a new field goes
 // there as well, behind a new record version.
@@ -41,55 +44,55 @@
 
 // clang-format off
 #define TODO_ITEM_FIELDS(X)                                                                                  \
-  /* Name                 Kind    Default                 Access   Size Read           Null           Change  Csv */ \
-  X(TodoItemID,            Id,     0,                      Derived, 0,   Always,        Never,         No,     Number) \
-  X(ParentItemID,          Int,    -1,                     Plain,   0,   Positive,      BelowOne,      Parent, Number) \
-  X(ItemIndex,             Int,    -1,                     Plain,   0,   Always,        Never,         Exact,  Number) \
-  X(Caption,               Text,   CTodoText(),            Custom,  255, WhenPresent,   EmptyText,     Exact,  Number) \
-  X(IsComplete,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
-  X(Importance,            Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
-  X(Urgency,               Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
-  X(HideInToDo,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
-  X(HideInToDoThisTask,    Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number) \
-  X(GoalFor,               Int,    0,                      Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(ScheduleType,          Int,    0,                      Plain,   0,   ScheduleType,  Never,         Exact,  Number) \
-  X(CompletionDateTime,    Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date)   \
-  X(DueDateTime,           Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date) \
-  X(LeadTime,              Double, 0.0,                    Derived, 0,   Never,         NotPositive,   Second, Number) \
-  X(EstimateMin,           Double, 0.0,                    Custom,  0,   Always,        NotPositive,   Second, Number) \
-  X(EstimateMax,           Double, 0.0,                    Custom,  0,   Always,        NotPositive,   Second, Number) \
-  X(RecType,               Int,    -1,                     Custom,  0,   RecType,       BelowZero,     Exact,  Number) \
-  X(RecStartDate,          Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Number) \
-  X(RecEndDate,            Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Number) \
-  X(RecOccurrences,        Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(RecInterval,           Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(RecInstance,           Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(RecDOWMask,            Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(RecDayOfMonth,         Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(RecMonthOfYear,        Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(RecUseCompletionDate,  Flag,   FALSE,                  Custom,  0,   Always,        BelowOne,      Exact,  Number) \
-  X(RecUncompleteSubtasks, Flag,   0,                      Plain,   0,   Flag,          Never,         Exact,  Number) \
-  X(RecGeneratedCount,     Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number) \
-  X(CompleteInOrder,       Flag,   FALSE,                  Custom,  0,   Always,        Never,         Exact,  Number) \
-  X(Effort,                Int,    50,                     Custom,  0,   Always,        BelowZero,     Exact,  Number) \
-  X(Satisfaction,          Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      No,     Number) \
-  X(IsProject,             Flag,   FALSE,                  Custom,  0,   Always,        Never,         Exact,  Number) \
-  X(ProjectStatus,         Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
-  X(NoteID,                Int,    -1,                     Plain,   0,   Always,        BelowOne,      No,     Number) \
-  X(CreatedDate,           Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Date)   \
-  X(LastModified,          Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date)   \
-  X(IsExpanded,            Flag,   FALSE,                  Custom,  0,   Always,        Never,         No,     Number) \
-  X(RecUncomplIfCompl,     Flag,   0,                      Plain,   0,   Flag,          Never,         No,     Number) \
-  X(RecHourDelta,          Span,   COleDateTimeSpan(0.0),  Custom,  0,   Always,        UnsetDate,     Second, Number) \
-  X(RecDNCCCopy,           Flag,   0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
-  X(RecRecurWSC,           Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
-  X(UID,                   Text,   CTodoText(),            Custom,  38,  WhenPresent,   Never,         No,     Number) \
-  X(Ver,                   Int64,  0,                      Custom,  0,   Always,        Never,         No,     Number) \
-  X(DependOper,            Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number) \
-  X(StartDateTime,         Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date) \
-  X(FlagID,                Int,    -1,                     Plain,   0,   Always,        BelowOne,      Exact,  Number) \
-  X(Starred,               Flag,   FALSE,                  Custom,  0,   Always,        Never,         FromV3, Number) \
-  X(StarToggleDateTime,    Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date)
+  /* Name                 Kind    Default                 Access   Size Read           Null           Change  Csv     Home */ \
+  X(TodoItemID,            Id,     0,                      Derived, 0,   Always,        Never,         No,     Number, Own) \
+  X(ParentItemID,          Int,    -1,                     Plain,   0,   Positive,      BelowOne,      Parent, Number, Own) \
+  X(ItemIndex,             Int,    -1,                     Plain,   0,   Always,        Never,         Exact,  Number, Own) \
+  X(Caption,               Text,   CTodoText(),            Custom,  255, WhenPresent,   EmptyText,     Exact,  Number, Own) \
+  X(IsComplete,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
+  X(Importance,            Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
+  X(Urgency,               Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
+  X(HideInToDo,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
+  X(HideInToDoThisTask,    Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
+  X(GoalFor,               Int,    0,                      Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(ScheduleType,          Int,    0,                      Plain,   0,   ScheduleType,  Never,         Exact,  Number, Own) \
+  X(CompletionDateTime,    Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date,   Own) \
+  X(DueDateTime,           Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date,   Own) \
+  X(LeadTime,              Double, 0.0,                    Derived, 0,   Never,         NotPositive,   Second, Number, Own) \
+  X(EstimateMin,           Double, 0.0,                    Custom,  0,   Always,        NotPositive,   Second, Number, Own) \
+  X(EstimateMax,           Double, 0.0,                    Custom,  0,   Always,        NotPositive,   Second, Number, Own) \
+  X(RecType,               Int,    -1,                     Custom,  0,   RecType,       BelowZero,     Exact,  Number, Own) \
+  X(RecStartDate,          Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Number, Rare) \
+  X(RecEndDate,            Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Number, Rare) \
+  X(RecOccurrences,        Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(RecInterval,           Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(RecInstance,           Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(RecDOWMask,            Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(RecDayOfMonth,         Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(RecMonthOfYear,        Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(RecUseCompletionDate,  Flag,   FALSE,                  Custom,  0,   Always,        BelowOne,      Exact,  Number, Rare) \
+  X(RecUncompleteSubtasks, Flag,   0,                      Plain,   0,   Flag,          Never,         Exact,  Number, Rare) \
+  X(RecGeneratedCount,     Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      Exact,  Number, Rare) \
+  X(CompleteInOrder,       Flag,   FALSE,                  Custom,  0,   Always,        Never,         Exact,  Number, Own) \
+  X(Effort,                Int,    50,                     Custom,  0,   Always,        BelowZero,     Exact,  Number, Own) \
+  X(Satisfaction,          Int,    -1,                     Plain,   0,   WhenPresent,   BelowOne,      No,     Number, Own) \
+  X(IsProject,             Flag,   FALSE,                  Custom,  0,   Always,        Never,         Exact,  Number, Own) \
+  X(ProjectStatus,         Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number, Own) \
+  X(NoteID,                Int,    -1,                     Plain,   0,   Always,        BelowOne,      No,     Number, Own) \
+  X(CreatedDate,           Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     Second, Date,   Own) \
+  X(LastModified,          Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date,   Own) \
+  X(IsExpanded,            Flag,   FALSE,                  Custom,  0,   Always,        Never,         No,     Number, Own) \
+  X(RecUncomplIfCompl,     Flag,   0,                      Plain,   0,   Flag,          Never,         No,     Number, Rare) \
+  X(RecHourDelta,          Span,   COleDateTimeSpan(0.0),  Custom,  0,   Always,        UnsetDate,     Second, Number, Rare) \
+  X(RecDNCCCopy,           Flag,   0,                      Plain,   0,   Always,        Never,         Exact,  Number, Rare) \
+  X(RecRecurWSC,           Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number, Rare) \
+  X(UID,                   Text,   CTodoText(),            Custom,  38,  WhenPresent,   Never,         No,     Number, Own) \
+  X(Ver,                   Int64,  0,                      Custom,  0,   Always,        Never,         No,     Number, Own) \
+  X(DependOper,            Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number, Own) \
+  X(StartDateTime,         Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date,   Own) \
+  X(FlagID,                Int,    -1,                     Plain,   0,   Always,        BelowOne,      Exact,  Number, Own) \
+  X(Starred,               Flag,   FALSE,                  Custom,  0,   Always,        Never,         FromV3, Number, Own) \
+  X(StarToggleDateTime,    Date,   NullDate(),             Plain,   0,   Date,          UnsetDate,     No,     Date,   Own)
 // clang-format on
 
 enum class TodoField : int {
@@ -237,27 +240,66 @@ template <> struct TodoMember<TodoKind::Span> { using Type = COleDateTimeSpan; }
 template <> struct TodoMember<TodoKind::Text> { using Type = CTodoText; };
 
 // Inside CTodoItem: a member per field that has one, with its default.
-#define TODO_MEMBER_Plain(Name, Kind, Default) TodoMember<TodoKind::Kind>::Type Name = Default;
-#define TODO_MEMBER_Custom(Name, Kind, Default) TodoMember<TodoKind::Kind>::Type Name = Default;
-#define TODO_MEMBER_Derived(Name, Kind, Default)
-#define TODO_MEMBER(Name, Kind, Default, Access, ...) TODO_MEMBER_##Access(Name, Kind, Default)
+// TODO_MEMBERS(Home) declares the fields of that home, the 8-byte ones
+// before the 4-byte ones so that no padding falls between them.
+#define TODO_MEMBER_DECL(Name, Kind, Default) TodoMember<TodoKind::Kind>::Type Name = Default;
+#define TODO_IF_WIDE_Id(code)
+#define TODO_IF_WIDE_Int(code)
+#define TODO_IF_WIDE_Flag(code)
+#define TODO_IF_WIDE_Int64(code) code
+#define TODO_IF_WIDE_Double(code) code
+#define TODO_IF_WIDE_Date(code) code
+#define TODO_IF_WIDE_Span(code) code
+#define TODO_IF_WIDE_Text(code) code
+#define TODO_IF_NARROW_Id(code)
+#define TODO_IF_NARROW_Int(code) code
+#define TODO_IF_NARROW_Flag(code) code
+#define TODO_IF_NARROW_Int64(code)
+#define TODO_IF_NARROW_Double(code)
+#define TODO_IF_NARROW_Date(code)
+#define TODO_IF_NARROW_Span(code)
+#define TODO_IF_NARROW_Text(code)
+#define TODO_IF_HOME_Own_Own(code) code
+#define TODO_IF_HOME_Own_Rare(code)
+#define TODO_IF_HOME_Rare_Own(code)
+#define TODO_IF_HOME_Rare_Rare(code) code
+#define TODO_MEMBER_OF(Width, Wanted, Name, Kind, Default, Access, Home) \
+  TODO_IF_MEMBER_##Access(TODO_IF_HOME_##Wanted##_##Home(TODO_IF_##Width##_##Kind(TODO_MEMBER_DECL(Name, Kind, Default))))
+#define TODO_WIDE_MEMBER_Own(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
+  TODO_MEMBER_OF(WIDE, Own, Name, Kind, Default, Access, Home)
+#define TODO_NARROW_MEMBER_Own(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
+  TODO_MEMBER_OF(NARROW, Own, Name, Kind, Default, Access, Home)
+#define TODO_WIDE_MEMBER_Rare(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
+  TODO_MEMBER_OF(WIDE, Rare, Name, Kind, Default, Access, Home)
+#define TODO_NARROW_MEMBER_Rare(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
+  TODO_MEMBER_OF(NARROW, Rare, Name, Kind, Default, Access, Home)
+#define TODO_MEMBERS(Home) TODO_ITEM_FIELDS(TODO_WIDE_MEMBER_##Home) TODO_ITEM_FIELDS(TODO_NARROW_MEMBER_##Home)
 
 // `code` for the fields that are members of CTodoItem.
 #define TODO_IF_MEMBER_Plain(code) code
 #define TODO_IF_MEMBER_Custom(code) code
 #define TODO_IF_MEMBER_Derived(code)
 
-// Inside CTodoItem: the accessors of the Plain fields.
-#define TODO_ACCESSORS_Int(Name)                 \
-  LONG Get##Name() const { return m_f.Name; }    \
-  void Set##Name(LONG value) { m_f.Name = value; }
-#define TODO_ACCESSORS_Flag(Name) TODO_ACCESSORS_Int(Name)
-#define TODO_ACCESSORS_Date(Name)                                              \
-  COleDateTime Get##Name() const { return m_f.Name; }                          \
-  void Set##Name(const COleDateTime& date) { m_f.Name = date; }                \
-  BOOL Is##Name##Null() const { return IsDateSet(m_f.Name) ? FALSE : TRUE; }   \
-  void Set##Name##Null() { m_f.Name = NullDate(); }
-#define TODO_ACCESSORS_Plain(Name, Kind) TODO_ACCESSORS_##Kind(Name)
-#define TODO_ACCESSORS_Custom(Name, Kind)
-#define TODO_ACCESSORS_Derived(Name, Kind)
-#define TODO_ACCESSORS(Name, Kind, Default, Access, ...) TODO_ACCESSORS_##Access(Name, Kind)
+// `own` or `rare` by the field's home.
+#define TODO_BY_HOME_Own(own, rare) own
+#define TODO_BY_HOME_Rare(own, rare) rare
+
+// Inside CTodoItem: the accessors of the Plain fields. A rare field is read
+// from the task's rare block (or the defaults) and written through
+// SetRareField, which makes the block only for a value other than the default.
+#define TODO_GET_FIELD(Name, Home) TODO_BY_HOME_##Home(m_f.Name, Rare().Name)
+#define TODO_SET_FIELD(Name, Home, value) TODO_BY_HOME_##Home(m_f.Name = (value), SetRareField(&RareFields::Name, value))
+#define TODO_ACCESSORS_Int(Name, Home)                      \
+  LONG Get##Name() const { return TODO_GET_FIELD(Name, Home); } \
+  void Set##Name(LONG value) { TODO_SET_FIELD(Name, Home, value); }
+#define TODO_ACCESSORS_Flag(Name, Home) TODO_ACCESSORS_Int(Name, Home)
+#define TODO_ACCESSORS_Date(Name, Home)                                                   \
+  COleDateTime Get##Name() const { return TODO_GET_FIELD(Name, Home); }                   \
+  void Set##Name(const COleDateTime& date) { TODO_SET_FIELD(Name, Home, date); }          \
+  BOOL Is##Name##Null() const { return IsDateSet(TODO_GET_FIELD(Name, Home)) ? FALSE : TRUE; } \
+  void Set##Name##Null() { TODO_SET_FIELD(Name, Home, NullDate()); }
+#define TODO_ACCESSORS_Plain(Name, Kind, Home) TODO_ACCESSORS_##Kind(Name, Home)
+#define TODO_ACCESSORS_Custom(Name, Kind, Home)
+#define TODO_ACCESSORS_Derived(Name, Kind, Home)
+#define TODO_ACCESSORS(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
+  TODO_ACCESSORS_##Access(Name, Kind, Home)

@@ -58,6 +58,25 @@ bool CTodoItem::IsDateSet(const COleDateTime& date) {
   return date.GetStatus() == COleDateTime::valid && date.m_dt > 100.0;
 }
 
+void* CTodoItem::RareFields::operator new(std::size_t bytes) {
+  void* block = CRecordArena::Allocate(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+const CTodoItem::RareFields& CTodoItem::NoRare() {
+  static const RareFields defaults;
+  return defaults;
+}
+
+void CTodoItem::SetRare(const RareFields& rare) {
+  if (!m_pRare) {
+    if (rare == NoRare()) return;
+    m_pRare.reset(new RareFields());
+  }
+  *m_pRare = rare;
+}
+
 CTodoItem::CTodoItem(CTodoItem* parent) : m_pParent(parent) { ResetEx(TRUE); }
 
 CTodoItem::~CTodoItem() { ResetEx(TRUE); }
@@ -85,6 +104,7 @@ void CTodoItem::DeleteChildren() {
 void CTodoItem::ResetEx(BOOL deleteChildren) {
   CDataItem::Reset();
   m_f = Fields();
+  m_pRare.reset();
   delete m_pReminder;
   m_pReminder = nullptr;
   delete m_pColorCoding;
@@ -106,10 +126,13 @@ void CTodoItem::CopyToEx(CTodoItem* target, BOOL children, BOOL places, BOOL pre
   if (IsDeleted()) target->SetDeleted(TRUE);
   Fields& t = target->m_f;
   t = m_f;
+  RareFields rare = Rare();
   // A date that is not set arrives cleared.
-#define TODO_CLEAR_UNSET_DATE(Name, Kind, Default, Access, ...) TODO_IF_MEMBER_##Access(ClearIfUnset(t.Name);)
+#define TODO_CLEAR_UNSET_DATE(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
+  TODO_IF_MEMBER_##Access(ClearIfUnset(TODO_BY_HOME_##Home(t, rare).Name);)
   TODO_ITEM_FIELDS(TODO_CLEAR_UNSET_DATE)
 #undef TODO_CLEAR_UNSET_DATE
+  target->SetRare(rare);
   // The schedule as on a fresh item, then the due date, RecType and the start
   // date through their setters, so that ScheduleType ends as their rules make
   // it from the copied type.
@@ -162,8 +185,9 @@ BOOL CTodoItem::GetIsProject(BOOL inherit) const {
 
 BOOL CTodoItem::IsWeeklyGoal() const {
   for (const CTodoItem* item = this; item; item = item->m_pParent) {
-    if (item->m_f.GoalFor == 1) return TRUE;
-    if (item->m_f.GoalFor == 2 || item->m_f.GoalFor == 3) return FALSE;
+    const LONG goal = item->GetGoalFor();
+    if (goal == 1) return TRUE;
+    if (goal == 2 || goal == 3) return FALSE;
   }
   return FALSE;
 }
@@ -577,12 +601,13 @@ BYTE* CTodoItem::ToByteArray(BYTE* buffer) const {
   RECORD_LOG_WRITE(_T("nLen: %i"), offset());
   w.WriteString(m_f.Caption.view());
   RECORD_LOG_WRITE(_T("caption: %i"), offset());
+  const RareFields& rare = Rare();
   w.WriteI32(m_f.IsComplete);
   w.WriteI32(m_f.Importance);
   w.WriteI32(m_f.Urgency);
   w.WriteI32(m_f.HideInToDo);
   w.WriteI32(m_f.HideInToDoThisTask);
-  w.WriteI32(m_f.GoalFor);
+  w.WriteI32(rare.GoalFor);
   w.WriteI32(m_f.ScheduleType);
   w.WriteDouble(DateOrZero(m_f.CompletionDateTime));
   w.WriteDouble(IsDueDateTimeEmpty() ? 0.0 : m_f.DueDateTime.m_dt);
@@ -596,23 +621,23 @@ BYTE* CTodoItem::ToByteArray(BYTE* buffer) const {
   w.WriteI32(m_f.ProjectStatus);
   w.WriteI32(m_f.NoteID);
   w.WriteI32(m_f.RecType);
-  w.WriteDouble(DateOrZero(m_f.RecStartDate));
-  w.WriteDouble(DateOrZero(m_f.RecEndDate));
-  w.WriteI32(m_f.RecOccurrences);
-  w.WriteI32(m_f.RecInterval);
-  w.WriteI32(m_f.RecInstance);
-  w.WriteI32(m_f.RecDOWMask);
-  w.WriteI32(m_f.RecDayOfMonth);
-  w.WriteI32(m_f.RecMonthOfYear);
-  w.WriteI32(m_f.RecUseCompletionDate);
-  w.WriteI32(m_f.RecUncompleteSubtasks);
-  w.WriteI32(m_f.RecUncomplIfCompl);
-  w.WriteI32(m_f.RecGeneratedCount);
+  w.WriteDouble(DateOrZero(rare.RecStartDate));
+  w.WriteDouble(DateOrZero(rare.RecEndDate));
+  w.WriteI32(rare.RecOccurrences);
+  w.WriteI32(rare.RecInterval);
+  w.WriteI32(rare.RecInstance);
+  w.WriteI32(rare.RecDOWMask);
+  w.WriteI32(rare.RecDayOfMonth);
+  w.WriteI32(rare.RecMonthOfYear);
+  w.WriteI32(rare.RecUseCompletionDate);
+  w.WriteI32(rare.RecUncompleteSubtasks);
+  w.WriteI32(rare.RecUncomplIfCompl);
+  w.WriteI32(rare.RecGeneratedCount);
   w.WriteDouble(DateOrZero(m_f.CreatedDate));
   w.WriteDouble(DateOrZero(m_f.LastModified));
-  w.WriteDouble(IsRecHourDeltaNull() ? 0.0 : m_f.RecHourDelta.m_span);
-  w.WriteI32(m_f.RecDNCCCopy);
-  w.WriteI32(m_f.RecRecurWSC);
+  w.WriteDouble(IsRecHourDeltaNull() ? 0.0 : rare.RecHourDelta.m_span);
+  w.WriteI32(rare.RecDNCCCopy);
+  w.WriteI32(rare.RecRecurWSC);
   w.WriteString(m_f.UID.view());
   w.WriteI64(m_f.Ver);
   w.WriteI32(m_f.IsExpanded);
@@ -655,6 +680,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   auto offset = [&] { return static_cast<int>(r.GetPos() - buffer); };
   LONG i32;
   double f64;
+  RareFields rare = Rare();
   RECORD_LOG_WRITE(_T("m_nParentItemID: %i"), offset());
   r.ReadI32(&m_f.ParentItemID);
   RECORD_LOG_WRITE(_T("m_nItemIndex: %i"), offset());
@@ -667,7 +693,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   r.ReadI32(&m_f.Urgency);
   r.ReadI32(&m_f.HideInToDo);
   r.ReadI32(&m_f.HideInToDoThisTask);
-  r.ReadI32(&m_f.GoalFor);
+  r.ReadI32(&rare.GoalFor);
   r.ReadI32(&m_f.ScheduleType);
   r.ReadDouble(&f64);
   m_f.CompletionDateTime = DateFromRecord(f64);
@@ -687,31 +713,32 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   // A recurrence type this program does not know reads as no recurrence.
   const bool unknownRecType = m_f.RecType < -1 || m_f.RecType > 7;
   r.ReadDouble(&f64);
-  m_f.RecStartDate = DateFromRecord(f64);
+  rare.RecStartDate = DateFromRecord(f64);
   r.ReadDouble(&f64);
-  m_f.RecEndDate = DateFromRecord(f64);
-  r.ReadI32(&m_f.RecOccurrences);
-  r.ReadI32(&m_f.RecInterval);
-  r.ReadI32(&m_f.RecInstance);
-  r.ReadI32(&m_f.RecDOWMask);
-  r.ReadI32(&m_f.RecDayOfMonth);
-  r.ReadI32(&m_f.RecMonthOfYear);
-  r.ReadI32(&m_f.RecUseCompletionDate);
-  r.ReadI32(&m_f.RecUncompleteSubtasks);
-  r.ReadI32(&m_f.RecUncomplIfCompl);
-  r.ReadI32(&m_f.RecGeneratedCount);
+  rare.RecEndDate = DateFromRecord(f64);
+  r.ReadI32(&rare.RecOccurrences);
+  r.ReadI32(&rare.RecInterval);
+  r.ReadI32(&rare.RecInstance);
+  r.ReadI32(&rare.RecDOWMask);
+  r.ReadI32(&rare.RecDayOfMonth);
+  r.ReadI32(&rare.RecMonthOfYear);
+  r.ReadI32(&rare.RecUseCompletionDate);
+  r.ReadI32(&rare.RecUncompleteSubtasks);
+  r.ReadI32(&rare.RecUncomplIfCompl);
+  r.ReadI32(&rare.RecGeneratedCount);
   r.ReadDouble(&f64);
   m_f.CreatedDate = IsDateSet(COleDateTime(f64)) ? COleDateTime(f64) : COleDateTime::GetCurrentTime();
   r.ReadDouble(&f64);
   m_f.LastModified = DateFromRecord(f64);
   r.ReadDouble(&f64);
-  m_f.RecHourDelta = COleDateTimeSpan(f64);
-  r.ReadI32(&m_f.RecDNCCCopy);
-  r.ReadI32(&m_f.RecRecurWSC);
+  rare.RecHourDelta = COleDateTimeSpan(f64);
+  r.ReadI32(&rare.RecDNCCCopy);
+  r.ReadI32(&rare.RecRecurWSC);
   ReadText(r, &m_f.UID);
   r.ReadI64(&m_f.Ver);
   r.ReadI32(&m_f.IsExpanded);
   r.ReadI32(&i32);  // AutoDelete: ownership stays this object's own
+  SetRare(rare);
 
   DWORD count;
   r.ReadCount(&count, 4);  // a link record takes at least its version word
@@ -766,11 +793,13 @@ const BYTE* CTodoItem::FromByteArray(const BYTE* buffer, const BYTE* end) {
     // when the whole record was good.
     CTodoItem scratch(nullptr);
     scratch.m_f = m_f;
+    scratch.SetRare(Rare());
     if (scratch.ReadRecord(reader, version, buffer)) {
       if (m_pPredecessors) DeletePredecessors();
       m_pPredecessors.reset();
       DeletePlaces();
       m_f = scratch.m_f;
+      m_pRare.swap(scratch.m_pRare);
       m_places.swap(scratch.m_places);
       m_pPredecessors.swap(scratch.m_pPredecessors);
       SetReminder(scratch.m_pReminder);

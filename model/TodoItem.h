@@ -42,7 +42,9 @@
 #include "platform/base/OleDateTime.h"
 #include "platform/base/OleDateTimeSpan.h"
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // Bits of GetDateStatus.
@@ -118,11 +120,11 @@ class CTodoItem : public CDataItem {
   BOOL HasNote() const { return m_f.NoteID > 0; }
   LONG GetRecType() const { return m_f.RecType; }
   void SetRecType(LONG type);
-  BOOL GetRecUseCompletionDate() const { return m_f.RecUseCompletionDate ? TRUE : FALSE; }
-  void SetRecUseCompletionDate(BOOL use) { m_f.RecUseCompletionDate = use; }
-  COleDateTimeSpan GetRecHourDelta() const { return m_f.RecHourDelta; }
-  void SetRecHourDelta(const COleDateTimeSpan& span) { m_f.RecHourDelta = span; }
-  BOOL IsRecHourDeltaNull() const { return m_f.RecHourDelta.GetStatus() != COleDateTimeSpan::valid; }
+  BOOL GetRecUseCompletionDate() const { return Rare().RecUseCompletionDate ? TRUE : FALSE; }
+  void SetRecUseCompletionDate(BOOL use) { SetRareField(&RareFields::RecUseCompletionDate, use); }
+  COleDateTimeSpan GetRecHourDelta() const { return Rare().RecHourDelta; }
+  void SetRecHourDelta(const COleDateTimeSpan& span) { SetRareField(&RareFields::RecHourDelta, span); }
+  BOOL IsRecHourDeltaNull() const { return Rare().RecHourDelta.GetStatus() != COleDateTimeSpan::valid; }
   CString GetUID() const { return m_f.UID.ToString(); }
   void SetUID(LPCTSTR uid) { m_f.UID.Assign(uid != nullptr ? uid : u""); }
   BOOL IsUIDEmpty() const { return m_f.UID.IsEmpty(); }
@@ -176,6 +178,8 @@ class CTodoItem : public CDataItem {
   BOOL HasChildren() const { return !m_children.empty(); }
   CTodoItem* GetChild(int index) const;
   void AddChild(CTodoItem* child) { m_children.push_back(child); }
+  // Room for `count` children in all, so that adding them moves nothing.
+  void ReserveChildren(int count) { m_children.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
   void InsertChildAt(int index, CTodoItem* child);
   int GetChildIndex(const CTodoItem* child) const;
   int FindChildIndex(LONG id) const;
@@ -233,10 +237,31 @@ class CTodoItem : public CDataItem {
 
  private:
   // The stored fields with their defaults, one member per line of
-  // TODO_ITEM_FIELDS that has one.
+  // TODO_ITEM_FIELDS that has one: the task's own, and the rare ones, which
+  // live in a block of their own that only a task with such a value has.
   struct Fields {
-    TODO_ITEM_FIELDS(TODO_MEMBER)
+    TODO_MEMBERS(Own)
   };
+  struct RareFields {
+    TODO_MEMBERS(Rare)
+    bool operator==(const RareFields&) const = default;
+    // From the record arena of a load, like the task.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block) noexcept { CRecordArena::Free(block); }
+  };
+
+  // The rare fields, the defaults when the task has no block.
+  const RareFields& Rare() const { return m_pRare ? *m_pRare : NoRare(); }
+  static const RareFields& NoRare();
+  template <class T>
+  void SetRareField(T RareFields::*field, const std::type_identity_t<T>& value) {
+    if (!m_pRare) {
+      if (value == NoRare().*field) return;
+      m_pRare.reset(new RareFields());
+    }
+    m_pRare.get()->*field = value;
+  }
+  void SetRare(const RareFields& rare);
 
   static LONG Clamp(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
   void DeletePlaces();
@@ -246,6 +271,7 @@ class CTodoItem : public CDataItem {
   bool ReadRecord(class CByteReader& reader, DWORD version, const BYTE* buffer);
 
   Fields m_f;
+  std::unique_ptr<RareFields> m_pRare;
   std::unique_ptr<BYTE[]> m_pSortKey;
   int m_nSortKeySize = 0;
   BOOL m_bAutoDelete = TRUE;

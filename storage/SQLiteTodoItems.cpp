@@ -795,6 +795,7 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
       if (parent->GetID() < 1) continue;
       auto [first, last] = std::equal_range(rows.begin(), rows.end(), parent->GetID(), RowOrder::ByParent());
       const size_t before = parents.size();
+      parent->ReserveChildren(static_cast<int>(last - first));
       for (auto row = first; row != last; ++row) {
         if (row->item == nullptr) continue;
         CTodoItem* child = row->item.release();

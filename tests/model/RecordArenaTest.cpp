@@ -27,6 +27,7 @@ std::unique_ptr<CTodoItem> MakeTree(int count, int fanOut) {
     task->SetID(i);
     task->SetCaption((u"task number " + std::u16string(static_cast<size_t>(i % 300), u'x')).c_str());
     task->SetUID(u"{00000000-0000-0000-0000-000000000000}");
+    if (i % 10 == 0) task->SetRecInterval(2);  // a block of rare fields
     auto* link = new CTodoItemPlace();
     link->SetPlaceID(i % 7 + 1);
     task->AddPlace(link);

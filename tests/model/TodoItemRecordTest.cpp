@@ -156,6 +156,7 @@ TEST(TodoItemRecord, ShortAndHostileRecordsLeaveTheTaskAlone) {
   const std::vector<BYTE> frozen = LoadFixture("TodoItemRecordV7.hex");
   CTodoItem target;
   target.SetCaption(u"kept");
+  target.SetRecInterval(3);
   target.AddPlace(new CTodoItemPlace);
   const std::vector<BYTE> before = ToBytes(target);
   for (size_t length = 0; length < frozen.size(); ++length)
@@ -173,6 +174,44 @@ TEST(TodoItemRecord, ShortAndHostileRecordsLeaveTheTaskAlone) {
     EXPECT_EQ(target.FromByteArray(hostile.data(), hostile.data() + hostile.size()), nullptr) << p.what;
   }
   EXPECT_EQ(ToBytes(target), before);
+}
+
+TEST(TodoItemRecord, GoalAndRecurrenceFieldsFollowEachRecordBothWays) {
+  // Tasks keep these apart from their other fields, and only when they have them.
+  CTodoItem plain;
+  CTodoItem rich;
+  ASSERT_TRUE(ReadsWhole(rich, LoadFixture("TodoItemRecordV7.hex")));
+  EXPECT_EQ(rich.GetGoalFor(), 1);
+  EXPECT_EQ(rich.GetRecHourDelta().m_span, 1.0 / 24);
+  rich.SetRecInterval(2);
+  rich.SetRecEndDate(COleDateTime(40200.0));
+  rich.SetRecUseCompletionDate(TRUE);
+
+  CTodoItem copy;
+  rich.CopyTo(&copy);
+  EXPECT_EQ(ToBytes(copy), ToBytes(rich));
+  EXPECT_EQ(copy.GetRecInterval(), 2);
+  EXPECT_EQ(copy.GetRecEndDate().m_dt, 40200.0);
+  EXPECT_TRUE(copy.GetRecUseCompletionDate());
+
+  // A record without them sets them back to their defaults, as a copy of such a task does.
+  ASSERT_TRUE(ReadsWhole(copy, ToBytes(plain)));
+  plain.CopyTo(&rich);
+  for (const CTodoItem* task : {&copy, &rich}) {
+    EXPECT_EQ(task->GetGoalFor(), 0);
+    EXPECT_EQ(task->GetRecInterval(), -1);
+    EXPECT_TRUE(task->IsRecEndDateNull());
+    EXPECT_FALSE(task->GetRecUseCompletionDate());
+    EXPECT_FALSE(task->IsRecHourDeltaNull());
+    EXPECT_EQ(task->GetRecHourDelta().m_span, 0.0);
+  }
+  // Set and set back, then reset.
+  plain.SetRecDOWMask(0x7F);
+  plain.SetRecDOWMask(-1);
+  EXPECT_EQ(ToBytes(plain), ToBytes(CTodoItem()));
+  plain.SetGoalFor(3);
+  plain.Reset();
+  EXPECT_EQ(plain.GetGoalFor(), 0);
 }
 
 TEST(TodoItemRecord, VersionZeroAndMissingValues) {
