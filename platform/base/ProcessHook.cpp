@@ -12,8 +12,10 @@ struct HookList {
 };
 
 HookList& Hooks() {
-  static auto* list = new HookList;  // outlives the static destructors of the listings' files
-  return *list;
+  // An object, not a leaked pointer: a library loaded and unloaded again
+  // (dlclose) takes its own list with it.
+  static HookList list;
+  return list;
 }
 
 }  // namespace

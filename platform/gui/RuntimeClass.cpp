@@ -12,8 +12,10 @@ struct ClassTable {
 };
 
 ClassTable& Table() {
-  static ClassTable* table = new ClassTable;
-  return *table;
+  // An object, not a leaked pointer: a library loaded and unloaded again
+  // (dlclose) takes the classes it registered with it.
+  static ClassTable table;
+  return table;
 }
 
 }  // namespace
