@@ -8,7 +8,7 @@ namespace {
 
 std::atomic<IInetSyncHost*> g_host{nullptr};
 
-const platform::ProcessHookListing kListing{"the internet sync host",
+const platform::ProcessHookListing kSyncHostListing{"the internet sync host",
                                             [] { return platform::PointerReading(GetInetSyncHost()); }};
 
 // The session of a host that does not keep it: this process only.

@@ -8,7 +8,7 @@ std::atomic<IModelHost*> g_processHost{nullptr};
 
 // The process's host stays for the life of the process; what is installed
 // over it is what a test must put back.
-const platform::ProcessHookListing kListing{"the model host",
+const platform::ProcessHookListing kModelHostListing{"the model host",
                                             [] { return platform::PointerReading(g_host.load()); }};
 
 }  // namespace

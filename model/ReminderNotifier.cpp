@@ -5,7 +5,7 @@
 namespace {
 std::atomic<IReminderNotifier*> g_notifier{nullptr};
 
-const platform::ProcessHookListing kListing{"the reminder notifier",
+const platform::ProcessHookListing kNotifierListing{"the reminder notifier",
                                             [] { return platform::PointerReading(GetReminderNotifier()); }};
 
 }  // namespace

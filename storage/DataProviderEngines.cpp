@@ -35,7 +35,7 @@ std::atomic<LONG> g_sqlCeSupport{1};
 std::atomic<LONG> g_sqliteSupport{1};
 std::atomic<LONG> g_useADOCE31{1};
 
-const platform::ProcessHookListing kListing{"the ADO CE 3.1 switch",
+const platform::ProcessHookListing kAdoceSwitchListing{"the ADO CE 3.1 switch",
                                             [] { return platform::NumberReading(g_useADOCE31.load()); }};
 
 std::mutex g_registryMutex;

@@ -5,7 +5,7 @@
 namespace {
 std::atomic<IMessageBoxHost*> g_host{nullptr};
 
-const platform::ProcessHookListing kListing{"the message box host",
+const platform::ProcessHookListing kMessageBoxHostListing{"the message box host",
                                             [] { return platform::PointerReading(GetMessageBoxHost()); }};
 
 }  // namespace

@@ -28,7 +28,7 @@ LiveTexts& Live() {
 // A recorder installed by a test, or null for PostMessage.
 std::atomic<ProgressPoster> g_poster{nullptr};
 
-const platform::ProcessHookListing kListing{"the progress poster",
+const platform::ProcessHookListing kProgressPosterListing{"the progress poster",
                                             [] { return platform::InstalledReading(g_poster.load() != nullptr); }};
 
 }  // namespace

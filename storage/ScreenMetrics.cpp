@@ -5,7 +5,7 @@
 namespace {
 std::atomic<IScreenMetrics*> g_metrics{nullptr};
 
-const platform::ProcessHookListing kListing{"the screen metrics",
+const platform::ProcessHookListing kScreenMetricsListing{"the screen metrics",
                                             [] { return platform::PointerReading(GetScreenMetrics()); }};
 
 }  // namespace

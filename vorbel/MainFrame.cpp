@@ -39,7 +39,7 @@ constexpr int kUndoSubjectTodoItem = 1;
 UINT_PTR g_purgeTimer = 0;
 BOOL g_bMainWindowActivated = FALSE;
 
-const platform::ProcessHookListing kFlagsListing{"the main frame's process flags", [] {
+const platform::ProcessHookListing kFrameFlagsListing{"the main frame's process flags", [] {
   return "purge timer " + platform::NumberReading(static_cast<long long>(g_purgeTimer)) + ", activated " +
          platform::NumberReading(g_bMainWindowActivated);
 }};

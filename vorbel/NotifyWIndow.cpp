@@ -29,7 +29,7 @@ namespace {
 std::atomic<CNotifyWIndow*> g_notify{nullptr};
 bool g_classRegistered = false;
 
-const platform::ProcessHookListing kListing{"the notify window", [] {
+const platform::ProcessHookListing kNotifyWindowListing{"the notify window", [] {
   return platform::PointerReading(g_notify.load()) + ", sync running " + platform::NumberReading(g_syncRunning.load());
 }};
 

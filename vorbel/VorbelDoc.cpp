@@ -38,7 +38,7 @@ std::atomic<BOOL> g_dataFileOpened{FALSE};
 std::atomic<BOOL> g_lastLoadFailed{FALSE};
 std::atomic<int> g_lockTries{CVorbelDoc::kDefaultLockTries};
 
-const platform::ProcessHookListing kFlagsListing{"the document's process flags", [] {
+const platform::ProcessHookListing kDocFlagsListing{"the document's process flags", [] {
   return "opened " + platform::NumberReading(g_dataFileOpened.load()) + ", load failed " +
          platform::NumberReading(g_lastLoadFailed.load()) + ", lock tries " + platform::NumberReading(g_lockTries.load());
 }};

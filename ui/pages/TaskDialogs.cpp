@@ -30,7 +30,7 @@ CMissingTaskDialogs& Missing() {
 // User-interface thread only.
 ITaskDialogs* g_dialogs = nullptr;
 
-const platform::ProcessHookListing kListing{"the task dialogs", [] { return platform::PointerReading(g_dialogs); }};
+const platform::ProcessHookListing kTaskDialogsListing{"the task dialogs", [] { return platform::PointerReading(g_dialogs); }};
 
 }  // namespace
 
