@@ -396,6 +396,7 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
   task->SetStartDateTime(COleDateTime(due.m_dt - 2));
   Save(task);
   Stored(u"Sub", Stored(u"Parent"));
+  Stored(u"Call the plumber");
   MakePage();
 
   Select(u"Tax return");
@@ -443,6 +444,16 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
   Command(ID_OUTLINE_SET_DUE_DATE);
   Key(Picker(), VK_RETURN);
   EXPECT_TRUE(Find(u"Sub")->IsDueDateTimeNull());
+
+  // A task without dates gets both: it starts on the day it is due.
+  Select(u"Call the plumber");
+  Command(ID_OUTLINE_SET_DUE_DATE);
+  Key(Picker(), VK_RIGHT);
+  Key(Picker(), VK_RETURN);
+  CTodoItem* plumber = Find(u"Call the plumber");
+  ASSERT_FALSE(plumber->IsDueDateTimeNull());
+  ASSERT_FALSE(plumber->IsStartDateTimeNull());
+  EXPECT_DOUBLE_EQ(plumber->GetStartDateTime().m_dt, plumber->GetDueDateTime().m_dt);
 }
 
 // The picker lies over the selected row with its calendar open.

@@ -9,7 +9,9 @@ double OwnLeadTime(const CTodoItem& task) {
 }
 
 void MoveTaskDates(CTodoItem* task, const COleDateTime& due, double lead) {
-  const BOOL hasStart = !task->IsStartDateTimeNull();
+  // Only a task with a due date and no start keeps none: any other start
+  // follows the due date, and a task without dates starts on it.
+  const bool dueOnly = !task->IsDueDateTimeNull() && task->IsStartDateTimeNull();
   task->SetDueDateTime(due);
-  if (hasStart) task->SetStartDateTime(COleDateTime(due.m_dt - lead));
+  if (!dueOnly) task->SetStartDateTime(COleDateTime(due.m_dt - lead));
 }

@@ -14,5 +14,5 @@ class CTodoItem;
 double OwnLeadTime(const CTodoItem& task);
 
 // Sets the task's own due date and moves its own start date to `lead` before
-// it; a task without a start date keeps none.
+// it; a task with a due date but no start date keeps none.
 void MoveTaskDates(CTodoItem* task, const COleDateTime& due, double lead);
