@@ -1,5 +1,7 @@
 #include "tests/platform/ControlTestSupport.h"
 
+#include <algorithm>
+
 namespace vorbel::test {
 namespace {
 
@@ -76,7 +78,7 @@ TEST_F(ComboBoxTest, TheDroppedListStaysOnTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x * 1000 + c.y);
     HWND combo = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, c.x, c.y, c.width, c.dropHeight, 33);
-    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Home"));
+    for (int i = 0; i < 30; ++i) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Home"));
     if (c.droppedWidth) SendMessage(combo, CB_SETDROPPEDWIDTH, c.droppedWidth, 0);
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
     RECT field{};
@@ -97,6 +99,31 @@ TEST_F(ComboBoxTest, TheDroppedListStaysOnTheScreen) {
       EXPECT_EQ(rc.top, field.bottom);
     }
     EXPECT_EQ(rc.bottom - rc.top, c.dropHeight - (field.bottom - field.top));
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(combo);
+  }
+}
+
+// Fewer items than the drop height holds: the list is only as tall as its
+// items and border; an empty list still shows one row.
+TEST_F(ComboBoxTest, AShortListOpensAsTallAsItsItems) {
+  for (int items : {0, 1, 3}) {
+    SCOPED_TRACE(items);
+    HWND combo = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 20, 40, 150, 300, 34);
+    for (int i = 0; i < items; ++i) SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Home"));
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT field{};
+    GetWindowRect(combo, &field);
+    HWND list = WindowFromPoint({field.left + 5, field.bottom + 5});
+    ASSERT_NE(list, nullptr);
+    const int rowHeight = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+    RECT rc{};
+    GetWindowRect(list, &rc);
+    EXPECT_EQ(rc.top, field.bottom);
+    EXPECT_EQ(rc.bottom - rc.top, std::max(items, 1) * rowHeight + 2);
+    RECT dropped{};
+    SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 300);  // the room given stays what it was
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
     DestroyWindow(combo);
   }

@@ -5,7 +5,8 @@
 // The device's drop height rule: the height a combo box is created or moved
 // with is the height of the field and its dropped list together; the window
 // itself keeps the field's height and the list fills the rest (so programs
-// set the drop height by moving the window taller).
+// set the drop height by moving the window taller). A list with fewer items
+// than that room holds opens only as tall as its items.
 #include "platform/gui/controls/Control.h"
 
 #include "platform/gui/Activation.h"
@@ -164,6 +165,12 @@ class ComboBoxControl : public Control {
     return {w.left, w.top, w.left + width, w.top + height};
   }
 
+  // A short list opens only as tall as its items (and its border) need.
+  int ListFitHeight() const {
+    const int rows = std::max(static_cast<int>(List(LB_GETCOUNT, 0, 0)), 1);
+    return rows * static_cast<int>(List(LB_GETITEMHEIGHT, 0, 0)) + 2 * GetSystemMetrics(SM_CYBORDER);
+  }
+
   LRESULT OnCreate(const CREATESTRUCT* cs) {
     dropHeight_ = cs ? cs->cy : 0;
     DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY | ((Style() & CBS_SORT) ? LBS_SORT : 0) |
@@ -227,7 +234,7 @@ class ComboBoxControl : public Control {
       NotifyCommand(CBN_DROPDOWN);
       RECT r = DroppedRect();
       RECT field{r.left, r.top, r.right, r.top + FieldHeight()};
-      SIZE size{r.right - r.left, r.bottom - field.bottom};
+      SIZE size{r.right - r.left, std::min<LONG>(r.bottom - field.bottom, ListFitHeight())};
       POINT at = platform::gdi::DropDownOrigin(field, size, false);
       SetWindowPos(list_, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
       dropped_ = true;
