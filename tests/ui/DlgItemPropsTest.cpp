@@ -177,6 +177,42 @@ TEST_F(DlgItemPropsTest, PictureOfTheTimingPageOnTheSmallScreen) {
             IDCANCEL);
 }
 
+// On a landscape screen the pages are taller than the room and scroll: no
+// control may reach under the scroll bar (the bar came while the page was
+// being laid out, so a layout with the old width put the project status's
+// drop-down button beneath it).
+TEST_F(DlgItemPropsTest, OnALandscapeScreenNoControlReachesUnderAPagesScrollBar) {
+  Screen(640, 480);
+  UseFile();
+  CTodoItem* task = AddTask(u"Paint the fence before the summer holidays start");
+  task->SetIsProject(TRUE);
+  SaveTask(task);
+  int scrolled = 0;
+  std::vector<std::function<void(CPropsSteps&)>> steps;
+  for (int page = 0; page < CDlgItemProps::kPageCount; ++page) {
+    steps.push_back([page, &scrolled](CPropsSteps& d) {
+      d.SelectPage(page);
+      const HWND tabs = ::GetDlgItem(d.m_hWnd, IDC_ITEM_PROPS_TABS);
+      for (HWND panel = ::GetWindow(tabs, GW_CHILD); panel; panel = ::GetWindow(panel, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(panel)) continue;
+        if ((::GetWindowLong(panel, GWL_STYLE) & WS_VSCROLL) != 0) ++scrolled;
+        RECT client{};
+        ::GetClientRect(panel, &client);
+        for (HWND child = ::GetWindow(panel, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+          if (!::IsWindowVisible(child)) continue;
+          RECT rc{};
+          ::GetWindowRect(child, &rc);
+          ::MapWindowPoints(nullptr, panel, reinterpret_cast<LPPOINT>(&rc), 2);
+          EXPECT_LE(rc.right, client.right) << "page " << page << ", control " << ::GetDlgCtrlID(child);
+        }
+      }
+    });
+  }
+  steps.push_back(Press(IDCANCEL));
+  EXPECT_EQ(Run(task, steps), IDCANCEL);
+  EXPECT_GE(scrolled, 3) << "the landscape pages are expected to scroll";
+}
+
 // A task recurring weekly on Mondays from 13 May 2024 at 9:00, an hour's
 // lead time, reminded a day before; saved with its reminder.
 CTodoItem* AddWeeklyTask(DlgItemPropsTest& test, const std::function<void(CRecurrencePattern&)>& more = {}) {

@@ -28,6 +28,12 @@ void MoveToX(const CWnd& parent, int id, int left) {
   ::SetWindowPos(child, nullptr, left, rc.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
 }
 
+int ClientWidth(const CWnd& parent) {
+  RECT client{};
+  parent.GetClientRect(&client);
+  return client.right;
+}
+
 BOOL CreateFontVariant(CFont& target, CFont* source, LONG weight, BOOL underline) {
   target.DeleteObject();
   LOGFONT font{};

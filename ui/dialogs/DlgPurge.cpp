@@ -142,7 +142,7 @@ void CDlgPurge::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bReady || m_ok.GetSafeHwnd() == nullptr) return;
   m_commandBar.Place();
-  const int w = cx;
+  const int w = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_PURGE_DATE_LABEL, IDC_PURGE_BRANCH, IDC_PURGE_ENTIRE})
     dialog_layout::StretchRow(*this, id, kMargin, w - 2 * kMargin);
   const RECT box = dialog_layout::ChildRect(*this, IDC_PURGE_SUBTASKS);

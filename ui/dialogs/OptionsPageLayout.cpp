@@ -16,10 +16,4 @@ void AlignLeftMargin(const CWnd& page, int marginId) {
   }
 }
 
-int ClientWidth(const CWnd& page) {
-  RECT client{};
-  page.GetClientRect(&client);
-  return client.right;
-}
-
 }  // namespace options_layout

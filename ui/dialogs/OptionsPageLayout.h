@@ -13,7 +13,5 @@ constexpr int kMargin = 5;
 // Moves every child of the page sideways by the same distance, so that the
 // left edge of control `marginId` (the template's left margin) lies at kMargin.
 void AlignLeftMargin(const CWnd& page, int marginId);
-// The width of the page's client area now (without a scroll bar shown).
-int ClientWidth(const CWnd& page);
 
 }  // namespace options_layout

@@ -165,6 +165,7 @@ HBRUSH CPnlItemEffort::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 void CPnlItemEffort::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
+  cx = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_EFFORT_LABEL, IDC_EFFORT_SLIDER, IDC_EFFORT_WORD, IDC_EFFORT_TIME_LABEL, IDC_EFFORT_HINT})
     dialog_layout::StretchRow(*this, id, 5, cx - 10);
   // The Min and Max labels keep their widths; the fields fill their rows.

@@ -185,6 +185,7 @@ HBRUSH CPnlItemGeneral::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 void CPnlItemGeneral::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
+  cx = dialog_layout::ClientWidth(*this);
   const int width = cx - 10;
   for (int id : {IDC_GENERAL_IMPORTANCE_LABEL, IDC_GENERAL_IMPORTANCE, IDC_GENERAL_IMPORTANCE_WORD,
                  IDC_GENERAL_URGENCY_LABEL, IDC_GENERAL_URGENCY, IDC_GENERAL_URGENCY_WORD, IDC_GENERAL_URGENCY_HINT,

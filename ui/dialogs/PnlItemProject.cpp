@@ -182,6 +182,7 @@ HBRUSH CPnlItemProject::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 void CPnlItemProject::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
+  cx = dialog_layout::ClientWidth(*this);
   const int width = cx - 10;
   for (int id : {IDC_PROJECT_CHECK, IDC_PROJECT_STATUS_LABEL, IDC_PROJECT_COMPLETE_LABEL, IDC_PROJECT_TOTALS_LABEL})
     dialog_layout::StretchRow(*this, id, 5, width);

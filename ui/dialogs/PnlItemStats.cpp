@@ -98,6 +98,7 @@ HBRUSH CPnlItemStats::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 void CPnlItemStats::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
+  cx = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_STATS_CREATED_LABEL, IDC_STATS_CREATED, IDC_STATS_MODIFIED_LABEL, IDC_STATS_MODIFIED,
                  IDC_STATS_COMPLETED_LABEL, IDC_STATS_COMPLETED})
     dialog_layout::StretchRow(*this, id, 5, cx - 10);

@@ -119,7 +119,7 @@ void CPnlOptionsAppearance::OnSize(UINT nType, int cx, int cy) {
   m_bLaidOut = TRUE;
   UpdateScrollRange();
   // The scroll bar the column needs takes its width from the page.
-  if (options_layout::ClientWidth(*this) != cx) ArrangeColumn(options_layout::ClientWidth(*this));
+  if (dialog_layout::ClientWidth(*this) != cx) ArrangeColumn(dialog_layout::ClientWidth(*this));
 }
 
 void CPnlOptionsAppearance::OnIconsRight() {

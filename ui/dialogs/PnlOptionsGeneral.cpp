@@ -323,7 +323,7 @@ void CPnlOptionsGeneral::OnResetDefaults() {
 void CPnlOptionsGeneral::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
-  const int width = options_layout::ClientWidth(*this) - 2 * kMargin;
+  const int width = dialog_layout::ClientWidth(*this) - 2 * kMargin;
   for (const CheckBox& box : kCheckBoxes) dialog_layout::StretchRow(*this, box.id, kMargin, width);
   for (int id : {IDC_GENERAL_DATA_FILE, IDC_GENERAL_TODO_NOTE_TAP, IDC_GENERAL_TODO_DUE_TAP,
                  IDC_GENERAL_TODO_RECUR_TAP, IDC_GENERAL_TODO_REMINDER_TAP, IDC_GENERAL_PLACE_NOTE_TAP}) {

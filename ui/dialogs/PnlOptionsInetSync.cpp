@@ -379,7 +379,7 @@ void CPnlOptionsInetSync::OnSynchronize() {
 void CPnlOptionsInetSync::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
-  const int width = options_layout::ClientWidth(*this);
+  const int width = dialog_layout::ClientWidth(*this);
   const int labelWidth = m_loginLabel.GetSafeHwnd() != nullptr
                              ? dialog_layout::ChildRect(*this, IDC_INETSYNC_LOGIN_LABEL).right -
                                    dialog_layout::ChildRect(*this, IDC_INETSYNC_LOGIN_LABEL).left

@@ -167,7 +167,7 @@ HBRUSH CPnlOptionsProjectItems::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 void CPnlOptionsProjectItems::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
-  cx = options_layout::ClientWidth(*this);
+  cx = dialog_layout::ClientWidth(*this);
   dialog_layout::StretchRow(*this, IDC_PROJECT_ENCODE, 5, cx - 10);
   for (int id : {IDC_PROJECT_LEVEL, IDC_PROJECT_NOTATION}) {
     const RECT rc = dialog_layout::ChildRect(*this, id);

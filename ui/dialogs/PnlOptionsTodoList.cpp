@@ -198,7 +198,7 @@ HBRUSH CPnlOptionsTodoList::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 void CPnlOptionsTodoList::OnSize(UINT nType, int cx, int cy) {
   CScrollDialog::OnSize(nType, cx, cy);
   if (!m_bInitialized) return;
-  cx = options_layout::ClientWidth(*this);
+  cx = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_TODOLIST_TITLE, IDC_TODOLIST_HIERARCHICAL, IDC_TODOLIST_COMPUTED, IDC_TODOLIST_RESET_TASKS,
                  IDC_TODOLIST_IGNORE_DEPS})
     dialog_layout::StretchRow(*this, id, kMargin, cx - 2 * kMargin);

@@ -6,7 +6,9 @@
 // the focus is scrolled into view whenever the range is recomputed.
 //
 // A derived dialog sets m_bReady after its first UpdateScrollRange in its
-// initialisation; until then size changes leave the range alone.
+// initialisation; until then size changes leave the range alone. Its own
+// OnSize lays out after this one's, with the client width as it is then
+// (dialog_layout::ClientWidth): the bar may just have come or gone.
 //
 // Thread rules: used on the thread that made the dialog.
 #pragma once
