@@ -15,6 +15,8 @@
 #include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPreviewInset = 10;
@@ -195,7 +197,8 @@ void CPnlDisplayFormat::OnPaint() {
       dc.LineTo(sample.right, sample.bottom);
     }
     if (m_pDrawDueLabel != nullptr && *m_pDrawDueLabel) {
-      const int width = IsVGAScreen() ? 110 : 70;
+      // At least as wide as the date it shows: the locale's year may have four digits.
+      const int width = std::max<int>(IsVGAScreen() ? 110 : 70, dc.GetTextExtent(m_strDate).cx + 2 * kLabelCorner);
       const int height = m_nPreviewHeight - 10;
       RECT label{sample.right + kLabelGap, middle - height / 2, sample.right + kLabelGap + width,
                  middle - height / 2 + height};
