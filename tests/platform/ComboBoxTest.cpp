@@ -1,3 +1,4 @@
+#include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
 
 #include <algorithm>
@@ -102,6 +103,33 @@ TEST_F(ComboBoxTest, TheDroppedListStaysOnTheScreen) {
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
     DestroyWindow(combo);
   }
+}
+
+// A long dropped list of a combo box with WS_VSCROLL has a bar: the pen
+// scrolls it without choosing, so the list stays open, and an item
+// scrolled into view can then be chosen.
+TEST_F(ComboBoxTest, ALongDroppedListScrollsByItsBarAndStaysOpen) {
+  HWND combo = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 20, 40, 150, 200, 35);
+  for (int i = 0; i < 20; ++i) {
+    const std::u16string text = u"file " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  RECT field{};
+  GetWindowRect(combo, &field);
+  HWND list = WindowFromPoint({field.left + 5, field.bottom + 5});
+  ASSERT_NE(list, nullptr);
+  RECT client{};
+  GetClientRect(list, &client);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  Tap(list, client.right - bar / 2, client.bottom - bar - 2);  // a page down
+  EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  const int first = static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0));
+  Tap(list, 5, 2);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), first);
+  EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  DestroyWindow(combo);
 }
 
 // Fewer items than the drop height holds: the list is only as tall as its

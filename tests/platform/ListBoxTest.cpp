@@ -1,3 +1,4 @@
+#include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
 
 namespace vorbel::test {
@@ -40,6 +41,57 @@ TEST_F(ListBoxTest, MultipleSelectionToggles) {
   int items[3] = {};
   ASSERT_EQ(SendMessage(l, LB_GETSELITEMS, 3, reinterpret_cast<LPARAM>(items)), 1);
   EXPECT_EQ(items[0], 2);
+}
+
+// Ten items in three rows: with WS_VSCROLL the list draws a bar beside the
+// items; its arrows step a row, its track a page, its thumb follows the pen,
+// and no position leaves empty rows below the last item. Without the style
+// there is no bar and the items keep the whole width.
+TEST_F(ListBoxTest, AListWithAScrollBarScrollsByItsArrowsTrackAndThumb) {
+  HWND plain = Make(u"LISTBOX", u"", LBS_NOTIFY, 170, 10, 150, 3 * 26, 24);
+  HWND l = Make(u"LISTBOX", u"", LBS_NOTIFY | WS_VSCROLL, 10, 10, 150, 3 * 26, 23);
+  for (HWND list : {plain, l}) {
+    for (int i = 0; i < 10; ++i) {
+      const std::u16string text = u"item " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+  }
+  SendMessage(l, LB_SETITEMHEIGHT, 0, 26);
+  SendMessage(plain, LB_SETITEMHEIGHT, 0, 26);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  RECT client{};
+  GetClientRect(l, &client);
+  RECT item{};
+  SendMessage(l, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.right, client.right - bar);
+  SendMessage(plain, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.right, client.right);
+  auto top = [&] { return static_cast<int>(SendMessage(l, LB_GETTOPINDEX, 0, 0)); };
+  const int x = client.right - bar / 2;
+
+  Tap(l, x, client.bottom - 2);  // the down arrow
+  EXPECT_EQ(top(), 1);
+  Tap(l, x, 2);  // the up arrow
+  EXPECT_EQ(top(), 0);
+  Tap(l, x, client.bottom - bar - 2);  // the track below the thumb
+  EXPECT_EQ(top(), 3);
+  EXPECT_EQ(Count(WM_COMMAND, LBN_SELCHANGE), 0) << "taps on the bar select nothing";
+
+  // The thumb dragged to the bottom shows the last three items.
+  SendMessage(l, LB_SETTOPINDEX, 0, 0);
+  const int thumbY = bar + 2;
+  SendMessage(l, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, thumbY));
+  SendMessage(l, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, client.bottom + 40));
+  SendMessage(l, WM_LBUTTONUP, 0, MAKELPARAM(x, client.bottom + 40));
+  EXPECT_EQ(top(), 7);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Selecting the last item, or a list made shorter, leaves no empty rows.
+  SendMessage(l, LB_SETTOPINDEX, 0, 0);
+  SendMessage(l, LB_SETCURSEL, 9, 0);
+  EXPECT_EQ(top(), 7);
+  SetWindowPos(l, nullptr, 0, 0, 150, 6 * 26, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(top(), 4);
 }
 
 }  // namespace

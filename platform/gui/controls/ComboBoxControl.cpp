@@ -173,7 +173,7 @@ class ComboBoxControl : public Control {
 
   LRESULT OnCreate(const CREATESTRUCT* cs) {
     dropHeight_ = cs ? cs->cy : 0;
-    DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY | ((Style() & CBS_SORT) ? LBS_SORT : 0) |
+    DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY | (Style() & WS_VSCROLL) | ((Style() & CBS_SORT) ? LBS_SORT : 0) |
                       ((Style() & CBS_OWNERDRAWFIXED) ? LBS_OWNERDRAWFIXED : 0);
     list_ = CreateWindowEx(WS_EX_TOPMOST, u"LISTBOX", u"", listStyle, 0, 0, 10, 10, hwnd(), nullptr, nullptr, nullptr);
     if (list_) SendMessage(list_, kSetNotifyWindow, reinterpret_cast<WPARAM>(hwnd()), 0);

@@ -3,12 +3,14 @@
 // a tap toggles), owner drawn items (WM_MEASUREITEM once, WM_DRAWITEM per
 // item), a top index that follows the caret. With LBS_NOTIFY a tap that
 // changes the selection sends LBN_SELCHANGE, a double tap LBN_DBLCLK.
+// With WS_VSCROLL a list that holds more than it shows draws its own bar.
 // Combo boxes keep their items in one of these (a pop-up owned by them).
 #include "platform/gui/controls/Control.h"
 
 #include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/controls/ScrollBarLayout.h"
 
 #include <algorithm>
 #include <vector>
@@ -107,7 +109,32 @@ class ListBoxControl : public Control {
         *reinterpret_cast<RECT*>(lParam) = ItemRect(static_cast<int>(wParam));
         return 0;
       }
-      case WM_LBUTTONDOWN: OnTap(HitTest(GET_Y_LPARAM(lParam)), false); return 0;
+      case WM_LBUTTONDOWN: {
+        const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (BarShown()) {
+          const int code = pen_.Tap(Bar(), pt, top_);
+          if (pen_.Dragging()) SetCapture(hwnd());
+          else if (code >= 0) Scroll(code);
+          if (code >= 0) return 0;
+        }
+        OnTap(HitTest(pt.y), false);
+        return 0;
+      }
+      case WM_MOUSEMOVE:
+        if (!pen_.Dragging()) return Control::Handle(msg, wParam, lParam);
+        ScrollTo(pen_.DragTo(Bar(), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        return 0;
+      case WM_LBUTTONUP:
+      case WM_CANCELMODE:
+        if (!pen_.Dragging()) return Control::Handle(msg, wParam, lParam);
+        pen_.Release();
+        ReleaseCapture();
+        return 0;
+      case WM_VSCROLL: Scroll(LOWORD(wParam)); return 0;
+      case WM_SIZE:  // a new height keeps the selection in view and no empty rows below the last
+        EnsureVisible(Multiple() ? caret_ : cur_);
+        ScrollTo(top_);
+        return Control::Handle(msg, wParam, lParam);
       case WM_LBUTTONDBLCLK:
         OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
         if (Style() & LBS_NOTIFY) NotifyCommand(LBN_DBLCLK);
@@ -142,6 +169,7 @@ class ListBoxControl : public Control {
                  selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
       if (Focused() && i == caret_ && Multiple()) DrawFocusRect(dc, &rc);
     }
+    if (BarShown()) Bar().Paint(dc, top_, ScrollBarLayout::Part::kNone, Enabled());
   }
 
  private:
@@ -170,7 +198,36 @@ class ListBoxControl : public Control {
   RECT ItemRect(int i) {
     RECT client = ClientRect();
     int top = (i - top_) * ItemHeight();
-    return {client.left, top, client.right, top + ItemHeight()};
+    return {client.left, top, client.right - (BarShown() ? GetSystemMetrics(SM_CXVSCROLL) : 0), top + ItemHeight()};
+  }
+  // With WS_VSCROLL the list draws its own bar at its right edge while it
+  // holds more items than it shows.
+  bool BarShown() { return (Style() & WS_VSCROLL) != 0 && Count() > VisibleCount(); }
+  ScrollBarLayout Bar() {
+    const RECT client = ClientRect();
+    ScrollBarLayout bar;
+    bar.area = {client.right - GetSystemMetrics(SM_CXVSCROLL), client.top, client.right, client.bottom};
+    bar.max = Count() - 1;
+    bar.page = static_cast<UINT>(VisibleCount());
+    return bar;
+  }
+  // The top row, never so far down that rows stay empty below the last item.
+  void ScrollTo(int top) {
+    const int clamped = std::clamp(top, 0, std::max(0, Count() - VisibleCount()));
+    if (clamped == top_) return;
+    top_ = clamped;
+    Invalidate();
+  }
+  void Scroll(int code) {
+    switch (code) {
+      case SB_LINEUP: return ScrollTo(top_ - 1);
+      case SB_LINEDOWN: return ScrollTo(top_ + 1);
+      case SB_PAGEUP: return ScrollTo(top_ - VisibleCount());
+      case SB_PAGEDOWN: return ScrollTo(top_ + VisibleCount());
+      case SB_TOP: return ScrollTo(0);
+      case SB_BOTTOM: return ScrollTo(Count());
+      default: return;
+    }
   }
   int HitTest(int y) {
     int i = top_ + y / std::max(1, ItemHeight());
@@ -181,6 +238,7 @@ class ListBoxControl : public Control {
     if (i < 0) return;
     if (i < top_) top_ = i;
     if (i >= top_ + VisibleCount()) top_ = i - VisibleCount() + 1;
+    top_ = std::clamp(top_, 0, std::max(0, Count() - VisibleCount()));
   }
 
   LRESULT Insert(int at, const std::u16string& text, bool add) {
@@ -248,6 +306,7 @@ class ListBoxControl : public Control {
   int cur_ = -1;
   int caret_ = 0;
   int top_ = 0;
+  ScrollBarPen pen_;
   int itemHeight_ = 0;
 };
 

@@ -78,6 +78,23 @@ int ScrollBarLayout::CodeOf(Part part) {
   }
 }
 
+int ScrollBarPen::Tap(const ScrollBarLayout& bar, POINT pt, int pos) {
+  if (!PtInRect(&bar.area, pt)) return -1;
+  using Part = ScrollBarLayout::Part;
+  const Part part = bar.PartAt(pt, pos);
+  if (part == Part::kNone) return -1;
+  if (part != Part::kThumb) return ScrollBarLayout::CodeOf(part);
+  const RECT thumb = bar.ThumbRect(pos);
+  dragging_ = true;
+  grab_ = bar.Along(pt) - bar.Along({thumb.left, thumb.top});
+  return SB_THUMBTRACK;
+}
+
+int ScrollBarPen::DragTo(const ScrollBarLayout& bar, POINT pt) const {
+  const RECT track = bar.Track();
+  return bar.PosAt(bar.Along(pt) - grab_ - bar.Along({track.left, track.top}));
+}
+
 void ScrollBarLayout::Paint(HDC dc, int pos, Part pressed, bool enabled) const {
   bool on = enabled && Scrollable();
   FillSys(dc, area, COLOR_SCROLLBAR);

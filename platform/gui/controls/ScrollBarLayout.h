@@ -46,4 +46,22 @@ struct ScrollBarLayout {
   int OffsetOf(int pos) const;
 };
 
+// A control's own bar under the pen: a tap on an arrow or the track is a
+// scroll step; a tap on the thumb takes it, and it then follows the pen
+// until the pen is lifted.
+class ScrollBarPen {
+ public:
+  // The WM_VSCROLL code of the tapped part, SB_THUMBTRACK when the thumb
+  // was taken, or -1 when the tap missed the bar.
+  int Tap(const ScrollBarLayout& bar, POINT pt, int pos);
+  bool Dragging() const { return dragging_; }
+  // Where the dragged thumb puts the position.
+  int DragTo(const ScrollBarLayout& bar, POINT pt) const;
+  void Release() { dragging_ = false; }
+
+ private:
+  bool dragging_ = false;
+  int grab_ = 0;  // from the thumb's leading edge to the pen
+};
+
 }  // namespace platform::controls
