@@ -332,6 +332,7 @@ TEST_F(OutlinePageEditingTest, TheRecurrenceIconOpensWhatTheSettingAsks) {
   };
   recurring(u"Water the plants", TRUE);
   recurring(u"Feed the cat", FALSE);
+  Stored(u"Post the letter");
   CDatabaseConfig* config = context_->GetDatabaseConfig();
   config->SetShowRecurSignEnabled(TRUE);
   config->SetShowRecurSign(TRUE);
@@ -384,6 +385,13 @@ TEST_F(OutlinePageEditingTest, TheRecurrenceIconOpensWhatTheSettingAsks) {
   EXPECT_TRUE(cat->IsStartDateTimeNull()) << cat->GetStartDateTime().m_dt;
   ExpectInStep("wizard without a start date");
   EXPECT_TRUE(errors_.empty());
+
+  // Skip occurrence asks through the same dialogs, for a recurring task only.
+  Command(ID_OUTLINE_SKIP_OCCURRENCE);
+  EXPECT_EQ(pageDialogs_.skipRecurrenceShown, 1);
+  Select(u"Post the letter");
+  Command(ID_OUTLINE_SKIP_OCCURRENCE);
+  EXPECT_EQ(pageDialogs_.skipRecurrenceShown, 1);
 }
 
 // The in-place due date: the calendar opens at once, a day picked there is

@@ -20,8 +20,8 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
-#include "ui/dialogs/DlgSkipRecurrence.h"
 #include "ui/dialogs/TaskDates.h"
+#include "ui/pages/TaskDialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,8 +200,7 @@ void CDlgPageOutline::OnSkipOccurrence() {
   EndEditing();
   CTodoItem* task = GetSelectedItem();
   if (task == nullptr || !IsRecurring(*task)) return;
-  CDlgSkipRecurrence dialog(task, nullptr);
-  if (dialog.DoModal() == IDOK) {
+  if (GetTaskDialogs().ShowSkipRecurrence(task) == IDOK) {
     m_tree.Invalidate();
     m_tree.UpdateWindow();
   }
