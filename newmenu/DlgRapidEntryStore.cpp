@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double kOneMinute = 1.0 / 1440.0;
+constexpr double kMinuteAsDays = 1.0 / 1440.0;
 // The main program stores the task on its own thread; it is given this long.
 constexpr UINT kAddTaskTimeout = 60000;
 
@@ -277,7 +277,7 @@ int CDlgRapidEntry::OnAddTask() {
       if (static_cast<DATE>(alert) <= 100.0) {
         alert = m_dtRememberedDue.GetStatus() == COleDateTime::valid
                     ? m_dtRememberedDue
-                    : COleDateTime(static_cast<DATE>(COleDateTime::GetCurrentTime()) + 10 * kOneMinute);
+                    : COleDateTime(static_cast<DATE>(COleDateTime::GetCurrentTime()) + 10 * kMinuteAsDays);
       }
       reminder = std::make_unique<CReminderItem>();
       reminder->LoadSystemAlertDefaults();

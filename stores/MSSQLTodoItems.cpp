@@ -145,7 +145,7 @@ CMSSQLDataProvider::SizeList TodoSizes(const CTodoItem* item) {
 }
 
 template <class Record>
-void DeleteAll(std::list<Record*>* records) {
+void DeleteTodoRecords(std::list<Record*>* records) {
   for (Record* record : *records) delete record;
   records->clear();
 }
@@ -221,7 +221,7 @@ HRESULT CMSSQLDataProvider::GetTodoItemList(CTodoTree* tree) {
     remindersOf.GiveBack(&reminders);
     colorCodingsOf.GiveBack(&colorCodings);
   }
-  DeleteAll(&items);
+  DeleteTodoRecords(&items);
   if (SUCCEEDED(hr)) {
     PostProgressText(IDS_STORE_BUILDING_HIERARCHY);
     PostProgressPos(0);
@@ -244,10 +244,10 @@ HRESULT CMSSQLDataProvider::GetTodoItemList(CTodoTree* tree) {
       ExecuteNonQuery((MSSQLStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID()).c_str());
     }
   }
-  DeleteAll(&places);
-  DeleteAll(&reminders);
-  DeleteAll(&colorCodings);
-  DeleteAll(&links);
+  DeleteTodoRecords(&places);
+  DeleteTodoRecords(&reminders);
+  DeleteTodoRecords(&colorCodings);
+  DeleteTodoRecords(&links);
   log->Leave(u"CMSSQLDataProvider::GetTodoItemList() = 0x%.8x", hr);
   return hr;
 }

@@ -4,6 +4,7 @@
 // commands it hands to the outline page, paging on the to-do page, and the
 // rules that enable them.
 #include "vorbel/VorbelView.h"
+#include "vorbel/VorbelDoc.h"
 #include "vorbel/VorbelViewSupport.h"
 
 #include "app/AppContext.h"
@@ -46,7 +47,6 @@
 namespace {
 
 constexpr const TCHAR* kTextFilter = u"Text Files (*.txt)|*.txt|CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||";
-constexpr UINT ID_FILE_REFRESH = ID_OUTLINE_REFRESH_DOCUMENT;
 
 class CWaitCursorScope {
  public:
@@ -56,7 +56,7 @@ class CWaitCursorScope {
   CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
 };
 
-BOOL FileExists(LPCTSTR path) { return path != nullptr && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+BOOL PathExists(LPCTSTR path) { return path != nullptr && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 // The string resource with the path put in as the person finds the file on
 // this machine.
@@ -84,7 +84,7 @@ void ExtractToFile(CDataProvider* provider, LPCTSTR path, const std::function<BO
     GetLog()->Error(u"No sync data provider for the open file; nothing written to %s.", path);
     return;
   }
-  if (FileExists(path) && !DeleteFile(path)) {
+  if (PathExists(path) && !DeleteFile(path)) {
     GetLog()->Error(u"%s cannot be replaced (error %u).", path, GetLastError());
     return;
   }
@@ -114,7 +114,7 @@ void CVorbelView::OnFileBackup() {
     CheckResultById(E_FAIL, IDS_BACKUP_FAILED, 0);
     return;
   }
-  if (FileExists(path.Get()) &&
+  if (PathExists(path.Get()) &&
       CommandMessageBox(this, FormatWithPath(IDS_BACKUP_OVERWRITE, path.Get()), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return;
   HRESULT hr;
@@ -134,7 +134,7 @@ void CVorbelView::OnFileRestore() {
   CDataProvider* provider = GetAppContext().GetProvider();
   if (provider == nullptr) return;
   CBstr path(provider->GetBackupFileName());
-  if (!FileExists(path.Get())) {
+  if (!PathExists(path.Get())) {
     CommandMessageBox(this, FormatWithPath(IDS_RESTORE_NO_BACKUP, path.Get() != nullptr ? path.Get() : u""),
                   MB_OK | MB_ICONINFORMATION);
     return;

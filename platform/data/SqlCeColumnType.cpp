@@ -10,7 +10,7 @@ constexpr DBLENGTH kNtextSize = 536870911;
 constexpr DBLENGTH kImageSize = 1073741823;
 constexpr DBLENGTH kMaxDeclaredSize = 4000;
 
-std::string Upper(std::string_view text) {
+std::string UpperWithoutBlanks(std::string_view text) {
   std::string upper;
   for (char c : text) {
     if (c == ' ' || c == '\t') continue;
@@ -52,7 +52,7 @@ bool SqlCeColumnType::IsInteger() const {
 }
 
 SqlCeColumnType ParseSqlCeColumnType(std::string_view declared) {
-  std::string upper = Upper(declared);
+  std::string upper = UpperWithoutBlanks(declared);
   if (upper == "INT" || upper == "INTEGER") return Fixed(DBTYPE_I4, 4, 10);
   if (upper == "BIGINT") return Fixed(DBTYPE_I8, 8, 19);
   if (upper == "SMALLINT") return Fixed(DBTYPE_I2, 2, 5);

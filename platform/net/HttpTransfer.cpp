@@ -33,7 +33,7 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
@@ -236,7 +236,7 @@ bool HttpTransfer::Configure(const HttpTransferRequest& request) {
   for (size_t start = 0; start < connectTo.size();) {
     size_t end = connectTo.find(',', start);
     if (end == std::string::npos) end = connectTo.size();
-    std::string entry(Trim(std::string_view(connectTo).substr(start, end - start)));
+    std::string entry(TrimBlanks(std::string_view(connectTo).substr(start, end - start)));
     if (!entry.empty()) m_connectTo = curl_slist_append(m_connectTo, entry.c_str());
     start = end + 1;
   }
