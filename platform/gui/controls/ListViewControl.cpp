@@ -195,6 +195,7 @@ LRESULT ListViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       pressed_ = false;
       dragBar_ = -1;
+      barPen_.Release();
       return 0;
     case WM_TIMER:
       if (wParam == kListViewEditTimer) {

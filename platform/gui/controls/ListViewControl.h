@@ -184,9 +184,9 @@ class ListViewControl : public Control {
   Hit pressHit_;
   bool armEdit_ = false;
   int editArmedRow_ = -1;
-  // Dragging a scroll bar's thumb (SB_VERT / SB_HORZ, -1: none): the grab offset within the thumb.
+  // The bar whose thumb is dragged (SB_VERT / SB_HORZ, -1: none) and the pen on it.
   int dragBar_ = -1;
-  int thumbGrab_ = 0;
+  ScrollBarPen barPen_;
 
   // The label edit.
   HWND edit_ = nullptr;

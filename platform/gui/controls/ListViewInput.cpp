@@ -92,6 +92,7 @@ void ListViewControl::OnTap(POINT pt, bool doubleTap) {
 void ListViewControl::OnRelease(POINT pt) {
   if (dragBar_ >= 0) {
     dragBar_ = -1;
+    barPen_.Release();
     if (GetCapture() == hwnd()) ReleaseCapture();
     return;
   }
@@ -180,16 +181,13 @@ bool ListViewControl::OnScrollBarTap(POINT pt) {
     if (!(bar == SB_VERT ? bars.vertical : bars.horizontal)) continue;
     ScrollBarLayout layout = BarLayout(bar);
     if (!PtInRect(&layout.area, pt)) continue;
-    using Part = ScrollBarLayout::Part;
-    Part part = layout.PartAt(pt, BarPos(bar));
-    if (part == Part::kThumb) {
-      RECT thumb = layout.ThumbRect(BarPos(bar));
+    const int code = barPen_.Tap(layout, pt, BarPos(bar));
+    if (barPen_.Dragging()) {
       dragBar_ = bar;
-      thumbGrab_ = layout.Along(pt) - layout.Along({thumb.left, thumb.top});
       SetCapture(hwnd());
-    } else if (part != Part::kNone) {
-      if (bar == SB_VERT) OnScroll(ScrollBarLayout::CodeOf(part), 0);
-      else OnHScroll(ScrollBarLayout::CodeOf(part), 0);
+    } else if (code >= 0) {
+      if (bar == SB_VERT) OnScroll(code, 0);
+      else OnHScroll(code, 0);
     }
     return true;
   }
@@ -199,9 +197,7 @@ bool ListViewControl::OnScrollBarTap(POINT pt) {
 // The thumb follows the pen.
 void ListViewControl::DragThumb(POINT pt) {
   if (dragBar_ < 0) return;
-  ScrollBarLayout layout = BarLayout(dragBar_);
-  RECT track = layout.Track();
-  int pos = layout.PosAt(layout.Along(pt) - thumbGrab_ - layout.Along({track.left, track.top}));
+  int pos = barPen_.DragTo(BarLayout(dragBar_), pt);
   if (dragBar_ == SB_VERT) ScrollTo(pos);
   else ScrollLeftTo(pos);
 }
