@@ -6,8 +6,19 @@
 
 #include "platform/gui/Wnd.h"
 #include "platform/gui/gdi/Font.h"
+#include "platform/gui/gdi/Gdi.h"
 
 namespace dialog_layout {
+
+// The gap in pixels between a dialog's edge and its rows, and between rows.
+constexpr int kMargin = 5;
+// Text colours: a heading in the colour of the active caption (resolved when
+// drawn), a link in blue.
+constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
+constexpr COLORREF kLinkColor = RGB(0, 0, 255);
+constexpr COLORREF kDisabledColor = RGB(128, 128, 128);  // a link that cannot be followed now
+// The height of a drop-down list when open.
+constexpr int kListDropHeight = 100;
 
 // The child's rectangle in the parent's client coordinates (empty when there is no such child).
 RECT ChildRect(const CWnd& parent, int id);

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int kMargin = 5;
-constexpr int kColumnWidth = 200;
-constexpr COLORREF kLinkColor = RGB(0, 0, 255);
+using dialog_layout::kMargin;
+constexpr int kContextColumnWidth = 200;
+using dialog_layout::kLinkColor;
 constexpr int kClosedSignImage = 2;
 constexpr int kLinkIds[] = {IDC_FILTER_OPERATION, IDC_FILTER_ALL, IDC_FILTER_NONE, IDC_FILTER_INVERT};
 
@@ -86,7 +86,7 @@ BOOL CDlgContextFilter::OnInitDialog() {
     m_list.SetImageList(&checks, LVSIL_STATE);
     checks.Detach();
   }
-  m_list.InsertColumn(0, u"Place", LVCFMT_LEFT, kColumnWidth);
+  m_list.InsertColumn(0, u"Place", LVCFMT_LEFT, kContextColumnWidth);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
 
   if (const CPlaceItems* places = context.GetPlaces()) {

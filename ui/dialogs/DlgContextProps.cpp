@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr CPropsDialogFrame::Tab kTabs[CDlgContextProps::kPanelCount] = {
+constexpr CPropsDialogFrame::Tab kContextTabs[CDlgContextProps::kPanelCount] = {
     {IDD_PNL_PLACE_GENERAL, 8, IDS_TAB_GENERAL},
     {IDD_PNL_PLACE_HOURS, 7, IDS_TAB_HOURS},
     {IDD_PNL_NOTE, 1, IDS_TAB_NOTES},
@@ -74,7 +74,7 @@ BOOL CDlgContextProps::OnInitDialog() {
   CMyDialog::OnInitDialog();
   CAppContext& context = GetAppContext();
   CDialog* panels[kPanelCount] = {&m_general, &m_hours, &m_note};
-  m_frame.Create(panels, kTabs, kPanelCount);
+  m_frame.Create(panels, kContextTabs, kPanelCount);
   if (m_pRecord != nullptr && m_pRecord->pItem != nullptr) LoadPlace(static_cast<CPlaceItem*>(m_pRecord->pItem));
   m_bInitialized = TRUE;
   RECT client{};

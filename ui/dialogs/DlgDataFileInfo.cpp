@@ -9,6 +9,7 @@
 #include "resources/include/data_file_info.rh"
 #include "storage/DataProvider.h"
 #include "ui/dialogs/DialogLayout.h"
+#include "ui/pages/UiCommon.h"
 
 #include <memory>
 
@@ -16,13 +17,9 @@ namespace {
 
 constexpr int kItemColumnWidth = 140;
 constexpr int kCountColumnWidth = 70;
-constexpr int kMargin = 5;
+using dialog_layout::kMargin;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
 // A path as the person finds it on this machine.
 CString ShownPath(LPCTSTR path) {

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kMargin = 5;
-constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
+using dialog_layout::kMargin;
+using dialog_layout::kActiveCaptionColor;
 
 // Siblings in outline order: ItemIndex, then caption ignoring case, then creation.
 bool ComesBefore(const CTodoItem* a, const CTodoItem* b) {

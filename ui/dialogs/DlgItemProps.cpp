@@ -26,19 +26,20 @@
 #include "storage/Log.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/PropsDialogFrame.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr CPropsDialogFrame::Tab kTabs[CDlgItemProps::kPageCount] = {
+constexpr CPropsDialogFrame::Tab kItemTabs[CDlgItemProps::kPageCount] = {
     {IDD_PNL_ITEM_GENERAL, 4, IDS_TAB_GENERAL}, {IDD_PNL_ITEM_PLACES, 5, IDS_TAB_CONTEXTS},
     {IDD_PNL_ITEM_TIMING, 2, IDS_TAB_TIMING},   {IDD_PNL_ITEM_EFFORT, 6, IDS_TAB_EFFORT},
     {IDD_PNL_ITEM_PROJECT, 3, IDS_TAB_PROJECT}, {IDD_PNL_NOTE, 1, IDS_TAB_NOTES},
     {IDD_PNL_ITEM_STATS, 0, IDS_TAB_STATS},
 };
 
-BOOL IsRecurring(const CTodoItem& task) { return task.GetRecType() >= 0 && task.GetRecType() <= 7; }
+using ui_common::IsRecurring;
 
 }  // namespace
 
@@ -138,7 +139,7 @@ BOOL CDlgItemProps::OnInitDialog() {
   CMyDialog::OnInitDialog();
   CAppContext& context = GetAppContext();
   CDialog* panels[kPageCount] = {&m_general, &m_places, &m_timing, &m_effort, &m_project, &m_note, &m_stats};
-  m_frame.Create(panels, kTabs, kPageCount);
+  m_frame.Create(panels, kItemTabs, kPageCount);
   if (m_pRecord != nullptr && m_pRecord->pItem != nullptr) LoadItem(static_cast<CTodoItem*>(m_pRecord->pItem));
   m_bInitialized = TRUE;
   RECT client{};

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
+using dialog_layout::kActiveCaptionColor;
 
 }  // namespace
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
+using dialog_layout::kActiveCaptionColor;
 constexpr int kChooserWidth = 100;
 constexpr int kNoSipButtonWidth = 45;
 

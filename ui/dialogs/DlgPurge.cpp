@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kMargin = 5;
+using dialog_layout::kMargin;
 
 // While the purge runs, its confirmation list is this dialog's list; every
 // other request goes to the user interface that was installed. The purge

@@ -10,19 +10,16 @@
 #include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/pages/DisplayHelpers.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kColumnWidth = 150;
-constexpr int kMargin = 5;
+constexpr int kPurgeColumnWidth = 150;
+using dialog_layout::kMargin;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
 // A completion date and time as the user's locale writes them.
 CString FormatCompletion(const COleDateTime& when) {
@@ -70,8 +67,8 @@ BOOL CDlgPurgeList::OnInitDialog() {
     m_commandBar.SendMessage(TB_AUTOSIZE);
   }
   m_list.SetNoTapAndHold(TRUE);
-  m_list.InsertColumn(0, LoadText(IDS_PURGE_COLUMN_TASK), LVCFMT_LEFT, kColumnWidth);
-  m_list.InsertColumn(1, LoadText(IDS_PURGE_COLUMN_COMPLETED), LVCFMT_LEFT, kColumnWidth);
+  m_list.InsertColumn(0, LoadText(IDS_PURGE_COLUMN_TASK), LVCFMT_LEFT, kPurgeColumnWidth);
+  m_list.InsertColumn(1, LoadText(IDS_PURGE_COLUMN_COMPLETED), LVCFMT_LEFT, kPurgeColumnWidth);
   m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
   // The list destroys its state images with itself: it gets a copy.
   CAppContext& context = m_context;

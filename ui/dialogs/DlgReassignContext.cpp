@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kMargin = 5;
+using dialog_layout::kMargin;
 
 }  // namespace
 

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "platform/gui/Wnd.h"
+#include "ui/dialogs/DialogLayout.h"
 
 namespace options_layout {
 
-constexpr int kMargin = 5;
+using dialog_layout::kMargin;
 
 // Moves every child of the page sideways by the same distance, so that the
 // left edge of control `marginId` (the template's left margin) lies at kMargin.

@@ -22,8 +22,8 @@ namespace {
 constexpr int kPreviewInset = 10;
 constexpr int kTextIndent = 10;
 constexpr int kLabelGap = 15;
-constexpr int kLabelCorner = 5;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr int kPreviewLabelCorner = 5;
+constexpr COLORREF kPreviewWhite = RGB(255, 255, 255);
 constexpr LONG kBoldSampleWeight = 600;
 
 COLORREF SysColor(int index) { return static_cast<COLORREF>(GetSysColor(index)); }
@@ -198,7 +198,7 @@ void CPnlDisplayFormat::OnPaint() {
     }
     if (m_pDrawDueLabel != nullptr && *m_pDrawDueLabel) {
       // At least as wide as the date it shows: the locale's year may have four digits.
-      const int width = std::max<int>(IsVGAScreen() ? 110 : 70, dc.GetTextExtent(m_strDate).cx + 2 * kLabelCorner);
+      const int width = std::max<int>(IsVGAScreen() ? 110 : 70, dc.GetTextExtent(m_strDate).cx + 2 * kPreviewLabelCorner);
       const int height = m_nPreviewHeight - 10;
       RECT label{sample.right + kLabelGap, middle - height / 2, sample.right + kLabelGap + width,
                  middle - height / 2 + height};
@@ -208,11 +208,11 @@ void CPnlDisplayFormat::OnPaint() {
         fill.CreateSolidBrush(*m_pDueColor);
         platform::gui::ScopedSelect pen(dc, &edge);
         platform::gui::ScopedSelect brush(dc, &fill);
-        dc.RoundRect(label.left, label.top, label.right, label.bottom, kLabelCorner, kLabelCorner);
+        dc.RoundRect(label.left, label.top, label.right, label.bottom, kPreviewLabelCorner, kPreviewLabelCorner);
       }
       const int saved = dc.SaveDC();
       dc.IntersectClipRect(&label);
-      dc.SetTextColor(kWhite);
+      dc.SetTextColor(kPreviewWhite);
       dc.SetBkMode(TRANSPARENT);
       dc.DrawText(m_strDate, &label, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
       dc.RestoreDC(saved);

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kSliderMax = 100;
-constexpr int kTickStep = 25;
+constexpr int kEffortSliderMax = 100;
+constexpr int kEffortTickStep = 25;
 
 }  // namespace
 
@@ -65,10 +65,10 @@ BOOL CPnlItemEffort::OnInitDialog() {
 void CPnlItemEffort::SetItem(CTodoItem* task) {
   m_pItem = task;
   if (task != nullptr && m_hWnd != nullptr) {
-    m_slider.SetRange(0, kSliderMax);
-    m_slider.SetTicFreq(kTickStep);
+    m_slider.SetRange(0, kEffortSliderMax);
+    m_slider.SetTicFreq(kEffortTickStep);
     const LONG effort = task->GetEffort();
-    m_slider.SetPos(effort < 0 || effort > kSliderMax ? 50 : static_cast<int>(effort));
+    m_slider.SetPos(effort < 0 || effort > kEffortSliderMax ? 50 : static_cast<int>(effort));
     ShowWord(m_slider.GetPos());
     m_bFilling = TRUE;
     m_min.SetWindowText(task->GetEstimateMin() > 0.0 ? FormatTimeSpan(task->GetEstimateMin()) : CString());

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr int kSliderMax = 200;
-constexpr int kTickStep = 50;
+constexpr int kPrioritySliderMax = 200;
+constexpr int kPriorityTickStep = 50;
 constexpr int kGoalDropHeight = 100;
 constexpr COLORREF kHintColor = RGB(128, 128, 128);
 
 // The slider position a stored value shows: the middle for one outside the range.
-int SliderPosition(LONG value) { return value < 0 || value > kSliderMax ? 100 : static_cast<int>(value); }
+int SliderPosition(LONG value) { return value < 0 || value > kPrioritySliderMax ? 100 : static_cast<int>(value); }
 
 }  // namespace
 
@@ -71,8 +71,8 @@ BOOL CPnlItemGeneral::OnInitDialog() {
   m_urgencyWord.ShowWindow(computed ? SW_SHOW : SW_HIDE);
   m_urgencyHint.ShowWindow(computed ? SW_HIDE : SW_SHOW);
   for (CMySliderCtrl* slider : {&m_importance, &m_urgency}) {
-    slider->SetRange(0, kSliderMax);
-    slider->SetTicFreq(kTickStep);
+    slider->SetRange(0, kPrioritySliderMax);
+    slider->SetTicFreq(kPriorityTickStep);
   }
   m_bInitialized = TRUE;
   UpdateScrollRange();
@@ -85,12 +85,12 @@ void CPnlItemGeneral::SetItem(CTodoItem* task) {
   m_bModified = FALSE;
   if (task == nullptr || m_hWnd == nullptr) return;
   m_bCompleteAtLoad = task->GetIsComplete();
-  m_importance.SetRange(0, kSliderMax);
-  m_importance.SetTicFreq(kTickStep);
+  m_importance.SetRange(0, kPrioritySliderMax);
+  m_importance.SetTicFreq(kPriorityTickStep);
   m_importance.SetPos(SliderPosition(task->GetImportance()));
   ShowWord(m_importanceWord, m_nImportanceWord = GetImportanceWordIndex(m_importance.GetPos()));
-  m_urgency.SetRange(0, kSliderMax);
-  m_urgency.SetTicFreq(kTickStep);
+  m_urgency.SetRange(0, kPrioritySliderMax);
+  m_urgency.SetTicFreq(kPriorityTickStep);
   m_urgency.SetPos(SliderPosition(task->GetUrgency()));
   ShowWord(m_urgencyWord, m_nUrgencyWord = GetImportanceWordIndex(m_urgency.GetPos()));
   m_folder.SetCheck(task->GetHideInToDoThisTask() ? BST_CHECKED : BST_UNCHECKED);

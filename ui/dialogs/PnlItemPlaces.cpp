@@ -26,15 +26,16 @@
 #include "ui/dialogs/DlgNewContext.h"
 #include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/TodoItemPainter.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kMargin = 5;
+using dialog_layout::kMargin;
 constexpr int kPlaceColumnWidth = 200;
 constexpr int kDependencyColumnWidth = 500;
-constexpr COLORREF kLinkColor = RGB(0, 0, 255);
+using dialog_layout::kLinkColor;
 constexpr UINT kMove = SWP_NOZORDER | SWP_NOACTIVATE;
 
 // Linked contexts first, then by caption ignoring case.
@@ -55,12 +56,7 @@ int ComparePlaces(LPARAM first, LPARAM second, LPARAM context) {
   return a->GetCaption().CompareNoCase(b->GetCaption());
 }
 
-void Line(HDC dc, int style, COLORREF color, int x1, int y, int x2) {
-  CPen pen(style, 1, color);
-  platform::gui::ScopedSelect select(dc, pen);
-  MoveToEx(dc, x1, y, nullptr);
-  LineTo(dc, x2, y);
-}
+using ui_common::HorizontalLine;
 
 }  // namespace
 
@@ -467,13 +463,13 @@ void CPnlItemPlaces::DrawDependencyLines(const NMLVCUSTOMDRAW& draw, CTodoItem& 
   double due = 0.0;
   const DWORD status = task.GetDateStatus(&due);
   if (task.GetIsComplete() && s.m_bStrikeoutCompleteTasks) {
-    Line(dc, PS_SOLID, s.m_crCompleteItemColor, left, (label.top + label.bottom) / 2, right);
+    HorizontalLine(dc, PS_SOLID, s.m_crCompleteItemColor, left, (label.top + label.bottom) / 2, right);
   } else if (!task.GetIsComplete() && due > 100.0) {
     const bool overdue = (status & DATESTATUS_OVERDUE) != 0;
     const bool near = !overdue && (status & DATESTATUS_DUE_SOON) != 0;
     const BOOL underline = overdue ? s.m_bUnderlineOverDueTasks : near ? s.m_bUnderlineNearDueTasks : s.m_bUnderlineDueTasks;
     const COLORREF color = overdue ? s.m_crOverdueUnderlineColor : near ? s.m_crNeardueUnderlineColor : s.m_crDueUnderlineColor;
-    if (underline) Line(dc, PS_DASH, color, left, label.bottom - 1, right);
+    if (underline) HorizontalLine(dc, PS_DASH, color, left, label.bottom - 1, right);
   }
   if (task.IsWeeklyGoal()) {
     const BOOL large = GetItemIconSize(context) >= 32;

@@ -24,15 +24,15 @@
 
 namespace {
 
-constexpr COLORREF kLinkColor = 0x00FF0000;
+using dialog_layout::kLinkColor;
 constexpr COLORREF kDisabledLinkColor = 0x00808080;
-constexpr int kMargin = 5;
+using dialog_layout::kMargin;
 constexpr int kLeadDropHeight = 150;
 constexpr double kSecond = 1.0 / 86400.0;
 // A new reminder repeats every 15 minutes, three times.
 constexpr double kAutoAlertDelta = 900.0 * kSecond;
 constexpr LONG kMaxAutoAlertCount = 3;
-constexpr int kLinkIds[] = {IDC_TIMING_TODAY, IDC_TIMING_NEXT_DAY, IDC_TIMING_NEXT_WEEK, IDC_TIMING_REMOVE,
+constexpr int kTimingLinkIds[] = {IDC_TIMING_TODAY, IDC_TIMING_NEXT_DAY, IDC_TIMING_NEXT_WEEK, IDC_TIMING_REMOVE,
                             IDC_TIMING_SKIP};
 
 DATE Now() { return COleDateTime::GetCurrentTime().m_dt; }
@@ -745,7 +745,7 @@ HBRUSH CPnlItemTiming::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   if (pWnd != nullptr && pWnd->GetSafeHwnd() == m_description.GetSafeHwnd())
     return CScrollDialog::OnCtlColor(pDC, pWnd, nCtlColor);
   const int id = pWnd != nullptr ? pWnd->GetDlgCtrlID() : 0;
-  if (std::find(std::begin(kLinkIds), std::end(kLinkIds), id) != std::end(kLinkIds))
+  if (std::find(std::begin(kTimingLinkIds), std::end(kTimingLinkIds), id) != std::end(kTimingLinkIds))
     pDC->SetTextColor(pWnd->IsWindowEnabled() ? kLinkColor : kDisabledLinkColor);
   pDC->SetBkMode(TRANSPARENT);
   return page;

@@ -56,7 +56,7 @@ constexpr TapList kTapLists[] = {
     {IDC_GENERAL_PLACE_NOTE_TAP, &S::m_nPlaceNoteClickAction},
 };
 
-constexpr int kHeadingIds[] = {IDC_GENERAL_FILE_HEADING,     IDC_GENERAL_WINDOW_HEADING,
+constexpr int kGeneralHeadingIds[] = {IDC_GENERAL_FILE_HEADING,     IDC_GENERAL_WINDOW_HEADING,
                                IDC_GENERAL_LISTS_HEADING,    IDC_GENERAL_CONTEXTS_HEADING,
                                IDC_GENERAL_FONTS_HEADING,    IDC_GENERAL_REMINDERS_HEADING};
 
@@ -100,7 +100,7 @@ CPnlOptionsGeneral::~CPnlOptionsGeneral() = default;
 
 void CPnlOptionsGeneral::DoDataExchange(CDataExchange* pDX) {
   CScrollDialog::DoDataExchange(pDX);
-  for (size_t i = 0; i < std::size(kHeadingIds); ++i) DDX_Control(pDX, kHeadingIds[i], m_headings[i]);
+  for (size_t i = 0; i < std::size(kGeneralHeadingIds); ++i) DDX_Control(pDX, kGeneralHeadingIds[i], m_headings[i]);
   for (size_t i = 0; i < std::size(kTapLists); ++i) DDX_Control(pDX, kTapLists[i].id, m_tapLists[i]);
   DDX_Control(pDX, IDC_GENERAL_DATA_FILE, m_dataFile);
   DDX_Control(pDX, IDC_GENERAL_ITEM_FONT, m_itemFont);

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kGap = 5;
-constexpr int kListDropHeight = 100;
+using dialog_layout::kListDropHeight;
 
 // A new[] copy for the settings' setters, which take their text over.
 LPTSTR NewCopy(const CString& text) {

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr COLORREF kLinkColor = RGB(0, 0, 255);
-constexpr COLORREF kDisabledColor = RGB(128, 128, 128);
-constexpr int kListDropHeight = 100;
+using dialog_layout::kLinkColor;
+using dialog_layout::kDisabledColor;
+using dialog_layout::kListDropHeight;
 
 }  // namespace
 

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr COLORREF kLinkColor = RGB(0, 0, 255);
-constexpr COLORREF kDisabledColor = RGB(128, 128, 128);
+using dialog_layout::kLinkColor;
+using dialog_layout::kDisabledColor;
 using options_layout::kMargin;
 constexpr int kIndent = 20;
-constexpr int kListDropHeight = 100;
+using dialog_layout::kListDropHeight;
 
 int SliderPosition(double weight) { return static_cast<int>(weight * CPnlOptionsTodoList::kWeightScale); }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
+using dialog_layout::kActiveCaptionColor;
 constexpr int kCaptionMaxHeight = 28;  // device pixels; twice that on a high-resolution screen
 constexpr UINT kTabVersion = 0x020C;
 

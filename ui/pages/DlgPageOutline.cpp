@@ -27,6 +27,7 @@
 #include "storage/MainLog.h"
 #include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/EditNote.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 #include <iterator>
@@ -36,16 +37,11 @@ namespace {
 
 // Set at program start; the toolbars are refreshed when the queue runs empty
 // after a message that asks for idle work (one flag for every outline page).
-BOOL g_bIdleRefreshDue = TRUE;
+BOOL g_bOutlineIdleRefreshDue = TRUE;
 
-// The framework's private message that never asks for idle work.
-constexpr UINT kNoIdleMessage = 0x3FC;
+using ui_common::kNoIdleMessage;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
 }  // namespace
 
@@ -353,13 +349,13 @@ void CDlgPageOutline::UpdateToolbars() {
 
 BOOL CDlgPageOutline::PreTranslateMessage(MSG* pMsg) {
   if (m_hWnd != nullptr) {
-    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bIdleRefreshDue) {
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bOutlineIdleRefreshDue) {
       UpdateToolbars();
-      g_bIdleRefreshDue = FALSE;
+      g_bOutlineIdleRefreshDue = FALSE;
     } else {
       CWinApp* app = AfxGetApp();
       const BOOL idleDue = app == nullptr || app->IsIdleMessage(pMsg);
-      if (idleDue && pMsg->message != kNoIdleMessage) g_bIdleRefreshDue = TRUE;
+      if (idleDue && pMsg->message != kNoIdleMessage) g_bOutlineIdleRefreshDue = TRUE;
     }
   }
   return CDlgPage::PreTranslateMessage(pMsg);

@@ -22,6 +22,7 @@
 #include "storage/MainLog.h"
 #include "ui/dialogs/TaskDates.h"
 #include "ui/pages/TaskDialogs.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@
 
 namespace {
 
-BOOL IsRecurring(const CTodoItem& task) { return task.GetRecType() >= 0 && task.GetRecType() <= 7; }
+using ui_common::IsRecurring;
 
 // A task's own date as a value to keep, 0 when it has none.
 DATE OwnDate(BOOL isNull, const COleDateTime& date) { return isNull ? 0.0 : date.m_dt; }
@@ -50,10 +51,7 @@ void SetOwnStart(CTodoItem* task, DATE value) {
   }
 }
 
-void ShowProviderError(HRESULT hr, CDataProvider* provider) {
-  const CBstr text = provider != nullptr ? provider->GetLastErrorText() : CBstr();
-  CheckResult(hr, text.Text(), nullptr);
-}
+using ui_common::ShowProviderError;
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "storage/MainLog.h"
 #include "ui/dialogs/DlgPurge.h"
 #include "ui/pages/EditNote.h"
+#include "ui/pages/UiCommon.h"
 
 #include <memory>
 #include <utility>
@@ -35,12 +36,6 @@
 namespace {
 
 // Undo steps: operation and subject.
-constexpr int kOpEdit = 2;
-constexpr int kOpDelete = 3;
-constexpr int kOpComplete = 4;
-constexpr int kOpReopen = 5;
-constexpr int kSubjectTask = 1;
-constexpr int kSubjectTasks = 2;
 
 // A caption in the delete prompt: longer ones are cut.
 constexpr int kPromptCaptionMax = 50;
@@ -50,16 +45,9 @@ constexpr int kPromptCaptionKept = 46;
 constexpr LONG kPropsPageTiming = 2;
 constexpr LONG kPropsPageNotes = 5;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
-int AskUser(LPCTSTR text, UINT type) {
-  CWnd* main = AfxGetMainWnd();
-  return MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, text, AfxGetAppName(), type);
-}
+using ui_common::AskUser;
 
 class CScopedWaitCursor {
  public:
@@ -72,7 +60,7 @@ class CScopedWaitCursor {
   CAppContext& m_context;
 };
 
-BOOL IsRecurring(const CTodoItem& task) { return task.GetRecType() >= 0 && task.GetRecType() <= 7; }
+using ui_common::IsRecurring;
 
 }  // namespace
 
@@ -391,7 +379,7 @@ void CDlgPageOutline::OnDeleteTask() {
         return 0;
       },
       task, &versions);
-  std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr ? new CUndoStep(kOpDelete, kSubjectTask)
+  std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr ? new CUndoStep(UndoDelete, UndoSubjectTodoItem)
                                                                         : nullptr);
   const COleDateTime oldModified = task->GetLastModified();
   HRESULT hr = tree->DeleteItem(task, FALSE, step.get());
@@ -477,7 +465,7 @@ HRESULT CDlgPageOutline::SetItemComplete(HTREEITEM row, BOOL complete) {
     return S_FALSE;
   }
   std::unique_ptr<CUndoStep> step(
-      m_context.GetUndoManager() != nullptr ? new CUndoStep(complete ? kOpComplete : kOpReopen, kSubjectTask) : nullptr);
+      m_context.GetUndoManager() != nullptr ? new CUndoStep(complete ? UndoComplete : UndoReopen, UndoSubjectTodoItem) : nullptr);
   HRESULT hr;
   {
     CCompleteTaskHandler handler(step.get());
@@ -550,7 +538,7 @@ void CDlgPageOutline::OnCompleteTree(UINT nID) {
     return;
   }
   std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr
-                                      ? new CUndoStep(complete ? kOpComplete : kOpReopen, kSubjectTasks)
+                                      ? new CUndoStep(complete ? UndoComplete : UndoReopen, UndoSubjectTodoItems)
                                       : nullptr);
   HRESULT hr;
   {
@@ -751,7 +739,7 @@ LRESULT CDlgPageOutline::OnStarIconTapped(WPARAM wParam, LPARAM) {
     }
   }
   if (before != nullptr) {
-    auto* step = new CUndoStep(kOpEdit, kSubjectTask);
+    auto* step = new CUndoStep(UndoEdit, UndoSubjectTodoItem);
     auto* action = new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task);
     if (step->AddAction(action) < 0) delete action;
     AddUndoStep(step);

@@ -15,27 +15,14 @@
 #include "platform/gui/WinApp.h"
 #include "resources/include/outline_page.rh"
 #include "storage/DatabaseConfig.h"
+#include "ui/pages/OutlineHidePeriods.h"
+#include "ui/pages/UiCommon.h"
 
 namespace {
 
-constexpr double kMinute = 60.0 / 86400.0;
-constexpr double kHour = 60.0 * kMinute;
-constexpr int kMenuTextSize = 256;
-
 // The Tools menu's "Reminders Service" sub-menu, and the More menu's "&Other".
-constexpr int kRemindersServicePosition = 5;
+constexpr int kOutlineRemindersServicePosition = 5;
 constexpr int kOtherPosition = 5;
-
-// The periods of the More menu's hide-completed items.
-struct HidePeriod {
-  UINT id;
-  double days;
-};
-constexpr HidePeriod kHidePeriods[] = {
-    {ID_OUTLINE_HIDE_10_MIN, 10 * kMinute}, {ID_OUTLINE_HIDE_30_MIN, 30 * kMinute}, {ID_OUTLINE_HIDE_1_HOUR, kHour},
-    {ID_OUTLINE_HIDE_8_HOURS, 8 * kHour},   {ID_OUTLINE_HIDE_1_DAY, 1.0},           {ID_OUTLINE_HIDE_5_DAYS, 5.0},
-    {ID_OUTLINE_HIDE_7_DAYS, 7.0},          {ID_OUTLINE_HIDE_30_DAYS, 30.0},
-};
 
 constexpr UINT kMainViewCommands[] = {ID_OUTLINE_VIEW_ALL, ID_OUTLINE_VIEW_GOALS, ID_OUTLINE_VIEW_PROJECTS};
 constexpr UINT kOtherViewCommands[] = {ID_OUTLINE_VIEW_START_DATE, ID_OUTLINE_VIEW_DUE_DATE,
@@ -43,7 +30,7 @@ constexpr UINT kOtherViewCommands[] = {ID_OUTLINE_VIEW_START_DATE, ID_OUTLINE_VI
                                        ID_OUTLINE_VIEW_MODIFIED, ID_OUTLINE_VIEW_COMPLETED,
                                        ID_OUTLINE_VIEW_NEXT_ALERT};
 
-void Check(HMENU menu, UINT id, BOOL on) { CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
+using ui_common::Check;
 
 // A radio mark on the item of `checked` among `ids` (none when it is not one).
 template <size_t N>
@@ -54,11 +41,7 @@ void RadioMark(HMENU menu, const UINT (&ids)[N], UINT checked) {
   }
 }
 
-CString MenuText(HMENU menu, UINT id) {
-  TCHAR text[kMenuTextSize + 1] = {};
-  GetMenuString(menu, id, text, kMenuTextSize, MF_BYCOMMAND);
-  return CString(text);
-}
+using ui_common::MenuText;
 
 }  // namespace
 
@@ -83,7 +66,7 @@ void CDlgPageOutline::AdjustMenuBar() {
     if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
     if (HMENU edit = GetSubMenu(menuBar, 1)) SetUndoRedoTexts(MenuText(edit, CDlgPage::kCmdUndo), MenuText(edit, CDlgPage::kCmdRedo));
     // The reminder service offers only Start and Stop here.
-    if (HMENU service = tools != nullptr ? GetSubMenu(tools, kRemindersServicePosition) : nullptr) {
+    if (HMENU service = tools != nullptr ? GetSubMenu(tools, kOutlineRemindersServicePosition) : nullptr) {
       for (int i = GetMenuItemCount(service) - 1; i >= 0; --i) {
         const UINT id = GetMenuItemID(service, i);
         if (id != ID_REMINDERS_START && id != ID_REMINDERS_STOP) RemoveMenu(service, static_cast<UINT>(i), MF_BYPOSITION);
@@ -118,7 +101,7 @@ HMENU CDlgPageOutline::GetMoreMenu() {
   // Hide completed: no mark while the filter is off.
   Check(more, ID_OUTLINE_HIDE_ALL, m_bHideCompleted && interval <= 0);
   BOOL named = FALSE;
-  for (const HidePeriod& period : kHidePeriods) {
+  for (const OutlineHidePeriod& period : kOutlineHidePeriods) {
     const BOOL on = m_bHideCompleted && !IsDateTimeDifferent(interval, period.days);
     named = named || on;
     Check(more, period.id, on);

@@ -28,6 +28,7 @@
 #include "resources/include/outline_page.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
+#include "ui/pages/UiCommon.h"
 
 #include <cstring>
 #include <memory>
@@ -36,20 +37,10 @@
 
 namespace {
 
-constexpr int kOpMove = 6;
-constexpr int kOpPaste = 7;
-constexpr int kSubjectTask = 1;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
-int AskUser(LPCTSTR text, UINT type) {
-  CWnd* main = AfxGetMainWnd();
-  return MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, text, AfxGetAppName(), type);
-}
+using ui_common::AskUser;
 
 // Copies the caption lines to the system clipboard as Unicode text.
 void PutOnClipboard(HWND owner, const CString& text) {
@@ -273,7 +264,7 @@ HRESULT CDlgPageOutline::PasteCopy(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   CDataProvider* provider = m_context.GetProvider();
   CTodoTree* tree = m_context.GetTodoTree();
   if (provider == nullptr || tree == nullptr) return E_POINTER;
-  std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr ? new CUndoStep(kOpPaste, kSubjectTask)
+  std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr ? new CUndoStep(UndoPaste, UndoSubjectTodoItem)
                                                                         : nullptr);
   std::unique_ptr<CTodoItem> copy(source->CloneEx(TRUE, !adopt, TRUE));
   if (copy == nullptr) return E_OUTOFMEMORY;
@@ -515,7 +506,7 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
   }
   tree->SwapItems(a, b);
   if (m_context.GetUndoManager() != nullptr) {
-    auto* step = new CUndoStep(kOpMove, kSubjectTask);
+    auto* step = new CUndoStep(UndoMove, UndoSubjectTodoItem);
     for (CUndoAction* action :
          {static_cast<CUndoAction*>(new CUndoActionMove(a->GetID(), a->GetParentItemID(), b->GetParentItemID(), pa,
                                                         pb, ia, ib, nullptr, nullptr)),

@@ -15,14 +15,14 @@
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
 #include "ui/pages/OutlineDateClass.h"
+#include "ui/pages/OutlineHidePeriods.h"
 #include "ui/pages/TaskDialogs.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
-
-constexpr double kMinute = 60.0 / 86400.0;
-constexpr double kHour = 60.0 * kMinute;
 
 // A date's value when it is set, else 0 (unset dates sort and filter as 0).
 DATE DateValue(const COleDateTime& date) { return CTodoItem::IsDateSet(date) ? static_cast<DATE>(date) : 0.0; }
@@ -470,27 +470,20 @@ void CDlgPageOutline::RebindKeepingSelection() {
 
 void CDlgPageOutline::OnHideCompleted(UINT nID) {
   EndEditing();
-  struct Choice {
-    UINT id;
-    double interval;
-  };
-  static const Choice kChoices[] = {
-      {ID_OUTLINE_HIDE_ALL, 0.0},          {ID_OUTLINE_HIDE_10_MIN, 10 * kMinute},
-      {ID_OUTLINE_HIDE_30_MIN, 30 * kMinute}, {ID_OUTLINE_HIDE_1_HOUR, kHour},
-      {ID_OUTLINE_HIDE_8_HOURS, 8 * kHour},   {ID_OUTLINE_HIDE_1_DAY, 1.0},
-      {ID_OUTLINE_HIDE_5_DAYS, 5.0},          {ID_OUTLINE_HIDE_7_DAYS, 7.0},
-      {ID_OUTLINE_HIDE_30_DAYS, 30.0},
-  };
-  for (const Choice& choice : kChoices) {
-    if (choice.id != nID) continue;
-    m_bHideCompleted = nID == ID_OUTLINE_HIDE_ALL ? !m_bHideCompleted : TRUE;
-    if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) {
-      config->SetHideCompleted(m_bHideCompleted);
-      config->SetHideCompletedInterval(choice.interval);
-    }
-    RebindKeepingSelection();
-    return;
+  // "Hide All" toggles hiding with no period; the others hide by their period.
+  double interval = 0.0;
+  if (nID != ID_OUTLINE_HIDE_ALL) {
+    const auto* period = std::find_if(std::begin(kOutlineHidePeriods), std::end(kOutlineHidePeriods),
+                                      [nID](const OutlineHidePeriod& p) { return p.id == nID; });
+    if (period == std::end(kOutlineHidePeriods)) return;
+    interval = period->days;
   }
+  m_bHideCompleted = nID == ID_OUTLINE_HIDE_ALL ? !m_bHideCompleted : TRUE;
+  if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) {
+    config->SetHideCompleted(m_bHideCompleted);
+    config->SetHideCompletedInterval(interval);
+  }
+  RebindKeepingSelection();
 }
 
 void CDlgPageOutline::OnHideCustomPeriod() {

@@ -33,27 +33,19 @@
 #include "ui/pages/ControlGestures.h"
 #include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/EditNote.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-constexpr int kMenuTextSize = 256;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
-CString MenuText(HMENU menu, UINT id) {
-  TCHAR text[kMenuTextSize + 1] = {};
-  GetMenuString(menu, id, text, kMenuTextSize, MF_BYCOMMAND);
-  return CString(text);
-}
+using ui_common::MenuText;
 
-void Check(HMENU menu, UINT id, BOOL on) { CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
+using ui_common::Check;
 
 // The icon size of the page's signs, for the whole process.
 int IconSize() { return IsVGAScreen() ? 32 : 16; }

@@ -29,6 +29,7 @@
 #include "ui/dialogs/DlgReassignContext.h"
 #include "ui/pages/DlgPagePlaces.h"
 #include "ui/pages/EditNote.h"
+#include "ui/pages/UiCommon.h"
 
 #include <memory>
 #include <vector>
@@ -37,11 +38,7 @@ namespace {
 
 constexpr SHORT kTombstoneContext = 2;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
 // The task links to one context as they were before a merge or a
 // re-assignment moved them: put back in memory when the file refused the

@@ -33,6 +33,7 @@
 #include "storage/MainLog.h"
 #include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/EditNote.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 #include <iterator>
@@ -43,16 +44,15 @@ namespace {
 constexpr int kMorePopup = 3;
 constexpr int kRowPopup = 5;
 constexpr int kFilterPosition = 5;            // the More menu's "Filter"
-constexpr int kRemindersServicePosition = 4;  // in the Tools pop-up
+constexpr int kTodoRemindersServicePosition = 4;  // in the Tools pop-up
 
 // Set at program start; the toolbars are refreshed when the queue runs empty
 // after a message that asks for idle work (one flag for every to-do page).
-BOOL g_bIdleRefreshDue = TRUE;
+BOOL g_bTodoIdleRefreshDue = TRUE;
 // The toggle of the additional toolbar does not run into itself.
 BOOL g_bTogglingStrip = FALSE;
 
-// The framework's private message that never asks for idle work.
-constexpr UINT kNoIdleMessage = 0x3FC;
+using ui_common::kNoIdleMessage;
 
 // The available-time box's entries, as the dialog lists them.
 constexpr const char16_t* kTimeEntries[CDlgPageTodo::kTimeChoices] = {
@@ -63,19 +63,11 @@ constexpr UINT kViewCommands[TODO_VIEW_COUNT] = {ID_TODO_VIEW_ACTIVE, ID_TODO_VI
                                                  ID_TODO_VIEW_NEXT_BY_PROJECT, ID_TODO_VIEW_BY_PROJECT,
                                                  ID_TODO_VIEW_STARRED};
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
-void Check(HMENU menu, UINT id, BOOL on) { CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
+using ui_common::Check;
 
-CString MenuText(HMENU menu, UINT id) {
-  TCHAR text[257] = {};
-  GetMenuString(menu, id, text, 256, MF_BYCOMMAND);
-  return CString(text);
-}
+using ui_common::MenuText;
 
 // Enables a button control for the command-state update.
 class CButtonCmdUI : public CCmdUI {
@@ -339,7 +331,7 @@ void CDlgPageTodo::AdjustMenuBar() {
     if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
     if (HMENU edit = GetSubMenu(menuBar, 1))
       SetUndoRedoTexts(MenuText(edit, CDlgPage::kCmdUndo), MenuText(edit, CDlgPage::kCmdRedo));
-    if (tools != nullptr) DeleteMenu(tools, kRemindersServicePosition, MF_BYPOSITION);
+    if (tools != nullptr) DeleteMenu(tools, kTodoRemindersServicePosition, MF_BYPOSITION);
   }
 
   // Menu 144: the More menu (without its Filter sub-menu) and the row menu,
@@ -418,13 +410,13 @@ void CDlgPageTodo::UpdateToolbars() {
 
 BOOL CDlgPageTodo::PreTranslateMessage(MSG* pMsg) {
   if (m_hWnd != nullptr) {
-    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bIdleRefreshDue) {
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bTodoIdleRefreshDue) {
       UpdateToolbars();
-      g_bIdleRefreshDue = FALSE;
+      g_bTodoIdleRefreshDue = FALSE;
     } else {
       CWinApp* app = AfxGetApp();
       const BOOL idleDue = app == nullptr || app->IsIdleMessage(pMsg);
-      if (idleDue && pMsg->message != kNoIdleMessage) g_bIdleRefreshDue = TRUE;
+      if (idleDue && pMsg->message != kNoIdleMessage) g_bTodoIdleRefreshDue = TRUE;
     }
   }
   return CDlgPage::PreTranslateMessage(pMsg);

@@ -324,7 +324,6 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   int m_nStripHeight = 26;
   HMENU m_hMenu144 = nullptr;
   HMENU m_hMoreMenu = nullptr;
-  HMENU m_hFilterMenu = nullptr;
   CString m_strTip;
   // The in-place due date.
   HTREEITEM m_hDueEntry = nullptr;

@@ -14,21 +14,15 @@
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/pages/TaskDialogs.h"
+#include "ui/pages/UiCommon.h"
 
 #include <memory>
 
 namespace {
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
+using ui_common::LoadText;
 
-void ShowProviderError(HRESULT hr, CDataProvider* provider) {
-  const CBstr text = provider != nullptr ? provider->GetLastErrorText() : CBstr();
-  CheckResult(hr, text.Text(), nullptr);
-}
+using ui_common::ShowProviderError;
 
 // Saves the note (deleted or not) and then its owner in one transaction.
 // On any failure both are rolled back in the file and the owner restored in

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr COLORREF kOpenColor = RGB(128, 255, 128);
 constexpr COLORREF kGridColor = RGB(160, 160, 160);
 constexpr COLORREF kWeekendColor = RGB(255, 0, 0);
 constexpr COLORREF kWindowColor = 0x40000000 | COLOR_WINDOW;

@@ -17,6 +17,7 @@
 #include "model/PlaceItem.h"
 #include "platform/gui/Rect.h"
 #include "platform/gui/ScrollView.h"
+#include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/ImageList.h"
 
 #include <array>
@@ -28,6 +29,8 @@ class CPlaceHoursView : public CScrollView {
   static constexpr int kCellCount = kDays * kQuarters;
   static_assert(kCellCount == OPEN_HOURS_SLOTS);
   using Cells = std::array<int, kCellCount>;
+  // The colour of an open cell (the hours panel's legend shows it too).
+  static constexpr COLORREF kOpenColor = RGB(128, 255, 128);
 
   CPlaceHoursView();
   ~CPlaceHoursView() override;

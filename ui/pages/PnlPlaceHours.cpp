@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr COLORREF kOpenColor = RGB(128, 255, 128);
 constexpr int kLegendSquare = 16;
 constexpr int kTimeBufferSize = 47;
 
@@ -125,7 +124,7 @@ void CPnlPlaceHours::OnPaint() {
   int top = below.bottom + 5;
   for (int i = 0; i < 2; ++i) {
     RECT square{below.left, top, below.left + kLegendSquare, top + kLegendSquare};
-    HBRUSH fill = ::CreateSolidBrush(i == 0 ? kOpenColor : RGB(255, 255, 255));
+    HBRUSH fill = ::CreateSolidBrush(i == 0 ? CPlaceHoursView::kOpenColor : RGB(255, 255, 255));
     ::FillRect(dc, &square, fill);
     ::DeleteObject(fill);
     ::FrameRect(dc, &square, black);

@@ -15,6 +15,7 @@
 #include "storage/DatabaseConfig.h"
 #include "ui/pages/DisplayHelpers.h"
 #include "ui/pages/MyTreeCtrl.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +46,7 @@ CImageList* BySize(CAppContext& context, int iconSize, int list8, int list16, in
   return context.GetImageList(iconSize < 16 ? list8 : iconSize < 32 ? list16 : list32);
 }
 
-void Line(HDC dc, int style, COLORREF color, int x1, int y, int x2) {
-  if (x2 <= x1) return;
-  CPen pen(style, 1, color);
-  platform::gui::ScopedSelect select(dc, pen);
-  MoveToEx(dc, x1, y, nullptr);
-  LineTo(dc, x2, y);
-}
+using ui_common::HorizontalLine;
 
 // A date label's rounded box; the DC keeps whatever it had selected.
 void LabelBox(HDC dc, const RECT& box, COLORREF fill, COLORREF edge) {
@@ -327,13 +322,13 @@ void CTodoItemPainter::DrawDecorations(NMTVCUSTOMDRAW* draw, CTodoItem& task) {
   const BOOL bold = (m_pTree->GetItemState(entry, TVIS_BOLD) & TVIS_BOLD) != 0;
   const int lineEnd = text.right - m_nSpacerRowWidth[bold ? 1 : 0];
   if (complete && s.m_bStrikeoutCompleteTasks) {
-    Line(dc, PS_SOLID, s.m_crCompleteItemColor, text.left, (text.top + text.bottom) / 2, lineEnd);
+    HorizontalLine(dc, PS_SOLID, s.m_crCompleteItemColor, text.left, (text.top + text.bottom) / 2, lineEnd);
   } else if (!complete && due > 100.0) {
     const bool overdue = (status & DATESTATUS_OVERDUE) != 0;
     const bool near = !overdue && (status & DATESTATUS_DUE_SOON) != 0;
     const BOOL underline = overdue ? s.m_bUnderlineOverDueTasks : near ? s.m_bUnderlineNearDueTasks : s.m_bUnderlineDueTasks;
     const COLORREF color = overdue ? s.m_crOverdueUnderlineColor : near ? s.m_crNeardueUnderlineColor : s.m_crDueUnderlineColor;
-    if (underline) Line(dc, PS_DASH, color, text.left, text.bottom - 1, lineEnd);
+    if (underline) HorizontalLine(dc, PS_DASH, color, text.left, text.bottom - 1, lineEnd);
   }
 
   // 6. The decoration area, over whatever of the row text reaches it; a
@@ -419,7 +414,7 @@ void CTodoItemPainter::DrawDecorations(NMTVCUSTOMDRAW* draw, CTodoItem& task) {
     SetTextColor(dc, textColor);
     DrawText(dc, label, label.GetLength(), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (complete)
-      Line(dc, PS_SOLID, textColor, box.left + kLabelStrikeInset, (box.top + box.bottom) / 2, box.right - kLabelStrikeInset);
+      HorizontalLine(dc, PS_SOLID, textColor, box.left + kLabelStrikeInset, (box.top + box.bottom) / 2, box.right - kLabelStrikeInset);
   }
   RestoreDC(dc, saved);
 }
