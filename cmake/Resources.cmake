@@ -31,5 +31,8 @@ function(vorbel_resources target script)
     DEPFILE ${depfile}
     COMMENT "Compiling resources ${script_name}"
     VERBATIM)
+  # Every generated file names its tables alike, so each compiles on its own
+  # in a target whose files are batched.
+  set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${output})
 endfunction()

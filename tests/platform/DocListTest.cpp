@@ -11,6 +11,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/Path.h"
+#include "tests/platform/FileTestSupport.h"
 #include "tests/platform/TapSupport.h"
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
@@ -65,11 +66,6 @@ IMPLEMENT_DYNCREATE(CListFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CListFrame, CFrameWnd)
 ON_NOTIFY(DLN_ITEMACTIVATED, AFX_IDW_DOCLIST, &CListFrame::OnDocListNotify)
 END_MESSAGE_MAP()
-
-void Touch(const std::filesystem::path& file) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << "x";
-}
 
 std::u16string Doc(const char* relative) {
   return platform::PlatformPath(DocumentsDir() / relative);

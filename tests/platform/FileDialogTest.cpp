@@ -7,6 +7,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Path.h"
+#include "tests/platform/FileTestSupport.h"
 #include "tests/platform/TapSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -27,11 +28,6 @@ using platform::DialogQuestion;
 constexpr int kListId = 0x460, kNameId = 0x480, kTypeId = 0x470;
 
 std::u16string Docs() { return platform::PlatformPath(DocumentsDir()); }
-
-void Touch(const std::filesystem::path& file) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << "x";
-}
 
 std::vector<std::u16string> ListEntries(HWND dialog) {
   std::vector<std::u16string> out;

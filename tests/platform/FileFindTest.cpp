@@ -5,6 +5,7 @@
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/StorageCards.h"
 #include "platform/system/TempFile.h"
+#include "tests/platform/FileTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string InTemp(const std::string& name) { return platform::PlatformPath(vorbel::test::TempDir() / name); }
 
 std::vector<std::u16string> Find(const std::u16string& pattern, DWORD* error = nullptr) {
   std::vector<std::u16string> names;

@@ -1,6 +1,7 @@
 #include "platform/system/FileMapping.h"
 
 #include "platform/base/HResult.h"
+#include "tests/platform/FileTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <fstream>
 
 namespace {
-
-std::u16string InTemp(const std::string& name) { return platform::PlatformPath(vorbel::test::TempDir() / name); }
 
 struct MappedFile {
   HANDLE file = INVALID_HANDLE_VALUE;

@@ -1,6 +1,7 @@
 #include "platform/system/FileSystem.h"
 
 #include "platform/base/HResult.h"
+#include "tests/platform/FileTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,6 @@
 #include <string>
 
 namespace {
-
-std::u16string InTemp(const std::string& name) { return platform::PlatformPath(vorbel::test::TempDir() / name); }
-
-void WriteHostFile(const std::u16string& path, const std::string& content) {
-  std::ofstream(platform::HostPath(path), std::ios::binary) << content;
-}
-
-std::string ReadHostFile(const std::u16string& path) {
-  std::ifstream in(platform::HostPath(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(FileSystemTest, CopyFileReplacesOnlyWhenAllowed) {
   std::u16string from = InTemp("from.txt"), to = InTemp("to.txt");

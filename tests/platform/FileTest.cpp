@@ -2,6 +2,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/system/FileSystem.h"
+#include "tests/platform/FileTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 #include <string>
 
 namespace {
-
-std::u16string InTemp(const std::string& name) { return platform::PlatformPath(vorbel::test::TempDir() / name); }
-
-void WriteHostFile(const std::u16string& path, const std::string& content) {
-  std::ofstream(platform::HostPath(path), std::ios::binary) << content;
-}
-
-std::string ReadHostFile(const std::u16string& path) {
-  std::ifstream in(platform::HostPath(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 HANDLE Open(const std::u16string& path, DWORD access, DWORD disposition, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
   return CreateFile(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, attributes, nullptr);

@@ -4,6 +4,7 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/gdi/Region.h"
 #include "tests/platform/GdiTestSupport.h"
+#include "tests/platform/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@ using vorbel::test::MemoryCanvas;
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 // Restores a system colour when the test ends.
 class SysColorScope {

@@ -4,6 +4,7 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/gdi/Images.h"
 #include "tests/platform/GdiTestSupport.h"
+#include "tests/platform/TestColors.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,6 @@ using vorbel::test::MemoryCanvas;
 
 namespace {
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 void Put16(std::vector<BYTE>& b, int v) {
   b.push_back(v & 0xFF);

@@ -7,6 +7,7 @@
 #include "platform/gui/controls/ListViewControl.h"
 #include "platform/gui/gdi/ImageListApi.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/platform/TestColors.h"
 #include "tests/support/Picture.h"
 
 #include <algorithm>
@@ -19,10 +20,6 @@
 namespace vorbel::test {
 namespace {
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 160, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr int kListId = 30;
 
 // What a list told its parent.

@@ -37,14 +37,14 @@ std::string N(const char* format, ...) {
   return n < 0 ? "<malformed>" : out;
 }
 
-struct Case {
+struct PrintfCase {
   const char16_t* expected;
   std::u16string actual;
   int line;
 };
-#define CASE(expected, ...) Case{expected, F(__VA_ARGS__), __LINE__}
+#define CASE(expected, ...) PrintfCase{expected, F(__VA_ARGS__), __LINE__}
 
-void Check(const Case* cases, size_t n) {
+void Check(const PrintfCase* cases, size_t n) {
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(cases[i].actual, cases[i].expected) << "case at line " << cases[i].line;
 }
 
@@ -52,7 +52,7 @@ void Check(const Case* cases, size_t n) {
 
 TEST(Printf, Integers) {
   const HRESULT e_fail = E_FAIL;
-  const Case cases[] = {
+  const PrintfCase cases[] = {
       CASE(u"42", u"%d", 42),
       CASE(u"-42", u"%i", -42),
       CASE(u"-2147467259", u"%i", e_fail),  // a failed HRESULT reads negative
@@ -79,7 +79,7 @@ TEST(Printf, Integers) {
 }
 
 TEST(Printf, SixtyFourBitIntegers) {
-  const Case cases[] = {
+  const PrintfCase cases[] = {
       CASE(u"-9223372036854775808", u"%I64d", INT64_MIN),
       CASE(u"9223372036854775807", u"%I64i", INT64_MAX),
       CASE(u"18446744073709551615", u"%I64u", UINT64_MAX),
@@ -94,7 +94,7 @@ TEST(Printf, SixtyFourBitIntegers) {
 }
 
 TEST(Printf, StringsAndCharacters) {
-  const Case cases[] = {
+  const PrintfCase cases[] = {
       CASE(u"CDataProvider::IsValidSQLiteFile(a.db)", u"CDataProvider::IsValidSQLiteFile(%s)", u"a.db"),
       CASE(u"'x' 'y'", u"'%ls' '%s'", u"x", u"y"),
       CASE(u"narrow narrow", u"%S %hs", "narrow", "narrow"),
@@ -114,7 +114,7 @@ TEST(Printf, StringsAndCharacters) {
 }
 
 TEST(Printf, FloatingPoint) {
-  const Case cases[] = {
+  const PrintfCase cases[] = {
       CASE(u"1.500000", u"%f", 1.5),
       CASE(u"45123.250000000", u"%.9f", 45123.25),
       CASE(u"0.000000000", u"%.9f", 0.0),

@@ -82,7 +82,7 @@ TEST_F(TabControlTest, ItemsKeepTheirTextAndValueAsTabsComeAndGo) {
 }
 
 TEST_F(TabControlTest, TheDisplayAreaLiesBesideTheStripOnEitherSide) {
-  for (DWORD style : {DWORD{0}, TCS_BOTTOM}) {
+  for (DWORD style : {DWORD{0}, DWORD{TCS_BOTTOM}}) {
     HWND t = MakeTabs(style);
     RECT client{};
     GetClientRect(t, &client);

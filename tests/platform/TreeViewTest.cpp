@@ -7,6 +7,7 @@
 #include "platform/gui/controls/TreeCtrl.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/platform/TestColors.h"
 #include "tests/support/Picture.h"
 
 #include <cstdlib>
@@ -17,9 +18,8 @@
 namespace vorbel::test {
 namespace {
 
-constexpr COLORREF kRed = RGB(220, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 160, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 220);
+constexpr COLORREF kTreeRed = RGB(220, 0, 0);
+constexpr COLORREF kTreeBlue = RGB(0, 0, 220);
 constexpr COLORREF kYellow = RGB(230, 200, 0);
 
 // What the parent saw of one tree notification.
@@ -171,14 +171,14 @@ class TreeViewTest : public ControlTest {
   HIMAGELIST CheckBoxList(int size = 24) {
     return MakeList(size, 4, [](HDC dc, RECT rc, int i) {
       if (i == 0) return;
-      if (i == 3) return Square(dc, rc, kRed);
+      if (i == 3) return Square(dc, rc, kTreeRed);
       InflateRect(&rc, -3, -3);
       DrawFrameControl(dc, &rc, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (i == 2 ? DFCS_CHECKED : 0));
     });
   }
   // Icons: 0 a folder-ish yellow square, 1 a blue one, 2 a green one.
   HIMAGELIST IconList(int size = 24) {
-    return MakeList(size, 3, [](HDC dc, RECT rc, int i) { Square(dc, rc, i == 0 ? kYellow : i == 1 ? kBlue : kGreen); });
+    return MakeList(size, 3, [](HDC dc, RECT rc, int i) { Square(dc, rc, i == 0 ? kYellow : i == 1 ? kTreeBlue : kGreen); });
   }
 
   std::vector<TreeNotice> tree_notices_;
@@ -342,14 +342,14 @@ TEST_F(TreeViewTest, StateImageNComesFromEntryNAndACheckBoxTapArrivesAsAClick) {
   HTREEITEM task = Add(t, u"Call the bank", TVI_ROOT, TVI_LAST, 0, INDEXTOSTATEIMAGEMASK(3));
   POINT box = FindPart(t, task, TVHT_ONITEMSTATEICON);
   RECT around{box.x, box.y - 6, box.x + 14, box.y + 6};
-  EXPECT_GT(CountColor(t, around, kRed), 40);  // entry 3 is the red square
+  EXPECT_GT(CountColor(t, around, kTreeRed), 40);  // entry 3 is the red square
   // Without TVS_CHECKBOXES the tree leaves the state to its parent.
   TVITEM clear{TVIF_STATE, task, INDEXTOSTATEIMAGEMASK(1), TVIS_STATEIMAGEMASK, nullptr, 0, 0, 0, 0, 0};
   SendMessage(t, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&clear));
   TapAt(t, box);
   EXPECT_EQ(Of(NM_CLICK).size(), 1u);
   EXPECT_EQ(State(t, task, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
-  EXPECT_EQ(CountColor(t, around, kRed), 0);
+  EXPECT_EQ(CountColor(t, around, kTreeRed), 0);
 }
 
 TEST_F(TreeViewTest, CheckBoxStyleTicksOnTapAndSpace) {
@@ -478,7 +478,7 @@ TEST_F(TreeViewTest, CustomDrawStagesColourRowsAndDrawAfter) {
     stages.push_back(cd->nmcd.dwDrawStage);
     if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
     if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-      if (cd->nmcd.lItemlParam == 1) cd->clrTextBk = kRed;
+      if (cd->nmcd.lItemlParam == 1) cd->clrTextBk = kTreeRed;
       if (cd->nmcd.lItemlParam == 2) {  // repairs the item while it is drawn, as a row painter does
         TVITEM bold{TVIF_STATE, reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec), TVIS_BOLD, TVIS_BOLD, nullptr, 0, 0, 0, 0, 0};
         SendMessage(cd->nmcd.hdr.hwndFrom, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&bold));
@@ -502,7 +502,7 @@ TEST_F(TreeViewTest, CustomDrawStagesColourRowsAndDrawAfter) {
   PumpMessages();
   EXPECT_EQ(stages, (std::vector<DWORD>{CDDS_PREPAINT, CDDS_ITEMPREPAINT, CDDS_ITEMPOSTPAINT, CDDS_ITEMPREPAINT,
                                         CDDS_ITEMPOSTPAINT}));
-  EXPECT_GT(CountColor(t, LabelRect(t, a), kRed), 50);
+  EXPECT_GT(CountColor(t, LabelRect(t, a), kTreeRed), 50);
   RECT row{0, 0, 298, 2 * static_cast<int>(SendMessage(t, TVM_GETITEMHEIGHT, 0, 0))};
   EXPECT_GT(CountColor(t, row, kGreen), 100);
   EXPECT_TRUE(State(t, folder) & TVIS_BOLD);

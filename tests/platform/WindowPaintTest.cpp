@@ -7,6 +7,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/PaintDC.h"
 #include "tests/platform/PaintTestSupport.h"
+#include "tests/platform/TestColors.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@ using vorbel::test::PumpMessages;
 
 namespace {
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 struct PaintLog {
   int paints = 0;
@@ -52,7 +51,7 @@ vorbel::test::PaintHandler Filler(PaintLog* log, COLORREF color, int eraseAnswer
   };
 }
 
-COLORREF ScreenPixel(int x, int y) {
+COLORREF CapturedPixel(int x, int y) {
   HBITMAP shot = OffscreenScreen::Capture();
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, shot);
@@ -153,7 +152,7 @@ TEST_F(WindowPaintTest, PaintWindowNowPaintsOnlyAnInvalidWindow) {
   EXPECT_EQ(log.paints, 2);
   EXPECT_FALSE(log.lastErase);
   PumpMessages();  // the queued WM_PAINT finds nothing left to paint
-  EXPECT_EQ(ScreenPixel(50, 50), kRed);
+  EXPECT_EQ(CapturedPixel(50, 50), kRed);
 }
 
 TEST_F(WindowPaintTest, DrawingOutsideTheUpdateRegionIsClipped) {
@@ -171,22 +170,22 @@ TEST_F(WindowPaintTest, DrawingOutsideTheUpdateRegionIsClipped) {
   RECT part{0, 0, 50, 50};
   InvalidateRect(hwnd, &part, FALSE);
   PumpMessages();
-  EXPECT_EQ(ScreenPixel(10, 10), kBlue);
-  EXPECT_EQ(ScreenPixel(80, 80), kRed);
+  EXPECT_EQ(CapturedPixel(10, 10), kBlue);
+  EXPECT_EQ(CapturedPixel(80, 80), kRed);
 }
 
 TEST_F(WindowPaintTest, DefaultPaintingErasesWithTheClassBrushAndDrawsBorders) {
   HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200));
   HWND child = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 50, 50));
   ASSERT_TRUE(parent && child);
-  EXPECT_EQ(ScreenPixel(100, 100), GetSysColor(COLOR_WINDOW));
-  EXPECT_EQ(ScreenPixel(20, 20), GetSysColor(COLOR_WINDOWFRAME));
-  EXPECT_EQ(ScreenPixel(69, 40), GetSysColor(COLOR_WINDOWFRAME));
-  EXPECT_EQ(ScreenPixel(40, 40), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(CapturedPixel(100, 100), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(CapturedPixel(20, 20), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(CapturedPixel(69, 40), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(CapturedPixel(40, 40), GetSysColor(COLOR_WINDOW));
 }
 
 TEST_F(WindowPaintTest, ChildrenAreClippedOnlyWhenTheParentAsks) {
-  for (DWORD clip : {DWORD{0}, WS_CLIPCHILDREN}) {
+  for (DWORD clip : {DWORD{0}, DWORD{WS_CLIPCHILDREN}}) {
     SCOPED_TRACE(clip);
     PaintLog parentLog, childLog;
     HWND parent =
@@ -194,14 +193,14 @@ TEST_F(WindowPaintTest, ChildrenAreClippedOnlyWhenTheParentAsks) {
     HWND child =
         Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 50, 50, 50, 50, Filler(&childLog, kBlue)));
     PumpMessages();
-    EXPECT_EQ(ScreenPixel(75, 75), kBlue);
+    EXPECT_EQ(CapturedPixel(75, 75), kBlue);
     int before = childLog.paints;
     InvalidateRect(parent, nullptr, TRUE);
     PumpMessages();
     // Without WS_CLIPCHILDREN the parent paints over the child, which is invalidated too.
     EXPECT_EQ(childLog.paints - before, clip ? 0 : 1);
-    EXPECT_EQ(ScreenPixel(75, 75), kBlue);
-    EXPECT_EQ(ScreenPixel(10, 10), kRed);
+    EXPECT_EQ(CapturedPixel(75, 75), kBlue);
+    EXPECT_EQ(CapturedPixel(10, 10), kRed);
     DestroyWindow(child);
     DestroyWindow(parent);
     PumpMessages();
@@ -216,7 +215,7 @@ TEST_F(WindowPaintTest, TheMessageLoopPaintsParentsBeforeTheirChildren) {
   HWND child = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 20, 20, 150, 150, Filler(&childLog, kRed)));
   HWND grand = Track(MakePaintWindow(child, WS_CHILD | WS_VISIBLE, 30, 30, 50, 50, Filler(&grandLog, kBlue)));
   DispatchQueued();
-  ASSERT_EQ(ScreenPixel(75, 75), kBlue);
+  ASSERT_EQ(CapturedPixel(75, 75), kBlue);
   InvalidateRect(grand, nullptr, TRUE);
   InvalidateRect(parent, nullptr, TRUE);
   const int grandPaints = grandLog.paints;
@@ -240,7 +239,7 @@ TEST_F(WindowPaintTest, AChildThatPaintedBeforeItsParentPaintsAgainAfterIt) {
       MakePaintWindow(parent, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 20, 20, 150, 150, Filler(&childLog, kRed)));
   HWND grand = Track(MakePaintWindow(child, WS_CHILD | WS_VISIBLE, 30, 30, 50, 50, Filler(&grandLog, kBlue)));
   DispatchQueued();
-  ASSERT_EQ(ScreenPixel(75, 75), kBlue);
+  ASSERT_EQ(CapturedPixel(75, 75), kBlue);
   InvalidateRect(parent, nullptr, TRUE);
   InvalidateRect(grand, nullptr, TRUE);
   UpdateWindow(grand);
@@ -258,21 +257,21 @@ TEST_F(WindowPaintTest, MovingAChildRepaintsWhatItLeft) {
   HWND parent = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, Filler(&parentLog, kRed)));
   HWND child = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, Filler(&childLog, kBlue)));
   PumpMessages();
-  EXPECT_EQ(ScreenPixel(10, 10), kBlue);
+  EXPECT_EQ(CapturedPixel(10, 10), kBlue);
   MoveWindow(child, 100, 100, 50, 50, TRUE);
-  EXPECT_EQ(ScreenPixel(10, 10), kRed);
-  EXPECT_EQ(ScreenPixel(120, 120), kBlue);
+  EXPECT_EQ(CapturedPixel(10, 10), kRed);
+  EXPECT_EQ(CapturedPixel(120, 120), kBlue);
   ShowWindow(child, SW_HIDE);
-  EXPECT_EQ(ScreenPixel(120, 120), kRed);
+  EXPECT_EQ(CapturedPixel(120, 120), kRed);
   ShowWindow(child, SW_SHOW);
-  EXPECT_EQ(ScreenPixel(120, 120), kBlue);
+  EXPECT_EQ(CapturedPixel(120, 120), kBlue);
   DestroyWindow(child);
-  EXPECT_EQ(ScreenPixel(120, 120), kRed);
+  EXPECT_EQ(CapturedPixel(120, 120), kRed);
   // Moving the top-level window alone repaints nothing.
   int paints = parentLog.paints;
   MoveWindow(parent, 10, 10, 200, 200, TRUE);
-  EXPECT_EQ(ScreenPixel(15, 15), kRed);
-  EXPECT_EQ(ScreenPixel(5, 5), GetSysColor(COLOR_BACKGROUND));
+  EXPECT_EQ(CapturedPixel(15, 15), kRed);
+  EXPECT_EQ(CapturedPixel(5, 5), GetSysColor(COLOR_BACKGROUND));
   EXPECT_EQ(parentLog.paints, paints);
 }
 
@@ -287,12 +286,12 @@ TEST_F(WindowPaintTest, AStyleChangeIsSeenByTheNextPaintingCall) {
   HWND child = MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, Filler(&childLog, kRed));
   MakePaintWindow(child, WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, Filler(&innerLog, kBlue));
   PumpMessages();
-  ASSERT_EQ(ScreenPixel(10, 10), kBlue);
+  ASSERT_EQ(CapturedPixel(10, 10), kBlue);
   auto style = static_cast<DWORD>(GetWindowLong(child, GWL_STYLE));
   SetWindowLong(child, GWL_STYLE, static_cast<LONG>(style & ~WS_VISIBLE));
-  EXPECT_EQ(ScreenPixel(10, 10), kRed);
+  EXPECT_EQ(CapturedPixel(10, 10), kRed);
   SetWindowLong(child, GWL_STYLE, static_cast<LONG>(style));
-  EXPECT_EQ(ScreenPixel(10, 10), kBlue);
+  EXPECT_EQ(CapturedPixel(10, 10), kBlue);
 }
 
 TEST_F(WindowPaintTest, ClientDcDrawsNowAndNotOnHiddenWindows) {
@@ -303,7 +302,7 @@ TEST_F(WindowPaintTest, ClientDcDrawsNowAndNotOnHiddenWindows) {
     dc.FillSolidRect(0, 0, 10, 10, kRed);
     EXPECT_EQ(dc.GetPixel(5, 5), kRed);
   }
-  EXPECT_EQ(ScreenPixel(5, 5), kRed);
+  EXPECT_EQ(CapturedPixel(5, 5), kRed);
   HWND hidden = Track(MakePaintWindow(nullptr, WS_POPUP, 200, 200, 100, 100));
   CClientDC dc(hidden);
   dc.FillSolidRect(0, 0, 10, 10, kRed);
@@ -399,8 +398,8 @@ TEST_F(WindowPaintTest, DefWindowProcErasesWithTheClassBrush) {
                                      100, 100, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(DispatchQueued(), 1);
     ASSERT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));  // painted by the loop, not by the capture
-    EXPECT_EQ(ScreenPixel(50, 50), c.expected);
-    EXPECT_EQ(ScreenPixel(99, 99), c.expected);
+    EXPECT_EQ(CapturedPixel(50, 50), c.expected);
+    EXPECT_EQ(CapturedPixel(99, 99), c.expected);
     DestroyWindow(hwnd);
   }
   // Without a class brush there is nothing to erase with.
@@ -426,7 +425,7 @@ TEST_F(WindowPaintTest, WhatAChildLeavesIsRepaintedByTheMessageLoop) {
     HWND other = Track(MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 250, 0, 100, 100, Filler(&otherLog, kRed)));
     HWND child = Track(MakePaintWindow(parent, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, Filler(&childLog, kBlue)));
     DispatchQueued();
-    ASSERT_EQ(ScreenPixel(10, 10), kBlue);
+    ASSERT_EQ(CapturedPixel(10, 10), kBlue);
     int parentPaints = parentLog.paints, childPaints = childLog.paints;
     switch (change) {
       case kMove: MoveWindow(child, 100, 100, 50, 50, TRUE); break;
@@ -445,12 +444,12 @@ TEST_F(WindowPaintTest, WhatAChildLeavesIsRepaintedByTheMessageLoop) {
         EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
       }
     }
-    EXPECT_EQ(ScreenPixel(10, 10), kRed);
+    EXPECT_EQ(CapturedPixel(10, 10), kRed);
     if (change == kMove) {
-      EXPECT_EQ(ScreenPixel(120, 120), kBlue);
+      EXPECT_EQ(CapturedPixel(120, 120), kBlue);
     }
     if (change == kReparent) {
-      EXPECT_EQ(ScreenPixel(260, 10), kBlue);
+      EXPECT_EQ(CapturedPixel(260, 10), kBlue);
     }
     if (IsWindow(child)) DestroyWindow(child);
     DestroyWindow(other);
@@ -464,7 +463,7 @@ TEST_F(WindowPaintTest, WhatAChildLeavesIsRepaintedByTheMessageLoop) {
 // for; a transparent one (a group box) lets what is below paint through.
 TEST_F(WindowPaintTest, NothingPaintsOverTheSiblingsAboveIt) {
   constexpr COLORREF kGreen = RGB(0, 255, 0);
-  for (DWORD parentClip : {DWORD{0}, WS_CLIPCHILDREN}) {
+  for (DWORD parentClip : {DWORD{0}, DWORD{WS_CLIPCHILDREN}}) {
     SCOPED_TRACE(parentClip);
     PaintLog parentLog, underLog, pageLog, overLog, frameLog;
     HWND parent =
@@ -478,7 +477,7 @@ TEST_F(WindowPaintTest, NothingPaintsOverTheSiblingsAboveIt) {
     SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_EQ(GetWindow(parent, GW_CHILD), over);
     DispatchQueued();
-    ASSERT_EQ(ScreenPixel(160, 20), kGreen);
+    ASSERT_EQ(CapturedPixel(160, 20), kGreen);
     const int overPaints = overLog.paints;
     InvalidateRect(under, nullptr, TRUE);
     InvalidateRect(page, nullptr, TRUE);
@@ -488,16 +487,16 @@ TEST_F(WindowPaintTest, NothingPaintsOverTheSiblingsAboveIt) {
     InvalidateRect(page, nullptr, TRUE);
     UpdateWindow(page);
     EXPECT_EQ(overLog.paints, overPaints);  // it had nothing to paint again
-    EXPECT_EQ(ScreenPixel(160, 20), kGreen);
-    EXPECT_EQ(ScreenPixel(100, 100), kBlue);
-    EXPECT_EQ(ScreenPixel(20, 160), kBlue);  // painted through the transparent sibling
+    EXPECT_EQ(CapturedPixel(160, 20), kGreen);
+    EXPECT_EQ(CapturedPixel(100, 100), kBlue);
+    EXPECT_EQ(CapturedPixel(20, 160), kBlue);  // painted through the transparent sibling
 
     // Where the top one leaves, those below paint again, also when the
     // parent clips its children and has nothing to paint there itself.
     MoveWindow(over, 100, 100, 40, 20, TRUE);
     DispatchQueued();
-    EXPECT_EQ(ScreenPixel(160, 20), kBlue);
-    EXPECT_EQ(ScreenPixel(110, 110), kGreen);
+    EXPECT_EQ(CapturedPixel(160, 20), kBlue);
+    EXPECT_EQ(CapturedPixel(110, 110), kGreen);
     DestroyWindow(parent);
     DispatchQueued();
   }

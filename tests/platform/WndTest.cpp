@@ -17,7 +17,7 @@ constexpr UINT ID_FILE_REFRESH = 32901;
 constexpr UINT ID_BUTTON = 1018;
 constexpr UINT ID_FIRST_PAGE = 300;
 constexpr UINT ID_TREE = 1002;
-constexpr UINT ID_NO_HANDLER = 32903;
+constexpr UINT ID_UPDATE_NO_HANDLER = 32903;
 
 std::vector<std::string> g_calls;
 
@@ -177,7 +177,7 @@ TEST(WndTest, CommandUiUpdatesEnableAndDisableTheControl) {
   ui.DoUpdate(&frame, TRUE);
   EXPECT_TRUE(button->IsWindowEnabled());
   // A command nobody handles is disabled when asked to.
-  ui.m_nID = ID_NO_HANDLER;
+  ui.m_nID = ID_UPDATE_NO_HANDLER;
   EXPECT_FALSE(ui.DoUpdate(&frame, TRUE));
   EXPECT_FALSE(button->IsWindowEnabled());
   // A command with a handler but no update handler is enabled.

@@ -108,6 +108,22 @@ constexpr int kRecordImportance = 4;
 constexpr int kRecordEffort = 72;
 constexpr int kRecordProjectStatus = 84;
 
+// Taps a control near its top left corner, as a person does, and lets the
+// dialog handle it.
+inline void Tap(HWND control) {
+  ui_test::Tap(ui_test::ScreenPoint(control, 3, -1));
+  PumpMessages();
+}
+
+// Picks entry `index` of a combo box as a person does: the selection changes
+// and the box's owner is told.
+inline void Choose(HWND box, int index) {
+  ::SendMessage(box, CB_SETCURSEL, index, 0);
+  ::SendMessage(::GetParent(box), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(box), CBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(box));
+  PumpMessages();
+}
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override { Screen(480, 640); }

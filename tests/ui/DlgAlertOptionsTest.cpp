@@ -21,11 +21,6 @@ class CAlertSteps : public ui_test::CSteppedDialog<CAlertSteps, CDlgAlertOptions
   HWND Child(int id) const { return ::GetDlgItem(m_hWnd, id); }
 };
 
-void Tap(HWND control) {
-  ui_test::Tap(ui_test::ScreenPoint(control, 3, -1));
-  PumpMessages();
-}
-
 class DlgAlertOptionsTest : public DialogTest {
  protected:
   void SetUp() override {

@@ -18,10 +18,8 @@ namespace vorbel::test {
 namespace {
 
 // Dates around the test clock (Wednesday 15 May 2024).
-constexpr DATE kMon13May = 45425.0;
 constexpr DATE kWed15May = 45427.0;
 constexpr DATE kFri17May = 45429.0;
-constexpr DATE kMon20May = 45432.0;
 constexpr DATE kFri31May = 45443.0;
 constexpr DATE kThu29Feb2024 = 45351.0;
 
@@ -38,21 +36,7 @@ class CWizardSteps : public ui_test::CSteppedDialog<CWizardSteps, CDlgRecurrence
   CRecPropPageAdvanced& AdvancedPage() const { return const_cast<CWizardSteps*>(this)->CDlgRecurrence::AdvancedPage(); }
 };
 
-// A tap on a control, and the page it is on answering.
-void Tap(HWND control) {
-  ui_test::Tap(ui_test::ScreenPoint(control, 3, -1));
-  PumpMessages();
-}
-
-// Picks entry `index` of a list or combo box as a person does: the
-// selection changes and the box's owner is told.
-void Choose(HWND box, int index) {
-  ::SendMessage(box, CB_SETCURSEL, index, 0);
-  ::SendMessage(::GetParent(box), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(box), CBN_SELCHANGE),
-                reinterpret_cast<LPARAM>(box));
-  PumpMessages();
-}
-
+// Types into a field as a person does, replacing what it held.
 void TypeText(HWND field, const std::u16string& text) {
   ::SetFocus(field);
   ::SendMessage(field, EM_SETSEL, 0, -1);

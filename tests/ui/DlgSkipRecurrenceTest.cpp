@@ -16,9 +16,6 @@
 namespace vorbel::test {
 namespace {
 
-constexpr DATE kMon13May = 45425.0;
-constexpr DATE kNine = 9.0 / 24.0;
-
 // A store that takes version stamps and records what is saved, in order.
 class CRecordingProvider : public CSettingsOnlyProvider {
  public:
@@ -46,18 +43,6 @@ class CSkipSteps : public ui_test::CSteppedDialog<CSkipSteps, CDlgSkipRecurrence
   using CSteppedDialog::CSteppedDialog;
   HWND Child(int id) const { return ::GetDlgItem(m_hWnd, id); }
 };
-
-void Tap(HWND control) {
-  ui_test::Tap(ui_test::ScreenPoint(control, 3, -1));
-  PumpMessages();
-}
-
-void Choose(HWND box, int index) {
-  ::SendMessage(box, CB_SETCURSEL, index, 0);
-  ::SendMessage(::GetParent(box), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(box), CBN_SELCHANGE),
-                reinterpret_cast<LPARAM>(box));
-  PumpMessages();
-}
 
 class DlgSkipRecurrenceTest : public DialogTest {
  protected:

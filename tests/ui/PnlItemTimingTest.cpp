@@ -20,10 +20,7 @@ namespace vorbel::test {
 namespace {
 
 // Dates around the test clock (Wednesday 15 May 2024, 10:00).
-constexpr DATE kMon13May = 45425.0;
-constexpr DATE kMon20May = 45432.0;
 constexpr DATE kHour = 1.0 / 24.0;
-constexpr DATE kNine = 9.0 * kHour;
 
 // The page with the recurrence wizard and the alert options played by the test.
 class CTimingPanel : public CPnlItemTiming {

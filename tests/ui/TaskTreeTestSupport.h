@@ -42,6 +42,10 @@ namespace vorbel::test {
 // Wednesday 15 May 2024, 10:00 local time.
 constexpr DATE kTestNow = 45427.0 + 10.0 / 24.0;
 constexpr DATE kToday = 45427.0;
+// Days around it, and 9:00 as a time of day.
+constexpr DATE kMon13May = 45425.0;
+constexpr DATE kMon20May = 45432.0;
+constexpr DATE kNine = 9.0 / 24.0;
 
 // A store that holds no file: the per-file settings read their defaults and
 // keep what the test sets in their cache.
