@@ -76,12 +76,16 @@ function(vorbel_library name)
 endfunction()
 
 # vorbel_tests(<name> LIBS <lib>... [ENVIRONMENT <var=value>...]
-#   [SEPARATE_SUITES <suite>...]): one GoogleTest executable from every .cpp in
-# the current folder, registered with ctest suite by suite (the SEPARATE_SUITES
-# test by test, one process each).
+#   [SEPARATE_SUITES <suite>...] [EXCLUDE <file>...]): one GoogleTest executable
+# from every .cpp in the current folder but the EXCLUDE ones (support code that
+# a library of its own shares with other test programs), registered with ctest
+# suite by suite (the SEPARATE_SUITES test by test, one process each).
 function(vorbel_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;SEPARATE_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT;SEPARATE_SUITES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   foreach(lib IN LISTS ARG_LIBS)
     if(NOT TARGET ${lib})
       return()  # what these tests exercise is not built yet
