@@ -118,6 +118,12 @@ TEST_F(OptionsPagesTest, GeneralListsTheOpenFileOnceAndFollowsTheDataFileRules) 
   CPnlOptionsGeneral& page = ShowPage(general_, IDD_PNL_OPTIONS_GENERAL);
   HWND list = Item(page, IDC_GENERAL_DATA_FILE);
   EXPECT_EQ(::SendMessage(list, CB_GETCOUNT, 0, 0), 4);  // two fixed entries and two files
+  // On the high-resolution screen too the open list has room for several rows.
+  RECT dropped{}, field{};
+  ::SendMessage(list, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  ::GetWindowRect(list, &field);
+  EXPECT_GE((dropped.bottom - dropped.top) - (field.bottom - field.top),
+            5 * ::SendMessage(list, CB_GETITEMHEIGHT, 0, 0));
   EXPECT_EQ(ListText(list), upper);
   EXPECT_EQ(std::u16string(s.m_strDefDataFile), upper);
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogLayout.h"
 
 #include "platform/gui/Window.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/shell/ShellDialog.h"
 
 namespace dialog_layout {
@@ -27,6 +28,8 @@ void MoveToX(const CWnd& parent, int id, int left) {
   RECT rc = ChildRect(parent, id);
   ::SetWindowPos(child, nullptr, left, rc.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
 }
+
+int DropHeight(int lowResolutionPixels) { return platform::gdi::ScalePixels(lowResolutionPixels); }
 
 int ClientWidth(const CWnd& parent) {
   RECT client{};

@@ -17,8 +17,12 @@ constexpr int kMargin = 5;
 constexpr COLORREF kActiveCaptionColor = 0x40000000 | COLOR_ACTIVECAPTION;
 constexpr COLORREF kLinkColor = RGB(0, 0, 255);
 constexpr COLORREF kDisabledColor = RGB(128, 128, 128);  // a link that cannot be followed now
-// The height of a drop-down list when open.
+// The height of a drop-down list box, its field and open list together, in
+// pixels of the low-resolution screen.
 constexpr int kListDropHeight = 100;
+// That height on this screen (twice as many pixels on a high-resolution
+// one), so an open list shows as many rows on both.
+int DropHeight(int lowResolutionPixels = kListDropHeight);
 
 // The child's rectangle in the parent's client coordinates (empty when there is no such child).
 RECT ChildRect(const CWnd& parent, int id);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kPrioritySliderMax = 200;
 constexpr int kPriorityTickStep = 50;
-constexpr int kGoalDropHeight = 100;
 constexpr COLORREF kHintColor = RGB(128, 128, 128);
 
 // The slider position a stored value shows: the middle for one outside the range.
@@ -196,6 +195,6 @@ void CPnlItemGeneral::OnSize(UINT nType, int cx, int cy) {
   dialog_layout::StretchRow(*this, IDC_GENERAL_GOAL_LABEL, 5, label.right - label.left);
   RECT goal = dialog_layout::ChildRect(*this, IDC_GENERAL_GOAL);
   const int goalLeft = 5 + (label.right - label.left) + 4;
-  m_goal.SetWindowPos(nullptr, goalLeft, goal.top, cx - 5 - goalLeft, kGoalDropHeight,
+  m_goal.SetWindowPos(nullptr, goalLeft, goal.top, cx - 5 - goalLeft, dialog_layout::DropHeight(),
                       SWP_NOZORDER | SWP_NOACTIVATE);
 }

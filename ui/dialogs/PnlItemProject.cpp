@@ -187,7 +187,7 @@ void CPnlItemProject::OnSize(UINT nType, int cx, int cy) {
   for (int id : {IDC_PROJECT_CHECK, IDC_PROJECT_STATUS_LABEL, IDC_PROJECT_COMPLETE_LABEL, IDC_PROJECT_TOTALS_LABEL})
     dialog_layout::StretchRow(*this, id, 5, width);
   RECT status = dialog_layout::ChildRect(*this, IDC_PROJECT_STATUS);
-  m_status.SetWindowPos(nullptr, 5, status.top, width, kStatusDropHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  m_status.SetWindowPos(nullptr, 5, status.top, width, dialog_layout::DropHeight(kStatusDropHeight), SWP_NOZORDER | SWP_NOACTIVATE);
   // The percentages keep their width at the right edge; the bars fill the rest.
   for (auto [bar, text] : {std::pair{IDC_PROJECT_TIME_BAR, IDC_PROJECT_TIME_TEXT},
                            {IDC_PROJECT_EFFORT_BAR, IDC_PROJECT_EFFORT_TEXT}}) {

@@ -813,7 +813,7 @@ void CPnlItemTiming::Layout(int cx) {
   dialog_layout::MoveToX(*this, IDC_TIMING_LEAD_LABEL, kMargin);
   const int leadLeft = kMargin + (leadLabel.right - leadLabel.left) + 2;
   const RECT lead = dialog_layout::ChildRect(*this, IDC_TIMING_LEAD);
-  m_lead.SetWindowPos(nullptr, leadLeft, lead.top, right - leadLeft, kLeadDropHeight, kMove);
+  m_lead.SetWindowPos(nullptr, leadLeft, lead.top, right - leadLeft, dialog_layout::DropHeight(kLeadDropHeight), kMove);
 
   // The reminder row: date, time, then "..." at the end.
   const RECT dots = dialog_layout::ChildRect(*this, IDC_TIMING_ALERT_OPTIONS);

@@ -21,7 +21,6 @@
 namespace {
 
 using options_layout::kMargin;
-constexpr int kDropHeight = 100;
 
 using S = CAppSettings;
 
@@ -328,12 +327,12 @@ void CPnlOptionsGeneral::OnSize(UINT nType, int cx, int cy) {
   for (int id : {IDC_GENERAL_DATA_FILE, IDC_GENERAL_TODO_NOTE_TAP, IDC_GENERAL_TODO_DUE_TAP,
                  IDC_GENERAL_TODO_RECUR_TAP, IDC_GENERAL_TODO_REMINDER_TAP, IDC_GENERAL_PLACE_NOTE_TAP}) {
     const RECT rc = dialog_layout::ChildRect(*this, id);
-    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, kMargin, rc.top, width, kDropHeight,
+    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, kMargin, rc.top, width, dialog_layout::DropHeight(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (int id : {IDC_GENERAL_ITEM_FONT, IDC_GENERAL_ITEM_SIZE, IDC_GENERAL_NOTE_FONT, IDC_GENERAL_NOTE_SIZE}) {
     const RECT rc = dialog_layout::ChildRect(*this, id);
-    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, rc.left, rc.top, rc.right - rc.left, kDropHeight,
+    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, rc.left, rc.top, rc.right - rc.left, dialog_layout::DropHeight(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }

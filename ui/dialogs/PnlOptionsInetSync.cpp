@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kGap = 5;
-using dialog_layout::kListDropHeight;
 
 // A new[] copy for the settings' setters, which take their text over.
 LPTSTR NewCopy(const CString& text) {
@@ -413,7 +412,7 @@ void CPnlOptionsInetSync::OnSize(UINT nType, int cx, int cy) {
     HWND control = ::GetDlgItem(m_hWnd, id);
     if (control == nullptr) return;
     const int closed = static_cast<int>(::SendMessage(control, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + 2;
-    ::SetWindowPos(control, nullptr, kGap, top, width - 2 * kGap, kListDropHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(control, nullptr, kGap, top, width - 2 * kGap, dialog_layout::DropHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
     top += closed + kGap;
   };
 

@@ -15,7 +15,6 @@ namespace {
 
 using dialog_layout::kLinkColor;
 using dialog_layout::kDisabledColor;
-using dialog_layout::kListDropHeight;
 
 }  // namespace
 
@@ -171,7 +170,7 @@ void CPnlOptionsProjectItems::OnSize(UINT nType, int cx, int cy) {
   dialog_layout::StretchRow(*this, IDC_PROJECT_ENCODE, 5, cx - 10);
   for (int id : {IDC_PROJECT_LEVEL, IDC_PROJECT_NOTATION}) {
     const RECT rc = dialog_layout::ChildRect(*this, id);
-    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, rc.left, rc.top, cx - 5 - rc.left, kListDropHeight,
+    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, rc.left, rc.top, cx - 5 - rc.left, dialog_layout::DropHeight(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
   for (int id : {IDC_PROJECT_START, IDC_PROJECT_END}) {

@@ -21,7 +21,6 @@ using dialog_layout::kLinkColor;
 using dialog_layout::kDisabledColor;
 using options_layout::kMargin;
 constexpr int kIndent = 20;
-using dialog_layout::kListDropHeight;
 
 int SliderPosition(double weight) { return static_cast<int>(weight * CPnlOptionsTodoList::kWeightScale); }
 
@@ -208,7 +207,7 @@ void CPnlOptionsTodoList::OnSize(UINT nType, int cx, int cy) {
   for (int id : {IDC_TODOLIST_HIERARCHICAL_NOTE, IDC_TODOLIST_COMPUTED_NOTE, IDC_TODOLIST_METHOD_LABEL})
     dialog_layout::StretchRow(*this, id, left, width);
   const RECT method = dialog_layout::ChildRect(*this, IDC_TODOLIST_METHOD);
-  m_method.SetWindowPos(nullptr, left, method.top, width, kListDropHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  m_method.SetWindowPos(nullptr, left, method.top, width, dialog_layout::DropHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
   dialog_layout::MoveToX(*this, IDC_TODOLIST_RESTORE, left);
   dialog_layout::StretchRow(*this, IDC_TODOLIST_WEIGHTS, left, width);
   ::SetWindowPos(m_weights.GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
