@@ -13,9 +13,9 @@ namespace {
 using vorbel::test::CFaultyStore;
 using vorbel::test::TaskCommandTest;
 
+using vorbel::test::kCutoff;
 using vorbel::test::kDue;
-const COleDateTime kLongAgo(2026, 1, 5, 10, 0, 0);
-const COleDateTime kCutoff(2026, 6, 1, 0, 0, 0);
+using vorbel::test::kLongAgo;
 
 struct Command {
   const char* name;

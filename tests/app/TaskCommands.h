@@ -28,6 +28,10 @@ inline const COleDateTime kStart(2026, 12, 9, 9, 0, 0);
 inline const COleDateTime kNextDue(2026, 12, 11, 9, 0, 0);
 inline const COleDateTime kNextStart(2026, 12, 10, 9, 0, 0);
 
+// A completion long before the purge cut-off, and the cut-off itself.
+inline const COleDateTime kLongAgo(2026, 1, 5, 10, 0, 0);
+inline const COleDateTime kCutoff(2026, 6, 1, 0, 0, 0);
+
 class TaskCommandTest : public ScenarioTest {
  public:
   // A task that recurs daily from kDue, starting a day before it is due.

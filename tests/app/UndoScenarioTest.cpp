@@ -17,8 +17,8 @@ using vorbel::test::TaskCommandTest;
 
 using Changes = std::vector<CRecordingNotifier::Change>;
 
-const COleDateTime kLongAgo(2026, 1, 5, 10, 0, 0);
-const COleDateTime kCutoff(2026, 6, 1, 0, 0, 0);
+using vorbel::test::kCutoff;
+using vorbel::test::kLongAgo;
 const COleDateTime kRecently(2026, 11, 20, 10, 0, 0);
 
 class UndoScenarioTest : public TaskCommandTest {

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Case {
+struct CommandLineCase {
   const char16_t* line;
   const char16_t* file;  // what the command-line object was told to open
   LONG gotoTask;
@@ -19,7 +19,7 @@ struct Case {
 }  // namespace
 
 TEST(CommandLineArgs, SwitchesAndFileTable) {
-  const Case cases[] = {
+  const CommandLineCase cases[] = {
       {u"", u"", 0, 0},
       {u"\\Documents\\Work.vbd", u"\\Documents\\Work.vbd", 0, 0},
       {u"\\My Documents\\Work.vbd", u"\\My", 0, 0},  // blanks separate parameters unless quoted
@@ -34,7 +34,7 @@ TEST(CommandLineArgs, SwitchesAndFileTable) {
       {u"Work.vbd /gototaskid=a=b /x=1", u"Work.vbd", 0, 0},          // split at the first '='
       {u"/gototaskid=3 Work.vbd Other.vbd", u"Work.vbd", 3, 0},       // the first plain parameter is the file
   };
-  for (const Case& c : cases) {
+  for (const CommandLineCase& c : cases) {
     CCommandLineInfo info;
     info.m_nShellCommand = CCommandLineInfo::FileNothing;
     CommandLineArgMap map;

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string Quoted(const std::u16string& path) { return u"\"" + path + u"\""; }
-
 // Where a person taps, on the 480 x 640 device screen the pictures show.
 constexpr POINT kBoxOk{240, 388};         // a message box's OK, two or three lines of text
 constexpr POINT kTitleOk{442, 25};        // "ok" in the title of a full-screen dialog

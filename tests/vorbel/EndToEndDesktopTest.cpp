@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string Quoted(const std::u16string& path) { return u"\"" + path + u"\""; }
-
 class EndToEndDesktopTest : public ::testing::Test {
  protected:
   // A data file of five tasks outside the documents folder.

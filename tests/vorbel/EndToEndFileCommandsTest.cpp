@@ -24,12 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char16_t* kBoxClass = u"VorbelMessageBox";
 constexpr UINT kBackup = 32973;
 constexpr UINT kRestore = 32974;
 constexpr UINT kDatabaseInfo = 32876;
-
-std::u16string Quoted(const std::u16string& path) { return u"\"" + path + u"\""; }
 
 // Waits for the condition, at most `timeoutMs`.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -173,7 +170,7 @@ class EndToEndDesktopFileCommandsTest : public ::testing::Test {
 };
 
 // Where the outline's menus put things on the 480x640 screen.
-constexpr POINT kFileMenu{30, 613};
+constexpr POINT kFileMenuBar{30, 613};
 constexpr POINT kImportItem{75, 390};
 constexpr POINT kExportItem{75, 431};
 constexpr POINT kBackupItem{75, 472};
@@ -192,7 +189,7 @@ TEST_F(EndToEndDesktopFileCommandsTest, ExportImportAndBackupFromTheFileMenu) {
   ASSERT_FALSE(WaitForSteadyDesktop(display_.name(), kStartTimeoutMs).empty());
 
   // File > Export..., the name typed into the save dialog.
-  Tap(kFileMenu.x, kFileMenu.y);
+  Tap(kFileMenuBar.x, kFileMenuBar.y);
   Tap(kExportItem.x, kExportItem.y);
   Type("Tasks");
   Key("Return");
@@ -211,7 +208,7 @@ TEST_F(EndToEndDesktopFileCommandsTest, ExportImportAndBackupFromTheFileMenu) {
   ASSERT_TRUE(StartOnDesktop(second, display_.name(), Quoted(target)));
   ASSERT_NE(second.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
   ASSERT_FALSE(WaitForSteadyDesktop(display_.name(), kStartTimeoutMs).empty());
-  Tap(kFileMenu.x, kFileMenu.y);
+  Tap(kFileMenuBar.x, kFileMenuBar.y);
   Tap(kImportItem.x, kImportItem.y);
   Type("Tasks.xml");
   Key("Return");
@@ -220,7 +217,7 @@ TEST_F(EndToEndDesktopFileCommandsTest, ExportImportAndBackupFromTheFileMenu) {
   EXPECT_EQ(TaskCount(DocumentsDir() / "Source.vbd"), 3);
 
   // File > Backup: the report and the hint, each closed with Enter.
-  Tap(kFileMenu.x, kFileMenu.y);
+  Tap(kFileMenuBar.x, kFileMenuBar.y);
   Tap(kBackupItem.x, kBackupItem.y);
   const fs::path backup = DocumentsDir() / "Target.vbbackup";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(backup); }, kStartTimeoutMs));

@@ -29,9 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char16_t* kFrameTitle = u"Quendrix";
-constexpr const char16_t* kBoxClass = u"VorbelMessageBox";
-
-std::u16string Quoted(const std::u16string& path) { return u"\"" + path + u"\""; }
 
 // Presses a button of a message box of the program, as a tap would.
 void Press(HWND box, int button) { PostMessage(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }

@@ -25,6 +25,12 @@ namespace vorbel::test {
 
 inline std::u16string ProgramPath() { return platform::PlatformPath(VORBEL_PROGRAM); }
 
+// A path between double quotes, as a command line names a file.
+inline std::u16string Quoted(const std::u16string& path) { return u"\"" + path + u"\""; }
+
+// The window class of the program's message boxes.
+constexpr const char16_t* kBoxClass = u"VorbelMessageBox";
+
 // A started program, ended (by its handle) when the object goes.
 class CVorbelProcess {
  public:
