@@ -1,6 +1,7 @@
 #include "model/CompleteTaskHandler.h"
 
 #include "tests/model/CompletionFixture.h"
+#include "tests/model/ModelTestHelpers.h"
 
 #include <functional>
 
@@ -8,9 +9,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-constexpr DATE kNoon = 46091.5;  // the task's due time today
-
-std::u16string Text(const CString& text) { return static_cast<LPCTSTR>(text); }
+constexpr DATE kNoonToday = 46091.5;  // the task's due time today
 
 class CompleteTaskHandlerTest : public CompletionFixture {};
 
@@ -99,8 +98,8 @@ TEST_F(CompleteTaskHandlerTest, RecurringTaskMovesOnAndLeavesACompletedCopy) {
   CTodoItem* b = build.Add(u"B");
   a->SetItemIndex(100);
   b->SetItemIndex(300);
-  MakeDaily(a, kNoon, kNoon - 10);  // due ten days after its start
-  AddReminder(a, kNoon - 1.0 / 24);
+  MakeDaily(a, kNoonToday, kNoonToday - 10);  // due ten days after its start
+  AddReminder(a, kNoonToday - 1.0 / 24);
   CTreeBuilder::Link(a, 7);
   a->SetStarred(TRUE);
   a->SetNoteID(store.AddNote(u"the note"));
@@ -109,9 +108,9 @@ TEST_F(CompleteTaskHandlerTest, RecurringTaskMovesOnAndLeavesACompletedCopy) {
 
   ASSERT_EQ(SetComplete(a), S_OK);
   EXPECT_FALSE(a->GetIsComplete());
-  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon + 1);
-  EXPECT_DOUBLE_EQ(a->GetStartDateTime().m_dt, kNoon + 1 - 10);
-  EXPECT_DOUBLE_EQ(a->GetReminder()->GetReminderDateTime(), kNoon + 1 - 1.0 / 24);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoonToday + 1);
+  EXPECT_DOUBLE_EQ(a->GetStartDateTime().m_dt, kNoonToday + 1 - 10);
+  EXPECT_DOUBLE_EQ(a->GetReminder()->GetReminderDateTime(), kNoonToday + 1 - 1.0 / 24);
   EXPECT_EQ(a->GetReminder()->GetReminderState(), REMINDER_STATE_ACTIVE);
 
   CTodoItem* copy = lastCopy;
@@ -142,8 +141,8 @@ TEST_F(CompleteTaskHandlerTest, RecurringTaskMovesOnAndLeavesACompletedCopy) {
   ASSERT_EQ(Undo(), S_OK);
   EXPECT_EQ(Find(copyId), nullptr);
   EXPECT_EQ(store.tasks.count(copyId), 0u);
-  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon);
-  EXPECT_DOUBLE_EQ(a->GetReminder()->GetReminderDateTime(), kNoon - 1.0 / 24);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoonToday);
+  EXPECT_DOUBLE_EQ(a->GetReminder()->GetReminderDateTime(), kNoonToday - 1.0 / 24);
   EXPECT_EQ(store.notes.size(), 1u);
   EXPECT_THAT(Differences(), IsEmpty());
 
@@ -152,31 +151,31 @@ TEST_F(CompleteTaskHandlerTest, RecurringTaskMovesOnAndLeavesACompletedCopy) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(tree.GetIndex(copy), 1);
   EXPECT_TRUE(copy->HasNote());
-  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoonToday + 1);
   EXPECT_THAT(Differences(), IsEmpty());
 }
 
 TEST_F(CompleteTaskHandlerTest, DoNotCreateCompletedCopyOnlyMovesTheDates) {
   CTodoItem* a = build.Add(u"A");
-  MakeDaily(a, kNoon);
+  MakeDaily(a, kNoonToday);
   a->SetRecDNCCCopy(1);
   store.Import(tree);
   ASSERT_EQ(SetComplete(a), S_OK);
   EXPECT_EQ(lastCopy, nullptr);
   EXPECT_EQ(tree.GetCount(), 1);
-  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoonToday + 1);
   EXPECT_TRUE(a->IsStartDateTimeNull());  // a task without start date stays without
   EXPECT_THAT(Differences(), IsEmpty());
   ASSERT_EQ(Undo(), S_OK);
-  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoon);
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoonToday);
   EXPECT_THAT(Differences(), IsEmpty());
 }
 
 TEST_F(CompleteTaskHandlerTest, EndedPatternCompletesLikeAPlainTask) {
   CTodoItem* a = build.Add(u"A");
-  MakeDaily(a, kNoon);
-  a->SetRecEndDate(COleDateTime(kNoon));  // no occurrence after today
-  AddReminder(a, kNoon);
+  MakeDaily(a, kNoonToday);
+  a->SetRecEndDate(COleDateTime(kNoonToday));  // no occurrence after today
+  AddReminder(a, kNoonToday);
   store.Import(tree);
   ASSERT_EQ(SetComplete(a), S_OK);
   EXPECT_TRUE(a->GetIsComplete());
@@ -187,7 +186,7 @@ TEST_F(CompleteTaskHandlerTest, EndedPatternCompletesLikeAPlainTask) {
 
 TEST_F(CompleteTaskHandlerTest, PatternWithoutARuleChangesNothing) {
   CTodoItem* a = build.Add(u"A");
-  MakeDaily(a, kNoon);
+  MakeDaily(a, kNoonToday);
   a->SetRecType(RecurrenceReserved);
   store.Import(tree);
   EXPECT_EQ(SetComplete(a), E_INVALIDARG);
@@ -232,7 +231,7 @@ TEST_F(CompleteTaskHandlerTest, LastOpenSubtaskMakesTheParentRecurAndReopensTheS
   CTodoItem* p = build.Add(u"P");
   CTodoItem* c1 = build.Add(u"C1", p);
   CTodoItem* c2 = build.Add(u"C2", p);
-  MakeDaily(p, kNoon);
+  MakeDaily(p, kNoonToday);
   p->SetRecRecurWSC(RecurWSCAnySubtask);
   p->SetRecUncompleteSubtasks(1);
   c1->SetIsComplete(TRUE);
@@ -240,7 +239,7 @@ TEST_F(CompleteTaskHandlerTest, LastOpenSubtaskMakesTheParentRecurAndReopensTheS
   store.Import(tree);
 
   ASSERT_EQ(SetComplete(c2), S_OK);
-  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoonToday + 1);
   EXPECT_FALSE(p->GetIsComplete());
   EXPECT_FALSE(c1->GetIsComplete());  // re-opened with the parent
   EXPECT_FALSE(c2->GetIsComplete());  // the subtask itself ends up open
@@ -252,7 +251,7 @@ TEST_F(CompleteTaskHandlerTest, LastOpenSubtaskMakesTheParentRecurAndReopensTheS
 
   ASSERT_EQ(Undo(), S_OK);
   EXPECT_EQ(tree.GetCount(), 1);
-  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon);
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoonToday);
   EXPECT_TRUE(c1->GetIsComplete());
   EXPECT_FALSE(c2->GetIsComplete());
   EXPECT_THAT(Differences(), IsEmpty());
@@ -266,37 +265,37 @@ TEST_F(CompleteTaskHandlerTest, AllSubtasksModeWaitsForTheOtherChildren) {
   CTodoItem* p = build.Add(u"P");
   CTodoItem* c1 = build.Add(u"C1", p);
   CTodoItem* c2 = build.Add(u"C2", p);
-  MakeDaily(p, kNoon);
+  MakeDaily(p, kNoonToday);
   p->SetRecRecurWSC(RecurWSCAllSubtasks);
   store.Import(tree);
 
   ASSERT_EQ(SetComplete(c2), S_OK);
   EXPECT_TRUE(c2->GetIsComplete());
-  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon);  // C1 is still open
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoonToday);  // C1 is still open
   ASSERT_EQ(SetComplete(c1), S_OK);
   EXPECT_TRUE(c1->GetIsComplete());
-  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoon + 1);
+  EXPECT_DOUBLE_EQ(p->GetDueDateTime().m_dt, kNoonToday + 1);
   EXPECT_THAT(Differences(), IsEmpty());
 }
 
 TEST_F(CompleteTaskHandlerTest, ReopenedSubtasksMoveByTheSameShift) {
   CTodoItem* p = build.Add(u"P");
   CTodoItem* c = build.Add(u"C", p);
-  MakeDaily(p, kNoon);
+  MakeDaily(p, kNoonToday);
   p->SetRecUncompleteSubtasks(1);
   c->SetIsComplete(TRUE);
-  c->SetDueDateTime(COleDateTime(kNoon - 1));
-  AddReminder(c, kNoon - 2, REMINDER_STATE_DONE);
+  c->SetDueDateTime(COleDateTime(kNoonToday - 1));
+  AddReminder(c, kNoonToday - 2, REMINDER_STATE_DONE);
   store.Import(tree);
   ASSERT_EQ(SetComplete(p), S_OK);
   EXPECT_FALSE(c->GetIsComplete());
-  EXPECT_DOUBLE_EQ(c->GetDueDateTime().m_dt, kNoon);
-  EXPECT_DOUBLE_EQ(c->GetReminder()->GetReminderDateTime(), kNoon - 1);
+  EXPECT_DOUBLE_EQ(c->GetDueDateTime().m_dt, kNoonToday);
+  EXPECT_DOUBLE_EQ(c->GetReminder()->GetReminderDateTime(), kNoonToday - 1);
   EXPECT_EQ(c->GetReminder()->GetReminderState(), REMINDER_STATE_ACTIVE);
   EXPECT_THAT(Differences(), IsEmpty());
   ASSERT_EQ(Undo(), S_OK);
   EXPECT_TRUE(c->GetIsComplete());
-  EXPECT_DOUBLE_EQ(c->GetDueDateTime().m_dt, kNoon - 1);
+  EXPECT_DOUBLE_EQ(c->GetDueDateTime().m_dt, kNoonToday - 1);
   EXPECT_EQ(c->GetReminder()->GetReminderState(), REMINDER_STATE_DONE);
   EXPECT_THAT(Differences(), IsEmpty());
 }
@@ -364,8 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CTodoItem* b = w.build.Add(u"B");
                       a->SetItemIndex(100);
                       b->SetItemIndex(101);  // no room: B is renumbered
-                      CompletionWorld::MakeDaily(a, kNoon, kNoon - 2);
-                      CompletionWorld::AddReminder(a, kNoon - 0.5);
+                      CompletionWorld::MakeDaily(a, kNoonToday, kNoonToday - 2);
+                      CompletionWorld::AddReminder(a, kNoonToday - 0.5);
                       CTreeBuilder::Link(a, 7);
                       CTreeBuilder::Depend(a, b->GetID());
                       a->SetStarred(TRUE);
@@ -376,8 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"recurring completion without copy",
                     [](CompletionWorld& w) {
                       CTodoItem* a = w.build.Add(u"A");
-                      CompletionWorld::MakeDaily(a, kNoon);
-                      CompletionWorld::AddReminder(a, kNoon);
+                      CompletionWorld::MakeDaily(a, kNoonToday);
+                      CompletionWorld::AddReminder(a, kNoonToday);
                       a->SetRecDNCCCopy(1);
                       return a;
                     },
@@ -387,11 +386,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CTodoItem* p = w.build.Add(u"P");
                       CTodoItem* c1 = w.build.Add(u"C1", p);
                       CTodoItem* c2 = w.build.Add(u"C2", p);
-                      CompletionWorld::MakeDaily(p, kNoon);
+                      CompletionWorld::MakeDaily(p, kNoonToday);
                       p->SetRecRecurWSC(RecurWSCAnySubtask);
                       p->SetRecUncompleteSubtasks(1);
                       c1->SetIsComplete(TRUE);
-                      CompletionWorld::AddReminder(c1, kNoon, REMINDER_STATE_DONE);
+                      CompletionWorld::AddReminder(c1, kNoonToday, REMINDER_STATE_DONE);
                       return c2;
                     },
                     TRUE}),

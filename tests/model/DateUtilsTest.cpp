@@ -5,6 +5,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
+#include "tests/model/ModelTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-DATE D(int y, int m, int d, int h = 0, int mi = 0, int s = 0) { return COleDateTime(y, m, d, h, mi, s).m_dt; }
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 

@@ -15,7 +15,7 @@ using model_test::ToBytes;
 
 namespace {
 
-constexpr LPCTSTR kUid = u"{11111111-2222-3333-4444-555555555555}";
+constexpr LPCTSTR kPlaceUid = u"{11111111-2222-3333-4444-555555555555}";
 
 TEST(PlaceRecord, Version2MatchesTheFrozenLayout) {
   const std::vector<BYTE> frozen = LoadFixture("PlaceRecordV2.hex");
@@ -26,7 +26,7 @@ TEST(PlaceRecord, Version2MatchesTheFrozenLayout) {
   BYTE bitmap[OPEN_HOURS_BYTES] = {};
   bitmap[31] = 0x40;
   place.SetOpenHours(bitmap);
-  place.SetUID(kUid);
+  place.SetUID(kPlaceUid);
   place.SetVer(9);
   auto* relation = new CPlaceRelationItem;
   relation->SetPlaceID(5);

@@ -13,12 +13,12 @@
 namespace {
 
 // 2010-01-05 at 12:00.
-constexpr DATE kNoon = 40183.5;
+constexpr DATE kJan5Noon = 40183.5;
 constexpr DATE kToday = 40183.0;
 
 class Priority : public ::testing::Test {
  protected:
-  Priority() : m_clock(kNoon), m_config(nullptr) {}
+  Priority() : m_clock(kJan5Noon), m_config(nullptr) {}
 
   // A top-level task (its values never count) and a child of it.
   CTodoItem* Child() {
@@ -119,8 +119,8 @@ TEST_F(Priority, ComputedScores) {
     CTodoItem* child = Child();
     child->SetImportance(c.importance);
     child->SetUrgency(c.urgency);
-    if (c.due != 0) child->SetDueDateTime(COleDateTime(kNoon + c.due));
-    if (c.start != 0) child->SetStartDateTime(COleDateTime(kNoon + c.start));
+    if (c.due != 0) child->SetDueDateTime(COleDateTime(kJan5Noon + c.due));
+    if (c.start != 0) child->SetStartDateTime(COleDateTime(kJan5Noon + c.start));
     if (c.weeklyGoal) child->SetGoalFor(1);
     m_config.SetComputedSortPriority(c.method);
     m_config.SetDueDateWeight(c.ddw);
@@ -134,7 +134,7 @@ TEST_F(Priority, ProductsRunDownTheOutlineAndDatesAreInherited) {
   CTodoItem* child = Child();
   child->SetImportance(200);
   child->SetUrgency(150);
-  child->SetDueDateTime(COleDateTime(kNoon - 1));
+  child->SetDueDateTime(COleDateTime(kJan5Noon - 1));
   CTodoItem* grandchild = AddChild(child);
   grandchild->SetImportance(0);
   m_config.SetComputedSortPriority(2);

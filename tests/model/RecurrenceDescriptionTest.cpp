@@ -6,12 +6,11 @@
 
 #include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
+#include "tests/model/ModelTestHelpers.h"
 
 namespace {
 
-constexpr int MON = 4, THU = 32, FRI = 64;
-
-DATE D(int y, int m, int d, int h = 0) { return COleDateTime(y, m, d, h, 0, 0).m_dt; }
+constexpr int kMon = 4, kThu = 32, kFri = 64;  // day-of-week bits
 
 struct Case {
   const char* name;
@@ -52,19 +51,19 @@ TEST(RecurrenceDescription, ReadsByTypeInTheUserLocale) {
       {"weekdays", 1, 1, 124, 1, 1, 1, FALSE, u"Reoccurs every weekday starting 1/4/2010."},
       {"weekend days", 1, 1, 130, 1, 1, 1, FALSE, u"Reoccurs every weekend day starting 1/4/2010."},
       {"every day", 1, 1, 254, 1, 1, 1, FALSE, u"Reoccurs every day starting 1/4/2010."},
-      {"two days a week", 1, 1, MON | THU, 1, 1, 1, FALSE, u"Reoccurs every Mon, Thu starting 1/4/2010."},
+      {"two days a week", 1, 1, kMon | kThu, 1, 1, 1, FALSE, u"Reoccurs every Mon, Thu starting 1/4/2010."},
       {"every 2 weeks, no group words", 1, 2, 124, 1, 1, 1, FALSE,
        u"Reoccurs every 2 weeks on Mon, Tue, Wed, Thu, Fri starting 1/4/2010."},
       {"monthly on a day", 2, 2, 0, 15, 1, 1, FALSE, u"Reoccurs day 15 of every 2 month(s) starting 1/4/2010."},
       {"monthly after completion", 2, 1, 0, 15, 1, 1, TRUE,
        u"Reoccurs 1 month(s) after this task is completed starting 1/4/2010."},
-      {"last Friday", 3, 1, FRI, 1, 1, 5, FALSE, u"Reoccurs the last Fri of every 1 month(s) starting 1/4/2010."},
+      {"last Friday", 3, 1, kFri, 1, 1, 5, FALSE, u"Reoccurs the last Fri of every 1 month(s) starting 1/4/2010."},
       {"second weekday", 3, 3, 124, 1, 1, 2, TRUE,
        u"Reoccurs the second weekday of every 3 month(s) starting 1/4/2010."},
       {"yearly on a day", 5, 1, 0, 25, 12, 1, FALSE, u"Reoccurs every December 25 starting 1/4/2010."},
       {"yearly after completion", 5, 2, 0, 25, 12, 1, TRUE,
        u"Reoccurs 2 year(s) after this task is completed starting 1/4/2010."},
-      {"fourth Thursday of November", 6, 1, THU, 1, 11, 4, FALSE,
+      {"fourth Thursday of November", 6, 1, kThu, 1, 11, 4, FALSE,
        u"Reoccurs the fourth Thu of November starting 1/4/2010."},
       {"hourly", 7, 1, 0, 1, 1, 1, FALSE,
        u"Reoccurs 1 hour, 30 minutes  after this task is completed starting 1/4/2010.", 1.5 / 24.0},

@@ -7,10 +7,9 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/OleDateTime.h"
+#include "tests/model/ModelTestHelpers.h"
 
 namespace {
-
-DATE D(int y, int m, int d, int h = 0) { return COleDateTime(y, m, d, h, 0, 0).m_dt; }
 
 COleDateTime NullDate() {
   COleDateTime date(0.0);

@@ -8,6 +8,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
+#include "tests/model/ModelTestHelpers.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ constexpr int SUN = 2, MON = 4, TUE = 8, WED = 16, THU = 32, FRI = 64, SAT = 128
 constexpr int WEEKDAYS = 124, WEEKEND = 130;
 constexpr double kSecond = 1.0 / 86400.0;
 
-DATE D(int y, int m, int d, int h = 0, int mi = 0) { return COleDateTime(y, m, d, h, mi, 0).m_dt; }
-
-std::string Text(DATE date) {
+std::string DateText(DATE date) {
   if (date == 0.0) return "0.0 (ended)";
   return COleDateTime(date).Format(u"%Y-%m-%d %H:%M").ToUtf8();
 }
@@ -62,7 +61,7 @@ struct NextCase {
 void ExpectNext(const NextCase& c) {
   CRecurrencePattern p = Make(c.rule);
   const DATE next = p.GetNextOccurrence(c.due, c.completion, FALSE, c.strictlyAfter, c.n);
-  EXPECT_NEAR(next, c.expected, kSecond / 10) << c.name << ": got " << Text(next) << ", want " << Text(c.expected);
+  EXPECT_NEAR(next, c.expected, kSecond / 10) << c.name << ": got " << DateText(next) << ", want " << DateText(c.expected);
   EXPECT_EQ(p.GetGeneratedCount(), 1) << c.name << ": counted without the count flag";
 }
 
@@ -206,7 +205,7 @@ TEST(RecurrencePattern, EndDateAndCountEndThePattern) {
     if (c.endDate != 0.0) p.SetPatternEndDate(c.endDate);
     p.SetGeneratedCount(c.generated);
     const DATE next = p.GetNextOccurrence(c.due, 0.0, c.count, TRUE, c.n);
-    EXPECT_NEAR(next, c.expected, kSecond / 10) << c.name << ": got " << Text(next);
+    EXPECT_NEAR(next, c.expected, kSecond / 10) << c.name << ": got " << DateText(next);
     EXPECT_EQ(p.GetGeneratedCount(), c.generatedAfter) << c.name;
   }
 }

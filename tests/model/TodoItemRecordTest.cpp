@@ -14,7 +14,7 @@ using model_test::ToBytes;
 
 namespace {
 
-constexpr LPCTSTR kUid = u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+constexpr LPCTSTR kTaskUid = u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
 
 void FillFixtureTask(CTodoItem& task) {
   task.SetID(10);
@@ -31,7 +31,7 @@ void FillFixtureTask(CTodoItem& task) {
   task.SetCreatedDate(COleDateTime(40000.0));
   task.SetLastModified(COleDateTime(40001.25));
   task.SetRecHourDelta(COleDateTimeSpan(1.0 / 24));
-  task.SetUID(kUid);
+  task.SetUID(kTaskUid);
   task.SetVer(0x0000000100000002LL);
   task.SetIsExpanded(TRUE);
   for (LONG context : {5, 6}) {

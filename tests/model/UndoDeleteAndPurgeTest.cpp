@@ -8,7 +8,7 @@ namespace {
 
 using ::testing::IsEmpty;
 
-std::string Text(const CTodoItem* item) {
+std::string CaptionText(const CTodoItem* item) {
   std::string text;
   for (char16_t c : std::u16string(static_cast<LPCTSTR>(item->GetCaption()))) text += static_cast<char>(c);
   return text;
@@ -96,7 +96,7 @@ TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
   ASSERT_EQ(Undo(), S_OK);
   CTodoItem* restored = tree.GetAt(1);
   ASSERT_NE(restored, nullptr);
-  EXPECT_EQ(Text(restored), "B");
+  EXPECT_EQ(CaptionText(restored), "B");
   EXPECT_EQ(store.notes[restored->GetNoteID()], u"b's note");
   ASSERT_NE(restored->GetReminder(), nullptr);
   EXPECT_EQ(store.reminders.at(restored->GetReminder()->GetID())->GetTodoItemID(), restored->GetID());
@@ -247,7 +247,7 @@ TEST_F(UndoPurgeTest, KeepWithOpenSparesTasksWithOpenSubtasks) {
 TEST_F(UndoPurgeTest, TasksUncheckedInTheListStay) {
   host.onPurgeList = [](std::vector<CTodoItem*>& rows) {
     for (CTodoItem* row : rows)
-      if (Text(row) == "B") {
+      if (CaptionText(row) == "B") {
         row->SetDeleted(FALSE);
         row->SetDirty(FALSE);
       }

@@ -1,6 +1,7 @@
 #include "model/UndoManager.h"
 
 #include "tests/model/FakeModelHost.h"
+#include "tests/model/ModelTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,6 @@ class CJournalAction : public CUndoAction {
   std::string m_name;
   HRESULT m_result;
 };
-
-std::u16string Text(const CString& text) { return static_cast<LPCTSTR>(text); }
 
 class UndoManagerTest : public ::testing::Test {
  protected:
