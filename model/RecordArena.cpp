@@ -1,11 +1,9 @@
 #include "model/RecordArena.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "model/LargeBlocks.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -27,18 +25,14 @@
 #define UNPOISON(address, bytes) ((void)(address), (void)(bytes))
 #endif
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 namespace {
+
+using large_blocks::kHugePage;
+using large_blocks::Populate;
 
 // Records and texts hold nothing aligned beyond 8 bytes.
 constexpr std::size_t kAlign = 8;
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
-// From this size on a block is mapped on its own, aligned to it, so that the
-// system can back it with huge pages.
-[[maybe_unused]] constexpr std::size_t kHugePage = std::size_t{2} << 20;  // unused in sanitizer builds
 constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
 // A piece larger than this comes from the heap, so that a block never ends
 // in a large unused tail.
@@ -51,40 +45,16 @@ constexpr std::size_t RoundUp(std::size_t bytes, std::size_t to) { return (bytes
 
 thread_local CRecordArena* t_current = nullptr;
 
-// Whether the system populates a range in one call (Linux 5.14 and later).
-std::atomic<bool> g_canPopulate{true};
-
-// Faults the whole range in at once. The pages are touched anyway; one call
-// for all of them costs a fraction of a fault for each (far less again with
-// huge pages, where the system has them).
-void Populate(void* start, std::size_t bytes) {
-  if (!g_canPopulate.load(std::memory_order_relaxed)) return;
-  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(start), page);
-  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
-  if (end <= begin) return;
-  if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
-    g_canPopulate.store(false, std::memory_order_relaxed);
-  }
-}
-
 // Memory for a block of `size` bytes; `mapped` tells how to hand it back.
 // Sanitizer builds take every block from the heap, where the leak checker
 // sees it.
 void* TakeBlockMemory(std::size_t size, bool* mapped) {
   *mapped = false;
 #ifndef RECORD_ARENA_ASAN
+  // From a huge page on, a block is mapped on its own, aligned to it, so that
+  // the system can back it with huge pages.
   if (size >= kHugePage && size % kHugePage == 0) {
-    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw != MAP_FAILED) {
-      const auto at = reinterpret_cast<std::uintptr_t>(raw);
-      const auto aligned = RoundUp(at, kHugePage);
-      if (aligned > at) munmap(raw, aligned - at);
-      if (aligned + size < at + size + kHugePage) {
-        munmap(reinterpret_cast<void*>(aligned + size), at + kHugePage - aligned);
-      }
-      auto* block = reinterpret_cast<void*>(aligned);
-      madvise(block, size, MADV_HUGEPAGE);
+    if (void* block = large_blocks::MapHuge(size)) {
       *mapped = true;  // populated as it is cut
       return block;
     }
@@ -97,7 +67,7 @@ void* TakeBlockMemory(std::size_t size, bool* mapped) {
 
 void GiveBlockMemory(void* block, std::size_t size, bool mapped) {
   if (mapped) {
-    munmap(block, size);
+    large_blocks::Unmap(block, size);
   } else {
     std::free(block);
   }

@@ -26,7 +26,7 @@ COleDateTime DateFromRecord(double value) {
   return CTodoItem::IsDateSet(date) ? date : CTodoItem::NullDate();
 }
 
-DATE Now() { return COleDateTime::GetCurrentTime().m_dt; }
+DATE CurrentDate() { return COleDateTime::GetCurrentTime().m_dt; }
 
 void ClearIfUnset(COleDateTime& date) {
   if (!CTodoItem::IsDateSet(date)) date = CTodoItem::NullDate();
@@ -271,7 +271,7 @@ void CTodoItem::SetLeadTime(double days) {
   } else if (!IsStartDateTimeNull()) {
     SetDueDateTime(COleDateTime(m_f.StartDateTime.m_dt + days));
   } else if (days > 0.0) {
-    const DATE now = Now();
+    const DATE now = CurrentDate();
     SetStartDateTime(COleDateTime(now));
     SetDueDateTime(COleDateTime(now + days));
   }
@@ -311,7 +311,7 @@ DWORD CTodoItem::GetDateStatus(double* due, double* start, double* lead, int* da
   if (lead) *lead = leadTime;
   if (dayOfWeek) *dayOfWeek = COleDateTime(dueValue).GetDayOfWeek();
 
-  const DATE now = Now();
+  const DATE now = CurrentDate();
   DATE compare;
   if (dueValue - std::floor(dueValue) > 1e-7) {
     status |= DATESTATUS_HAS_TIME;

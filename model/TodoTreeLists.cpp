@@ -3,6 +3,7 @@
 #include "model/TodoTree.h"
 
 #include "model/DateUtils.h"
+#include "model/LargeBlocks.h"
 #include "model/ModelHost.h"
 #include "model/ScheduledDates.h"
 #include "model/TodoItem.h"
@@ -131,6 +132,7 @@ thread_local OnePassBuffers t_buffers;
 constexpr size_t kPrefetchDistance = 8;
 
 void Note(CTodoItem* item, TODOLIST_BUILD_CONTEXT* context) {
+  large_blocks::ReserveOneMore(context->all);
   context->all.push_back(NoteOf(item));
   const size_t ahead = context->all.size() + kPrefetchDistance;
   if (ahead < t_buffers.previous.size()) {

@@ -38,6 +38,22 @@ inline std::string Sql(const char* format, LONG a, LONG b) {
 
 inline int Finished(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc; }
 
+// Holds the connection's own lock for a scope, e.g. one row of a load. The
+// engine takes that lock again for every column it hands out; taken by a
+// thread that already holds it, it costs a count instead of an atomic lock
+// and unlock, which adds up over the dozens of columns of a hundred thousand
+// rows. Nothing else may wait on this thread inside the scope.
+class CSQLiteConnectionScope {
+ public:
+  explicit CSQLiteConnectionScope(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_mutex); }
+  ~CSQLiteConnectionScope() { sqlite3_mutex_leave(m_mutex); }
+  CSQLiteConnectionScope(const CSQLiteConnectionScope&) = delete;
+  CSQLiteConnectionScope& operator=(const CSQLiteConnectionScope&) = delete;
+
+ private:
+  sqlite3_mutex* m_mutex;  // null when the connection has no lock of its own
+};
+
 class CSQLiteStatement {
  public:
   CSQLiteStatement() = default;

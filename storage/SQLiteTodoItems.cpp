@@ -5,6 +5,7 @@
 // Deleting a task and its subtree is one change (a savepoint): a failure
 // half-way leaves every row in place. Every row read and every step is
 // checked; a failure ends the operation with its code.
+#include "model/LargeBlocks.h"
 #include "model/TodoItem.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/Printf.h"
@@ -586,7 +587,9 @@ class RowsByTask {
  public:
   void Add(Row* row) { m_rows.emplace_back(row->GetTodoItemID(), row); }
   void Sort() {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    auto byTask = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+    // Mostly read in this order already; a sort would copy them all.
+    if (!std::is_sorted(m_rows.begin(), m_rows.end(), byTask)) std::stable_sort(m_rows.begin(), m_rows.end(), byTask);
   }
   // Hands the task's rows to `take`, in the order of the statement.
   template <class Take>
@@ -619,7 +622,7 @@ class RowsByTask {
 
  private:
   using Entry = std::pair<LONG, Row*>;
-  std::vector<Entry> m_rows;
+  std::vector<Entry, CLargeBlockAllocator<Entry>> m_rows;
   size_t m_next = 0;  // just past the rows of the task asked for last
 };
 
@@ -637,6 +640,7 @@ struct RowOrder {
   double index = 0.0;
   double created = 0.0;
   LONG parentID = 0;  // the parent it is loaded under; 0 for a top-level task
+  ULONG position = 0;  // of the row in the statement's order
   Kind parentKind = Null;
   Kind indexKind = Null;
   Kind createdKind = Null;
@@ -682,7 +686,8 @@ struct RowOrder {
     if (int c = Compare(a.indexKind, a.index, b.indexKind, b.index)) return c < 0;
     if (a.captionNull != b.captionNull) return a.captionNull;
     if (int c = CompareText(a.item->GetCaptionView(), b.item->GetCaptionView())) return c < 0;
-    return Compare(a.createdKind, a.created, b.createdKind, b.created) < 0;
+    if (int c = Compare(a.createdKind, a.created, b.createdKind, b.created)) return c < 0;
+    return a.position < b.position;
   }
   // For the rows of one parent in the sorted rows.
   struct ByParent {
@@ -695,7 +700,9 @@ template <class Row, class Read>
 int LoadRows(sqlite3* db, const char* sql, RowsByTask<Row>& rows, Read read) {
   CSQLiteStatement s;
   int rc = s.Prepare(db, sql);
-  while (rc == SQLITE_OK && (rc = s.Step()) == SQLITE_ROW) {
+  while (rc == SQLITE_OK) {
+    CSQLiteConnectionScope scope(db);
+    if ((rc = s.Step()) != SQLITE_ROW) break;
     auto* row = new Row();
     read(s, row);
     rows.Add(row);
@@ -738,7 +745,8 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
   }
 
   LONG counter = 0;
-  std::vector<RowOrder> rows;
+  // Filled at once, so on pages faulted in at once.
+  std::vector<RowOrder, CLargeBlockAllocator<RowOrder>> rows;
   const int parentColumn = TodoColumnAt(TodoField::ParentItemID);
   const int indexColumn = TodoColumnAt(TodoField::ItemIndex);
   const int createdColumn = TodoColumnAt(TodoField::CreatedDate);
@@ -752,9 +760,12 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
     }
     rows.reserve(static_cast<size_t>(std::clamp<LONGLONG>(count, 0, 1 << 24)));
     PostProgressRange(0, 0);
-    while ((rc = tasks.Step()) == SQLITE_ROW) {
+    for (;;) {
+      CSQLiteConnectionScope scope(m_db);
+      if ((rc = tasks.Step()) != SQLITE_ROW) break;
       PostProgressPos(++counter);
       RowOrder& row = rows.emplace_back();
+      row.position = static_cast<ULONG>(rows.size());
       // The kinds before the values are read: reading may convert them.
       row.parentKind = RowOrder::Read(tasks, parentColumn, &row.parent);
       row.indexKind = RowOrder::Read(tasks, indexColumn, &row.index);
@@ -775,7 +786,9 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
     rc = Finished(rc);
   }
   tasks.Finalize();
-  std::stable_sort(rows.begin(), rows.end(), RowOrder::Less);
+  // Ties keep the statement's order by the rows' positions; a stable sort
+  // would fault in a second array as large.
+  std::sort(rows.begin(), rows.end(), RowOrder::Less);
   // A failed load hands back no partial tree: the rows' tasks go with them.
   for (RowOrder& row : rows) {
     if (rc != SQLITE_OK) break;

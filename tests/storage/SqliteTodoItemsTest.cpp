@@ -452,6 +452,24 @@ TEST_F(SqliteTodoItemsTest, SiblingsComeInTheEnginesOrderOfIndexCaptionAndCreati
                                "order by ParentItemID, ItemIndex, Caption, CreatedDate"));
 }
 
+TEST_F(SqliteTodoItemsTest, SiblingsThatTieOnEveryKeyKeepTheOrderOfTheirRows) {
+  RawDb raw(HostFile());
+  std::string rows = "insert into TodoItems (TodoItemID, ParentItemID, ItemIndex, Caption) values (1, NULL, 1, 'p')";
+  std::vector<std::string> expected;
+  for (int id = 100; id < 160; ++id) {
+    rows += ", (" + std::to_string(id) + ", 1, 4, 'same')";
+    expected.push_back(std::to_string(id));
+  }
+  raw.Exec(rows.c_str());
+  OwnedList tree;
+  ASSERT_EQ(store.LoadTodoItems(&tree.items), S_OK);
+  CTodoItem* parent = tree.Find(1);
+  ASSERT_NE(parent, nullptr);
+  std::vector<std::string> children;
+  for (int i = 0; i < parent->GetChildCount(); ++i) children.push_back(std::to_string(parent->GetChild(i)->GetID()));
+  EXPECT_EQ(children, expected);
+}
+
 TEST_F(SqliteTodoItemsTest, ALoadThatFailsPartWayReportsItAndDeletesNothing) {
   OwnedList saved;
   Add(saved, 0, u"a", 1);
