@@ -11,6 +11,7 @@
 #include "storage/MessageBoxHost.h"
 #include "storage/ScreenMetrics.h"
 #include "tests/storage/LogCapture.h"
+#include "tests/storage/StorageTestStrings.h"
 #include "tests/support/FixedScreen.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -28,11 +29,6 @@ namespace {
 using vorbel::test::PlatformPathOfHost;
 namespace fs = std::filesystem;
 
-constexpr UINT kStringMessage = 1001;  // "Unable to save the task."
-constexpr UINT kStringCaption = 1002;  // "Save error"
-constexpr UINT kStringLong = 1004;     // 600 digits
-constexpr UINT kStringUnicode = 1005;  // "Grüße 中文"
-constexpr UINT kStringMissing = 4242;
 
 struct ShownBox {
   std::u16string text;

@@ -8,6 +8,7 @@
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
 #include "storage/DataProvider.h"
+#include "tests/storage/ChildProcess.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -35,27 +36,6 @@ const std::u16string kNotAcquired = u"Lock NOT acquired, because another app has
 
 std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 
-std::u16string Quoted(const std::u16string& text) { return u"\"" + text + u"\""; }
-
-PROCESS_INFORMATION StartChild(const std::u16string& arguments) {
-  PROCESS_INFORMATION info = {};
-  std::u16string application = PlatformPathOfHost(LOCK_CHILD_PATH);
-  std::u16string line = arguments;
-  EXPECT_TRUE(CreateProcess(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                            &info))
-      << GetLastError();
-  return info;
-}
-
-DWORD FinishChild(PROCESS_INFORMATION& info) {
-  EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return code;
-}
-
 // A named event this process creates before the child that sets or waits for it starts.
 class NamedEvent {
  public:
@@ -72,7 +52,8 @@ class NamedEvent {
 class Holder {
  public:
   explicit Holder(bool forever = false) : m_ready(u"holder.ready"), m_go(u"holder.go") {
-    m_info = StartChild(std::u16string(forever ? u"hold-forever " : u"hold ") + Quoted(kPath) + u" holder");
+    m_info = StartChild(LOCK_CHILD_PATH,
+                        std::u16string(forever ? u"hold-forever " : u"hold ") + Quoted(kPath) + u" holder");
     EXPECT_TRUE(m_ready.Wait()) << "the holder did not take the lock";
   }
   ~Holder() {
@@ -80,13 +61,13 @@ class Holder {
   }
   DWORD Release() {
     m_go.Set();
-    DWORD code = FinishChild(m_info);
+    DWORD code = FinishChild(m_info, 60000);
     m_info = {};
     return code;
   }
   void Kill() {
     TerminateProcess(m_info.hProcess, 1);
-    FinishChild(m_info);
+    FinishChild(m_info, 60000);
     m_info = {};
   }
 
@@ -233,8 +214,8 @@ TEST_F(DataFileLockTest, AKilledHolderFreesTheLock) {
 TEST_F(DataFileLockTest, AnExitRequestedBeforehandMakesNoTry) {
   std::filesystem::path childLog = vorbel::test::TempDir() / "child.log";
   PROCESS_INFORMATION child =
-      StartChild(u"try-exit-first " + Quoted(kPath) + u" 5 " + Quoted(PlatformPathOfHost(childLog)));
-  EXPECT_EQ(FinishChild(child), 0u);  // not taken, though nobody holds it
+      StartChild(LOCK_CHILD_PATH, u"try-exit-first " + Quoted(kPath) + u" 5 " + Quoted(PlatformPathOfHost(childLog)));
+  EXPECT_EQ(FinishChild(child, 60000), 0u);  // not taken, though nobody holds it
   EXPECT_EQ(LinesFrom(ReadLogLines(childLog), u"ENTER: CDataProvider::"),
             (std::vector<std::u16string>{
                 u"ENTER: CDataProvider::TryAcquireLock(5)",
@@ -248,11 +229,11 @@ TEST_F(DataFileLockTest, AnExitRequestStopsTheTries) {
   ASSERT_TRUE(CDataProvider::TryAcquireLock(1, kPath.c_str(), &lock));  // this process holds it
   NamedEvent stop(u"trier.stop");
   std::filesystem::path childLog = vorbel::test::TempDir() / "child.log";
-  PROCESS_INFORMATION child = StartChild(u"try-exit-later " + Quoted(kPath) + u" 43200 " +
+  PROCESS_INFORMATION child = StartChild(LOCK_CHILD_PATH, u"try-exit-later " + Quoted(kPath) + u" 43200 " +
                                          Quoted(PlatformPathOfHost(childLog)) + u" trier");
   EXPECT_TRUE(WaitForBusyTry(childLog));
   stop.Set();
-  EXPECT_EQ(FinishChild(child), 0u);  // gave up long before 43200 tries
+  EXPECT_EQ(FinishChild(child, 60000), 0u);  // gave up long before 43200 tries
   CDataProvider::ReleaseLock(lock);
   std::vector<std::u16string> lines = LinesFrom(ReadLogLines(childLog), u"ENTER: CDataProvider::");
   ASSERT_GE(lines.size(), 5u);

@@ -13,6 +13,7 @@
 #include "storage/ProgressMessages.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/storage/MemoryDataProvider.h"
+#include "tests/storage/StorageTestStrings.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,6 @@ struct Text {
   CBstr bstr;
 };
 
-constexpr UINT kStringMessage = 1001;   // "Unable to save the task."
-constexpr UINT kStringProgress = 1003;  // "Loading To-Do items..."
-constexpr UINT kStringLong = 1004;      // 600 digits
-constexpr UINT kStringMissing = 4242;
 
 std::u16string Digits(size_t count) {
   std::u16string text;

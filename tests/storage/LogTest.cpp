@@ -7,6 +7,7 @@
 #include "platform/base/Utf.h"
 #include "platform/system/Path.h"
 #include "platform/system/ThreadId.h"
+#include "tests/storage/SqliteTestFile.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
 
@@ -32,10 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vorbel::test::ReadBytes;
 
 // The log's lines as UTF-8, each checked to end in CR LF.
 std::vector<std::string> ReadLines(const fs::path& path) {

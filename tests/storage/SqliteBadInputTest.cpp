@@ -7,6 +7,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/Process.h"
 #include "platform/system/Wait.h"
+#include "tests/storage/ChildProcess.h"
 #include "tests/storage/SqliteTestFile.h"
 
 #include <sys/stat.h>
@@ -23,27 +24,6 @@ using vorbel::test::SqliteFileTest;
 using vorbel::test::TakeText;
 using vorbel::test::TempDir;
 using vorbel::test::WriteBytes;
-
-std::u16string Quoted(const std::u16string& text) { return u"\"" + text + u"\""; }
-
-PROCESS_INFORMATION StartChild(const std::u16string& arguments) {
-  PROCESS_INFORMATION info = {};
-  std::u16string application = PlatformPathOfHost(SQLITE_CHILD_PATH);
-  std::u16string line = arguments;
-  EXPECT_TRUE(CreateProcess(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                            &info))
-      << GetLastError();
-  return info;
-}
-
-DWORD FinishChild(PROCESS_INFORMATION& info) {
-  EXPECT_EQ(WaitForSingleObject(info.hProcess, 120000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return code;
-}
 
 class SqliteBadInputTest : public SqliteFileTest {
  protected:
@@ -89,11 +69,11 @@ TEST_F(SqliteBadInputTest, AWriterKilledInTheMiddleOfSavingLeavesTheEarlierData)
     HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, (name + u".ready").c_str());
     ASSERT_NE(ready, nullptr);
     PROCESS_INFORMATION child =
-        StartChild(u"save-until-killed " + Quoted(m_path) + u" " + name + u" " + mode);
+        StartChild(SQLITE_CHILD_PATH, u"save-until-killed " + Quoted(m_path) + u" " + name + u" " + mode);
     ASSERT_EQ(WaitForSingleObject(ready, 120000), WAIT_OBJECT_0);
     CloseHandle(ready);
     ASSERT_TRUE(TerminateProcess(child.hProcess, 9));
-    FinishChild(child);
+    FinishChild(child, 120000);
 
     ExpectEarlierDataIntact(300);
     RawDb raw(HostFile());
@@ -110,8 +90,8 @@ TEST_F(SqliteBadInputTest, AFullDiskFailsTheSaveClearlyAndKeepsTheFile) {
   MakeFile(200);
   std::filesystem::path result = TempDir() / "fill.txt";
   PROCESS_INFORMATION child =
-      StartChild(u"fill " + Quoted(m_path) + u" 200000 " + Quoted(PlatformPathOfHost(result)));
-  ASSERT_EQ(FinishChild(child), 0u);  // a save failed
+      StartChild(SQLITE_CHILD_PATH, u"fill " + Quoted(m_path) + u" 200000 " + Quoted(PlatformPathOfHost(result)));
+  ASSERT_EQ(FinishChild(child, 120000), 0u);  // a save failed
   std::string line = ReadBytes(result);
   // Disk full or a write error, as an HRESULT of the store, with its text.
   EXPECT_TRUE(line.rfind("0x802d000d ", 0) == 0 || line.rfind("0x802d000a ", 0) == 0) << line;
