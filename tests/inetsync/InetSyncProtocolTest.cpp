@@ -26,6 +26,7 @@ using inetsync_test::kPassword;
 using inetsync_test::kPasswordW;
 using inetsync_test::kSessionW;
 using inetsync_test::Narrow;
+using inetsync_test::Text;
 using syncserver::Gzip;
 using syncserver::RecordedRequest;
 
@@ -35,11 +36,6 @@ constexpr const char* kPasswordEncoded = "p%26ss+w%3drd";
 constexpr const char* kFileUidEncoded = "%7b0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17%7d";
 constexpr const char* kSessionEncoded = "%7b5C0E9A41-7B2D-4F63-8A19-2E6D4C8B1F05%7d";
 constexpr const char* kSession = "{5C0E9A41-7B2D-4F63-8A19-2E6D4C8B1F05}";
-
-std::u16string Text(UINT id) {
-  std::unique_ptr<TCHAR[]> text(LoadResString(id));
-  return text ? text.get() : u"";
-}
 
 std::string FileBytes(const std::filesystem::path& file) { return vorbel::test::ReadBytes(file); }
 

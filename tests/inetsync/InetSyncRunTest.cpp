@@ -21,12 +21,8 @@ using inetsync_test::kFileUid;
 using inetsync_test::kLoginW;
 using inetsync_test::kPasswordW;
 using inetsync_test::Narrow;
+using inetsync_test::Text;
 using syncserver::RecordedRequest;
-
-std::u16string Text(UINT id) {
-  std::unique_ptr<TCHAR[]> text(LoadResString(id));
-  return text ? text.get() : u"";
-}
 
 constexpr int kKeepLocal = 1;
 constexpr int kApplyServer = 0;

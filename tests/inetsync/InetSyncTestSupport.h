@@ -8,6 +8,7 @@
 #include "inetsync/InetSyncPerformer.h"
 #include "model/TodoItem.h"
 #include "platform/base/Utf.h"
+#include "storage/CommonHelpers.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/inetsync/server/SyncServer.h"
 #include "tests/inetsync/server/TestAuthority.h"
@@ -28,6 +29,12 @@
 namespace inetsync_test {
 
 inline std::string Narrow(const CString& text) { return platform::Utf16ToUtf8(text.view()); }
+
+// The text of string resource `id` (empty when there is none).
+inline std::u16string Text(UINT id) {
+  std::unique_ptr<TCHAR[]> text(LoadResString(id));
+  return text ? text.get() : u"";
+}
 
 struct ShownMessage {
   std::u16string text;

@@ -12,7 +12,7 @@ using syncserver::RecordedRequest;
 using syncserver::SyncServer;
 
 constexpr const char* kUid = "{F0000000-0000-0000-0000-000000000001}";
-constexpr const char* kOk = "[ServiceResult]\r\nResult,ErrorMessage,UserMessage\r\ntrue,,\r\n";
+constexpr const char* kOkAnswer = "[ServiceResult]\r\nResult,ErrorMessage,UserMessage\r\ntrue,,\r\n";
 constexpr const char* kBoundary = "XyZ";
 
 std::string Inflate(const std::string& data) {
@@ -66,19 +66,19 @@ class SyncServerTest : public ::testing::Test {
 
 TEST_F(SyncServerTest, StampsGrowPerUploadAndAnswersLeaveOutTheAskingSession) {
   EXPECT_EQ(server_.CurrentStamp(kUid), 0);
-  EXPECT_EQ(Changes(0, "S1"), std::string(kOk) + "[System]\r\nCurTimeStamp\r\n0\r\n");
+  EXPECT_EQ(Changes(0, "S1"), std::string(kOkAnswer) + "[System]\r\nCurTimeStamp\r\n0\r\n");
 
   const std::string first = "[SysVersions]\r\nFileVersion,ProgramVersion,Edition\r\n3,1.0.0.0,PPC\r\n"
                             "[TodoItems]\r\nTodoItemID,UID,Caption\r\n1,{A},\"One, first\"\r\n";
-  ASSERT_EQ(Upload(first, "S1"), std::string(kOk) + "");
+  ASSERT_EQ(Upload(first, "S1"), std::string(kOkAnswer) + "");
   long long one = server_.CurrentStamp(kUid);
   EXPECT_GT(one, 0);
-  ASSERT_EQ(Upload("[TodoItems]\r\nTodoItemID,UID,Caption,Extra\r\n7,{B},Two,x\r\n", "S2"), kOk);
+  ASSERT_EQ(Upload("[TodoItems]\r\nTodoItemID,UID,Caption,Extra\r\n7,{B},Two,x\r\n", "S2"), kOkAnswer);
   long long two = server_.CurrentStamp(kUid);
   EXPECT_EQ(two, one + 1);
 
   // Everything for a third session, with the columns of both uploads.
-  EXPECT_EQ(Changes(0, "S3"), std::string(kOk) +
+  EXPECT_EQ(Changes(0, "S3"), std::string(kOkAnswer) +
                                   "[SysVersions]\r\nFileVersion,ProgramVersion,Edition\r\n3,1.0.0.0,PPC\r\n"
                                   "[System]\r\nCurTimeStamp\r\n" + std::to_string(two) +
                                   "\r\n[TodoItems]\r\nTodoItemID,UID,Caption,Extra\r\n1,{A},\"One, first\",\r\n7,{B},Two,x\r\n");
@@ -86,7 +86,7 @@ TEST_F(SyncServerTest, StampsGrowPerUploadAndAnswersLeaveOutTheAskingSession) {
   std::string forS1 = Changes(0, "S1");
   EXPECT_EQ(forS1.find("{A}"), std::string::npos);
   EXPECT_NE(forS1.find("7,{B},Two,x"), std::string::npos);
-  EXPECT_EQ(Changes(two, "S3"), std::string(kOk) + "[System]\r\nCurTimeStamp\r\n" + std::to_string(two) + "\r\n");
+  EXPECT_EQ(Changes(two, "S3"), std::string(kOkAnswer) + "[System]\r\nCurTimeStamp\r\n" + std::to_string(two) + "\r\n");
   EXPECT_EQ(server_.Calls().front(), "getmodifications ann S1");
 }
 
@@ -127,11 +127,11 @@ TEST_F(SyncServerTest, EveryRequestMustCarryAValidAccountAndFile) {
             std::string::npos);
   httplib::Response response;
   EXPECT_EQ(Post("method=login&login=ann&password=pw&additionalParams=", "application/x-www-form-urlencoded", &response),
-            kOk);
+            kOkAnswer);
   EXPECT_EQ(response.get_header_value("Set-Cookie").rfind("VBQSession=", 0), 0u);
   // Bob may not see Ann's file until it is shared with him.
   std::string list = Post("method=getuserfilelist&login=bob&password=pw2&additionalParams=");
-  EXPECT_EQ(list, std::string(kOk) + "[DataFiles]\r\nDataFileID,Name,Description,Timestamp,Uid,IsOwner\r\n");
+  EXPECT_EQ(list, std::string(kOkAnswer) + "[DataFiles]\r\nDataFileID,Name,Description,Timestamp,Uid,IsOwner\r\n");
   EXPECT_NE(Upload("[TodoItems]\r\nUID,ParentUID\r\n{X},\r\n", "S1", false, "bob").find("false,"), std::string::npos);
   server_.Share(kUid, "bob");
   list = Post("method=getuserfilelist&login=bob&password=pw2&additionalParams=");
@@ -143,10 +143,10 @@ TEST_F(SyncServerTest, EveryRequestMustCarryAValidAccountAndFile) {
 }
 
 TEST_F(SyncServerTest, CompressedUploadsAndAnswers) {
-  ASSERT_EQ(Upload("[TodoItems]\r\nUID,Caption\r\n{Z},Zipped\r\n", "S1", true), kOk);
+  ASSERT_EQ(Upload("[TodoItems]\r\nUID,Caption\r\n{Z},Zipped\r\n", "S1", true), kOkAnswer);
   std::string answer = Changes(0, "S2", true);
-  ASSERT_EQ(answer.rfind(kOk, 0), 0u);
-  std::string dataset = Inflate(answer.substr(std::string(kOk).size()));
+  ASSERT_EQ(answer.rfind(kOkAnswer, 0), 0u);
+  std::string dataset = Inflate(answer.substr(std::string(kOkAnswer).size()));
   EXPECT_NE(dataset.find("[System]\r\nCurTimeStamp\r\n"), std::string::npos);
   EXPECT_NE(dataset.find("{Z},Zipped"), std::string::npos);
   EXPECT_NE(Upload("[TodoItems]\r\nUID\r\n{Y}\r\n", "S1", false).find("true"), std::string::npos);

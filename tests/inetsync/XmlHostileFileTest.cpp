@@ -12,8 +12,6 @@
 namespace xml_test {
 namespace {
 
-constexpr HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-
 class XmlHostileFileTest : public XmlExchangeTest {
  protected:
   // Imports the file and checks that it was refused without a trace.

@@ -12,8 +12,6 @@
 namespace xml_test {
 namespace {
 
-constexpr HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-
 std::string Doc(const std::string& version, const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quendrix-xml ver=\"" + version + "\">" + body +
          "</Quendrix-xml>";

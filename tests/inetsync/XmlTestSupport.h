@@ -23,6 +23,9 @@ namespace xml_test {
 
 namespace fs = std::filesystem;
 
+// What a malformed file is answered with.
+constexpr HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+
 // What an import fills; the notes are deleted with it.
 struct ImportedLists {
   CTodoTree tree;

@@ -15,10 +15,7 @@ using vorbel::test::LogCapture;
 using vorbel::test::TakeText;
 using vorbel::test::TempDir;
 
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using vorbel::test::ReadBytes;
 
 std::vector<std::pair<UINT, WPARAM>> g_posted;
 BOOL RecordPost(HWND, UINT message, WPARAM wParam, LPARAM lParam) {

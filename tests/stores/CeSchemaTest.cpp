@@ -39,10 +39,7 @@ void MakeOldFile(LPCTSTR path) {
                                  u"insert into TodoItems (TodoItemID) values (4)"});
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using vorbel::test::ReadBytes;
 
 TEST_P(CeStoreTest, ANewFileHasTheWholeSchemaAndStaysClosed) {
   ASSERT_EQ(m_store->CreateDatabase(Path(), u"", u""), S_OK);

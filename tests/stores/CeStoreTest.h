@@ -12,6 +12,7 @@
 #include "stores/CDBDataProvider.h"
 #include "stores/StoreEngines.h"
 #include "tests/storage/LogCapture.h"
+#include "tests/storage/SqliteTestFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,6 @@
 #include <vector>
 
 namespace vorbel::test {
-
-inline std::u16string TakeText(BSTR text) { return CBstr(text).Text(); }
-inline std::u16string TakeText(const CBstr& text) { return text.Text(); }
 
 inline std::unique_ptr<CCeDataProvider> MakeCeStore(const CeStoreIdentity* identity) {
   if (identity == &CCDBDataProvider::kIdentity) return std::make_unique<CCDBDataProvider>();

@@ -31,7 +31,7 @@ namespace {
 
 using vorbel::test::TempDir;
 
-std::string Text(const CBstr& text) { return platform::Utf16ToUtf8(text.Text()); }
+std::string Utf8(const CBstr& text) { return platform::Utf16ToUtf8(text.Text()); }
 
 class MSSQLStoreTest : public ::testing::Test {
  protected:
@@ -40,14 +40,14 @@ class MSSQLStoreTest : public ::testing::Test {
     m_store = std::make_unique<CMSSQLDataProvider>();
   }
   void CreateAndOpen(LPCTSTR password = u"") {
-    ASSERT_EQ(m_store->CreateDatabase(m_path.c_str(), u"", password), S_OK) << Text(m_store->GetLastErrorText());
-    ASSERT_EQ(m_store->Open(m_path.c_str(), u"", password, -1, TRUE), S_OK) << Text(m_store->GetLastErrorText());
+    ASSERT_EQ(m_store->CreateDatabase(m_path.c_str(), u"", password), S_OK) << Utf8(m_store->GetLastErrorText());
+    ASSERT_EQ(m_store->Open(m_path.c_str(), u"", password, -1, TRUE), S_OK) << Utf8(m_store->GetLastErrorText());
   }
   HRESULT Run(const char16_t* statement) { return m_store->ExecuteNonQuery(statement); }
   std::u16string Scalar(const char16_t* statement) {
     VARIANT value;
     VariantInit(&value);
-    EXPECT_EQ(m_store->ExecuteScalar(statement, &value), S_OK) << Text(m_store->GetLastErrorText());
+    EXPECT_EQ(m_store->ExecuteScalar(statement, &value), S_OK) << Utf8(m_store->GetLastErrorText());
     std::u16string text;
     if (value.vt == VT_BSTR) text = value.bstrVal;
     if (value.vt == VT_I4) text = platform::Utf8ToUtf16(std::to_string(value.lVal));
@@ -140,7 +140,7 @@ TEST_F(MSSQLStoreTest, ANewFileHasTheSchemaAndStartsAtVersionOne) {
 TEST_F(MSSQLStoreTest, CreateReplacesAFileAndLeavesTheStoreClosed) {
   std::filesystem::create_directories(TempDir());
   std::ofstream(platform::HostPath(m_path)) << "old contents";
-  ASSERT_EQ(m_store->CreateDatabase(m_path.c_str(), u"", u""), S_OK) << Text(m_store->GetLastErrorText());
+  ASSERT_EQ(m_store->CreateDatabase(m_path.c_str(), u"", u""), S_OK) << Utf8(m_store->GetLastErrorText());
   EXPECT_FALSE(m_store->IsOpen());
   ASSERT_EQ(m_store->Open(m_path.c_str(), u"", u"", -1, TRUE), S_OK);
   EXPECT_EQ(m_store->Reopen(FALSE), S_OK);
@@ -169,7 +169,7 @@ TEST_F(MSSQLStoreTest, APasswordEncryptsTheFileAndAWrongOneIsRefused) {
   CMSSQLDataProvider other;
   EXPECT_TRUE(FAILED(other.Open(m_path.c_str(), u"", u"wrong", -1, TRUE)));
   EXPECT_FALSE(other.IsOpen());
-  std::string message = Text(other.GetLastErrorText());
+  std::string message = Utf8(other.GetLastErrorText());
   EXPECT_NE(message.find("Error connecting to the database"), std::string::npos) << message;
   EXPECT_TRUE(FAILED(other.Open(m_path.c_str(), u"", u"", -1, TRUE)));
 
@@ -180,7 +180,7 @@ TEST_F(MSSQLStoreTest, APasswordEncryptsTheFileAndAWrongOneIsRefused) {
 
   // The compacted copy keeps the password.
   std::u16string copy = platform::PlatformPath(TempDir() / "Copy.vbdx");
-  ASSERT_EQ(other.CopyDatabase(copy.c_str(), u"", u""), S_OK) << Text(other.GetLastErrorText());
+  ASSERT_EQ(other.CopyDatabase(copy.c_str(), u"", u""), S_OK) << Utf8(other.GetLastErrorText());
   CMSSQLDataProvider copied;
   EXPECT_TRUE(FAILED(copied.Open(copy.c_str(), u"", u"", -1, TRUE)));
   EXPECT_EQ(copied.Open(copy.c_str(), u"", u"s3cret pass", -1, TRUE), S_OK);
@@ -201,7 +201,7 @@ TEST_F(MSSQLStoreTest, StatementRunnersReportTheirCases) {
   HRESULT hr = Run(u"delete from NoSuchTable");
   EXPECT_TRUE(FAILED(hr));
   EXPECT_NE(hr, E_OUTOFMEMORY);
-  EXPECT_FALSE(Text(m_store->GetLastErrorText()).empty());
+  EXPECT_FALSE(Utf8(m_store->GetLastErrorText()).empty());
 
   // Without a list, no row is S_FALSE; a stored record without an update statement is left alone.
   CNoteItem note;
@@ -422,7 +422,7 @@ TEST_F(MSSQLStoreTest, InsertedTasksGoInUnderNewIDsWhateverIDsTheyCarry) {
   top->AddChild(child);
   tree.Add(top);
   ASSERT_EQ(m_store->BeginTransaction(), S_OK);
-  ASSERT_EQ(m_store->InsertTodoItems(&tree), S_OK) << Text(m_store->GetLastErrorText());
+  ASSERT_EQ(m_store->InsertTodoItems(&tree), S_OK) << Utf8(m_store->GetLastErrorText());
   ASSERT_EQ(m_store->CommitTransaction(), S_OK);
   EXPECT_EQ(Scalar(u"select count(1) from TodoItems"), u"2");
   EXPECT_EQ(child->GetParentItemID(), top->GetID());
