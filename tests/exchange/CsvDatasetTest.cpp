@@ -15,12 +15,12 @@ namespace {
 
 using exchange_test::Encoding;
 using exchange_test::TextFileWith;
-using Row = std::vector<std::u16string>;
+using CsvRow = std::vector<std::u16string>;
 
 struct Section {
   std::u16string name;
-  Row columns;
-  std::vector<Row> rows;
+  CsvRow columns;
+  std::vector<CsvRow> rows;
   HRESULT error = S_OK;
   bool operator==(const Section&) const = default;
 };
@@ -47,7 +47,7 @@ std::vector<Section> ReadSections(CTextFile* file) {
     s.name = reader.GetName().str();
     for (int i = 0; i < reader.GetColumnCount(); ++i) s.columns.push_back(reader.GetColumnName(i));
     while (reader.ReadRecord()) {
-      Row row;
+      CsvRow row;
       for (int i = 0; i < reader.GetFieldCount(); ++i) row.push_back(reader.GetStringAt(i));
       s.rows.push_back(row);
     }

@@ -201,7 +201,7 @@ TEST_F(DiffExtractorTest, DumpAppendsInUtf8) {
 
 // --- the device build: no provider, the file is opened under the lock ---
 
-class RecordingUsedFiles : public CUsedFiles {
+class CallLoggingUsedFiles : public CUsedFiles {
  public:
   std::vector<std::u16string> calls;
   BOOL Add(LPCTSTR path) override {
@@ -239,7 +239,7 @@ class DeviceExtractorTest : public ::testing::Test {
 
 TEST_F(DeviceExtractorTest, AnEngineThatIsNotAvailableFailsWithItsReason) {
   exchange_test::StoreBytes(HostFile("Work.vbdx"), "x");
-  RecordingUsedFiles used;
+  CallLoggingUsedFiles used;
   CDiffExtractor extractor(PathOf("Work.vbdx").c_str(), output_.c_str(), &used);
   SetLastError(0);
   EXPECT_FALSE(extractor.GetModified(0, nullptr, nullptr, TRUE, 0));
@@ -276,7 +276,7 @@ TEST_F(DeviceExtractorTest, GivesUpAfterItsTriesWhileAnotherProcessHoldsTheLock)
   ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0);
 
   vorbel::test::LogCapture capture;
-  RecordingUsedFiles used;
+  CallLoggingUsedFiles used;
   CDiffExtractor extractor(data_.c_str(), output_.c_str(), &used);
   extractor.SetLockTries(2);
   LONGLONG maxVersion = 7;

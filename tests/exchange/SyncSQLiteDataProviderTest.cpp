@@ -25,7 +25,7 @@ namespace {
 using exchange_test::LoadText;
 using vorbel::test::RawDb;
 
-std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+std::string Utf8Of(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 
 std::filesystem::path OutFile() { return exchange_test::HostFile("out.csv"); }
 
@@ -251,13 +251,13 @@ TEST_F(SyncSQLiteTest, AnExportWithoutChangesWritesTheAlwaysPresentSections) {
                             u"Latitude,Longitude,Radius,Note\r\n[Places.Deleted]\r\nPlaceUID\r\n[Flags]\r\n"
                             u"FlagID,Caption,HideInSelector,Index,Shortcut,Icon,UID,Ver\r\n[Flags.Deleted]\r\n"
                             u"FlagUID\r\n[TodoItems]\r\nTodoItemID,ParentItemID,");
-  EXPECT_NE(places, std::u16string::npos) << Narrow(text);
+  EXPECT_NE(places, std::u16string::npos) << Utf8Of(text);
   EXPECT_NE(text.find(u",ParentUID,Note,FlagUID,Reminder,NextAlert,"), std::u16string::npos);
   EXPECT_NE(text.find(u"PPCAudioFile\r\n[TodoItems.Deleted]\r\nTodoItemUID\r\n"
                       u"[TodoView.ManualOrdering.Starred]\r\nUID,ItemIndex\r\n"),
             std::u16string::npos);
   for (const char16_t* absent : {u"[PlaceRelations]", u"[TodoItemPlaces]", u"[TodoItems.Dependency]", u"[Config]"}) {
-    EXPECT_EQ(text.find(absent), std::u16string::npos) << Narrow(absent);
+    EXPECT_EQ(text.find(absent), std::u16string::npos) << Utf8Of(absent);
   }
 }
 
@@ -271,7 +271,7 @@ TEST_F(SyncSQLiteTest, AnItemWithoutReminderHasTwelveCommasForItsThirteenFields)
   std::u16string line = text.substr(row + 2, text.find(u"\r\n", row + 2) - row - 2);
   // ccUseCustomColorCoding 0 and 20 empty colour fields, empty ParentUID,
   // Note and FlagUID, then twelve commas for the thirteen reminder fields.
-  EXPECT_TRUE(line.ends_with(u"0" + std::u16string(20 + 3 + 1 + 12, u','))) << Narrow(line);
+  EXPECT_TRUE(line.ends_with(u"0" + std::u16string(20 + 3 + 1 + 12, u','))) << Utf8Of(line);
   auto d = ReadDataset(OutFile(), true);
   const SectionRows& todo = d[u"TodoItems"];
   ASSERT_EQ(todo.rows.size(), 1u);
@@ -290,7 +290,7 @@ TEST_F(SyncSQLiteTest, TheDumpListsEveryTableAndEveryRow) {
   size_t at = 0;
   for (const char16_t* section : order) {
     size_t found = text.find(section, at);
-    EXPECT_NE(found, std::u16string::npos) << Narrow(section);
+    EXPECT_NE(found, std::u16string::npos) << Utf8Of(section);
     at = found;
   }
   auto d = ReadDataset(OutFile(), true);

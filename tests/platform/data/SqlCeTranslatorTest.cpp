@@ -16,7 +16,7 @@ using platform::data::SqlCePlan;
 using platform::data::TranslateSqlCe;
 
 // Two tables: T (ID INT, Name NVARCHAR(20), Made Datetime, Ver BIGINT, Icon IMAGE, Note NTEXT) and U (ID, Made).
-SqlCeColumnType Lookup(const std::u16string& table, const std::u16string& column) {
+SqlCeColumnType LookupSqlCe(const std::u16string& table, const std::u16string& column) {
   std::string t = platform::Utf16ToUtf8(table), c = platform::Utf16ToUtf8(column);
   for (char& ch : t) ch = static_cast<char>(std::tolower(ch));
   for (char& ch : c) ch = static_cast<char>(std::tolower(ch));
@@ -34,7 +34,7 @@ SqlCeColumnType Lookup(const std::u16string& table, const std::u16string& column
 SqlCePlan Translate(const char16_t* text) {
   SqlCePlan plan;
   std::u16string error;
-  HRESULT hr = TranslateSqlCe(text, &Lookup, &plan, &error);
+  HRESULT hr = TranslateSqlCe(text, &LookupSqlCe, &plan, &error);
   EXPECT_EQ(hr, S_OK) << platform::Utf16ToUtf8(text) << ": " << platform::Utf16ToUtf8(error);
   return plan;
 }
@@ -105,7 +105,7 @@ TEST(SqlCeTranslatorTest, TextsGivenToDatetimeColumnsAreDates) {
 
   SqlCePlan failed;
   std::u16string error;
-  EXPECT_EQ(TranslateSqlCe(u"select * from T where Made > 'soon'", &Lookup, &failed, &error), DB_E_CANTCONVERTVALUE);
+  EXPECT_EQ(TranslateSqlCe(u"select * from T where Made > 'soon'", &LookupSqlCe, &failed, &error), DB_E_CANTCONVERTVALUE);
   EXPECT_NE(error, u"");
 }
 
@@ -135,7 +135,7 @@ TEST(SqlCeTranslatorTest, WhatCannotBeReadIsRefused) {
                                u"select * from T where Name = 'unclosed"}) {
     SqlCePlan plan;
     std::u16string error;
-    EXPECT_EQ(TranslateSqlCe(text, &Lookup, &plan, &error), DB_E_ERRORSINCOMMAND) << platform::Utf16ToUtf8(text);
+    EXPECT_EQ(TranslateSqlCe(text, &LookupSqlCe, &plan, &error), DB_E_ERRORSINCOMMAND) << platform::Utf16ToUtf8(text);
     EXPECT_NE(error, u"") << platform::Utf16ToUtf8(text);
     EXPECT_EQ(plan.sql, "");
   }
