@@ -23,7 +23,17 @@ std::atomic<void (*)()> g_free_unused_handler{nullptr};
 
 bool IsComInitialized() { return State().count > 0; }
 
-void SetFreeUnusedLibrariesHandler(void (*handler)()) { g_free_unused_handler.store(handler); }
+void SetFreeUnusedLibrariesHandler(void (*handler)()) { ExchangeFreeUnusedLibrariesHandler(handler); }
+
+FreeUnusedLibrariesHandler ExchangeFreeUnusedLibrariesHandler(FreeUnusedLibrariesHandler handler) {
+  return g_free_unused_handler.exchange(handler);
+}
+
+namespace {
+const ProcessHookListing kFreeUnusedListing{"the unused-library handler", [] {
+  return PointerReading(reinterpret_cast<const void*>(g_free_unused_handler.load()));
+}};
+}  // namespace
 
 }  // namespace platform
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/base/HResult.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Types.h"
 
 constexpr DWORD COINIT_MULTITHREADED = 0x0;
@@ -37,6 +38,11 @@ namespace platform {
 bool IsComInitialized();
 
 // What CoFreeUnusedLibraries runs (null: nothing).
-void SetFreeUnusedLibrariesHandler(void (*handler)());
+using FreeUnusedLibrariesHandler = void (*)();
+void SetFreeUnusedLibrariesHandler(FreeUnusedLibrariesHandler handler);
+// Sets the handler; answers the one it replaced.
+FreeUnusedLibrariesHandler ExchangeFreeUnusedLibrariesHandler(FreeUnusedLibrariesHandler handler);
+
+using ScopedFreeUnusedLibrariesHandler = ScopedHook<&ExchangeFreeUnusedLibrariesHandler>;
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/gui/Clipboard.h"
 
 #include "platform/base/HResult.h"
+#include "platform/base/ProcessHook.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Window.h"
 #include "platform/system/GlobalMemory.h"
 #include "platform/system/ThreadId.h"
@@ -78,10 +80,20 @@ std::optional<std::u16string> TextLocked(const Board& b) {
 
 }  // namespace
 
-void SetClipboardListener(ClipboardListener listener) {
+void SetClipboardListener(ClipboardListener listener) { ExchangeClipboardListener(listener); }
+
+ClipboardListener ExchangeClipboardListener(ClipboardListener listener) {
   std::lock_guard lock(TheBoard().mutex);
-  TheBoard().listener = listener;
+  std::swap(TheBoard().listener, listener);
+  return listener;
 }
+
+namespace {
+const ProcessHookListing kClipboardListenerListing{"the clipboard listener", [] {
+  std::lock_guard lock(TheBoard().mutex);
+  return PointerReading(reinterpret_cast<const void*>(TheBoard().listener));
+}};
+}  // namespace
 
 bool ReplaceClipboardText(const std::u16string& text) {
   Board& b = TheBoard();

@@ -6,7 +6,10 @@
 #include "platform/base/ProcessHook.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/MenuApi.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/MessageBox.h"
+#include "platform/gui/gdi/Images.h"
 
 namespace platform {
 
@@ -16,9 +19,45 @@ bool HasDialogAutoAnswer();
 
 using ScopedDialogAutoAnswer = ScopedHook<&ExchangeDialogAutoAnswer>;
 
+// Sets the message box caption (SetMessageBoxAppName); answers the one it replaced.
+std::u16string ExchangeMessageBoxAppName(std::u16string name);
+
+using ScopedMessageBoxAppName = ScopedHook<&ExchangeMessageBoxAppName>;
+
 }  // namespace platform
 
+namespace platform::controls {
+
+// SetHoldRecognizer answers the recognizer it replaced.
+using ScopedHoldRecognizer = ScopedHook<&SetHoldRecognizer>;
+
+}  // namespace platform::controls
+
+namespace platform::gdi {
+
+// Sets the image resource loader (SetImageResourceLoader); answers the one it replaced.
+ImageResourceLoader ExchangeImageResourceLoader(ImageResourceLoader loader);
+
+using ScopedImageResourceLoader = ScopedHook<&ExchangeImageResourceLoader>;
+
+}  // namespace platform::gdi
+
 namespace platform::gui {
+
+// Sets the clipboard listener (SetClipboardListener); answers the one it replaced.
+ClipboardListener ExchangeClipboardListener(ClipboardListener listener);
+
+using ScopedClipboardListener = ScopedHook<&ExchangeClipboardListener>;
+
+// The calling thread's idle hook (SetThreadIdleHook).
+struct ThreadIdleHook {
+  std::function<BOOL(LONG)> onIdle;
+  std::function<BOOL(const MSG*)> isIdleMessage;
+};
+// Sets the calling thread's idle hook; answers the one it replaced.
+ThreadIdleHook ExchangeThreadIdleHook(ThreadIdleHook hook);
+
+using ScopedThreadIdleHook = ScopedHook<&ExchangeThreadIdleHook>;
 
 // Sets the menu track hook (SetMenuTrackHook); answers the one it replaced.
 MenuTrackHook ExchangeMenuTrackHook(MenuTrackHook hook);

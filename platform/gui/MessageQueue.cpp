@@ -1,5 +1,7 @@
 // Getting, posting and dispatching queued messages.
 #include "platform/base/HResult.h"
+#include "platform/base/ProcessHook.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/RemoteWindows.h"
@@ -231,11 +233,25 @@ LONG GetMessageTime() {
 namespace platform::gui {
 
 void SetThreadIdleHook(std::function<BOOL(LONG)> onIdle, std::function<BOOL(const MSG*)> isIdleMessage) {
+  ExchangeThreadIdleHook({std::move(onIdle), std::move(isIdleMessage)});
+}
+
+ThreadIdleHook ExchangeThreadIdleHook(ThreadIdleHook hook) {
   auto q = CurrentQueue();
-  q->idle.onIdle = std::move(onIdle);
-  q->idle.isIdleMessage = std::move(isIdleMessage);
+  ThreadIdleHook previous{std::move(q->idle.onIdle), std::move(q->idle.isIdleMessage)};
+  q->idle = {std::move(hook.onIdle), std::move(hook.isIdleMessage)};
   q->idleCount = 0;
   q->idleExhausted = false;
+  return previous;
 }
+
+namespace {
+// The reading is the calling thread's (the test runner's, where tests install
+// it); it gives a thread no queue it did not have.
+const ProcessHookListing kIdleHookListing{"the thread idle hook", [] {
+  auto q = QueueOfThread(GetCurrentThreadId());
+  return InstalledReading(q && (q->idle.onIdle || q->idle.isIdleMessage));
+}};
+}  // namespace
 
 }  // namespace platform::gui

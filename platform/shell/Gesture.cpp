@@ -112,4 +112,11 @@ BOOL RecognizeControlHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec) {
 
 void InstallHoldRecognizer() { controls::SetHoldRecognizer(RecognizeControlHold); }
 
+namespace {
+// Installed when the shell is loaded, not when its classes are first
+// registered: a process then has one recognizer from start to end, whichever
+// window came first, and the hook's reading stays put across tests.
+[[maybe_unused]] const bool kShellRecognizesHolds = (InstallHoldRecognizer(), true);
+}  // namespace
+
 }  // namespace platform::shell

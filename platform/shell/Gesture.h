@@ -37,6 +37,7 @@ DWORD SHRecognizeGesture(SHRGINFO* info);
 namespace platform::shell {
 // Makes SHRecognizeGesture the tap-and-hold recognizer of the tree and list
 // views: a hold sends their parent GN_CONTEXTMENU with the item under the
-// tap. Done by RegisterShellClasses; any thread, once is enough.
+// tap. Done when the shell is loaded and again by RegisterShellClasses; any
+// thread, once is enough.
 void InstallHoldRecognizer();
 }  // namespace platform::shell

@@ -1,12 +1,14 @@
 // The clipboard: text round trips, conversion between the two text formats,
 // the ownership rules and the desktop mirror's hooks.
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/system/GlobalMemory.h"
 #include "tests/platform/PaintTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,7 +33,7 @@ class ClipboardTest : public ::testing::Test {
     lastMirrored.clear();
   }
   void TearDown() override {
-    platform::gui::SetClipboardListener(nullptr);
+    listener_.reset();
     platform::gui::ResetClipboard();
     DestroyWindow(window_);
     DestroyWindow(other_);
@@ -50,10 +52,11 @@ class ClipboardTest : public ::testing::Test {
   }
   HWND window_ = nullptr;
   HWND other_ = nullptr;
+  std::optional<platform::gui::ScopedClipboardListener> listener_;
 };
 
 TEST_F(ClipboardTest, UnicodeTextRoundTripsAndIsMirroredOnClose) {
-  platform::gui::SetClipboardListener(Mirror);
+  listener_.emplace(Mirror);
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   ASSERT_TRUE(OpenClipboard(window_));
   ASSERT_TRUE(EmptyClipboard());
@@ -117,7 +120,7 @@ TEST_F(ClipboardTest, CallsThatNeedItOpenFail) {
 }
 
 TEST_F(ClipboardTest, DesktopTextReplacesTheContentsWithoutEcho) {
-  platform::gui::SetClipboardListener(Mirror);
+  listener_.emplace(Mirror);
   ASSERT_TRUE(platform::gui::ReplaceClipboardText(u"from the desktop"));
   EXPECT_EQ(mirrorCalls, 0);
   EXPECT_EQ(platform::gui::ClipboardText(), u"from the desktop");

@@ -1,6 +1,7 @@
 // The colour dialog on the offscreen screen: answered by the hook, and
 // driven by taps on the colour cells, typed values and the buttons.
 #include "platform/gui/ColorDialog.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/MessageBox.h"
@@ -31,10 +32,11 @@ class ColorDialogTest : public ::testing::Test {
     cc_.lpCustColors = custom_;
     cc_.Flags = CC_RGBINIT | CC_ANYCOLOR | CC_FULLOPEN;
   }
-  void TearDown() override { platform::SetDialogAutoAnswer({}); }
+  void TearDown() override { answers_.reset(); }
 
   CHOOSECOLOR cc_{};
   COLORREF custom_[16];
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 TEST_F(ColorDialogTest, TheHookChoosesOrCancels) {
@@ -46,7 +48,7 @@ TEST_F(ColorDialogTest, TheHookChoosesOrCancels) {
   };
   for (const Case& c : {Case{IDOK, RGB(10, 20, 30), TRUE, RGB(10, 20, 30)}, Case{IDCANCEL, 0, FALSE, RGB(1, 2, 3)}}) {
     COLORREF shownColor = 0;
-    platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+    answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
       EXPECT_EQ(q.kind, DialogKind::kColor);
       shownColor = static_cast<CColorDialog*>(CWnd::FromHandlePermanent(q.window))->CurrentColor();
       DialogAnswer a;
@@ -61,7 +63,7 @@ TEST_F(ColorDialogTest, TheHookChoosesOrCancels) {
   }
   // A system colour preselected (or kept as a custom colour) is shown as what it stands for.
   COLORREF shown = 0;
-  platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+  answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
     shown = static_cast<CColorDialog*>(CWnd::FromHandlePermanent(q.window))->CurrentColor();
     DialogAnswer a;
     a.button = IDCANCEL;
@@ -77,7 +79,7 @@ TEST_F(ColorDialogTest, TheHookChoosesOrCancels) {
 
 TEST_F(ColorDialogTest, TapsPickACellTypedValuesMixAndCustomColoursAreKeptOnOk) {
   COLORREF afterCell = 0, afterTyping = 0, customDrawn = 0;
-  platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+  answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
     auto* dialog = static_cast<CColorDialog*>(CWnd::FromHandlePermanent(q.window));
     TapAt(q.window, dialog->CellRect(TRUE, 3));    // the custom cell to fill
     TapAt(q.window, dialog->CellRect(FALSE, 16));  // third row: the pure hues
@@ -103,7 +105,7 @@ TEST_F(ColorDialogTest, TapsPickACellTypedValuesMixAndCustomColoursAreKeptOnOk) 
 }
 
 TEST_F(ColorDialogTest, CancelLeavesColourAndCustomColours) {
-  platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+  answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
     auto* dialog = static_cast<CColorDialog*>(CWnd::FromHandlePermanent(q.window));
     TapAt(q.window, dialog->CellRect(FALSE, 0));
     TapControl(q.window, kAddId);

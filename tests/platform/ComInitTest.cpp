@@ -31,10 +31,11 @@ TEST(ComInitTest, CountsPerThreadAndKeepsTheFirstModel) {
 
 TEST(ComInitTest, FreeUnusedLibrariesRunsTheRegisteredHandler) {
   CoFreeUnusedLibraries();  // nothing registered: nothing happens
-  platform::SetFreeUnusedLibrariesHandler([] { ++g_free_calls; });
-  CoFreeUnusedLibraries();
-  platform::SetFreeUnusedLibrariesHandler(nullptr);
-  CoFreeUnusedLibraries();
+  {
+    platform::ScopedFreeUnusedLibrariesHandler handler([] { ++g_free_calls; });
+    CoFreeUnusedLibraries();
+  }
+  CoFreeUnusedLibraries();  // the guard took it away again
   EXPECT_EQ(g_free_calls, 1);
 }
 

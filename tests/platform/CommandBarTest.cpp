@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -29,7 +30,7 @@ class CommandBarTest : public ControlTest {
     platform::shell::RegisterShellClasses();
   }
   void TearDown() override {
-    platform::gui::SetMenuTrackHook({});
+    menuHook_.reset();
     if (strip_) DeleteObject(strip_);
     ControlTest::TearDown();
   }
@@ -93,7 +94,7 @@ class CommandBarTest : public ControlTest {
   }
   // Taps the menu button at `index` and, while its menu shows, item `item`.
   void DropAndChoose(HWND bar, int index, int item, std::function<void()> look = {}) {
-    platform::gui::SetMenuTrackHook([item, look](HWND window, HMENU, int level) {
+    menuHook_.emplace([item, look](HWND window, HMENU, int level) {
       if (level != 0) return;
       if (look) look();
       RECT rc = platform::gui::MenuWindowItemRect(window, item);
@@ -119,6 +120,7 @@ class CommandBarTest : public ControlTest {
   }
 
   HBITMAP strip_ = nullptr;
+  std::optional<platform::gui::ScopedMenuTrackHook> menuHook_;
 };
 
 TEST_F(CommandBarTest, ButtonsRouteTheirCommandsToTheOwner) {
@@ -179,7 +181,7 @@ TEST_F(CommandBarTest, TheMenusBehindTheBarAreReachable) {
   HMENU edit = reinterpret_cast<HMENU>(SendMessage(bar, SHCMBM_GETSUBMENU, 0, 1));
   EXPECT_EQ(edit, GetSubMenu(menu, 1));
   // Tracked in return-command mode, the tapped command comes back.
-  platform::gui::SetMenuTrackHook([](HWND window, HMENU, int) {
+  menuHook_.emplace([](HWND window, HMENU, int) {
     RECT rc = platform::gui::MenuWindowItemRect(window, 0);
     POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
     ClientToScreen(window, &pt);

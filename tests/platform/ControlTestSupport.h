@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,12 @@ class ControlTest : public ::testing::Test {
     // Taps here are sent, not posted: a hold watch left by an earlier test
     // would wait for a release it never sees and report a hold. Tests of
     // holds install the recognizer they need.
-    savedHold_ = platform::controls::SetHoldRecognizer(nullptr);
+    noHolds_.emplace(nullptr);
   }
   void TearDown() override {
     DestroyWindow(parent_);
     PumpMessages();
-    platform::controls::SetHoldRecognizer(savedHold_);
+    noHolds_.reset();
   }
 
   HWND Make(LPCTSTR cls, LPCTSTR text, DWORD style, int x, int y, int w, int h, int id) {
@@ -112,7 +113,7 @@ class ControlTest : public ::testing::Test {
   }
 
   platform::gui::ScopedClipboard clipboard_;  // what a test copies stays with it
-  platform::controls::HoldRecognizer savedHold_ = nullptr;
+  std::optional<platform::controls::ScopedHoldRecognizer> noHolds_;
   HWND parent_ = nullptr;
   std::vector<Notice> notices_;
   LRESULT notifyAnswer_ = 0;

@@ -2,6 +2,7 @@
 // answering hook, and driven by taps on the folder list and the buttons.
 #include "platform/base/HResult.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/MessageBox.h"
@@ -60,12 +61,12 @@ class FileDialogTest : public ::testing::Test {
     Touch(DocumentsDir() / "notes.txt");
     Touch(DocumentsDir() / "Archive" / "Old.vbd");
   }
-  void TearDown() override { platform::SetDialogAutoAnswer({}); }
+  void TearDown() override { answers_.reset(); }
 
   // Answers file questions with `file` (nullopt: cancel) and message boxes with `box`.
   void Answer(std::optional<std::u16string> file, int box = IDOK) {
     questions_.clear();
-    platform::SetDialogAutoAnswer([this, file, box](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+    answers_.emplace([this, file, box](const DialogQuestion& q) -> std::optional<DialogAnswer> {
       questions_.push_back(q);
       DialogAnswer a;
       if (q.kind == DialogKind::kMessageBox) {
@@ -93,6 +94,7 @@ class FileDialogTest : public ::testing::Test {
   }
 
   std::vector<DialogQuestion> questions_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
   TCHAR file_[MAX_PATH] = {};
   TCHAR title_[MAX_PATH] = {};
 };
@@ -164,7 +166,7 @@ TEST_F(FileDialogTest, ErrorsAreReported) {
 TEST_F(FileDialogTest, TapsWalkTheFoldersAndChooseAFile) {
   std::vector<std::u16string> top, archive, all;
   CString caption;
-  platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+  answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
     HWND dialog = q.window;
     caption = q.caption.c_str();
     top = ListEntries(dialog);
@@ -197,7 +199,7 @@ TEST_F(FileDialogTest, TapsWalkTheFoldersAndChooseAFile) {
 TEST_F(FileDialogTest, CancelButtonAndACancelPostedToTheDialogDeliverNothing) {
   for (bool posted : {false, true}) {
     SCOPED_TRACE(posted ? "posted" : "tapped");
-    platform::SetDialogAutoAnswer([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+    answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
       SetWindowText(GetDlgItem(q.window, kNameId), u"Work.vbd");
       if (posted) {
         PostMessage(q.window, WM_COMMAND, IDCANCEL, 0);

@@ -127,7 +127,6 @@ namespace {
 // on an item tells their parent, with the item.
 TEST_F(GestureTest, AHoldOnATreeItemTellsTheParentWithTheItem) {
   platform::shell::RegisterShellClasses();
-  platform::shell::InstallHoldRecognizer();  // an earlier test may have put another in its place
   platform::controls::RegisterControlClasses();
   HWND tree = CreateWindowEx(0, u"SysTreeView32", u"", WS_CHILD | WS_VISIBLE, 0, 300, 240, 200, parent_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(55)), nullptr, nullptr);

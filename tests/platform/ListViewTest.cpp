@@ -639,7 +639,7 @@ TEST_F(ListViewTest, HitTestNamesThePartsOfARow) {
 TEST_F(ListViewTest, TapAndHoldRecognitionCanTakeATapUnlessTheParentRefuses) {
   static int asked = 0;
   asked = 0;
-  platform::controls::SetHoldRecognizer([](HWND, POINT, DWORD_PTR item) -> BOOL {
+  platform::controls::ScopedHoldRecognizer recognizer([](HWND, POINT, DWORD_PTR item) -> BOOL {
     EXPECT_EQ(item, 1u);
     ++asked;
     return TRUE;  // as if the pen stayed down: the gesture took the tap
@@ -654,7 +654,6 @@ TEST_F(ListViewTest, TapAndHoldRecognitionCanTakeATapUnlessTheParentRefuses) {
   TapAt(l, row);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(State(l, 1, LVIS_SELECTED), LVIS_SELECTED);
-  platform::controls::SetHoldRecognizer(nullptr);
 }
 
 TEST_F(ListViewTest, SortedStylesPlaceNewRowsByTheirText) {

@@ -4,6 +4,7 @@
 // tests/fixtures/platform/popup-menu.png; VORBEL_UPDATE_FIXTURES=1 rewrites it.
 #include "platform/base/HResult.h"
 #include "platform/gui/FrameWnd.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/MenuCmdUI.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,7 +183,7 @@ class MenuTrackTest : public ::testing::Test {
     page_.SetFocus();
   }
   void TearDown() override {
-    platform::gui::SetMenuTrackHook({});
+    menuHook_.reset();
     page_.DestroyWindow();
     PumpMessages();
   }
@@ -189,7 +191,7 @@ class MenuTrackTest : public ::testing::Test {
   // Plays the steps as posted taps (through the capture, as a screen host
   // delivers them) while the menu is tracked.
   void Script(std::vector<Step> steps, std::function<void(HWND, HMENU, int)> look = {}) {
-    platform::gui::SetMenuTrackHook([steps, look](HWND window, HMENU menu, int level) {
+    menuHook_.emplace([steps, look](HWND window, HMENU menu, int level) {
       if (look) look(window, menu, level);
       for (const Step& s : steps) {
         if (s.level != level) continue;
@@ -216,6 +218,7 @@ class MenuTrackTest : public ::testing::Test {
 
   CMenuPage page_;
   CMenu menu_;
+  std::optional<platform::gui::ScopedMenuTrackHook> menuHook_;
 };
 
 TEST_F(MenuTrackTest, ReturnCommandModeAnswersTheTappedCommand) {

@@ -14,15 +14,17 @@ namespace {
 class MessageBoxTest : public ControlTest {
  protected:
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     ControlTest::TearDown();
   }
+
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 TEST_F(MessageBoxTest, TheHookSeesTheQuestionAndItsAnswerIsReturned) {
   platform::DialogQuestion seen{};
   int buttons = 0;
-  platform::SetDialogAutoAnswer([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+  answers_.emplace([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
     seen = q;
     for (HWND c = GetWindow(q.window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) buttons += GetDlgCtrlID(c) != 0xFFFF;
     return platform::DialogAnswer{IDNO, {}, 0};
@@ -63,13 +65,13 @@ TEST_F(MessageBoxTest, ScopedHooksPutBackTheHookTheyReplaced) {
 }
 
 TEST_F(MessageBoxTest, TappingAButtonOfTheShownBoxAnswersIt) {
-  platform::SetDialogAutoAnswer([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+  answers_.emplace([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
     HWND ok = GetDlgItem(q.window, IDOK);
     PostMessage(ok, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     PostMessage(ok, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     return std::nullopt;
   });
-  platform::SetMessageBoxAppName(u"Quendrix");
+  platform::ScopedMessageBoxAppName caption(u"Quendrix");
   EXPECT_EQ(AfxMessageBox(u"Saved.", MB_OKCANCEL | MB_ICONINFORMATION), IDOK);
 }
 
@@ -93,7 +95,7 @@ TEST_F(MessageBoxTest, KeysAnswerTheBoxAsItsButtonsDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << ", keys " << c.keys.size());
-    platform::SetDialogAutoAnswer([&](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([&](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
       for (WPARAM key : c.keys) {
         PostMessage(GetFocus(), WM_KEYDOWN, key, 0);
         PostMessage(GetFocus(), WM_KEYUP, key, 0);

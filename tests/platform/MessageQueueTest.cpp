@@ -1,5 +1,6 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Timer.h"
@@ -325,12 +326,11 @@ TEST(MessageQueueTest, MsgWaitReportsNewInputOnlyUnlessAskedForAnyInput) {
 
 TEST(MessageQueueTest, IdleHookRunsBeforeGetMessageBlocks) {
   std::vector<LONG> counts;
-  platform::gui::SetThreadIdleHook(
-      [&](LONG count) {
-        counts.push_back(count);
-        return count < 2 ? TRUE : FALSE;
-      },
-      nullptr);
+  auto onIdle = [&](LONG count) {
+    counts.push_back(count);
+    return count < 2 ? TRUE : FALSE;
+  };
+  platform::gui::ScopedThreadIdleHook idle({onIdle, nullptr});
   DWORD me = GetCurrentThreadId();
   std::thread poster([me] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -341,7 +341,6 @@ TEST(MessageQueueTest, IdleHookRunsBeforeGetMessageBlocks) {
   EXPECT_EQ(msg.message, (UINT)(WM_USER + 6));
   EXPECT_EQ(counts, (std::vector<LONG>{0, 1, 2}));
   poster.join();
-  platform::gui::SetThreadIdleHook(nullptr, nullptr);
 }
 
 TEST(MessageQueueTest, RegisteredMessagesAreStableAndCaseInsensitive) {

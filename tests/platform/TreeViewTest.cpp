@@ -622,7 +622,7 @@ TEST_F(TreeViewTest, TapAndHoldGoesToTheShellUnlessTheParentDeclines) {
   HTREEITEM item = Add(t, u"Hold me");
   static std::vector<std::pair<HWND, DWORD_PTR>> held;
   held.clear();
-  platform::controls::SetHoldRecognizer([](HWND control, POINT, DWORD_PTR spec) -> BOOL {
+  platform::controls::ScopedHoldRecognizer recognizer([](HWND control, POINT, DWORD_PTR spec) -> BOOL {
     held.push_back({control, spec});
     return TRUE;
   });
@@ -700,7 +700,7 @@ END_MESSAGE_MAP()
 TEST_F(TreeViewTest, ADerivedTreeSeesItsOwnNotificationsReflected) {
   static int holds = 0;
   holds = 0;
-  platform::controls::SetHoldRecognizer([](HWND, POINT, DWORD_PTR) -> BOOL { return ++holds, TRUE; });
+  platform::controls::ScopedHoldRecognizer recognizer([](HWND, POINT, DWORD_PTR) -> BOOL { return ++holds, TRUE; });
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr));
   CHoldlessTree tree;

@@ -142,7 +142,6 @@ class DialogTest : public ::testing::Test {
     metrics_ = std::make_unique<FixedScreen>(width, height);
     screenInstalled_.emplace(metrics_.get());
     platform::gdi::OffscreenScreen::Start();
-    platform::gdi::SetImageResourceLoader(&ui_test::LoadImageResource);
     clock_ = std::make_unique<platform::ScopedTestClock>(kTestNow);
     CAppContext& context = GetAppContext();
     context.GetSettings().ResetDefaults();

@@ -6,11 +6,13 @@
 
 #include "model/DateUtils.h"
 #include "model/ReminderItem.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/task_panels.rh"
 #include "tests/ui/DialogTestSupport.h"
 
 #include <fstream>
+#include <optional>
 
 namespace vorbel::test {
 namespace {
@@ -29,13 +31,13 @@ class DlgAlertOptionsTest : public DialogTest {
     std::filesystem::create_directories(folder_);
     for (const char* name : {"Chime.wav", "Alarm1.wav", "notes.txt"}) std::ofstream(folder_ / name) << "RIFF";
     ::setenv("VORBEL_WINDOWS", folder_.c_str(), 1);
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
       return platform::DialogAnswer{};
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     ::unsetenv("VORBEL_WINDOWS");
     std::filesystem::remove_all(folder_);
     DialogTest::TearDown();
@@ -67,6 +69,7 @@ class DlgAlertOptionsTest : public DialogTest {
 
   std::filesystem::path folder_;
   std::vector<std::u16string> messages_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 TEST_F(DlgAlertOptionsTest, ShowsTheReminderAndOkWithoutAChangeChangesNothing) {

@@ -10,6 +10,7 @@
 #include "model/DateUtils.h"
 #include "model/UndoManager.h"
 #include "platform/base/Locale.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/contexts_page.rh"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
@@ -18,6 +19,7 @@
 #include "ui/pages/DlgPagePlaces.h"
 
 #include <functional>
+#include <optional>
 
 namespace vorbel::test {
 namespace {
@@ -52,13 +54,13 @@ class DlgContextPropsTest : public TaskFileTest {
  protected:
   void SetUp() override {
     TaskFileTest::SetUp();
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       questions_.push_back(q.text);
       return platform::DialogAnswer{IDOK, {}, 0};
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     ResetDateTextCaches();
     TaskFileTest::TearDown();
   }
@@ -112,6 +114,7 @@ class DlgContextPropsTest : public TaskFileTest {
   }
 
   std::vector<std::u16string> questions_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 // Monday 9:00 dragged to Wednesday 10:45, after scrolling the grid down by

@@ -3,6 +3,7 @@
 #include "ui/dialogs/DlgInfo.h"
 
 #include "platform/base/Utf.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/LocalMemory.h"
 #include "resources/include/vorbel_dialogs.rh"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <optional>
 
 namespace {
 
@@ -58,7 +60,7 @@ class DlgInfoTest : public ui_test::ScreenTest {
     ScreenTest::SetUp();
     g_clip = FakeClipboard{};
     previous_ = CDlgInfo::SetClipboardCalls(&kFakeCalls);
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
       platform::DialogAnswer answer;
       answer.button = IDOK;
@@ -66,7 +68,7 @@ class DlgInfoTest : public ui_test::ScreenTest {
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     CDlgInfo::SetClipboardCalls(previous_);
   }
   // The file a "written to the file" message names.
@@ -88,6 +90,7 @@ class DlgInfoTest : public ui_test::ScreenTest {
   }
   const InfoClipboardCalls* previous_ = nullptr;
   std::vector<std::u16string> messages_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 TEST_F(DlgInfoTest, TheTextIsShownAndCopiedExactly) {

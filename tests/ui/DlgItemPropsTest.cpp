@@ -11,6 +11,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/UndoManager.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace vorbel::test {
 namespace {
@@ -100,13 +102,13 @@ class DlgItemPropsTest : public TaskFileTest {
   void SetUp() override {
     TaskFileTest::SetUp();
     GetAppContext().SetUi(&ui_);
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       questions_.push_back(q.text);
       return platform::DialogAnswer{(q.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK, {}, 0};
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     GetAppContext().SetUi(nullptr);
     TaskFileTest::TearDown();
   }
@@ -132,6 +134,7 @@ class DlgItemPropsTest : public TaskFileTest {
 
   CTestUi ui_;
   std::vector<std::u16string> questions_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 TEST_F(DlgItemPropsTest, PicturesOfEveryPage) {

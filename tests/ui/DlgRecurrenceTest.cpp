@@ -8,11 +8,13 @@
 
 #include "model/DateUtils.h"
 #include "model/RecurrencePattern.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/dialogs/DatePickerPair.h"
 
 #include <cmath>
+#include <optional>
 
 namespace vorbel::test {
 namespace {
@@ -73,13 +75,13 @@ class DlgRecurrenceTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
       return platform::DialogAnswer{};
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     DialogTest::TearDown();
   }
 
@@ -106,6 +108,7 @@ class DlgRecurrenceTest : public DialogTest {
   TaskBuilder tasks_;
   CRecurrencePattern pattern_;
   std::vector<std::u16string> messages_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 // --- walking the wizard for every kind of recurrence ---

@@ -10,8 +10,11 @@
 #include "model/ReminderItem.h"
 #include "model/TodoTree.h"
 #include "model/UndoManager.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "tests/ui/DialogTestSupport.h"
+
+#include <optional>
 
 namespace vorbel::test {
 namespace {
@@ -51,13 +54,13 @@ class DlgSkipRecurrenceTest : public DialogTest {
     GetAppContext().SetDataProvider(&store_);
     GetAppContext().SetTodoTree(&tree_);
     tree_.SetAutoDelete(FALSE);
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
       return platform::DialogAnswer{};
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     GetAppContext().SetTodoTree(nullptr);
     tree_.RemoveAll();
     DialogTest::TearDown();
@@ -95,6 +98,7 @@ class DlgSkipRecurrenceTest : public DialogTest {
   CTodoTree tree_;
   TaskBuilder tasks_;
   std::vector<std::u16string> messages_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 TEST_F(DlgSkipRecurrenceTest, SkippingOneWeeklyOccurrenceMovesDueStartAndReminderAndUndoPutsThemBack) {

@@ -138,7 +138,7 @@ class ControlClassTest : public ControlTest {
     static platform::rc::ScriptRegistration menus(EditMenuScript());
     ControlTest::SetUp();
     FakeShell::Get() = FakeShell{};
-    platform::controls::SetHoldRecognizer(&FakeShell::ControlHook);
+    holdHook_.emplace(&FakeShell::ControlHook);
     menuHook_.emplace([this](HWND window, HMENU menu, int level) { OnMenu(window, menu, level); });
     ASSERT_TRUE(host_.CreateEx(0, AfxRegisterWndClass(0), u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr,
                                nullptr));
@@ -146,7 +146,7 @@ class ControlClassTest : public ControlTest {
   }
   void TearDown() override {
     menuHook_.reset();
-    platform::controls::SetHoldRecognizer(nullptr);
+    holdHook_.reset();
     host_.DestroyWindow();
     ControlTest::TearDown();
     for (UINT vk : {VK_RETURN, VK_CONTROL}) platform::gui::SetKeyDown(vk, false);
@@ -213,6 +213,7 @@ class ControlClassTest : public ControlTest {
 
   CHostWnd host_;
   MenuLook look_;
+  std::optional<platform::controls::ScopedHoldRecognizer> holdHook_;
   std::optional<platform::gui::ScopedMenuTrackHook> menuHook_;
 };
 

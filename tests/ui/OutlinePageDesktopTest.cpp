@@ -5,7 +5,7 @@
 // picture of the same state (OutlinePagePictureTest's file and pictures).
 #include "tests/ui/OutlinePageTestSupport.h"
 
-#include "platform/gui/MenuApi.h"
+#include "platform/gui/HookGuards.h"
 #include "tests/support/Picture.h"
 // Last: Xlib's macros (None, Always...) would clash with names above.
 #include "tests/platform/desktop/DesktopTestSupport.h"
@@ -84,16 +84,18 @@ TEST_F(OutlinePageDesktopTest, ATapSelectsAndTheMoreMenuSwitchesToTheDueDateView
   ExpectDesktopShows("ui/outline_all_480x640.png");
 
   // The More menu as the main view opens it; "Other", then "By due date".
-  platform::gui::SetMenuTrackHook([&](HWND window, HMENU, int level) {
-    ExpectDesktopShows(level == 0 ? "ui/outline_more_menu_480x640.png" : "ui/outline_more_menu_other_480x640.png");
-    RECT item = platform::gui::MenuWindowItemRect(window, level == 0 ? 5 : 1);
-    POINT pt{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    ::ClientToScreen(window, &pt);
-    ClickAt(pt);
-  });
-  const UINT chosen = ::TrackPopupMenu(page_->GetMoreMenu(), TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RETURNCMD,
-                                       width_ - 5, height_ - 52 - 34, 0, page_->m_hWnd, nullptr);
-  platform::gui::SetMenuTrackHook({});
+  UINT chosen = 0;
+  {
+    platform::gui::ScopedMenuTrackHook tapMenu([&](HWND window, HMENU, int level) {
+      ExpectDesktopShows(level == 0 ? "ui/outline_more_menu_480x640.png" : "ui/outline_more_menu_other_480x640.png");
+      RECT item = platform::gui::MenuWindowItemRect(window, level == 0 ? 5 : 1);
+      POINT pt{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+      ::ClientToScreen(window, &pt);
+      ClickAt(pt);
+    });
+    chosen = ::TrackPopupMenu(page_->GetMoreMenu(), TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RETURNCMD, width_ - 5,
+                              height_ - 52 - 34, 0, page_->m_hWnd, nullptr);
+  }
   EXPECT_EQ(chosen, static_cast<UINT>(ID_OUTLINE_VIEW_DUE_DATE));
   page_->SendMessage(WM_COMMAND, chosen);
   ASSERT_TRUE(RunUntil([&] { return page_->GetOutlineViewType() == OUTLINE_VIEW_DUE_DATE; }));

@@ -5,11 +5,13 @@
 #include "ui/dialogs/PnlItemPlaces.h"
 
 #include "app/AppContext.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/task_properties.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/ui/TaskFileTestSupport.h"
 
 #include <functional>
+#include <optional>
 
 namespace vorbel::test {
 namespace {
@@ -35,7 +37,7 @@ class CTestPlacesPanel : public CPnlItemPlaces {
 class PnlItemPlacesTest : public TaskFileTest {
  protected:
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     GetAppContext().SetContextsPanelMode(FALSE);
     panel_.reset();
     TaskFileTest::TearDown();
@@ -83,7 +85,7 @@ class PnlItemPlacesTest : public TaskFileTest {
     PumpMessages();
   }
   void AnswerBoxes() {
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       boxes_.push_back(q.text);
       return platform::DialogAnswer{IDOK, {}, 0};
     });
@@ -91,6 +93,7 @@ class PnlItemPlacesTest : public TaskFileTest {
 
   std::unique_ptr<CTestPlacesPanel> panel_;
   std::vector<std::u16string> boxes_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
 TEST_F(PnlItemPlacesTest, ListsTheContextsLinkedFirstAndPicturesBothViewsAtBothSizes) {

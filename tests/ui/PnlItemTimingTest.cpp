@@ -9,12 +9,14 @@
 #include "model/DateUtils.h"
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
+#include "platform/gui/HookGuards.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/ui/DialogTestSupport.h"
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace vorbel::test {
 namespace {
@@ -52,13 +54,13 @@ class PnlItemTimingTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    platform::SetDialogAutoAnswer([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
       return platform::DialogAnswer{(q.type & MB_YESNO) == MB_YESNO ? answer_ : IDOK, {}, 0};
     });
   }
   void TearDown() override {
-    platform::SetDialogAutoAnswer({});
+    answers_.reset();
     panel_.reset();
     DialogTest::TearDown();
   }
@@ -146,6 +148,7 @@ class PnlItemTimingTest : public DialogTest {
   TaskBuilder tasks_;
   std::unique_ptr<CTimingPanel> panel_;
   std::vector<std::u16string> messages_;
+  std::optional<platform::ScopedDialogAutoAnswer> answers_;
   int answer_ = IDYES;
 };
 

@@ -61,23 +61,10 @@ class CSteppedDialog : public Base {
   std::size_t m_next = 0;
 };
 
-// The resource layer does not hand images to LoadImage by itself yet; the
-// tests give it the icons and bitmaps of the compiled scripts.
-inline bool LoadImageResource(HINSTANCE module, LPCTSTR name, UINT type, std::vector<BYTE>* bytes) {
-  if (!IS_INTRESOURCE(name)) return false;
-  UINT id = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name));
-  const platform::rc::ImageResource* image =
-      type == IMAGE_BITMAP ? platform::rc::FindBitmapBytes(module, id) : platform::rc::FindIcon(module, id);
-  if (image == nullptr) return false;
-  bytes->assign(image->bytes, image->bytes + image->size);
-  return true;
-}
-
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::gdi::OffscreenScreen::Start();
-    platform::gdi::SetImageResourceLoader(&LoadImageResource);
   }
 
   platform::gui::ScopedClipboard clipboard_;  // what a test copies stays with it

@@ -2,6 +2,7 @@
 #include "app/AppMessages.h"
 #include "platform/gui/DocList.h"
 #include "platform/gui/DocListDocTemplate.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/controls/MessageBox.h"
@@ -63,16 +64,15 @@ void WriteText(HKEY root, LPCTSTR path, LPCTSTR name, const std::u16string& text
 
 // Answers every message box with `button` and keeps what it was asked.
 struct MessageBoxAnswers {
-  explicit MessageBoxAnswers(int button) {
-    platform::SetDialogAutoAnswer([this, button](const platform::DialogQuestion& q) {
-      questions.push_back(q);
-      platform::DialogAnswer answer;
-      answer.button = button;
-      return std::optional<platform::DialogAnswer>(answer);
-    });
-  }
-  ~MessageBoxAnswers() { platform::SetDialogAutoAnswer({}); }
+  explicit MessageBoxAnswers(int button)
+      : answers([this, button](const platform::DialogQuestion& q) {
+          questions.push_back(q);
+          platform::DialogAnswer answer;
+          answer.button = button;
+          return std::optional<platform::DialogAnswer>(answer);
+        }) {}
   std::vector<platform::DialogQuestion> questions;
+  platform::ScopedDialogAutoAnswer answers;
 };
 
 std::vector<RecordedMessage> g_targetMessages;

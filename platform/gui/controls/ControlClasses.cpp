@@ -1,6 +1,8 @@
 // Registration of every basic control class, once per process.
 #include "platform/gui/controls/ControlMessages.h"
 
+#include "platform/base/ProcessHook.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -46,6 +48,11 @@ std::atomic<HoldRecognizer> holdRecognizer{nullptr};
 }  // namespace
 
 HoldRecognizer SetHoldRecognizer(HoldRecognizer recognizer) { return holdRecognizer.exchange(recognizer); }
+
+namespace {
+const ProcessHookListing kHoldRecognizerListing{
+    "the hold recognizer", [] { return PointerReading(reinterpret_cast<const void*>(holdRecognizer.load())); }};
+}  // namespace
 
 BOOL RecognizeHold(HWND control, POINT screenPoint, DWORD_PTR itemSpec) {
   HoldRecognizer recognizer = holdRecognizer.load();

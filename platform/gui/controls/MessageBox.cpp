@@ -3,6 +3,7 @@
 // and answering hook our modal windows share.
 #include "platform/gui/controls/MessageBox.h"
 
+#include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/DialogCodes.h"
@@ -146,10 +147,20 @@ const ProcessHookListing kAutoAnswerListing{"the dialog auto-answer",
                                             [] { return InstalledReading(HasDialogAutoAnswer()); }};
 }  // namespace
 
-void SetMessageBoxAppName(const std::u16string& name) {
+void SetMessageBoxAppName(const std::u16string& name) { ExchangeMessageBoxAppName(name); }
+
+std::u16string ExchangeMessageBoxAppName(std::u16string name) {
   std::lock_guard lock(g_hookMutex);
-  g_appName = name;
+  std::swap(g_appName, name);
+  return name;
 }
+
+namespace {
+const ProcessHookListing kAppNameListing{"the message box caption", [] {
+  std::lock_guard lock(g_hookMutex);
+  return g_appName.empty() ? std::string("none") : "\"" + Utf16ToUtf8(g_appName) + "\"";
+}};
+}  // namespace
 
 namespace controls {
 

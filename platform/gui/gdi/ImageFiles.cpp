@@ -1,6 +1,8 @@
 // Decoding BMP, PNG and ICO/CUR data, loading pictures from files and
 // resources, and writing PNG files.
+#include "platform/base/ProcessHook.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/gdi/GdiInternal.h"
 #include "platform/gui/gdi/Images.h"
 
@@ -349,10 +351,20 @@ std::shared_ptr<IconObject> DecodeIcon(const void* data, size_t size, int cx, in
   return icon;
 }
 
-void SetImageResourceLoader(ImageResourceLoader loader) {
+void SetImageResourceLoader(ImageResourceLoader loader) { ExchangeImageResourceLoader(loader); }
+
+ImageResourceLoader ExchangeImageResourceLoader(ImageResourceLoader loader) {
   std::lock_guard lock(GdiLock());
-  g_loader = loader;
+  std::swap(g_loader, loader);
+  return loader;
 }
+
+namespace {
+const ProcessHookListing kImageLoaderListing{"the image resource loader", [] {
+  std::lock_guard lock(GdiLock());
+  return PointerReading(reinterpret_cast<const void*>(g_loader));
+}};
+}  // namespace
 
 HBITMAP CreateBitmapFromImageData(const void* data, size_t size) {
   WORD bpp = 32;
