@@ -22,6 +22,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/RegistryScript.h"
 #include "platform/system/SpecialFolders.h"
+#include "resources/include/framework_commands.rh"
 #include "resources/include/shell.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
@@ -39,10 +40,6 @@
 
 namespace {
 
-constexpr UINT ID_FILE_NEW = 57600;
-constexpr UINT ID_FILE_OPEN = 57601;
-constexpr UINT ID_APP_ABOUT = 57664;
-constexpr UINT ID_APP_EXIT = 57665;
 constexpr int kSelectTries = 5;
 constexpr TCHAR kDefaultDataFileName[] = u"Vorbel.vbd";
 constexpr TCHAR kRegistryKey[] = u"VBQ";

@@ -32,7 +32,6 @@
 namespace {
 
 constexpr UINT ID_IGNORED = 32903;
-constexpr UINT ID_OPTIONS = 32782;
 constexpr int kVgaTabHeight = 32;
 
 CAppSettings& Settings() { return GetAppContext().GetSettings(); }
@@ -65,7 +64,7 @@ BEGIN_MESSAGE_MAP(CVorbelView, CFormView)
   ON_NOTIFY(TCN_SELCHANGE, CVorbelView::IDC_TABS, &CVorbelView::OnTabSelChange)
   ON_BN_CLICKED(CVorbelView::IDC_MORE, &CVorbelView::OnMoreButton)
   ON_COMMAND(ID_IGNORED, &CVorbelView::OnIgnoredCommand)
-  ON_COMMAND(ID_OPTIONS, &CVorbelView::OnOptions)
+  ON_COMMAND(ID_TOOLS_OPTIONS, &CVorbelView::OnOptions)
   ON_COMMAND(ID_FILE_IMPORT, &CVorbelView::OnFileImport)
   ON_COMMAND(ID_FILE_EXPORT, &CVorbelView::OnFileExport)
   ON_COMMAND(ID_FILE_BACKUP, &CVorbelView::OnFileBackup)

@@ -16,6 +16,7 @@
 // and flags, the import and export subject) is the application context's.
 #pragma once
 
+#include "resources/include/framework_commands.rh"
 #include "ui/pages/MyDialog.h"
 
 #include <memory>
@@ -31,12 +32,12 @@ CAppContext& GetAppContext();
 class CDlgPage : public CMyDialog {
  public:
   // The framework's standard commands that the pages' menus carry.
-  static constexpr UINT kCmdSaveAs = 57604;
-  static constexpr UINT kCmdFind = 57636;
-  static constexpr UINT kCmdUndo = 57643;
-  static constexpr UINT kCmdRedo = 57644;
-  static constexpr UINT kCmdAbout = 57664;
-  static constexpr UINT kCmdExit = 57665;
+  static constexpr UINT kCmdSaveAs = ID_FILE_SAVE_AS;
+  static constexpr UINT kCmdFind = ID_EDIT_FIND;
+  static constexpr UINT kCmdUndo = ID_EDIT_UNDO;
+  static constexpr UINT kCmdRedo = ID_EDIT_REDO;
+  static constexpr UINT kCmdAbout = ID_APP_ABOUT;
+  static constexpr UINT kCmdExit = ID_APP_EXIT;
 
   CDlgPage(UINT nIDTemplate, CWnd* pParent, CAppContext& context);
   ~CDlgPage() override;

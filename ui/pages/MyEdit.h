@@ -6,21 +6,23 @@
 
 #include "platform/gui/Wnd.h"
 #include "platform/gui/controls/Edit.h"
+#include "resources/include/control_commands.rh"
+#include "resources/include/framework_commands.rh"
 
 class CMyEdit : public CEdit {
   DECLARE_DYNAMIC(CMyEdit)
 
  public:
   // The standard edit commands and the three autotext entries of the menu.
-  static constexpr UINT kCmdClear = 57632;
-  static constexpr UINT kCmdCopy = 57634;
-  static constexpr UINT kCmdCut = 57635;
-  static constexpr UINT kCmdPaste = 57637;
-  static constexpr UINT kCmdSelectAll = 57642;
-  static constexpr UINT kCmdUndo = 57643;
-  static constexpr UINT kCmdDateTime = 32970;
-  static constexpr UINT kCmdDate = 32971;
-  static constexpr UINT kCmdTime = 32972;
+  static constexpr UINT kCmdClear = ID_EDIT_CLEAR;
+  static constexpr UINT kCmdCopy = ID_EDIT_COPY;
+  static constexpr UINT kCmdCut = ID_EDIT_CUT;
+  static constexpr UINT kCmdPaste = ID_EDIT_PASTE;
+  static constexpr UINT kCmdSelectAll = ID_EDIT_SELECT_ALL;
+  static constexpr UINT kCmdUndo = ID_EDIT_UNDO;
+  static constexpr UINT kCmdDateTime = ID_AUTOTEXT_DATE_TIME;
+  static constexpr UINT kCmdDate = ID_AUTOTEXT_DATE;
+  static constexpr UINT kCmdTime = ID_AUTOTEXT_TIME;
   static constexpr UINT kMenuResource = 144;
   static constexpr int kMenuPosition = 6;
 

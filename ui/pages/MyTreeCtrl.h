@@ -40,6 +40,7 @@
 
 #include "platform/gui/controls/TreeCtrl.h"
 #include "platform/gui/gdi/ImageList.h"
+#include "resources/include/control_commands.rh"
 
 class CAppContext;
 class CTodoItem;
@@ -51,11 +52,11 @@ class CMyTreeCtrl : public CTreeCtrl {
 
  public:
   // The drop menu's commands.
-  static constexpr UINT kCmdMoveAsChild = 32979;
-  static constexpr UINT kCmdMoveAsSibling = 32980;
-  static constexpr UINT kCmdCopyAsChild = 32981;
-  static constexpr UINT kCmdCopyAsSibling = 32982;
-  static constexpr UINT kCmdCancelDrop = 32983;
+  static constexpr UINT kCmdMoveAsChild = ID_DROP_MOVE_AS_CHILD;
+  static constexpr UINT kCmdMoveAsSibling = ID_DROP_MOVE_AS_SIBLING;
+  static constexpr UINT kCmdCopyAsChild = ID_DROP_COPY_AS_CHILD;
+  static constexpr UINT kCmdCopyAsSibling = ID_DROP_COPY_AS_SIBLING;
+  static constexpr UINT kCmdCancelDrop = ID_DROP_CANCEL;
   static constexpr UINT kMenuResource = 144;
   static constexpr int kDropMenuPosition = 7;
   // The drag's hover and auto-scroll timer.
