@@ -8,8 +8,10 @@
 #include "newmenu/RapidEntrySettings.h"
 #include "platform/com/ComInit.h"
 #include "platform/gui/MessageMap.h"
+#include "platform/gui/gdi/ClientDC.h"
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/shell/InputPanel.h"
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
@@ -36,12 +38,10 @@ COleDateTime NullDate() {
 
 // The width of a text in the control's font.
 int TextWidth(CWnd& control, LPCTSTR text) {
-  HDC dc = ::GetDC(control.m_hWnd);
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(control.SendMessage(WM_GETFONT, 0, 0)));
+  CClientDC dc(control.m_hWnd);
+  platform::gui::ScopedSelect font(dc.GetSafeHdc(), reinterpret_cast<HFONT>(control.SendMessage(WM_GETFONT, 0, 0)));
   SIZE extent{};
-  ::GetTextExtentPoint32(dc, text, static_cast<int>(std::char_traits<TCHAR>::length(text)), &extent);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(control.m_hWnd, dc);
+  ::GetTextExtentPoint32(dc.GetSafeHdc(), text, static_cast<int>(std::char_traits<TCHAR>::length(text)), &extent);
   return extent.cx;
 }
 
