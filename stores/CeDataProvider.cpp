@@ -6,7 +6,7 @@
 #include "platform/base/Printf.h"
 #include "platform/base/SystemTime.h"
 #include "storage/MainLog.h"
-#include "storage/StoreStrings.h"
+#include "stores/StoreErrorText.h"
 
 #include <exception>
 #include <string>
@@ -52,15 +52,7 @@ void CCeDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, HRESULT hr) 
 }
 
 void CCeDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
-  BSTR format = LoadResourceString(id);
-  std::u16string text = format != nullptr ? format : u"";
-  SysFreeString(format);
-  if (text.empty()) text = StoreStrings::PathFallback(id);
-  // The path goes in as text, never as a format.
-  size_t at = text.find(u"%s");
-  if (at != std::u16string::npos) text.replace(at, 2, OrEmpty(path));
-  if (text.size() > 2047) text.resize(2047);
-  SetLastErrorText(0, text.c_str());
+  SetLastErrorText(0, StoreErrorTextWithPath(CBstr(LoadResourceString(id)).Text(), id, path).c_str());
 }
 
 bool CCeDataProvider::HasErrorText() const {

@@ -9,7 +9,7 @@
 #include "platform/base/SafeArray.h"
 #include "platform/base/SystemTime.h"
 #include "storage/MainLog.h"
-#include "storage/StoreStrings.h"
+#include "stores/StoreErrorText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,14 +209,7 @@ void CMSSQLDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, HRESULT h
 }
 
 void CMSSQLDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
-  BSTR format = LoadResourceString(id);
-  std::u16string text = format != nullptr ? format : u"";
-  SysFreeString(format);
-  if (text.empty()) text = StoreStrings::PathFallback(id);
-  // The path goes in as text, never as a format.
-  size_t at = text.find(u"%s");
-  if (at != std::u16string::npos) text.replace(at, 2, path != nullptr ? path : u"");
-  if (text.size() > 2047) text.resize(2047);
+  std::u16string text = StoreErrorTextWithPath(CBstr(LoadResourceString(id)).Text(), id, path);
   text += GetOleDbErrorText();
   SetLastErrorText(0, text.c_str());
 }
