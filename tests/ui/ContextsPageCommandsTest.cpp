@@ -32,7 +32,7 @@ class ContextsPageCommandsTest : public ContextsPageTest {
   }
   void UndoLast() {
     ASSERT_TRUE(Undo()->CanUndo());
-    Command(CDlgPage::kCmdUndo);
+    Command(ID_EDIT_UNDO);
   }
   // Starts a new context and types its caption (null: Escape).
   void NewContext(const char16_t* caption) {

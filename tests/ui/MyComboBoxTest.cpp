@@ -108,11 +108,11 @@ TEST_F(MyComboBoxTest, HeldTapOnTheEditPartOpensTheMenuOwnedByTheBox) {
   TypeInto(u"note");  // the first edit update subclasses the edit part
   ASSERT_NE(dynamic_cast<CMyEdit*>(CWnd::FromHandlePermanent(Edit())), nullptr);
   FakeShell::Get().hold = true;
-  look_.choose = CMyEdit::kCmdSelectAll;
+  look_.choose = ID_EDIT_SELECT_ALL;
   TapAt(Edit(), {10, 8});
   PumpMessages();
   EXPECT_EQ(look_.shown, 1);
-  EXPECT_TRUE(look_.enabled[CMyEdit::kCmdSelectAll]);
+  EXPECT_TRUE(look_.enabled[ID_EDIT_SELECT_ALL]);
   EXPECT_EQ(combo_.GetEditSel(), MAKELONG(0, 4));
   EXPECT_TRUE(host_.notices.empty());
 }
@@ -123,7 +123,7 @@ TEST_F(MyComboBoxTest, HeldTapOnTheBoxOpensTheMenuAndItsCommandsActOnTheEditPart
   combo_.SetWindowText(u"hello");
   combo_.SetEditSel(1, 3);
   FakeShell::Get().hold = true;
-  look_.choose = CMyEdit::kCmdClear;
+  look_.choose = ID_EDIT_CLEAR;
   // A tap on the box itself (not its edit part), as its border gets it.
   combo_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   PumpMessages();
@@ -150,10 +150,10 @@ TEST_F(MyComboBoxTest, EditCommandsActOnTheEditPart) {
     const char16_t* text;
     const char16_t* clipboard;
   } cases[] = {
-      {CMyEdit::kCmdCut, u"12", u"345"},
-      {CMyEdit::kCmdCopy, u"12345", u"345"},
-      {CMyEdit::kCmdPaste, u"129", u"9"},
-      {CMyEdit::kCmdClear, u"12", u"9"},
+      {ID_EDIT_CUT, u"12", u"345"},
+      {ID_EDIT_COPY, u"12345", u"345"},
+      {ID_EDIT_PASTE, u"129", u"9"},
+      {ID_EDIT_CLEAR, u"12", u"9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -181,7 +181,7 @@ TEST_F(MyComboBoxTest, AutotextGoesIntoTheEditPartUnderTheDigitsRule) {
     Make();
     combo_.SetNumeric(numeric);
     ::SetFocus(Edit());
-    combo_.SendMessage(WM_COMMAND, CMyEdit::kCmdDate, 0);
+    combo_.SendMessage(WM_COMMAND, ID_AUTOTEXT_DATE, 0);
     EXPECT_EQ(Text(), numeric ? digits : std::u16string(date));
     combo_.DestroyWindow();
   }
@@ -192,9 +192,9 @@ TEST_F(MyComboBoxTest, SelectAllAndUndoReachTheEditPart) {
   combo_.SetNumeric(FALSE);
   ::SetFocus(Edit());
   TypeInto(u"7");
-  combo_.SendMessage(WM_COMMAND, CMyEdit::kCmdSelectAll, 0);
+  combo_.SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
   EXPECT_EQ(combo_.GetEditSel(), MAKELONG(0, 1));
-  combo_.SendMessage(WM_COMMAND, CMyEdit::kCmdUndo, 0);
+  combo_.SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
   EXPECT_EQ(Text(), u"");
 }
 

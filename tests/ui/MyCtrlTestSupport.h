@@ -33,19 +33,19 @@ namespace vorbel::test {
 inline const platform::rc::ResourceScript* EditMenuScript() {
   using platform::rc::MenuItemTemplate;
   static const MenuItemTemplate autotext[] = {
-      {u"&Date && Time", CMyEdit::kCmdDateTime, 0, 0, 0, false, nullptr, 0},
-      {u"D&ate", CMyEdit::kCmdDate, 0, 0, 0, false, nullptr, 0},
-      {u"&Time", CMyEdit::kCmdTime, 0, 0, 0, false, nullptr, 0},
+      {u"&Date && Time", ID_AUTOTEXT_DATE_TIME, 0, 0, 0, false, nullptr, 0},
+      {u"D&ate", ID_AUTOTEXT_DATE, 0, 0, 0, false, nullptr, 0},
+      {u"&Time", ID_AUTOTEXT_TIME, 0, 0, 0, false, nullptr, 0},
   };
   static const MenuItemTemplate edit[] = {
-      {u"&Undo", CMyEdit::kCmdUndo, 0, 0, 0, false, nullptr, 0},
+      {u"&Undo", ID_EDIT_UNDO, 0, 0, 0, false, nullptr, 0},
       {u"", 0, MFT_SEPARATOR, 0, 0, false, nullptr, 0},
-      {u"Cu&t", CMyEdit::kCmdCut, 0, 0, 0, false, nullptr, 0},
-      {u"&Copy", CMyEdit::kCmdCopy, 0, 0, 0, false, nullptr, 0},
-      {u"&Paste", CMyEdit::kCmdPaste, 0, 0, 0, false, nullptr, 0},
-      {u"C&lear", CMyEdit::kCmdClear, 0, 0, 0, false, nullptr, 0},
+      {u"Cu&t", ID_EDIT_CUT, 0, 0, 0, false, nullptr, 0},
+      {u"&Copy", ID_EDIT_COPY, 0, 0, 0, false, nullptr, 0},
+      {u"&Paste", ID_EDIT_PASTE, 0, 0, 0, false, nullptr, 0},
+      {u"C&lear", ID_EDIT_CLEAR, 0, 0, 0, false, nullptr, 0},
       {u"", 0, MFT_SEPARATOR, 0, 0, false, nullptr, 0},
-      {u"&Select All", CMyEdit::kCmdSelectAll, 0, 0, 0, false, nullptr, 0},
+      {u"&Select All", ID_EDIT_SELECT_ALL, 0, 0, 0, false, nullptr, 0},
       {u"", 0, MFT_SEPARATOR, 0, 0, false, nullptr, 0},
       {u"Insert Autotext", 0, 0, 0, 0, true, autotext, 3},
   };

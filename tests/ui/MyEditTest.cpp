@@ -43,7 +43,7 @@ TEST_F(MyEditTest, HeldTapOpensTheMenuOwnedByTheFieldAndItsCommandRuns) {
   Make();
   edit_.SetWindowText(u"hello world");
   FakeShell::Get().hold = true;
-  look_.choose = CMyEdit::kCmdSelectAll;
+  look_.choose = ID_EDIT_SELECT_ALL;
   TapAt(edit_.m_hWnd, {40, 15});
   PumpMessages();
   EXPECT_EQ(look_.shown, 1);
@@ -92,8 +92,8 @@ TEST_F(MyEditTest, CommandStatesFollowTheField) {
       {"read-only with selection", true, u"abc", 0, 2, true, false, {false, false, true, false, false, true, false}},
       {"read-only, no selection", true, u"abc", 1, 1, true, false, {false, false, false, false, false, true, false}},
   };
-  const UINT commands[] = {CMyEdit::kCmdUndo,  CMyEdit::kCmdCut,       CMyEdit::kCmdCopy, CMyEdit::kCmdPaste,
-                           CMyEdit::kCmdClear, CMyEdit::kCmdSelectAll, CMyEdit::kCmdDate};
+  const UINT commands[] = {ID_EDIT_UNDO,  ID_EDIT_CUT,       ID_EDIT_COPY, ID_EDIT_PASTE,
+                           ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL, ID_AUTOTEXT_DATE};
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
     Make(c.readOnly ? ES_READONLY : 0);
@@ -124,7 +124,7 @@ TEST_F(MyEditTest, PasteIsGreyedWhileAnotherWindowHoldsTheClipboardOpen) {
   ASSERT_TRUE(OpenClipboard(other.m_hWnd));
   HMENU menu = CMyEdit::GetContextMenu(edit_.m_hWnd);
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(GetMenuState(menu, CMyEdit::kCmdPaste, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(menu, ID_EDIT_PASTE, MF_BYCOMMAND) & MF_GRAYED);
   edit_.SendMessage(WM_PASTE);  // fails quietly: the field is unchanged
   EXPECT_EQ(Text(), u"");
   CloseClipboard();
@@ -136,8 +136,8 @@ TEST_F(MyEditTest, PasteIsGreyedWhileAnotherWindowHoldsTheClipboardOpen) {
 TEST_F(MyEditTest, WithoutAFieldTheSixEditCommandsAreGreyed) {
   HMENU menu = CMyEdit::GetContextMenu(nullptr);
   ASSERT_NE(menu, nullptr);
-  for (UINT command : {CMyEdit::kCmdUndo, CMyEdit::kCmdCut, CMyEdit::kCmdCopy, CMyEdit::kCmdPaste,
-                       CMyEdit::kCmdClear, CMyEdit::kCmdSelectAll}) {
+  for (UINT command : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                       ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL}) {
     EXPECT_TRUE(GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED) << command;
   }
 }
@@ -179,10 +179,10 @@ TEST_F(MyEditTest, EditCommandsActOnTheField) {
     const char16_t* text;
     const char16_t* clipboard;
   } cases[] = {
-      {CMyEdit::kCmdCut, 0, 3, u"lo world", u"hel"},
-      {CMyEdit::kCmdCopy, 6, 11, u"hello world", u"world"},
-      {CMyEdit::kCmdPaste, 0, 5, u"CLIP world", u"CLIP"},
-      {CMyEdit::kCmdClear, 2, 3, u"", u"CLIP"},
+      {ID_EDIT_CUT, 0, 3, u"lo world", u"hel"},
+      {ID_EDIT_COPY, 6, 11, u"hello world", u"world"},
+      {ID_EDIT_PASTE, 0, 5, u"CLIP world", u"CLIP"},
+      {ID_EDIT_CLEAR, 2, 3, u"", u"CLIP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -200,7 +200,7 @@ TEST_F(MyEditTest, EditCommandsActOnTheField) {
 
 TEST_F(MyEditTest, AutotextReplacesTheSelectionUndoably) {
   TCHAR date[64] = {}, time[64] = {};
-  for (UINT command : {CMyEdit::kCmdDate, CMyEdit::kCmdTime, CMyEdit::kCmdDateTime}) {
+  for (UINT command : {ID_AUTOTEXT_DATE, ID_AUTOTEXT_TIME, ID_AUTOTEXT_DATE_TIME}) {
     SCOPED_TRACE(command);
     Make();
     edit_.SetWindowText(u"due: X!");
@@ -209,16 +209,16 @@ TEST_F(MyEditTest, AutotextReplacesTheSelectionUndoably) {
     GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 64);
     GetTimeFormat(LOCALE_USER_DEFAULT, TIME_NOSECONDS, nullptr, nullptr, time, 64);
     std::u16string text = Text();
-    std::u16string expectedStart = command == CMyEdit::kCmdTime ? u"due: " : u"due: " + std::u16string(date);
+    std::u16string expectedStart = command == ID_AUTOTEXT_TIME ? u"due: " : u"due: " + std::u16string(date);
     EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
     EXPECT_EQ(text.back(), u'!');
-    if (command == CMyEdit::kCmdDate) {
+    if (command == ID_AUTOTEXT_DATE) {
       EXPECT_EQ(text, u"due: " + std::u16string(date) + u"!");
     }
-    if (command == CMyEdit::kCmdDateTime) {
+    if (command == ID_AUTOTEXT_DATE_TIME) {
       EXPECT_EQ(text[expectedStart.size()], u' ');
     }
-    EXPECT_GT(text.size(), command == CMyEdit::kCmdDateTime ? expectedStart.size() + 3 : 8u);
+    EXPECT_GT(text.size(), command == ID_AUTOTEXT_DATE_TIME ? expectedStart.size() + 3 : 8u);
     EXPECT_TRUE(edit_.CanUndo());
     edit_.Undo();
     EXPECT_EQ(Text(), u"due: X!");

@@ -247,7 +247,7 @@ TEST_F(MyTreeCtrlDragTest, ChoosingCopyAsChildSendsTheDropRecord) {
   Build();
   CTaskTreeHost& window = Show();
   window.m_tree.SetDragEnabled(TRUE);
-  look_.choose = CMyTreeCtrl::kCmdCopyAsChild;
+  look_.choose = ID_DROP_COPY_AS_CHILD;
   Drag(plain_, child_);
   EXPECT_EQ(look_.shown, 1);
   ASSERT_EQ(window.drops.size(), 1u);
@@ -270,8 +270,8 @@ TEST_F(MyTreeCtrlDragTest, EachDropChoiceAndCancel) {
     UINT_PTR copy;
     UINT_PTR asChild;
   };
-  for (auto [command, copy, asChild] : {Case{CMyTreeCtrl::kCmdMoveAsChild, 0, 1}, Case{CMyTreeCtrl::kCmdMoveAsSibling, 0, 0},
-                                        Case{CMyTreeCtrl::kCmdCopyAsSibling, 1, 0}}) {
+  for (auto [command, copy, asChild] : {Case{ID_DROP_MOVE_AS_CHILD, 0, 1}, Case{ID_DROP_MOVE_AS_SIBLING, 0, 0},
+                                        Case{ID_DROP_COPY_AS_SIBLING, 1, 0}}) {
     window.drops.clear();
     look_.choose = command;
     Drag(reminderOnly_, grandchild_);
@@ -280,7 +280,7 @@ TEST_F(MyTreeCtrlDragTest, EachDropChoiceAndCancel) {
     EXPECT_EQ(window.drops[0].asChild, asChild);
   }
   // Cancel, or no choice, sends nothing and selects the dragged row again.
-  for (UINT command : {CMyTreeCtrl::kCmdCancelDrop, 0u}) {
+  for (UINT command : {static_cast<UINT>(ID_DROP_CANCEL), 0u}) {
     window.drops.clear();
     look_.choose = command;
     Drag(reminderOnly_, grandchild_);
@@ -301,7 +301,7 @@ TEST_F(MyTreeCtrlDragTest, ADropIntoTheDraggedTasksOwnSubtreeIsRefused) {
   Build();
   CTaskTreeHost& window = Show();
   window.m_tree.SetDragEnabled(TRUE);
-  look_.choose = CMyTreeCtrl::kCmdMoveAsChild;
+  look_.choose = ID_DROP_MOVE_AS_CHILD;
   Drag(parent_, grandchild_);
   EXPECT_EQ(messages_, std::vector<std::u16string>{u"You cannot copy or move an item to its child item."});
   EXPECT_EQ(look_.shown, 0);

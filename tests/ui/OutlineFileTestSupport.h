@@ -141,8 +141,8 @@ class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
     page_->SendMessage(WM_COMMAND, id);
     Pump();
   }
-  void Undo() { Command(CDlgPage::kCmdUndo); }
-  void Redo() { Command(CDlgPage::kCmdRedo); }
+  void Undo() { Command(ID_EDIT_UNDO); }
+  void Redo() { Command(ID_EDIT_REDO); }
   int UndoSteps() const {
     CUndoManager* undo = context_->GetUndoManager();
     return undo != nullptr ? undo->GetCursor() + 1 : 0;

@@ -211,7 +211,7 @@ TEST_F(OutlinePageCommandsTest, PasteToNotesAppendsOnANewLineAndUndoFromTheMenuT
   page_->GetTree().SelectItem(nullptr);
   EXPECT_FALSE(Enabled(ID_OUTLINE_PASTE_TO_NOTES));
   // The menu's own undo text while there is nothing to undo.
-  CRecordingCmdUI undo = Update(CDlgPage::kCmdUndo);
+  CRecordingCmdUI undo = Update(ID_EDIT_UNDO);
   EXPECT_FALSE(undo.enabled);
   EXPECT_EQ(undo.text, u"Und&o");
 
@@ -225,15 +225,15 @@ TEST_F(OutlinePageCommandsTest, PasteToNotesAppendsOnANewLineAndUndoFromTheMenuT
   EXPECT_EQ(NoteInFile(bare->GetNoteID()), u"abc");
 
   // The menu names the step; undo from it restores the first note's text.
-  undo = Update(CDlgPage::kCmdUndo);
+  undo = Update(ID_EDIT_UNDO);
   EXPECT_TRUE(undo.enabled);
   EXPECT_NE(undo.text, u"Und&o");
-  page_->SendMessage(WM_COMMAND, CDlgPage::kCmdUndo);
-  page_->SendMessage(WM_COMMAND, CDlgPage::kCmdUndo);
+  page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+  page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
   Pump();
   EXPECT_EQ(NoteInFile(noted->GetNoteID()), u"x");
-  EXPECT_TRUE(Enabled(CDlgPage::kCmdRedo));
-  page_->SendMessage(WM_COMMAND, CDlgPage::kCmdRedo);
+  EXPECT_TRUE(Enabled(ID_EDIT_REDO));
+  page_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
   Pump();
   EXPECT_EQ(NoteInFile(noted->GetNoteID()), u"x\r\nabc");
   EXPECT_TRUE(messages_.empty() && boxes_.texts.empty()) << "no failure shown";
@@ -243,8 +243,8 @@ TEST_F(OutlinePageCommandsTest, TheFindDialogIsOneAtATimeAndItsTextIsShared) {
   Stored(u"Water the plants");
   Stored(u"Buy plant food");
   MakePage();
-  EXPECT_TRUE(Enabled(CDlgPage::kCmdFind));
-  page_->SendMessage(WM_COMMAND, CDlgPage::kCmdFind);
+  EXPECT_TRUE(Enabled(ID_EDIT_FIND));
+  page_->SendMessage(WM_COMMAND, ID_EDIT_FIND);
   CFindReplaceDialog* first = page_->GetFindDialog();
   ASSERT_NE(first, nullptr);
   const HWND firstWindow = first->m_hWnd;
@@ -255,7 +255,7 @@ TEST_F(OutlinePageCommandsTest, TheFindDialogIsOneAtATimeAndItsTextIsShared) {
   EXPECT_EQ(page_->GetSelectedItem()->GetCaption(), u"Buy plant food") << "the first row that matches";
 
   // A second Find closes the first and offers the same text.
-  page_->SendMessage(WM_COMMAND, CDlgPage::kCmdFind);
+  page_->SendMessage(WM_COMMAND, ID_EDIT_FIND);
   EXPECT_FALSE(::IsWindow(firstWindow));
   ASSERT_NE(page_->GetFindDialog(), nullptr);
   TCHAR text[64] = {};
@@ -271,16 +271,15 @@ TEST_F(OutlinePageCommandsTest, FileCommandsGoToTheMainWindowWithTheSubjectForIm
   CTodoItem* task = Stored(u"Subject");
   MakePage();
   Select(u"Subject");
-  for (UINT command : {CDlgPage::kCmdSaveAs, static_cast<UINT>(ID_FILE_IMPORT), static_cast<UINT>(ID_FILE_EXPORT),
-                       static_cast<UINT>(ID_TOOLS_OPTIONS), static_cast<UINT>(ID_FILE_BACKUP)}) {
+  for (UINT command : {ID_FILE_SAVE_AS, ID_FILE_IMPORT, ID_FILE_EXPORT, ID_TOOLS_OPTIONS, ID_FILE_BACKUP}) {
     page_->SendMessage(WM_COMMAND, command);
   }
   EXPECT_EQ(context_->GetImportExportItem(), task);
   page_->SendMessage(WM_COMMAND, ID_OUTLINE_RELOAD);
   EXPECT_EQ(ui_->PostedCommands(),
-            (std::vector<WPARAM>{CDlgPage::kCmdSaveAs, ID_FILE_IMPORT, ID_FILE_EXPORT, ID_TOOLS_OPTIONS, ID_FILE_BACKUP,
+            (std::vector<WPARAM>{ID_FILE_SAVE_AS, ID_FILE_IMPORT, ID_FILE_EXPORT, ID_TOOLS_OPTIONS, ID_FILE_BACKUP,
                                  ID_OUTLINE_REFRESH_DOCUMENT}));
-  EXPECT_TRUE(Enabled(CDlgPage::kCmdSaveAs));
+  EXPECT_TRUE(Enabled(ID_FILE_SAVE_AS));
   EXPECT_TRUE(Enabled(ID_FILE_IMPORT));
   EXPECT_TRUE(Enabled(ID_FILE_EXPORT));
 }

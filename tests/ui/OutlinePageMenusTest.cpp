@@ -227,7 +227,7 @@ TEST_F(OutlinePageMenusTest, AnOpeningMenuGreysItsItemsAndTheRowMenuSendsTheChos
   HMENU edit = GetSubMenu(MenuBar(), 1);
   page_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), 1);
   EXPECT_TRUE(Greyed(edit, ID_OUTLINE_TASK_DETAILS));
-  EXPECT_TRUE(Greyed(edit, CDlgPage::kCmdUndo)) << "nothing to undo";
+  EXPECT_TRUE(Greyed(edit, ID_EDIT_UNDO)) << "nothing to undo";
   HMENU operations = GetSubMenu(edit, 7);
   EXPECT_TRUE(Greyed(operations, ID_OUTLINE_ZOOM_IN)) << "sub-menus are updated too";
 

@@ -26,11 +26,11 @@ class TodoPageCommandsTest : public TodoPageTest {
  protected:
   CDatabaseConfig& Config() { return *context_->GetDatabaseConfig(); }
   void UndoLast() {
-    todo_->SendMessage(WM_COMMAND, CDlgPage::kCmdUndo);
+    todo_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
     Pump();
   }
   void RedoLast() {
-    todo_->SendMessage(WM_COMMAND, CDlgPage::kCmdRedo);
+    todo_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
     Pump();
   }
   CTodoItem* Listed(LPCTSTR caption) { return todo_->GetEntryTask(TodoRowOf(caption)); }

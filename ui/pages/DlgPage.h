@@ -16,7 +16,7 @@
 // and flags, the import and export subject) is the application context's.
 #pragma once
 
-#include "resources/include/framework_commands.rh"
+#include "resources/include/framework_commands.rh"  // the standard commands the pages' menus carry
 #include "ui/pages/MyDialog.h"
 
 #include <memory>
@@ -31,14 +31,6 @@ CAppContext& GetAppContext();
 
 class CDlgPage : public CMyDialog {
  public:
-  // The framework's standard commands that the pages' menus carry.
-  static constexpr UINT kCmdSaveAs = ID_FILE_SAVE_AS;
-  static constexpr UINT kCmdFind = ID_EDIT_FIND;
-  static constexpr UINT kCmdUndo = ID_EDIT_UNDO;
-  static constexpr UINT kCmdRedo = ID_EDIT_REDO;
-  static constexpr UINT kCmdAbout = ID_APP_ABOUT;
-  static constexpr UINT kCmdExit = ID_APP_EXIT;
-
   CDlgPage(UINT nIDTemplate, CWnd* pParent, CAppContext& context);
   ~CDlgPage() override;
 

@@ -64,7 +64,7 @@ void CDlgPageOutline::AdjustMenuBar() {
       RemoveMenu(file, ID_FILE_IMPORT_CSV, MF_BYCOMMAND);
     }
     if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
-    if (HMENU edit = GetSubMenu(menuBar, 1)) SetUndoRedoTexts(MenuText(edit, CDlgPage::kCmdUndo), MenuText(edit, CDlgPage::kCmdRedo));
+    if (HMENU edit = GetSubMenu(menuBar, 1)) SetUndoRedoTexts(MenuText(edit, ID_EDIT_UNDO), MenuText(edit, ID_EDIT_REDO));
     // The reminder service offers only Start and Stop here.
     if (HMENU service = tools != nullptr ? GetSubMenu(tools, kOutlineRemindersServicePosition) : nullptr) {
       for (int i = GetMenuItemCount(service) - 1; i >= 0; --i) {

@@ -224,7 +224,7 @@ void CDlgPagePlaces::AdjustMenuBar() {
       if (!settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
     }
     if (HMENU edit = GetSubMenu(menuBar, 1))
-      SetUndoRedoTexts(MenuText(edit, CDlgPage::kCmdUndo), MenuText(edit, CDlgPage::kCmdRedo));
+      SetUndoRedoTexts(MenuText(edit, ID_EDIT_UNDO), MenuText(edit, ID_EDIT_REDO));
   }
   m_hMenu144 = LoadMenu(AfxGetResourceHandle(), IDR_PAGE_MENUS);
   if (m_hMenu144 == nullptr) return;

@@ -330,7 +330,7 @@ void CDlgPageTodo::AdjustMenuBar() {
     }
     if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
     if (HMENU edit = GetSubMenu(menuBar, 1))
-      SetUndoRedoTexts(MenuText(edit, CDlgPage::kCmdUndo), MenuText(edit, CDlgPage::kCmdRedo));
+      SetUndoRedoTexts(MenuText(edit, ID_EDIT_UNDO), MenuText(edit, ID_EDIT_REDO));
     if (tools != nullptr) DeleteMenu(tools, kTodoRemindersServicePosition, MF_BYPOSITION);
   }
 

@@ -16,15 +16,15 @@ BEGIN_MESSAGE_MAP(CMyComboBox, CComboBox)
   ON_CONTROL_REFLECT_EX(CBN_EDITUPDATE, &CMyComboBox::OnEditUpdateReflect)
   ON_CONTROL_REFLECT_EX(CBN_KILLFOCUS, &CMyComboBox::OnValidateReflect)
   ON_CONTROL_REFLECT_EX(CBN_EDITCHANGE, &CMyComboBox::OnValidateReflect)
-  ON_COMMAND_EX(CMyEdit::kCmdClear, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdCopy, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdCut, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdPaste, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdSelectAll, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdUndo, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdDateTime, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdDate, &CMyComboBox::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdTime, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_CLEAR, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_COPY, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_CUT, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_PASTE, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_SELECT_ALL, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_UNDO, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_AUTOTEXT_DATE_TIME, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_AUTOTEXT_DATE, &CMyComboBox::OnEditCommand)
+  ON_COMMAND_EX(ID_AUTOTEXT_TIME, &CMyComboBox::OnEditCommand)
 END_MESSAGE_MAP()
 
 CMyComboBox::CMyComboBox() { SetRange(INT_MIN, INT_MAX, 1); }
@@ -129,12 +129,12 @@ BOOL CMyComboBox::OnValidateReflect() {
 
 BOOL CMyComboBox::OnEditCommand(UINT id) {
   switch (id) {
-    case CMyEdit::kCmdClear: Clear(); break;
-    case CMyEdit::kCmdCopy: Copy(); break;
-    case CMyEdit::kCmdCut: Cut(); break;
-    case CMyEdit::kCmdPaste: Paste(); break;
-    case CMyEdit::kCmdSelectAll: SetEditSel(0, -1); break;
-    case CMyEdit::kCmdUndo:
+    case ID_EDIT_CLEAR: Clear(); break;
+    case ID_EDIT_COPY: Copy(); break;
+    case ID_EDIT_CUT: Cut(); break;
+    case ID_EDIT_PASTE: Paste(); break;
+    case ID_EDIT_SELECT_ALL: SetEditSel(0, -1); break;
+    case ID_EDIT_UNDO:
       if (HWND edit = GetEditWindow()) ::SendMessage(edit, EM_UNDO, 0, 0);
       break;
     default:  // autotext goes into the edit part as in an edit field (then the digits rule applies)

@@ -48,15 +48,15 @@ BEGIN_MESSAGE_MAP(CMyEdit, CEdit)
   ON_WM_KEYUP()
   ON_WM_TIMER()
   ON_NOTIFY_REFLECT_EX(ui::kContextMenuGesture, &CMyEdit::OnContextMenuGesture)
-  ON_COMMAND_EX(CMyEdit::kCmdClear, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdCopy, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdCut, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdPaste, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdSelectAll, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdUndo, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdDateTime, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdDate, &CMyEdit::OnEditCommand)
-  ON_COMMAND_EX(CMyEdit::kCmdTime, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_CLEAR, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_COPY, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_CUT, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_PASTE, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_SELECT_ALL, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_EDIT_UNDO, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_AUTOTEXT_DATE_TIME, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_AUTOTEXT_DATE, &CMyEdit::OnEditCommand)
+  ON_COMMAND_EX(ID_AUTOTEXT_TIME, &CMyEdit::OnEditCommand)
 END_MESSAGE_MAP()
 
 CMyEdit::~CMyEdit() { ui::StopLongPressTimer(*this, m_nTimer); }
@@ -67,7 +67,7 @@ HMENU CMyEdit::GetContextMenu(HWND edit) {
   HMENU menu = EditMenu();
   if (!menu) return nullptr;
   if (!edit) {
-    for (UINT command : {kCmdUndo, kCmdCut, kCmdCopy, kCmdPaste, kCmdClear, kCmdSelectAll}) Enable(menu, command, false);
+    for (UINT command : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL}) Enable(menu, command, false);
     return menu;
   }
   if (!::IsWindowEnabled(edit)) return nullptr;
@@ -76,13 +76,13 @@ HMENU CMyEdit::GetContextMenu(HWND edit) {
   DWORD start = 0, end = 0;
   ::SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   const bool hasSelection = start != end;
-  Enable(menu, kCmdClear, !readOnly && hasText);
-  Enable(menu, kCmdCopy, hasSelection);
-  Enable(menu, kCmdCut, !readOnly && hasSelection);
-  for (UINT command : {kCmdDateTime, kCmdDate, kCmdTime}) Enable(menu, command, !readOnly);
-  Enable(menu, kCmdPaste, !readOnly && ClipboardHasText(edit));
-  Enable(menu, kCmdSelectAll, hasText);
-  Enable(menu, kCmdUndo, !readOnly && ::SendMessage(edit, EM_CANUNDO, 0, 0) != 0);
+  Enable(menu, ID_EDIT_CLEAR, !readOnly && hasText);
+  Enable(menu, ID_EDIT_COPY, hasSelection);
+  Enable(menu, ID_EDIT_CUT, !readOnly && hasSelection);
+  for (UINT command : {ID_AUTOTEXT_DATE_TIME, ID_AUTOTEXT_DATE, ID_AUTOTEXT_TIME}) Enable(menu, command, !readOnly);
+  Enable(menu, ID_EDIT_PASTE, !readOnly && ClipboardHasText(edit));
+  Enable(menu, ID_EDIT_SELECT_ALL, hasText);
+  Enable(menu, ID_EDIT_UNDO, !readOnly && ::SendMessage(edit, EM_CANUNDO, 0, 0) != 0);
   return menu;
 }
 
@@ -96,10 +96,10 @@ bool CMyEdit::TrackContextMenu(HWND edit, HWND owner, POINT screenPoint) {
 CString CMyEdit::AutoText(UINT command) {
   TCHAR date[128] = {};
   TCHAR time[128] = {};
-  if (command != kCmdTime) GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);
-  if (command != kCmdDate) GetTimeFormat(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 128);
-  if (command == kCmdDate) return CString(date);
-  if (command == kCmdTime) return CString(time);
+  if (command != ID_AUTOTEXT_TIME) GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);
+  if (command != ID_AUTOTEXT_DATE) GetTimeFormat(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 128);
+  if (command == ID_AUTOTEXT_DATE) return CString(date);
+  if (command == ID_AUTOTEXT_TIME) return CString(time);
   return CString(date) + u" " + time;
 }
 
@@ -156,12 +156,12 @@ void CMyEdit::OnTimer(UINT_PTR nIDEvent) {
 
 BOOL CMyEdit::OnEditCommand(UINT id) {
   switch (id) {
-    case kCmdCut: Cut(); break;
-    case kCmdCopy: Copy(); break;
-    case kCmdPaste: Paste(); break;
-    case kCmdClear: SetWindowText(u""); break;
-    case kCmdSelectAll: SetSel(0, -1); break;
-    case kCmdUndo: SendMessage(EM_UNDO); break;
+    case ID_EDIT_CUT: Cut(); break;
+    case ID_EDIT_COPY: Copy(); break;
+    case ID_EDIT_PASTE: Paste(); break;
+    case ID_EDIT_CLEAR: SetWindowText(u""); break;
+    case ID_EDIT_SELECT_ALL: SetSel(0, -1); break;
+    case ID_EDIT_UNDO: SendMessage(EM_UNDO); break;
     default: ReplaceSel(AutoText(id), TRUE); break;
   }
   return TRUE;

@@ -13,16 +13,8 @@ class CMyEdit : public CEdit {
   DECLARE_DYNAMIC(CMyEdit)
 
  public:
-  // The standard edit commands and the three autotext entries of the menu.
-  static constexpr UINT kCmdClear = ID_EDIT_CLEAR;
-  static constexpr UINT kCmdCopy = ID_EDIT_COPY;
-  static constexpr UINT kCmdCut = ID_EDIT_CUT;
-  static constexpr UINT kCmdPaste = ID_EDIT_PASTE;
-  static constexpr UINT kCmdSelectAll = ID_EDIT_SELECT_ALL;
-  static constexpr UINT kCmdUndo = ID_EDIT_UNDO;
-  static constexpr UINT kCmdDateTime = ID_AUTOTEXT_DATE_TIME;
-  static constexpr UINT kCmdDate = ID_AUTOTEXT_DATE;
-  static constexpr UINT kCmdTime = ID_AUTOTEXT_TIME;
+  // The menu: the standard edit commands (framework_commands.rh) and the
+  // three autotext entries (control_commands.rh).
   static constexpr UINT kMenuResource = 144;
   static constexpr int kMenuPosition = 6;
 

@@ -434,20 +434,20 @@ void CMyTreeCtrl::FinishDrag(CPoint client) {
     return;
   }
   Expand(target, TVE_EXPAND);
-  UINT command = kCmdMoveAsSibling;
+  UINT command = ID_DROP_MOVE_AS_SIBLING;
   if (HMENU menu = GetDropMenu()) {
     CPoint screen = client;
     ClientToScreen(&screen);
     UINT align = m_context.GetSettings().m_bLeftHandPopupMenus ? TPM_LEFTALIGN : TPM_RIGHTALIGN;
     command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | align, screen.x, screen.y, 0, m_hWnd, nullptr));
   }
-  if (command == 0 || command == kCmdCancelDrop || !IsItem(source) || !IsItem(target)) {
+  if (command == 0 || command == ID_DROP_CANCEL || !IsItem(source) || !IsItem(target)) {
     if (IsItem(source)) SelectItem(source);
     return;
   }
   SelectItem(target);
   DROP_ITEM_DATA record{reinterpret_cast<UINT_PTR>(source), reinterpret_cast<UINT_PTR>(target),
-                        command == kCmdCopyAsChild || command == kCmdCopyAsSibling ? 1u : 0u,
-                        command == kCmdMoveAsChild || command == kCmdCopyAsChild ? 1u : 0u};
+                        command == ID_DROP_COPY_AS_CHILD || command == ID_DROP_COPY_AS_SIBLING ? 1u : 0u,
+                        command == ID_DROP_MOVE_AS_CHILD || command == ID_DROP_COPY_AS_CHILD ? 1u : 0u};
   GetParent()->SendMessage(WM_DROP_ITEM, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&record));
 }

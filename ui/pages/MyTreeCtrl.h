@@ -51,12 +51,7 @@ class CMyTreeCtrl : public CTreeCtrl {
   DECLARE_DYNAMIC(CMyTreeCtrl)
 
  public:
-  // The drop menu's commands.
-  static constexpr UINT kCmdMoveAsChild = ID_DROP_MOVE_AS_CHILD;
-  static constexpr UINT kCmdMoveAsSibling = ID_DROP_MOVE_AS_SIBLING;
-  static constexpr UINT kCmdCopyAsChild = ID_DROP_COPY_AS_CHILD;
-  static constexpr UINT kCmdCopyAsSibling = ID_DROP_COPY_AS_SIBLING;
-  static constexpr UINT kCmdCancelDrop = ID_DROP_CANCEL;
+  // The drop menu (its commands are in control_commands.rh).
   static constexpr UINT kMenuResource = 144;
   static constexpr int kDropMenuPosition = 7;
   // The drag's hover and auto-scroll timer.
