@@ -6,8 +6,10 @@
 // the last handle, also when its holder dies, so a crashed holder frees the lock.
 #include "storage/DataProvider.h"
 
+#include "platform/base/ProcessHook.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Thread.h"
+#include "storage/ExitRequest.h"
 #include "storage/MainLog.h"
 
 #include <atomic>
@@ -32,6 +34,13 @@ CString CDataProvider::GetLockName(LPCTSTR path) {
 void CDataProvider::ExitRequested() { g_bExitRequested.store(TRUE); }
 
 BOOL CDataProvider::IsExitRequested() { return g_bExitRequested.load(); }
+
+BOOL ExchangeExitRequested(BOOL requested) { return g_bExitRequested.exchange(requested); }
+
+namespace {
+const platform::ProcessHookListing kExitRequestListing{"the exit request",
+                                                       [] { return platform::NumberReading(g_bExitRequested.load()); }};
+}  // namespace
 
 BOOL CDataProvider::TryAcquireLock(int nTries, LPCTSTR path, HANDLE* phLock) {
   CLog* log = GetLog();

@@ -7,6 +7,7 @@
 #include "devsync/SyncObjHandler.h"
 #include "devsync/SyncStore.h"
 #include "devsync/UtilFiles.h"
+#include "storage/ExitRequest.h"
 #include "tests/devsync/DevSyncFixture.h"
 
 #include <chrono>
@@ -90,6 +91,9 @@ class SyncStoreTest : public ::testing::Test {
     request.cbData = length;
     return store_.SyncData(&request);
   }
+  // Ending the store requests the process's exit, as the library's end does;
+  // the guard, ended after the store, takes the request back.
+  CScopedExitRequest exitRequest_{FALSE};
   CVBQSyncStore store_;
 };
 
