@@ -112,13 +112,7 @@ void CSQLiteDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, LONG cod
 }
 
 void CSQLiteDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
-  std::u16string text = CBstr(LoadResourceString(id)).Text();
-  if (text.empty()) text = StoreStrings::PathFallback(id);
-  // The path goes in as text, never as a format.
-  size_t at = text.find(u"%s");
-  if (at != std::u16string::npos) text.replace(at, 2, path != nullptr ? path : u"");
-  if (text.size() > 2047) text.resize(2047);
-  SetLastErrorText(0, text.c_str());
+  SetLastErrorText(0, StoreStrings::ErrorTextWithPath(CBstr(LoadResourceString(id)).Text(), id, path).c_str());
 }
 
 void CSQLiteDataProvider::SetErrorTextFromEngine(sqlite3* db) {

@@ -6,7 +6,7 @@
 #include "platform/base/Printf.h"
 #include "platform/base/SystemTime.h"
 #include "storage/MainLog.h"
-#include "stores/StoreErrorText.h"
+#include "storage/StoreStrings.h"
 
 #include <exception>
 #include <string>
@@ -52,7 +52,7 @@ void CCeDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, HRESULT hr) 
 }
 
 void CCeDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
-  SetLastErrorText(0, StoreErrorTextWithPath(CBstr(LoadResourceString(id)).Text(), id, path).c_str());
+  SetLastErrorText(0, StoreStrings::ErrorTextWithPath(CBstr(LoadResourceString(id)).Text(), id, path).c_str());
 }
 
 bool CCeDataProvider::HasErrorText() const {

@@ -9,7 +9,7 @@
 #include "platform/base/SafeArray.h"
 #include "platform/base/SystemTime.h"
 #include "storage/MainLog.h"
-#include "stores/StoreErrorText.h"
+#include "storage/StoreStrings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,7 +209,7 @@ void CMSSQLDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, HRESULT h
 }
 
 void CMSSQLDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {
-  std::u16string text = StoreErrorTextWithPath(CBstr(LoadResourceString(id)).Text(), id, path);
+  std::u16string text = StoreStrings::ErrorTextWithPath(CBstr(LoadResourceString(id)).Text(), id, path);
   text += GetOleDbErrorText();
   SetLastErrorText(0, text.c_str());
 }

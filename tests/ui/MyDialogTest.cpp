@@ -3,10 +3,12 @@
 #include "ui/pages/MyDialog.h"
 
 #include "app/AppContext.h"
+#include "platform/base/ProcessHook.h"
 #include "tests/fixtures/ui/ui_test_dialogs.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -47,18 +49,19 @@ class MyDialogTest : public ui_test::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    previous_ = CMyDialog::SetPopupHook(&registry_);
-    previousSip_ = CMyDialog::SetInputPanelHook(&RecordSipDown);
+    popups_.emplace(&registry_);
+    sip_.emplace(&RecordSipDown);
     g_sipDown.clear();
   }
   void TearDown() override {
-    CMyDialog::SetPopupHook(previous_);
-    CMyDialog::SetInputPanelHook(previousSip_);
+    nestedPopups_.reset();
+    popups_.reset();
+    sip_.reset();
     GetAppContext().GetSettings().m_bDisableSIP = FALSE;
   }
   RecordingRegistry registry_;
-  IPopupRegistry* previous_ = nullptr;
-  InputPanelDownHook previousSip_ = nullptr;
+  std::optional<platform::ScopedHook<&CMyDialog::SetPopupHook>> popups_, nestedPopups_;
+  std::optional<platform::ScopedHook<&CMyDialog::SetInputPanelHook>> sip_;
 };
 
 TEST_F(MyDialogTest, APopupIsListedFromItsInitialisationUntilItIsDestroyed) {
@@ -98,7 +101,7 @@ TEST_F(MyDialogTest, APanelInsideAnotherWindowIsNoPopup) {
 }
 
 TEST_F(MyDialogTest, WithoutARegistryDialogsStillWork) {
-  CMyDialog::SetPopupHook(nullptr);
+  nestedPopups_.emplace(nullptr);
   CStepDialog dlg(IDD_UT_POPUP);
   dlg.m_steps.push_back([](CStepDialog& d) { Tap(ScreenPoint(::GetDlgItem(d.m_hWnd, IDOK))); });
   EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -1,6 +1,7 @@
 #include "ui/pages/MyDialog.h"
 
 #include "app/AppContext.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
@@ -14,6 +15,12 @@ namespace {
 std::atomic<IPopupRegistry*> g_popups{nullptr};
 void KeepInputPanelDown(HWND hWnd) { SHSipPreference(hWnd, SIP_DOWN); }
 std::atomic<InputPanelDownHook> g_inputPanelDown{KeepInputPanelDown};
+
+const platform::ProcessHookListing kPopupHookListing{"the dialogs' pop-up registry",
+                                                     [] { return platform::PointerReading(g_popups.load()); }};
+const platform::ProcessHookListing kInputPanelHookListing{"the dialogs' input panel hook", [] {
+  return platform::PointerReading(reinterpret_cast<const void*>(g_inputPanelDown.load()));
+}};
 
 }  // namespace
 
