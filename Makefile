@@ -42,13 +42,9 @@ build: configure
 # suppressions (platform/gui/gdi/Fonts.cpp), which starts the symbolizer: most
 # of a second in every process that drew text. The suites run without it
 # (leaks still fail them); failed suites run again with it for readable reports.
-# A resource file limits how many desktop suites (each an X server, the program
-# and a mouse) run at once: a third of the cores' worth, at least two
-# (cmake/TestResources.json holds two, for ctest run by hand).
-DESKTOPS ?= $(shell echo $$(( ($(JOBS) + 1) / 3 > 2 ? ($(JOBS) + 1) / 3 : 2 )))
-CTEST := ctest --resource-spec-file $(abspath $(BUILD_DIR))/TestResources.json
+# The resource file limits how many desktop suites run at once.
+CTEST := ctest --resource-spec-file $(CURDIR)/cmake/TestResources.json
 test: build
-	@sed 's/"slots": 2/"slots": $(DESKTOPS)/' cmake/TestResources.json > $(BUILD_DIR)/TestResources.json
 	@cd $(BUILD_DIR) && { LSAN_OPTIONS=symbolize=0 $(CTEST) -j $(TEST_JOBS) || \
 	  { echo "Failed suites again, with symbolized reports:"; $(CTEST) --rerun-failed --output-on-failure; exit 1; }; }
 
