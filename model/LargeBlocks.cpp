@@ -55,7 +55,7 @@ void* MapHuge(std::size_t size) noexcept {
   const auto at = reinterpret_cast<std::uintptr_t>(raw);
   const auto aligned = RoundUp(at, kHugePage);
   if (aligned > at) munmap(raw, aligned - at);
-  if (aligned + size < at + size + kHugePage) munmap(reinterpret_cast<void*>(aligned + size), at + kHugePage - aligned);
+  munmap(reinterpret_cast<void*>(aligned + size), at + kHugePage - aligned);  // never empty: aligned < at + kHugePage
   auto* block = reinterpret_cast<void*>(aligned);
   madvise(block, size, MADV_HUGEPAGE);
   return block;

@@ -133,7 +133,6 @@ class ListBoxControl : public Control {
       case WM_VSCROLL: Scroll(LOWORD(wParam)); return 0;
       case WM_SIZE:  // a new height keeps the selection in view and no empty rows below the last
         EnsureVisible(Multiple() ? caret_ : cur_);
-        ScrollTo(top_);
         return Control::Handle(msg, wParam, lParam);
       case WM_LBUTTONDBLCLK:
         OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
@@ -234,11 +233,12 @@ class ListBoxControl : public Control {
     return i >= 0 && i < Count() ? i : -1;
   }
   int VisibleCount() { return std::max(1, static_cast<int>(ClientRect().bottom) / std::max(1, ItemHeight())); }
+  // Row i in view (none for -1), within the rows ScrollTo allows.
   void EnsureVisible(int i) {
-    if (i < 0) return;
-    if (i < top_) top_ = i;
-    if (i >= top_ + VisibleCount()) top_ = i - VisibleCount() + 1;
-    top_ = std::clamp(top_, 0, std::max(0, Count() - VisibleCount()));
+    int top = top_;
+    if (i >= 0 && i < top) top = i;
+    if (i >= top + VisibleCount()) top = i - VisibleCount() + 1;
+    ScrollTo(top);
   }
 
   LRESULT Insert(int at, const std::u16string& text, bool add) {

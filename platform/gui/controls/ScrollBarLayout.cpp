@@ -79,7 +79,6 @@ int ScrollBarLayout::CodeOf(Part part) {
 }
 
 int ScrollBarPen::Tap(const ScrollBarLayout& bar, POINT pt, int pos) {
-  if (!PtInRect(&bar.area, pt)) return -1;
   using Part = ScrollBarLayout::Part;
   const Part part = bar.PartAt(pt, pos);
   if (part == Part::kNone) return -1;
