@@ -31,7 +31,10 @@ class VirtualDisplay {
     int fds[2];
     if (pipe(fds) != 0) return;
     ProcessSpec spec;
-    spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x1024x24", "-nolisten", "tcp"};
+    // -noreset: by default the server resets when its last client goes, and
+    // a client that connects meanwhile (a program started again, a test's
+    // own desktop program) is refused.
+    spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x1024x24", "-nolisten", "tcp", "-noreset"};
     spec.fds = {{fds[1], 3}};
     spec.stderrFile = "/dev/null";
     pid_ = std::max(StartProcess(spec), 0);
