@@ -31,7 +31,10 @@ TEST(EndToEndLargeFileTest, AHundredThousandTasksLoadBehindTheShownFrameAndThePr
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * kStartTimeoutMs);
   for (;;) {
     DWORD_PTR loading = 0;
-    ASSERT_TRUE(SendMessageTimeout(program.NotifyWindow(), WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading))
+    // A hung program never answers; a busy one may take seconds: with the
+    // sanitizers, on a loaded machine, filling the pages with 100,000 rows
+    // once the load ends has taken 4 s on half a core.
+    ASSERT_TRUE(SendMessageTimeout(program.NotifyWindow(), WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 30000, &loading))
         << "no answer";
     if (loading != 0) {
       sawLoading = true;
