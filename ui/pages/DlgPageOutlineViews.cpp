@@ -177,7 +177,7 @@ void CDlgPageOutline::AddChildItems(HTREEITEM row, CTodoItem* task) {
     // A hidden task hides its subtree too.
     if (HTREEITEM childRow = InsertTreeItem(row, TVI_LAST, child)) AddChildItems(childRow, child);
   }
-  SortChildItems(row);
+  if (task->GetChildCount() > 1) SortChildItems(row);
 }
 
 HTREEITEM CDlgPageOutline::InsertHeader(LPCTSTR caption) {

@@ -224,9 +224,8 @@ LRESULT TreeViewControl::InsertItem(const TVINSERTSTRUCT* insert) {
   if (!insert) return 0;
   TreeNode* parent = items_.Find(insert->hParent, true);
   if (!parent) return 0;
-  auto node = std::make_unique<TreeNode>();
-  if (Style() & TVS_CHECKBOXES) node->state = INDEXTOSTATEIMAGEMASK(1);
-  TreeNode* raw = node.get();
+  TreeNode* raw = items_.Allocate();
+  if (Style() & TVS_CHECKBOXES) raw->state = INDEXTOSTATEIMAGEMASK(1);
   ApplyItem(raw, insert->item);
   TreeNode* after = parent->last;
   HTREEITEM where = insert->hInsertAfter;
@@ -235,13 +234,21 @@ LRESULT TreeViewControl::InsertItem(const TVINSERTSTRUCT* insert) {
   } else if (where == TVI_SORT) {
     std::u16string text = DisplayText(raw);
     after = nullptr;
+    // The program may have deleted the parent while it answered.
+    if (parent != items_.Root() && !items_.Find(parent->Handle())) {
+      items_.Discard(raw);
+      return 0;
+    }
     for (TreeNode* c = parent->first; c && CompareNoCase(DisplayText(c), text) <= 0; c = c->next) after = c;
   } else if (where && where != TVI_LAST && where != TVI_ROOT) {
     TreeNode* sibling = items_.Find(where);
-    if (!sibling) return 0;
+    if (!sibling) {
+      items_.Discard(raw);
+      return 0;
+    }
     if (sibling->parent == parent) after = sibling;
   }
-  items_.Insert(parent, after, std::move(node));
+  items_.Insert(parent, after, raw);
   if (raw->state & TVIS_SELECTED) raw->state &= ~TVIS_SELECTED;  // only the caret or SetItem select
   Refresh();
   return reinterpret_cast<LRESULT>(raw->Handle());

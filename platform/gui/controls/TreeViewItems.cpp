@@ -1,18 +1,79 @@
 #include "platform/gui/controls/TreeViewItems.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform::controls {
 
-TreeNode* TreeViewItems::Find(HTREEITEM item, bool rootAllowed) {
-  if (!item || item == TVI_ROOT) return rootAllowed ? &root_ : nullptr;
-  auto it = nodes_.find(reinterpret_cast<TreeNode*>(item));
-  return it == nodes_.end() ? nullptr : it->second.get();
+namespace {
+
+// Blocks grow with the tree, from a small one for a short list up to this.
+constexpr size_t kFirstBlock = 64;
+constexpr size_t kLargestBlock = 8192;
+
+uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+}  // namespace
+
+const TreeViewItems::Block* TreeViewItems::BlockOf(const TreeNode* p) const {
+  const uintptr_t at = Address(p);
+  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                             [](uintptr_t a, const Block& b) { return a < Address(b.nodes.get()); });
+  if (it == blocks_.begin()) return nullptr;
+  --it;
+  const uintptr_t offset = at - Address(it->nodes.get());
+  if (offset >= it->size * sizeof(TreeNode) || offset % sizeof(TreeNode) != 0) return nullptr;
+  return &*it;
 }
 
-TreeNode* TreeViewItems::Insert(TreeNode* parent, TreeNode* after, std::unique_ptr<TreeNode> owned) {
-  TreeNode* node = owned.get();
-  nodes_.emplace(node, std::move(owned));
+TreeNode* TreeViewItems::Find(HTREEITEM item, bool rootAllowed) {
+  if (!item || item == TVI_ROOT) return rootAllowed ? &root_ : nullptr;
+  auto* node = reinterpret_cast<TreeNode*>(item);
+  return BlockOf(node) && node->live ? node : nullptr;
+}
+
+TreeNode* TreeViewItems::Allocate() {
+  if (!free_) {
+    size_t capacity = 0;
+    for (const Block& b : blocks_) capacity += b.size;
+    const size_t size = std::clamp(capacity, kFirstBlock, kLargestBlock);
+    Block block{std::make_unique<TreeNode[]>(size), size};
+    // Handed out in address order.
+    for (size_t i = size; i-- > 0;) {
+      block.nodes[i].next = free_;
+      free_ = &block.nodes[i];
+    }
+    auto at = std::upper_bound(blocks_.begin(), blocks_.end(), Address(block.nodes.get()),
+                               [](uintptr_t a, const Block& b) { return a < Address(b.nodes.get()); });
+    blocks_.insert(at, std::move(block));
+  }
+  TreeNode* node = free_;
+  free_ = node->next;
+  node->next = nullptr;
+  ++allocated_;
+  return node;
+}
+
+void TreeViewItems::Discard(TreeNode* node) {
+  --allocated_;
+  *node = TreeNode{};
+  node->next = free_;
+  free_ = node;
+  ReleaseWhenEmpty();
+}
+
+void TreeViewItems::ReleaseWhenEmpty() {
+  if (count_ != 0 || allocated_ != 0) return;
+  blocks_.clear();
+  free_ = nullptr;
+  rows_ = {};
+  RowsChanged();
+}
+
+TreeNode* TreeViewItems::Insert(TreeNode* parent, TreeNode* after, TreeNode* node) {
+  --allocated_;
+  ++count_;
+  node->live = true;
   node->parent = parent;
   node->depth = parent == &root_ ? 0 : parent->depth + 1;
   node->prev = after;
@@ -31,15 +92,24 @@ void TreeViewItems::Unlink(TreeNode* node) {
 }
 
 void TreeViewItems::Delete(TreeNode* node, const std::function<void(TreeNode*)>& goodbye) {
-  while (node->first) Delete(node->first, goodbye);
+  DeleteSubtree(node, goodbye);
+  ReleaseWhenEmpty();
+}
+
+void TreeViewItems::DeleteSubtree(TreeNode* node, const std::function<void(TreeNode*)>& goodbye) {
+  while (node->first) DeleteSubtree(node->first, goodbye);
+  RowsChanged();
   if (node == &root_) return;
   if (goodbye) goodbye(node);
   Unlink(node);
-  nodes_.erase(node);
-  RowsChanged();
+  --count_;
+  *node = TreeNode{};
+  node->next = free_;
+  free_ = node;
 }
 
 void TreeViewItems::Sort(TreeNode* parent, bool recurse, const std::function<bool(TreeNode*, TreeNode*)>& less) {
+  if (!recurse && parent->first == parent->last) return;  // nothing to order
   std::vector<TreeNode*> kids;
   for (TreeNode* c = parent->first; c; c = c->next) kids.push_back(c);
   std::stable_sort(kids.begin(), kids.end(), less);
@@ -59,11 +129,13 @@ void TreeViewItems::Sort(TreeNode* parent, bool recurse, const std::function<boo
 const std::vector<TreeNode*>& TreeViewItems::Rows() {
   if (rowsValid_) return rows_;
   rows_.clear();
-  rowIndex_.clear();
+  // A new stamp leaves every node's old row behind at once.
+  if (++rowStamp_ == 0) ++rowStamp_;
   // Pre-order, entering only expanded items.
   TreeNode* n = root_.first;
   while (n) {
-    rowIndex_[n] = static_cast<int>(rows_.size());
+    n->row = static_cast<int>(rows_.size());
+    n->rowStamp = rowStamp_;
     rows_.push_back(n);
     if (n->first && n->Expanded()) {
       n = n->first;
@@ -78,8 +150,7 @@ const std::vector<TreeNode*>& TreeViewItems::Rows() {
 
 int TreeViewItems::RowOf(TreeNode* node) {
   Rows();
-  auto it = rowIndex_.find(node);
-  return it == rowIndex_.end() ? -1 : it->second;
+  return node->rowStamp == rowStamp_ ? node->row : -1;
 }
 
 bool TreeViewItems::IsAncestor(const TreeNode* ancestor, const TreeNode* node) {

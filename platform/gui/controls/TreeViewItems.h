@@ -4,7 +4,10 @@
 //
 // A node's address is its HTREEITEM; Find refuses handles that are not (or
 // no longer) items of this tree, so a stale handle from a program never
-// reaches freed memory. Used on the thread that owns the tree's window.
+// reaches freed memory. Nodes live in blocks of the tree's own, which a
+// handle is looked up in, and go back to the operating system when the tree
+// is emptied: filling a tree of many thousand items costs no allocation and
+// no hash entry per item. Used on the thread that owns the tree's window.
 #pragma once
 
 #include "platform/gui/controls/TreeViewMessages.h"
@@ -12,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::controls {
@@ -32,6 +34,9 @@ struct TreeNode {
   UINT state = 0;
   LPARAM param = 0;
   int depth = 0;  // 0 for top-level items
+  bool live = false;     // an item of the tree (else free, or not yet linked)
+  int row = -1;          // its row when rowStamp is the tree's current one
+  unsigned rowStamp = 0;
 
   HTREEITEM Handle() { return reinterpret_cast<HTREEITEM>(this); }
   bool Expanded() const { return (state & TVIS_EXPANDED) != 0; }
@@ -49,10 +54,13 @@ class TreeViewItems {
   // The node of a handle; TVI_ROOT and null give the hidden root when
   // rootAllowed, anything unknown gives null.
   TreeNode* Find(HTREEITEM item, bool rootAllowed = false);
-  size_t Count() const { return nodes_.size(); }
+  size_t Count() const { return count_; }
 
-  // Links a new node under parent after the sibling `after` (null: first).
-  TreeNode* Insert(TreeNode* parent, TreeNode* after, std::unique_ptr<TreeNode> node);
+  // A fresh node that is no item yet: Insert links it, Discard takes it back.
+  TreeNode* Allocate();
+  void Discard(TreeNode* node);
+  // Links an allocated node under parent after the sibling `after` (null: first).
+  TreeNode* Insert(TreeNode* parent, TreeNode* after, TreeNode* node);
   // Unlinks and frees a node with its subtree; `goodbye` sees every node
   // (children before their parent) while it still exists.
   void Delete(TreeNode* node, const std::function<void(TreeNode*)>& goodbye);
@@ -72,12 +80,25 @@ class TreeViewItems {
   static TreeNode* NextInOrder(TreeNode* node);
 
  private:
+  struct Block {
+    std::unique_ptr<TreeNode[]> nodes;
+    size_t size;
+  };
+
   void Unlink(TreeNode* node);
+  void DeleteSubtree(TreeNode* node, const std::function<void(TreeNode*)>& goodbye);
+  // With no node live or handed out, the blocks go.
+  void ReleaseWhenEmpty();
+  // The block that holds address p as one of its nodes, or null.
+  const Block* BlockOf(const TreeNode* p) const;
 
   TreeNode root_;
-  std::unordered_map<TreeNode*, std::unique_ptr<TreeNode>> nodes_;
+  std::vector<Block> blocks_;  // ordered by address
+  TreeNode* free_ = nullptr;   // chained through `next`
+  size_t count_ = 0;           // live nodes
+  size_t allocated_ = 0;       // live and not yet linked nodes
   std::vector<TreeNode*> rows_;
-  std::unordered_map<TreeNode*, int> rowIndex_;
+  unsigned rowStamp_ = 0;
   bool rowsValid_ = false;
 };
 
