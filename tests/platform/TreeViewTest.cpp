@@ -3,6 +3,7 @@
 // notifications the parent sees and the states the items end in. The
 // picture is kept in tests/fixtures/platform/treeview.png; set
 // VORBEL_UPDATE_FIXTURES=1 to rewrite it.
+#include "platform/base/Utf.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/controls/TreeCtrl.h"
 #include "platform/gui/gdi/Screen.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace vorbel::test {
 namespace {
@@ -230,6 +233,55 @@ TEST_F(TreeViewTest, InsertPlacesItemsAndRelationsFollow) {
   EXPECT_EQ(SendMessage(t, TVM_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Of(TVN_DELETEITEM).size(), 6u);
   EXPECT_EQ(Next(t, nullptr, TVGN_CARET), nullptr);
+}
+
+// Items live in blocks of the tree's own: handles stay valid across many
+// blocks, freed places are taken again, and a handle that is no item (gone,
+// inside an item, from a cleared tree) is refused.
+TEST_F(TreeViewTest, ThousandsOfItemsKeepTheirHandlesAndFreedOnesAreRefused) {
+  HWND t = MakeTree(TVS_HASLINES | TVS_HASBUTTONS);
+  constexpr int kCount = 3000;
+  std::vector<HTREEITEM> items;
+  HTREEITEM parent = TVI_ROOT;
+  for (int i = 0; i < kCount; ++i) {
+    const std::u16string text = u"item " + platform::Utf8ToUtf16(std::to_string(i));
+    // Every tenth item a parent of the nine after it, expanded or not in turn.
+    HTREEITEM item = Add(t, text.c_str(), i % 10 == 0 ? TVI_ROOT : parent, TVI_LAST, i,
+                         i % 20 == 0 ? TVIS_EXPANDED : 0);
+    ASSERT_NE(item, nullptr);
+    if (i % 10 == 0) parent = item;
+    items.push_back(item);
+  }
+  EXPECT_EQ(SendMessage(t, TVM_GETCOUNT, 0, 0), kCount);
+  EXPECT_EQ(Text(t, items[0]), u"item 0");
+  EXPECT_EQ(Text(t, items[kCount - 1]), u"item 2999");
+  EXPECT_EQ(Next(t, items[1], TVGN_PARENT), items[0]);
+  // Visible order: an expanded parent's children follow it, a collapsed one's do not.
+  EXPECT_EQ(Next(t, items[0], TVGN_NEXTVISIBLE), items[1]);
+  EXPECT_EQ(Next(t, items[10], TVGN_NEXTVISIBLE), items[20]);
+  EXPECT_EQ(Next(t, items[15], TVGN_NEXTVISIBLE), nullptr);
+  // A pointer into an item, not at its start, is no handle.
+  auto inside = reinterpret_cast<HTREEITEM>(reinterpret_cast<char*>(items[500]) + 8);
+  EXPECT_EQ(Text(t, inside), u"<none>");
+
+  // Freed items are refused; their places are taken by new items.
+  for (int i = 1; i < 10; ++i) EXPECT_TRUE(SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(items[i])));
+  EXPECT_EQ(Text(t, items[5]), u"<none>");
+  EXPECT_EQ(Next(t, items[0], TVGN_CHILD), nullptr);
+  HTREEITEM again = Add(t, u"again", items[0]);
+  EXPECT_EQ(Text(t, again), u"again");
+  EXPECT_EQ(Next(t, items[0], TVGN_CHILD), again);
+  EXPECT_EQ(SendMessage(t, TVM_GETCOUNT, 0, 0), kCount - 8);
+
+  // A cleared tree refuses every old handle and takes new items.
+  SendMessage(t, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  EXPECT_EQ(SendMessage(t, TVM_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(Text(t, items[2999]), u"<none>");
+  EXPECT_EQ(Text(t, again), u"<none>");
+  EXPECT_EQ(Add(t, u"orphan", items[20]), nullptr);
+  HTREEITEM fresh = Add(t, u"fresh");
+  EXPECT_EQ(Text(t, fresh), u"fresh");
+  EXPECT_EQ(Next(t, nullptr, TVGN_ROOT), fresh);
 }
 
 TEST_F(TreeViewTest, TapSelectsAndTheParentMayRefuse) {

@@ -384,3 +384,82 @@ TEST_F(OutlinePageViewsTest, TasksAddedOrDeletedElsewhereGetOrLoseTheirRows) {
   EXPECT_EQ(Rows(), (RowList{u"Parent", u"  B child", u"Another top"}));
   EXPECT_EQ(context_->GetClipboardItem(), nullptr) << "the cut source went with its row";
 }
+
+// The children of a collapsed row are entered when they are wanted; what a
+// person sees and reaches is the same as with every row entered.
+TEST_F(OutlinePageViewsTest, ACollapsedRowGetsItsChildrenWhenAPersonExpandsIt) {
+  CTodoItem* house = Add(u"House");
+  house->SetIsExpanded(FALSE);
+  CTodoItem* kitchen = Add(u"Kitchen", house);
+  Add(u"Tiles", kitchen)->SetItemIndex(500);
+  Add(u"Sink", kitchen)->SetItemIndex(200);
+  CTodoItem* garage = Add(u"Garage", house);
+  garage->SetIsExpanded(FALSE);
+  Add(u"Oil", garage);
+  Add(u"Call mum");
+  MakePage();
+  CMyTreeCtrl& tree = page_->GetTree();
+  HTREEITEM houseRow = tree.GetRootItem();
+  EXPECT_EQ(tree.GetCount(), 2u) << "only the rows shown are entered";
+  EXPECT_EQ(VisibleRows(), (RowList{u"House", u"Call mum"}));
+  EXPECT_TRUE(tree.ItemHasChildren(houseRow));
+  EXPECT_FALSE(tree.ItemHasChildren(tree.GetNextSiblingItem(houseRow)));
+  tree.SelectItem(houseRow);
+  page_->UpdateToolbars();
+  EXPECT_TRUE(Enabled(ID_OUTLINE_EXPAND_SUBTASKS));
+
+  // Expanded by a person: the children come, sorted, an expanded child with
+  // its own; the expansion is kept in the task.
+  tree.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  Pump();
+  EXPECT_EQ(VisibleRows(), (RowList{u"House", u"  Kitchen", u"    Sink", u"    Tiles", u"  Garage", u"Call mum"}));
+  EXPECT_TRUE(house->GetIsExpanded());
+  EXPECT_TRUE(tree.ItemHasChildren(RowOf(u"Garage")));
+  // Collapsed and expanded again: no row twice.
+  tree.SendMessage(WM_KEYDOWN, VK_SUBTRACT, 0);
+  tree.SendMessage(WM_KEYDOWN, VK_ADD, 0);
+  Pump();
+  EXPECT_EQ(Rows(), (RowList{u"House", u"  Kitchen", u"    Sink", u"    Tiles", u"  Garage", u"    Oil", u"Call mum"}));
+}
+
+TEST_F(OutlinePageViewsTest, FindSelectionAndNewRowsReachTasksUnderCollapsedRows) {
+  CTodoItem* house = Add(u"House");
+  house->SetIsExpanded(FALSE);
+  CTodoItem* kitchen = Add(u"Kitchen", house);
+  kitchen->SetIsExpanded(FALSE);
+  CTodoItem* sink = Add(u"Fix the sink", kitchen);
+  CTodoItem* mum = Add(u"Call mum");
+  mum->SetIsExpanded(FALSE);
+  Add(u"Ask about Sunday", mum);
+  MakePage();
+  CMyTreeCtrl& tree = page_->GetTree();
+  ASSERT_EQ(tree.GetCount(), 2u);
+
+  // Find goes below collapsed rows and shows what it found.
+  tree.SelectItem(tree.GetRootItem());
+  EXPECT_TRUE(page_->FindNext(u"sink", FALSE, FALSE, FALSE));
+  EXPECT_EQ(page_->GetSelectedItem(), sink);
+  EXPECT_EQ(VisibleRows(), (RowList{u"House", u"  Kitchen", u"    Fix the sink", u"Call mum"}));
+
+  // Selecting by id reaches a task whose parent's children were not entered.
+  CTodoItem* sunday = mum->GetChild(0);
+  EXPECT_TRUE(page_->SelectItemById(sunday->GetID()));
+  EXPECT_EQ(page_->GetSelectedItem(), sunday);
+
+  // A rebuild shows the selected task again, entering what it takes.
+  page_->RebindOutline();
+  Pump();
+  EXPECT_EQ(page_->GetSelectedItem(), sunday);
+  EXPECT_EQ(tree.GetCount(), 3u);
+
+  // A task added elsewhere under a collapsed row gets one row, in its place.
+  tree.SelectItem(tree.GetRootItem());
+  page_->RebindOutline();
+  Pump();
+  ASSERT_EQ(tree.GetCount(), 2u);
+  CTodoItem* added = Add(u"Boil the kettle", house);
+  added->SetItemIndex(50);
+  page_->SendMessage(WM_TASK_ADDED, reinterpret_cast<WPARAM>(added));
+  EXPECT_EQ(Rows(), (RowList{u"House", u"  Boil the kettle", u"  Kitchen", u"    Fix the sink", u"Call mum",
+                             u"  Ask about Sunday"}));
+}

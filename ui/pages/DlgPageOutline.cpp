@@ -213,6 +213,7 @@ BOOL CDlgPageOutline::OnInitDialog() {
   AdjustMenuBar();
   CreateAdditionalToolbar();
   ShowZoomBar(FALSE);
+  m_tree.SetChildFiller([this](HTREEITEM row) { AddChildItems(row, GetEntryTask(row)); });
   RefreshData(FALSE);
   m_tree.SetDragEnabled(m_nCurrentView == OUTLINE_VIEW_ALL && m_context.GetSettings().m_nEnableDragAndDrop != 0);
   m_bInitialised = TRUE;
@@ -641,11 +642,14 @@ LRESULT CDlgPageOutline::OnItemDeleted(WPARAM wParam, LPARAM lParam) {
   auto* task = reinterpret_cast<CTodoItem*>(wParam);
   if (task == nullptr || reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
   // The task may be gone already: rows are matched by their item data alone.
+  // Children not entered yet hold no row of it, and will not.
   HTREEITEM found = nullptr;
-  WalkTree([&](HTREEITEM entry, int) {
-    if (found == nullptr && m_tree.GetItemData(entry) == reinterpret_cast<DWORD_PTR>(task)) found = entry;
-    return found != nullptr;
-  });
+  WalkTree(
+      [&](HTREEITEM entry, int) {
+        if (found == nullptr && m_tree.GetItemData(entry) == reinterpret_cast<DWORD_PTR>(task)) found = entry;
+        return found != nullptr;
+      },
+      nullptr, FALSE);
   if (found != nullptr) RemoveTaskRow(found);
   return 0;
 }

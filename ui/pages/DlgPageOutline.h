@@ -88,7 +88,9 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   // One task's row under `parent` (the root when null) after `after` (a row,
   // TVI_FIRST or TVI_LAST); null when the hide-completed filter hides it.
   HTREEITEM InsertTreeItem(HTREEITEM parent, HTREEITEM after, CTodoItem* task);
-  // The task's children under its row, each with its subtree, every level sorted.
+  // The task's children under its row (replacing any there), every level
+  // sorted; the children of a collapsed child are entered when wanted
+  // (CMyTreeCtrl's pending children).
   void AddChildItems(HTREEITEM row, CTodoItem* task);
   // Sorts the children of `row` (the root when null) with `compare`, or with
   // the current view's order when null.
@@ -258,6 +260,11 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void VisitTasks(Visit&& visit) const;
   HTREEITEM InsertHeader(LPCTSTR caption);
   BOOL IsHiddenByFilter(const CTodoItem& task) const;
+  // The task's children under its row when it is expanded, else marked to
+  // be entered when wanted.
+  void AddOrPendChildItems(HTREEITEM row, CTodoItem* task);
+  // Whether a child of the task passes the filter (its row gets a button).
+  BOOL HasShownChild(const CTodoItem& task) const;
   // Rebuilds and selects the remembered task or its nearest shown ancestor.
   void RebindKeepingSelection();
   // Whether the view flag of the current view is raised.

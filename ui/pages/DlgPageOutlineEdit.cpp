@@ -127,7 +127,7 @@ void CDlgPageOutline::CorrectRowImages(HTREEITEM start) {
         }
         return FALSE;
       },
-      start);
+      start, FALSE);  // rows entered later take their images from their tasks
 }
 
 void CDlgPageOutline::StoreSelection() {

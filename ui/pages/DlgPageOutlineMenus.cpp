@@ -191,7 +191,7 @@ void CDlgPageOutline::OnUpdateZoomOut(CCmdUI* pCmdUI) { pCmdUI->Enable(m_context
 
 void CDlgPageOutline::OnUpdateSubtasks(CCmdUI* pCmdUI) {
   HTREEITEM row = SelectedRow();
-  pCmdUI->Enable(GetEntryTask(row) != nullptr && m_tree.GetChildItem(row) != nullptr);
+  pCmdUI->Enable(GetEntryTask(row) != nullptr && m_tree.HasChildRows(row));
 }
 
 void CDlgPageOutline::OnUpdateWholeTree(CCmdUI* pCmdUI) {

@@ -158,6 +158,12 @@ BOOL CDlgPageOutline::IsHiddenByFilter(const CTodoItem& task) const {
 
 HTREEITEM CDlgPageOutline::InsertTreeItem(HTREEITEM parent, HTREEITEM after, CTodoItem* task) {
   if (task == nullptr || !m_tree.GetSafeHwnd() || IsHiddenByFilter(*task)) return nullptr;
+  // A row whose children were not entered yet gets them all first; the
+  // task may be among them already.
+  if (parent != nullptr && parent != TVI_ROOT && m_tree.EnterPendingChildren(parent)) {
+    for (HTREEITEM row = m_tree.GetChildItem(parent); row != nullptr; row = m_tree.GetNextSiblingItem(row))
+      if (GetEntryTask(row) == task) return row;
+  }
   const BOOL folder = task->GetHideInToDoThisTask();
   const LONG recType = task->GetRecType();
   const BOOL recurringBox = recType >= 0 && recType <= 7 && m_bRecurrenceInBox;
@@ -172,12 +178,29 @@ HTREEITEM CDlgPageOutline::InsertTreeItem(HTREEITEM parent, HTREEITEM after, CTo
 
 void CDlgPageOutline::AddChildItems(HTREEITEM row, CTodoItem* task) {
   if (task == nullptr) return;
+  if (row != nullptr) {
+    m_tree.ClearChildrenPending(row);
+    while (HTREEITEM old = m_tree.GetChildItem(row)) m_tree.DeleteItem(old);
+  }
   for (int i = 0; i < task->GetChildCount(); ++i) {
     CTodoItem* child = task->GetChild(i);
     // A hidden task hides its subtree too.
-    if (HTREEITEM childRow = InsertTreeItem(row, TVI_LAST, child)) AddChildItems(childRow, child);
+    if (HTREEITEM childRow = InsertTreeItem(row, TVI_LAST, child)) AddOrPendChildItems(childRow, child);
   }
   if (task->GetChildCount() > 1) SortChildItems(row);
+}
+
+void CDlgPageOutline::AddOrPendChildItems(HTREEITEM row, CTodoItem* task) {
+  if (task->GetIsExpanded())
+    AddChildItems(row, task);
+  else if (HasShownChild(*task))
+    m_tree.MarkChildrenPending(row);
+}
+
+BOOL CDlgPageOutline::HasShownChild(const CTodoItem& task) const {
+  for (int i = 0; i < task.GetChildCount(); ++i)
+    if (const CTodoItem* child = task.GetChild(i); child != nullptr && !IsHiddenByFilter(*child)) return TRUE;
+  return FALSE;
 }
 
 HTREEITEM CDlgPageOutline::InsertHeader(LPCTSTR caption) {
@@ -214,7 +237,7 @@ void CDlgPageOutline::FillAllTasks() {
   if (CTodoTree* tree = m_context.GetTodoTree()) {
     for (int i = 0; i < tree->GetCount(); ++i) {
       CTodoItem* task = tree->GetAt(i);
-      if (HTREEITEM row = InsertTreeItem(nullptr, TVI_LAST, task)) AddChildItems(row, task);
+      if (HTREEITEM row = InsertTreeItem(nullptr, TVI_LAST, task)) AddOrPendChildItems(row, task);
     }
   }
   SortChildItems(nullptr);
@@ -225,7 +248,8 @@ void CDlgPageOutline::FillGoals() {
   VisitTasks([this](CTodoItem* task) {
     const int slot = GoalSlot(task->GetGoalFor());
     if (slot < 0 || m_goalRows[static_cast<size_t>(slot)] == nullptr) return;
-    if (HTREEITEM row = InsertTreeItem(m_goalRows[static_cast<size_t>(slot)], TVI_LAST, task)) AddChildItems(row, task);
+    if (HTREEITEM row = InsertTreeItem(m_goalRows[static_cast<size_t>(slot)], TVI_LAST, task))
+      AddOrPendChildItems(row, task);
   });
 }
 
@@ -234,7 +258,7 @@ void CDlgPageOutline::FillProjects() {
   VisitTasks([this](CTodoItem* task) {
     if (!task->GetIsProject()) return;
     HTREEITEM header = m_projectRows[static_cast<size_t>(ProjectSlot(task->GetProjectStatus()))];
-    if (HTREEITEM row = InsertTreeItem(header, TVI_LAST, task)) AddChildItems(row, task);
+    if (HTREEITEM row = InsertTreeItem(header, TVI_LAST, task)) AddOrPendChildItems(row, task);
   });
 }
 

@@ -44,6 +44,8 @@ BEGIN_MESSAGE_MAP(CMyTreeCtrl, CTreeCtrl)
   ON_WM_CAPTURECHANGED()
   ON_WM_DESTROY()
   ON_NOTIFY_REFLECT_EX(TVN_BEGINDRAG, &CMyTreeCtrl::OnBeginDrag)
+  ON_NOTIFY_REFLECT_EX(TVN_DELETEITEM, &CMyTreeCtrl::OnDeleteItem)
+  ON_NOTIFY_REFLECT_EX(TVN_ITEMEXPANDING, &CMyTreeCtrl::OnItemExpanding)
   ON_NOTIFY_REFLECT_EX(ui::kGestureRecognize, &CMyTreeCtrl::OnGestureNotify)
   ON_NOTIFY_REFLECT_EX(ui::kGestureQuery, &CMyTreeCtrl::OnGestureNotify)
 END_MESSAGE_MAP()
@@ -282,6 +284,49 @@ void CMyTreeCtrl::OnDestroy() {
 }
 
 // --- items -------------------------------------------------------------------
+
+void CMyTreeCtrl::MarkChildrenPending(HTREEITEM item) {
+  if (item == nullptr || !m_pendingItems.insert(item).second) return;
+  // The button shows as long as the owner's painter says there are children.
+  TVITEM tvi{};
+  tvi.mask = TVIF_CHILDREN;
+  tvi.hItem = item;
+  tvi.cChildren = I_CHILDRENCALLBACK;
+  SetItem(&tvi);
+}
+
+BOOL CMyTreeCtrl::EnterPendingChildren(HTREEITEM item) {
+  if (m_pendingItems.erase(item) == 0) return FALSE;
+  if (m_childFiller) m_childFiller(item);
+  return TRUE;
+}
+
+BOOL CMyTreeCtrl::HasChildRows(HTREEITEM item) const {
+  return item != nullptr && (HasPendingChildren(item) || GetChildItem(item) != nullptr);
+}
+
+BOOL CMyTreeCtrl::Expand(HTREEITEM item, UINT code) {
+  const UINT action = code & TVE_TOGGLE;
+  if (action == TVE_EXPAND || (action == TVE_TOGGLE && !(GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)))
+    EnterPendingChildren(item);
+  return CTreeCtrl::Expand(item, code);
+}
+
+BOOL CMyTreeCtrl::DeleteAllItems() {
+  m_pendingItems.clear();
+  return CTreeCtrl::DeleteAllItems();
+}
+
+BOOL CMyTreeCtrl::OnDeleteItem(NMHDR* header, LRESULT*) {
+  if (!m_pendingItems.empty()) m_pendingItems.erase(reinterpret_cast<NMTREEVIEW*>(header)->itemOld.hItem);
+  return FALSE;  // the owner sees it too
+}
+
+BOOL CMyTreeCtrl::OnItemExpanding(NMHDR* header, LRESULT*) {
+  const auto* info = reinterpret_cast<NMTREEVIEW*>(header);
+  if ((info->action & TVE_TOGGLE) == TVE_EXPAND) EnterPendingChildren(info->itemNew.hItem);
+  return FALSE;  // the owner sees it too
+}
 
 BOOL CMyTreeCtrl::IsItem(HTREEITEM item) const {
   TVITEM tvi{TVIF_STATE, item, 0, 0, nullptr, 0, 0, 0, 0, 0};

@@ -42,6 +42,9 @@
 #include "platform/gui/gdi/ImageList.h"
 #include "resources/include/control_commands.rh"
 
+#include <functional>
+#include <unordered_set>
+
 class CAppContext;
 class CTodoItem;
 
@@ -109,6 +112,25 @@ class CMyTreeCtrl : public CTreeCtrl {
   // the item shows none or is not on a visible row.
   BOOL GetCheckBoxRect(HTREEITEM item, LPRECT rect) const;
 
+  // --- children entered when wanted ---
+  // An owner may leave the children of a collapsed item out until they are
+  // wanted: it marks the item pending (it shows its button meanwhile) and
+  // the filler enters them. They are entered before the item expands (by a
+  // person, by the owner, by a drag's hover or drop) and when the owner's
+  // painter walks or searches below it; a filler also clears the mark.
+  using ChildFiller = std::function<void(HTREEITEM item)>;
+  void SetChildFiller(ChildFiller filler) { m_childFiller = std::move(filler); }
+  void MarkChildrenPending(HTREEITEM item);
+  void ClearChildrenPending(HTREEITEM item) { m_pendingItems.erase(item); }
+  BOOL HasPendingChildren(HTREEITEM item) const { return m_pendingItems.count(item) != 0; }
+  // Enters a pending item's children now; FALSE when none were pending.
+  BOOL EnterPendingChildren(HTREEITEM item);
+  // Whether the item has children, entered or pending.
+  BOOL HasChildRows(HTREEITEM item) const;
+  // CTreeCtrl's, with the children entered first when it expands.
+  BOOL Expand(HTREEITEM item, UINT code);
+  BOOL DeleteAllItems();
+
   // --- fonts ---
   // Takes both fonts (deleting the previous ones). The window font follows
   // the row font when it was one of the old fonts.
@@ -129,6 +151,8 @@ class CMyTreeCtrl : public CTreeCtrl {
   afx_msg void OnDestroy();
   afx_msg BOOL OnBeginDrag(NMHDR* header, LRESULT* result);
   afx_msg BOOL OnGestureNotify(NMHDR* header, LRESULT* result);
+  afx_msg BOOL OnDeleteItem(NMHDR* header, LRESULT* result);
+  afx_msg BOOL OnItemExpanding(NMHDR* header, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -174,6 +198,8 @@ class CMyTreeCtrl : public CTreeCtrl {
   HMENU m_hDropMenu = nullptr;  // popup of m_hMenu
   BOOL m_bSelectionChangedByTap = FALSE;
   BOOL m_bDropMenuEnabled = TRUE;
+  ChildFiller m_childFiller;
+  std::unordered_set<HTREEITEM> m_pendingItems;
 
   // The hover count of a drag; one for all trees, as one drag runs at a time.
   static HTREEITEM s_hHoverItem;

@@ -121,7 +121,9 @@ CString CTodoItemPainter::GetRowText(const CTodoItem& task) const {
 }
 
 BOOL CTodoItemPainter::OnGetDispInfo(NMTVDISPINFO* info) {
-  if (!(info->item.mask & TVIF_TEXT)) return FALSE;
+  // Asked for rows whose children are entered when wanted.
+  if (info->item.mask & TVIF_CHILDREN) info->item.cChildren = m_pTree->HasChildRows(info->item.hItem) ? 1 : 0;
+  if (!(info->item.mask & TVIF_TEXT)) return (info->item.mask & TVIF_CHILDREN) != 0;
   CTodoItem* task = m_pTree->GetItemData(static_cast<DWORD_PTR>(info->item.lParam));
   if (!task) return FALSE;
   CString text = GetRowText(*task);
@@ -167,7 +169,7 @@ CTodoItem* CTodoItemPainter::GetEntryTask(HTREEITEM entry) const {
   return entry ? m_pTree->GetItemTask(entry) : nullptr;
 }
 
-void CTodoItemPainter::WalkTree(const TreeVisitor& visitor, HTREEITEM start) const {
+void CTodoItemPainter::WalkTree(const TreeVisitor& visitor, HTREEITEM start, BOOL enterPending) const {
   if (!m_pTree->GetSafeHwnd()) return;
   // Entries still to visit after a subtree: (next sibling, its depth).
   std::vector<std::pair<HTREEITEM, int>> pending;
@@ -176,6 +178,7 @@ void CTodoItemPainter::WalkTree(const TreeVisitor& visitor, HTREEITEM start) con
   while (entry) {
     HTREEITEM next = nullptr;
     if (!visitor(entry, depth)) {
+      if (enterPending) m_pTree->EnterPendingChildren(entry);
       HTREEITEM sibling = start && depth == 0 ? nullptr : m_pTree->GetNextSiblingItem(entry);
       if (HTREEITEM child = m_pTree->GetChildItem(entry)) {
         if (sibling) pending.emplace_back(sibling, depth);
@@ -200,11 +203,33 @@ HTREEITEM CTodoItemPainter::NextInPreOrder(HTREEITEM entry) const {
   return nullptr;
 }
 
+namespace {
+
+// Whether a task with `id` is below `task`.
+bool HasDescendant(const CTodoItem* task, LONG id) {
+  std::vector<const CTodoItem*> pending{task};
+  while (!pending.empty()) {
+    const CTodoItem* t = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < t->GetChildCount(); ++i) {
+      const CTodoItem* child = t->GetChild(i);
+      if (child == nullptr) continue;
+      if (child->GetID() == id) return true;
+      pending.push_back(child);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 HTREEITEM CTodoItemPainter::FindEntryById(LONG id) const {
   if (!m_pTree->GetSafeHwnd()) return nullptr;
   for (HTREEITEM e = m_pTree->GetRootItem(); e; e = NextInPreOrder(e)) {
     CTodoItem* task = GetEntryTask(e);
     if (task && task->GetID() == id) return e;
+    // Children not entered yet are entered when the task is among them.
+    if (task && m_pTree->HasPendingChildren(e) && HasDescendant(task, id)) m_pTree->EnterPendingChildren(e);
   }
   return nullptr;
 }
@@ -314,6 +339,7 @@ BOOL CTodoItemPainter::FindNext(LPCTSTR text, BOOL matchCase, BOOL wholeCaption,
     const bool skip = first && findNext && !fromStart;
     first = false;
     if (!skip && Matches(e, needle, matchCase, wholeCaption)) found = e;
+    if (!found) m_pTree->EnterPendingChildren(e);  // the search goes on below it
   }
   if (!found && fromStart && caret && Matches(caret, needle, matchCase, wholeCaption)) found = caret;
   if (!found) {

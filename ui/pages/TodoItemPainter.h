@@ -81,8 +81,11 @@ class CTodoItemPainter {
   // --- walking and selecting ---
   // Answer TRUE to skip the entry's children and its later siblings.
   using TreeVisitor = std::function<BOOL(HTREEITEM entry, int depth)>;
-  // Pre-order over every entry (or over `start` and its subtree), with its depth below the start.
-  void WalkTree(const TreeVisitor& visitor, HTREEITEM start = nullptr) const;
+  // Pre-order over every entry (or over `start` and its subtree), with its
+  // depth below the start; children not entered yet (CMyTreeCtrl's pending
+  // children) are entered below each visited entry, unless `enterPending` is
+  // FALSE for a walk that only looks at rows already there.
+  void WalkTree(const TreeVisitor& visitor, HTREEITEM start = nullptr, BOOL enterPending = TRUE) const;
   // The task of an entry, null for a header row or a stale entry.
   CTodoItem* GetEntryTask(HTREEITEM entry) const;
   // The task of the caret entry, or null.

@@ -338,11 +338,25 @@ BOOL TreeViewControl::SetItem(const TVITEM* item) {
   if (!item) return FALSE;
   TreeNode* node = items_.Find(item->hItem);
   if (!node) return FALSE;
-  TreeNode before = *node;
-  ApplyItem(node, *item);
-  bool changed = before.text != node->text || before.textCallback != node->textCallback ||
-                 before.image != node->image || before.selectedImage != node->selectedImage ||
-                 before.state != node->state || before.children != node->children;
+  struct Shown {
+    bool textCallback;
+    int image, selectedImage, children;
+    UINT state;
+    bool operator==(const Shown&) const = default;
+  };
+  auto shown = [node] {
+    return Shown{node->textCallback, node->image, node->selectedImage, node->children, node->state};
+  };
+  const Shown before = shown();
+  bool changed = false;
+  if ((item->mask & TVIF_TEXT) && item->pszText != LPSTR_TEXTCALLBACK) {
+    std::u16string text = node->text;
+    ApplyItem(node, *item);
+    changed = text != node->text;
+  } else {
+    ApplyItem(node, *item);
+  }
+  changed = changed || !(before == shown());
   // Clearing the expanded bit hides the children; the caret may not stay there.
   if ((before.state & TVIS_EXPANDED) && !node->Expanded() && TreeViewItems::IsAncestor(node, caret_)) {
     SelectCaret(node, TVC_UNKNOWN);
@@ -351,22 +365,23 @@ BOOL TreeViewControl::SetItem(const TVITEM* item) {
     if (node->state & TVIS_DROPHILITED) SelectDropTarget(node);
     else if (drop_ == node) drop_ = nullptr;
   }
-  if (changed) {
-    SetTop(top_);
-    Refresh();
-  }
+  // Only expanding or collapsing changes which rows there are.
+  if ((before.state ^ node->state) & TVIS_EXPANDED) SetTop(top_);
+  if (changed) Refresh();
   return TRUE;
 }
 
 HTREEITEM TreeViewControl::NextItem(UINT relation, HTREEITEM item) {
   auto handle = [](TreeNode* n) { return n ? n->Handle() : nullptr; };
-  const auto& rows = items_.Rows();
+  // Only the visible relations need the rows (rebuilt after each insert).
+  auto rows = [this]() -> const std::vector<TreeNode*>& { return items_.Rows(); };
   switch (relation) {
     case TVGN_ROOT: return handle(items_.Root()->first);
     case TVGN_CARET: return handle(caret_);
     case TVGN_DROPHILITE: return handle(drop_);
-    case TVGN_FIRSTVISIBLE: return top_ < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(top_)]->Handle() : nullptr;
-    case TVGN_LASTVISIBLE: return rows.empty() ? nullptr : rows.back()->Handle();
+    case TVGN_FIRSTVISIBLE:
+      return top_ < static_cast<int>(rows().size()) ? rows()[static_cast<size_t>(top_)]->Handle() : nullptr;
+    case TVGN_LASTVISIBLE: return rows().empty() ? nullptr : rows().back()->Handle();
     default: break;
   }
   TreeNode* node = items_.Find(item, relation == TVGN_CHILD);
@@ -381,7 +396,7 @@ HTREEITEM TreeViewControl::NextItem(UINT relation, HTREEITEM item) {
       int row = items_.RowOf(node);
       if (row < 0) return nullptr;
       row += relation == TVGN_NEXTVISIBLE ? 1 : -1;
-      return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row)]->Handle() : nullptr;
+      return row >= 0 && row < static_cast<int>(rows().size()) ? rows()[static_cast<size_t>(row)]->Handle() : nullptr;
     }
     default: return nullptr;
   }
