@@ -8,11 +8,11 @@ void* CDataItem::operator new(std::size_t bytes) {
 
 void CDataItem::ResetState() {
   m_nID = 0;
-  m_bNew = TRUE;
-  m_bDeleted = FALSE;
+  m_bNew = true;
+  m_bDeleted = false;
 }
 
-void CDataItem::SetDeleted(BOOL deleted) { m_bDeleted = deleted ? TRUE : FALSE; }
+void CDataItem::SetDeleted(BOOL deleted) { m_bDeleted = deleted != FALSE; }
 
 void CDataItem::Reset() { ResetState(); }
 

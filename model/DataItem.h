@@ -64,18 +64,19 @@ class CDataItem {
     m_nID = id;
     m_bNew = id < 1;
   }
-  BOOL IsNew() const { return m_bNew; }
-  BOOL IsDeleted() const { return m_bDeleted; }
-  BOOL IsDirty() const { return m_bDirty; }
-  void SetDirty(BOOL dirty = TRUE) { m_bDirty = dirty ? TRUE : FALSE; }
+  BOOL IsNew() const { return m_bNew ? TRUE : FALSE; }
+  BOOL IsDeleted() const { return m_bDeleted ? TRUE : FALSE; }
+  BOOL IsDirty() const { return m_bDirty ? TRUE : FALSE; }
+  void SetDirty(BOOL dirty = TRUE) { m_bDirty = dirty != FALSE; }
 
   // Left alone by the records: the database updater hangs a text on a record
   // here (a C-runtime allocated wide string that the updater frees).
   void* m_pSpare = nullptr;
 
  private:
-  BOOL m_bDirty = FALSE;
-  BOOL m_bNew = TRUE;
-  BOOL m_bDeleted = FALSE;
+  // Bytes, not BOOLs: a loaded tree holds a hundred thousand records.
   LONG m_nID = 0;
+  bool m_bDirty = false;
+  bool m_bNew = true;
+  bool m_bDeleted = false;
 };

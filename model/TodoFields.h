@@ -34,6 +34,7 @@
 // Thread rules: constant data and functions of their arguments; any thread.
 #pragma once
 
+#include "model/TodoDates.h"
 #include "model/TodoText.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/OleDateTimeSpan.h"
@@ -48,7 +49,7 @@
   X(TodoItemID,            Id,     0,                      Derived, 0,   Always,        Never,         No,     Number, Own) \
   X(ParentItemID,          Int,    -1,                     Plain,   0,   Positive,      BelowOne,      Parent, Number, Own) \
   X(ItemIndex,             Int,    -1,                     Plain,   0,   Always,        Never,         Exact,  Number, Own) \
-  X(Caption,               Text,   CTodoText(),            Custom,  255, WhenPresent,   EmptyText,     Exact,  Number, Own) \
+  X(Caption,               Text,   {},                     Custom,  255, WhenPresent,   EmptyText,     Exact,  Number, Own) \
   X(IsComplete,            Flag,   FALSE,                  Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
   X(Importance,            Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
   X(Urgency,               Int,    100,                    Custom,  0,   WhenPresent,   Never,         Exact,  Number, Own) \
@@ -86,7 +87,7 @@
   X(RecHourDelta,          Span,   COleDateTimeSpan(0.0),  Custom,  0,   Always,        UnsetDate,     Second, Number, Rare) \
   X(RecDNCCCopy,           Flag,   0,                      Plain,   0,   Always,        Never,         Exact,  Number, Rare) \
   X(RecRecurWSC,           Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number, Rare) \
-  X(UID,                   Text,   CTodoText(),            Custom,  38,  WhenPresent,   Never,         No,     Number, Own) \
+  X(UID,                   Text,   {},                     Custom,  38,  WhenPresent,   Never,         No,     Number, Own) \
   X(Ver,                   Int64,  0,                      Custom,  0,   Always,        Never,         No,     Number, Own) \
   X(DependOper,            Int,    0,                      Plain,   0,   Always,        Never,         Exact,  Number, Own) \
   X(StartDateTime,         Date,   NullDate(),             Custom,  0,   ScheduledDate, UnscheduledUnsetDate, Second, Date,   Own) \
@@ -241,8 +242,23 @@ template <> struct TodoMember<TodoKind::Text> { using Type = CTodoText; };
 
 // Inside CTodoItem: a member per field that has one, with its default.
 // TODO_MEMBERS(Home) declares the fields of that home, the 8-byte ones
-// before the 4-byte ones so that no padding falls between them.
-#define TODO_MEMBER_DECL(Name, Kind, Default) TodoMember<TodoKind::Kind>::Type Name = Default;
+// before the 4-byte ones so that no padding falls between them. The dates
+// of the task's own home have no member of their own: their values and
+// statuses lie together in one CTodoDates (TodoDates.h), at the slots of
+// TodoOwnDate.
+template <TodoField>
+struct TodoFieldMember {
+  template <TodoKind Kind>
+  using Type = typename TodoMember<Kind>::Type;
+};
+// The UID: 16 bytes for one in GUID form instead of a text.
+template <>
+struct TodoFieldMember<TodoField::UID> {
+  template <TodoKind>
+  using Type = CTodoUid;
+};
+#define TODO_MEMBER_DECL(Name, Kind, Default) \
+  TodoFieldMember<TodoField::Name>::Type<TodoKind::Kind> Name = Default;
 #define TODO_IF_WIDE_Id(code)
 #define TODO_IF_WIDE_Int(code)
 #define TODO_IF_WIDE_Flag(code)
@@ -263,8 +279,21 @@ template <> struct TodoMember<TodoKind::Text> { using Type = CTodoText; };
 #define TODO_IF_HOME_Own_Rare(code)
 #define TODO_IF_HOME_Rare_Own(code)
 #define TODO_IF_HOME_Rare_Rare(code) code
+// `own_date` for a date of the task's own home, else `other`.
+#define TODO_IF_OWN_DATE(Kind, Home, own_date, other) TODO_IF_OWN_DATE_##Home(TODO_IF_DATE_##Kind, own_date, other)
+#define TODO_IF_OWN_DATE_Own(is_date, own_date, other) is_date(own_date, other)
+#define TODO_IF_OWN_DATE_Rare(is_date, own_date, other) other
+#define TODO_IF_DATE_Id(date, other) other
+#define TODO_IF_DATE_Int(date, other) other
+#define TODO_IF_DATE_Flag(date, other) other
+#define TODO_IF_DATE_Int64(date, other) other
+#define TODO_IF_DATE_Double(date, other) other
+#define TODO_IF_DATE_Date(date, other) date
+#define TODO_IF_DATE_Span(date, other) other
+#define TODO_IF_DATE_Text(date, other) other
 #define TODO_MEMBER_OF(Width, Wanted, Name, Kind, Default, Access, Home) \
-  TODO_IF_MEMBER_##Access(TODO_IF_HOME_##Wanted##_##Home(TODO_IF_##Width##_##Kind(TODO_MEMBER_DECL(Name, Kind, Default))))
+  TODO_IF_OWN_DATE(Kind, Home, ,                                        \
+                   TODO_IF_MEMBER_##Access(TODO_IF_HOME_##Wanted##_##Home(TODO_IF_##Width##_##Kind(TODO_MEMBER_DECL(Name, Kind, Default)))))
 #define TODO_WIDE_MEMBER_Own(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
   TODO_MEMBER_OF(WIDE, Own, Name, Kind, Default, Access, Home)
 #define TODO_NARROW_MEMBER_Own(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
@@ -274,6 +303,20 @@ template <> struct TodoMember<TodoKind::Text> { using Type = CTodoText; };
 #define TODO_NARROW_MEMBER_Rare(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
   TODO_MEMBER_OF(NARROW, Rare, Name, Kind, Default, Access, Home)
 #define TODO_MEMBERS(Home) TODO_ITEM_FIELDS(TODO_WIDE_MEMBER_##Home) TODO_ITEM_FIELDS(TODO_NARROW_MEMBER_##Home)
+
+// The slots of the task's own dates in its CTodoDates: kTodoOwnDate<field>.
+#define TODO_IS_OWN_DATE(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
+  TODO_IF_OWN_DATE(Kind, Home, true, false),
+constexpr bool kTodoIsOwnDate[] = {TODO_ITEM_FIELDS(TODO_IS_OWN_DATE)};
+#undef TODO_IS_OWN_DATE
+constexpr int TodoOwnDateSlot(int fieldIndex) {
+  int slot = 0;
+  for (int i = 0; i < fieldIndex; ++i) slot += kTodoIsOwnDate[i] ? 1 : 0;
+  return slot;
+}
+template <TodoField Field>
+inline constexpr int kTodoOwnDate = TodoOwnDateSlot(static_cast<int>(Field));
+constexpr int kTodoOwnDateCount = TodoOwnDateSlot(kTodoFieldCount);
 
 // `code` for the fields that are members of CTodoItem.
 #define TODO_IF_MEMBER_Plain(code) code
@@ -289,15 +332,18 @@ template <> struct TodoMember<TodoKind::Text> { using Type = CTodoText; };
 // SetRareField, which makes the block only for a value other than the default.
 #define TODO_GET_FIELD(Name, Home) TODO_BY_HOME_##Home(m_f.Name, Rare().Name)
 #define TODO_SET_FIELD(Name, Home, value) TODO_BY_HOME_##Home(m_f.Name = (value), SetRareField(&RareFields::Name, value))
+#define TODO_GET_DATE(Name, Home) TODO_BY_HOME_##Home(m_f.Dates.Get(kTodoOwnDate<TodoField::Name>), Rare().Name)
+#define TODO_SET_DATE(Name, Home, value) \
+  TODO_BY_HOME_##Home(m_f.Dates.Set(kTodoOwnDate<TodoField::Name>, value), SetRareField(&RareFields::Name, value))
 #define TODO_ACCESSORS_Int(Name, Home)                      \
   LONG Get##Name() const { return TODO_GET_FIELD(Name, Home); } \
   void Set##Name(LONG value) { TODO_SET_FIELD(Name, Home, value); }
 #define TODO_ACCESSORS_Flag(Name, Home) TODO_ACCESSORS_Int(Name, Home)
 #define TODO_ACCESSORS_Date(Name, Home)                                                   \
-  COleDateTime Get##Name() const { return TODO_GET_FIELD(Name, Home); }                   \
-  void Set##Name(const COleDateTime& date) { TODO_SET_FIELD(Name, Home, date); }          \
-  BOOL Is##Name##Null() const { return IsDateSet(TODO_GET_FIELD(Name, Home)) ? FALSE : TRUE; } \
-  void Set##Name##Null() { TODO_SET_FIELD(Name, Home, NullDate()); }
+  COleDateTime Get##Name() const { return TODO_GET_DATE(Name, Home); }                    \
+  void Set##Name(const COleDateTime& date) { TODO_SET_DATE(Name, Home, date); }           \
+  BOOL Is##Name##Null() const { return IsDateSet(TODO_GET_DATE(Name, Home)) ? FALSE : TRUE; } \
+  void Set##Name##Null() { TODO_SET_DATE(Name, Home, NullDate()); }
 #define TODO_ACCESSORS_Plain(Name, Kind, Home) TODO_ACCESSORS_##Kind(Name, Home)
 #define TODO_ACCESSORS_Custom(Name, Kind, Home)
 #define TODO_ACCESSORS_Derived(Name, Kind, Home)

@@ -35,7 +35,8 @@ template <class T>
 void ClearIfUnset(T&) {}
 
 // A text of the record (empty when the record is short).
-void ReadText(CByteReader& r, CTodoText* text) {
+template <class Text>
+void ReadText(CByteReader& r, Text* text) {
   CString value;
   r.ReadString(&value);
   text->Assign(value.view());
@@ -129,21 +130,24 @@ void CTodoItem::CopyToEx(CTodoItem* target, BOOL children, BOOL places, BOOL pre
   RareFields rare = Rare();
   // A date that is not set arrives cleared.
 #define TODO_CLEAR_UNSET_DATE(Name, Kind, Default, Access, Size, Read, Null, Change, Csv, Home) \
-  TODO_IF_MEMBER_##Access(ClearIfUnset(TODO_BY_HOME_##Home(t, rare).Name);)
+  TODO_IF_OWN_DATE(Kind, Home, , TODO_IF_MEMBER_##Access(ClearIfUnset(TODO_BY_HOME_##Home(t, rare).Name);))
   TODO_ITEM_FIELDS(TODO_CLEAR_UNSET_DATE)
 #undef TODO_CLEAR_UNSET_DATE
+  for (int slot = 0; slot < kTodoOwnDateCount; ++slot) {
+    if (!IsDateSet(t.Dates.Get(slot))) t.Dates.Set(slot, NullDate());
+  }
   target->SetRare(rare);
   // The schedule as on a fresh item, then the due date, RecType and the start
   // date through their setters, so that ScheduleType ends as their rules make
   // it from the copied type.
-  t.DueDateTime = NullDate();
-  t.StartDateTime = NullDate();
+  target->SetOwnDate<TodoField::DueDateTime>(NullDate());
+  target->SetOwnDate<TodoField::StartDateTime>(NullDate());
   t.RecType = -1;
-  if (!IsDueDateTimeEmpty()) target->SetDueDateTime(m_f.DueDateTime);
+  if (!IsDueDateTimeEmpty()) target->SetDueDateTime(Due());
   target->SetRecType(m_f.RecType);
   // Only a start date goes through its setter: a missing one would unschedule
   // an undated recurring copy, which the next copy would schedule again.
-  if (!IsStartDateTimeNull()) target->SetStartDateTime(m_f.StartDateTime);
+  if (!IsStartDateTimeNull()) target->SetStartDateTime(Start());
   if (m_pReminder) target->SetReminder(static_cast<CReminderItem*>(m_pReminder->Clone()));
   if (m_pColorCoding) target->SetColorCoding(static_cast<CColorCodingItem*>(m_pColorCoding->Clone()));
   if (children) {
@@ -206,7 +210,7 @@ CTodoItem* CTodoItem::GetParentProject(BOOL outermost) const {
 
 void CTodoItem::SetDueDateTime(const COleDateTime& date) {
   if (date.GetStatus() == COleDateTime::valid && (date.m_dt > 100.0 || date.m_dt == 0.0)) {
-    m_f.DueDateTime = date;
+    SetOwnDate<TodoField::DueDateTime>(date);
     m_f.ScheduleType = m_f.RecType >= 0 && m_f.RecType <= 7 ? 2 : 1;
   } else if (IsStartDateTimeNull()) {
     m_f.ScheduleType = 0;
@@ -215,7 +219,7 @@ void CTodoItem::SetDueDateTime(const COleDateTime& date) {
 
 void CTodoItem::SetStartDateTime(const COleDateTime& date) {
   if (date.GetStatus() == COleDateTime::valid && (date.m_dt > 100.0 || date.m_dt == 0.0)) {
-    m_f.StartDateTime = date;
+    SetOwnDate<TodoField::StartDateTime>(date);
     m_f.ScheduleType = m_f.RecType >= 0 && m_f.RecType <= 7 ? 2 : 1;
   } else if (IsDueDateTimeNull()) {
     m_f.ScheduleType = 0;
@@ -223,12 +227,12 @@ void CTodoItem::SetStartDateTime(const COleDateTime& date) {
 }
 
 void CTodoItem::SetDueDateTimeNull() {
-  m_f.DueDateTime = NullDate();
+  SetOwnDate<TodoField::DueDateTime>(NullDate());
   if (IsStartDateTimeNull()) m_f.ScheduleType = 0;
 }
 
 void CTodoItem::SetStartDateTimeNull() {
-  m_f.StartDateTime = NullDate();
+  SetOwnDate<TodoField::StartDateTime>(NullDate());
   if (IsDueDateTimeNull()) m_f.ScheduleType = 0;
 }
 
@@ -241,19 +245,19 @@ void CTodoItem::SetRecType(LONG type) {
 }
 
 COleDateTime CTodoItem::GetDueDateTime(BOOL inherit) const {
-  if (IsDateSet(m_f.DueDateTime)) return m_f.DueDateTime;
+  if (const COleDateTime due = Due(); IsDateSet(due)) return due;
   if (inherit && m_pParent) return m_pParent->GetDueDateTime(TRUE);
   return COleDateTime(0.0);
 }
 
 COleDateTime CTodoItem::GetStartDateTime(BOOL inherit) const {
-  if (IsDateSet(m_f.StartDateTime)) return m_f.StartDateTime;
+  if (const COleDateTime start = Start(); IsDateSet(start)) return start;
   if (inherit && m_pParent) return m_pParent->GetStartDateTime(TRUE);
   return COleDateTime(0.0);
 }
 
 BOOL CTodoItem::HasEmptySchedule() const {
-  return !IsUnscheduled() && !(m_f.DueDateTime.m_dt >= 100.0) && !(m_f.StartDateTime.m_dt >= 100.0);
+  return !IsUnscheduled() && !(Due().m_dt >= 100.0) && !(Start().m_dt >= 100.0);
 }
 
 BOOL CTodoItem::HasDueDateInherited() const {
@@ -267,9 +271,9 @@ BOOL CTodoItem::HasDueDateInherited() const {
 // must follow from the start.
 void CTodoItem::SetLeadTime(double days) {
   if (!IsDueDateTimeNull()) {
-    SetStartDateTime(COleDateTime(m_f.DueDateTime.m_dt - days));
+    SetStartDateTime(COleDateTime(Due().m_dt - days));
   } else if (!IsStartDateTimeNull()) {
-    SetDueDateTime(COleDateTime(m_f.StartDateTime.m_dt + days));
+    SetDueDateTime(COleDateTime(Start().m_dt + days));
   } else if (days > 0.0) {
     const DATE now = CurrentDate();
     SetStartDateTime(COleDateTime(now));
@@ -609,8 +613,8 @@ BYTE* CTodoItem::ToByteArray(BYTE* buffer) const {
   w.WriteI32(m_f.HideInToDoThisTask);
   w.WriteI32(rare.GoalFor);
   w.WriteI32(m_f.ScheduleType);
-  w.WriteDouble(DateOrZero(m_f.CompletionDateTime));
-  w.WriteDouble(IsDueDateTimeEmpty() ? 0.0 : m_f.DueDateTime.m_dt);
+  w.WriteDouble(DateOrZero(GetCompletionDateTime()));
+  w.WriteDouble(IsDueDateTimeEmpty() ? 0.0 : Due().m_dt);
   w.WriteDouble(GetLeadTime(FALSE));
   w.WriteDouble(m_f.EstimateMin);
   w.WriteDouble(m_f.EstimateMax);
@@ -633,12 +637,13 @@ BYTE* CTodoItem::ToByteArray(BYTE* buffer) const {
   w.WriteI32(rare.RecUncompleteSubtasks);
   w.WriteI32(rare.RecUncomplIfCompl);
   w.WriteI32(rare.RecGeneratedCount);
-  w.WriteDouble(DateOrZero(m_f.CreatedDate));
-  w.WriteDouble(DateOrZero(m_f.LastModified));
+  w.WriteDouble(DateOrZero(GetCreatedDate()));
+  w.WriteDouble(DateOrZero(GetLastModified()));
   w.WriteDouble(IsRecHourDeltaNull() ? 0.0 : rare.RecHourDelta.m_span);
   w.WriteI32(rare.RecDNCCCopy);
   w.WriteI32(rare.RecRecurWSC);
-  w.WriteString(m_f.UID.view());
+  CTodoUid::Scratch uid;
+  w.WriteString(m_f.UID.view(uid));
   w.WriteI64(m_f.Ver);
   w.WriteI32(m_f.IsExpanded);
   w.WriteI32(m_bAutoDelete);
@@ -666,10 +671,10 @@ BYTE* CTodoItem::ToByteArray(BYTE* buffer) const {
     RECORD_LOG_WRITE(_T("Writing pred %i. pResult: 0x%.8x, len: %i"), i, RECORD_PTR(w.GetPos()), offset());
   }
   w.WriteI32(m_f.DependOper);
-  w.WriteDouble(IsStartDateTimeEmpty() ? 0.0 : m_f.StartDateTime.m_dt);
+  w.WriteDouble(IsStartDateTimeEmpty() ? 0.0 : Start().m_dt);
   w.WriteI32(m_f.FlagID);
   w.WriteI32(m_f.Starred);
-  w.WriteDouble(DateOrZero(m_f.StarToggleDateTime));
+  w.WriteDouble(DateOrZero(GetStarToggleDateTime()));
   w.WriteU32(m_pColorCoding ? 1 : 0);
   if (m_pColorCoding) w.SetPos(m_pColorCoding->ToByteArray(w.GetPos()));
   RECORD_LOG_LEAVE(_T("CTodoItem::ToByteArray() = 0x%.8x, len: %i"), RECORD_PTR(w.GetPos()), offset());
@@ -696,9 +701,9 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   r.ReadI32(&rare.GoalFor);
   r.ReadI32(&m_f.ScheduleType);
   r.ReadDouble(&f64);
-  m_f.CompletionDateTime = DateFromRecord(f64);
+  SetOwnDate<TodoField::CompletionDateTime>(DateFromRecord(f64));
   r.ReadDouble(&f64);
-  m_f.DueDateTime = DateFromRecord(f64);
+  SetOwnDate<TodoField::DueDateTime>(DateFromRecord(f64));
   r.ReadDouble(&f64);  // LeadTime: old records have no start date, it follows from the due date
   if (version <= 4 && !r.IsFailed()) SetLeadTime(f64);
   r.ReadDouble(&m_f.EstimateMin);
@@ -727,9 +732,9 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   r.ReadI32(&rare.RecUncomplIfCompl);
   r.ReadI32(&rare.RecGeneratedCount);
   r.ReadDouble(&f64);
-  m_f.CreatedDate = IsDateSet(COleDateTime(f64)) ? COleDateTime(f64) : COleDateTime::GetCurrentTime();
+  SetOwnDate<TodoField::CreatedDate>(IsDateSet(COleDateTime(f64)) ? COleDateTime(f64) : COleDateTime::GetCurrentTime());
   r.ReadDouble(&f64);
-  m_f.LastModified = DateFromRecord(f64);
+  SetOwnDate<TodoField::LastModified>(DateFromRecord(f64));
   r.ReadDouble(&f64);
   rare.RecHourDelta = COleDateTimeSpan(f64);
   r.ReadI32(&rare.RecDNCCCopy);
@@ -764,13 +769,13 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   if (version > 3) r.ReadI32(&m_f.DependOper);
   if (version > 4) {
     r.ReadDouble(&f64);
-    m_f.StartDateTime = DateFromRecord(f64);
+    SetOwnDate<TodoField::StartDateTime>(DateFromRecord(f64));
   }
   if (version > 5) r.ReadI32(&m_f.FlagID);
   if (version > 6) {
     r.ReadI32(&m_f.Starred);
     r.ReadDouble(&f64);
-    m_f.StarToggleDateTime = DateFromRecord(f64);
+    SetOwnDate<TodoField::StarToggleDateTime>(DateFromRecord(f64));
   }
   if (unknownRecType) SetRecType(-1);  // the schedule type then follows the dates
   DWORD present;

@@ -35,6 +35,7 @@
 #include "model/ColorCodingItem.h"
 #include "model/DataItem.h"
 #include "model/IntList.h"
+#include "model/RecordList.h"
 #include "model/ReminderItem.h"
 #include "model/TodoFields.h"
 #include "model/TodoItemPlace.h"
@@ -146,8 +147,8 @@ class CTodoItem : public CDataItem {
   void SetStartDateTime(const COleDateTime& date);
   void SetDueDateTimeNull();
   void SetStartDateTimeNull();
-  BOOL IsDueDateTimeNull() const { return IsDateSet(m_f.DueDateTime) ? FALSE : TRUE; }
-  BOOL IsStartDateTimeNull() const { return IsDateSet(m_f.StartDateTime) ? FALSE : TRUE; }
+  BOOL IsDueDateTimeNull() const { return IsDateSet(Due()) ? FALSE : TRUE; }
+  BOOL IsStartDateTimeNull() const { return IsDateSet(Start()) ? FALSE : TRUE; }
   // The date when set; else, with inherit, the parent's; else 0.0.
   COleDateTime GetDueDateTime(BOOL inherit = FALSE) const;
   COleDateTime GetStartDateTime(BOOL inherit = FALSE) const;
@@ -202,6 +203,8 @@ class CTodoItem : public CDataItem {
   CTodoItemPlace* FindPlace(LONG placeId) const;
   BOOL HasPlaces() const { return !m_places.empty(); }
   void AddPlace(CTodoItemPlace* place) { m_places.push_back(place); }
+  // Room for `count` links in all, so that adding them moves nothing.
+  void ReservePlaces(int count) { m_places.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
   void RemovePlace(CTodoItemPlace* place);
   void RemovePlaceLinksTo(LONG placeId);
   void RemoveDeletedPlaces();
@@ -241,6 +244,7 @@ class CTodoItem : public CDataItem {
   // live in a block of their own that only a task with such a value has.
   struct Fields {
     TODO_MEMBERS(Own)
+    CTodoDates<kTodoOwnDateCount> Dates;
   };
   struct RareFields {
     TODO_MEMBERS(Rare)
@@ -263,6 +267,12 @@ class CTodoItem : public CDataItem {
   }
   void SetRare(const RareFields& rare);
 
+  COleDateTime Due() const { return m_f.Dates.Get(kTodoOwnDate<TodoField::DueDateTime>); }
+  COleDateTime Start() const { return m_f.Dates.Get(kTodoOwnDate<TodoField::StartDateTime>); }
+  template <TodoField Field>
+  void SetOwnDate(const COleDateTime& date) {
+    m_f.Dates.Set(kTodoOwnDate<Field>, date);
+  }
   static LONG Clamp(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
   void DeletePlaces();
   void DeletePredecessors();
@@ -276,8 +286,8 @@ class CTodoItem : public CDataItem {
   int m_nSortKeySize = 0;
   BOOL m_bAutoDelete = TRUE;
   CTodoItem* m_pParent = nullptr;
-  std::vector<CTodoItem*> m_children;
-  std::vector<CTodoItemPlace*> m_places;
+  CRecordList<CTodoItem> m_children;
+  CRecordList<CTodoItemPlace> m_places;
   CReminderItem* m_pReminder = nullptr;
   CColorCodingItem* m_pColorCoding = nullptr;
   std::unique_ptr<std::vector<CTodoLink*>> m_pPredecessors;

@@ -591,9 +591,10 @@ class RowsByTask {
     // Mostly read in this order already; a sort would copy them all.
     if (!std::is_sorted(m_rows.begin(), m_rows.end(), byTask)) std::stable_sort(m_rows.begin(), m_rows.end(), byTask);
   }
-  // Hands the task's rows to `take`, in the order of the statement.
-  template <class Take>
-  void Attach(LONG todoItemID, Take take) {
+  // Hands the task's rows to `take`, in the order of the statement, after
+  // telling `reserve` how many there are (when there are any).
+  template <class Take, class Reserve = void (*)(size_t)>
+  void Attach(LONG todoItemID, Take take, Reserve reserve = [](size_t) {}) {
     auto first = m_rows.begin() + static_cast<std::ptrdiff_t>(m_next);
     if (m_next > 0 && m_rows[m_next - 1].first >= todoItemID) {
       first = std::lower_bound(m_rows.begin(), m_rows.end(), todoItemID,
@@ -601,10 +602,14 @@ class RowsByTask {
     } else {
       while (first != m_rows.end() && first->first < todoItemID) ++first;
     }
-    for (; first != m_rows.end() && first->first == todoItemID; ++first) {
+    auto last = first;
+    size_t count = 0;
+    for (; last != m_rows.end() && last->first == todoItemID; ++last) count += last->second != nullptr ? 1 : 0;
+    if (count > 0) reserve(count);
+    for (; first != last; ++first) {
       if (Row* row = std::exchange(first->second, nullptr)) take(row);
     }
-    m_next = static_cast<size_t>(first - m_rows.begin());
+    m_next = static_cast<size_t>(last - m_rows.begin());
   }
   // What no task took; the caller deletes it.
   std::vector<Row*> TakeLeftOvers() {
@@ -777,7 +782,9 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
       row.parentID = std::max<LONG>(item->GetParentItemID(), 0);
       // Its links while the task is at hand (a failed load deletes them with it).
       const LONG id = item->GetID();
-      places.Attach(id, [item](CTodoItemPlace* link) { item->AddPlace(link); });
+      places.Attach(
+          id, [item](CTodoItemPlace* link) { item->AddPlace(link); },
+          [item](size_t count) { item->ReservePlaces(static_cast<int>(count)); });
       // Each reminder and colour coding replaces the one held (which the task deletes).
       reminders.Attach(id, [item](CReminderItem* reminder) { item->SetReminder(reminder); });
       colorCodings.Attach(id, [item](CColorCodingItem* coding) { item->SetColorCoding(coding); });

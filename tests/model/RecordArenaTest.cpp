@@ -4,6 +4,7 @@
 #include "model/RecordArena.h"
 #include "model/TodoItem.h"
 #include "model/TodoText.h"
+#include "platform/base/Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,48 @@ TEST(TodoTextTest, HoldsAnyTextAndCopiesDeeply) {
   EXPECT_EQ(moved.view(), u"Zürich");
   moved.Assign(u"");
   EXPECT_TRUE(moved.IsEmpty());
+}
+
+// A UID in GUID form is kept as its bytes, any other text as it is; both
+// read back as they were set.
+TEST(TodoUidTest, EveryTextReadsBackAsItWasSet) {
+  const struct {
+    std::u16string_view text;
+  } cases[] = {
+      {u"{B67B7793-E155-7709-F105-E9E61D0DDFC2}"},   // upper case
+      {u"{b67b7793-e155-7709-f105-e9e61d0ddfc2}"},   // lower case
+      {u"{00000000-0000-0000-0000-000000000000}"},   // digits only
+      {u"{B67B7793-e155-7709-F105-E9E61D0DDFC2}"},   // mixed case
+      {u"B67B7793-E155-7709-F105-E9E61D0DDFC2"},     // no braces
+      {u"{B67B7793-E155-7709-F105-E9E61D0DDFC2"},    // one brace
+      {u"{B67B7793-E155-7709-F105+E9E61D0DDFC2}"},   // a wrong dash
+      {u"{B67B7793-E155-7709-F105-E9E61D0DDFCG}"},   // not hex
+      {u"{B67B7793-E155-7709-F105-E9E61D0DDFC2}}"},  // too long
+      {u"{B67B7793-E155-7709-F105-E9E61D0D\u00dcFC2}"},
+      {u"x"},
+      {u""},
+  };
+  CTodoUid held;  // assigned every case in turn: each form follows any other
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(std::u16string(c.text)));
+    CTodoUid uid;
+    uid.Assign(c.text);
+    held.Assign(c.text);
+    CTodoUid::Scratch scratch;
+    EXPECT_EQ(uid.view(scratch), c.text);
+    EXPECT_EQ(held.ToString(), CString(c.text));
+    EXPECT_EQ(uid.GetLength(), static_cast<int>(c.text.size()));
+    EXPECT_EQ(uid.IsEmpty(), c.text.empty());
+    CTodoUid copy = uid;
+    copy = held;
+    const CTodoUid& same = copy;
+    copy = same;
+    EXPECT_EQ(copy.ToString(), CString(c.text));
+    CTodoUid other;
+    other.Assign(u"kept as text");
+    other = uid;
+    EXPECT_EQ(other.ToString(), CString(c.text));
+  }
 }
 
 TEST(TodoTextTest, ATasksTextsSurviveCopiesResetsAndByteRecords) {

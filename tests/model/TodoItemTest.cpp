@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -212,6 +213,84 @@ TEST(TodoItem, ChildrenAndTheirSummaries) {
   EXPECT_EQ(parent.GetChildCount(), 2);
   parent.SetDirty();
   EXPECT_TRUE(open->IsAnyDirty());
+}
+
+TEST(TodoItem, ChildrenInsertAndLeaveAtAnyPlace) {
+  CTodoItem parent;
+  std::vector<CTodoItem*> made;
+  for (LONG id = 1; id <= 5; ++id) {
+    made.push_back(new CTodoItem(&parent));
+    made.back()->SetID(id);
+  }
+  parent.InsertChildAt(0, made[1]);
+  parent.InsertChildAt(0, made[0]);
+  parent.AddChild(made[3]);
+  parent.InsertChildAt(2, made[2]);
+  parent.InsertChildAt(4, made[4]);
+  auto ids = [&] {
+    std::vector<LONG> order;
+    for (int i = 0; i < parent.GetChildCount(); ++i) order.push_back(parent.GetChild(i)->GetID());
+    return order;
+  };
+  EXPECT_EQ(ids(), (std::vector<LONG>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(parent.GetChildIndex(made[3]), 3);
+  parent.RemoveChild(made[0]);
+  delete made[0];
+  parent.RemoveChildByID(5, TRUE);
+  parent.RemoveChildByID(3, TRUE);
+  EXPECT_EQ(ids(), (std::vector<LONG>{2, 4}));
+  EXPECT_EQ(parent.GetChild(2), nullptr);
+  std::unique_ptr<CTodoItem> copy(static_cast<CTodoItem*>(parent.Clone()));
+  ASSERT_EQ(copy->GetChildCount(), 2);
+  EXPECT_EQ(copy->GetChild(1)->GetID(), 4);
+  EXPECT_EQ(copy->GetChild(1)->GetParent(), copy.get());
+}
+
+// The own dates keep value and status exactly as set, whatever the status.
+TEST(TodoItem, DatesReadBackAsTheyWereSet) {
+  auto dated = [](double value, COleDateTime::DateTimeStatus status) {
+    COleDateTime date;
+    date.m_dt = value;
+    date.SetStatus(status);
+    return date;
+  };
+  const COleDateTime cases[] = {
+      dated(kTuesday + 0.5, COleDateTime::valid), dated(0.0, COleDateTime::valid),
+      dated(50.25, COleDateTime::valid),          dated(3.5e6, COleDateTime::invalid),
+      dated(0.0, COleDateTime::null),             dated(-12.0, COleDateTime::null),
+      dated(7.0, COleDateTime::error),
+  };
+  for (const COleDateTime& date : cases) {
+    SCOPED_TRACE(testing::Message() << date.m_dt << " status " << date.GetStatus());
+    CTodoItem task;
+    task.SetCompletionDateTime(date);
+    task.SetCreatedDate(date);
+    task.SetLastModified(date);
+    task.SetStarToggleDateTime(date);
+    task.SetRecStartDate(date);
+    EXPECT_EQ(task.GetCompletionDateTime(), date);
+    EXPECT_EQ(task.GetCreatedDate(), date);
+    EXPECT_EQ(task.GetLastModified(), date);
+    EXPECT_EQ(task.GetStarToggleDateTime(), date);
+    EXPECT_EQ(task.GetRecStartDate(), date);
+    // Setting one date leaves the others.
+    EXPECT_EQ(task.IsCompletionDateTimeNull(), !CTodoItem::IsDateSet(date));
+    task.SetLastModifiedNull();
+    EXPECT_EQ(task.GetLastModified(), CTodoItem::NullDate());
+    EXPECT_EQ(task.GetCreatedDate(), date);
+    EXPECT_EQ(task.GetStarToggleDateTime(), date);
+    // A copy takes a date that is not set as the null date.
+    std::unique_ptr<CTodoItem> copy(static_cast<CTodoItem*>(task.Clone()));
+    EXPECT_EQ(copy->GetCreatedDate(), CTodoItem::IsDateSet(date) ? date : CTodoItem::NullDate());
+  }
+  CTodoItem fresh;
+  EXPECT_EQ(fresh.GetCompletionDateTime(), CTodoItem::NullDate());
+  EXPECT_EQ(fresh.GetStarToggleDateTime(), CTodoItem::NullDate());
+  fresh.SetDueDateTime(COleDateTime(kTuesday));
+  fresh.SetStartDateTime(COleDateTime(kTuesday - 2));
+  EXPECT_EQ(fresh.GetDueDateTime(), COleDateTime(kTuesday));
+  EXPECT_EQ(fresh.GetStartDateTime(), COleDateTime(kTuesday - 2));
+  EXPECT_EQ(fresh.GetCreatedDate(), CTodoItem::NullDate());
 }
 
 TEST(TodoItem, PlaceLinksAndSets) {
