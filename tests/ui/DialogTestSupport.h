@@ -202,6 +202,21 @@ class DialogTest : public ::testing::Test {
     return text;
   }
 
+  // No control shown on `page` reaches right of its client area, that is
+  // under its scroll bar when it has one. True when the page scrolls.
+  static bool ExpectChildrenBesideScrollBar(HWND page, const std::string& where) {
+    RECT client{};
+    ::GetClientRect(page, &client);
+    for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (!::IsWindowVisible(child)) continue;
+      RECT rc{};
+      ::GetWindowRect(child, &rc);
+      ::MapWindowPoints(nullptr, page, reinterpret_cast<LPPOINT>(&rc), 2);
+      EXPECT_LE(rc.right, client.right) << where << ", control " << ::GetDlgCtrlID(child);
+    }
+    return (::GetWindowLong(page, GWL_STYLE) & WS_VSCROLL) != 0;
+  }
+
   // Every label, button, check box and radio button shown inside `window`
   // (at any depth) has room for its text: one line across for buttons, all
   // its wrapped lines for a label or a multi-line button.

@@ -197,17 +197,8 @@ TEST_F(DlgItemPropsTest, OnALandscapeScreenNoControlReachesUnderAPagesScrollBar)
       d.SelectPage(page);
       const HWND tabs = ::GetDlgItem(d.m_hWnd, IDC_ITEM_PROPS_TABS);
       for (HWND panel = ::GetWindow(tabs, GW_CHILD); panel; panel = ::GetWindow(panel, GW_HWNDNEXT)) {
-        if (!::IsWindowVisible(panel)) continue;
-        if ((::GetWindowLong(panel, GWL_STYLE) & WS_VSCROLL) != 0) ++scrolled;
-        RECT client{};
-        ::GetClientRect(panel, &client);
-        for (HWND child = ::GetWindow(panel, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-          if (!::IsWindowVisible(child)) continue;
-          RECT rc{};
-          ::GetWindowRect(child, &rc);
-          ::MapWindowPoints(nullptr, panel, reinterpret_cast<LPPOINT>(&rc), 2);
-          EXPECT_LE(rc.right, client.right) << "page " << page << ", control " << ::GetDlgCtrlID(child);
-        }
+        if (::IsWindowVisible(panel) && ExpectChildrenBesideScrollBar(panel, "page " + std::to_string(page)))
+          ++scrolled;
       }
     });
   }

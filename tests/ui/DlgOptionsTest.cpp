@@ -11,22 +11,23 @@ namespace {
 
 class DlgOptionsTest : public OptionsTest {};
 
+struct PageCase {
+  LPCTSTR caption;
+  const char* name;
+};
+constexpr PageCase kPages[] = {{u"Appearance", "options_appearance"},
+                               {u"General Options", "options_general"},
+                               {u"To-Do List Options", "options_todo_list"},
+                               {u"Project Items in To-Do", "options_project_items"}};
+
 TEST_F(DlgOptionsTest, PicturesOfEveryPageAtBothSizes) {
-  struct PageCase {
-    LPCTSTR caption;
-    const char* name;
-  };
-  const PageCase pages[] = {{u"Appearance", "options_appearance"},
-                            {u"General Options", "options_general"},
-                            {u"To-Do List Options", "options_todo_list"},
-                            {u"Project Items in To-Do", "options_project_items"}};
   for (const ScreenSize& screen : kPictureScreens) {
     const int width = screen.width, height = screen.height;
     Screen(width, height);
     Config().SetSortType(1);
     Config().SetEncodeProjectName(TRUE);
     Run(nullptr, [&](COptionsSteps& d) {
-      for (const PageCase& page : pages) {
+      for (const PageCase& page : kPages) {
         d.Choose(page.caption);
         PumpMessages();
         EXPECT_EQ(std::u16string(d.ChooserText()), page.caption);
@@ -38,6 +39,52 @@ TEST_F(DlgOptionsTest, PicturesOfEveryPageAtBothSizes) {
   }
 }
 
+// Pages taller than the screen scroll: their controls are laid out beside
+// the bar, which comes while the page is being sized.
+TEST_F(DlgOptionsTest, OnSmallAndLandscapeScreensNoControlReachesUnderAPagesScrollBar) {
+  int scrolled = 0;
+  for (const ScreenSize& screen : {ScreenSize{640, 480}, ScreenSize{240, 320}}) {
+    Screen(screen.width, screen.height);
+    Run(nullptr, [&](COptionsSteps& d) {
+      for (const PageCase& page : kPages) {
+        d.Choose(page.caption);
+        PumpMessages();
+        scrolled += ExpectChildrenBesideScrollBar(d.PageWindow(), std::string(page.name) + " on " +
+                                                                      SizeName(screen.width, screen.height));
+      }
+      d.PressEscape();
+    });
+  }
+  EXPECT_GE(scrolled, 2) << "some pages are expected to scroll";
+}
+
+// The appearance page lays out its column from the top: laid out again while
+// scrolled down (a narrower page, then the old width), its column stays
+// where it was and scrolls back to the same place.
+TEST_F(DlgOptionsTest, TheAppearancePageLaidOutAgainWhileScrolledKeepsItsColumn) {
+  Screen(240, 320);
+  Run(nullptr, [&](COptionsSteps& d) {
+    d.Choose(u"Appearance");
+    PumpMessages();
+    const HWND page = d.PageWindow();
+    auto headingTop = [&] {
+      RECT rc{};
+      ::GetWindowRect(d.Item(IDC_APPEARANCE_OVERDUE), &rc);
+      ::MapWindowPoints(nullptr, page, reinterpret_cast<LPPOINT>(&rc), 2);
+      return rc.top;
+    };
+    const LONG top = headingTop();
+    ::SendMessage(page, WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    ASSERT_LT(headingTop(), top) << "the page is expected to scroll on this screen";
+    RECT rc{};
+    ::GetWindowRect(page, &rc);
+    for (const LONG width : {rc.right - rc.left - 20, rc.right - rc.left})
+      ::SetWindowPos(page, nullptr, 0, 0, width, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessage(page, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    EXPECT_EQ(headingTop(), top);
+    d.PressEscape();
+  });
+}
 
 TEST_F(DlgOptionsTest, TheFirstPageIsTheEntryThatBeginsWithTheCaptionInAnyCase) {
   struct Case {

@@ -31,12 +31,6 @@ void MoveToX(const CWnd& parent, int id, int left) {
 
 int DropHeight(int lowResolutionPixels) { return platform::gdi::ScalePixels(lowResolutionPixels); }
 
-int ClientWidth(const CWnd& parent) {
-  RECT client{};
-  parent.GetClientRect(&client);
-  return client.right;
-}
-
 BOOL CreateFontVariant(CFont& target, CFont* source, LONG weight, BOOL underline) {
   target.DeleteObject();
   LOGFONT font{};

@@ -30,10 +30,6 @@ RECT ChildRect(const CWnd& parent, int id);
 void StretchRow(const CWnd& parent, int id, int left, int width);
 // Moves the child to x = left, keeping its top, width and height.
 void MoveToX(const CWnd& parent, int id, int left);
-// The width of the client area now, less a scroll bar that is shown. A
-// scrolling dialog lays out with it after its base's size handling, which
-// may just have shown or hidden the bar (the WM_SIZE width is then stale).
-int ClientWidth(const CWnd& parent);
 
 // Makes `target` a copy of `source` with that weight and underline (the font
 // it held before is deleted). FALSE, with target empty, when there is no source.

@@ -67,7 +67,6 @@ void CDlgPurge::SetRadio(int id, BOOL on) {
 }
 
 BEGIN_MESSAGE_MAP(CDlgPurge, CScrollDialog)
-  ON_WM_SIZE()
   ON_COMMAND(ID_CANCEL_CHANGES, &CDlgPurge::OnCancel)
   ON_UPDATE_COMMAND_UI(ID_CANCEL_CHANGES, &CDlgPurge::OnUpdateAlways)
   ON_UPDATE_COMMAND_UI(IDOK, &CDlgPurge::OnUpdateAlways)
@@ -101,9 +100,7 @@ BOOL CDlgPurge::OnInitDialog() {
   m_subtasks.SetCheck(BST_CHECKED);
   UpdateScrollRange();
   m_bReady = TRUE;
-  RECT client{};
-  GetClientRect(&client);
-  OnSize(SIZE_RESTORED, client.right, client.bottom);
+  LayOut();
   return TRUE;
 }
 
@@ -138,17 +135,15 @@ void CDlgPurge::OnOK() {
   CScrollDialog::OnOK();
 }
 
-void CDlgPurge::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CDlgPurge::LayOutChildren(int cx) {
   if (!m_bReady || m_ok.GetSafeHwnd() == nullptr) return;
   m_commandBar.Place();
-  const int w = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_PURGE_DATE_LABEL, IDC_PURGE_BRANCH, IDC_PURGE_ENTIRE})
-    dialog_layout::StretchRow(*this, id, kMargin, w - 2 * kMargin);
+    dialog_layout::StretchRow(*this, id, kMargin, cx - 2 * kMargin);
   const RECT box = dialog_layout::ChildRect(*this, IDC_PURGE_SUBTASKS);
-  dialog_layout::StretchRow(*this, IDC_PURGE_SUBTASKS, box.left, w - box.left - kMargin);
+  dialog_layout::StretchRow(*this, IDC_PURGE_SUBTASKS, box.left, cx - box.left - kMargin);
   const RECT cancel = dialog_layout::ChildRect(*this, IDCANCEL);
   const int bw = cancel.right - cancel.left;
-  dialog_layout::MoveToX(*this, IDCANCEL, w - bw - kMargin);
-  dialog_layout::MoveToX(*this, IDOK, w - 2 * bw - 3 * kMargin);
+  dialog_layout::MoveToX(*this, IDCANCEL, cx - bw - kMargin);
+  dialog_layout::MoveToX(*this, IDOK, cx - 2 * bw - 3 * kMargin);
 }

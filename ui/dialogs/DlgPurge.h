@@ -42,7 +42,7 @@ class CDlgPurge : public CScrollDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg void OnUpdateAlways(CCmdUI* pCmdUI);
 
   DECLARE_MESSAGE_MAP()

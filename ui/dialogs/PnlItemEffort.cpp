@@ -17,7 +17,6 @@ constexpr int kEffortTickStep = 25;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlItemEffort, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_HSCROLL()
   ON_WM_CTLCOLOR()
   ON_WM_CANCELMODE()
@@ -162,10 +161,8 @@ HBRUSH CPnlItemEffort::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   return page;
 }
 
-void CPnlItemEffort::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlItemEffort::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  cx = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_EFFORT_LABEL, IDC_EFFORT_SLIDER, IDC_EFFORT_WORD, IDC_EFFORT_TIME_LABEL, IDC_EFFORT_HINT})
     dialog_layout::StretchRow(*this, id, 5, cx - 10);
   // The Min and Max labels keep their widths; the fields fill their rows.

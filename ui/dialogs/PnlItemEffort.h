@@ -39,7 +39,7 @@ class CPnlItemEffort : public CScrollDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnCancelMode();

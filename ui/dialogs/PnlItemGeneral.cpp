@@ -21,7 +21,6 @@ int SliderPosition(LONG value) { return value < 0 || value > kPrioritySliderMax 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlItemGeneral, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_HSCROLL()
   ON_WM_CTLCOLOR()
   ON_BN_CLICKED(IDC_GENERAL_IN_ORDER, &CPnlItemGeneral::OnInOrder)
@@ -181,10 +180,8 @@ HBRUSH CPnlItemGeneral::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   return page;
 }
 
-void CPnlItemGeneral::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlItemGeneral::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  cx = dialog_layout::ClientWidth(*this);
   const int width = cx - 10;
   for (int id : {IDC_GENERAL_IMPORTANCE_LABEL, IDC_GENERAL_IMPORTANCE, IDC_GENERAL_IMPORTANCE_WORD,
                  IDC_GENERAL_URGENCY_LABEL, IDC_GENERAL_URGENCY, IDC_GENERAL_URGENCY_WORD, IDC_GENERAL_URGENCY_HINT,

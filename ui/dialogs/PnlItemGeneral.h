@@ -44,7 +44,7 @@ class CPnlItemGeneral : public CScrollDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnInOrder();

@@ -46,7 +46,6 @@ CString PercentText(int percent, const CString& suffix) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlItemProject, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_SETFOCUS()
   ON_WM_CTLCOLOR()
   ON_BN_CLICKED(IDC_PROJECT_CHECK, &CPnlItemProject::OnProjectCheck)
@@ -179,10 +178,8 @@ HBRUSH CPnlItemProject::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   return CScrollDialog::OnCtlColor(pDC, pWnd, nCtlColor);
 }
 
-void CPnlItemProject::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlItemProject::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  cx = dialog_layout::ClientWidth(*this);
   const int width = cx - 10;
   for (int id : {IDC_PROJECT_CHECK, IDC_PROJECT_STATUS_LABEL, IDC_PROJECT_COMPLETE_LABEL, IDC_PROJECT_TOTALS_LABEL})
     dialog_layout::StretchRow(*this, id, 5, width);

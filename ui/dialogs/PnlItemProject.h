@@ -46,7 +46,7 @@ class CPnlItemProject : public CScrollDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnProjectCheck();

@@ -19,7 +19,6 @@ constexpr int kCoefficientControls[] = {IDC_STATS_IMPORTANCE_LABEL, IDC_STATS_IM
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlItemStats, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
@@ -95,10 +94,8 @@ HBRUSH CPnlItemStats::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   return GetAppContext().GetBackgroundBrush();
 }
 
-void CPnlItemStats::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlItemStats::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  cx = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_STATS_CREATED_LABEL, IDC_STATS_CREATED, IDC_STATS_MODIFIED_LABEL, IDC_STATS_MODIFIED,
                  IDC_STATS_COMPLETED_LABEL, IDC_STATS_COMPLETED})
     dialog_layout::StretchRow(*this, id, 5, cx - 10);

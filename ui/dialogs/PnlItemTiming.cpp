@@ -52,7 +52,6 @@ int LockSignWidth() { return IsVGAScreen() ? 30 : 15; }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlItemTiming, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_CTLCOLOR()
   ON_WM_DRAWITEM()
   ON_WM_CANCELMODE()
@@ -135,9 +134,7 @@ BOOL CPnlItemTiming::OnInitDialog() {
   m_lockPeriodCheck.SetCheck(m_bLockPeriod ? BST_CHECKED : BST_UNCHECKED);
   m_bInitialized = TRUE;
   m_bReady = TRUE;
-  RECT client{};
-  GetClientRect(&client);
-  OnSize(SIZE_RESTORED, client.right, client.bottom);
+  LayOut();
   return TRUE;
 }
 
@@ -767,19 +764,8 @@ void CPnlItemTiming::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
   signs->Draw(dc, 0, POINT{item.rcItem.left, item.rcItem.top + (height - cy) / 2}, ILD_TRANSPARENT);
 }
 
-void CPnlItemTiming::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlItemTiming::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  Layout(cx);
-  if (!m_bReady) return;
-  // A scroll bar that came or went changed the width the rows have.
-  UpdateScrollRange();
-  RECT client{};
-  GetClientRect(&client);
-  if (client.right != cx) Layout(client.right);
-}
-
-void CPnlItemTiming::Layout(int cx) {
   const int lockWidth = LockSignWidth();
   const int right = cx - kMargin;  // the right edge of every row
   for (int id : {IDC_TIMING_INHERIT, IDC_TIMING_REMINDER, IDC_TIMING_COMPLETED_NOTE, IDC_TIMING_DESCRIPTION})

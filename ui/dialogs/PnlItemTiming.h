@@ -57,7 +57,7 @@ class CPnlItemTiming : public CScrollDialog {
   virtual INT_PTR RunRecurrenceWizard(CRecurrencePattern& pattern, BOOL* datesChanged);
   virtual INT_PTR RunAlertOptions(CReminderItem* reminder, BOOL* changed);
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
   afx_msg void OnCancelMode();
@@ -82,8 +82,6 @@ class CPnlItemTiming : public CScrollDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // Stretches the rows to the width.
-  void Layout(int cx);
   BOOL UseTime() const;
   BOOL IsRecurring() const;
   // The due and start pairs as the user sees them (0: no date).

@@ -22,7 +22,6 @@ int Height(const RECT& rc) { return rc.bottom - rc.top; }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlOptionsAppearance, CScrollDialog)
-  ON_WM_SIZE()
   ON_BN_CLICKED(IDC_APPEARANCE_ICONS_RIGHT, &CPnlOptionsAppearance::OnIconsRight)
   ON_BN_CLICKED(IDC_APPEARANCE_VARIABLE_LABELS, &CPnlOptionsAppearance::OnVariableLabels)
   ON_BN_CLICKED(IDC_APPEARANCE_RESET, &CPnlOptionsAppearance::OnResetDefaults)
@@ -92,7 +91,7 @@ BOOL CPnlOptionsAppearance::OnInitDialog() {
 void CPnlOptionsAppearance::ArrangeColumn(int width) {
   const int rowWidth = width - 2 * kMargin;
   const int headingStep = Height(dialog_layout::ChildRect(*this, kHeadingIds[0])) + kHeadingGap;
-  int y = kMargin;
+  int y = kMargin - ::GetScrollPos(m_hWnd, SB_VERT);  // the children move as the page scrolls
   for (int i = 0; i < kCategoryCount; ++i) {
     const RECT heading = dialog_layout::ChildRect(*this, kHeadingIds[i]);
     m_headings[i].SetWindowPos(nullptr, kMargin, y, rowWidth, Height(heading), SWP_NOZORDER | SWP_NOACTIVATE);
@@ -104,22 +103,20 @@ void CPnlOptionsAppearance::ArrangeColumn(int width) {
     panel.SetWindowPos(nullptr, kMargin, y, rowWidth, Height(rc), SWP_NOZORDER | SWP_NOACTIVATE);
     y += Height(rc) + kPanelGap;
   }
+  // The check boxes as wide as the row; the button and the spacer keep their size.
   for (int id : {IDC_APPEARANCE_ICONS_RIGHT, IDC_APPEARANCE_VARIABLE_LABELS, IDC_APPEARANCE_RESET,
                  IDC_APPEARANCE_SPACER}) {
     const RECT rc = dialog_layout::ChildRect(*this, id);
-    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, kMargin, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const bool check = id == IDC_APPEARANCE_ICONS_RIGHT || id == IDC_APPEARANCE_VARIABLE_LABELS;
+    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, kMargin, y, check ? rowWidth : rc.right - rc.left, Height(rc),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     y += Height(rc) + kMargin;
   }
 }
 
-void CPnlOptionsAppearance::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
-  if (!m_bInitialized || m_bLaidOut || m_panels[0]->GetSafeHwnd() == nullptr) return;
+void CPnlOptionsAppearance::LayOutChildren(int cx) {
+  if (!m_bInitialized || m_panels[0]->GetSafeHwnd() == nullptr) return;
   ArrangeColumn(cx);
-  m_bLaidOut = TRUE;
-  UpdateScrollRange();
-  // The scroll bar the column needs takes its width from the page.
-  if (dialog_layout::ClientWidth(*this) != cx) ArrangeColumn(dialog_layout::ClientWidth(*this));
 }
 
 void CPnlOptionsAppearance::OnIconsRight() {

@@ -37,7 +37,7 @@ class CPnlOptionsAppearance : public CScrollDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg void OnIconsRight();
   afx_msg void OnVariableLabels();
   afx_msg void OnResetDefaults();
@@ -55,5 +55,4 @@ class CPnlOptionsAppearance : public CScrollDialog {
   CMyStatic m_spacer;
   CFont m_boldFont;
   BOOL m_bInitialized = FALSE;
-  BOOL m_bLaidOut = FALSE;
 };

@@ -4,6 +4,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/system/SystemInfo.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -76,7 +79,6 @@ int FontFamilyFound(const ENUMLOGFONT* font, const TEXTMETRIC*, DWORD, LPARAM lP
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlOptionsGeneral, CScrollDialog)
-  ON_WM_SIZE()
   ON_BN_CLICKED(IDC_GENERAL_RESET, &CPnlOptionsGeneral::OnResetDefaults)
   ON_CBN_SELCHANGE(IDC_GENERAL_ITEM_FONT, &CPnlOptionsGeneral::OnItemFont)
   ON_CBN_SELCHANGE(IDC_GENERAL_ITEM_SIZE, &CPnlOptionsGeneral::OnItemSize)
@@ -319,10 +321,9 @@ void CPnlOptionsGeneral::OnResetDefaults() {
   LoadSettings();
 }
 
-void CPnlOptionsGeneral::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlOptionsGeneral::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  const int width = dialog_layout::ClientWidth(*this) - 2 * kMargin;
+  const int width = cx - 2 * kMargin;
   for (const CheckBox& box : kCheckBoxes) dialog_layout::StretchRow(*this, box.id, kMargin, width);
   for (int id : {IDC_GENERAL_DATA_FILE, IDC_GENERAL_TODO_NOTE_TAP, IDC_GENERAL_TODO_DUE_TAP,
                  IDC_GENERAL_TODO_RECUR_TAP, IDC_GENERAL_TODO_REMINDER_TAP, IDC_GENERAL_PLACE_NOTE_TAP}) {
@@ -330,9 +331,27 @@ void CPnlOptionsGeneral::OnSize(UINT nType, int cx, int cy) {
     ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, kMargin, rc.top, width, dialog_layout::DropHeight(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (int id : {IDC_GENERAL_ITEM_FONT, IDC_GENERAL_ITEM_SIZE, IDC_GENERAL_NOTE_FONT, IDC_GENERAL_NOTE_SIZE}) {
-    const RECT rc = dialog_layout::ChildRect(*this, id);
-    ::SetWindowPos(::GetDlgItem(m_hWnd, id), nullptr, rc.left, rc.top, rc.right - rc.left, dialog_layout::DropHeight(),
+  // The font rows: the size at the row's end, the font up to it, the sample under both.
+  const int right = cx - kMargin;
+  for (auto [font, size, sample] : {std::tuple{IDC_GENERAL_ITEM_FONT, IDC_GENERAL_ITEM_SIZE, IDC_GENERAL_ITEM_SAMPLE},
+                                    std::tuple{IDC_GENERAL_NOTE_FONT, IDC_GENERAL_NOTE_SIZE, IDC_GENERAL_NOTE_SAMPLE}}) {
+    const RECT f = dialog_layout::ChildRect(*this, font), s = dialog_layout::ChildRect(*this, size);
+    const int sizeLeft = right - (s.right - s.left);
+    ::SetWindowPos(::GetDlgItem(m_hWnd, size), nullptr, sizeLeft, s.top, s.right - s.left, dialog_layout::DropHeight(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(::GetDlgItem(m_hWnd, font), nullptr, f.left, f.top, sizeLeft - (s.left - f.right) - f.left,
+                   dialog_layout::DropHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
+    dialog_layout::StretchRow(*this, sample, f.left, right - f.left);
+  }
+  // Headings and labels as wide as the row (the page's template is wider than a small screen).
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    TCHAR kind[16] = {};
+    ::GetClassName(child, kind, 16);
+    if (std::u16string_view(kind) != u"STATIC") continue;
+    RECT rc{};
+    ::GetWindowRect(child, &rc);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&rc), 2);
+    if (rc.right > right)
+      ::SetWindowPos(child, nullptr, 0, 0, right - rc.left, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }

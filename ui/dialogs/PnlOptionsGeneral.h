@@ -43,7 +43,7 @@ class CPnlOptionsGeneral : public CScrollDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg void OnCheckBox(UINT id);
   afx_msg void OnTapAction(UINT id);
   afx_msg void OnItemFont();

@@ -58,7 +58,6 @@ BEGIN_MESSAGE_MAP(CPnlOptionsInetSync, CScrollDialog)
   ON_BN_CLICKED(IDC_INETSYNC_PROPERTIES, &CPnlOptionsInetSync::OnProperties)
   ON_CBN_SELCHANGE(IDC_INETSYNC_FILE, &CPnlOptionsInetSync::OnServerFileChange)
   ON_BN_CLICKED(IDC_INETSYNC_SYNCHRONIZE, &CPnlOptionsInetSync::OnSynchronize)
-  ON_WM_SIZE()
   ON_BN_CLICKED(IDC_INETSYNC_RESYNC, &CPnlOptionsInetSync::OnReSynchronize)
   ON_CBN_SELCHANGE(IDC_INETSYNC_CONFLICT, &CPnlOptionsInetSync::OnConflictChange)
   ON_CBN_SELCHANGE(IDC_INETSYNC_DIRECTION, &CPnlOptionsInetSync::OnDirectionChange)
@@ -375,10 +374,8 @@ void CPnlOptionsInetSync::OnSynchronize() {
 
 // --- layout ----------------------------------------------------------------------
 
-void CPnlOptionsInetSync::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlOptionsInetSync::LayOutChildren(int width) {
   if (!m_bInitialized) return;
-  const int width = dialog_layout::ClientWidth(*this);
   const int labelWidth = m_loginLabel.GetSafeHwnd() != nullptr
                              ? dialog_layout::ChildRect(*this, IDC_INETSYNC_LOGIN_LABEL).right -
                                    dialog_layout::ChildRect(*this, IDC_INETSYNC_LOGIN_LABEL).left

@@ -55,7 +55,7 @@ class CPnlOptionsInetSync : public CScrollDialog {
   afx_msg void OnProperties();
   afx_msg void OnServerFileChange();
   afx_msg void OnSynchronize();
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg void OnReSynchronize();
   afx_msg void OnConflictChange();
   afx_msg void OnDirectionChange();

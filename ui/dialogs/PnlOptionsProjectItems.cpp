@@ -19,7 +19,6 @@ using dialog_layout::kDisabledColor;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlOptionsProjectItems, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_CTLCOLOR()
   ON_BN_CLICKED(IDC_PROJECT_ENCODE, &CPnlOptionsProjectItems::OnEncode)
   ON_BN_CLICKED(IDC_PROJECT_RESTORE, &CPnlOptionsProjectItems::OnRestoreDefault)
@@ -163,10 +162,8 @@ HBRUSH CPnlOptionsProjectItems::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
   return brush;
 }
 
-void CPnlOptionsProjectItems::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlOptionsProjectItems::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  cx = dialog_layout::ClientWidth(*this);
   dialog_layout::StretchRow(*this, IDC_PROJECT_ENCODE, 5, cx - 10);
   for (int id : {IDC_PROJECT_LEVEL, IDC_PROJECT_NOTATION}) {
     const RECT rc = dialog_layout::ChildRect(*this, id);

@@ -33,7 +33,7 @@ class CPnlOptionsProjectItems : public CScrollDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
+  void LayOutChildren(int cx) override;
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnEncode();
   afx_msg void OnLevelChange();

@@ -27,7 +27,6 @@ int SliderPosition(double weight) { return static_cast<int>(weight * CPnlOptions
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlOptionsTodoList, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_CTLCOLOR()
   ON_WM_HSCROLL()
   ON_BN_CLICKED(IDC_TODOLIST_HIERARCHICAL, &CPnlOptionsTodoList::OnHierarchical)
@@ -194,10 +193,8 @@ HBRUSH CPnlOptionsTodoList::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   return brush;
 }
 
-void CPnlOptionsTodoList::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+void CPnlOptionsTodoList::LayOutChildren(int cx) {
   if (!m_bInitialized) return;
-  cx = dialog_layout::ClientWidth(*this);
   for (int id : {IDC_TODOLIST_TITLE, IDC_TODOLIST_HIERARCHICAL, IDC_TODOLIST_COMPUTED, IDC_TODOLIST_RESET_TASKS,
                  IDC_TODOLIST_IGNORE_DEPS})
     dialog_layout::StretchRow(*this, id, kMargin, cx - 2 * kMargin);

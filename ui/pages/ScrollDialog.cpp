@@ -77,10 +77,25 @@ void CScrollDialog::UpdateScrollRange() {
 
 void CScrollDialog::OnSize(UINT nType, int cx, int cy) {
   CMyDialog::OnSize(nType, cx, cy);
-  if (!m_bReady || cy == m_nLastHeight) return;
-  m_nLastHeight = cy;
-  m_nPageStep = std::max(cy * 2 / 3, kSmallestPageStep);
+  if (m_bReady && cy != m_nLastHeight) {
+    m_nLastHeight = cy;
+    m_nPageStep = std::max(cy * 2 / 3, kSmallestPageStep);
+    UpdateScrollRange();
+  }
+  LayOut();
+}
+
+void CScrollDialog::LayOut() {
+  auto clientWidth = [this] {
+    RECT client{};
+    GetClientRect(&client);
+    return static_cast<int>(client.right);
+  };
+  const int width = clientWidth();
+  LayOutChildren(width);
+  if (!m_bReady) return;
   UpdateScrollRange();
+  if (clientWidth() != width) LayOutChildren(clientWidth());
 }
 
 void CScrollDialog::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {

@@ -6,9 +6,10 @@
 // the focus is scrolled into view whenever the range is recomputed.
 //
 // A derived dialog sets m_bReady after its first UpdateScrollRange in its
-// initialisation; until then size changes leave the range alone. Its own
-// OnSize lays out after this one's, with the client width as it is then
-// (dialog_layout::ClientWidth): the bar may just have come or gone.
+// initialisation; until then size changes leave the range alone. It lays its
+// children out in LayOutChildren, which is given the width beside the bar:
+// laying out can change how far the children reach and so the bar, so the
+// dialog lays out once more when the bar came or went.
 //
 // Thread rules: used on the thread that made the dialog.
 #pragma once
@@ -27,6 +28,12 @@ class CScrollDialog : public CMyDialog {
   // The largest right and bottom edges of the children in client
   // coordinates, measured unscrolled (each plus its direction's position).
   CSize GetChildrenExtent() const;
+
+  // Lays the children out for the client width cx; called on every size
+  // change and by LayOut. Without m_bReady no range is computed around it.
+  virtual void LayOutChildren(int /*cx*/) {}
+  // Lays out for the present client width, again when the bar changes it.
+  void LayOut();
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
