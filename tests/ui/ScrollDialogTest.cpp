@@ -84,7 +84,7 @@ TEST_F(ScrollDialogTest, ControlsBelowTheClientAreaGetABarWhoseTapsScrollThem) {
   ASSERT_TRUE(::GetScrollInfo(panel_.m_hWnd, SB_VERT, &si));
   EXPECT_EQ(si.nMin, 0);
   EXPECT_EQ(si.nMax, 300);
-  EXPECT_EQ(si.nPage, 239u);  // 268 * 268 / 300
+  EXPECT_EQ(si.nPage, 268u);  // the part in view
   CRect client;
   panel_.GetClientRect(&client);
   EXPECT_EQ(client.Width(), 200 - bar_);
@@ -96,16 +96,18 @@ TEST_F(ScrollDialogTest, ControlsBelowTheClientAreaGetABarWhoseTapsScrollThem) {
   TapAndPump(OnBar(268 - bar_ / 2));  // the up arrow
   EXPECT_EQ(Pos(), 0);
   EXPECT_EQ(TopOf(kTopId), 10);
-  // Past the end the controls move only as far as the bar can go.
+  // Past the end the controls move only as far as the bar can go: the
+  // lowest one then ends at the bottom edge, with no empty room below it.
   panel_.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
-  EXPECT_EQ(Pos(), 300 - 239 + 1);
+  EXPECT_EQ(Pos(), 300 - 268 + 1);
   EXPECT_EQ(TopOf(kBottomId), 270 - Pos());
+  EXPECT_EQ(TopOf(kBottomId) + 30, 268 - 1);
 }
 
 TEST_F(ScrollDialogTest, EnlargingSoThatAllFitsRemovesTheBarAndScrollsToTheTop) {
   Open(268, 300);
-  panel_.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
-  ASSERT_EQ(Pos(), 40);
+  panel_.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20), 0);
+  ASSERT_EQ(Pos(), 20);
   panel_.MoveWindow(0, 0, 200, 400);
   EXPECT_FALSE(HasBar());
   EXPECT_EQ(Pos(), 0);
@@ -126,10 +128,13 @@ TEST_F(ScrollDialogTest, TabbingToAHiddenControlScrollsItIntoViewOnTheNextRecomp
   panel_.NextDlgCtrl();
   ASSERT_EQ(::GetDlgCtrlID(::GetFocus()), kBottomId);
   panel_.UpdateScrollRange();
-  EXPECT_EQ(Pos(), 300 - 239 + 1);  // as far as the bar goes towards its bottom edge, 300
-  CRect client;
-  panel_.GetClientRect(&client);
-  EXPECT_LE(TopOf(kBottomId) + 30, client.bottom);
+  EXPECT_EQ(Pos(), 300 - 268);  // its bottom edge on the client's, the top control out of view
+  EXPECT_EQ(TopOf(kBottomId) + 30, 268);
+  // Moved further down, it is followed just as far.
+  panel_.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  ::SetWindowPos(::GetDlgItem(panel_.m_hWnd, kBottomId), nullptr, 10, 300, 100, 30, SWP_NOZORDER);
+  panel_.UpdateScrollRange();
+  EXPECT_EQ(TopOf(kBottomId) + 30, 268);
 }
 
 TEST_F(ScrollDialogTest, AHeightChangeSetsThePageStep) {

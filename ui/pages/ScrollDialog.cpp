@@ -53,7 +53,9 @@ void CScrollDialog::UpdateScrollRange() {
     ::ShowScrollBar(m_hWnd, SB_VERT, FALSE);
   } else {
     ModifyStyle(0, WS_VSCROLL);
-    UINT page = static_cast<UINT>(static_cast<long long>(height) * height / extent.cy);
+    // A page of the client height: scrolled to the end, the lowest control
+    // ends at the bottom edge, and the thumb shows the part in view.
+    const UINT page = static_cast<UINT>(height);
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
     ::GetScrollInfo(m_hWnd, SB_VERT, &si);
     if (si.nMin != 0 || si.nMax != extent.cy || si.nPage != page) {
@@ -69,7 +71,9 @@ void CScrollDialog::UpdateScrollRange() {
       ::GetWindowRect(focus, &rc);
       ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&rc), 2);
       GetClientRect(&client);
-      if (rc.bottom > client.bottom) SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(rc.bottom)), 0);
+      // Just far enough that its bottom edge meets the client's.
+      const int pos = ::GetScrollPos(m_hWnd, SB_VERT) + rc.bottom - client.bottom;
+      if (rc.bottom > client.bottom) SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), 0);
     }
   }
   m_bBusy = FALSE;

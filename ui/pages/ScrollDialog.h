@@ -2,8 +2,9 @@
 // be taller than the screen. While the child controls reach below the client
 // area the dialog shows its vertical scroll bar (lines of 10 pixels, pages of
 // two thirds of the height, at least 64) and scrolls the controls; when they
-// fit again the bar goes and the dialog returns to the top. The control with
-// the focus is scrolled into view whenever the range is recomputed.
+// fit again the bar goes and the dialog returns to the top. The bar's page is
+// the client height. The control with the focus is scrolled into view (its
+// bottom edge to the client's) whenever the range is recomputed.
 //
 // A derived dialog sets m_bReady after its first UpdateScrollRange in its
 // initialisation; until then size changes leave the range alone. It lays its
