@@ -261,9 +261,10 @@ void CDlgPageTodo::RebindTodoList() {
     GetLog()->Error(u"Unhandled exception in CDlgPageTodo::RebindTodoList()");
   }
   m_headers.clear();
+  // Without a selection before there is nothing to look for among the rows.
   BOOL found = FALSE;
-  if (!SelectItemById(rememberedId, &found)) {
-    if (rememberedId < 1 || !found) {
+  if (rememberedId >= 1 && !SelectItemById(rememberedId, &found)) {
+    if (!found) {
       if (firstOfRemembered != nullptr) {
         m_tree.SelectItem(firstOfRemembered);
         m_tree.EnsureVisible(firstOfRemembered);

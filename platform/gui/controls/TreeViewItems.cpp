@@ -17,12 +17,18 @@ uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 const TreeViewItems::Block* TreeViewItems::BlockOf(const TreeNode* p) const {
   const uintptr_t at = Address(p);
+  auto holds = [at](const Block& b) {
+    const uintptr_t offset = at - Address(b.nodes.get());
+    return offset < b.size * sizeof(TreeNode) && offset % sizeof(TreeNode) == 0;
+  };
+  // Handles come in runs from one block (a fill, a walk): try the last one first.
+  if (lastBlock_ < blocks_.size() && holds(blocks_[lastBlock_])) return &blocks_[lastBlock_];
   auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
                              [](uintptr_t a, const Block& b) { return a < Address(b.nodes.get()); });
   if (it == blocks_.begin()) return nullptr;
   --it;
-  const uintptr_t offset = at - Address(it->nodes.get());
-  if (offset >= it->size * sizeof(TreeNode) || offset % sizeof(TreeNode) != 0) return nullptr;
+  if (!holds(*it)) return nullptr;
+  lastBlock_ = static_cast<size_t>(it - blocks_.begin());
   return &*it;
 }
 

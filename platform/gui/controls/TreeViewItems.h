@@ -94,6 +94,7 @@ class TreeViewItems {
 
   TreeNode root_;
   std::vector<Block> blocks_;  // ordered by address
+  mutable size_t lastBlock_ = 0;  // the block of the last handle looked up
   TreeNode* free_ = nullptr;   // chained through `next`
   size_t count_ = 0;           // live nodes
   size_t allocated_ = 0;       // live and not yet linked nodes
