@@ -1,15 +1,18 @@
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 
-
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 // Last: Xlib's macros (None, Always...) would clash with names above.
 #include <X11/Xlib.h>
@@ -17,6 +20,8 @@
 
 namespace vorbel::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The program's windows come and go while the tests walk the tree: a window
 // gone between listing and asking is no answer, not a reason to end the test
@@ -66,6 +71,49 @@ int CountNamed(Display* x, Window under, const char* title) {
   for (unsigned int i = 0; i < n; ++i) count += CountNamed(x, children[i], title);
   if (children != nullptr) XFree(children);
   return count;
+}
+
+// What this process's children (the program, the X server) do: all wait
+// for something (idle), one runs, waits for a processor or for the disk
+// (busy), or there are none to see.
+enum class Activity { kIdle, kBusy, kUnseen };
+
+// The state letter of each thread of process `pid` (R running or runnable,
+// D waiting for the disk, S sleeping...); empty when it is gone.
+std::string ThreadStates(const std::string& pid) {
+  std::string states;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + pid + "/task", error)) {
+    std::ifstream in(task.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size()) states += line[close + 2];
+  }
+  return states;
+}
+
+Activity ChildActivity() {
+  const std::string self = std::to_string(getpid());
+  bool any = false;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename();
+    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    // After the name in parentheses: state, then the parent's id.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state, parent;
+    if (!(fields >> state >> parent) || parent != self) continue;
+    any = true;
+    const std::string states = ThreadStates(pid);
+    if (states.find_first_of("RD") != std::string::npos) return Activity::kBusy;
+  }
+  return any ? Activity::kIdle : Activity::kUnseen;
 }
 
 // The window's rectangle on the screen.
@@ -149,18 +197,35 @@ DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs) {
 
 DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const DesktopPicture& shown,
                                              int timeoutMs) {
-  // The same picture over a second, taken in steps of 100 ms; not the
-  // plain black of a desktop window opened before its first picture.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The same picture, taken every 50 ms, for half a second while this test's
+  // processes (the program, the X server) have nothing to do; not the plain
+  // black of a desktop window opened before its first picture. A process at
+  // work or waiting for a processor (a loaded machine) starts the count
+  // again, so the half second only lets the program's own timers (a held
+  // tap, a delayed edit) come due. Where the processes cannot be seen, the
+  // picture stands for a whole second instead.
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   DesktopPicture last;
-  int same = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  Clock::time_point since{};
+  bool unseen = false;
+  while (Clock::now() < end) {
+    const auto at = Clock::now();
+    const Activity activity = ChildActivity();
     DesktopPicture now = GrabDesktopWindow(display);
     const bool drawn = std::any_of(now.pixels.begin(), now.pixels.end(), [](std::uint32_t p) { return p != 0; });
-    same = drawn && now == last && !(now == shown) ? same + 1 : 0;
-    last = std::move(now);
-    if (same >= 10) return last;
-    Sleep(100);
+    if (!drawn || now == shown || activity == Activity::kBusy) {
+      last = {};  // what the next look shows starts the count
+    } else {
+      if (!(now == last)) {
+        since = at;
+        unseen = false;
+      }
+      unseen = unseen || activity == Activity::kUnseen;
+      last = std::move(now);
+      if (at - since >= std::chrono::milliseconds(unseen ? 1000 : 500)) return last;
+    }
+    Sleep(50);
   }
   // What kept it from standing still, for the failure's message.
   const DesktopPicture a = GrabDesktopWindow(display);

@@ -32,9 +32,9 @@ bool DesktopWindowPlace(const std::string& display, RECT* place, const char* tit
 // How many windows of that title the X server shows; -1 when it cannot be asked.
 int DesktopWindowCount(const std::string& display, const char* title = "Quendrix");
 
-// Waits until the desktop window shows the same picture for a second
-// (the program has painted what it had to), at most `timeoutMs`; the
-// picture, or an empty one.
+// Waits until the desktop window shows the same picture for half a second
+// while the program and the X server are idle (the program has painted what
+// it had to), at most `timeoutMs`; the picture, or an empty one.
 DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs);
 
 // The same, once the picture is another than `shown` (after a tap, the
