@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,12 @@
 namespace devsync_test {
 
 using vorbel::test::PlatformPathOfHost;
+
+// The whole file's bytes; empty when it cannot be read.
+inline std::string LoadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A new SQLite data file at `host` with one task a caption.
 inline void MakeDataFile(const std::filesystem::path& host, const std::vector<std::u16string>& captions) {

@@ -22,11 +22,6 @@ namespace {
 using namespace devsync_test;
 using vorbel::test::TempDir;
 
-std::string LoadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::filesystem::path HostPath(std::u16string path) {
   for (char16_t& c : path) {
     if (c == u'\\') c = u'/';
