@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +10,6 @@
 #include <sstream>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 // Last: Xlib's macros (None, Always...) would clash with names above.
 #include <X11/Xlib.h>
@@ -94,24 +91,16 @@ std::string ThreadStates(const std::string& pid) {
 }
 
 Activity ChildActivity() {
-  const std::string self = std::to_string(getpid());
+  // Each thread of this process lists the children it started.
   bool any = false;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename();
-    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(in, line)) continue;
-    // After the name in parentheses: state, then the parent's id.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 2));
-    std::string state, parent;
-    if (!(fields >> state >> parent) || parent != self) continue;
-    any = true;
-    const std::string states = ThreadStates(pid);
-    if (states.find_first_of("RD") != std::string::npos) return Activity::kBusy;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    std::string pid;
+    while (children >> pid) {
+      any = true;
+      if (ThreadStates(pid).find_first_of("RD") != std::string::npos) return Activity::kBusy;
+    }
   }
   return any ? Activity::kIdle : Activity::kUnseen;
 }
