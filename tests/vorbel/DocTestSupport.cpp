@@ -18,8 +18,12 @@
 #include "platform/system/Wait.h"
 #include "tests/vorbel/AppTestSupport.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 
 namespace vorbel::test {
 
@@ -99,6 +103,45 @@ void DeleteTaskInFile(const std::u16string& path, LONG id) {
   ASSERT_EQ(store.GetTodoItem(id, &item, TRUE, TRUE, TRUE, TRUE), S_OK);
   item.SetDeleted(TRUE);
   ASSERT_EQ(store.SaveTodoItem(&item, TRUE), S_OK);
+}
+
+void MakeLargeDataFile(const std::filesystem::path& host, int tasks) {
+  MakeDataFile(PlatformPath(host), 1);
+  if (::testing::Test::HasFatalFailure()) return;
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(host.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(opened, sqlite3_close);
+  ASSERT_EQ(rc, SQLITE_OK);
+  // Every column of the first task, but its own id and what differs from task to task.
+  std::string columns, values;
+  sqlite3_stmt* info = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "pragma table_info(TodoItems)", -1, &info, nullptr), SQLITE_OK);
+  while (sqlite3_step(info) == SQLITE_ROW) {
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+    if (name == "TodoItemID") continue;
+    std::string value = "t." + name;
+    if (name == "Caption") value = "'Task ' || n.i";
+    if (name == "ItemIndex") value = "n.i * 100";
+    if (name == "Ver") value = "t.Ver + n.i - 1";
+    // A random UID as the text of CoCreateGuid's gives it: {8-4-4-4-12}
+    // upper-case hex digits, of version 4 and variant 8 to B.
+    if (name == "UID") {
+      value = "printf('{%08X-%04X-4%03X-%X%03X-%012X}', random() & 4294967295, random() & 65535, random() & 4095, "
+              "8 + (random() & 3), random() & 4095, random() & 281474976710655)";
+    }
+    columns += (columns.empty() ? "" : ", ") + name;
+    values += (values.empty() ? "" : ", ") + value;
+  }
+  sqlite3_finalize(info);
+  const std::string sql =
+      "begin; with recursive n(i) as (select 2 union all select i + 1 from n where i < " + std::to_string(tasks) +
+      ") insert into TodoItems (" + columns + ") select " + values +
+      " from n, TodoItems t where t.TodoItemID = (select min(TodoItemID) from TodoItems);"
+      " update VorbelSys set PropValue = cast((select max(Ver) + 1 from TodoItems) as text)"
+      " where PropName = 'NEXTVER'; commit;";
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error != nullptr ? error : "");
+  sqlite3_free(error);
 }
 
 std::vector<std::u16string> FileTaskCaptions(const std::u16string& path) {

@@ -51,6 +51,10 @@ std::u16string PlatformPath(const std::filesystem::path& host);
 // 100 apart), `contexts` contexts and the first `starred` tasks starred in
 // view 1's manual order.
 void MakeDataFile(const std::u16string& path, int tasks, int contexts = 0, int starred = 0);
+// The same file of `tasks` tasks, at `host`, in a fraction of the time: the
+// store writes the first task, SQLite copies it into the others, each with
+// its own caption, item index, UID and version, as the store writes them.
+void MakeLargeDataFile(const std::filesystem::path& host, int tasks);
 // Adds a top-level task to the file through a store of its own; its ID.
 LONG AddTaskToFile(const std::u16string& path, LPCTSTR caption);
 // Marks the task deleted in the file (as a sync would).

@@ -160,7 +160,8 @@ TEST_F(EndToEndDesktopDialogsTest, TheDesktopsCloseEndsTheProgramAtAnyMomentOfIt
   SKIP_WITHOUT_DISPLAY();
   fs::create_directories(TempDir() / "files");
   const std::u16string file = PlatformPath(TempDir() / "files" / "Tasks.vbd");
-  MakeDataFile(file, 20000);
+  MakeLargeDataFile(TempDir() / "files" / "Tasks.vbd", 20000);
+  ASSERT_FALSE(HasFatalFailure());
   enum Moment { kWindowShown, kLoading, kLoaded };
   for (int round = 0; round < 2; ++round) {
     for (const Moment moment : {kWindowShown, kLoading, kLoaded}) {

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 TEST(EndToEndLargeFileTest, AHundredThousandTasksLoadBehindTheShownFrameAndTheProgramAnswers) {
   fs::create_directories(TempDir() / "files");
   const std::u16string file = PlatformPath(TempDir() / "files" / "Large.vbd");
-  MakeDataFile(file, 100000);
+  MakeLargeDataFile(TempDir() / "files" / "Large.vbd", 100000);
+  ASSERT_FALSE(HasFatalFailure());
 
   CVorbelProcess program;
   ASSERT_TRUE(program.Start(u"\"" + file + u"\""));
