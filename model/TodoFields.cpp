@@ -1,6 +1,7 @@
 #include "model/TodoFields.h"
 
 #include "model/TodoItem.h"
+#include "model/TodoRowRead.h"
 
 #include <array>
 
@@ -136,37 +137,6 @@ void CTodoRowReader::Apply(const TodoColumn& column, const TodoValue& value) {
                                               (static_cast<ULONGLONG>(m_verHigh) << 32) | static_cast<ULONGLONG>(m_verLow))));
     return;
   }
-  switch (column.ReadRule()) {
-    case TodoReadRule::Table:
-    case TodoReadRule::Never:
-      return;
-    case TodoReadRule::Always:
-      SetTodoFieldValue(item, column.field, value);
-      return;
-    case TodoReadRule::WhenPresent:
-      if (!value.IsNull()) SetTodoFieldValue(item, column.field, value);
-      return;
-    case TodoReadRule::Positive:
-      if (value.AsInt() > 0) SetTodoFieldValue(item, column.field, value);
-      return;
-    case TodoReadRule::Flag:
-      SetTodoFieldValue(item, column.field, TodoValue::MakeInt(value.AsInt() != 0 ? 1 : 0));
-      return;
-    case TodoReadRule::Date:
-      if (value.AsDouble() > 100.0) SetTodoFieldValue(item, column.field, value);
-      return;
-    case TodoReadRule::ScheduledDate:
-      if (m_scheduleType != 0 && value.AsDouble() > 100.0) SetTodoFieldValue(item, column.field, value);
-      return;
-    case TodoReadRule::ScheduleType:
-      m_scheduleType = value.AsInt();
-      item.SetScheduleType(m_scheduleType);
-      return;
-    case TodoReadRule::RecType:
-      if (!value.IsNull() && value.AsInt() != -1) {
-        SetTodoFieldValue(item, column.field, value);
-        item.SetScheduleType(m_scheduleType);  // the setter changed it
-      }
-      return;
-  }
+  ApplyTodoRead(column.ReadRule(), value.IsNull(), value, item, m_scheduleType,
+                [&](const TodoValue& read) { SetTodoFieldValue(item, column.field, read); });
 }

@@ -26,47 +26,63 @@ void CTodoText::Assign(std::u16string_view text) {
 
 namespace {
 
-// Where the 32 hex digits of a UID in GUID form stand, in pairs.
+// Where the dashes and the 32 hex digits of a UID in GUID form stand.
 constexpr bool IsDash(size_t i) { return i == 9 || i == 14 || i == 19 || i == 24; }
+constexpr auto kDigitAt = [] {
+  std::array<unsigned char, 32> at{};
+  for (size_t i = 1, n = 0; i + 1 < CTodoUid::kGuidLength; ++i) {
+    if (!IsDash(i)) at[n++] = static_cast<unsigned char>(i);
+  }
+  return at;
+}();
 
-int HexValue(char16_t c, bool* upper, bool* lower) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') {
-    *upper = true;
-    return c - u'A' + 10;
+// Each ASCII unit's hex value, or -1; and whether it is an upper-case (1) or
+// lower-case (2) letter.
+struct HexUnits {
+  signed char value[128];
+  unsigned char letterCase[128];
+};
+constexpr HexUnits kHex = [] {
+  HexUnits hex{};
+  for (int c = 0; c < 128; ++c) hex.value[c] = -1;
+  for (int c = '0'; c <= '9'; ++c) hex.value[c] = static_cast<signed char>(c - '0');
+  for (int c = 0; c < 6; ++c) {
+    hex.value['A' + c] = hex.value['a' + c] = static_cast<signed char>(10 + c);
+    hex.letterCase['A' + c] = 1;
+    hex.letterCase['a' + c] = 2;
   }
-  if (c >= u'a' && c <= u'f') {
-    *lower = true;
-    return c - u'a' + 10;
+  return hex;
+}();
+
+// The 16 bytes and the letters' case (0 digits only, 1 upper, 2 lower) of a
+// UID in GUID form; false for any other text or mixed case.
+bool ParseGuid(std::u16string_view text, unsigned char* guid, unsigned* letterCase) {
+  if (text.size() != CTodoUid::kGuidLength || text[0] != u'{' || text[CTodoUid::kGuidLength - 1] != u'}' ||
+      text[9] != u'-' || text[14] != u'-' || text[19] != u'-' || text[24] != u'-') {
+    return false;
   }
-  return -1;
+  unsigned cases = 0;
+  for (size_t n = 0; n < kDigitAt.size(); n += 2) {
+    const char16_t high = text[kDigitAt[n]], low = text[kDigitAt[n + 1]];
+    if (high >= 128 || low >= 128) return false;
+    const int h = kHex.value[high], l = kHex.value[low];
+    if ((h | l) < 0) return false;
+    cases |= kHex.letterCase[high] | kHex.letterCase[low];
+    guid[n / 2] = static_cast<unsigned char>((h << 4) | l);
+  }
+  *letterCase = cases;
+  return cases != 3;
 }
 
 }  // namespace
 
 void CTodoUid::Assign(std::u16string_view text) {
   unsigned char guid[16];
-  bool upper = false, lower = false;
-  bool packed = text.size() == kGuidLength && text.front() == u'{' && text.back() == u'}';
-  for (size_t i = 1, n = 0; packed && i + 1 < text.size(); ++i) {
-    if (IsDash(i)) {
-      packed = text[i] == u'-';
-      continue;
-    }
-    const int digit = HexValue(text[i], &upper, &lower);
-    if (digit < 0) {
-      packed = false;
-    } else if (n % 2 == 0) {
-      guid[n++ / 2] = static_cast<unsigned char>(digit << 4);
-    } else {
-      guid[n++ / 2] |= static_cast<unsigned char>(digit);
-    }
-  }
-  packed = packed && !(upper && lower);
-  if (packed) {
+  unsigned letterCase = 0;
+  if (ParseGuid(text, guid, &letterCase)) {
     Clear();
     std::copy(std::begin(guid), std::end(guid), m_guid);
-    m_form = lower ? Lower : Upper;
+    m_form = letterCase == 2 ? Lower : Upper;
   } else if (text.empty()) {
     Clear();
   } else if (m_form == Text) {
@@ -89,17 +105,13 @@ std::u16string_view CTodoUid::view(Scratch& scratch) const {
   }
   const char16_t* digits = m_form == Upper ? u"0123456789ABCDEF" : u"0123456789abcdef";
   scratch[0] = u'{';
-  for (size_t i = 1, n = 0; i + 1 < kGuidLength; ++i) {
-    if (IsDash(i)) {
-      scratch[i] = u'-';
-    } else {
-      const unsigned byte = m_guid[n / 2];
-      scratch[i] = digits[n % 2 == 0 ? byte >> 4 : byte & 0xFu];
-      ++n;
-    }
-  }
+  scratch[9] = scratch[14] = scratch[19] = scratch[24] = u'-';
   scratch[kGuidLength - 1] = u'}';
   scratch[kGuidLength] = 0;
+  for (size_t n = 0; n < kDigitAt.size(); n += 2) {
+    scratch[kDigitAt[n]] = digits[m_guid[n / 2] >> 4];
+    scratch[kDigitAt[n + 1]] = digits[m_guid[n / 2] & 0xFu];
+  }
   return std::u16string_view(scratch.data(), kGuidLength);
 }
 

@@ -7,6 +7,7 @@
 // checked; a failure ends the operation with its code.
 #include "model/LargeBlocks.h"
 #include "model/TodoItem.h"
+#include "model/TodoRowRead.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/Printf.h"
 #include "storage/MainLog.h"
@@ -142,6 +143,49 @@ bool ReadText(const CSQLiteStatement& s, int column, const TodoColumn& info, CTo
   return true;
 }
 
+// A column read straight into the task: the engine's value as the field's
+// kind reads it, through the field's read rule to its setter, each chosen
+// once per field; a row of a large load so passes through no TodoValue.
+// Texts, a column with a rule of its own and the halves of a split field take
+// the general path.
+using DirectRead = void (*)(sqlite3_value* value, CTodoItem* item, LONG* scheduleType);
+
+template <TodoField Field, TodoKind Kind, TodoReadRule Rule>
+void ReadDirect(sqlite3_value* value, CTodoItem* item, LONG* scheduleType) {
+  const bool isNull = value == nullptr || sqlite3_value_type(value) == SQLITE_NULL;
+  auto apply = [&](auto number) {
+    ApplyTodoRead(Rule, isNull, number, *item, *scheduleType,
+                  [item](auto read) { SetTodoFieldNumber(TodoFieldTag<Field>(), *item, read); });
+  };
+  if constexpr (Kind == TodoKind::Int64) {
+    apply(isNull ? LONGLONG{0} : static_cast<LONGLONG>(sqlite3_value_int64(value)));
+  } else if constexpr (Kind == TodoKind::Double || Kind == TodoKind::Date || Kind == TodoKind::Span) {
+    apply(isNull ? 0.0 : sqlite3_value_double(value));
+  } else {
+    apply(isNull ? LONG{0} : static_cast<LONG>(sqlite3_value_int(value)));
+  }
+}
+
+DirectRead DirectReadOf(TodoField field) {
+  switch (field) {
+#define TODO_DIRECT_READ_Text(Name, Kind, Read) nullptr
+#define TODO_DIRECT_READ_Number(Name, Kind, Read) &ReadDirect<TodoField::Name, TodoKind::Kind, TodoReadRule::Read>
+#define TODO_DIRECT_READ_Id TODO_DIRECT_READ_Number
+#define TODO_DIRECT_READ_Int TODO_DIRECT_READ_Number
+#define TODO_DIRECT_READ_Flag TODO_DIRECT_READ_Number
+#define TODO_DIRECT_READ_Int64 TODO_DIRECT_READ_Number
+#define TODO_DIRECT_READ_Double TODO_DIRECT_READ_Number
+#define TODO_DIRECT_READ_Date TODO_DIRECT_READ_Number
+#define TODO_DIRECT_READ_Span TODO_DIRECT_READ_Number
+#define TODO_DIRECT_READ(Name, Kind, Default, Access, Size, Read, ...) \
+  case TodoField::Name:                                                \
+    return TODO_DIRECT_READ_##Kind(Name, Kind, Read);
+    TODO_ITEM_FIELDS(TODO_DIRECT_READ)
+#undef TODO_DIRECT_READ
+  }
+  return nullptr;
+}
+
 CSQLiteStatement& BindValue(CSQLiteStatement& s, const TodoValue& value) {
   switch (value.type) {
     case TodoValue::Int:
@@ -184,26 +228,40 @@ int BindPlaceLink(const CTodoItemPlace* link, CSQLiteStatement& s) {
 }  // namespace
 
 void CSQLiteDataProvider::ReadTodoItem(const CSQLiteStatement& s, CTodoItem* item) {
-  // The columns that are read, with their kinds, looked up once.
+  // The columns that are read, with their kinds and direct reads, looked up once.
   struct ReadColumn {
     const TodoColumn* column;
     int position;
     TodoKind kind;
+    DirectRead direct;
   };
   static const std::vector<ReadColumn> read = [] {
     std::vector<ReadColumn> columns;
     int position = 0;
     for (const TodoColumn& column : CSQLiteSchema::GetTodoItemColumns()) {
       if (column.ReadRule() != TodoReadRule::Never) {
-        columns.push_back({&column, position, GetTodoFieldInfo(column.field).kind});
+        const bool asTable = column.half == TodoColumn::Whole && column.read == TodoReadRule::Table;
+        columns.push_back(
+            {&column, position, GetTodoFieldInfo(column.field).kind, asTable ? DirectReadOf(column.field) : nullptr});
       }
       ++position;
+    }
+    // The row's ScheduleType passes from its column to the dates after it on
+    // one path only: all numbers direct, or none.
+    const bool allDirect = std::all_of(columns.begin(), columns.end(), [](const ReadColumn& c) {
+      return c.kind == TodoKind::Text || c.direct != nullptr;
+    });
+    if (!allDirect) {
+      for (ReadColumn& c : columns) c.direct = nullptr;
     }
     return columns;
   }();
   CTodoRowReader reader(item);
+  LONG scheduleType = 0;
   for (const ReadColumn& c : read) {
-    if (c.kind != TodoKind::Text || !ReadText(s, c.position, *c.column, item)) {
+    if (c.direct != nullptr) {
+      c.direct(s.Value(c.position), item, &scheduleType);
+    } else if (c.kind != TodoKind::Text || !ReadText(s, c.position, *c.column, item)) {
       reader.Apply(*c.column, ColumnValue(s, c.position, c.kind));
     }
   }

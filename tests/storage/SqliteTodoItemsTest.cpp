@@ -245,8 +245,11 @@ TEST_F(SqliteTodoItemsTest, ReadingRulesOfStoredRows) {
       "insert into TodoItems (TodoItemID, CompletionDateTime, CreatedDate, Importance, Urgency, RecUncompleteSubtasks) "
       "values (3, 100.0, 50.0, 500, -4, 7);"
       // A recurring task keeps its stored schedule type.
-      "insert into TodoItems (TodoItemID, ScheduleType, RecType, DueDateTime) values (4, 2, 1, 45000.0);");
-  CTodoItem a, b, c, d;
+      "insert into TodoItems (TodoItemID, ScheduleType, RecType, DueDateTime) values (4, 2, 1, 45000.0);"
+      // Numbers stored as text or of the other kind read as the engine converts them.
+      "insert into TodoItems (TodoItemID, Importance, Effort, Ver, ScheduleType, DueDateTime, IsProject) "
+      "values (5, '120', 7.9, '12345678901', '1', '45001.25', 'yes');");
+  CTodoItem a, b, c, d, e;
   ASSERT_EQ(store.GetTodoItem(1, &a, FALSE, FALSE, FALSE, FALSE), S_OK);
   EXPECT_TRUE(a.IsDueDateTimeEmpty());
   EXPECT_TRUE(a.IsStartDateTimeEmpty());
@@ -261,6 +264,13 @@ TEST_F(SqliteTodoItemsTest, ReadingRulesOfStoredRows) {
   ASSERT_EQ(store.GetTodoItem(4, &d, FALSE, FALSE, FALSE, FALSE), S_OK);
   EXPECT_EQ(d.GetScheduleType(), 2);
   EXPECT_EQ(d.GetRecType(), 1);
+  ASSERT_EQ(store.GetTodoItem(5, &e, FALSE, FALSE, FALSE, FALSE), S_OK);
+  EXPECT_EQ(e.GetImportance(), 120);
+  EXPECT_EQ(e.GetEffort(), 7);
+  EXPECT_EQ(e.GetVer(), 12345678901);
+  EXPECT_EQ(e.GetScheduleType(), 1);
+  EXPECT_EQ(e.GetDueDateTime(), COleDateTime(45001.25));
+  EXPECT_FALSE(e.GetIsProject());
   CTodoItem none;
   EXPECT_EQ(store.GetTodoItem(99, &none, TRUE, TRUE, TRUE, TRUE), S_FALSE);
 }
