@@ -198,9 +198,12 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
   DesktopPicture last;
   Clock::time_point since{};
   bool unseen = false;
+  int busyLooks = 0, looks = 0;
   while (Clock::now() < end) {
     const auto at = Clock::now();
     const Activity activity = ChildActivity();
+    ++looks;
+    busyLooks += activity == Activity::kBusy;
     DesktopPicture now = GrabDesktopWindow(display);
     const bool drawn = std::any_of(now.pixels.begin(), now.pixels.end(), [](std::uint32_t p) { return p != 0; });
     if (!drawn || now == shown || activity == Activity::kBusy) {
@@ -217,6 +220,8 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
     Sleep(50);
   }
   // What kept it from standing still, for the failure's message.
+  std::fprintf(stderr, "no steady desktop: the program or the X server was at work in %d of %d looks\n", busyLooks,
+               looks);
   const DesktopPicture a = GrabDesktopWindow(display);
   Sleep(300);
   const DesktopPicture b = GrabDesktopWindow(display);
