@@ -13,6 +13,10 @@ using platform::PaddedNumber;
 namespace {
 
 bool InRange(DATE dt) {
+  // Only a date on the last day can round out of the range: any other in it
+  // needs no parts (a load makes hundreds of thousands of dates).
+  constexpr DATE kLastDay = static_cast<double>(static_cast<long long>(platform::kMaxOleDate));
+  if (dt >= platform::kMinOleDate && dt < kLastDay) return true;
   if (!std::isfinite(dt)) return false;
   DateParts p;
   return platform::OleDateToParts(dt, &p);

@@ -4,6 +4,7 @@
 
 #include "tests/support/ScopedTimeZone.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -49,6 +50,23 @@ TEST(OleDateTime, DecompositionTable) {
     EXPECT_EQ(dt.GetSecond(), c.s) << c.date;
     EXPECT_EQ(dt.GetDayOfWeek(), c.dayOfWeek) << c.date;
     EXPECT_EQ(dt.GetDayOfYear(), c.dayOfYear) << c.date;
+  }
+}
+
+// A date is valid from 100-01-01 to 9999-12-31 23:59:59 as it reads rounded
+// to the second.
+TEST(OleDateTime, ValidOnlyInsideTheRange) {
+  const struct {
+    DATE date;
+    bool valid;
+  } cases[] = {
+      {-657434.0, true},           {-657434.4, true},   {-657435.0, false},
+      {2958464.5, true},           {2958465.0, true},   {2958465.0 + 86399.0 / 86400.0, true},
+      {2958465.0 + 86399.6 / 86400.0, false},           {2958466.0, false},
+      {std::nan(""), false},       {INFINITY, false},   {-INFINITY, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(COleDateTime(c.date).GetStatus(), c.valid ? COleDateTime::valid : COleDateTime::invalid) << c.date;
   }
 }
 
