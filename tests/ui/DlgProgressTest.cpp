@@ -8,6 +8,7 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
+#include "platform/gui/WinApp.h"
 #include "platform/gui/WinThread.h"
 #include "platform/system/Event.h"
 #include "platform/system/Handle.h"
@@ -180,6 +181,31 @@ TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
   MSG msg{};
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   EXPECT_EQ(main_.m_posted, 1);
+}
+
+// As at the program's start: its frame, the main window, is shown without
+// taking the activation, and no window is in front.
+TEST_F(DlgProgressTest, WithNoWindowInFrontALongJobShowsTheWindow) {
+  main_.DestroyWindow();
+  ASSERT_TRUE(main_.Create(IDD_UT_MAIN));
+  main_.ShowWindow(SW_SHOWNA);
+  ASSERT_EQ(::GetForegroundWindow(), nullptr);
+  CWinApp app(u"Progress");
+  app.m_pMainWnd = &main_;
+  std::atomic<bool> shown{false};
+  params_.job = [&](JobParams& p) {
+    for (int i = 0; i < 2000 && !shown; ++i) {
+      shown = ::IsWindowVisible(p.info.hWnd) != FALSE;
+      Sleep(5);
+    }
+  };
+  StartSuspended();
+  CDlgProgress dlg(&params_.info, &main_, u"Load data");
+  dlg.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
+  ASSERT_NE(params_.info.hWnd, nullptr) << "no window, and so the job never ran";
+  WaitForJobEnd();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(main_.IsWindowEnabled());
 }
 
 TEST_F(DlgProgressTest, AJobThatEndsAtOnceNeverShowsTheWindow) {

@@ -41,12 +41,15 @@ void MoveToTop(CWnd& wnd, int y, UINT flags) {
   wnd.SetWindowPos(nullptr, rc.left, y, 0, 0, flags);
 }
 
-BOOL ForegroundIsThisProcess() {
+// The window stays hidden only behind another program. With no window in
+// front it shows: the first file loads in a frame shown without taking the
+// activation, and the person who started the program waits for it.
+BOOL AnotherProgramInFront() {
   HWND foreground = GetForegroundWindow();
   if (foreground == nullptr) return FALSE;
   DWORD pid = 0;
   GetWindowThreadProcessId(foreground, &pid);
-  return pid == GetCurrentProcessId();
+  return pid != GetCurrentProcessId();
 }
 
 }  // namespace
@@ -183,7 +186,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
       GetLog()->Write(u"NOT A WINDOW");
       break;
     }
-    if (!m_bShown && !IsWindowVisible() && GetTickCount() - start >= kWaitMs && ForegroundIsThisProcess()) {
+    if (!m_bShown && !IsWindowVisible() && GetTickCount() - start >= kWaitMs && !AnotherProgramInFront()) {
       GetLog()->Write(u"Setting progress window visible");
       if (parent != nullptr && parent->IsWindowEnabled()) {
         parent->EnableWindow(FALSE);
