@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -52,21 +54,44 @@ inline int DifferingPixels(const std::string& displayName) {
     XCloseDisplay(x);
     return -1;
   }
+  // The offscreen picture as top-down BGRA rows, copied out in one go.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = mode.width;
+  info.bmiHeader.biHeight = -mode.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP rows = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HBITMAP expected = platform::gdi::OffscreenScreen::Capture();
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, expected);
+  HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldFrom = SelectObject(from, expected), oldTo = SelectObject(to, rows);
+  BitBlt(to, 0, 0, mode.width, mode.height, from, 0, 0, SRCCOPY);
+  GdiFlush();
+  const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst && shot->red_mask == 0xFF0000 &&
+                      shot->green_mask == 0xFF00 && shot->blue_mask == 0xFF;
   int differing = 0;
   for (int py = 0; py < mode.height; ++py) {
+    const auto* want = static_cast<const std::uint8_t*>(bits) + static_cast<size_t>(py) * mode.width * 4;
+    const auto* row = reinterpret_cast<const std::uint8_t*>(shot->data) + static_cast<size_t>(py) * shot->bytes_per_line;
     for (int px = 0; px < mode.width; ++px) {
-      unsigned long xp = XGetPixel(shot, px, py);
-      COLORREF c = GetPixel(dc, px, py);
-      COLORREF desktop = RGB((xp >> 16) & 0xFF, (xp >> 8) & 0xFF, xp & 0xFF);
-      differing += desktop != c;
+      const std::uint8_t* w = want + px * 4;  // B, G, R, unused
+      if (direct) {
+        const std::uint8_t* d = row + px * 4;  // the same order in an LSB-first 32-bit X image
+        differing += d[0] != w[0] || d[1] != w[1] || d[2] != w[2];
+      } else {
+        unsigned long xp = XGetPixel(shot, px, py);
+        differing += ((xp >> 16) & 0xFF) != w[2] || ((xp >> 8) & 0xFF) != w[1] || (xp & 0xFF) != w[0];
+      }
     }
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  SelectObject(from, oldFrom);
+  SelectObject(to, oldTo);
+  DeleteDC(from);
+  DeleteDC(to);
   DeleteObject(expected);
+  DeleteObject(rows);
   XDestroyImage(shot);
   XCloseDisplay(x);
   return differing;

@@ -67,6 +67,11 @@ TEST_F(DesktopTest, TheWindowShowsTheOffscreenPicture) {
   int differing = DifferingPixels(display_.name());
   platform::gdi::ScreenMode mode = platform::gdi::CurrentScreen();
   EXPECT_EQ(differing, 0) << "of " << mode.width * mode.height << " pixels";
+  // Without the window the desktop shows something else there.
+  SdlScreen::Placement at = SdlScreen::GetPlacement();
+  SdlScreen::Stop();
+  ASSERT_EQ(SdlScreen::GetPlacement().x, at.x);
+  EXPECT_GT(DifferingPixels(display_.name()), mode.width * mode.height / 2);
 }
 
 TEST_F(DesktopTest, TurningTheScreenToLandscapeTurnsTheDesktopWindow) {
