@@ -112,6 +112,28 @@ TEST_F(OutlinePageEditingTest, NewTasksExistOnlyOnceTheirCaptionEditEndsWithACap
   ExpectInStep("failed new task");
 }
 
+// A first tap on a row selects it: the tree offers to edit the caption, the
+// page turns it down, and the toolbar shows the commands of a selected task
+// that is not being edited (they stayed disabled until the next input).
+TEST_F(OutlinePageEditingTest, AFirstTapSelectsARowWithoutEditingAndEnablesItsCommands) {
+  Stored(u"Call Bob");
+  Stored(u"Pay rent");
+  MakePage();
+  Select(u"Call Bob");
+  CMyTreeCtrl& tree = page_->GetTree();
+  tree.SetFocus();
+  const HTREEITEM row = RowOf(u"Pay rent");
+  RECT text{};
+  ASSERT_TRUE(tree.GetItemRect(row, &text, TRUE));
+  ui_test::Tap(ui_test::ScreenPoint(tree.m_hWnd, (text.left + text.right) / 2, (text.top + text.bottom) / 2));
+  Pump();
+  EXPECT_EQ(tree.GetSelectedItem(), row);
+  EXPECT_EQ(tree.GetEditControl(), nullptr) << "only a second tap edits";
+  CCeCommandBar& bar = page_->GetCommandBar();
+  EXPECT_NE(bar.SendMessage(TB_ISBUTTONENABLED, ID_OUTLINE_TB_EDIT_CAPTION), 0);
+  EXPECT_NE(bar.SendMessage(TB_ISBUTTONENABLED, ID_OUTLINE_ITEM_DETAILS), 0);
+}
+
 TEST_F(OutlinePageEditingTest, RenameSavesOnlyAChangedCaption) {
   Stored(u"Call Bob");
   MakePage();

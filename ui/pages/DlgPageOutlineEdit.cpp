@@ -238,8 +238,11 @@ BOOL CDlgPageOutline::OnBeginLabelEdit(NMTVDISPINFO* info) {
     if (!m_context.GetSettings().m_bDisableSIP) SipShowIM(SIPF_ON);
     m_tree.EnsureVisible(info->item.hItem);
     PostMessage(WM_BEGIN_LABEL_EDIT, reinterpret_cast<WPARAM>(m_tree.m_hWnd), reinterpret_cast<LPARAM>(task));
+    UpdateToolbars();
+  } else {
+    // The tree drops its editor once told: the toolbars then show no edit.
+    PostMessage(WM_UPDATE_TOOLBARS);
   }
-  UpdateToolbars();
   return !allowed;
 }
 
