@@ -1,10 +1,10 @@
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 
+#include "tests/platform/desktop/XImagePixels.h"
+
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,20 +148,7 @@ DesktopPicture GrabDesktopWindow(const std::string& display, const char* title) 
       picture.width = width;
       picture.height = height;
       picture.pixels.resize(static_cast<size_t>(width) * height);
-      // The test server's 24-bit screen comes as 32-bit little-endian words
-      // of 0x00RRGGBB, read row by row; another layout goes pixel by pixel.
-      const bool words = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst &&
-                         std::endian::native == std::endian::little && shot->red_mask == 0xFF0000 &&
-                         shot->green_mask == 0x00FF00 && shot->blue_mask == 0x0000FF;
-      for (int py = 0; py < height; ++py) {
-        std::uint32_t* row = picture.pixels.data() + static_cast<size_t>(py) * width;
-        if (words) {
-          std::memcpy(row, shot->data + static_cast<size_t>(py) * shot->bytes_per_line, sizeof(std::uint32_t) * width);
-          for (int px = 0; px < width; ++px) row[px] &= 0xFFFFFF;
-        } else {
-          for (int px = 0; px < width; ++px) row[px] = XGetPixel(shot, px, py) & 0xFFFFFF;
-        }
-      }
+      ReadRgbPixels(shot, width, height, picture.pixels.data());
       XDestroyImage(shot);
     }
   }

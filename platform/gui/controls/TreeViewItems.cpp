@@ -62,10 +62,14 @@ TreeNode* TreeViewItems::Allocate() {
 
 void TreeViewItems::Discard(TreeNode* node) {
   --allocated_;
+  Recycle(node);
+  ReleaseWhenEmpty();
+}
+
+void TreeViewItems::Recycle(TreeNode* node) {
   *node = TreeNode{};
   node->next = free_;
   free_ = node;
-  ReleaseWhenEmpty();
 }
 
 void TreeViewItems::ReleaseWhenEmpty() {
@@ -109,9 +113,7 @@ void TreeViewItems::DeleteSubtree(TreeNode* node, const std::function<void(TreeN
   if (goodbye) goodbye(node);
   Unlink(node);
   --count_;
-  *node = TreeNode{};
-  node->next = free_;
-  free_ = node;
+  Recycle(node);
 }
 
 void TreeViewItems::Sort(TreeNode* parent, bool recurse, const std::function<bool(TreeNode*, TreeNode*)>& less) {

@@ -87,6 +87,8 @@ class TreeViewItems {
 
   void Unlink(TreeNode* node);
   void DeleteSubtree(TreeNode* node, const std::function<void(TreeNode*)>& goodbye);
+  // Clears the node and puts it on the free list.
+  void Recycle(TreeNode* node);
   // With no node live or handed out, the blocks go.
   void ReleaseWhenEmpty();
   // The block that holds address p as one of its nodes, or null.

@@ -7,6 +7,7 @@
 #include "platform/gui/host/SdlScreen.h"
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/desktop/VirtualDisplay.h"
+#include "tests/platform/desktop/XImagePixels.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vorbel::test {
 
@@ -54,7 +56,12 @@ inline int DifferingPixels(const std::string& displayName) {
     XCloseDisplay(x);
     return -1;
   }
-  // The offscreen picture as top-down BGRA rows, copied out in one go.
+  std::vector<std::uint32_t> desktop(static_cast<size_t>(mode.width) * mode.height);
+  ReadRgbPixels(shot, mode.width, mode.height, desktop.data());
+  XDestroyImage(shot);
+  XCloseDisplay(x);
+  // The offscreen picture as top-down BGRA rows, copied out in one go: as
+  // little-endian words, 0x00RRGGBB like the desktop's.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = mode.width;
@@ -69,31 +76,15 @@ inline int DifferingPixels(const std::string& displayName) {
   HGDIOBJ oldFrom = SelectObject(from, expected), oldTo = SelectObject(to, rows);
   BitBlt(to, 0, 0, mode.width, mode.height, from, 0, 0, SRCCOPY);
   GdiFlush();
-  const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst && shot->red_mask == 0xFF0000 &&
-                      shot->green_mask == 0xFF00 && shot->blue_mask == 0xFF;
+  const auto* expectedPixels = static_cast<const std::uint32_t*>(bits);
   int differing = 0;
-  for (int py = 0; py < mode.height; ++py) {
-    const auto* want = static_cast<const std::uint8_t*>(bits) + static_cast<size_t>(py) * mode.width * 4;
-    const auto* row = reinterpret_cast<const std::uint8_t*>(shot->data) + static_cast<size_t>(py) * shot->bytes_per_line;
-    for (int px = 0; px < mode.width; ++px) {
-      const std::uint8_t* w = want + px * 4;  // B, G, R, unused
-      if (direct) {
-        const std::uint8_t* d = row + px * 4;  // the same order in an LSB-first 32-bit X image
-        differing += d[0] != w[0] || d[1] != w[1] || d[2] != w[2];
-      } else {
-        unsigned long xp = XGetPixel(shot, px, py);
-        differing += ((xp >> 16) & 0xFF) != w[2] || ((xp >> 8) & 0xFF) != w[1] || (xp & 0xFF) != w[0];
-      }
-    }
-  }
+  for (size_t i = 0; i < desktop.size(); ++i) differing += desktop[i] != (expectedPixels[i] & 0xFFFFFF);
   SelectObject(from, oldFrom);
   SelectObject(to, oldTo);
   DeleteDC(from);
   DeleteDC(to);
   DeleteObject(expected);
   DeleteObject(rows);
-  XDestroyImage(shot);
-  XCloseDisplay(x);
   return differing;
 }
 
