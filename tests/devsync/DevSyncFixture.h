@@ -4,7 +4,10 @@
 // the real library in a process of its own.
 #pragma once
 
+#include "exchange/DatasetFormat.h"
+#include "model/PlaceItem.h"
 #include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
 #include "platform/base/Utf.h"
 #include "platform/system/Registry.h"
 #include "storage/SQLiteDataProvider.h"
@@ -14,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,22 +37,70 @@ inline std::string LoadBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A new SQLite data file at `host` with one task a caption.
-inline void MakeDataFile(const std::filesystem::path& host, const std::vector<std::u16string>& captions) {
+inline void StoreBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The text's UTF-16 little-endian bytes, as the streams and datasets carry it.
+inline std::string Utf16Bytes(const std::u16string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+// A new SQLite data file at `host` with one task a caption; with a context
+// caption, also that context, linked to every task.
+inline void MakeDataFile(const std::filesystem::path& host, const std::vector<std::u16string>& captions,
+                         const std::u16string& context = u"") {
   CSQLiteDataProvider store;
   std::u16string path = PlatformPathOfHost(host);
   ASSERT_EQ(store.CreateDatabase(path.c_str(), nullptr, nullptr), S_OK);
   ASSERT_EQ(store.Open(path.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
+  LONGLONG version = 0;
+  CPlaceItem place;
+  if (!context.empty()) {
+    place.SetCaption(context.c_str());
+    ASSERT_EQ(place.GenerateUID(), S_OK);
+    ASSERT_EQ(store.GetNextVersion(&version), S_OK);
+    place.SetVer(version);
+    ASSERT_EQ(store.SavePlace(&place), S_OK);
+    ASSERT_GT(place.GetID(), 0);
+  }
   for (const std::u16string& caption : captions) {
     CTodoItem item;
     item.SetCaption(caption.c_str());
     ASSERT_EQ(item.CreateUID(), S_OK);
-    LONGLONG version = 0;
     ASSERT_EQ(store.GetNextVersion(&version), S_OK);
     item.SetVer(version);
     ASSERT_EQ(store.SaveTodoItem(&item, FALSE), S_OK);
+    if (!context.empty()) {
+      CTodoItemPlace link;
+      link.SetTodoItemID(item.GetID());
+      link.SetPlaceID(place.GetID());
+      ASSERT_EQ(store.SaveTodoItemPlace(&link), S_OK);
+    }
   }
   store.Close();
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The head of an upload: the mappings table with the one current row, the
+// paths quoted as the dataset writers quote every text.
+inline std::u16string MappingsTable(const std::u16string& desktop, const std::u16string& device, LONGLONG desktopSince,
+                                    LONGLONG deviceStamp) {
+  std::u16string text = u"[mappings]\r\nDesktop,Device,Direction,Conflict,DesktopMinTimestamp,DeviceMinTimestamp,"
+                        u"IsCurrent\r\n";
+  AppendQuotedValue(text, desktop.c_str());
+  text += u",";
+  AppendQuotedValue(text, device.c_str());
+  text += u",0,0," + platform::Utf8ToUtf16(std::to_string(desktopSince)) + u"," +
+          platform::Utf8ToUtf16(std::to_string(deviceStamp)) + u",1\r\n";
+  return text;
 }
 
 inline void AddTasks(const std::filesystem::path& host, const std::vector<std::u16string>& captions) {
@@ -133,6 +186,27 @@ inline std::map<std::string, std::string> RunHost(const std::vector<std::string>
     if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return values;
+}
+
+// A download stream: the header's name and stamp, and the dataset after it.
+struct Stream {
+  std::u16string name;
+  LONGLONG stamp = 0;
+  std::string dataset;  // UTF-16 bytes
+};
+
+// Reads a download stream, checking its header against its size.
+inline bool ParseStream(const std::string& bytes, Stream* stream) {
+  if (bytes.size() < 27 || bytes.compare(0, 7, "VBQSYNC") != 0) return false;
+  DWORD headerSize, dataSize, nameLength;
+  std::memcpy(&headerSize, bytes.data() + 7, 4);
+  std::memcpy(&dataSize, bytes.data() + 11, 4);
+  std::memcpy(&nameLength, bytes.data() + 15, 4);
+  if (headerSize != 27 + 2 * nameLength || headerSize + dataSize != bytes.size()) return false;
+  stream->name.assign(reinterpret_cast<const char16_t*>(bytes.data() + 19), nameLength);
+  std::memcpy(&stream->stamp, bytes.data() + 19 + 2 * nameLength, 8);
+  stream->dataset = bytes.substr(headerSize);
+  return true;
 }
 
 }  // namespace devsync_test

@@ -18,39 +18,14 @@ namespace {
 using namespace devsync_test;
 using vorbel::test::TempDir;
 
-void StoreBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Utf16Bytes(const std::u16string& text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
-
-struct Stream {
-  std::u16string name;
-  LONGLONG stamp = 0;
-  std::string dataset;  // UTF-16 bytes
-};
-
-// Reads a download stream, checking its header against its size.
-bool ParseStream(const std::string& bytes, Stream* stream) {
-  if (bytes.size() < 27 || bytes.compare(0, 7, "VBQSYNC") != 0) return false;
-  DWORD headerSize, dataSize, nameLength;
-  std::memcpy(&headerSize, bytes.data() + 7, 4);
-  std::memcpy(&dataSize, bytes.data() + 11, 4);
-  std::memcpy(&nameLength, bytes.data() + 15, 4);
-  if (headerSize != 27 + 2 * nameLength || headerSize + dataSize != bytes.size()) return false;
-  stream->name.assign(reinterpret_cast<const char16_t*>(bytes.data() + 19), nameLength);
-  std::memcpy(&stream->stamp, bytes.data() + 19 + 2 * nameLength, 8);
-  stream->dataset = bytes.substr(headerSize);
-  return true;
-}
-
 class SyncSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = TempDir() / "Device.vbd";
-    desktop_ = TempDir() / "Desktop.vbd";
+    // Folder names that read as escapes ("\\r", "\\n") when a path is not
+    // written as the dataset writers write texts.
+    std::filesystem::create_directories(TempDir() / "rooms" / "notes");
+    device_ = TempDir() / "rooms" / "notes" / "Device.vbd";
+    desktop_ = TempDir() / "rooms" / "Desktop.vbd";
     devicePath_ = PlatformPathOfHost(device_);
     desktopPath_ = PlatformPathOfHost(desktop_);
   }
@@ -74,12 +49,7 @@ class SyncSessionTest : public ::testing::Test {
     LONGLONG highest = since;
     BOOL reload = FALSE;
     EXPECT_TRUE(extractor.GetModified(since, &highest, &reload, FALSE, 0));
-    std::u16string mappings = u"[mappings]\r\nDesktop,Device,Direction,Conflict,DesktopMinTimestamp,"
-                              u"DeviceMinTimestamp,IsCurrent\r\n" +
-                              desktopPath_ + u"," + devicePath_ + u",0,0," +
-                              platform::Utf8ToUtf16(std::to_string(since)) + u"," +
-                              platform::Utf8ToUtf16(std::to_string(deviceStamp)) + u",1\r\n";
-    return Utf16Bytes(mappings) + LoadBytes(file);
+    return Utf16Bytes(MappingsTable(desktopPath_, devicePath_, since, deviceStamp)) + LoadBytes(file);
   }
 
   std::filesystem::path device_, desktop_;
@@ -135,10 +105,16 @@ TEST_F(SyncSessionTest, UploadWithoutMappingsOrTargetIsRefusedAndChangesNothing)
 
   // A mappings table without a current row, and one whose current row names
   // a file that is not a data file.
-  for (std::u16string row : {devicePath_ + u",0,0,0,0,0", std::u16string(u"\\etc\\passwd,0,0,0,0,1")}) {
+  const std::pair<std::u16string, const char16_t*> rows[] = {{devicePath_, u",0,0,0,0,0"},
+                                                             {u"\\etc\\passwd", u",0,0,0,0,1"}};
+  for (const auto& [device, values] : rows) {
     std::u16string text = u"[mappings]\r\nDesktop,Device,Direction,Conflict,DesktopMinTimestamp,"
-                          u"DeviceMinTimestamp,IsCurrent\r\n" +
-                          desktopPath_ + u"," + row + u"\r\n";
+                          u"DeviceMinTimestamp,IsCurrent\r\n";
+    AppendQuotedValue(text, desktopPath_.c_str());
+    text += u",";
+    AppendQuotedValue(text, device.c_str());
+    text += values;
+    text += u"\r\n";
     StoreBytes(streamFile, Utf16Bytes(text));
     up = RunHost({"upload", streamFile.string(), "1"});
     EXPECT_EQ(up["set"], "0x80140100");
