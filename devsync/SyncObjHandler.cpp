@@ -132,6 +132,7 @@ HRESULT CVBQSyncObjHandler::Setup(REPLSETUP* setup) {
       m_hWriteFile = INVALID_HANDLE_VALUE;
     }
     DeleteTempFile(&m_strWriteTempFile);
+    m_bUploadRefused = false;
   }
   if (SUCCEEDED(hr)) {
     InterlockedIncrement(&g_nActiveSessions);
@@ -275,8 +276,20 @@ HRESULT CVBQSyncObjHandler::SetPacket(LPSTR data, DWORD length) {
     log->Error(u"SetPacket() = E_INVALIDARG");
     return E_INVALIDARG;
   }
+  if (m_bUploadRefused) {
+    log->Write(u"SetPacket() = RERR_SKIP_ALL");
+    return RERR_SKIP_ALL;
+  }
   const bool first = m_hWriteFile == INVALID_HANDLE_VALUE;
   log->Write(u"First packet: %i", first ? 1 : 0);
+  if (first) m_uploadCheck = CUploadCheck();
+  // Before the mappings are read from it: junk replaces no mappings.
+  LPCTSTR reason = nullptr;
+  if (!m_uploadCheck.AddPacket(reinterpret_cast<const BYTE*>(data), length, &reason)) {
+    RefuseUpload(reason);
+    log->Write(u"SetPacket() = RERR_SKIP_ALL");
+    return RERR_SKIP_ALL;
+  }
   if (first) {
     DeleteTempFile(&m_strWriteTempFile);
     m_strWriteTempFile = MakeTempFileName(u"VBI");
@@ -292,14 +305,9 @@ HRESULT CVBQSyncObjHandler::SetPacket(LPSTR data, DWORD length) {
     }
     m_strTargetFile.Empty();
     if (!ReadFileMappings(reinterpret_cast<const BYTE*>(data), length) || m_strTargetFile.IsEmpty()) {
-      if (!m_strTargetFile.IsEmpty()) {
-        log->Error(u"Unable to read the file mapping from the current file.");
-      } else {
-        log->Error(u"Unable to determine the device file name of the currently uploaded CSV.");
-      }
-      CloseHandle(m_hWriteFile);
-      m_hWriteFile = INVALID_HANDLE_VALUE;
-      DeleteTempFile(&m_strWriteTempFile);
+      RefuseUpload(!m_strTargetFile.IsEmpty() ? u"Unable to read the file mapping from the current file."
+                                              : u"Unable to determine the device file name of the currently "
+                                                u"uploaded CSV.");
       log->Write(u"SetPacket() = RERR_SKIP_ALL");
       return RERR_SKIP_ALL;
     }
@@ -308,8 +316,7 @@ HRESULT CVBQSyncObjHandler::SetPacket(LPSTR data, DWORD length) {
   DWORD written = 0;
   if (!WriteFile(m_hWriteFile, data, length, &written, nullptr) || written != length) {
     log->Error(u"Error writing data to file (err: %i, bytes written: %i)", GetLastError(), written);
-    CloseHandle(m_hWriteFile);
-    m_hWriteFile = INVALID_HANDLE_VALUE;
+    RefuseUpload(u"The upload could not be stored.");
     log->Write(u"SetPacket() = RERR_SKIP_ALL");
     return RERR_SKIP_ALL;
   }
@@ -386,6 +393,16 @@ BOOL CVBQSyncObjHandler::ReadFileMappings(const BYTE* packet, DWORD length) {
   return result;
 }
 
+void CVBQSyncObjHandler::RefuseUpload(LPCTSTR reason) {
+  GetSyncLog()->Error(u"%s", reason != nullptr ? reason : u"The upload is refused.");
+  if (m_hWriteFile != INVALID_HANDLE_VALUE) {
+    CloseHandle(m_hWriteFile);
+    m_hWriteFile = INVALID_HANDLE_VALUE;
+  }
+  DeleteTempFile(&m_strWriteTempFile);
+  m_bUploadRefused = true;
+}
+
 HRESULT CVBQSyncObjHandler::ApplyUpload() {
   CLog* log = GetSyncLog();
   log->Write(u"Closing temp file...");
@@ -444,7 +461,18 @@ HRESULT CVBQSyncObjHandler::Reset(REPLSETUP* setup) {
     DeleteTempFile(&m_strReadTempFile);
   } else {
     log->Write(u"WRITE reset");
-    if (m_hWriteFile != INVALID_HANDLE_VALUE) hr = ApplyUpload();
+    LPCTSTR reason = nullptr;
+    if (m_hWriteFile != INVALID_HANDLE_VALUE) {
+      if (m_uploadCheck.IsComplete(&reason)) {
+        hr = ApplyUpload();
+      } else {
+        // A stream cut inside a record is refused as a whole: applying its
+        // whole records would let the desktop take the cut ones as delivered.
+        RefuseUpload(reason);
+        hr = RERR_SKIP_ALL;
+      }
+    }
+    m_bUploadRefused = false;
     DeleteTempFile(&m_strWriteTempFile);
     if (m_pWriteSetup != nullptr && (m_pWriteSetup->dwFlags & 2) && m_pWriteSetup->oidNew == 0) {
       log->Write(u"Setting oidNew = 0x%.8x.", m_pWriteSetup->oid);

@@ -6,14 +6,18 @@
 // mappings and the target file; the upload is kept in a temporary file and
 // applied to the target when the write ends.
 //
-// The upload is outside input: the mappings section must be whole in the
-// first packet; the target must be an existing ".vbd" or ".vbdx" file; the
-// dataset is parsed by the exchange code, which binds every value.
+// The upload is outside input: it is checked packet by packet as it arrives
+// (CUploadCheck: text, the mappings whole in the first packet, dataset
+// sections, a bounded size) and applied only when it ended on a whole record;
+// a refused upload changes no data file. The target must be an existing
+// ".vbd" or ".vbdx" file; the dataset is parsed by the exchange code, which
+// binds every value.
 //
 // Thread rules: one transfer at a time per handler, on the service manager's
 // threads; the reference count is interlocked.
 #pragma once
 
+#include "devsync/UploadCheck.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 #include "platform/sync/ActiveSync.h"
@@ -50,6 +54,8 @@ class CVBQSyncObjHandler : public IReplObjHandler {
  private:
   HRESULT PrepareDownload();
   HRESULT ApplyUpload();
+  // Ends the upload in progress without applying it; later packets of it are refused too.
+  void RefuseUpload(LPCTSTR reason);
   BOOL KeepTempFiles() const;
   void DeleteTempFile(CString* path);
 
@@ -66,6 +72,9 @@ class CVBQSyncObjHandler : public IReplObjHandler {
   int m_nTargetDirection = 0;
   int m_nTargetConflict = 0;
   LONGLONG m_nTargetStamp = 0;
+  CUploadCheck m_uploadCheck;
+  // The upload in progress was refused; cleared by the next write setup or reset.
+  bool m_bUploadRefused = false;
   // Sessions this handler counted in g_nActiveSessions and has not yet ended.
   LONG m_nCountedSessions = 0;
 };

@@ -3,20 +3,27 @@
 // exports, printing what the library answered, one "name=value" a line:
 //
 //   synchost download <library> <device file> <stream out> [partner bit]
-//       initial-scan notification, read setup, packets until the last one,
-//       read reset, then the clear-change notification that confirms it
+//                     [desktop-failed] [rescan]
+//       initial-scan notification, read setup, packets until the last one
+//       (their sizes as sizes=a,b,...), read reset, then the clear-change
+//       notification that confirms it (after SyncData code 9 with
+//       desktop-failed); with rescan, another initial scan 3.5 s later
+//       (a provider may take a file it just read as still in use for 3 s)
 //   synchost upload <library> <stream in> [partner bit]
-//       write setup, the stream in packets of 4000 bytes, write reset
-//   synchost notify <library> <device file> <flags> [partner bit]
-//       one notification; the answer as notify, notify.changed,
-//       notify.deleted and notify.flags (download prints the confirming
-//       one as confirm...)
+//       write setup, the stream in packets of 4000 bytes until one is
+//       refused (their number as sent), write reset
+//   synchost notify <library> <device file> <flags> [partner bit] [times]
+//       the notification, given again with the calling-back flag while
+//       the library asks to be called back, at most `times` times (1); the
+//       last answer as notify, notify.changed, notify.deleted and
+//       notify.flags, and the number of call-back requests as callbacks
 //   synchost syncdata <library> get <code> [buffer size] | set <code> [<text>]
 //   synchost rapi <library> <export> <input file or -> <output file>
 //       calls a RAPI extension function; the output buffer is written
 //       to the file and freed with LocalFree
-//   synchost hold <library>
-//       keeps the library loaded until its standard input ends
+//   synchost hold <library> [partner bit]
+//       keeps the library loaded until its standard input ends; with a
+//       partner bit, the object type is started first (its timer runs)
 //
 // Paths on the command line are host paths. Exit code 0 when the operation
 // could be driven, 2 for a usage error or a library that does not load.
@@ -26,6 +33,7 @@
 #include "platform/system/LocalMemory.h"
 #include "platform/system/Module.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +41,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,7 +104,8 @@ void Stop(Provider& provider, IReplObjHandler* handler) {
 }
 
 // Prints the answer as <prefix>, <prefix>.changed, <prefix>.deleted, <prefix>.flags.
-BOOL Notify(Provider& provider, const char* prefix, UINT flags, UINT partnerBit, CEOID* oid) {
+BOOL Notify(Provider& provider, const char* prefix, UINT flags, UINT partnerBit, CEOID* oid,
+            UINT* answeredFlags = nullptr) {
   OBJNOTIFY notify{};
   notify.cbStruct = sizeof(notify);
   SetName(notify.szObjType, u"VBQSync");
@@ -113,10 +123,12 @@ BOOL Notify(Provider& provider, const char* prefix, UINT flags, UINT partnerBit,
   Print((name + ".changed").c_str(), notify.cOidChg);
   Print((name + ".deleted").c_str(), notify.cOidDel);
   Print((name + ".flags").c_str(), notify.uFlags);
+  if (answeredFlags != nullptr) *answeredFlags = notify.uFlags;
   return result;
 }
 
-int Download(Provider& provider, const std::string& deviceFile, const std::string& out, UINT partnerBit) {
+int Download(Provider& provider, const std::string& deviceFile, const std::string& out, UINT partnerBit,
+             bool desktopFailed, bool rescan) {
   IReplObjHandler* handler = Start(provider, partnerBit);
   if (handler == nullptr) return 2;
   std::u16string file = PlatformPath(deviceFile);
@@ -129,6 +141,7 @@ int Download(Provider& provider, const std::string& deviceFile, const std::strin
   setup.oid = oid;
   PrintHr("setup", handler->Setup(&setup));
   std::string stream;
+  std::string sizes;
   HRESULT hr = S_OK;
   int packets = 0;
   do {
@@ -137,15 +150,29 @@ int Download(Provider& provider, const std::string& deviceFile, const std::strin
     hr = handler->GetPacket(&data, &length, 4000);
     if (FAILED(hr)) break;
     stream.append(data, length);
+    sizes += (packets == 0 ? "" : ",") + std::to_string(length);
     ++packets;
   } while (hr != RWRN_LAST_PACKET);
   PrintHr("get", hr);
   Print("packets", packets);
+  std::printf("sizes=%s\n", sizes.c_str());
   PrintHr("reset", handler->Reset(&setup));
   std::ofstream(out, std::ios::binary | std::ios::trunc) << stream;
   if (SUCCEEDED(hr)) {
+    if (desktopFailed) {
+      SDREQUEST failed{};
+      SetName(failed.szObjType, u"VBQSync");
+      failed.fSet = TRUE;
+      failed.uCode = 9;
+      PrintHr("failed", provider.syncData(&failed));
+    }
     CEOID confirmed = oid;
     Notify(provider, "confirm", ONF_CLEAR_CHANGE, partnerBit, &confirmed);
+    if (rescan) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+      CEOID again = oid;
+      Notify(provider, "rescan", ONF_FILE, partnerBit, &again);
+    }
   }
   Stop(provider, handler);
   return 0;
@@ -161,11 +188,14 @@ int Upload(Provider& provider, const std::string& in, UINT partnerBit) {
   SetName(setup.szObjType, u"VBQSync");
   PrintHr("setup", handler->Setup(&setup));
   HRESULT hr = S_OK;
+  int sent = 0;
   for (size_t at = 0; at < stream.size() && SUCCEEDED(hr); at += 4000) {
     std::string packet = stream.substr(at, 4000);
     hr = handler->SetPacket(packet.data(), static_cast<DWORD>(packet.size()));
+    ++sent;
   }
   PrintHr("set", hr);
+  Print("sent", sent);
   PrintHr("reset", handler->Reset(&setup));
   Stop(provider, handler);
   return 0;
@@ -236,14 +266,31 @@ int main(int argc, char** argv) {
   auto partner = [&](int index) { return argc > index ? static_cast<UINT>(std::atoi(argv[index])) : 1u; };
   int result = 2;
   if (command == "download" && argc >= 5) {
-    result = Download(provider, argv[3], argv[4], partner(5));
+    auto option = [&](const char* name) {
+      for (int i = 6; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) return true;
+      }
+      return false;
+    };
+    result = Download(provider, argv[3], argv[4], partner(5), option("desktop-failed"), option("rescan"));
   } else if (command == "upload" && argc >= 4) {
     result = Upload(provider, argv[3], partner(4));
   } else if (command == "notify" && argc >= 5) {
     IReplObjHandler* handler = Start(provider, partner(5));
     std::u16string file = PlatformPath(argv[3]);
     CEOID oid = platform::RegisterFileObject(file.c_str());
-    Notify(provider, "notify", static_cast<UINT>(std::strtoul(argv[4], nullptr, 0)), partner(5), &oid);
+    const UINT flags = static_cast<UINT>(std::strtoul(argv[4], nullptr, 0));
+    const int times = argc > 6 ? std::atoi(argv[6]) : 1;
+    int callBacks = 0;
+    bool callingBack = false;
+    for (int i = 0; i < times; ++i) {
+      UINT answer = 0;
+      Notify(provider, "notify", callingBack ? flags | ONF_CALLING_BACK : flags, partner(5), &oid, &answer);
+      callingBack = answer == ONF_CALL_BACK;
+      if (!callingBack) break;
+      ++callBacks;
+    }
+    Print("callbacks", callBacks);
     Stop(provider, handler);
     result = 0;
   } else if (command == "syncdata") {
@@ -251,11 +298,13 @@ int main(int argc, char** argv) {
   } else if (command == "rapi" && argc >= 6) {
     result = Rapi(provider, argv[3], argv[4], argv[5]);
   } else if (command == "hold") {
+    IReplObjHandler* handler = argc > 3 ? Start(provider, partner(3)) : nullptr;
     std::printf("loaded=1\n");
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {
     }
+    if (argc > 3) Stop(provider, handler);
     result = 0;
   }
   std::fflush(stdout);
