@@ -1,5 +1,6 @@
 #include "devsync/RapiFunctions.h"
 
+#include "devsync/DatasetCheck.h"
 #include "devsync/RapiBuffers.h"
 #include "devsync/SyncFolder.h"
 #include "devsync/SyncGlobals.h"
@@ -10,6 +11,7 @@
 #include "platform/com/ComInit.h"
 #include "platform/system/DeviceInfo.h"
 #include "platform/system/ErrorText.h"
+#include "platform/system/File.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Process.h"
 #include "platform/system/SpecialFolders.h"
@@ -106,6 +108,17 @@ CUtilityRun RunUtility(LPCTSTR verb, const CString& dataFile, const std::vector<
   }
   if (!request.IsEmpty()) DeleteFile(request);
   return run;
+}
+
+// TRUE for a file that exists and holds no byte.
+bool IsEmptyFile(const CString& path) {
+  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  DWORD low = GetFileSize(file, &high);
+  CloseHandle(file);
+  return low == 0 && high == 0;
 }
 
 LONGLONG NumberAt(const std::vector<CString>& lines, size_t index, LONGLONG fallback = 0) {
@@ -235,9 +248,10 @@ BYTE* RapiGetHasModifications(const BYTE* input, DWORD inLength, DWORD* pOutLeng
 }
 
 BYTE* RapiGetModifications(const BYTE* input, DWORD inLength, DWORD* pOutLength) {
+  CLog* log = GetSyncLog();
   CRAPIBufferGetModifications buffer;
   if (!buffer.Device_ParseInputBuffer(input, inLength)) {
-    GetSyncLog()->Error(u"Unable to parse input buffer.");
+    log->Error(u"Unable to parse input buffer.");
     return nullptr;
   }
   CString dataset = MakeTempFileName(u"VBQ");
@@ -245,15 +259,36 @@ BYTE* RapiGetModifications(const BYTE* input, DWORD inLength, DWORD* pOutLength)
                                {StampText(buffer.m_nNewerThan), dataset, buffer.m_bUTF8 ? u"1" : u"0"}, CString());
   HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, 1));
   CString error = ErrorText(hr, TextAt(run.response, 2));
+  // A dataset file that nothing was written into would only be left behind.
+  if (!dataset.IsEmpty() && IsEmptyFile(dataset)) {
+    log->Write(u"Deleting the empty dataset file '%s'...", dataset.GetString());
+    DeleteFile(dataset);
+    dataset.Empty();
+  }
   return CRAPIBufferGetModifications::Device_GetOutputBuffer(dataset, NumberAt(run.response, 0), hr, error,
                                                              pOutLength);
 }
 
 BYTE* RapiApplyModifications(const BYTE* input, DWORD inLength, DWORD* pOutLength) {
+  CLog* log = GetSyncLog();
   CRAPIBufferApplyModifications buffer;
   if (!buffer.Device_ParseInputBuffer(input, inLength)) {
-    GetSyncLog()->Error(u"Unable to parse input buffer.");
+    log->Error(u"Unable to parse input buffer.");
     return nullptr;
+  }
+  // The dataset is deleted after its use, wherever it lies: a file that does
+  // not read as a dataset (the data file, any other file) is neither applied
+  // nor deleted.
+  HRESULT check = CheckDatasetFile(buffer.m_strDatasetFile, buffer.m_bUTF8);
+  if (FAILED(check)) {
+    CString error;
+    if (check == E_INVALIDARG) {
+      error.Format(u"The file '%s' is not a modification dataset.", buffer.m_strDatasetFile.GetString());
+    } else {
+      error = SystemText(check);
+    }
+    log->Error(u"The dataset '%s' is refused, hr = 0x%.8x.", buffer.m_strDatasetFile.GetString(), check);
+    return CRAPIBufferApplyModifications::Device_GetOutputBuffer(check, error, pOutLength);
   }
   CUtilityRun run = RunUtility(u"applyfilemodifications", buffer.m_strFile,
                                {StampText(buffer.m_nLastSync), buffer.m_strDatasetFile, buffer.m_bUTF8 ? u"1" : u"0"},

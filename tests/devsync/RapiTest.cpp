@@ -187,7 +187,9 @@ TEST_F(RapiTest, ApplyModificationsThroughTheUtilityAddsTheDesktopsTasksAndDelet
   MakeDataFile(device_, {u"On the device"});
   std::filesystem::path desktop = TempDir() / "Desktop.vbd";
   MakeDataFile(desktop, {u"From the desktop", u"Also from the desktop"});
-  std::filesystem::path dataset = TempDir() / "upload.csv";
+  // The desktop may put the dataset anywhere; it is deleted after its use.
+  std::filesystem::create_directories(vorbel::test::DocumentsDir() / "From the desktop");
+  std::filesystem::path dataset = vorbel::test::DocumentsDir() / "From the desktop" / "upload.csv";
   CDiffExtractor extractor(PlatformPathOfHost(desktop).c_str(), PlatformPathOfHost(dataset).c_str(), nullptr);
   LONGLONG highest = 0;
   ASSERT_TRUE(extractor.GetModified(0, &highest, nullptr, TRUE, 0));
@@ -203,6 +205,70 @@ TEST_F(RapiTest, ApplyModificationsThroughTheUtilityAddsTheDesktopsTasksAndDelet
   EXPECT_TRUE(out.AtEnd());
   EXPECT_EQ(Tasks(device_).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(dataset));
+}
+
+TEST_F(RapiTest, ApplyModificationsRefusesAFileThatIsNoDatasetAndLeavesItAsItIs) {
+  MakeDataFile(device_, {u"On the device"});
+  const std::filesystem::path folder = vorbel::test::DocumentsDir();
+  std::filesystem::path utf16 = folder / "utf16.csv";
+  CDiffExtractor extractor(devicePath_.c_str(), PlatformPathOfHost(utf16).c_str(), nullptr);
+  LONGLONG highest = 0;
+  ASSERT_TRUE(extractor.GetModified(0, &highest, nullptr, FALSE, 0));
+  StoreBytes(folder / "diary.txt", "Dear diary,\r\n");
+  StoreBytes(folder / "system.ini", Utf16Bytes(u"[boot]\r\nshell=explorer\r\n"));
+  StoreBytes(folder / "empty.csv", "");
+  const struct {
+    const char* what;
+    std::filesystem::path file;
+    DWORD utf8;
+  } cases[] = {
+      {"the data file", device_, 0},
+      {"the data file, UTF-8", device_, 1},
+      {"a text", folder / "diary.txt", 1},
+      {"a file whose section no dataset has", folder / "system.ini", 0},
+      {"an empty file", folder / "empty.csv", 0},
+      {"a UTF-16 dataset said to be UTF-8", utf16, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string file = LoadBytes(c.file);
+    const std::string data = LoadBytes(device_);
+    auto output = Call("ApplyModifications",
+                       Buffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(c.file)).U64(0).U32(c.utf8).bytes);
+    ASSERT_TRUE(output) << c.what;
+    Output out(*output);
+    EXPECT_EQ(out.U32(), 1u);
+    EXPECT_EQ(out.U32(), static_cast<DWORD>(E_INVALIDARG)) << c.what;
+    EXPECT_NE(out.Text(), u"") << c.what;
+    EXPECT_TRUE(std::filesystem::exists(c.file)) << c.what << ": deleted";
+    EXPECT_TRUE(LoadBytes(c.file) == file) << c.what << ": changed";
+    EXPECT_TRUE(LoadBytes(device_) == data) << c.what << ": the data file changed";
+  }
+  // A dataset that is not there: the system's word for it.
+  auto output = Call("ApplyModifications",
+                     Buffer().U32(1).Text(devicePath_).Text(PlatformPathOfHost(folder / "none.csv")).U64(0).bytes);
+  ASSERT_TRUE(output);
+  Output missing(*output);
+  EXPECT_EQ(missing.U32(), 1u);
+  EXPECT_EQ(missing.U32(), static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)));
+  EXPECT_NE(missing.Text(), u"");
+}
+
+TEST_F(RapiTest, AFailedGetModificationsLeavesNoEmptyDatasetFile) {
+  // The files of the call itself are there before, so that only what the
+  // library leaves would show.
+  for (const char* name : {"rapi.in", "rapi.out", "synchost.out"}) StoreBytes(TempDir() / name, "");
+  const std::vector<std::string> before = FolderNames(TempDir());
+  const std::u16string missing = PlatformPathOfHost(TempDir() / "Missing.vbd");
+  auto output = Call("GetModifications", Buffer().U32(1).U64(0).Text(missing).bytes);
+  ASSERT_TRUE(output);
+  Output out(*output);
+  EXPECT_EQ(out.U32(), 1u);
+  EXPECT_EQ(out.Text(), u"");  // no dataset file
+  EXPECT_EQ(out.U64(), 0);
+  EXPECT_TRUE(FAILED(static_cast<HRESULT>(out.U32())));
+  EXPECT_NE(out.Text(), u"");
+  EXPECT_TRUE(out.AtEnd());
+  EXPECT_EQ(FolderNames(TempDir()), before);
 }
 
 TEST_F(RapiTest, HasModificationsAndCreateThroughTheUtility) {
