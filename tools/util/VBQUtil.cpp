@@ -9,6 +9,7 @@
 #include "platform/system/Module.h"
 #include "platform/system/Path.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SpecialFolders.h"
 #include "platform/system/TempFile.h"
 #include "platform/system/Thread.h"
 #include "storage/Log.h"
@@ -78,14 +79,31 @@ CString GetInstallDir() {
   return folder;
 }
 
+// TRUE when `path` names a file right inside `folder`: no sub-folder, no "."
+// or ".."; either separator counts, and letter case as the caller says.
+bool IsFileIn(CString folder, CString path, bool ignoreCase) {
+  folder.Replace(u'/', u'\\');
+  path.Replace(u'/', u'\\');
+  if (folder.IsEmpty()) return false;
+  if (folder[folder.GetLength() - 1] != u'\\') folder += u"\\";
+  if (path.GetLength() <= folder.GetLength()) return false;
+  CString head = path.Left(folder.GetLength());
+  if (ignoreCase ? head.CompareNoCase(folder) != 0 : head != folder) return false;
+  CString name = path.Mid(folder.GetLength());
+  return name.Find(u'\\') < 0 && name != u"." && name != u"..";
+}
+
 // The library a request names is loaded only from the install folder: the
 // request file is outside input, and a library it names runs in this process.
-bool IsInInstallFolder(const CString& library) {
-  CString folder = GetInstallDir();
-  if (folder.IsEmpty() || library.GetLength() <= folder.GetLength()) return false;
-  if (library.Left(folder.GetLength()).CompareNoCase(folder) != 0) return false;
-  CString rest = library.Mid(folder.GetLength());
-  return rest.Find(u'\\') < 0 && rest.Find(u"..") < 0;
+bool IsInInstallFolder(const CString& library) { return IsFileIn(GetInstallDir(), library, true); }
+
+// Request and response files lie in the temporary folder, where the library
+// makes them: a request is outside input, and the response is written to the
+// path it names.
+bool IsInTempFolder(const CString& path) {
+  TCHAR folder[MAX_PATH + 1] = {};
+  DWORD length = GetTempPath(MAX_PATH, folder);
+  return length > 0 && length <= MAX_PATH && IsFileIn(folder, path, false);
 }
 
 // A file-verb worker: reads the request, calls the library's export, writes
@@ -108,6 +126,10 @@ using Call = std::function<HRESULT(FARPROC, std::vector<CString>* response)>;
 
 HRESULT RunWorker(const CString& requestFile, LPCSTR exportName, size_t requiredLines, const Call& call) {
   CLog* log = GetUtilLog();
+  if (!IsInTempFolder(requestFile)) {
+    log->Error(u"The request file '%s' is not in the temporary folder.", requestFile.GetString());
+    return E_ACCESSDENIED;
+  }
   Request request;
   HRESULT openError = S_OK;
   if (!ReadUtilLines(requestFile, &request.lines, &openError)) {
@@ -120,6 +142,10 @@ HRESULT RunWorker(const CString& requestFile, LPCSTR exportName, size_t required
     }
   }
   log->Write(u"All config params are read successfully");
+  if (!IsInTempFolder(request.lines[2])) {
+    log->Error(u"The response file '%s' is not in the temporary folder.", request.lines[2].GetString());
+    return E_ACCESSDENIED;
+  }
   const CString& library = request.lines[1];
   if (!IsInInstallFolder(library)) {
     log->Error(u"The library '%s' is not in the install folder.", library.GetString());
@@ -249,8 +275,13 @@ void DeleteLeftoverFiles() {
       FindClose(find);
     }
   }
-  SetFileAttributes(u"\\Windows\\VBQRemindSvc.dll.delme", FILE_ATTRIBUTE_NORMAL);
-  DeleteFile(u"\\Windows\\VBQRemindSvc.dll.delme");
+  // A replaced reminder service library left behind in the Windows folder.
+  TCHAR windows[MAX_PATH + 1] = {};
+  if (SHGetSpecialFolderPath(nullptr, windows, CSIDL_WINDOWS, FALSE)) {
+    CString leftover = CString(windows) + u"\\VBQRemindSvc.dll.delme";
+    SetFileAttributes(leftover, FILE_ATTRIBUTE_NORMAL);
+    DeleteFile(leftover);
+  }
 }
 
 }  // namespace

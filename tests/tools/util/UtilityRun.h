@@ -1,0 +1,67 @@
+// Helpers of the vbqutil tests: the program run as its own process with the
+// whole 32-bit exit code, request files as the library writes them, the
+// install folder in the registry, and a file's bytes for "left as it was".
+#pragma once
+
+#include "platform/system/Path.h"
+#include "platform/system/Process.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Wait.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace util_test {
+
+inline std::string Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void Store(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// UTF-16 lines ended by CR LF.
+inline void WriteRequest(const std::filesystem::path& file, const std::vector<std::u16string>& lines) {
+  std::u16string text;
+  for (const std::u16string& line : lines) text += line + u"\r\n";
+  Store(file, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+}
+
+inline void SetInstallDir(const std::filesystem::path& folder) {
+  std::u16string install = platform::PlatformPath(folder) + u"\\";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(key, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
+                static_cast<DWORD>((install.size() + 1) * 2));
+  RegCloseKey(key);
+}
+
+// Runs vbqutil with the command line; its exit code (the HRESULT), or
+// 0xFFFFFFFF when it did not start or end within a minute.
+inline DWORD RunUtility(const std::u16string& commandLine) {
+  std::u16string program = platform::PlatformPath(VBQUTIL_PATH);
+  std::u16string line = commandLine;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
+    ADD_FAILURE() << "vbqutil did not start";
+    return 0xFFFFFFFF;
+  }
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0) << "vbqutil ends within a minute";
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+  if (info.hThread != nullptr) CloseHandle(info.hThread);
+  return code;
+}
+
+}  // namespace util_test
