@@ -7,6 +7,7 @@
 #include "devsync/SyncFolder.h"
 #include "devsync/SyncGlobals.h"
 #include "devsync/SyncObjHandler.h"
+#include "devsync/UtilFiles.h"
 #include "exchange/SyncDataProvider.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
@@ -221,7 +222,8 @@ HRESULT CVBQSyncStore::SetData(SDREQUEST* request) {
       CVBQSyncObjHandler::ReadFileMappingsFromRegistry(g_uPartnerBit);
       return S_OK;
     case SYNCDATA_CREATE_FILE: {
-      // The path must end inside the data: at most cbData bytes are read.
+      // The path must end inside the data: at most cbData bytes are read. A
+      // path with a control character is refused, as the remote functions do.
       CString path;
       if (request->lpData != nullptr && request->cbData >= 2) {
         const UINT units = request->cbData / 2;
@@ -230,7 +232,7 @@ HRESULT CVBQSyncStore::SetData(SDREQUEST* request) {
         size_t zero = text.find(u'\0');
         if (zero != std::u16string::npos) path = CString(std::u16string_view(text.data(), zero));
       }
-      if (path.IsEmpty() || path.GetLength() >= MAX_PATH) {
+      if (path.IsEmpty() || path.GetLength() >= MAX_PATH || HasControlCharacter(path)) {
         m_hrLastCreate = E_INVALIDARG;
         return m_hrLastCreate;
       }

@@ -8,19 +8,19 @@
 
 namespace {
 
-bool HasControlCharacter(const CString& text) {
-  for (int i = 0; i < text.GetLength(); ++i) {
-    if (text[i] < 0x20) return true;
-  }
-  return false;
-}
-
 HRESULT FileError(DWORD error) {
   if (error == 0) error = GetLastError();
   return error == 0 ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
 }  // namespace
+
+bool HasControlCharacter(const CString& text) {
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (text[i] < 0x20) return true;
+  }
+  return false;
+}
 
 HRESULT WriteUtilLines(LPCTSTR path, const std::vector<CString>& lines) {
   for (const CString& line : lines) {

@@ -28,6 +28,10 @@ HRESULT WriteUtilLines(LPCTSTR path, const std::vector<CString>& lines);
 // not open.
 BOOL ReadUtilLines(LPCTSTR path, std::vector<CString>* lines, HRESULT* pError);
 
+// TRUE when the text holds a character below 0x20 (a line break, a tab, ...):
+// no path the library takes from outside may hold one.
+bool HasControlCharacter(const CString& text);
+
 // A response value: the text with each CR and LF turned into a blank.
 CString OneLine(LPCTSTR text);
 // Decimal numbers of the files: "%i" HRESULTs and "%I64i" stamps; false for

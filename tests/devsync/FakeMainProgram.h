@@ -1,0 +1,145 @@
+// A stand-in for the main program's notify window, on a thread of the test
+// process, for the library running in a sync host process: it answers "is
+// this file open" for the files the test says are open (0 for every other
+// request) and keeps what it was told: the stamps of MSG_SET_TIMESTAMP, the
+// sync starts and ends, and the WM_ACTIVESYNC_TIMER posts.
+#pragma once
+
+#include "app/AppMessages.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WinMessages.h"
+#include "platform/gui/WindowClass.h"
+#include "vorbel/NotifyProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devsync_test {
+
+class FakeMainProgram {
+ public:
+  struct Stamp {
+    std::u16string file;
+    LONGLONG stamp;
+  };
+
+  // The files the program "has open".
+  explicit FakeMainProgram(std::set<std::u16string> openFiles) : m_openFiles(std::move(openFiles)) {
+    m_thread = std::thread([this] { Run(); });
+    for (int waited = 0; waited < 10000 && !m_ready.load(); waited += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(m_window.load(), nullptr) << "the fake main program's window";
+  }
+  ~FakeMainProgram() {
+    if (HWND window = m_window.load()) PostMessage(window, WM_CLOSE, 0, 0);
+    m_thread.join();
+  }
+  FakeMainProgram(const FakeMainProgram&) = delete;
+  FakeMainProgram& operator=(const FakeMainProgram&) = delete;
+
+  int TimerPosts() const { return m_timerPosts.load(); }
+  std::vector<Stamp> StampsSet() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stamps;
+  }
+  // The codes of the sync start and end messages, in order.
+  std::vector<ULONG_PTR> SyncMessages() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_syncMessages;
+  }
+
+  // Waits at most `seconds` for the first WM_ACTIVESYNC_TIMER post.
+  bool WaitForTimerPost(int seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (TimerPosts() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return TimerPosts() > 0;
+  }
+
+ private:
+  static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<FakeMainProgram*>(s_current.load());
+    if (self != nullptr) {
+      if (message == WM_COPYDATA) return self->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      if (message == WM_ACTIVESYNC_TIMER) {
+        ++self->m_timerPosts;
+        return 0;
+      }
+    }
+    if (message == WM_DESTROY) {
+      PostQuitMessage(0);
+      return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+  }
+
+  // The 260-unit file field at `offset`, up to its zero.
+  static std::u16string PathAt(const COPYDATASTRUCT* data, DWORD offset) {
+    if (data->lpData == nullptr || data->cbData < offset + NOTIFY_PATH_BYTES) return std::u16string();
+    std::u16string path(NOTIFY_PATH_CHARS, u'\0');
+    std::memcpy(path.data(), static_cast<const BYTE*>(data->lpData) + offset, NOTIFY_PATH_BYTES);
+    return path.substr(0, path.find(u'\0'));
+  }
+
+  LRESULT OnCopyData(const COPYDATASTRUCT* data) {
+    if (data == nullptr) return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    switch (data->dwData) {
+      case MSG_FILE_IN_USE:
+        return m_openFiles.count(PathAt(data, FILE_FILE_OFFSET)) ? 1 : 0;
+      case MSG_SET_TIMESTAMP: {
+        LONGLONG stamp = 0;
+        if (data->cbData >= FILE_STAMP_MESSAGE_DATA_SIZE) {
+          std::memcpy(&stamp, static_cast<const BYTE*>(data->lpData) + FILE_STAMP_OFFSET, sizeof(stamp));
+          m_stamps.push_back({PathAt(data, NOTIFY_FILE_OFFSET), stamp});
+        }
+        return 0;
+      }
+      case MSG_SYNC_START:
+      case MSG_SYNC_END:
+        m_syncMessages.push_back(data->dwData);
+        return 1;
+      default:
+        return 0;
+    }
+  }
+
+  void Run() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Procedure;
+    wc.lpszClassName = u"VBQ_Notify_Class";
+    RegisterClass(&wc);
+    s_current.store(this);
+    HWND window = CreateWindow(u"VBQ_Notify_Class", u"VBQ_Notify_Window", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                               nullptr);
+    m_window.store(window);
+    m_ready.store(true);
+    if (window == nullptr) return;
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    s_current.store(nullptr);
+  }
+
+  static inline std::atomic<void*> s_current{nullptr};
+  const std::set<std::u16string> m_openFiles;
+  std::thread m_thread;
+  std::atomic<HWND> m_window{nullptr};
+  std::atomic<bool> m_ready{false};
+  std::atomic<int> m_timerPosts{0};
+  mutable std::mutex m_lock;
+  std::vector<Stamp> m_stamps;
+  std::vector<ULONG_PTR> m_syncMessages;
+};
+
+}  // namespace devsync_test
