@@ -54,11 +54,12 @@ HRESULT CheckDatasetFile(LPCTSTR path, BOOL bUTF8) {
   if (!ok) return E_INVALIDARG;
   head.resize(read);
 
-  // The head as text: section names are ASCII, so a UTF-8 byte stands for itself.
+  // The head as text, as the dataset reader takes it: section names are
+  // ASCII, so a UTF-8 byte stands for itself; only a UTF-16 byte-order mark
+  // is skipped.
   std::u16string text;
   size_t at = 0;
   if (bUTF8) {
-    if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) at = 3;
     for (; at < head.size(); ++at) text.push_back(head[at] < 0x80 ? head[at] : u'\xFFFD');
   } else {
     for (; at + 1 < head.size(); at += 2) text.push_back(static_cast<char16_t>(head[at] | (head[at + 1] << 8)));

@@ -20,8 +20,8 @@ bool IsDatasetSection(std::u16string_view name);
 // The name between the brackets of a section line; false for any other line.
 bool GetSectionName(std::u16string_view line, std::u16string_view* name);
 
-// S_OK when the file's first line that is not empty (after a byte-order mark)
-// is a dataset section line, in UTF-8 or UTF-16 as the flag says; E_INVALIDARG
+// S_OK when the file's first line that is not empty (after a UTF-16
+// byte-order mark) is a dataset section line, in UTF-8 or UTF-16 as the flag says; E_INVALIDARG
 // when it is not; the file's error as an HRESULT when it does not open. Only
 // the file's head is read.
 HRESULT CheckDatasetFile(LPCTSTR path, BOOL bUTF8);

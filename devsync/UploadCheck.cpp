@@ -1,6 +1,7 @@
 #include "devsync/UploadCheck.h"
 
 #include "devsync/DatasetCheck.h"
+#include "exchange/CsvLine.h"
 
 namespace {
 
@@ -74,7 +75,10 @@ BOOL CUploadCheck::AddUnit(char16_t unit) {
   } else if (unit == u'\r' || unit == u'\n') {
     return EndLine();
   }
-  ++m_lineLength;
+  // The dataset reader refuses a longer line; it is refused here, before it is stored.
+  if (++m_lineLength > kMaxCsvLineLength) {
+    return Refuse(u"A line of the upload is longer than a dataset line may be.");
+  }
   if (m_lineHead.size() < kMaxLineHead) m_lineHead.push_back(unit);
   m_lastUnit = unit;
   return TRUE;

@@ -4,7 +4,8 @@
 // of a refused upload reaches a data file.
 //
 // An upload is UTF-16 little-endian text (a leading byte-order mark allowed,
-// no zero unit, surrogates in pairs) of at most kMaxUploadBytes. Its first
+// no zero unit, surrogates in pairs, no line longer than the dataset reader
+// reads) of at most kMaxUploadBytes. Its first
 // section is "mappings", whose rows all lie in the first packet (that is the
 // only packet the mappings are read from); every later section is one of the
 // modification dataset's. It ends on a whole line: a stream cut inside a

@@ -2,6 +2,7 @@
 // library in the sync service stand-in: each is refused as a whole, and the
 // device's data file and every other file stay byte for byte as they were.
 #include "devsync/UploadCheck.h"
+#include "exchange/CsvLine.h"
 #include "exchange/DiffExtractor.h"
 #include "tests/devsync/DevSyncFixture.h"
 
@@ -132,6 +133,18 @@ TEST(UploadCheckTest, WhatOneUploadMayHoldIsBounded) {
   ASSERT_NE(reason, nullptr);
   EXPECT_FALSE(check.IsComplete(&reason));
   EXPECT_GT(CUploadCheck::kMaxUploadBytes, 100ULL << 20);
+
+  // A line longer than the dataset reader reads is refused as it arrives.
+  CUploadCheck lines;
+  const std::string start = head + Utf16Bytes(u"[TodoItems]\r\nCaption\r\n");
+  ASSERT_TRUE(lines.AddPacket(reinterpret_cast<const BYTE*>(start.data()), static_cast<DWORD>(start.size()), &reason));
+  const std::string endless = Utf16Bytes(std::u16string(4000, u'x'));
+  size_t taken = 0;
+  while (lines.AddPacket(reinterpret_cast<const BYTE*>(endless.data()), static_cast<DWORD>(endless.size()), &reason)) {
+    taken += 4000;
+    ASSERT_LE(taken, kMaxCsvLineLength);
+  }
+  EXPECT_GT(taken + 4000, kMaxCsvLineLength);
 }
 
 }  // namespace
