@@ -14,6 +14,7 @@
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
 #include "tests/devsync/DevSyncFixture.h"
+#include "tests/devsync/InstallFolder.h"
 
 #include <cstring>
 
@@ -82,14 +83,7 @@ class RapiTest : public ::testing::Test {
     devicePath_ = PlatformPathOfHost(device_);
     // vbqutil lies in the Windows folder, the library in the install folder.
     setenv("VORBEL_WINDOWS", std::filesystem::path(VBQUTIL_PATH).parent_path().c_str(), 1);
-    std::u16string install = PlatformPathOfHost(std::filesystem::path(DEVSYNC_LIBRARY_PATH).parent_path()) + u"\\";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, nullptr, 0,
-                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(key, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
-                  static_cast<DWORD>((install.size() + 1) * 2));
-    RegCloseKey(key);
+    SetInstallDir(std::filesystem::path(DEVSYNC_LIBRARY_PATH).parent_path());
   }
 
   // Calls the export with the input; the output buffer, or nullopt for none.

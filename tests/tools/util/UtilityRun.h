@@ -1,12 +1,13 @@
 // Helpers of the vbqutil tests: the program run as its own process with the
-// whole 32-bit exit code, request files as the library writes them, the
-// install folder in the registry, and a file's bytes for "left as it was".
+// whole 32-bit exit code, request files as the library writes them, and a
+// file's bytes for "left as it was".
 #pragma once
 
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Wait.h"
+#include "tests/devsync/InstallFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace util_test {
+
+using devsync_test::SetInstallDir;
 
 inline std::string Bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -33,17 +36,6 @@ inline void WriteRequest(const std::filesystem::path& file, const std::vector<st
   std::u16string text;
   for (const std::u16string& line : lines) text += line + u"\r\n";
   Store(file, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-}
-
-inline void SetInstallDir(const std::filesystem::path& folder) {
-  std::u16string install = platform::PlatformPath(folder) + u"\\";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, nullptr, 0,
-                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(key, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
-                static_cast<DWORD>((install.size() + 1) * 2));
-  RegCloseKey(key);
 }
 
 // Runs vbqutil with the command line; its exit code (the HRESULT), or
