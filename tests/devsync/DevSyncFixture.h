@@ -89,6 +89,19 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
   return names;
 }
 
+// Every file under a folder with its bytes, but those named in `skip`.
+inline std::map<std::string, std::string> FolderBytes(const std::filesystem::path& folder,
+                                                      const std::vector<std::string>& skip = {}) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_regular_file() && std::find(skip.begin(), skip.end(), name) == skip.end()) {
+      files[entry.path().string()] = LoadBytes(entry.path());
+    }
+  }
+  return files;
+}
+
 // The head of an upload: the mappings table with the one current row, the
 // paths quoted as the dataset writers quote every text.
 inline std::u16string MappingsTable(const std::u16string& desktop, const std::u16string& device, LONGLONG desktopSince,

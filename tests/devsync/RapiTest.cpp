@@ -226,6 +226,7 @@ TEST_F(RapiTest, ApplyModificationsRefusesAFileThatIsNoDatasetAndLeavesItAsItIs)
   for (const auto& c : cases) {
     const std::string file = LoadBytes(c.file);
     const std::string data = LoadBytes(device_);
+    const auto documents = FolderBytes(folder);
     auto output = Call("ApplyModifications",
                        Buffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(c.file)).U64(0).U32(c.utf8).bytes);
     ASSERT_TRUE(output) << c.what;
@@ -236,6 +237,7 @@ TEST_F(RapiTest, ApplyModificationsRefusesAFileThatIsNoDatasetAndLeavesItAsItIs)
     EXPECT_TRUE(std::filesystem::exists(c.file)) << c.what << ": deleted";
     EXPECT_TRUE(LoadBytes(c.file) == file) << c.what << ": changed";
     EXPECT_TRUE(LoadBytes(device_) == data) << c.what << ": the data file changed";
+    EXPECT_TRUE(FolderBytes(folder) == documents) << c.what << ": a file changed";
   }
   // A dataset that is not there: the system's word for it.
   auto output = Call("ApplyModifications",

@@ -47,14 +47,14 @@ class UploadTest : public ::testing::Test {
     StoreBytes(stream_, stream);
     StoreBytes(TempDir() / "synchost.out", "");
     const std::string device = LoadBytes(device_);
-    const std::vector<std::string> temp = FolderNames(TempDir());
-    const std::vector<std::string> files = FolderNames(TempDir() / "files");
+    const std::vector<std::string> names = FolderNames(TempDir());
+    const auto files = FolderBytes(TempDir(), {"synchost.out"});
     auto up = RunHost({"upload", stream_.string(), "1"});
     EXPECT_EQ(up["setup"], "0x00000000") << what;
     EXPECT_TRUE(up["set"] == "0x80140100" || up["reset"] == "0x80140100") << what;
     EXPECT_TRUE(LoadBytes(device_) == device) << what << ": the data file changed";
-    EXPECT_EQ(FolderNames(TempDir()), temp) << what;
-    EXPECT_EQ(FolderNames(TempDir() / "files"), files) << what;
+    EXPECT_EQ(FolderNames(TempDir()), names) << what << ": a file was left or removed";
+    EXPECT_TRUE(FolderBytes(TempDir(), {"synchost.out"}) == files) << what << ": a file changed";
     return up;
   }
 
