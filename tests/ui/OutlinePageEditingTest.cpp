@@ -469,11 +469,19 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
   EXPECT_EQ(FileState(), moved);
   ExpectInStep("failed due date");
 
-  // A subtask without a date of its own opens at today: nothing picked, nothing written.
+  // A subtask without a date of its own opens at today: Enter takes today,
+  // as a tap on it does; Escape takes nothing.
   Select(u"Sub");
   Command(ID_OUTLINE_SET_DUE_DATE);
-  Key(Picker(), VK_RETURN);
+  Key(Picker(), VK_ESCAPE);
   EXPECT_TRUE(Find(u"Sub")->IsDueDateTimeNull());
+  const int beforeToday = UndoSteps();
+  Command(ID_OUTLINE_SET_DUE_DATE);
+  Key(Picker(), VK_RETURN);
+  ASSERT_FALSE(Find(u"Sub")->IsDueDateTimeNull());
+  EXPECT_DOUBLE_EQ(Find(u"Sub")->GetDueDateTime().m_dt, std::floor(COleDateTime::GetCurrentTime().m_dt));
+  EXPECT_EQ(UndoSteps(), beforeToday + 1);
+  ExpectInStep("today by Enter");
 
   // A task without dates gets both: it starts on the day it is due.
   Select(u"Call the plumber");

@@ -17,6 +17,7 @@
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/DlgAlertOptions.h"
 #include "ui/dialogs/DlgRecurrence.h"
+#include "ui/dialogs/OccurrenceSkip.h"
 #include "ui/pages/DisplayHelpers.h"
 
 #include <algorithm>
@@ -681,8 +682,7 @@ void CPnlItemTiming::OnSkipOccurrence() {
   if (AfxMessageBox(IDS_SKIP_OCCURRENCE_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   CRecurrencePattern pattern;
   pattern.LoadFromTodoItem(m_pItem);
-  const DATE base =
-      m_pItem->IsDueDateTimeEmpty() ? pattern.GetPatternStartDate() : m_pItem->GetDueDateTime(FALSE).m_dt;
+  const DATE base = occurrence_skip::SkipFrom(*m_pItem, pattern);
   DATE next = 0.0;
   CString reason;
   // A pattern damaged in the file cannot step: say so and change nothing.
@@ -703,14 +703,8 @@ void CPnlItemTiming::OnSkipOccurrence() {
   pattern.SaveToTodoItem(m_pItem);
   ShowDescription();
   // The reminder moves as far as the occurrence did.
-  if (CReminderItem* reminder = m_pItem->GetReminder(); reminder != nullptr && base > 100.0) {
-    reminder->SetReminderDateTime(reminder->GetReminderDateTime() + (next - base));
-    reminder->SetNextAlertDateTime(reminder->GetReminderDateTime());
-    reminder->SetAutoAlertIndex(0);
-    if (reminder->GetReminderState() == REMINDER_STATE_DONE) {
-      reminder->SetReminderState(REMINDER_STATE_ACTIVE);
-      m_reminder.SetCheck(BST_CHECKED);
-    }
+  if (CReminderItem* reminder = m_pItem->GetReminder(); reminder != nullptr && base > 0.0) {
+    if (occurrence_skip::MoveReminder(reminder, occurrence_skip::Shift(base, next))) m_reminder.SetCheck(BST_CHECKED);
     WritePair(reminder->GetReminderDateTime(), m_reminderDate, m_reminderTime, TRUE);
   }
   RememberReminderOffset();
