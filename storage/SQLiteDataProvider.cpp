@@ -87,15 +87,19 @@ int WithDiskFull(sqlite3* db, int rc) {
   return error == ENOSPC || error == EDQUOT ? SQLITE_FULL : rc;
 }
 
-// After an open that failed: the shared-memory file the engine made beside
-// the data file and could not grow goes again. Only one of at most the
-// engine's first 3 bytes, with no log beside it and locked by no process:
-// a file that any connection uses has grown past that.
+// After an open that failed: the shared-memory file and the empty log the
+// engine made beside the data file go again. Only a shared-memory file of at
+// most the engine's first 3 bytes, locked by no process, beside no log or
+// an empty one: a file that any connection uses has grown past that.
 void RemoveUnusedSharedMemory(const std::string& file) {
   const std::string shm = file + "-shm";
+  const std::string wal = file + "-wal";
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(shm, ec);
-  if (ec || size > 3 || std::filesystem::exists(file + "-wal", ec)) return;
+  if (ec || size > 3) return;
+  const std::uintmax_t log = std::filesystem::file_size(wal, ec);
+  const bool hasLog = !ec;
+  if (hasLog && log > 0) return;
   const int fd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return;
   struct flock lock {};
@@ -104,8 +108,9 @@ void RemoveUnusedSharedMemory(const std::string& file) {
   const bool unused = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
   ::close(fd);
   if (unused) {
+    if (hasLog) std::filesystem::remove(wal, ec);
     std::filesystem::remove(shm, ec);
-    GetLog()->Write(u"Removed the unused shared-memory file of the failed open.");
+    GetLog()->Write(u"Removed the unused shared-memory and log files of the failed open.");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/TodoTree.h"
+#include "app/AppContext.h"
 #include "model/UndoManager.h"
 #include "platform/gui/HookGuards.h"
 #include "resources/include/recurrence_dialogs.rh"
@@ -137,6 +138,41 @@ TEST_F(DlgSkipRecurrenceTest, ATaskWithOnlyADueDateGetsNoStartDate) {
   EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + 7 + kNine);
   EXPECT_TRUE(task->IsStartDateTimeNull()) << task->GetStartDateTime().m_dt;
   EXPECT_DOUBLE_EQ(store_.savedDue, kMon13May + 7 + kNine);
+}
+
+// A task without a due date of its own moves from its pattern's start: the
+// reminder moves as far as the occurrence does (not by the whole date), and
+// the skip runs under the wait cursor.
+TEST_F(DlgSkipRecurrenceTest, ATaskWithoutADueDateShiftsFromThePatternStartUnderTheWaitCursor) {
+  class CCursorUi : public IAppContextUi {
+   public:
+    explicit CCursorUi(std::vector<std::string>& events) : m_events(events) {}
+    void ShowInformation(LPCTSTR) override {}
+    int ShowPurgeList(const std::function<void(IPurgeListFill&)>&) override { return IDCANCEL; }
+    void BeginWaitCursor() override { m_events.push_back("wait"); }
+    void EndWaitCursor() override { m_events.push_back("arrow"); }
+    void SendToDescendants(UINT, WPARAM, LPARAM) override {}
+    void PostToMainFrame(UINT, WPARAM, LPARAM) override {}
+
+   private:
+    std::vector<std::string>& m_events;
+  } cursor(store_.saved);
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) {
+    p.SetRecurrenceType(RecurrenceWeekly);
+    p.SetDayOfWeekMask(4);  // Monday
+  });
+  task->SetDueDateTimeNull();
+  task->SetStartDateTimeNull();
+  const DATE reminderBefore = task->GetReminder()->GetReminderDateTime();
+  IAppContextUi* previous = GetAppContext().GetUi();
+  GetAppContext().SetUi(&cursor);
+  const INT_PTR result = Run(task, {Ok});
+  GetAppContext().SetUi(previous);
+  EXPECT_EQ(result, IDOK);
+  const DATE next = task->GetDueDateTime().m_dt;
+  ASSERT_GE(next, kMon13May + kNine);
+  EXPECT_DOUBLE_EQ(task->GetReminder()->GetReminderDateTime(), reminderBefore + (next - (kMon13May + kNine)));
+  EXPECT_EQ(store_.saved, (std::vector<std::string>{"wait", "task", "reminder", "arrow"}));
 }
 
 TEST_F(DlgSkipRecurrenceTest, SkippingUpToTodayMovesAnOverdueDailyTaskToToday) {

@@ -12,8 +12,8 @@ constexpr DATE kNoDate = 100.0;
 }  // namespace
 
 DATE SkipFrom(const CTodoItem& task, const CRecurrencePattern& pattern) {
-  const DATE from = task.IsDueDateTimeEmpty() ? pattern.GetPatternStartDate() : task.GetDueDateTime(FALSE).m_dt;
-  return from > kNoDate ? from : 0.0;
+  // Where the pattern steps from: the own due date, else its start, else now.
+  return pattern.GetBaseDate(task.IsDueDateTimeNull() ? 0.0 : task.GetDueDateTime(FALSE).m_dt, 0.0);
 }
 
 double Shift(DATE from, DATE next) { return from > kNoDate && next > kNoDate ? next - from : 0.0; }

@@ -13,8 +13,8 @@ class CTodoItem;
 
 namespace occurrence_skip {
 
-// The date the task's occurrence moves from: its own due date, or the
-// pattern's start when the task has none; 0 when neither is a date.
+// The date the task's occurrence moves from, as the pattern steps: its own
+// due date, or the pattern's start when it has none of its own, else now.
 DATE SkipFrom(const CTodoItem& task, const CRecurrencePattern& pattern);
 
 // How far the occurrence moves: next minus `from`, 0 when `from` is no date.

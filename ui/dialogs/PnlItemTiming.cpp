@@ -682,7 +682,8 @@ void CPnlItemTiming::OnSkipOccurrence() {
   if (AfxMessageBox(IDS_SKIP_OCCURRENCE_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   CRecurrencePattern pattern;
   pattern.LoadFromTodoItem(m_pItem);
-  const DATE base = occurrence_skip::SkipFrom(*m_pItem, pattern);
+  const DATE base =
+      m_pItem->IsDueDateTimeEmpty() ? pattern.GetPatternStartDate() : m_pItem->GetDueDateTime(FALSE).m_dt;
   DATE next = 0.0;
   CString reason;
   // A pattern damaged in the file cannot step: say so and change nothing.
@@ -703,8 +704,9 @@ void CPnlItemTiming::OnSkipOccurrence() {
   pattern.SaveToTodoItem(m_pItem);
   ShowDescription();
   // The reminder moves as far as the occurrence did.
-  if (CReminderItem* reminder = m_pItem->GetReminder(); reminder != nullptr && base > 0.0) {
-    if (occurrence_skip::MoveReminder(reminder, occurrence_skip::Shift(base, next))) m_reminder.SetCheck(BST_CHECKED);
+  const DATE from = occurrence_skip::SkipFrom(*m_pItem, pattern);
+  if (CReminderItem* reminder = m_pItem->GetReminder(); reminder != nullptr && from > 0.0) {
+    if (occurrence_skip::MoveReminder(reminder, occurrence_skip::Shift(from, next))) m_reminder.SetCheck(BST_CHECKED);
     WritePair(reminder->GetReminderDateTime(), m_reminderDate, m_reminderTime, TRUE);
   }
   RememberReminderOffset();

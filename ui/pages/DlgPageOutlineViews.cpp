@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -66,6 +67,20 @@ struct ViewOrder {
 int CompareByView(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
   const auto* order = reinterpret_cast<const ViewOrder*>(data);
   return CDlgPageOutline::CompareInView(a, b, order->view, order->now);
+}
+
+// The due-date view's order with each row's date worked out once a sort:
+// a task's inherited due date walks its ancestors every time it is asked.
+using DueDateKeys = std::unordered_map<const CTodoItem*, DATE>;
+
+int CompareByDueDateKey(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
+  if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? 1 : -1);
+  const auto& keys = *reinterpret_cast<const DueDateKeys*>(data);
+  const auto ka = keys.find(a), kb = keys.find(b);
+  const DATE da = ka != keys.end() ? ka->second : DateValue(a->GetDueDateTime(TRUE));
+  const DATE db = kb != keys.end() ? kb->second : DateValue(b->GetDueDateTime(TRUE));
+  const int result = CompareNumbers(da, db);
+  return result != 0 ? result : CompareCaptions(a, b);
 }
 
 // Keeps the expansion-saving switch at 0, redrawing off and the wait cursor
@@ -137,6 +152,17 @@ int CDlgPageOutline::CompareInView(const CTodoItem* a, const CTodoItem* b, int v
 
 void CDlgPageOutline::SortChildItems(HTREEITEM row, Comparator compare) {
   if (!m_tree.GetSafeHwnd()) return;
+  if (compare == nullptr && m_nCurrentView == OUTLINE_VIEW_DUE_DATE) {
+    DueDateKeys keys;
+    for (HTREEITEM child = row != nullptr ? m_tree.GetChildItem(row) : m_tree.GetRootItem(); child != nullptr;
+         child = m_tree.GetNextSiblingItem(child)) {
+      if (const CTodoItem* task = GetEntryTask(child)) keys.emplace(task, DateValue(task->GetDueDateTime(TRUE)));
+    }
+    SortRequest request{&CompareByDueDateKey, reinterpret_cast<LPARAM>(&keys)};
+    TVSORTCB sort{row != nullptr ? row : TVI_ROOT, &CompareRows, reinterpret_cast<LPARAM>(&request)};
+    m_tree.SortChildrenCB(&sort);
+    return;
+  }
   ViewOrder order{m_nCurrentView, m_dFillNow != 0 ? m_dFillNow : static_cast<DATE>(COleDateTime::GetCurrentTime())};
   SortRequest request{compare != nullptr ? compare : &CompareByView,
                       compare != nullptr ? 0 : reinterpret_cast<LPARAM>(&order)};
