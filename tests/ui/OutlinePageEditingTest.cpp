@@ -580,7 +580,7 @@ TEST_F(OutlineDueDatePictureTest, Qvga) { Picture(240, 320); }
 
 // An emoji in a caption is drawn as the picture it stands for, in colour
 // (from the colour emoji face the text falls back to), not as a box of
-// hex digits; accents and CJK keep their own faces.
+// hex digits; plain text, accents and CJK are drawn without colour.
 TEST_F(OutlinePageEditingTest, EmojiInACaptionAreDrawnInColour) {
   Stored(u"Pay the bills");
   Stored(u"Pay the bills \U0001F4C5\U0001F600");

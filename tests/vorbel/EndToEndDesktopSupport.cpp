@@ -240,6 +240,18 @@ bool ClickDesktop(const std::string& display, POINT devicePoint) {
   return WaitProcess(StartProcess(spec)) == 0;
 }
 
+bool TypeOnDesktop(const std::string& display, const std::string& text, const std::vector<std::string>& keys) {
+  ProcessSpec spec;
+  spec.argv = {"xdotool", "type", "--delay", "60", text};
+  spec.env = {"DISPLAY=" + display};
+  if (WaitProcess(StartProcess(spec)) != 0) return false;
+  for (const std::string& key : keys) {
+    spec.argv = {"xdotool", "key", key};
+    if (WaitProcess(StartProcess(spec)) != 0) return false;
+  }
+  return true;
+}
+
 bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!StartOnDesktop(program, display, commandLine)) return false;

@@ -44,6 +44,10 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
 
+// Text typed on the desktop's keyboard into the focused window, then the
+// keys named after it (xdotool's names, e.g. "Return").
+bool TypeOnDesktop(const std::string& display, const std::string& text, const std::vector<std::string>& keys = {});
+
 // Asks the program's desktop window to close, as the desktop's close button
 // does (the window manager's delete request); false while it has none.
 bool CloseDesktopWindow(const std::string& display);

@@ -1,6 +1,7 @@
 // A device sync as the notify window lives it: a test process plays the sync
 // library (it holds "VBQSYNC_MUTEX" and sends the start and the end); the
 // wait window runs on its own thread on the offscreen screen.
+#include "platform/system/Event.h"
 #include "platform/system/Handle.h"
 #include "resources/include/vorbel_dialogs.rh"
 #include "tests/vorbel/client/NotifyTestSupport.h"

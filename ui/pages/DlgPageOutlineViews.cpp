@@ -9,6 +9,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/base/OleDateTime.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Message.h"
 #include "resources/include/outline_page.rh"
@@ -39,7 +40,10 @@ DATE AlertTime(const CTodoItem& task) {
 
 int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-int CompareCaptions(const CTodoItem* a, const CTodoItem* b) { return a->GetCaption().CompareNoCase(b->GetCaption()); }
+// Read in place: a sort compares captions a million times at 100,000 tasks.
+int CompareCaptions(const CTodoItem* a, const CTodoItem* b) {
+  return platform::CompareNoCase(a->GetCaptionView(), b->GetCaptionView());
+}
 
 // The goals view's header of a GoalFor value (1 weekly .. 3 yearly).
 int GoalSlot(LONG goalFor) { return goalFor >= 1 && goalFor <= 3 ? static_cast<int>(goalFor) - 1 : -1; }
@@ -69,18 +73,55 @@ int CompareByView(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
   return CDlgPageOutline::CompareInView(a, b, order->view, order->now);
 }
 
-// The due-date view's order with each row's date worked out once a sort:
-// a task's inherited due date walks its ancestors every time it is asked.
-using DueDateKeys = std::unordered_map<const CTodoItem*, DATE>;
+// The first key of a date view's order: the date, negated where the view
+// shows the latest first; false for the views ordered otherwise (a null
+// task only asks that). A row's key is worked out once a sort: an inherited
+// due date walks the task's ancestors every time it is asked.
+bool DateSortKey(const CTodoItem* task, int view, double* key) {
+  switch (view) {
+    case OUTLINE_VIEW_START_DATE:
+      if (task != nullptr) *key = DateValue(task->GetStartDateTime());
+      return true;
+    case OUTLINE_VIEW_DUE_DATE:
+      if (task != nullptr) *key = DateValue(task->GetDueDateTime(TRUE));
+      return true;
+    case OUTLINE_VIEW_CREATED:
+      if (task != nullptr) *key = -DateValue(task->GetCreatedDate());
+      return true;
+    case OUTLINE_VIEW_MODIFIED:
+      if (task != nullptr) *key = -DateValue(task->GetLastModified());
+      return true;
+    case OUTLINE_VIEW_COMPLETED:
+      if (task != nullptr) *key = -DateValue(task->GetCompletionDateTime());
+      return true;
+    case OUTLINE_VIEW_NEXT_ALERT:
+      if (task != nullptr) *key = AlertTime(*task);
+      return true;
+    default:
+      return false;
+  }
+}
 
-int CompareByDueDateKey(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
+// A row of a date view with its key: by key, then by caption.
+struct KeyedTask {
+  double key;
+  const CTodoItem* task;
+};
+
+int CompareKeyed(const KeyedTask& a, const KeyedTask& b) {
+  const int result = CompareNumbers(a.key, b.key);
+  return result != 0 ? result : CompareCaptions(a.task, b.task);
+}
+
+// The tree's sort callback over keys worked out before the sort.
+using SortKeys = std::unordered_map<const CTodoItem*, double>;
+
+int CompareByKey(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
   if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? 1 : -1);
-  const auto& keys = *reinterpret_cast<const DueDateKeys*>(data);
+  const auto& keys = *reinterpret_cast<const SortKeys*>(data);
   const auto ka = keys.find(a), kb = keys.find(b);
-  const DATE da = ka != keys.end() ? ka->second : DateValue(a->GetDueDateTime(TRUE));
-  const DATE db = kb != keys.end() ? kb->second : DateValue(b->GetDueDateTime(TRUE));
-  const int result = CompareNumbers(da, db);
-  return result != 0 ? result : CompareCaptions(a, b);
+  if (ka == keys.end() || kb == keys.end()) return 0;  // not a task row: left where it is
+  return CompareKeyed({ka->second, a}, {kb->second, b});
 }
 
 // Keeps the expansion-saving switch at 0, redrawing off and the wait cursor
@@ -116,30 +157,15 @@ class CRebuildScope {
 
 int CDlgPageOutline::CompareInView(const CTodoItem* a, const CTodoItem* b, int view, DATE) {
   if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? 1 : -1);
+  double keyA = 0.0, keyB = 0.0;
+  if (DateSortKey(a, view, &keyA) && DateSortKey(b, view, &keyB))
+    return CompareKeyed({keyA, a}, {keyB, b});
   int result = 0;
   switch (view) {
-    case OUTLINE_VIEW_START_DATE:
-      result = CompareNumbers(DateValue(a->GetStartDateTime()), DateValue(b->GetStartDateTime()));
-      break;
-    case OUTLINE_VIEW_DUE_DATE:
-      result = CompareNumbers(DateValue(a->GetDueDateTime(TRUE)), DateValue(b->GetDueDateTime(TRUE)));
-      break;
     case OUTLINE_VIEW_COMPLETED_BY_PROJECTS:
       if (a->GetIsProject() && b->GetIsProject()) result = CompareCaptions(a, b);
       if (result == 0)
         result = -CompareNumbers(DateValue(a->GetCompletionDateTime()), DateValue(b->GetCompletionDateTime()));
-      break;
-    case OUTLINE_VIEW_CREATED:
-      result = -CompareNumbers(DateValue(a->GetCreatedDate()), DateValue(b->GetCreatedDate()));
-      break;
-    case OUTLINE_VIEW_MODIFIED:
-      result = -CompareNumbers(DateValue(a->GetLastModified()), DateValue(b->GetLastModified()));
-      break;
-    case OUTLINE_VIEW_COMPLETED:
-      result = -CompareNumbers(DateValue(a->GetCompletionDateTime()), DateValue(b->GetCompletionDateTime()));
-      break;
-    case OUTLINE_VIEW_NEXT_ALERT:
-      result = CompareNumbers(AlertTime(*a), AlertTime(*b));
       break;
     default:  // the hierarchy, goals and projects: the file's order
       result = CompareNumbers(a->GetItemIndex(), b->GetItemIndex());
@@ -152,13 +178,13 @@ int CDlgPageOutline::CompareInView(const CTodoItem* a, const CTodoItem* b, int v
 
 void CDlgPageOutline::SortChildItems(HTREEITEM row, Comparator compare) {
   if (!m_tree.GetSafeHwnd()) return;
-  if (compare == nullptr && m_nCurrentView == OUTLINE_VIEW_DUE_DATE) {
-    DueDateKeys keys;
+  if (compare == nullptr && DateSortKey(nullptr, m_nCurrentView, nullptr)) {
+    SortKeys keys;
     for (HTREEITEM child = row != nullptr ? m_tree.GetChildItem(row) : m_tree.GetRootItem(); child != nullptr;
          child = m_tree.GetNextSiblingItem(child)) {
-      if (const CTodoItem* task = GetEntryTask(child)) keys.emplace(task, DateValue(task->GetDueDateTime(TRUE)));
+      if (const CTodoItem* task = GetEntryTask(child)) DateSortKey(task, m_nCurrentView, &keys[task]);
     }
-    SortRequest request{&CompareByDueDateKey, reinterpret_cast<LPARAM>(&keys)};
+    SortRequest request{&CompareByKey, reinterpret_cast<LPARAM>(&keys)};
     TVSORTCB sort{row != nullptr ? row : TVI_ROOT, &CompareRows, reinterpret_cast<LPARAM>(&request)};
     m_tree.SortChildrenCB(&sort);
     return;
@@ -382,18 +408,38 @@ void CDlgPageOutline::FillDateView() {
       view == OUTLINE_VIEW_START_DATE || view == OUTLINE_VIEW_DUE_DATE || view == OUTLINE_VIEW_NEXT_ALERT;
   FillDateClassificationView(future);
   const DATE today = static_cast<DATE>(static_cast<long long>(m_dFillNow));
+  // The rows go in already in the view's order: each task's key is worked
+  // out once, and one sort of them serves every header.
+  struct Row {
+    double key;
+    std::size_t caption;  // the lower-cased caption's place in `captions`
+    std::size_t length;
+    CTodoItem* task;
+    HTREEITEM header;
+  };
+  std::vector<Row> rows;
+  std::u16string captions;  // every caption lower-cased once, as CompareCaptions compares
   VisitTasks([&](CTodoItem* task) {
     const DATE date = GetViewDate(*task, view);
     if (date <= 0) return;
     const int dateClass = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
     if (dateClass < 0 || dateClass >= kDateSlots || m_dateRows[static_cast<size_t>(dateClass)] == nullptr) return;
-    InsertTreeItem(m_dateRows[static_cast<size_t>(dateClass)], TVI_LAST, task);
+    const std::u16string_view caption = task->GetCaptionView();
+    Row row{0.0, captions.size(), caption.size(), task, m_dateRows[static_cast<size_t>(dateClass)]};
+    DateSortKey(task, view, &row.key);
+    for (char16_t c : caption) captions.push_back(platform::ToLower(c));
+    rows.push_back(row);
   });
+  const std::u16string_view folded(captions);
+  std::stable_sort(rows.begin(), rows.end(), [folded](const Row& a, const Row& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return folded.substr(a.caption, a.length) < folded.substr(b.caption, b.length);
+  });
+  for (const Row& row : rows) InsertTreeItem(row.header, TVI_LAST, row.task);
   const int count = future ? outline::kFutureClassCount : outline::kPastClassCount;
   for (int dateClass = 0; dateClass < count; ++dateClass) {
     HTREEITEM header = m_dateRows[static_cast<size_t>(dateClass)];
     if (header == nullptr) continue;
-    SortChildItems(header);
     ClearStateImage(header);
     m_tree.Expand(header, outline::IsClassExpanded(dateClass, future) ? TVE_EXPAND : TVE_COLLAPSE);
   }
