@@ -20,6 +20,7 @@
 #include "ui/pages/TaskDialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -419,10 +420,14 @@ void CDlgPageOutline::FillDateView() {
   };
   std::vector<Row> rows;
   std::u16string captions;  // every caption lower-cased once, as CompareCaptions compares
+  std::unordered_map<long long, int> classOfDay;  // a date's class depends on its day alone
   VisitTasks([&](CTodoItem* task) {
     const DATE date = GetViewDate(*task, view);
     if (date <= 0) return;
-    const int dateClass = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
+    const auto [known, added] = classOfDay.try_emplace(static_cast<long long>(std::floor(date)), 0);
+    if (added)
+      known->second = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
+    const int dateClass = known->second;
     if (dateClass < 0 || dateClass >= kDateSlots || m_dateRows[static_cast<size_t>(dateClass)] == nullptr) return;
     const std::u16string_view caption = task->GetCaptionView();
     Row row{0.0, captions.size(), caption.size(), task, m_dateRows[static_cast<size_t>(dateClass)]};
