@@ -39,7 +39,6 @@ constexpr POINT kContextsTab{240, 565};
 constexpr POINT kContextsEditMenu{95, 612};
 constexpr POINT kNewContextItem{165, 220};  // Edit: New context
 constexpr POINT kContextSelector{370, 610}; // the to-do page's selector in its menu bar
-constexpr std::uint32_t kBoxCaptionBlue = 0x000080;
 
 // A data file of top-level tasks with these captions.
 void MakeCaptionsFile(const std::u16string& path, const std::vector<std::u16string>& captions) {
@@ -82,36 +81,7 @@ void BlankPictureRows(DesktopPicture& shown, int top, int bottom, int left = 0, 
     for (int x = left; x < right && x < shown.width; ++x) shown.pixels[static_cast<size_t>(y) * shown.width + x] = 0;
 }
 
-class EndToEndDesktopFilesTest : public ::testing::Test {
- protected:
-  DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file) {
-    if (!StartShownOnDesktop(program, display_.name(), Quoted(file))) {
-      ADD_FAILURE() << "not started";
-      return {};
-    }
-    program.WaitForNotifyWindow(kStartTimeoutMs);
-    return WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-  }
-  DesktopPicture TapAndWait(POINT at, const DesktopPicture& shown) {
-    EXPECT_TRUE(ClickDesktop(display_.name(), at));
-    return WaitForSteadyDesktopOtherThan(display_.name(), shown, kStartTimeoutMs);
-  }
-  bool MatchesPicture(const DesktopPicture& shown, const std::string& name) {
-    HBITMAP bitmap = shown.ToBitmap();
-    const bool same = BitmapMatchesPicture(bitmap, name);
-    DeleteObject(bitmap);
-    return same;
-  }
-  DWORD CloseByDesktop(CVorbelProcess& program) {
-    EXPECT_TRUE(CloseDesktopWindow(display_.name()));
-    return program.WaitForExit(kStartTimeoutMs);
-  }
-  static bool HasCaption(const DesktopPicture& shown) {
-    return std::count(shown.pixels.begin(), shown.pixels.end(), kBoxCaptionBlue) > 1000;
-  }
-
-  VirtualDisplay display_;
-};
+class EndToEndDesktopFilesTest : public DesktopProgramTest {};
 
 #define SKIP_WITHOUT_DISPLAY() \
   if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"
