@@ -57,6 +57,7 @@ class DlgSkipRecurrenceTest : public DialogTest {
     tree_.SetAutoDelete(FALSE);
     answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
+      captions_.push_back(q.caption);
       return platform::DialogAnswer{};
     });
   }
@@ -99,6 +100,7 @@ class DlgSkipRecurrenceTest : public DialogTest {
   CTodoTree tree_;
   TaskBuilder tasks_;
   std::vector<std::u16string> messages_;
+  std::vector<std::u16string> captions_;
   std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
@@ -231,6 +233,7 @@ TEST_F(DlgSkipRecurrenceTest, SkippingTheLastOccurrenceEndsTheRecurrenceAsOneUnd
   EXPECT_EQ(Run(task, {Ok}), IDOK);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], u"The last occurrence of this task has been skipped.");
+  EXPECT_EQ(captions_[0], u"Quendrix");  // the product's name, as on every box
   EXPECT_EQ(task->GetRecType(), RecurrenceNone);
   EXPECT_TRUE(task->IsDueDateTimeEmpty());
   EXPECT_EQ(task->GetReminder()->GetReminderState(), 0);

@@ -163,7 +163,7 @@ BOOL CDlgSkipRecurrence::Skip() {
     format.LoadString(IDS_BROKEN_RECURRENCE);
     CString text;
     text.Format(format, static_cast<LPCTSTR>(reason));
-    ::MessageBox(m_hWnd, text, nullptr, MB_OK | MB_ICONSTOP);
+    ::MessageBox(m_hWnd, text, kProductName, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
 
@@ -178,7 +178,7 @@ BOOL CDlgSkipRecurrence::Skip() {
   if (next == 0.0) {
     CString text;
     text.LoadString(IDS_LAST_OCCURRENCE_SKIPPED);
-    ::MessageBox(m_hWnd, text, nullptr, MB_OK | MB_ICONINFORMATION);
+    ::MessageBox(m_hWnd, text, kProductName, MB_OK | MB_ICONINFORMATION);
     m_pItem->SetDueDateTimeNull();
     m_pItem->SetStartDateTimeNull();
     m_pItem->SetRecType(RecurrenceNone);
