@@ -12,6 +12,7 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinThread.h"
+#include "platform/gui/Window.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/Images.h"
@@ -26,11 +27,29 @@
 
 #include <exception>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
 // The Find dialog's registered message.
 constexpr LPCTSTR kFindMessageName = u"commdlg_FindReplace";
+
+// This thread's top-level windows whose owners lead to `main`, in z-order.
+std::vector<HWND> OwnedPopups(HWND main) {
+  struct Search {
+    HWND main;
+    std::vector<HWND> found;
+  } search{main, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM lParam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        if (hwnd != s->main && GetAncestor(hwnd, GA_ROOTOWNER) == s->main) s->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 // The user interface of a running program: the platform's message box, wait
 // cursor and main window.
@@ -51,7 +70,14 @@ class CDefaultAppContextUi : public IAppContextUi {
     if (m_depth > 0 && --m_depth == 0) SetCursor(m_previous);
   }
   void SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (CWnd* main = AfxGetMainWnd()) main->SendMessageToDescendants(message, wParam, lParam, TRUE, FALSE);
+    CWnd* main = AfxGetMainWnd();
+    if (main == nullptr) return;
+    main->SendMessageToDescendants(message, wParam, lParam, TRUE, FALSE);
+    // The pop-ups the main window owns (Task Properties, the dialogs over
+    // it) are windows of the program too; each passes on to its pages what
+    // concerns them.
+    for (HWND popup : OwnedPopups(main->GetSafeHwnd()))
+      if (::IsWindow(popup)) ::SendMessage(popup, message, wParam, lParam);
   }
   void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (CWnd* main = AfxGetMainWnd()) main->PostMessage(message, wParam, lParam);

@@ -61,7 +61,8 @@ class IAppContextUi {
   virtual int ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) = 0;
   virtual void BeginWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;
-  // To every window under the main window, at any depth (results ignored).
+  // To every window under the main window, at any depth, and to the pop-ups
+  // it owns (results ignored).
   virtual void SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam) = 0;
   virtual void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
@@ -171,6 +172,16 @@ class CAppContext : public IModelHost {
   // The thread that loads; the context keeps its own handle of it (the
   // caller keeps and closes the one it passed). Null forgets it.
   void SetDataLoadThread(HANDLE thread);
+
+  // --- device sync ---
+  // Whether a device sync holds the open file: the notify window's state,
+  // asked through the query it installs while it exists (FALSE without one).
+  using SyncStateQuery = BOOL (*)();
+  SyncStateQuery ExchangeSyncStateQuery(SyncStateQuery query) { return m_syncStateQuery.exchange(query); }
+  BOOL IsSyncInProgress() const {
+    SyncStateQuery query = m_syncStateQuery.load();
+    return query != nullptr ? query() : FALSE;
+  }
 
   // --- shared page state ---
   LONG GetRememberedOutlineItemID() override { return m_nOutlineItemID; }
@@ -285,6 +296,7 @@ class CAppContext : public IModelHost {
   CAppSettings m_settings;
   CDatabaseConfig* m_pDatabaseConfig = nullptr;
   BOOL m_bTodoContextsChanged = 1;
+  std::atomic<SyncStateQuery> m_syncStateQuery{nullptr};
   BOOL m_bPlacesPageContextsChanged = 0;
   BOOL m_outlineViewFlags[OUTLINE_FLAG_COUNT] = {};
   BOOL m_bRestoreSelection = 0;

@@ -32,11 +32,27 @@ CString ProductName() {
   return CString(kProductName);
 }
 
+// The stores' codes a person can act on, in words; the system knows none of
+// the engine's codes.
+LPCTSTR StoreReason(HRESULT hr) {
+  switch (static_cast<DWORD>(hr)) {
+    case 0x802D0008:  // the engine's "read-only"
+      return u"The data file is read-only: no change can be saved to it, and its data stay as they are.";
+    case 0x802D000D:  // the engine's "full"
+      return u"The disk is full: make room on it and try again.";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 CString BuildCheckResultMessage(HRESULT hr, LPCTSTR text) {
   CString message(text);
-  if (LPTSTR reason = GetSystemErrorText(static_cast<DWORD>(hr))) {
+  if (LPCTSTR reason = StoreReason(hr)) {
+    message += u"\n\nReason: ";
+    message += reason;
+  } else if (LPTSTR reason = GetSystemErrorText(static_cast<DWORD>(hr))) {
     message += u"\n\nReason: ";
     message += reason;
     LocalFree(reason);

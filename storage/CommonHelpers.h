@@ -30,7 +30,8 @@ inline constexpr const TCHAR* kProductName = u"Quendrix";
 
 // Nothing for S_OK and S_FALSE. Otherwise logs "CheckResult(): <message>" as
 // an error and shows a stop box whose message is the text, then
-// "\n\nReason: " and the system's text for the code (when it has one), then
+// "\n\nReason: " and the reason in words (the store's read-only file and full
+// disk, else the system's text for the code, when it has one), then
 // "\n\nCode: 0x%.8X". A null caption means the product name of the
 // program's version information.
 void CheckResult(HRESULT hr, LPCTSTR text, LPCTSTR caption);

@@ -12,10 +12,13 @@
 #include "storage/SQLiteStatement.h"
 #include "storage/StoreStrings.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -74,6 +77,41 @@ void ConfigureConnection(sqlite3* db) {
   }
   sqlite3_finalize(stmt);
   if (wal) sqlite3_exec(db, "pragma synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+// An I/O error for want of room on the disk is the engine's "full": the
+// person is told the disk is full, not that a write failed.
+int WithDiskFull(sqlite3* db, int rc) {
+  if (db == nullptr || (rc & 0xFF) != SQLITE_IOERR) return rc;
+  const int error = sqlite3_system_errno(db);
+  return error == ENOSPC || error == EDQUOT ? SQLITE_FULL : rc;
+}
+
+// After an open that failed: the shared-memory file and the empty log the
+// engine made beside the data file go again. Only a shared-memory file of at
+// most the engine's first 3 bytes, locked by no process, beside no log or
+// an empty one: a file that any connection uses has grown past that.
+void RemoveUnusedSharedMemory(const std::string& file) {
+  const std::string shm = file + "-shm";
+  const std::string wal = file + "-wal";
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(shm, ec);
+  if (ec || size > 3) return;
+  const std::uintmax_t log = std::filesystem::file_size(wal, ec);
+  const bool hasLog = !ec;
+  if (hasLog && log > 0) return;
+  const int fd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool unused = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+  ::close(fd);
+  if (unused) {
+    if (hasLog) std::filesystem::remove(wal, ec);
+    std::filesystem::remove(shm, ec);
+    GetLog()->Write(u"Removed the unused shared-memory and log files of the failed open.");
+  }
 }
 
 bool EqualsNoCase(const unsigned char* text, const char* expected) {
@@ -199,10 +237,12 @@ int CSQLiteDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR, LONG, sqli
     if (rc != SQLITE_OK) {
       if (*slot != nullptr) {
         log->Write(u"errmsg() = `%S`", sqlite3_errmsg(*slot));
+        rc = WithDiskFull(*slot, rc);
         log->Write(u"Closing the connection...");
         sqlite3_close(*slot);
       }
       *slot = nullptr;
+      if ((flags & SQLITE_OPEN_READONLY) == 0) RemoveUnusedSharedMemory(file);
       SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
     } else {
       ConfigureConnection(*slot);
@@ -242,7 +282,10 @@ HRESULT CSQLiteDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password,
     rc = static_cast<int>(hr & 0xFFFF);
     if (rc == SQLITE_OK) rc = SQLITE_ERROR;
   }
+  rc = WithDiskFull(m_db, rc);
+  const bool readOnly = OpenFlagsFor(path) == SQLITE_OPEN_READONLY;
   Close();
+  if (!readOnly) RemoveUnusedSharedMemory(HostPathText(path));
   SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
   if (bCheckStructure) GetLog()->Error(u"CheckDBStructure() failed: %i", rc);
   return SQLiteResultToHResult(rc);

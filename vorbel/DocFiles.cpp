@@ -110,6 +110,9 @@ void CVorbelDoc::ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pPro
       case 1:   // SQLITE_ERROR: a database that lacks what the structure check needs
         text = IDS_FILE_NO_TABLES;
         break;
+      case 13:  // SQLITE_FULL
+        text = IDS_FILE_DISK_FULL;
+        break;
       case 3:   // SQLITE_PERM
       case 14:  // SQLITE_CANTOPEN
         text = IDS_FILE_UNREADABLE;

@@ -96,6 +96,8 @@ HWND CNotifyWIndow::CreateNotifyWindow() {
   ShowWindow(self->m_hWnd, SW_HIDE);
   self->m_pPreviousHook = CMyDialog::SetPopupHook(self);
   self->m_bHookInstalled = true;
+  // The pages ask the context whether a device sync runs.
+  GetAppContext().ExchangeSyncStateQuery(&CNotifyWIndow::IsSyncInProgress);
   return self->m_hWnd;
 }
 
@@ -104,6 +106,7 @@ void CNotifyWIndow::DestroyNotifyWindow() {
   try {
     CNotifyWIndow* self = g_notify.exchange(nullptr);
     if (self != nullptr) {
+      GetAppContext().ExchangeSyncStateQuery(nullptr);
       if (self->m_hWnd != nullptr && IsWindow(self->m_hWnd)) SendMessage(self->m_hWnd, WM_CLOSE, 0, 0);
       delete self;
     }

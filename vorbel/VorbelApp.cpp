@@ -144,8 +144,9 @@ BOOL CVorbelApp::InitInstance() {
 
   m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   SetRegistryKey(kRegistryKey);
-  // Plain message boxes carry the product's name, as the commands' own do
-  // (the application's name is the settings key).
+  // Every box carries the product's name: the application's name served as
+  // the settings key's last part, which SetRegistryKey has taken already.
+  m_pszAppName = kProductName;
   platform::SetMessageBoxAppName(kProductName);
   m_hosts.Install();
   CInetSyncHostImpl::Install();

@@ -22,6 +22,7 @@
 #include "platform/system/Handle.h"
 #include "platform/system/Process.h"
 #include "platform/system/Wait.h"
+#include "resources/include/framework_commands.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
@@ -89,6 +90,7 @@ IMPLEMENT_DYNCREATE(CVorbelDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CVorbelDoc, CDocument)
   ON_COMMAND(ID_FILE_REFRESH, &CVorbelDoc::OnFileRefresh)
+  ON_COMMAND(ID_FILE_SAVE_AS, &CVorbelDoc::OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CVorbelDoc::CVorbelDoc() = default;
@@ -424,6 +426,27 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
   ReportDataError(store, hr, nullptr, lpszPathName);
   GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = FALSE (0x%.8x)", static_cast<unsigned int>(hr));
   return FALSE;
+}
+
+void CVorbelDoc::OnFileSaveAs() {
+  CDataProvider* store = GetAppContext().GetProvider();
+  if (store == nullptr) return;
+  // The copy is offered under the open file's name and kind, beside it.
+  const CString current(store->GetFilePath() != nullptr ? store->GetFilePath() : u"");
+  CString name = current.Mid(current.ReverseFind(u'\\') + 1);
+  CString extension = u".vbd";
+  if (const int dot = name.ReverseFind(u'.'); dot > 0) {
+    extension = name.Mid(dot);
+    name = name.Left(dot);
+  }
+  CFileDialog dialog(FALSE, extension, name, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                     u"Quendrix Datafiles|*.vbd;*.vbdx||", AfxGetMainWnd());
+  if (dialog.DoModal() != IDOK) {
+    if (CMainFrame* frame = GetMainFrame()) frame->ShowCommandBar();
+    return;
+  }
+  const CString path = dialog.GetPathName();
+  if (OnSaveDocument(path)) CDocument::SetPathName(path);
 }
 
 // --- close ---

@@ -119,6 +119,9 @@ class CVorbelDoc : public CDocument {
   static ProcessFlags ExchangeProcessFlags(ProcessFlags flags);
 
   void OnFileRefresh();
+  // File > Save As: the save dialog, then OnSaveDocument with its path; the
+  // document then names the copy.
+  void OnFileSaveAs();
 
   // A path as the person knows it: the host's form.
   static CString ShownPath(LPCTSTR path);

@@ -88,6 +88,12 @@ TEST_F(CheckResultTest, TheMessageHasTheTextTheReasonAndTheCode) {
       // SQLite results (0x802D0000 + the engine's code) have no system text.
       {static_cast<HRESULT>(0x802D0005), u"Save failed\n\nCode: 0x802D0005"},
       {static_cast<HRESULT>(0x802D0013), u"Save failed\n\nCode: 0x802D0013"},
+      // Two the person can act on are said in words: a read-only file, a full disk.
+      {static_cast<HRESULT>(0x802D0008),
+       u"Save failed\n\nReason: The data file is read-only: no change can be saved to it, and its data stay as they "
+       u"are.\n\nCode: 0x802D0008"},
+      {static_cast<HRESULT>(0x802D000D),
+       u"Save failed\n\nReason: The disk is full: make room on it and try again.\n\nCode: 0x802D000D"},
       {-1, u"Save failed\n\nCode: 0xFFFFFFFF"},
   };
   for (const auto& c : cases) {

@@ -99,6 +99,27 @@ TEST_F(SqliteBadInputTest, AFullDiskFailsTheSaveClearlyAndKeepsTheFile) {
   ExpectEarlierDataIntact(200);
 }
 
+// A disk too full for the engine to open the file: the open says the disk
+// is full, and the engine's shared-memory file it could not fill is gone.
+TEST_F(SqliteBadInputTest, OpeningOnAFullDiskSaysSoAndLeavesNoStrayFile) {
+  MakeFile(50);
+  const std::filesystem::path folder = TempDir() / "full";
+  const std::filesystem::path result = TempDir() / "full.txt";
+  PROCESS_INFORMATION child =
+      StartChild(SQLITE_CHILD_PATH, u"open-full " + Quoted(m_path) + u" " + Quoted(PlatformPathOfHost(folder)) + u" " +
+                                        Quoted(PlatformPathOfHost(result)));
+  const DWORD code = FinishChild(child, 120000);
+  if (code == 77) GTEST_SKIP() << "SKIPPED LOUDLY: no mount namespace for a small file system here";
+  ASSERT_EQ(code, 0u);
+  const std::string text = ReadBytes(result);
+  EXPECT_EQ(text.rfind("0x802d000d Error connecting to the database `", 0), 0u) << text;
+  EXPECT_NE(text.find("Reason: The disk is full"), std::string::npos) << text;
+  // Only the data file and the filler: no shared-memory file, no log.
+  EXPECT_NE(text.find("\nfiles: Work.vbd("), std::string::npos) << text;
+  EXPECT_EQ(text.find("-shm"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-wal"), std::string::npos) << text;
+}
+
 TEST_F(SqliteBadInputTest, GarbageTruncatedAndDesktopFilesGiveAClearErrorAndStayAsTheyWere) {
   MakeFile(2000);
   std::string good = ReadBytes(HostFile());

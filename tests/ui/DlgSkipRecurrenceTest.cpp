@@ -9,6 +9,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/TodoTree.h"
+#include "app/AppContext.h"
 #include "model/UndoManager.h"
 #include "platform/gui/HookGuards.h"
 #include "resources/include/recurrence_dialogs.rh"
@@ -56,6 +57,7 @@ class DlgSkipRecurrenceTest : public DialogTest {
     tree_.SetAutoDelete(FALSE);
     answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
+      captions_.push_back(q.caption);
       return platform::DialogAnswer{};
     });
   }
@@ -98,6 +100,7 @@ class DlgSkipRecurrenceTest : public DialogTest {
   CTodoTree tree_;
   TaskBuilder tasks_;
   std::vector<std::u16string> messages_;
+  std::vector<std::u16string> captions_;
   std::optional<platform::ScopedDialogAutoAnswer> answers_;
 };
 
@@ -137,6 +140,41 @@ TEST_F(DlgSkipRecurrenceTest, ATaskWithOnlyADueDateGetsNoStartDate) {
   EXPECT_DOUBLE_EQ(task->GetDueDateTime().m_dt, kMon13May + 7 + kNine);
   EXPECT_TRUE(task->IsStartDateTimeNull()) << task->GetStartDateTime().m_dt;
   EXPECT_DOUBLE_EQ(store_.savedDue, kMon13May + 7 + kNine);
+}
+
+// A task without a due date of its own moves from its pattern's start: the
+// reminder moves as far as the occurrence does (not by the whole date), and
+// the skip runs under the wait cursor.
+TEST_F(DlgSkipRecurrenceTest, ATaskWithoutADueDateShiftsFromThePatternStartUnderTheWaitCursor) {
+  class CCursorUi : public IAppContextUi {
+   public:
+    explicit CCursorUi(std::vector<std::string>& events) : m_events(events) {}
+    void ShowInformation(LPCTSTR) override {}
+    int ShowPurgeList(const std::function<void(IPurgeListFill&)>&) override { return IDCANCEL; }
+    void BeginWaitCursor() override { m_events.push_back("wait"); }
+    void EndWaitCursor() override { m_events.push_back("arrow"); }
+    void SendToDescendants(UINT, WPARAM, LPARAM) override {}
+    void PostToMainFrame(UINT, WPARAM, LPARAM) override {}
+
+   private:
+    std::vector<std::string>& m_events;
+  } cursor(store_.saved);
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) {
+    p.SetRecurrenceType(RecurrenceWeekly);
+    p.SetDayOfWeekMask(4);  // Monday
+  });
+  task->SetDueDateTimeNull();
+  task->SetStartDateTimeNull();
+  const DATE reminderBefore = task->GetReminder()->GetReminderDateTime();
+  IAppContextUi* previous = GetAppContext().GetUi();
+  GetAppContext().SetUi(&cursor);
+  const INT_PTR result = Run(task, {Ok});
+  GetAppContext().SetUi(previous);
+  EXPECT_EQ(result, IDOK);
+  const DATE next = task->GetDueDateTime().m_dt;
+  ASSERT_GE(next, kMon13May + kNine);
+  EXPECT_DOUBLE_EQ(task->GetReminder()->GetReminderDateTime(), reminderBefore + (next - (kMon13May + kNine)));
+  EXPECT_EQ(store_.saved, (std::vector<std::string>{"wait", "task", "reminder", "arrow"}));
 }
 
 TEST_F(DlgSkipRecurrenceTest, SkippingUpToTodayMovesAnOverdueDailyTaskToToday) {
@@ -195,6 +233,7 @@ TEST_F(DlgSkipRecurrenceTest, SkippingTheLastOccurrenceEndsTheRecurrenceAsOneUnd
   EXPECT_EQ(Run(task, {Ok}), IDOK);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], u"The last occurrence of this task has been skipped.");
+  EXPECT_EQ(captions_[0], u"Quendrix");  // the product's name, as on every box
   EXPECT_EQ(task->GetRecType(), RecurrenceNone);
   EXPECT_TRUE(task->IsDueDateTimeEmpty());
   EXPECT_EQ(task->GetReminder()->GetReminderState(), 0);

@@ -7,6 +7,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
 #include "model/TodoViewIndexItems.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
 #include "resources/include/outline_editing.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/support/Picture.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vorbel::test;
@@ -239,6 +241,58 @@ TEST_F(OutlinePageEditingTest, TheCheckBoxCompletesAndAFailedSaveLeavesItAsItWas
   TapBox(u"Home");
   EXPECT_EQ(FileState(), complete);
   ExpectInStep("folder");
+}
+
+// A recurring task's completion, as the completion handler tells the pages:
+// the completed copy gets its row right after the task's, and subtasks that
+// the pattern re-opens show open boxes again.
+TEST_F(OutlinePageEditingTest, ARecurringCompletionShowsTheCopyAndTheReopenedSubtasks) {
+  const DATE due = COleDateTime(2026, 12, 20, 9, 0, 0).m_dt;
+  auto recurring = [&](LPCTSTR caption) {
+    CTodoItem* task = Stored(caption);
+    task->SetDueDateTime(COleDateTime(due));
+    TaskBuilder::Daily(task, due);
+    return task;
+  };
+  Save(recurring(u"Water the plants"));
+  CTodoItem* shop = recurring(u"Weekly shop");
+  shop->SetRecUncompleteSubtasks(TRUE);
+  shop->SetRecDNCCCopy(TRUE);  // no completed copy of this one
+  Save(shop);
+  for (LPCTSTR item : {u"Milk", u"Bread"}) {
+    CTodoItem* child = Stored(item, shop);
+    child->SetIsComplete(TRUE);
+    Save(child);
+  }
+  Stored(u"Post the letter");
+  MakePage();
+  page_->GetTree().Expand(RowOf(u"Weekly shop"), TVE_EXPAND);
+  CMyTreeCtrl& tree = page_->GetTree();
+  auto image = [&](HTREEITEM row) { return static_cast<int>(tree.GetItemState(row, TVIS_STATEIMAGEMASK) >> 12); };
+  ASSERT_EQ(image(RowOf(u"Milk")), CTodoItemPainter::kStateComplete);
+
+  Select(u"Water the plants");
+  TapBox(u"Water the plants");
+  ASSERT_EQ(Rows(), (std::vector<std::u16string>{u"Water the plants", u"Water the plants", u"Weekly shop", u"  Milk",
+                                                 u"  Bread", u"Post the letter"}));
+  HTREEITEM task = RowOf(u"Water the plants");
+  HTREEITEM copy = tree.GetNextSiblingItem(task);
+  const CTodoItem* copied = page_->GetEntryTask(copy);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, page_->GetEntryTask(task));
+  EXPECT_TRUE(copied->GetIsComplete());
+  EXPECT_FALSE(page_->GetEntryTask(task)->GetIsComplete());
+  EXPECT_EQ(image(copy), CTodoItemPainter::kStateComplete);
+  EXPECT_NE(image(task), CTodoItemPainter::kStateComplete);
+  ExpectInStep("completed copy");
+
+  Select(u"Weekly shop");
+  TapBox(u"Weekly shop");
+  EXPECT_FALSE(Find(u"Milk")->GetIsComplete());
+  EXPECT_FALSE(Find(u"Bread")->GetIsComplete());
+  EXPECT_EQ(image(RowOf(u"Milk")), CTodoItemPainter::kStateOpen);
+  EXPECT_EQ(image(RowOf(u"Bread")), CTodoItemPainter::kStateOpen);
+  ExpectInStep("subtasks re-opened");
 }
 
 TEST_F(OutlinePageEditingTest, ToggleCommandLineAndSubtreeCompletion) {
@@ -469,11 +523,19 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
   EXPECT_EQ(FileState(), moved);
   ExpectInStep("failed due date");
 
-  // A subtask without a date of its own opens at today: nothing picked, nothing written.
+  // A subtask without a date of its own opens at today: Enter takes today,
+  // as a tap on it does; Escape takes nothing.
   Select(u"Sub");
   Command(ID_OUTLINE_SET_DUE_DATE);
-  Key(Picker(), VK_RETURN);
+  Key(Picker(), VK_ESCAPE);
   EXPECT_TRUE(Find(u"Sub")->IsDueDateTimeNull());
+  const int beforeToday = UndoSteps();
+  Command(ID_OUTLINE_SET_DUE_DATE);
+  Key(Picker(), VK_RETURN);
+  ASSERT_FALSE(Find(u"Sub")->IsDueDateTimeNull());
+  EXPECT_DOUBLE_EQ(Find(u"Sub")->GetDueDateTime().m_dt, std::floor(COleDateTime::GetCurrentTime().m_dt));
+  EXPECT_EQ(UndoSteps(), beforeToday + 1);
+  ExpectInStep("today by Enter");
 
   // A task without dates gets both: it starts on the day it is due.
   Select(u"Call the plumber");
@@ -515,3 +577,42 @@ TEST_F(OutlineDueDatePictureTest, Vga) { Picture(480, 640); }
 TEST_F(OutlineDueDatePictureTest, Qvga) { Picture(240, 320); }
 
 }  // namespace
+
+// An emoji in a caption is drawn as the picture it stands for, in colour
+// (from the colour emoji face the text falls back to), not as a box of
+// hex digits; plain text, accents and CJK are drawn without colour.
+TEST_F(OutlinePageEditingTest, EmojiInACaptionAreDrawnInColour) {
+  Stored(u"Pay the bills");
+  Stored(u"Pay the bills \U0001F4C5\U0001F600");
+  Stored(u"Caf\u00e9 \u65e5\u672c");
+  MakePage();
+  CMyTreeCtrl& tree = page_->GetTree();
+  auto colourful = [&](HTREEITEM row) {
+    CRect text;
+    EXPECT_TRUE(tree.GetItemRect(row, &text, TRUE));
+    Pump();
+    HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    int n = 0;
+    for (int y = text.top; y < text.bottom; ++y) {
+      for (int x = text.left; x < text.right; ++x) {
+        POINT pt{x, y};
+        ::ClientToScreen(tree.m_hWnd, &pt);
+        const COLORREF c = GetPixel(dc, pt.x, pt.y);
+        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        n += std::max({r, g, b}) - std::min({r, g, b}) > 80 ? 1 : 0;
+      }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return n;
+  };
+  const HTREEITEM plain = tree.GetRootItem();
+  const HTREEITEM emoji = tree.GetNextSiblingItem(plain);
+  ASSERT_EQ(page_->GetEntryTask(emoji)->GetCaption(), CString(u"Pay the bills \U0001F4C5\U0001F600"));
+  EXPECT_EQ(colourful(plain), 0);
+  EXPECT_GT(colourful(emoji), 40) << "the emoji are not drawn in colour";
+  EXPECT_EQ(colourful(tree.GetNextSiblingItem(emoji)), 0);
+}

@@ -249,6 +249,66 @@ TEST_F(PnlOptionsInetSyncTest, TheStoredPairingShowsWhenThePageOpens) {
   EXPECT_EQ(Selected(Item(IDC_INETSYNC_DIRECTION)), 1);
 }
 
+// The server is asked on the page's own thread: the wait cursor shows from
+// before the first request until the list is filled, once for every fill.
+TEST_F(PnlOptionsInetSyncTest, TheWaitCursorShowsWhileTheServerIsAsked) {
+  class CCursorRecorder : public IAppContextUi {
+   public:
+    explicit CCursorRecorder(syncserver::TestHttpServer& http) : m_http(http) {}
+    std::vector<std::string> events;
+    void ShowInformation(LPCTSTR) override {}
+    int ShowPurgeList(const std::function<void(IPurgeListFill&)>&) override { return IDCANCEL; }
+    void BeginWaitCursor() override { events.push_back("wait after " + std::to_string(m_http.Requests().size())); }
+    void EndWaitCursor() override { events.push_back("arrow after " + std::to_string(m_http.Requests().size())); }
+    void SendToDescendants(UINT, WPARAM, LPARAM) override {}
+    void PostToMainFrame(UINT, WPARAM, LPARAM) override {}
+
+   private:
+    syncserver::TestHttpServer& m_http;
+  } cursor(http_);
+  CAppContext& context = GetAppContext();
+  IAppContextUi* previous = context.GetUi();
+  context.SetUi(&cursor);
+  Show();
+  SignIn();
+  http_.ClearRequests();
+  TapControl(Item(IDC_INETSYNC_REFRESH));
+  context.SetUi(previous);
+  EXPECT_EQ(FileNames(), (std::vector<std::u16string>{u"Home", u"Work"}));
+  const std::string asked = std::to_string(http_.Requests().size());
+  ASSERT_NE(asked, "0");
+  EXPECT_EQ(cursor.events, (std::vector<std::string>{"wait after 0", "arrow after " + asked}));
+}
+
+// A run that succeeded ends the page as its Cancel does: in the Options
+// dialog, the dialog closes (no empty page stays behind); a failed run keeps it.
+TEST_F(PnlOptionsInetSyncTest, ASuccessfulRunEndsTheOptionsDialogAndAFailedOneKeepsIt) {
+  AddTask(u"Report");
+  for (const bool reachable : {false, true}) {
+    SCOPED_TRACE(reachable ? "the server answers" : "the server is down");
+    sync_.SetStatusText(reachable ? "" : "Down for maintenance");
+    bool stillOpen = false;
+    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
+    dialog.m_steps.push_back([&](COptionsSteps& d) {
+      TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
+      TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
+      sync_.SetStatusText("");
+      TapControl(d.Item(IDC_INETSYNC_REFRESH));
+      Choose(d.Item(IDC_INETSYNC_FILE), 1);
+      sync_.SetStatusText(reachable ? "" : "Down for maintenance");
+      ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
+    });
+    dialog.m_steps.push_back([&](COptionsSteps& d) {
+      stillOpen = true;
+      d.PressEscape();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(stillOpen, !reachable);
+    EXPECT_EQ(sync_.CurrentStamp(kWorkUid) > 0, reachable);
+  }
+}
+
 TEST_F(PnlOptionsInetSyncTest, AWrongPasswordOrAHeldBackServiceLeavesTheListEmpty) {
   Show();
   SignIn("wrong");

@@ -7,6 +7,7 @@
 
 #include "model/TodoListRow.h"
 #include "model/TodoPriorityCalculator.h"
+#include "platform/base/Utf.h"
 #include "resources/include/todo_page.rh"
 #include "storage/DatabaseConfig.h"
 
@@ -131,6 +132,95 @@ TEST_F(TodoPageListTest, ProjectHeadersAndNestedProjects) {
   EXPECT_EQ(TodoRows(), (List{u"#Project: Inner", u"  deep", u"#Project: Outer", u"  deep", u"  shallow"}));
   todo_->SetView(TODO_VIEW_NEXT_BY_PROJECT);
   EXPECT_EQ(TodoRows(), (List{u"#Project: Inner", u"  deep", u"#Project: Outer", u"  deep"}));
+}
+
+// Contexts made on the contexts page are in the selector as soon as the
+// page is shown again (the contexts page marks the contexts changed), in
+// order, the choice kept; a later one too.
+TEST_F(TodoPageListTest, ContextsMadeElsewhereAreInTheSelectorWhenThePageComesBack) {
+  AddContextFile();
+  MakeTodoPage();
+  Choose(phone_->GetID());
+  auto entries = [&] {
+    std::vector<std::u16string> texts;
+    CComboBox* selector = todo_->GetContextSelector();
+    for (int i = 0; i < selector->GetCount(); ++i) {
+      CString text;
+      selector->GetLBText(i, text);
+      texts.emplace_back(text.GetString());
+    }
+    return texts;
+  };
+  for (const char16_t* made : {u"Garage", u"Car"}) {
+    todo_->SendMessage(WM_CANCELMODE);  // another page is shown
+    CPlaceItem* context = Context(made);
+    context_->SetTodoContextsChanged(TRUE);
+    todo_->SendMessage(WM_SETFOCUS);  // back on the to-do page
+    Pump();
+    const auto shown = entries();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::u16string(made)), shown.end()) << platform::Utf16ToUtf8(made);
+    EXPECT_EQ(SelectorText(), CString(u"Phone"));
+    ASSERT_TRUE(todo_->SelectContextEntry(context->GetID()));
+    ASSERT_TRUE(todo_->SelectContextEntry(phone_->GetID()));
+  }
+  EXPECT_EQ(entries(), (std::vector<std::u16string>{u"(all)", u"(none)", u"(multiple)...", u"Car", u"Garage", u"Home",
+                                                    u"Office", u"Phone"}));
+}
+
+// While a device sync holds the file the page does not rebuild when it gets
+// the focus; after it, it does.
+TEST_F(TodoPageListTest, ThePageWaitsForADeviceSyncBeforeItRebuilds) {
+  AddContextFile();
+  MakeTodoPage();
+  Choose(0);
+  const List before = TodoRows();
+  static bool syncing = false;
+  syncing = true;
+  CAppContext::SyncStateQuery previous = context_->ExchangeSyncStateQuery([]() -> BOOL { return syncing; });
+  Task(u"from the desktop", nullptr, 200);
+  todo_->SendMessage(WM_SETFOCUS);
+  Pump();
+  EXPECT_EQ(TodoRows(), before);
+  syncing = false;
+  todo_->SendMessage(WM_SETFOCUS);
+  Pump();
+  const List after = TodoRows();
+  context_->ExchangeSyncStateQuery(previous);
+  EXPECT_NE(std::find(after.begin(), after.end(), u"from the desktop"), after.end());
+}
+
+// The selector keeps a font of its own, a copy of the dialog's: the dialog
+// deletes its own font when it is given another, and the selector (which may
+// sit in the command bar) draws on with its copy of the new one.
+TEST_F(TodoPageListTest, TheSelectorKeepsItsOwnCopyOfTheDialogFont) {
+  MakeTodoPage();
+  CComboBox* selector = todo_->GetContextSelector();
+  auto selectorFont = [&] { return reinterpret_cast<HFONT>(selector->SendMessage(WM_GETFONT)); };
+  const HFONT dialogFont = reinterpret_cast<HFONT>(todo_->SendMessage(WM_GETFONT));
+  ASSERT_NE(dialogFont, nullptr);
+  ASSERT_NE(selectorFont(), nullptr);
+  EXPECT_NE(selectorFont(), dialogFont) << "a copy, not the dialog's own";
+  LOGFONT dialogFace{}, selectorFace{};
+  ASSERT_NE(GetObject(dialogFont, sizeof(LOGFONT), &dialogFace), 0);
+  ASSERT_NE(GetObject(selectorFont(), sizeof(LOGFONT), &selectorFace), 0);
+  EXPECT_EQ(std::u16string(selectorFace.lfFaceName), std::u16string(dialogFace.lfFaceName));
+  EXPECT_EQ(selectorFace.lfHeight, dialogFace.lfHeight);
+
+  // Another font for the page: the dialog lets its own go, the selector
+  // gets a copy of the new one.
+  LOGFONT bold = dialogFace;
+  bold.lfWeight = FW_BOLD;
+  HFONT given = CreateFontIndirect(&bold);
+  todo_->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(given), FALSE);
+  LOGFONT now{};
+  ASSERT_NE(GetObject(selectorFont(), sizeof(LOGFONT), &now), 0) << "the selector's font is gone";
+  EXPECT_EQ(now.lfWeight, FW_BOLD);
+  EXPECT_NE(selectorFont(), given);
+  selector->ShowDropDown(TRUE);
+  Pump();
+  selector->ShowDropDown(FALSE);
+  DestroyTodoPage();
+  DeleteObject(given);
 }
 
 // The selector's choices with closed contexts left out (TODO_INCLCLOSED 0)

@@ -220,6 +220,9 @@ TEST_F(AppTest, MissingPreferredDataFileIsReportedWithItsText) {
     ASSERT_FALSE(answers.questions.empty());
     EXPECT_EQ(answers.questions[0].text, c.text);
     EXPECT_EQ(answers.questions[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    // The product's name, as on every box; the settings still came from the
+    // key named after the application ("Software\VBQ\VBQ").
+    EXPECT_EQ(answers.questions[0].caption, u"Quendrix");
   }
 }
 

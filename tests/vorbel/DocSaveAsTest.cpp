@@ -4,6 +4,8 @@
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "model/UndoManager.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "resources/include/framework_commands.rh"
 #include "tests/vorbel/DocTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,3 +96,27 @@ TEST_F(DocSaveAsTest, ACopyThatCannotBeOpenedKeepsTheOldFileOpenAndIsRemoved) {
 }
 
 }  // namespace
+
+// File > Save As: the command shows the save dialog with the open file's
+// name, the copy is made where the dialog says and the document names it;
+// Cancel makes nothing.
+TEST_F(DocSaveAsTest, TheSaveAsCommandAsksWhereAndTheDocumentGoesOnInTheCopy) {
+  const std::u16string copy = DocPath("Holiday.vbd");
+  m_answers.saveFile = copy;
+  EXPECT_TRUE(m_doc.OnCmdMsg(ID_FILE_SAVE_AS, CN_COMMAND, nullptr, nullptr));
+  ASSERT_FALSE(m_answers.asked.empty());
+  const platform::DialogQuestion& dialog = m_answers.asked.back();
+  EXPECT_EQ(dialog.kind, platform::DialogKind::kSaveFile);
+  EXPECT_EQ(dialog.text, u"Work");
+  EXPECT_TRUE(Context().IsCurrentFile(copy.c_str()));
+  EXPECT_EQ(FileTaskCaptions(copy), FileTaskCaptions(m_path));
+  EXPECT_EQ(std::u16string(m_doc.GetPathName().GetString()), copy);
+  EXPECT_EQ(std::u16string(m_doc.GetTitle().GetString()), u"Holiday.vbd");
+
+  m_answers.saveFile.clear();  // cancelled
+  const size_t asked = m_answers.asked.size();
+  EXPECT_TRUE(m_doc.OnCmdMsg(ID_FILE_SAVE_AS, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(m_answers.asked.size(), asked + 1);
+  EXPECT_TRUE(Context().IsCurrentFile(copy.c_str()));
+  EXPECT_EQ(m_answers.CountBoxes(), 0);
+}

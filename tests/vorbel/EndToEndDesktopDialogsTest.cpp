@@ -31,52 +31,18 @@ constexpr POINT kFileNewItem{70, 202};    // File: New...
 constexpr POINT kAboutItem{185, 566};     // Tools: About...
 constexpr POINT kFileDialogOk{295, 609};  // the save dialog's OK button
 
-constexpr std::uint32_t kCaptionBlue = 0x000080;
-
-class EndToEndDesktopDialogsTest : public ::testing::Test {
+class EndToEndDesktopDialogsTest : public DesktopProgramTest {
  protected:
-  // Started on the desktop with `file`; the desktop window once it stands still.
-  DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file) {
-    if (!StartShownOnDesktop(program, display_.name(), Quoted(file))) {
-      ADD_FAILURE() << "not started";
-      return {};
-    }
-    // A start under a loaded machine takes a while before its first picture.
-    program.WaitForNotifyWindow(kStartTimeoutMs);
-    return WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-  }
   // Started on a data file of two tasks in the documents folder.
   DesktopPicture StartOnOwnFile(CVorbelProcess& program) {
     const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
     MakeDataFile(own, 2);
     return StartAndWait(program, own);
   }
-  // A tap, then the program's steady answer to it.
-  DesktopPicture TapAndWait(POINT at, const DesktopPicture& shown) {
-    EXPECT_TRUE(ClickDesktop(display_.name(), at));
-    return WaitForSteadyDesktopOtherThan(display_.name(), shown, kStartTimeoutMs);
-  }
-  bool MatchesPicture(const DesktopPicture& shown, const std::string& name) {
-    HBITMAP bitmap = shown.ToBitmap();
-    const bool same = BitmapMatchesPicture(bitmap, name);
-    DeleteObject(bitmap);
-    return same;
-  }
-  // Ends the program by the desktop's close button; its exit code.
-  DWORD CloseByDesktop(CVorbelProcess& program) {
-    EXPECT_TRUE(CloseDesktopWindow(display_.name()));
-    return program.WaitForExit(kStartTimeoutMs);
-  }
-
-  VirtualDisplay display_;
 };
 
 #define SKIP_WITHOUT_DISPLAY() \
   if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"
-
-bool HasCaption(const DesktopPicture& shown) {
-  return std::count(shown.pixels.begin(), shown.pixels.end(), kCaptionBlue) > 1000;
-}
 
 }  // namespace
 

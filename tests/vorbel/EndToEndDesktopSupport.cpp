@@ -1,6 +1,7 @@
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 
 #include "tests/platform/desktop/XImagePixels.h"
+#include "tests/support/Picture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -238,6 +239,50 @@ bool ClickDesktop(const std::string& display, POINT devicePoint) {
   spec.argv = {"xdotool", "mousemove", "--sync", x, y, "click", "1"};
   spec.env = {"DISPLAY=" + display};
   return WaitProcess(StartProcess(spec)) == 0;
+}
+
+DesktopPicture DesktopProgramTest::StartAndWait(CVorbelProcess& program, const std::u16string& file) {
+  if (!StartShownOnDesktop(program, display_.name(), Quoted(file))) {
+    ADD_FAILURE() << "not started";
+    return {};
+  }
+  // A start under a loaded machine takes a while before its first picture.
+  program.WaitForNotifyWindow(kStartTimeoutMs);
+  return WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
+}
+
+DesktopPicture DesktopProgramTest::TapAndWait(POINT at, const DesktopPicture& shown) {
+  EXPECT_TRUE(ClickDesktop(display_.name(), at));
+  return WaitForSteadyDesktopOtherThan(display_.name(), shown, kStartTimeoutMs);
+}
+
+bool DesktopProgramTest::MatchesPicture(const DesktopPicture& shown, const std::string& name) {
+  HBITMAP bitmap = shown.ToBitmap();
+  const bool same = BitmapMatchesPicture(bitmap, name);
+  DeleteObject(bitmap);
+  return same;
+}
+
+DWORD DesktopProgramTest::CloseByDesktop(CVorbelProcess& program) {
+  EXPECT_TRUE(CloseDesktopWindow(display_.name()));
+  return program.WaitForExit(kStartTimeoutMs);
+}
+
+bool DesktopProgramTest::HasCaption(const DesktopPicture& shown) {
+  constexpr std::uint32_t kCaptionBlue = 0x000080;
+  return std::count(shown.pixels.begin(), shown.pixels.end(), kCaptionBlue) > 1000;
+}
+
+bool TypeOnDesktop(const std::string& display, const std::string& text, const std::vector<std::string>& keys) {
+  ProcessSpec spec;
+  spec.argv = {"xdotool", "type", "--delay", "60", text};
+  spec.env = {"DISPLAY=" + display};
+  if (WaitProcess(StartProcess(spec)) != 0) return false;
+  for (const std::string& key : keys) {
+    spec.argv = {"xdotool", "key", key};
+    if (WaitProcess(StartProcess(spec)) != 0) return false;
+  }
+  return true;
 }
 
 bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine) {

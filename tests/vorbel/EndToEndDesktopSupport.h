@@ -6,6 +6,8 @@
 #include "tests/platform/desktop/VirtualDisplay.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +46,10 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
 
+// Text typed on the desktop's keyboard into the focused window, then the
+// keys named after it (xdotool's names, e.g. "Return").
+bool TypeOnDesktop(const std::string& display, const std::string& text, const std::vector<std::string>& keys = {});
+
 // Asks the program's desktop window to close, as the desktop's close button
 // does (the window manager's delete request); false while it has none.
 bool CloseDesktopWindow(const std::string& display);
@@ -60,5 +66,23 @@ inline bool StartOnDesktop(CVorbelProcess& program, const std::string& display, 
 // refuses the program's first connection, and the program ends at once with
 // 1 ("no screen"); it is started again, as a person would.
 bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine);
+
+// A test of the real program on a desktop of its own (a private X server):
+// the program started on a file, tapped, its pictures compared and closed
+// as a person does it.
+class DesktopProgramTest : public ::testing::Test {
+ protected:
+  // Started on the desktop with `file`; the desktop window once it stands still.
+  DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file);
+  // A tap, then the program's steady answer to it.
+  DesktopPicture TapAndWait(POINT at, const DesktopPicture& shown);
+  static bool MatchesPicture(const DesktopPicture& shown, const std::string& name);
+  // Ends the program by the desktop's close button; its exit code.
+  DWORD CloseByDesktop(CVorbelProcess& program);
+  // A box's or a full-screen dialog's blue caption shows.
+  static bool HasCaption(const DesktopPicture& shown);
+
+  VirtualDisplay display_;
+};
 
 }  // namespace vorbel::test

@@ -1,6 +1,7 @@
 // A device sync as the notify window lives it: a test process plays the sync
 // library (it holds "VBQSYNC_MUTEX" and sends the start and the end); the
 // wait window runs on its own thread on the offscreen screen.
+#include "platform/system/Event.h"
 #include "platform/system/Handle.h"
 #include "resources/include/vorbel_dialogs.rh"
 #include "tests/vorbel/client/NotifyTestSupport.h"
@@ -88,4 +89,91 @@ TEST_F(NotifySyncTest, TheRunningMarkDropsWhenTheSyncLibraryIsGone) {
   HANDLE mutex = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
   EXPECT_TRUE(IsSyncLibraryLoaded());  // another handle than ours holds it
   CloseHandle(mutex);
+}
+
+// The pages ask the application context whether a device sync runs: it
+// answers with the notify window's own state while that window exists.
+TEST_F(NotifySyncTest, TheContextTellsThePagesWhileTheSyncRuns) {
+  CAppContext& context = GetAppContext();
+  auto send = [&](ULONG_PTR code, Bytes block) {
+    COPYDATASTRUCT cds{code, (DWORD)block.size(), block.data()};
+    return SendMessage(CNotifyWIndow::Get()->GetWindowHandle(), WM_COPYDATA, 0, (LPARAM)&cds);
+  };
+  // The sync library is loaded: its mutex exists.
+  HANDLE library = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
+  ASSERT_NE(library, nullptr);
+  EXPECT_FALSE(context.IsSyncInProgress());
+  EXPECT_EQ(send(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)), 1);
+  EXPECT_TRUE(context.IsSyncInProgress());
+  EXPECT_EQ(send(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD)), 1);
+  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_FALSE(context.IsSyncInProgress());
+
+  // Without a notify window nobody answers: no sync.
+  EXPECT_EQ(send(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)), 1);
+  EXPECT_TRUE(context.IsSyncInProgress());
+  CNotifyWIndow::DestroyNotifyWindow();
+  EXPECT_FALSE(context.IsSyncInProgress());
+  CloseHandle(library);
+  EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());  // the running mark went with the library
+}
+
+namespace {
+
+DWORD LoadUntilReleased(LPVOID release) {
+  WaitForSingleObject(static_cast<HANDLE>(release), 20000);
+  return 0;
+}
+
+// A window of the program's thread: the message it gets ends the load.
+class CLoadEnder : public CWnd {
+ public:
+  static constexpr UINT kEndLoad = WM_APP + 7;
+  HANDLE release = nullptr;
+  bool served = false;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kEndLoad) return CWnd::WindowProc(message, wParam, lParam);
+    served = true;
+    SetEvent(release);
+    return 0;
+  }
+};
+
+}  // namespace
+
+// A sync that starts while the file loads waits until the load thread has
+// ended, serving the program's windows meanwhile (here the message that
+// ends the load); then it runs as ever.
+TEST_F(NotifySyncTest, AStartWaitsForARunningLoadAndServesTheWindowsMeanwhile) {
+  CAppContext& context = GetAppContext();
+  auto send = [&](ULONG_PTR code, Bytes block) {
+    COPYDATASTRUCT cds{code, (DWORD)block.size(), block.data()};
+    return SendMessage(CNotifyWIndow::Get()->GetWindowHandle(), WM_COPYDATA, 0, (LPARAM)&cds);
+  };
+  HANDLE library = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");  // the sync library is loaded
+  ASSERT_NE(library, nullptr);
+  CLoadEnder ender;
+  ASSERT_TRUE(ender.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  ender.release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE loader = CreateThread(nullptr, 0, LoadUntilReleased, ender.release, 0, nullptr);
+  ASSERT_NE(loader, nullptr);
+  context.SetDataBeingLoaded(TRUE);
+  context.SetDataLoadThread(loader);
+  ender.PostMessage(CLoadEnder::kEndLoad);
+
+  EXPECT_EQ(send(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)), 1);
+  EXPECT_TRUE(ender.served) << "the windows were not served during the wait";
+  EXPECT_EQ(WaitForSingleObject(loader, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "started before the load ended";
+  EXPECT_FALSE(context.IsDataBeingLoaded());
+  EXPECT_NE(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
+
+  EXPECT_EQ(send(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD)), 1);
+  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  context.SetDataBeingLoaded(FALSE);
+  CloseHandle(loader);
+  CloseHandle(ender.release);
+  ender.DestroyWindow();
+  CloseHandle(library);
 }

@@ -2,6 +2,10 @@
 // task, the reminder service dismisses and snoozes. A save that fails leaves
 // the file and the lists in memory as they were and is reported as failure.
 #include "model/NoteItem.h"
+#include "model/ReminderItem.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/dialogs/DlgItemProps.h"
+#include "ui/pages/AdjacentItemData.h"
 #include "model/UndoManager.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
 
@@ -174,4 +178,59 @@ TEST_F(NotifyTasksTest, AStaleDismissForAnotherReminderIsIgnored) {
   EXPECT_TRUE(m_ui.messages.empty());
   EXPECT_EQ(Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder->GetID(), task->GetID())), 1);
   EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
+}
+
+// The reminder service dismisses the reminder of the task whose Task
+// Properties stand open: the dialog, a pop-up the main window owns, hears of
+// it, and its Cancel leaves the task as the file has it, without the
+// reminder. A snooze reaches it too.
+TEST_F(NotifyTasksTest, DismissAndSnoozeReachAnOpenTaskPropertiesDialog) {
+  class CPropsSteps : public ui_test::CSteppedDialog<CPropsSteps, CDlgItemProps> {
+   public:
+    using CSteppedDialog::CSteppedDialog;
+    std::vector<UINT> heard;
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_REMINDER_DISMISSED || message == WM_REMINDER_UPDATED) heard.push_back(message);
+      return CSteppedDialog::WindowProc(message, wParam, lParam);
+    }
+  };
+  CTodoItem* task = AddTask(u"Reminded");
+  CReminderItem* reminder = AddReminder(task, 46000.5);
+  const LONG reminderId = reminder->GetID();
+  ASSERT_EQ(FileTasks(), "Reminded rem1\n");
+  CAppContext& context = GetAppContext();
+  context.SetUi(nullptr);  // the program's own: the main window and the pop-ups it owns
+
+  ADJACENT_ITEM_DATA record;
+  record.pItem = task;
+  CPropsSteps dialog(&record, context.GetProvider(), Tree(), context.GetPlaces(), &m_main);
+  CReminderItem snooze;
+  snooze.SetTodoItemID(task->GetID());
+  snooze.SetReminderDateTime(47000.0);
+  snooze.SetNextAlertDateTime(47000.0);
+  snooze.SetReminderState(1);
+  LRESULT snoozed = 0, dismissed = 0;
+  dialog.m_steps = {
+      [&](CPropsSteps& d) { EXPECT_EQ(GetAncestor(d.m_hWnd, GA_ROOTOWNER), m_main.m_hWnd); },
+      [&](CPropsSteps&) { snoozed = Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)); },
+      [&](CPropsSteps&) { dismissed = Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminderId, task->GetID())); },
+      [&](CPropsSteps& d) { d.SendMessage(WM_COMMAND, IDCANCEL); },
+  };
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  context.SetUi(&m_ui);
+  EXPECT_EQ(snoozed, 1);
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_EQ(dialog.heard, (std::vector<UINT>{WM_REMINDER_UPDATED, WM_REMINDER_DISMISSED}));
+  // Cancel did not bring the dismissed reminder back into memory.
+  const CReminderItem* kept = task->GetReminder();
+  EXPECT_TRUE(kept == nullptr || kept->GetReminderState() == 2) << "the old reminder is back";
+  CSQLiteDataProvider reader;
+  ASSERT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
+  CTodoTree stored;
+  ASSERT_EQ(reader.GetTodoItemList(&stored), S_OK);
+  ASSERT_EQ(stored.GetCount(), 1);
+  const CReminderItem* inFile = stored.GetAt(0)->GetReminder();
+  EXPECT_TRUE(inFile == nullptr || inFile->GetReminderState() == 2);
 }

@@ -179,7 +179,7 @@ void CDlgAlertOptions::OnOK() {
   if (repeat && interval <= 0.0) {
     CString text;
     text.LoadString(IDS_INVALID_REPEAT_INTERVAL);
-    ::MessageBox(m_hWnd, text, nullptr, MB_OK | MB_ICONSTOP);
+    ::MessageBox(m_hWnd, text, kProductName, MB_OK | MB_ICONSTOP);
     return;
   }
   DWORD action = m_pReminder->GetAlertAction() & ~(kAlertSound | kAlertVibrate);

@@ -6,6 +6,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/shell/ShellDialog.h"
 #include "resources/include/recurrence_dialogs.rh"
+#include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/RecurrenceControls.h"
 
@@ -100,7 +101,7 @@ void CDlgRecurrence::OnNext() {
     if (m_nCurrentPage != kPatternPage) ShowPage(kPatternPage);
     CString text;
     text.LoadString(problem);
-    ::MessageBox(m_hWnd, text, nullptr, MB_OK | MB_ICONSTOP);
+    ::MessageBox(m_hWnd, text, kProductName, MB_OK | MB_ICONSTOP);
     return;
   }
   CollectPattern();

@@ -17,6 +17,7 @@
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "ui/dialogs/DialogLayout.h"
+#include "ui/dialogs/OccurrenceSkip.h"
 #include "ui/dialogs/RecurrenceControls.h"
 #include "ui/dialogs/TaskDates.h"
 
@@ -127,7 +128,11 @@ void CDlgSkipRecurrence::UpdateControls() {
 }
 
 void CDlgSkipRecurrence::OnOK() {
-  if (Skip()) EndDialog(IDOK);
+  CAppContext& context = GetAppContext();
+  context.BeginWaitCursor();
+  const BOOL skipped = Skip();
+  context.EndWaitCursor();
+  if (skipped) EndDialog(IDOK);
 }
 
 BOOL CDlgSkipRecurrence::Skip() {
@@ -144,6 +149,8 @@ BOOL CDlgSkipRecurrence::Skip() {
   const int steps = action == kSkipSeveral ? std::max(1, rec_controls::ReadNumber(m_count)) : 1;
   const DATE storedDue = m_pItem->GetDueDateTime(FALSE).m_dt;
   const DATE now = COleDateTime::GetCurrentTime().m_dt;
+  // Where the occurrence moves from; the other dates move as far as it does.
+  const DATE from = occurrence_skip::SkipFrom(*m_pItem, pattern);
   DATE base = m_pItem->IsDueDateTimeEmpty() ? pattern.GetPatternStartDate() : storedDue;
   if (action == kSkipUpToToday) {
     base = std::floor(now - 1.0);
@@ -156,7 +163,7 @@ BOOL CDlgSkipRecurrence::Skip() {
     format.LoadString(IDS_BROKEN_RECURRENCE);
     CString text;
     text.Format(format, static_cast<LPCTSTR>(reason));
-    ::MessageBox(m_hWnd, text, nullptr, MB_OK | MB_ICONSTOP);
+    ::MessageBox(m_hWnd, text, kProductName, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
 
@@ -171,7 +178,7 @@ BOOL CDlgSkipRecurrence::Skip() {
   if (next == 0.0) {
     CString text;
     text.LoadString(IDS_LAST_OCCURRENCE_SKIPPED);
-    ::MessageBox(m_hWnd, text, nullptr, MB_OK | MB_ICONINFORMATION);
+    ::MessageBox(m_hWnd, text, kProductName, MB_OK | MB_ICONINFORMATION);
     m_pItem->SetDueDateTimeNull();
     m_pItem->SetStartDateTimeNull();
     m_pItem->SetRecType(RecurrenceNone);
@@ -179,15 +186,10 @@ BOOL CDlgSkipRecurrence::Skip() {
     // The reminder was for the occurrence skipped; nothing is left to remind of.
     if (reminder != nullptr && reminder->GetReminderState() == 1) reminder->SetReminderState(0);
   } else {
-    shift = next - storedDue;
+    shift = occurrence_skip::Shift(from, next);
     pattern.SaveToTodoItem(m_pItem);
     MoveTaskDates(m_pItem, COleDateTime(next), OwnLeadTime(*m_pItem));
-    if (reminder != nullptr) {
-      reminder->SetReminderDateTime(reminder->GetReminderDateTime() + shift);
-      reminder->SetNextAlertDateTime(reminder->GetReminderDateTime());
-      reminder->SetAutoAlertIndex(0);
-      if (reminder->GetReminderState() == 2) reminder->SetReminderState(1);
-    }
+    occurrence_skip::MoveReminder(reminder, shift);
   }
   m_pItem->SetLastModified(COleDateTime(now));
 

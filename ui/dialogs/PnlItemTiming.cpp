@@ -17,6 +17,7 @@
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/DlgAlertOptions.h"
 #include "ui/dialogs/DlgRecurrence.h"
+#include "ui/dialogs/OccurrenceSkip.h"
 #include "ui/pages/DisplayHelpers.h"
 
 #include <algorithm>
@@ -703,14 +704,9 @@ void CPnlItemTiming::OnSkipOccurrence() {
   pattern.SaveToTodoItem(m_pItem);
   ShowDescription();
   // The reminder moves as far as the occurrence did.
-  if (CReminderItem* reminder = m_pItem->GetReminder(); reminder != nullptr && base > 100.0) {
-    reminder->SetReminderDateTime(reminder->GetReminderDateTime() + (next - base));
-    reminder->SetNextAlertDateTime(reminder->GetReminderDateTime());
-    reminder->SetAutoAlertIndex(0);
-    if (reminder->GetReminderState() == REMINDER_STATE_DONE) {
-      reminder->SetReminderState(REMINDER_STATE_ACTIVE);
-      m_reminder.SetCheck(BST_CHECKED);
-    }
+  const DATE from = occurrence_skip::SkipFrom(*m_pItem, pattern);
+  if (CReminderItem* reminder = m_pItem->GetReminder(); reminder != nullptr && from > 0.0) {
+    if (occurrence_skip::MoveReminder(reminder, occurrence_skip::Shift(from, next))) m_reminder.SetCheck(BST_CHECKED);
     WritePair(reminder->GetReminderDateTime(), m_reminderDate, m_reminderTime, TRUE);
   }
   RememberReminderOffset();

@@ -209,6 +209,9 @@ void CPnlOptionsInetSync::ClearFileList() {
 }
 
 void CPnlOptionsInetSync::FillFileList() {
+  // The server is asked on this thread: the person sees it is busy.
+  CAppContext& context = GetAppContext();
+  context.BeginWaitCursor();
   ClearFileList();
   if (m_pPerformer && m_pPerformer->IsServerReady()) {
     CInetSyncItems* items = m_pPerformer->GetSyncItems();
@@ -216,7 +219,7 @@ void CPnlOptionsInetSync::FillFileList() {
     CString login = FieldText(m_login);
     CString password = FieldText(m_password);
     if (!login.IsEmpty() && !password.IsEmpty()) {
-      CAppSettings& settings = GetAppContext().GetSettings();
+      CAppSettings& settings = context.GetSettings();
       std::unique_ptr<CInetSyncDataFiles> files =
           m_pPerformer->GetFileList(login, password, settings.m_strProxyUID, settings.m_strProxyPWD);
       CInetSyncDataFiles none;
@@ -240,6 +243,7 @@ void CPnlOptionsInetSync::FillFileList() {
     }
   }
   UpdateControls();
+  context.EndWaitCursor();
 }
 
 void CPnlOptionsInetSync::OnRefreshFileList() {
@@ -367,7 +371,16 @@ void CPnlOptionsInetSync::OnSynchronize() {
     }
   }
   UpdateControls();
-  if (ok && remote) {
+  if (!ok) return;
+  // The run is over: the page is done as by its Cancel. Inside the Options
+  // dialog that Cancel is the dialog's, so that no empty page stays behind.
+  if ((GetStyle() & WS_CHILD) != 0) {
+    if (CWnd* dialog = GetTopLevelParent(); dialog != nullptr && dialog != this)
+      dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  } else {
+    CScrollDialog::OnCancel();
+  }
+  if (remote) {
     if (HWND main = MainWindow()) ::PostMessage(main, WM_COMMAND, ID_OUTLINE_REFRESH_DOCUMENT, 0);
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "resources/include/recurrence_dialogs.rh"
+#include "storage/CommonHelpers.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/RecurrenceControls.h"
 #include "ui/dialogs/ToggleButtonPainter.h"
@@ -78,7 +79,7 @@ void CPnlRecWeekly::OnDayClicked(UINT id) {
   if (GetDayMask() == 0) {
     CString text;
     text.LoadString(IDS_ONE_WEEKDAY_NEEDED);
-    ::MessageBox(m_hWnd, text, nullptr, MB_OK | MB_ICONSTOP);
+    ::MessageBox(m_hWnd, text, kProductName, MB_OK | MB_ICONSTOP);
     SetDay(index, TRUE);
   }
 }

@@ -9,6 +9,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/base/OleDateTime.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Message.h"
 #include "resources/include/outline_page.rh"
@@ -19,7 +20,9 @@
 #include "ui/pages/TaskDialogs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -38,7 +41,10 @@ DATE AlertTime(const CTodoItem& task) {
 
 int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-int CompareCaptions(const CTodoItem* a, const CTodoItem* b) { return a->GetCaption().CompareNoCase(b->GetCaption()); }
+// Read in place: a sort compares captions a million times at 100,000 tasks.
+int CompareCaptions(const CTodoItem* a, const CTodoItem* b) {
+  return platform::CompareNoCase(a->GetCaptionView(), b->GetCaptionView());
+}
 
 // The goals view's header of a GoalFor value (1 weekly .. 3 yearly).
 int GoalSlot(LONG goalFor) { return goalFor >= 1 && goalFor <= 3 ? static_cast<int>(goalFor) - 1 : -1; }
@@ -66,6 +72,57 @@ struct ViewOrder {
 int CompareByView(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
   const auto* order = reinterpret_cast<const ViewOrder*>(data);
   return CDlgPageOutline::CompareInView(a, b, order->view, order->now);
+}
+
+// The first key of a date view's order: the date, negated where the view
+// shows the latest first; false for the views ordered otherwise (a null
+// task only asks that). A row's key is worked out once a sort: an inherited
+// due date walks the task's ancestors every time it is asked.
+bool DateSortKey(const CTodoItem* task, int view, double* key) {
+  switch (view) {
+    case OUTLINE_VIEW_START_DATE:
+      if (task != nullptr) *key = DateValue(task->GetStartDateTime());
+      return true;
+    case OUTLINE_VIEW_DUE_DATE:
+      if (task != nullptr) *key = DateValue(task->GetDueDateTime(TRUE));
+      return true;
+    case OUTLINE_VIEW_CREATED:
+      if (task != nullptr) *key = -DateValue(task->GetCreatedDate());
+      return true;
+    case OUTLINE_VIEW_MODIFIED:
+      if (task != nullptr) *key = -DateValue(task->GetLastModified());
+      return true;
+    case OUTLINE_VIEW_COMPLETED:
+      if (task != nullptr) *key = -DateValue(task->GetCompletionDateTime());
+      return true;
+    case OUTLINE_VIEW_NEXT_ALERT:
+      if (task != nullptr) *key = AlertTime(*task);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A row of a date view with its key: by key, then by caption.
+struct KeyedTask {
+  double key;
+  const CTodoItem* task;
+};
+
+int CompareKeyed(const KeyedTask& a, const KeyedTask& b) {
+  const int result = CompareNumbers(a.key, b.key);
+  return result != 0 ? result : CompareCaptions(a.task, b.task);
+}
+
+// The tree's sort callback over keys worked out before the sort.
+using SortKeys = std::unordered_map<const CTodoItem*, double>;
+
+int CompareByKey(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
+  if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? 1 : -1);
+  const auto& keys = *reinterpret_cast<const SortKeys*>(data);
+  const auto ka = keys.find(a), kb = keys.find(b);
+  if (ka == keys.end() || kb == keys.end()) return 0;  // not a task row: left where it is
+  return CompareKeyed({ka->second, a}, {kb->second, b});
 }
 
 // Keeps the expansion-saving switch at 0, redrawing off and the wait cursor
@@ -101,30 +158,15 @@ class CRebuildScope {
 
 int CDlgPageOutline::CompareInView(const CTodoItem* a, const CTodoItem* b, int view, DATE) {
   if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? 1 : -1);
+  double keyA = 0.0, keyB = 0.0;
+  if (DateSortKey(a, view, &keyA) && DateSortKey(b, view, &keyB))
+    return CompareKeyed({keyA, a}, {keyB, b});
   int result = 0;
   switch (view) {
-    case OUTLINE_VIEW_START_DATE:
-      result = CompareNumbers(DateValue(a->GetStartDateTime()), DateValue(b->GetStartDateTime()));
-      break;
-    case OUTLINE_VIEW_DUE_DATE:
-      result = CompareNumbers(DateValue(a->GetDueDateTime(TRUE)), DateValue(b->GetDueDateTime(TRUE)));
-      break;
     case OUTLINE_VIEW_COMPLETED_BY_PROJECTS:
       if (a->GetIsProject() && b->GetIsProject()) result = CompareCaptions(a, b);
       if (result == 0)
         result = -CompareNumbers(DateValue(a->GetCompletionDateTime()), DateValue(b->GetCompletionDateTime()));
-      break;
-    case OUTLINE_VIEW_CREATED:
-      result = -CompareNumbers(DateValue(a->GetCreatedDate()), DateValue(b->GetCreatedDate()));
-      break;
-    case OUTLINE_VIEW_MODIFIED:
-      result = -CompareNumbers(DateValue(a->GetLastModified()), DateValue(b->GetLastModified()));
-      break;
-    case OUTLINE_VIEW_COMPLETED:
-      result = -CompareNumbers(DateValue(a->GetCompletionDateTime()), DateValue(b->GetCompletionDateTime()));
-      break;
-    case OUTLINE_VIEW_NEXT_ALERT:
-      result = CompareNumbers(AlertTime(*a), AlertTime(*b));
       break;
     default:  // the hierarchy, goals and projects: the file's order
       result = CompareNumbers(a->GetItemIndex(), b->GetItemIndex());
@@ -137,6 +179,17 @@ int CDlgPageOutline::CompareInView(const CTodoItem* a, const CTodoItem* b, int v
 
 void CDlgPageOutline::SortChildItems(HTREEITEM row, Comparator compare) {
   if (!m_tree.GetSafeHwnd()) return;
+  if (compare == nullptr && DateSortKey(nullptr, m_nCurrentView, nullptr)) {
+    SortKeys keys;
+    for (HTREEITEM child = row != nullptr ? m_tree.GetChildItem(row) : m_tree.GetRootItem(); child != nullptr;
+         child = m_tree.GetNextSiblingItem(child)) {
+      if (const CTodoItem* task = GetEntryTask(child)) DateSortKey(task, m_nCurrentView, &keys[task]);
+    }
+    SortRequest request{&CompareByKey, reinterpret_cast<LPARAM>(&keys)};
+    TVSORTCB sort{row != nullptr ? row : TVI_ROOT, &CompareRows, reinterpret_cast<LPARAM>(&request)};
+    m_tree.SortChildrenCB(&sort);
+    return;
+  }
   ViewOrder order{m_nCurrentView, m_dFillNow != 0 ? m_dFillNow : static_cast<DATE>(COleDateTime::GetCurrentTime())};
   SortRequest request{compare != nullptr ? compare : &CompareByView,
                       compare != nullptr ? 0 : reinterpret_cast<LPARAM>(&order)};
@@ -356,18 +409,42 @@ void CDlgPageOutline::FillDateView() {
       view == OUTLINE_VIEW_START_DATE || view == OUTLINE_VIEW_DUE_DATE || view == OUTLINE_VIEW_NEXT_ALERT;
   FillDateClassificationView(future);
   const DATE today = static_cast<DATE>(static_cast<long long>(m_dFillNow));
+  // The rows go in already in the view's order: each task's key is worked
+  // out once, and one sort of them serves every header.
+  struct Row {
+    double key;
+    std::size_t caption;  // the lower-cased caption's place in `captions`
+    std::size_t length;
+    CTodoItem* task;
+    HTREEITEM header;
+  };
+  std::vector<Row> rows;
+  std::u16string captions;  // every caption lower-cased once, as CompareCaptions compares
+  std::unordered_map<long long, int> classOfDay;  // a date's class depends on its day alone
   VisitTasks([&](CTodoItem* task) {
     const DATE date = GetViewDate(*task, view);
     if (date <= 0) return;
-    const int dateClass = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
+    const auto [known, added] = classOfDay.try_emplace(static_cast<long long>(std::floor(date)), 0);
+    if (added)
+      known->second = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
+    const int dateClass = known->second;
     if (dateClass < 0 || dateClass >= kDateSlots || m_dateRows[static_cast<size_t>(dateClass)] == nullptr) return;
-    InsertTreeItem(m_dateRows[static_cast<size_t>(dateClass)], TVI_LAST, task);
+    const std::u16string_view caption = task->GetCaptionView();
+    Row row{0.0, captions.size(), caption.size(), task, m_dateRows[static_cast<size_t>(dateClass)]};
+    DateSortKey(task, view, &row.key);
+    for (char16_t c : caption) captions.push_back(platform::ToLower(c));
+    rows.push_back(row);
   });
+  const std::u16string_view folded(captions);
+  std::stable_sort(rows.begin(), rows.end(), [folded](const Row& a, const Row& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return folded.substr(a.caption, a.length) < folded.substr(b.caption, b.length);
+  });
+  for (const Row& row : rows) InsertTreeItem(row.header, TVI_LAST, row.task);
   const int count = future ? outline::kFutureClassCount : outline::kPastClassCount;
   for (int dateClass = 0; dateClass < count; ++dateClass) {
     HTREEITEM header = m_dateRows[static_cast<size_t>(dateClass)];
     if (header == nullptr) continue;
-    SortChildItems(header);
     ClearStateImage(header);
     m_tree.Expand(header, outline::IsClassExpanded(dateClass, future) ? TVE_EXPAND : TVE_COLLAPSE);
   }

@@ -350,6 +350,19 @@ void CDlgPageTodo::AdjustMenuBar() {
   }
 }
 
+void CDlgPageTodo::OnSetFont(CFont* pFont) {
+  CFont copy;
+  LOGFONT font{};
+  if (pFont != nullptr && pFont->GetSafeHandle() != nullptr && pFont->GetLogFont(&font) != 0)
+    copy.CreateFontIndirect(&font);
+  // The selector lets go of the earlier copy before it is deleted.
+  if (m_pSelector != nullptr && m_pSelector->GetSafeHwnd() != nullptr && copy.GetSafeHandle() != nullptr)
+    m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(copy.GetSafeHandle()), TRUE);
+  m_selectorFont.DeleteObject();
+  m_selectorFont.Attach(copy.Detach());
+  CDlgPage::OnSetFont(pFont);
+}
+
 void CDlgPageTodo::CreateSelector() {
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -383,7 +396,7 @@ void CDlgPageTodo::CreateSelector() {
     m_pSelector = &m_cbContexts;  // never without a selector
     m_cbContexts.ShowWindow(SW_SHOW);
   }
-  if (auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)))
+  if (HGDIOBJ font = m_selectorFont.GetSafeHandle())
     m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   m_pSelector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
   if (IsVGAScreen()) {
@@ -643,12 +656,14 @@ LRESULT CDlgPageTodo::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
 void CDlgPageTodo::OnSetFocus(CWnd* pOldWnd) {
   CDlgPage::OnSetFocus(pOldWnd);
   const BOOL loading = m_context.IsDataBeingLoaded();
-  const BOOL sync = FALSE;  // a device sync keeps the whole program waiting behind its window
+  const BOOL sync = m_context.IsSyncInProgress();
   if (sync || loading || m_bContextChangeSuppressed) {
     GetLog()->Write(u"To-do set focus: Either sync is in progress (%i) or data are being loaded (%i) or event "
                     u"disabled (%i)",
                     sync ? 1 : 0, loading ? 1 : 0, m_bContextChangeSuppressed ? 1 : 0);
   } else {
+    // Contexts made, renamed or removed on the contexts page since.
+    RebindPlaces();
     RebindTodoList();
   }
   WalkTree([this](HTREEITEM entry, int) {

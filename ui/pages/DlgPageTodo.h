@@ -33,6 +33,7 @@
 
 #include "model/PlaceItems.h"
 #include "model/TodoTree.h"
+#include "platform/gui/gdi/Font.h"
 #include "platform/shell/CeCommandBar.h"
 #include "ui/pages/DlgPage.h"
 #include "ui/pages/MyButton.h"
@@ -158,6 +159,9 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
 
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
+  // Keeps a copy of the dialog's font for the selector, which may sit in the
+  // command bar, outside the dialog and its font's life.
+  void OnSetFont(CFont* pFont) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -298,6 +302,7 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   CMyStatic m_stZoomCaption;
   CMyStatic m_stZoomHint;
   CComboBox* m_pSelector = nullptr;  // the selector in use (not owned)
+  CFont m_selectorFont;              // the selector's copy of the dialog's font
   std::unique_ptr<CStrip> m_pStrip;
 
   // The list's state.

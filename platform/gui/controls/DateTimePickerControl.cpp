@@ -8,7 +8,8 @@
 // picker holds no date (GDT_NONE) and shows its text greyed; editing a
 // field checks it again. A date picker drops a month calendar from its
 // button (or F4): DTN_DROPDOWN before, DTN_CLOSEUP after; a day tapped
-// there becomes the date, a tap anywhere else just closes it. With
+// there (or the shown day taken by Enter) becomes the date, a tap anywhere
+// else (or Escape) just closes it. With
 // DTS_UPDOWN (time pickers) the button is a pair of arrows stepping the
 // selected field instead.
 //
@@ -301,7 +302,9 @@ class DateTimePickerControl : public Control {
 
   void OnKey(UINT vk) {
     if (dropped_) {
-      if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_F4) return Drop(false);
+      // Enter chooses the day shown, as a tap on it does; Escape and F4 only close.
+      if (vk == VK_RETURN) return OnPicked(st_);
+      if (vk == VK_ESCAPE || vk == VK_F4) return Drop(false);
       int days = vk == VK_LEFT ? -1 : vk == VK_RIGHT ? 1 : vk == VK_UP ? -7 : vk == VK_DOWN ? 7 : 0;
       if (!days) return;
       DATE d = 0;

@@ -11,6 +11,14 @@
 //        with long captions until a save fails; the failing HRESULT and the
 //        store's error text go to the result file as "0x%08x <text>".
 //        Exit code 0 when a save failed, 1 when none did.
+//   open-full <path> <folder> <result file>
+//        in a mount namespace of its own, mount a small memory file system
+//        at the folder, copy the data file into it, fill what room is left
+//        and open the copy; the open's HRESULT, the store's error text and
+//        the message a person is shown go to the result file as
+//        "0x%08x <text>\n<message>\nfiles: <name>(<size>)..." (the folder's
+//        files, sorted). Exit code 77 when this machine gives no namespace or file
+//        system for it.
 // Exit codes 2 and above report a failed step.
 #include "model/TodoItem.h"
 #include "platform/base/Bstr.h"
@@ -18,9 +26,16 @@
 #include "platform/system/Event.h"
 #include "platform/system/Path.h"
 #include "platform/system/Wait.h"
+#include "storage/CommonHelpers.h"
 #include "storage/SQLiteDataProvider.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <csignal>
 #include <cstdio>
@@ -85,6 +100,63 @@ int Fill(const std::u16string& path, long long extra, const char* resultFile) {
   return 1;
 }
 
+bool WriteText(const char* path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// A mount namespace of its own: as root directly, else as root of a user
+// namespace of its own.
+bool OwnMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (!WriteText("/proc/self/setgroups", "deny") ||
+        !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+int OpenOnFullDisk(const std::u16string& path, const std::u16string& folder, const char* resultFile) {
+  namespace fs = std::filesystem;
+  const fs::path host = platform::HostPath(folder);
+  std::error_code error;
+  fs::create_directories(host, error);
+  if (!OwnMountNamespace() || mount("tmpfs", host.c_str(), "tmpfs", 0, "size=1m") != 0) return 77;
+  const fs::path copy = host / "Work.vbd";
+  fs::copy_file(platform::HostPath(path), copy, error);
+  if (error) return 2;
+  {
+    std::ofstream filler(host / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    for (int i = 0; i < 1024 && filler.write(block.data(), block.size()); ++i) filler.flush();
+  }
+  CSQLiteDataProvider store;
+  const std::u16string copyPath = platform::PlatformPath(copy);
+  const HRESULT hr = store.Open(copyPath.c_str(), nullptr, nullptr, 0, TRUE);
+  if (hr == S_OK) return 3;
+  CBstr text = store.GetLastErrorText();
+  char code[16];
+  std::snprintf(code, sizeof(code), "0x%08x", static_cast<unsigned>(hr));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(host, error)) {
+    std::error_code sizeError;
+    names.push_back(entry.path().filename().string() + "(" + std::to_string(fs::file_size(entry.path(), sizeError)) +
+                    ")");
+  }
+  std::sort(names.begin(), names.end());
+  std::string files;
+  for (const std::string& name : names) files += " " + name;
+  std::ofstream out(platform::HostPath(Wide(resultFile)));
+  out << code << ' ' << platform::Utf16ToUtf8(text.Text()) << '\n'
+      << platform::Utf16ToUtf8(BuildCheckResultMessage(hr, u"").GetString()) << "\nfiles:" << files;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,5 +164,6 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   if (mode == "save-until-killed") return SaveUntilKilled(Wide(argv[2]), Wide(argv[3]), std::string(argv[4]) == "txn");
   if (mode == "fill") return Fill(Wide(argv[2]), std::atoll(argv[3]), argv[4]);
+  if (mode == "open-full") return OpenOnFullDisk(Wide(argv[2]), Wide(argv[3]), argv[4]);
   return 64;
 }
