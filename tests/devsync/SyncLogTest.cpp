@@ -1,0 +1,108 @@
+// The library's log switched on for whole sessions: the sync service
+// stand-in loads a copy of the library beside which its log lies, runs a
+// download and an upload, and ends clean; the log holds the session from the
+// store's first line to the closing line written at unload.
+#include "platform/base/Utf.h"
+#include "tests/devsync/DevSyncFixture.h"
+
+namespace {
+
+using namespace devsync_test;
+using vorbel::test::TempDir;
+
+// The log's lines (UTF-16LE, CR LF) as UTF-8, without the CR.
+std::vector<std::string> LogLines(const std::filesystem::path& file) {
+  const std::string bytes = LoadBytes(file);
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2) {
+    lines.push_back(platform::Utf16ToUtf8(text.substr(start, end - start)));
+  }
+  return lines;
+}
+
+// Index of the first line at or after `from` that contains `text`, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+  for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i) {
+    if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+class SyncLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = TempDir() / "libDevVBQSync.so";
+    std::filesystem::copy_file(DEVSYNC_LIBRARY_PATH, library_);
+    device_ = TempDir() / "Device.vbd";
+    desktop_ = TempDir() / "Desktop.vbd";
+  }
+
+  // synchost with the copy of the library; its exit code and answers.
+  std::map<std::string, std::string> Run(const std::vector<std::string>& args, int* exitCode) {
+    vorbel::test::ProcessSpec spec;
+    spec.argv = {SYNCHOST_PATH, args.at(0), library_.string()};
+    spec.argv.insert(spec.argv.end(), args.begin() + 1, args.end());
+    spec.stdoutFile = TempDir() / "synchost.out";
+    spec.stderrFile = TempDir() / "synchost.err";
+    *exitCode = vorbel::test::WaitProcess(vorbel::test::StartProcess(spec));
+    std::map<std::string, std::string> values;
+    std::ifstream in(spec.stdoutFile);
+    for (std::string line; std::getline(in, line);) {
+      size_t equals = line.find('=');
+      if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+  }
+
+  std::string Errors() { return LoadBytes(TempDir() / "synchost.err"); }
+
+  std::filesystem::path library_, device_, desktop_;
+};
+
+TEST_F(SyncLogTest, WholeSessionsWithTheLogOnEndCleanWithTheClosingLine) {
+  MakeDataFile(device_, {u"Buy milk"});
+  MakeDataFile(desktop_, {});
+  WriteMappings(1, {{PlatformPathOfHost(desktop_), PlatformPathOfHost(device_)}});
+  // Both switches: the user's, from the library's load, and the mappings'.
+  const DWORD on = 1;
+  for (auto [root, path, name] : {std::tuple{HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ", u"SyncLogEnabled"},
+                                  std::tuple{HKEY_LOCAL_MACHINE, u"SOFTWARE\\VBQ\\Sync\\Mappings\\1", u"LogEnabled"}}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+    RegCloseKey(key);
+  }
+
+  int exitCode = -1;
+  auto down = Run({"download", device_.string(), (TempDir() / "stream.bin").string(), "1"}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << Errors();
+  EXPECT_EQ(down["get"], "0x00140001");
+  EXPECT_EQ(down["down"], "1");
+  auto versions = Run({"syncdata", "get", "3", "8"}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << Errors();
+  EXPECT_EQ(versions["syncdata"], "0x00000000");
+
+  // Each process's session, from the store's first line to the closing
+  // banner written as the library unloads, in order.
+  const std::filesystem::path logFile = library_.string() + ".log";
+  const std::vector<std::string> lines = LogLines(logFile);
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  int at = 0;
+  for (const char* text : {"CVBQSyncStore::CVBQSyncStore()", "InitObjType('VBQSync')", "The log enabled value is 1.",
+                           "The mapping count is 1.", "This is an initial scan", "CVBQSyncObjHandler::Setup(",
+                           "GetPacket() = LAST_PACKET", "CVBQSyncObjHandler::Reset(",
+                           "The data were processed on the desktop computer.", "InitObjType() - going down",
+                           " finished ==========", "CVBQSyncStore::CVBQSyncStore()", "Code: 3",
+                           "CVBQSyncStore::SyncData() = 0x00000000", " finished =========="}) {
+    const int next = Find(lines, text, at);
+    ASSERT_GE(next, 0) << "no line with '" << text << "' after line " << at << " of\n" << all;
+    at = next + 1;
+  }
+  EXPECT_EQ(at, static_cast<int>(lines.size())) << "the closing banner is the last line";
+}
+
+}  // namespace
