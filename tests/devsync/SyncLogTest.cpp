@@ -1,35 +1,16 @@
 // The library's log switched on for whole sessions: the sync service
 // stand-in loads a copy of the library beside which its log lies, runs a
-// download and an upload, and ends clean; the log holds the session from the
-// store's first line to the closing line written at unload.
-#include "platform/base/Utf.h"
+// download (and, in a second process, a versions request) and ends clean;
+// the log holds each session from the store's first line to the closing line
+// written as the library unloads.
 #include "tests/devsync/DevSyncFixture.h"
+#include "tests/support/LogFileLines.h"
 
 namespace {
 
 using namespace devsync_test;
+using vorbel::test::LogHoldsInOrder;
 using vorbel::test::TempDir;
-
-// The log's lines (UTF-16LE, CR LF) as UTF-8, without the CR.
-std::vector<std::string> LogLines(const std::filesystem::path& file) {
-  const std::string bytes = LoadBytes(file);
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2) {
-    lines.push_back(platform::Utf16ToUtf8(text.substr(start, end - start)));
-  }
-  return lines;
-}
-
-// Index of the first line at or after `from` that contains `text`, or -1.
-int Find(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
-  for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i) {
-    if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 class SyncLogTest : public ::testing::Test {
  protected:
@@ -87,22 +68,13 @@ TEST_F(SyncLogTest, WholeSessionsWithTheLogOnEndCleanWithTheClosingLine) {
 
   // Each process's session, from the store's first line to the closing
   // banner written as the library unloads, in order.
-  const std::filesystem::path logFile = library_.string() + ".log";
-  const std::vector<std::string> lines = LogLines(logFile);
-  std::string all;
-  for (const std::string& line : lines) all += line + "\n";
-  int at = 0;
-  for (const char* text : {"CVBQSyncStore::CVBQSyncStore()", "InitObjType('VBQSync')", "The log enabled value is 1.",
-                           "The mapping count is 1.", "This is an initial scan", "CVBQSyncObjHandler::Setup(",
-                           "GetPacket() = LAST_PACKET", "CVBQSyncObjHandler::Reset(",
-                           "The data were processed on the desktop computer.", "InitObjType() - going down",
-                           " finished ==========", "CVBQSyncStore::CVBQSyncStore()", "Code: 3",
-                           "CVBQSyncStore::SyncData() = 0x00000000", " finished =========="}) {
-    const int next = Find(lines, text, at);
-    ASSERT_GE(next, 0) << "no line with '" << text << "' after line " << at << " of\n" << all;
-    at = next + 1;
-  }
-  EXPECT_EQ(at, static_cast<int>(lines.size())) << "the closing banner is the last line";
+  EXPECT_TRUE(LogHoldsInOrder(
+      library_.string() + ".log",
+      {"CVBQSyncStore::CVBQSyncStore()", "InitObjType('VBQSync')", "The log enabled value is 1.",
+       "The mapping count is 1.", "This is an initial scan", "CVBQSyncObjHandler::Setup(", "GetPacket() = LAST_PACKET",
+       "CVBQSyncObjHandler::Reset(", "The data were processed on the desktop computer.", "InitObjType() - going down",
+       " finished ==========", "CVBQSyncStore::CVBQSyncStore()", "Code: 3", "CVBQSyncStore::SyncData() = 0x00000000",
+       " finished =========="}));
 }
 
 }  // namespace

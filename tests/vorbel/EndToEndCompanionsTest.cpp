@@ -12,6 +12,7 @@
 #include "platform/gui/DialogCodes.h"
 #include "platform/system/Path.h"
 #include "tests/storage/SqliteTestFile.h"
+#include "tests/support/LogFileLines.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndSetUpSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
@@ -157,6 +158,22 @@ TEST_F(EndToEndCompanionsTest, TheSetUpRegistersTheQuickEntryAndStartsTheReminde
   ASSERT_EQ(RunSetUp(), 0);
   EXPECT_EQ(ServiceJournal(), (std::vector<std::string>{"init"}));
   EXPECT_NE(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr);
+}
+
+TEST_F(EndToEndCompanionsTest, TheSetUpWithTheUtilitysLogOnLogsItsStepsAndEndsClean) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS);
+  const DWORD on = 1;
+  RegSetValueEx(key, u"VBQUtilLogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+  RegCloseKey(key);
+  ASSERT_EQ(RunSetUp(), 0);  // the process's own exit status: a sanitizer's report would make it 1
+  EXPECT_TRUE(LogHoldsInOrder(TempDir() / "VBQUtil.log",
+                              {"ENTER: WinMain('startservice')", "Calling start service routine...",
+                               "ENTER: CReminderSvcController::StartService(VBQRem)", "Executing ActivateService()...",
+                               "LEAVE: StartService() = 0x", "LEAVE: WinMain() = 0x00000000",
+                               "DESTROY: ========== Log "}));
 }
 
 TEST_F(EndToEndCompanionsTest, QuickEntryAddsATaskWithAContextAndADueDateToTheRunningProgram) {
