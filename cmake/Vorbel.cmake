@@ -137,10 +137,16 @@ function(vorbel_version_info target)
   if(NOT ARG_COPYRIGHT)
     set(ARG_COPYRIGHT "Copyright (C) Quendrix")
   endif()
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT
-    "#include \"platform/system/VersionInfo.h\"\nVORBEL_VERSION_INFO(\"@ARG_PRODUCT_VERSION@\", \"@ARG_FILE_VERSION@\", \"@ARG_PRODUCT_NAME@\", \"@ARG_COPYRIGHT@\");\n"
-    @ONLY)
+  _vorbel_generated_source(${target} version_info
+    "#include \"platform/system/VersionInfo.h\"\nVORBEL_VERSION_INFO(\"@ARG_PRODUCT_VERSION@\", \"@ARG_FILE_VERSION@\", \"@ARG_PRODUCT_NAME@\", \"@ARG_COPYRIGHT@\");\n")
+endfunction()
+
+# _vorbel_generated_source(<target> <name> <content>): writes a C++ source of
+# the content (@VARIABLES@ of the caller filled in) into the build folder as
+# <target>_<name>.cpp and adds it to the target.
+function(_vorbel_generated_source target name content)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "${content}" @ONLY)
   target_sources(${target} PRIVATE ${source})
 endfunction()
 
@@ -164,9 +170,6 @@ function(vorbel_install_script target)
   set(script ${PROJECT_SOURCE_DIR}/resources/vorbel/install.reg)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
   file(READ ${script} VORBEL_INSTALL_REG)
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_install_script.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT
-    "extern const char kInstallScript[];\nconst char kInstallScript[] = R\"vbqinstall(@VORBEL_INSTALL_REG@)vbqinstall\";\n"
-    @ONLY)
-  target_sources(${target} PRIVATE ${source})
+  _vorbel_generated_source(${target} install_script
+    "extern const char kInstallScript[];\nconst char kInstallScript[] = R\"vbqinstall(@VORBEL_INSTALL_REG@)vbqinstall\";\n")
 endfunction()

@@ -48,14 +48,13 @@ TEST_F(SyncLogTest, WholeSessionsWithTheLogOnEndCleanWithTheClosingLine) {
   MakeDataFile(desktop_, {});
   WriteMappings(1, {{PlatformPathOfHost(desktop_), PlatformPathOfHost(device_)}});
   // Both switches: the user's, from the library's load, and the mappings'.
+  vorbel::test::SwitchLogOn(u"SyncLogEnabled");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VBQ\\Sync\\Mappings\\1", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
   const DWORD on = 1;
-  for (auto [root, path, name] : {std::tuple{HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ", u"SyncLogEnabled"},
-                                  std::tuple{HKEY_LOCAL_MACHINE, u"SOFTWARE\\VBQ\\Sync\\Mappings\\1", u"LogEnabled"}}) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
-    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-    RegCloseKey(key);
-  }
+  RegSetValueEx(key, u"LogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+  RegCloseKey(key);
 
   int exitCode = -1;
   auto down = Run({"download", device_.string(), (TempDir() / "stream.bin").string(), "1"}, &exitCode);

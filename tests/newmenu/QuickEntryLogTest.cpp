@@ -22,13 +22,7 @@ TEST(QuickEntryLogTest, ALauncherSessionWithTheLogOnEndsCleanAndLogsEveryStep) {
   MakeDataFile(file, {u"Garden"});
   Remember(u"LastUsedDataFile", PlatformPathOfHost(file));
   Remember(u"TaskCaption", u"Mow the lawn");
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
-  const DWORD on = 1;
-  RegSetValueEx(key, u"RTELogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-  RegCloseKey(key);
+  vorbel::test::SwitchLogOn(u"RTELogEnabled");
 
   Program launcher;
   ASSERT_TRUE(launcher.Start(RAPIDENTRY_PROGRAM));

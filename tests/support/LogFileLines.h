@@ -1,9 +1,10 @@
-// A deliverable's log file as the tests of whole sessions read it: every line
-// (UTF-16LE, CR LF) as UTF-8 with its header and banners, and a check that
-// the lines a session must write come in order, the last one last.
+// A deliverable's log as the tests of whole sessions use it: its switch, its
+// file's every line (UTF-16LE, CR LF) as UTF-8 with header and banners, and
+// a check that the lines a session must write come in order, the last one last.
 #pragma once
 
 #include "platform/base/Utf.h"
+#include "platform/system/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,17 @@
 #include <vector>
 
 namespace vorbel::test {
+
+// Switches a deliverable's log on: its DWORD under HKCU "Software\VBQ\VBQ".
+inline void SwitchLogOn(LPCTSTR name) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS);
+  const DWORD on = 1;
+  RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+  RegCloseKey(key);
+}
 
 inline std::vector<std::string> LogFileLines(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

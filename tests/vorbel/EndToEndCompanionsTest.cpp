@@ -161,13 +161,7 @@ TEST_F(EndToEndCompanionsTest, TheSetUpRegistersTheQuickEntryAndStartsTheReminde
 }
 
 TEST_F(EndToEndCompanionsTest, TheSetUpWithTheUtilitysLogOnLogsItsStepsAndEndsClean) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
-  const DWORD on = 1;
-  RegSetValueEx(key, u"VBQUtilLogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-  RegCloseKey(key);
+  SwitchLogOn(u"VBQUtilLogEnabled");
   ASSERT_EQ(RunSetUp(), 0);  // the process's own exit status: a sanitizer's report would make it 1
   EXPECT_TRUE(LogHoldsInOrder(TempDir() / "VBQUtil.log",
                               {"ENTER: WinMain('startservice')", "Calling start service routine...",
