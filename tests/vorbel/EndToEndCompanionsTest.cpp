@@ -160,6 +160,29 @@ TEST_F(EndToEndCompanionsTest, TheSetUpRegistersTheQuickEntryAndStartsTheReminde
   EXPECT_NE(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr);
 }
 
+// A home set up before from another folder (another checkout, a moved one):
+// the set-up makes the installation in its own folder the one.
+TEST_F(EndToEndCompanionsTest, TheSetUpTakesTheInstallationOverFromAnotherFolder) {
+  for (auto [root, path] : {std::pair{HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ"},
+                            std::pair{HKEY_LOCAL_MACHINE, u"Services\\VBQRem"},
+                            std::pair{HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition"}}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    if (root == HKEY_LOCAL_MACHINE && std::u16string(path).starts_with(u"SOFTWARE")) {
+      const std::u16string elsewhere = u"\\nowhere\\quendrix\\";
+      RegSetValueEx(key, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere.c_str()),
+                    static_cast<DWORD>((elsewhere.size() + 1) * sizeof(char16_t)));
+    }
+    RegCloseKey(key);
+  }
+  ASSERT_EQ(RunSetUp(), 0);
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", u"InstallDir"),
+            PlatformPath(InstallFolder()) + u"\\");
+  EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, std::u16string(kClsidKey) + u"\\InprocServer32", nullptr),
+            PlatformPath(InstallFolder() / "libVBQNewMenu.so"));
+  EXPECT_NE(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr) << "the reminder service does not run";
+}
+
 TEST_F(EndToEndCompanionsTest, TheSetUpWithTheUtilitysLogOnLogsItsStepsAndEndsClean) {
   SwitchLogOn(u"VBQUtilLogEnabled");
   ASSERT_EQ(RunSetUp(), 0);  // the process's own exit status: a sanitizer's report would make it 1

@@ -294,8 +294,8 @@ int VBQUtilMain(LPCTSTR commandLine) {
       }
       if (line.Find(u"startservice") >= 0) {
         // Setting the installation up: first what its installer writes into
-        // the registry, where that is missing (the install folder is ours).
-        ApplyInstallDefaults(kInstallScript);
+        // the registry, the install folder being this program's.
+        ApplyInstallDefaults(kInstallScript, true);
         DWORD keep = 1;
         HKEY key = nullptr;
         if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, KEY_READ, &key) == ERROR_SUCCESS) {

@@ -1,8 +1,8 @@
 // vbqutil, the windowless utility program: housekeeping started from outside
 // the system (wakeup: set the event the reminder service waits on;
-// startservice: apply the installation defaults where they are missing, start
-// the reminder service, register the New-menu library, delete leftover
-// *.delme files) and the data-file operations of the device
+// startservice: apply the installation defaults (this program's folder the
+// install folder), start the reminder service, register the New-menu library,
+// delete leftover *.delme files) and the data-file operations of the device
 // sync library's remote functions, each run in a process of its own.
 //
 // The exit code is the file operation's HRESULT (0 without one).
