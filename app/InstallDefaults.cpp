@@ -29,7 +29,8 @@ std::u16string ProgramFolder() {
 }  // namespace
 
 HRESULT ApplyInstallDefaults(std::string_view script, bool installing) {
-  if (!installing && KeyExists(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ") && KeyExists(HKEY_LOCAL_MACHINE, u"Services\\VBQRem") &&
+  if (!installing && KeyExists(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ") &&
+      KeyExists(HKEY_LOCAL_MACHINE, u"Services\\VBQRem") &&
       KeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition")) {
     return S_FALSE;
   }
