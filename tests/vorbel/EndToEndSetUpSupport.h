@@ -24,10 +24,13 @@ namespace vorbel::test {
 // The install folder: the build's folder of the programs and libraries.
 inline std::filesystem::path InstallFolder() { return std::filesystem::path(VORBEL_PROGRAM).parent_path(); }
 
-// The README's set-up: `vbqutil startservice` as a process of its own; its exit code.
+// The README's set-up: `vbqutil startservice` as a process of its own; its
+// exit code. The services host it starts outlives it: its output goes to a
+// file, so that no test run waits on a pipe the host still holds.
 inline int RunSetUp() {
   ProcessSpec spec;
   spec.argv = {(InstallFolder() / "vbqutil").string(), "startservice"};
+  spec.stderrFile = TempDir() / "setup.err";
   return WaitProcess(StartProcess(spec));
 }
 
