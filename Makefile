@@ -1,4 +1,5 @@
-# make run   - set up, build and start the main program on its default data file
+# make run   - set up, build every program, set the installation up and start
+#              the main program on its default data file
 # make test  - set up, build and run every test
 # make bench - build and run the benchmarks (optimised, no sanitizers)
 # make fuzz  - build the fuzz harnesses with clang and libFuzzer and run each
@@ -49,12 +50,16 @@ test: build
 	  { echo "Failed suites again, with symbolized reports:"; $(CTEST) --rerun-failed --output-on-failure; exit 1; }; }
 
 # The program as a person runs it: optimised, without the sanitizers of the
-# test build, in a folder of its own. The documents folder is made on a fresh
-# machine; vorbel creates its data file there.
+# test build, in a folder of its own. Every program and library is built into
+# one install folder, $(RUN_DIR)/bin, which the utility then sets up for the
+# user's home (VORBEL_HOME) as an installer would: installation defaults, the
+# quick entry's registration, the reminder service started. The documents
+# folder is made on a fresh machine; vorbel creates its data file there.
 run: bootstrap
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DVORBEL_SANITIZE=OFF -DVORBEL_TESTS=OFF -DVORBEL_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(RUN_DIR) -j $(JOBS) --target vorbel
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target installation
+	@$(RUN_DIR)/bin/vbqutil startservice
 	@mkdir -p "$${VORBEL_DOCUMENTS:-$$HOME/Documents}"
 	@$(RUN_DIR)/bin/vorbel
 

@@ -55,7 +55,7 @@ CAppSettings::CAppSettings() {
   CString logPath;
   if (length > 0 && length < MAX_PATH) logPath = CString(path, static_cast<int>(length)) + u".log";
   m_pLog = new CLog(logPath.IsEmpty() ? nullptr : logPath.GetString(), FALSE, nullptr);
-  SetMainLog(m_pLog);
+  SetMainLogIfNone(m_pLog);
 
   m_strBaseFontName = u"Tahoma";
   m_nBaseFontSize = -11;

@@ -137,9 +137,39 @@ function(vorbel_version_info target)
   if(NOT ARG_COPYRIGHT)
     set(ARG_COPYRIGHT "Copyright (C) Quendrix")
   endif()
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT
-    "#include \"platform/system/VersionInfo.h\"\nVORBEL_VERSION_INFO(\"@ARG_PRODUCT_VERSION@\", \"@ARG_FILE_VERSION@\", \"@ARG_PRODUCT_NAME@\", \"@ARG_COPYRIGHT@\");\n"
-    @ONLY)
+  _vorbel_generated_source(${target} version_info
+    "#include \"platform/system/VersionInfo.h\"\nVORBEL_VERSION_INFO(\"@ARG_PRODUCT_VERSION@\", \"@ARG_FILE_VERSION@\", \"@ARG_PRODUCT_NAME@\", \"@ARG_COPYRIGHT@\");\n")
+endfunction()
+
+# _vorbel_generated_source(<target> <name> <content>): writes a C++ source of
+# the content (@VARIABLES@ of the caller filled in) into the build folder as
+# <target>_<name>.cpp and adds it to the target.
+function(_vorbel_generated_source target name content)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "${content}" @ONLY)
   target_sources(${target} PRIVATE ${source})
+endfunction()
+
+# vorbel_install_folder(<target>...): builds deliverables, and the stand-ins of
+# the platform's services that run beside them, into one folder, <build>/bin,
+# as they lie together on the device. The set-up names it as the install
+# folder (vbqutil startservice); the target `installation` builds them all.
+function(vorbel_install_folder)
+  set_target_properties(${ARGN} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                                           LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(NOT TARGET installation)
+    add_custom_target(installation)
+  endif()
+  add_dependencies(installation ${ARGN})
+endfunction()
+
+# vorbel_install_script(<target>): builds the installation defaults
+# (resources/vorbel/install.reg, what an installer writes into the registry)
+# into the program as `kInstallScript`.
+function(vorbel_install_script target)
+  set(script ${PROJECT_SOURCE_DIR}/resources/vorbel/install.reg)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  file(READ ${script} VORBEL_INSTALL_REG)
+  _vorbel_generated_source(${target} install_script
+    "extern const char kInstallScript[];\nconst char kInstallScript[] = R\"vbqinstall(@VORBEL_INSTALL_REG@)vbqinstall\";\n")
 endfunction()

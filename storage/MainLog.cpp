@@ -21,4 +21,9 @@ CLog* GetLog() {
 
 void SetMainLog(CLog* log) { g_mainLog.store(log, std::memory_order_release); }
 
+bool SetMainLogIfNone(CLog* log) {
+  CLog* none = nullptr;
+  return g_mainLog.compare_exchange_strong(none, log, std::memory_order_acq_rel);
+}
+
 CLog* ExchangeMainLog(CLog* log) { return g_mainLog.exchange(log, std::memory_order_acq_rel); }

@@ -3,7 +3,9 @@
 // The owner of the main log (the device-wide settings of the main program, or
 // the getter of a library) creates the CLog and installs it with SetMainLog;
 // until then, and after SetMainLog(nullptr), GetLog() answers a disabled log
-// without file, so callers never test for null.
+// without file, so callers never test for null. The device-wide settings
+// install theirs only when no log is installed: a library that runs the main
+// program's dialog code (the quick entry) keeps its own log as the main one.
 //
 // Thread rules: GetLog may be called from any thread. Install and remove the
 // main log while no other thread logs through the old one.
@@ -17,6 +19,8 @@ CLog* GetLog();
 
 // Makes `log` the main log (not owned); null restores the disabled default.
 void SetMainLog(CLog* log);
+// Makes `log` the main log when none is installed; true when it did.
+bool SetMainLogIfNone(CLog* log);
 // Installs a log (or null) and answers the one it replaced (null for the default).
 CLog* ExchangeMainLog(CLog* log);
 

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/InstallDefaults.h"
 #include "app/ReminderServiceNotifier.h"
 #include "platform/base/Bstr.h"
 #include "platform/com/ComInit.h"
@@ -20,7 +21,6 @@
 #include "platform/system/Path.h"
 #include "platform/system/Profile.h"
 #include "platform/system/Registry.h"
-#include "platform/system/RegistryScript.h"
 #include "platform/system/SpecialFolders.h"
 #include "resources/include/framework_commands.rh"
 #include "resources/include/shell.rh"
@@ -54,13 +54,6 @@ CString LoadText(UINT id) {
 
 CAppSettings& Settings() { return GetAppContext().GetSettings(); }
 
-bool KeyExists(HKEY root, LPCTSTR path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
 CString SelectedPath(CDocList* pList) {
   TCHAR path[MAX_PATH] = {};
   if (!pList->GetSelectedPathname(path, MAX_PATH)) return CString();
@@ -91,16 +84,7 @@ CVorbelApp::~CVorbelApp() = default;
 
 void CVorbelApp::SetInstallScript(std::string_view script) { g_installScript.assign(script); }
 
-HRESULT CVorbelApp::ApplyInstallDefaults() {
-  if (KeyExists(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ") && KeyExists(HKEY_LOCAL_MACHINE, u"Services\\VBQRem")) {
-    return S_FALSE;
-  }
-  platform::RegistryScript script;
-  HRESULT hr = script.Parse(g_installScript);
-  if (SUCCEEDED(hr)) hr = script.Apply();
-  if (FAILED(hr)) GetLog()->Error(u"Installation defaults not applied: 0x%.8X", hr);
-  return hr;
-}
+HRESULT CVorbelApp::ApplyInstallDefaults() { return ::ApplyInstallDefaults(g_installScript); }
 
 void CVorbelApp::DeleteLeftoverFiles() {
   TCHAR path[MAX_PATH] = {};

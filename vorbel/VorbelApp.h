@@ -39,8 +39,8 @@ class CVorbelApp : public CWinApp {
   // The installation defaults (a registry script) applied at start when the
   // program's keys are missing; the program gives its built-in copy.
   static void SetInstallScript(std::string_view script);
-  // Applies the script when HKCU "Software\VBQ\VBQ" or HKLM
-  // "Services\VBQRem" is missing; S_FALSE when both exist.
+  // Applies the script when one of its keys is missing (app/InstallDefaults.h);
+  // S_FALSE when all exist.
   static HRESULT ApplyInstallDefaults();
 
   // Renames each listed "*.vb" file (not the desktop program's) to "*.vbd"

@@ -110,4 +110,36 @@ const ToolbarResource* FindToolbar(HINSTANCE module, UINT id) {
   return FindResourceOf(module, id, &ResourceScript::toolbars, &ResourceScript::toolbar_count);
 }
 
+namespace {
+
+bool SameNameNoCase(const char16_t* a, const char16_t* b) {
+  for (;; ++a, ++b) {
+    char16_t x = *a >= u'a' && *a <= u'z' ? char16_t(*a - 32) : *a;
+    char16_t y = *b >= u'a' && *b <= u'z' ? char16_t(*b - 32) : *b;
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+}  // namespace
+
+const CustomResource* FindCustomResource(HINSTANCE module, const char16_t* name, const char16_t* type) {
+  if (module == nullptr) module = ExecutableModule();
+  if (name != nullptr && type != nullptr) {
+    Registry& registry = TheRegistry();
+    std::shared_lock lock(registry.mutex);
+    auto it = registry.scripts.find(module);
+    if (it != registry.scripts.end()) {
+      for (const ResourceScript* script : it->second) {
+        for (std::size_t i = 0; i < script->custom_count; ++i) {
+          const CustomResource& custom = script->customs[i];
+          if (SameNameNoCase(custom.name, name) && SameNameNoCase(custom.type, type)) return &custom;
+        }
+      }
+    }
+  }
+  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return nullptr;
+}
+
 }  // namespace platform::rc

@@ -45,6 +45,8 @@ struct ResourceScript {
   std::size_t icon_count = 0;
   const ToolbarResource* toolbars = nullptr;
   std::size_t toolbar_count = 0;
+  const CustomResource* customs = nullptr;  // in script order
+  std::size_t custom_count = 0;
 };
 
 // Files a script under a module for as long as the object lives.

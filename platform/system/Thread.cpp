@@ -1,6 +1,7 @@
 #include "platform/system/Thread.h"
 
 #include "platform/base/HResult.h"
+#include "platform/system/PerThread.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -15,7 +16,10 @@ namespace platform {
 namespace {
 
 // What the platform keeps per host thread: its kernel object, the mutexes it
-// owns, and its exit code. The destructor runs when the host thread ends.
+// owns, and its exit code. The destructor runs when the host thread ends,
+// after its thread_local objects (PerThread.h); the main thread's never runs,
+// so that the process's last code (static destructors, the unload of
+// libraries) can still own a mutex.
 struct ThreadState {
   std::shared_ptr<ThreadObject> self;
   std::vector<std::weak_ptr<Ownable>> owned;
@@ -42,8 +46,8 @@ struct ThreadState {
 };
 
 ThreadState& CurrentState() {
-  thread_local ThreadState state;
-  return state;
+  static PerThread<ThreadState>* states = new PerThread<ThreadState>;  // lives as long as the process
+  return states->Get();
 }
 
 // Signalled when a created thread published its id, and when a suspended one is resumed.

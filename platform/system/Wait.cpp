@@ -1,6 +1,7 @@
 #include "platform/system/Wait.h"
 
 #include "platform/base/HResult.h"
+#include "platform/system/PerThread.h"
 
 #include <algorithm>
 #include <memory>
@@ -32,9 +33,10 @@ void Parker::Park() {
   pending_ = false;
 }
 
+// Kept past the thread's thread_local objects, whose destructors may still wait.
 Parker& CurrentParker() {
-  thread_local Parker parker;
-  return parker;
+  static PerThread<Parker>* parkers = new PerThread<Parker>;  // lives as long as the process
+  return parkers->Get();
 }
 
 void WaitQueue::Add(Parker* parker) { parkers_.push_back(parker); }

@@ -122,12 +122,27 @@ TEST_F(RapiTest, DeviceIdIsThirtySixCharactersOfTheMachinesIdBytes) {
   EXPECT_EQ(platform::Utf16ToUtf8(id), expected);
 }
 
-TEST_F(RapiTest, VersionsOfTheLibraryAndTheUtilityAndNoMainProgram) {
+TEST_F(RapiTest, VersionsOfTheLibraryTheMainProgramBesideItAndTheUtility) {
+  // The installation: the main program lies beside the library.
   auto output = Call("GetVersions", "");
   ASSERT_TRUE(output);
   ASSERT_EQ(output->size(), 16u);
-  const BYTE expected[16] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
-  EXPECT_EQ(std::memcmp(output->data(), expected, 16), 0);
+  const BYTE installed[16] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(output->data(), installed, 16), 0);
+
+  // A library with no main program beside it reports zeros for it.
+  const std::filesystem::path alone = TempDir() / "libDevVBQSync.so";
+  std::filesystem::copy_file(DEVSYNC_LIBRARY_PATH, alone);
+  const std::filesystem::path in = TempDir() / "rapi.in";
+  const std::filesystem::path out = TempDir() / "rapi.out";
+  std::ofstream(in, std::ios::binary | std::ios::trunc).close();
+  vorbel::test::ProcessSpec spec;
+  spec.argv = {SYNCHOST_PATH, "rapi", alone.string(), "GetVersions", in.string(), out.string()};
+  ASSERT_EQ(vorbel::test::WaitProcess(vorbel::test::StartProcess(spec)), 0);
+  const std::string lone = LoadBytes(out);
+  ASSERT_EQ(lone.size(), 16u);
+  const BYTE noProgram[16] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(lone.data(), noProgram, 16), 0);
 }
 
 TEST_F(RapiTest, InputThatDoesNotParseGivesNoOutput) {

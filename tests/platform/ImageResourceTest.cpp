@@ -1,4 +1,4 @@
-// Bitmaps, icons and toolbars compiled from test_templates.rc.
+// Bitmaps, icons, toolbars and named resources compiled from test_templates.rc.
 #include "platform/base/HResult.h"
 #include "platform/rc/ImageResource.h"
 #include "tests/fixtures/platform/test_templates.h"
@@ -68,4 +68,16 @@ TEST(ImageResource, ToolbarListsItsButtons) {
   std::vector<WORD> buttons(toolbar->buttons, toolbar->buttons + toolbar->button_count);
   EXPECT_EQ(buttons, (std::vector<WORD>{ID_TASK_NEW, 0, 1}));
   EXPECT_EQ(platform::rc::FindToolbar(nullptr, IDB_TINY), nullptr);
+}
+
+TEST(ImageResource, NamedResourcesOfTheirOwnTypeHoldTheirWords) {
+  const platform::rc::CustomResource* aware = platform::rc::FindCustomResource(nullptr, u"HI_RES_AWARE", u"CEUX");
+  ASSERT_NE(aware, nullptr);
+  EXPECT_EQ(std::vector<BYTE>(aware->bytes, aware->bytes + aware->size), (std::vector<BYTE>{1, 0}));
+  const platform::rc::CustomResource* pair = platform::rc::FindCustomResource(nullptr, u"pair", u"words");
+  ASSERT_NE(pair, nullptr);  // names in either case
+  EXPECT_EQ(std::vector<BYTE>(pair->bytes, pair->bytes + pair->size), (std::vector<BYTE>{0x34, 0x12, 0xFF, 0xFF}));
+  SetLastError(0);
+  EXPECT_EQ(platform::rc::FindCustomResource(nullptr, u"HI_RES_AWARE", u"WORDS"), nullptr);  // another type
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -102,6 +105,16 @@ TEST(NamedObjectTest, OwnershipAcrossProcessesAndAbandonment) {
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // released cleanly: no longer abandoned
   EXPECT_TRUE(ReleaseMutex(mutex));
   CloseHandle(mutex);
+}
+
+TEST(NamedObjectTest, MutexCanBeOwnedByCodeThatRunsAsTheProcessExits) {
+  // Static destructors and the unload of libraries run after the main
+  // thread's thread_local objects are gone; they still own and release.
+  const std::filesystem::path answer = vorbel::test::TempDir() / "at-exit.txt";
+  EXPECT_EQ(RunChild(u"mutex-at-exit " + platform::Utf8ToUtf16(answer.string())), 0u);
+  std::ifstream in(answer);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "0 1");  // WAIT_OBJECT_0, released
 }
 
 TEST(NamedObjectTest, NamedMutexOwnershipIsSharedByHandlesOfOneProcess) {

@@ -57,6 +57,10 @@ TEST(ResourceCompiler, FaultsNameFileAndLine) {
       {"// header\n#include \"missing.h\"\n", 2, "not found"},
       {"STRINGTABLE\nBEGIN\n  1 \"x\"\n", 1, "without END"},
       {"STRINGTABLE\nBEGIN\n  1 \"a\" \"b\"\nEND\n", 3, "second string"},
+      {"X CEUX { 1 }\n\nX CEUX { 2 }\n", 3, "already defined at"},
+      {"X CEUX { 1, \"text\" }\n", 1, "expected a 16-bit word"},
+      {"X CEUX { 70000 }\n", 1, "out of range"},
+      {"X CEUX { 1\n", 1, "without END"},
       {"#if 1\nSTRINGTABLE { 1 \"a\" }\n", 1, "without #endif"},
       {"STRINGTABLE { 1 \"\xC3\x28\" }\n", 1, "invalid UTF-8"},
   };

@@ -211,6 +211,35 @@ TEST(WaitTest, MutexIsRecursiveForItsOwnerAndAbandonedWhenTheOwnerEnds) {
   CloseHandle(mutex);
 }
 
+// Owns `mutex` from its destructor, which runs among the thread's last code.
+struct OwnsAtThreadEnd {
+  HANDLE mutex = nullptr;
+  DWORD* answer = nullptr;
+  ~OwnsAtThreadEnd() {
+    if (mutex != nullptr) *answer = WaitForSingleObject(mutex, 1000);
+  }
+};
+
+TEST(WaitTest, ThreadLocalDestructorsStillOwnMutexesAndTheThreadEndsAfterThem) {
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  DWORD answer = WAIT_FAILED;
+  // A host thread (not one of ours): its thread_local is made before the
+  // platform's own state of the thread, so it is destroyed after it.
+  std::thread worker([&] {
+    thread_local OwnsAtThreadEnd last;
+    last.answer = &answer;
+    EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    last.mutex = mutex;
+  });
+  worker.join();
+  EXPECT_EQ(answer, WAIT_OBJECT_0);
+  // It ended owning the mutex: abandoned, as for any owner that ends.
+  EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  CloseHandle(mutex);
+}
+
 // A wake-up source as the window manager's message queue would be.
 class FakeQueue : public platform::WakeSource {
  public:

@@ -145,7 +145,7 @@ TEST(DataProviderEnginesTest, SQLiteIsEnabledByTheRegistryAndByTheInstallationDe
 
   platform::RegistryScript script;
   ASSERT_EQ(script.ParseFile(std::string(VORBEL_RESOURCES_DIR) + "/install.reg"), S_OK) << script.error();
-  ASSERT_EQ(script.Apply(), S_OK) << script.error();
+  ASSERT_EQ(script.Apply({{u"InstallDir", u"\\Program Files\\Quendrix\\"}}), S_OK) << script.error();
   EXPECT_TRUE(CDataProvider::IsSQLiteEnabled());
 }
 

@@ -346,4 +346,17 @@ TEST(MainLog, DisabledDefaultUntilAnOwnerInstallsOne) {
   EXPECT_EQ(GetLog(), fallback);
 }
 
+TEST(MainLog, ALaterOwnerInstallsItsLogOnlyWhenNoneIsInstalled) {
+  CLog library(nullptr);
+  CLog settings(nullptr);
+  {
+    CScopedMainLog installed(&library);
+    EXPECT_FALSE(SetMainLogIfNone(&settings));
+    EXPECT_EQ(GetLog(), &library);
+  }
+  EXPECT_TRUE(SetMainLogIfNone(&settings));
+  EXPECT_EQ(GetLog(), &settings);
+  SetMainLog(nullptr);
+}
+
 }  // namespace

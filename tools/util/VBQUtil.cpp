@@ -1,5 +1,6 @@
 #include "tools/util/VBQUtil.h"
 
+#include "app/InstallDefaults.h"
 #include "app/ReminderSvcController.h"
 #include "devsync/UtilFiles.h"
 #include "platform/com/ComInit.h"
@@ -19,6 +20,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The installation defaults built into the program (vorbel_install_script).
+extern const char kInstallScript[];
 
 namespace {
 
@@ -320,6 +324,9 @@ int VBQUtilMain(LPCTSTR commandLine) {
         }
       }
       if (line.Find(u"startservice") >= 0) {
+        // Setting the installation up: first what its installer writes into
+        // the registry, the install folder being this program's.
+        ApplyInstallDefaults(kInstallScript, true);
         DWORD keep = 1;
         HKEY key = nullptr;
         if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, KEY_READ, &key) == ERROR_SUCCESS) {

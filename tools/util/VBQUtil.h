@@ -1,6 +1,7 @@
 // vbqutil, the windowless utility program: housekeeping started from outside
 // the system (wakeup: set the event the reminder service waits on;
-// startservice: start the reminder service, register the New-menu library,
+// startservice: apply the installation defaults (this program's folder the
+// install folder), start the reminder service, register the New-menu library,
 // delete leftover *.delme files) and the data-file operations of the device
 // sync library's remote functions, each run in a process of its own.
 //

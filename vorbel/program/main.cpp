@@ -11,7 +11,7 @@
 #include "vorbel/RunApplication.h"
 #include "vorbel/VorbelApp.h"
 
-// The installation defaults built into the program (InstallScript.cpp).
+// The installation defaults built into the program (vorbel_install_script).
 extern const char kInstallScript[];
 
 // The one application object.

@@ -92,6 +92,7 @@ class Host {
     started_ = false;
     startResult_ = E_FAIL;
     stop_ = false;
+    ended_ = false;
     thread_ = std::thread([this] { Run(); });
     startedCv_.wait(lock, [this] { return started_; });
     HRESULT hr = startResult_;
@@ -109,6 +110,17 @@ class Host {
       stop_ = true;
     }
     Wake();
+    // The host thread may be painting this thread's windows as it is asked to
+    // stop: it sends them WM_PAINT and waits. Take those until it has ended.
+    std::unique_lock lock(mutex_);
+    while (!ended_) {
+      frameCv_.wait_for(lock, std::chrono::milliseconds(5));
+      lock.unlock();
+      MSG msg;
+      PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      lock.lock();
+    }
+    lock.unlock();
     thread_.join();
   }
 
@@ -231,6 +243,7 @@ class Host {
     CloseWindow();
     SDL_Quit();
     std::lock_guard lock(mutex_);
+    ended_ = true;
     frameCv_.notify_all();
   }
 
@@ -484,6 +497,7 @@ class Host {
   std::thread thread_;
   bool started_ = false;
   bool stop_ = false;
+  bool ended_ = false;  // the host thread has left its loop
   HRESULT startResult_ = E_FAIL;
   std::uint64_t frameRequests_ = 0;
   std::uint64_t framesShown_ = 0;

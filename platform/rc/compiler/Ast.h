@@ -142,7 +142,17 @@ struct DialogInit {
   SourceLocation where;
 };
 
-using Statement = std::variant<StringTable, LanguageStatement, Dialog, Menu, Accelerators, Image, Toolbar, DialogInit>;
+// name TYPE BEGIN word, ... END: a named resource of a type of its own (the
+// shell's HI_RES_AWARE CEUX, say); each number is a little-endian 16-bit word.
+struct CustomResource {
+  std::u16string name;  // upper case, as the loader compares names
+  std::u16string type;
+  std::vector<std::uint8_t> bytes;
+  SourceLocation where;
+};
+
+using Statement =
+    std::variant<StringTable, LanguageStatement, Dialog, Menu, Accelerators, Image, Toolbar, DialogInit, CustomResource>;
 
 struct Script {
   std::string path;

@@ -68,6 +68,11 @@ class Parser {
       return IsTypeKeyword(t, std::begin(kResourceTypes), std::end(kResourceTypes)) ||
              IsTypeKeyword(t, std::begin(kUnsupportedTypes), std::end(kUnsupportedTypes));
     };
+    if (named && second.kind == TokenKind::kIdentifier && !known(second) &&
+        (SameKeyword(c_.Peek(2).text, "BEGIN") || (c_.Peek(2).kind == TokenKind::kPunct && c_.Peek(2).text == "{"))) {
+      script_.statements.push_back(CustomBlock(first.where));
+      return;
+    }
     if (named && !known(second)) c_.Fail("unknown statement starting with " + Describe(first));
     if (!named && first.kind != TokenKind::kNumber && !c_.IsPunct("(") && !c_.IsPunct("-")) {
       c_.Fail("unknown statement starting with " + Describe(first));
@@ -197,6 +202,26 @@ class Parser {
     }
     c_.Advance();
     return toolbar;
+  }
+
+  CustomResource CustomBlock(const SourceLocation& where) {
+    CustomResource resource;
+    resource.where = where;
+    const std::string name = Upper(c_.Current().text);
+    c_.Advance();
+    const std::string type = Upper(c_.Current().text);
+    c_.Advance();
+    resource.name.assign(name.begin(), name.end());  // identifiers are ASCII
+    resource.type.assign(type.begin(), type.end());
+    c_.ExpectBegin(type + " " + name);
+    while (!c_.AtBlockEnd(where, type + " " + name)) {
+      const auto word = static_cast<std::uint16_t>(c_.Number("a 16-bit word", -0x8000, 0xFFFF));
+      resource.bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+      resource.bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+      c_.AcceptPunct(",");
+    }
+    c_.Advance();
+    return resource;
   }
 
   DialogInit DialogInitBlock(std::uint16_t id, const SourceLocation& where) {

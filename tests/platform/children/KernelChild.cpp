@@ -13,6 +13,10 @@
 //   set-event <name>       open the event, set it, keep the handle 1000 ms
 //   wait-event <name> <ms> exit code: the wait's answer
 //   command-line <file>    write GetCommandLine (UTF-8) to the file
+//   mutex-at-exit <file>   own and release a named mutex in main, return 0; a
+//                          static object's destructor, run as the process
+//                          exits, takes it again and writes the wait's answer
+//                          and the release's to the file
 #include "platform/base/Utf.h"
 #include "platform/system/Event.h"
 #include "platform/system/KernelText.h"
@@ -37,6 +41,32 @@ void SetNamedEvent(const std::u16string& name) {
   Sleep(200);  // keep the name alive until the waiter has seen it
   CloseHandle(event);
 }
+
+// Takes the named mutex in its destructor, as a library's unload writing a
+// log line does.
+class TakesMutexAtExit {
+ public:
+  void Arm(const char* file, HANDLE mutex) {
+    file_ = file;
+    mutex_ = mutex;
+  }
+  ~TakesMutexAtExit() {
+    if (mutex_ == nullptr) return;
+    const DWORD wait = WaitForSingleObject(mutex_, 1000);
+    const BOOL released = ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+    if (FILE* out = std::fopen(file_.c_str(), "wb")) {
+      std::fprintf(out, "%u %d", static_cast<unsigned>(wait), released);
+      std::fclose(out);
+    }
+  }
+
+ private:
+  std::string file_;
+  HANDLE mutex_ = nullptr;
+};
+
+TakesMutexAtExit g_takesMutexAtExit;
 
 }  // namespace
 
@@ -99,6 +129,12 @@ int main(int argc, char** argv) {
     std::fwrite(line.data(), 1, line.size(), out);
     std::fclose(out);
     ExitProcess(0);
+  }
+  if (mode == "mutex-at-exit") {
+    HANDLE mutex = CreateMutex(nullptr, FALSE, u"KernelChild.mutex-at-exit");
+    if (mutex == nullptr || WaitForSingleObject(mutex, 1000) != WAIT_OBJECT_0 || !ReleaseMutex(mutex)) return 99;
+    g_takesMutexAtExit.Arm(arg, mutex);
+    return 0;
   }
   return 65;
 }

@@ -2,9 +2,14 @@
 // made by the X server reaches a button, the window shows exactly what the
 // offscreen screen holds, also after the screen turns to landscape.
 #include "platform/gui/host/ScreenHost.h"
+#include "platform/system/Thread.h"
 #include "tests/platform/desktop/DesktopTestSupport.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace vorbel::test {
 namespace {
@@ -72,6 +77,35 @@ TEST_F(DesktopTest, TheWindowShowsTheOffscreenPicture) {
   SdlScreen::Stop();
   ASSERT_EQ(SdlScreen::GetPlacement().x, at.x);
   EXPECT_GT(DifferingPixels(display_.name()), mode.width * mode.height / 2);
+}
+
+// A program that ends while the host is about to show a change: the host
+// paints the program's window (a WM_PAINT sent to this thread) as the
+// program stops it, and both end.
+TEST_F(DesktopTest, StoppingWhileTheHostPaintsThisThreadsWindowEnds) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(SdlScreen::Start(), S_OK);
+  HWND button = Make(u"BUTTON", u"Close", BS_PUSHBUTTON, 10, 10, 100, 36, 1);
+  PumpMessages();
+  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  InvalidateRect(button, nullptr, TRUE);
+  // Another thread asks for a frame; this one does not pump, so the host
+  // waits in its send of WM_PAINT when the stop comes.
+  std::thread asker([] { SdlScreen::WaitForFrame(10000); });
+  Sleep(500);
+  std::atomic<bool> stopped{false};
+  std::thread watchdog([&] {
+    for (int waited = 0; waited < 30000 && !stopped.load(); waited += 10) Sleep(10);
+    if (!stopped.load()) {
+      std::fprintf(stderr, "SdlScreen::Stop did not end within 30 seconds\n");
+      std::abort();
+    }
+  });
+  SdlScreen::Stop();
+  stopped.store(true);
+  watchdog.join();
+  asker.join();
+  EXPECT_FALSE(SdlScreen::IsRunning());
 }
 
 TEST_F(DesktopTest, TurningTheScreenToLandscapeTurnsTheDesktopWindow) {

@@ -1,0 +1,21 @@
+// The installation defaults: what an installer writes into the registry (the
+// install folder, the store switch, the reminder service's key), kept as a
+// registry script (resources/vorbel/install.reg) that the programs carry. The
+// main program applies it at its first start, the utility whenever it sets
+// the installation up (startservice).
+//
+// The script's $(InstallDir) is the folder of the running program, where
+// the programs and libraries of the installation lie together.
+#pragma once
+
+#include "platform/base/HResult.h"
+
+#include <string_view>
+
+// Applies the script when any of its keys is missing: HKCU "Software\VBQ\VBQ",
+// HKLM "Services\VBQRem" or HKLM "SOFTWARE\Apps\Quendrix PocketPC Edition";
+// S_FALSE when all exist. Setting an installation up (`installing`) applies
+// it whatever is there, as an installer writes its keys: the installation is
+// then the one in the running program's folder. A failure is logged and
+// answered.
+HRESULT ApplyInstallDefaults(std::string_view script, bool installing = false);

@@ -1,0 +1,79 @@
+// The library's log switched on for whole sessions: the sync service
+// stand-in loads a copy of the library beside which its log lies, runs a
+// download (and, in a second process, a versions request) and ends clean;
+// the log holds each session from the store's first line to the closing line
+// written as the library unloads.
+#include "tests/devsync/DevSyncFixture.h"
+#include "tests/support/LogFileLines.h"
+
+namespace {
+
+using namespace devsync_test;
+using vorbel::test::LogHoldsInOrder;
+using vorbel::test::TempDir;
+
+class SyncLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = TempDir() / "libDevVBQSync.so";
+    std::filesystem::copy_file(DEVSYNC_LIBRARY_PATH, library_);
+    device_ = TempDir() / "Device.vbd";
+    desktop_ = TempDir() / "Desktop.vbd";
+  }
+
+  // synchost with the copy of the library; its exit code and answers.
+  std::map<std::string, std::string> Run(const std::vector<std::string>& args, int* exitCode) {
+    vorbel::test::ProcessSpec spec;
+    spec.argv = {SYNCHOST_PATH, args.at(0), library_.string()};
+    spec.argv.insert(spec.argv.end(), args.begin() + 1, args.end());
+    spec.stdoutFile = TempDir() / "synchost.out";
+    spec.stderrFile = TempDir() / "synchost.err";
+    *exitCode = vorbel::test::WaitProcess(vorbel::test::StartProcess(spec));
+    std::map<std::string, std::string> values;
+    std::ifstream in(spec.stdoutFile);
+    for (std::string line; std::getline(in, line);) {
+      size_t equals = line.find('=');
+      if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+  }
+
+  std::string Errors() { return LoadBytes(TempDir() / "synchost.err"); }
+
+  std::filesystem::path library_, device_, desktop_;
+};
+
+TEST_F(SyncLogTest, WholeSessionsWithTheLogOnEndCleanWithTheClosingLine) {
+  MakeDataFile(device_, {u"Buy milk"});
+  MakeDataFile(desktop_, {});
+  WriteMappings(1, {{PlatformPathOfHost(desktop_), PlatformPathOfHost(device_)}});
+  // Both switches: the user's, from the library's load, and the mappings'.
+  vorbel::test::SwitchLogOn(u"SyncLogEnabled");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VBQ\\Sync\\Mappings\\1", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const DWORD on = 1;
+  RegSetValueEx(key, u"LogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+  RegCloseKey(key);
+
+  int exitCode = -1;
+  auto down = Run({"download", device_.string(), (TempDir() / "stream.bin").string(), "1"}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << Errors();
+  EXPECT_EQ(down["get"], "0x00140001");
+  EXPECT_EQ(down["down"], "1");
+  auto versions = Run({"syncdata", "get", "3", "8"}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << Errors();
+  EXPECT_EQ(versions["syncdata"], "0x00000000");
+
+  // Each process's session, from the store's first line to the closing
+  // banner written as the library unloads, in order.
+  EXPECT_TRUE(LogHoldsInOrder(
+      library_.string() + ".log",
+      {"CVBQSyncStore::CVBQSyncStore()", "InitObjType('VBQSync')", "The log enabled value is 1.",
+       "The mapping count is 1.", "This is an initial scan", "CVBQSyncObjHandler::Setup(", "GetPacket() = LAST_PACKET",
+       "CVBQSyncObjHandler::Reset(", "The data were processed on the desktop computer.", "InitObjType() - going down",
+       " finished ==========", "CVBQSyncStore::CVBQSyncStore()", "Code: 3", "CVBQSyncStore::SyncData() = 0x00000000",
+       " finished =========="}));
+}
+
+}  // namespace
