@@ -9,6 +9,7 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowScrollBars.h"
 #include "platform/gui/WindowTable.h"
+#include "platform/system/ThreadId.h"
 
 #include <array>
 #include <atomic>
@@ -21,7 +22,25 @@ std::array<std::atomic<std::uint8_t>, 256>& Keys() {
   return keys;  // bit 0x80: down; bit 0x01: toggled
 }
 
+bool IsMouseButton(int vk) { return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON; }
+
+// The MK_* bits of the mouse buttons down in the key table.
+WPARAM ButtonsDown() {
+  WPARAM keys = 0;
+  if (Keys()[VK_LBUTTON].load() & 0x80) keys |= MK_LBUTTON;
+  if (Keys()[VK_RBUTTON].load() & 0x80) keys |= MK_RBUTTON;
+  if (Keys()[VK_MBUTTON].load() & 0x80) keys |= MK_MBUTTON;
+  return keys;
+}
+
 }  // namespace
+
+std::uint64_t PressesTaken() {
+  auto q = QueueOfThread(GetCurrentThreadId());
+  if (!q) return 0;
+  std::lock_guard lock(q->mutex);
+  return q->pressesTaken;
+}
 
 void SetKeyDown(UINT vk, bool down) {
   if (vk > 255) return;
@@ -79,7 +98,7 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK) {
     SetKeyDown(VK_RBUTTON, message != WM_RBUTTONUP);
   }
-  PostMessage(target, message, keys, MAKELPARAM(client.x, client.y));
+  PostMessage(target, message, keys | ButtonsDown(), MAKELPARAM(client.x, client.y));
   return target;
 }
 
@@ -126,6 +145,15 @@ SHORT GetAsyncKeyState(int vk) {
 
 SHORT GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
+  if (IsMouseButton(vk)) {
+    if (auto q = QueueOfThread(GetCurrentThreadId())) {
+      std::lock_guard lock(q->mutex);
+      if (q->tookMouse) {
+        const WPARAM bit = vk == VK_LBUTTON ? MK_LBUTTON : vk == VK_RBUTTON ? MK_RBUTTON : MK_MBUTTON;
+        return (q->takenButtons & bit) ? (SHORT)0x8000 : 0;
+      }
+    }
+  }
   std::uint8_t v = Keys()[vk].load();
   return (SHORT)(((v & 0x80) ? 0x8000 : 0) | (v & 0x01));
 }

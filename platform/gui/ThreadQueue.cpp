@@ -264,6 +264,11 @@ void NoteRetrieved(ThreadQueue& q, const MSG& msg, bool remove) {
   q.lastMessageTime = msg.time;
   q.lastMessagePos = msg.pt;
   q.newBits = 0;
+  if (remove && msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
+    q.takenButtons = LOWORD(msg.wParam) & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    q.tookMouse = true;
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) ++q.pressesTaken;
+  }
   if (remove && (!q.idle.isIdleMessage || q.idle.isIdleMessage(&msg))) {
     q.idleCount = 0;
     q.idleExhausted = false;

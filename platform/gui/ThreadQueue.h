@@ -93,6 +93,12 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   HWND capture = nullptr;
   DWORD lastMessageTime = 0;
   POINT lastMessagePos{};
+  // The mouse buttons (MK_*) as the last mouse message taken from the queue
+  // found them, which GetKeyState answers for them once there was one; and
+  // how many presses the thread has taken, so that a gesture knows its press.
+  WPARAM takenButtons = 0;
+  bool tookMouse = false;
+  std::uint64_t pressesTaken = 0;
 
   // Only the owner thread touches these.
   int sendDepth = 0;           // > 0 while handling a message sent from elsewhere
