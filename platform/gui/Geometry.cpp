@@ -127,7 +127,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     moved = r.left != w->rect.left || r.top != w->rect.top;
     sized = (r.right - r.left) != (w->rect.right - w->rect.left) || (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
     w->rect = r;
-    if (!(flags & SWP_NOZORDER) && insertAfter != HWND_NOTOPMOST) {
+    if (!(flags & SWP_NOZORDER) && !w->parent &&
+        (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+      // Top-level windows keep their bands (WindowTable.h).
+      if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+      if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      RaiseTopLevel(hwnd, false);
+    } else if (!(flags & SWP_NOZORDER) && insertAfter != HWND_NOTOPMOST) {
       auto& siblings = SiblingsOf(*w);
       std::erase(siblings, hwnd);
       if (insertAfter == HWND_BOTTOM) {

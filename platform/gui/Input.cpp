@@ -33,6 +33,25 @@ WPARAM ButtonsDown() {
   return keys;
 }
 
+// The window under a point as input finds it. The topmost top-level window
+// there takes it, or, when a modal window holds it (it is disabled), nobody:
+// input never falls through to a window under it. *held gets that window.
+HWND InputTargetAt(POINT screenPt, HWND* held) {
+  {
+    std::lock_guard lock(WindowLock());
+    for (HWND h : TopLevelWindows()) {
+      const WindowObject* w = FindWindowObject(h);
+      if (!(w->style & WS_VISIBLE) || w->destroying || !PtInRect(&w->rect, screenPt)) continue;
+      if (w->style & WS_DISABLED) {
+        *held = h;
+        return nullptr;
+      }
+      break;
+    }
+  }
+  return WindowFromPoint(screenPt);
+}
+
 }  // namespace
 
 std::uint64_t PressesTaken() {
@@ -79,7 +98,14 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
       break;
     }
   }
-  if (!target) target = WindowFromPoint(screenPt);
+  if (!target) {
+    HWND held = nullptr;
+    target = InputTargetAt(screenPt, &held);
+    // A press on a window that a modal window holds brings that one forward.
+    if (held && (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN)) {
+      SetForegroundWindow(held);
+    }
+  }
   if (!target) return nullptr;
   WPARAM hit = 0;
   LPARAM where = 0;

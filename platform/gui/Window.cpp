@@ -43,23 +43,6 @@ SIZE ClientSizeOf(const WindowObject& w) {
   return SIZE{cx, cy};
 }
 
-// The active window's replacement when it goes away: its owner, else the
-// topmost visible top-level window of the same thread. Windows that never
-// take the activation (the input panel's button) are passed over.
-HWND NextActiveCandidate(HWND leaving, HWND owner, DWORD threadId) {
-  std::lock_guard lock(WindowLock());
-  if (WindowObject* o = FindWindowObject(owner)) {
-    if ((o->style & WS_VISIBLE) && !o->destroying && !(o->exStyle & WS_EX_NOACTIVATE)) return owner;
-  }
-  for (HWND h : TopLevelWindows()) {
-    WindowObject* w = FindWindowObject(h);
-    if (h != leaving && w->threadId == threadId && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) &&
-        !(w->exStyle & WS_EX_NOACTIVATE) && !w->destroying)
-      return h;
-  }
-  return nullptr;
-}
-
 void SendDestroyDown(HWND hwnd) {
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> children;
@@ -237,7 +220,7 @@ BOOL DestroyWindow(HWND hwnd) {
   SendNcDestroyUp(hwnd);
   WindowsChanged();
   if (wasActive) {
-    if (HWND next = NextActiveCandidate(hwnd, owner, tid)) SetActiveWindow(next);
+    if (HWND next = NextActiveWindow(hwnd, owner, tid)) SetActiveWindow(next);
   }
   return TRUE;
 }
