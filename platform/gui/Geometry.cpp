@@ -6,6 +6,7 @@
 #include "platform/gui/Rect.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowTable.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 
 std::atomic<int> g_screenWidth{480};
 std::atomic<int> g_screenHeight{640};
+std::atomic<int> g_workAreaInset{0};
 
 // Window rectangle in screen coordinates (lock held).
 RECT ScreenRectOf(const WindowObject& w) {
@@ -66,6 +68,13 @@ void SetScreenSize(int width, int height) {
 }
 
 RECT ScreenRect() { return RECT{0, 0, g_screenWidth.load(), g_screenHeight.load()}; }
+
+RECT WorkArea() {
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), std::max(0, height - std::min(g_workAreaInset.load(), height))};
+}
+
+void SetWorkAreaBottomInset(int pixels) { g_workAreaInset = std::max(0, pixels); }
 
 }  // namespace platform::gui
 
