@@ -124,8 +124,16 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK) {
     SetKeyDown(VK_RBUTTON, message != WM_RBUTTONUP);
   }
-  PostMessage(target, message, keys | ButtonsDown(), MAKELPARAM(client.x, client.y));
+  // Addressed again when its thread comes to it: what is queued before it
+  // (a key that closes a dialog) may change where it lands.
+  PostInput(MSG{target, message, keys | ButtonsDown(), MAKELPARAM(client.x, client.y), MessageTime(), screenPt});
   return target;
+}
+
+HWND InputWindowAt(POINT screenPt, HWND capture) {
+  if (capture && IsWindow(capture)) return capture;
+  HWND held = nullptr;
+  return InputTargetAt(screenPt, &held);
 }
 
 namespace {
