@@ -9,6 +9,8 @@
 #include "model/DateUtils.h"
 #include "model/RecurrencePattern.h"
 #include "platform/gui/HookGuards.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/VirtualKeys.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/dialogs/DatePickerPair.h"
@@ -553,6 +555,43 @@ TEST_F(DlgRecurrenceTest, APatternDamagedInTheFileOpensAndFinishesAsAPatternThat
     EXPECT_EQ(pattern_.ValidateRule(), S_OK);
     EXPECT_GT(pattern_.GetNextOccurrence(pattern_.GetPatternStartDate(), 0.0, FALSE, TRUE, 1), kWed15May);
   }
+}
+
+// On the landscape screen the pages are lower than their controls reach:
+// they scroll, so every control can be brought into view (none stays behind
+// Back, Next and Cancel), and Tab brings each control it moves to into view.
+TEST_F(DlgRecurrenceTest, OnALandscapeScreenEveryControlOfEveryPageCanBeReached) {
+  Screen(320, 240);
+  CTodoItem* task = tasks_.Add(u"Water the plants");
+  TaskBuilder::Due(task, kWed15May + 18.0 / 24.0);
+  const auto reach = [](const std::string& where) {
+    return [where](CWizardSteps& d) { ExpectEveryControlReachable(d.m_hWnd, where); };
+  };
+  const auto tabThrough = [](const std::string& where) {
+    return [where](CWizardSteps& d) {
+      for (int i = 0; i < 30; ++i) {
+        platform::gui::PostKeyInput(VK_TAB, true);
+        platform::gui::PostKeyInput(VK_TAB, false);
+        ui_test::PumpDialogLoop(d.m_hWnd, 0);
+        HWND focus = ::GetFocus();
+        RECT rc{};
+        ::GetWindowRect(focus, &rc);
+        for (HWND a = ::GetParent(focus); a; a = ::GetParent(a)) {
+          RECT client{};
+          ::GetClientRect(a, &client);
+          ::MapWindowPoints(a, nullptr, reinterpret_cast<POINT*>(&client), 2);
+          EXPECT_TRUE(rc.top >= client.top - 1 && rc.bottom <= client.bottom + 1)
+              << where << ": Tab left control " << ::GetDlgCtrlID(focus) << " out of view";
+          if (a == d.m_hWnd) break;
+        }
+      }
+    };
+  };
+  auto tab = [](int id) { return [id](CWizardSteps& d) { Tap(d.InPattern(id)); }; };
+  EXPECT_EQ(Run(task, {tab(IDC_TAB_MONTHLY), reach("monthly"), tabThrough("monthly"), tab(IDC_TAB_YEARLY),
+                       reach("yearly"), tab(IDC_TAB_WEEKLY), reach("weekly"), Next, reach("start and end"),
+                       tabThrough("start and end"), Next, reach("advanced"), tabThrough("advanced"), Next}),
+            IDOK);
 }
 
 // --- pictures ---
