@@ -152,6 +152,33 @@ TEST_F(EndToEndDesktopDialogsTest, AboutClosesByItsOkAndLeavesTheScreenAsItWas) 
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
+// Escape closes About, and the click that follows at once on File, before
+// the program has handled the key, opens the File menu: the first tap after
+// a dialog closes goes where it lands, once (three times over).
+TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereItLands) {
+  SKIP_WITHOUT_DISPLAY();
+  CVorbelProcess program;
+  const DesktopPicture start = StartOnOwnFile(program);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture fileMenu = TapAndWait(kFileMenu, start);
+  ASSERT_FALSE(fileMenu.empty());
+  ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));  // outside the menu: it closes
+  ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const DesktopPicture menu = TapAndWait(kToolsMenu, start);
+    const DesktopPicture about = TapAndWait(kAboutItem, menu);
+    ASSERT_TRUE(HasCaption(about)) << "About is not shown";
+    ASSERT_TRUE(KeyThenClickDesktop(display_.name(), "Escape", kFileMenu));
+    EXPECT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), about, kStartTimeoutMs) == fileMenu)
+        << "the tap did not open the File menu";
+    ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));
+    ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+  }
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+  EXPECT_EQ(FileTaskCaptions(PlatformPath(DocumentsDir() / "Vorbel.vbd")).size(), 2u) << "nothing was changed";
+}
+
 // The desktop's close button ends the program in order at any moment of its
 // start: as soon as its window shows, while the file loads behind the
 // progress window, and once it is loaded. Each moment twice: the fault this

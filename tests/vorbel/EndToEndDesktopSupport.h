@@ -43,6 +43,9 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
 
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
+// A key of the desktop's keyboard (an X key name: "Escape") and, right after
+// it, before the program has handled it, a click at a point of the device screen.
+bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint);
 
 // Asks the program's desktop window to close, as the desktop's close button
 // does (the window manager's delete request); false while it has none.
