@@ -240,6 +240,13 @@ bool ClickDesktop(const std::string& display, POINT devicePoint) {
   return WaitProcess(StartProcess(spec)) == 0;
 }
 
+bool TypeOnDesktop(const std::string& display, const std::string& text) {
+  ProcessSpec spec;
+  spec.argv = {"xdotool", "type", "--delay", "20", text};
+  spec.env = {"DISPLAY=" + display};
+  return WaitProcess(StartProcess(spec)) == 0;
+}
+
 bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint) {
   RECT place{};
   if (!DesktopWindowPlace(display, &place)) return false;

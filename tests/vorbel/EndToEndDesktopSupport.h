@@ -43,6 +43,8 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
 
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
+// Text typed on the desktop's keyboard (into the program's focus window).
+bool TypeOnDesktop(const std::string& display, const std::string& text);
 // A key of the desktop's keyboard (an X key name: "Escape") and, right after
 // it, before the program has handled it, a click at a point of the device screen.
 bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint);
