@@ -281,7 +281,10 @@ void RegisterClasses() {
 
 HWND CreateShellWindow(LPCTSTR cls, RECT rc) {
   RegisterClasses();
-  return CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, cls, cls == kButtonClass ? cls : u"",
+  // The panel stays above every window; the button, on the menu bar strip,
+  // is covered by the dialogs that open over it (their own bars are there).
+  const DWORD topmost = cls == kButtonClass ? 0 : WS_EX_TOPMOST;
+  return CreateWindowEx(topmost | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, cls, cls == kButtonClass ? cls : u"",
                         WS_POPUP, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
                         nullptr, nullptr);
 }
@@ -394,7 +397,11 @@ HWND ShowSipButton(bool show) {
     std::lock_guard lock(s.mutex);
     s.button = button;
   }
-  if (button) Place(button, ButtonRect(), show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+  if (button) {
+    const RECT rc = ButtonRect();
+    SetWindowPos(button, HWND_TOP, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  }
   return button;
 }
 
