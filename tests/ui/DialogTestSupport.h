@@ -278,6 +278,21 @@ class DialogTest : public ::testing::Test {
     }
   }
 
+  // Whether the control lies inside every window around it up to `dialog`
+  // (a pixel of a frame may pass an edge: tabs whose outer edges meet it).
+  static bool IsInView(HWND control, HWND dialog) {
+    RECT rc{};
+    ::GetWindowRect(control, &rc);
+    for (HWND a = ::GetParent(control); a; a = ::GetParent(a)) {
+      RECT client{};
+      ::GetClientRect(a, &client);
+      ::MapWindowPoints(a, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      if (rc.top < client.top - 1 || rc.bottom > client.bottom + 1) return false;
+      if (a == dialog) break;
+    }
+    return true;
+  }
+
   // Every control shown inside `dialog` (at any depth) can be brought into
   // view: scrolled there by the dialog around it that scrolls, if any, it
   // lies inside every window around it and under none of the dialog's other
@@ -309,17 +324,9 @@ class DialogTest : public ::testing::Test {
         if (rc.top < 0) want = pos + rc.top;
         if (want != pos) ::SendMessage(a, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, want), 0);
       }
+      EXPECT_TRUE(IsInView(c, dialog)) << where << ": control " << id << " cannot be brought into view";
       RECT rc{};
       ::GetWindowRect(c, &rc);
-      for (HWND a = ::GetParent(c); a; a = ::GetParent(a)) {
-        RECT client{};
-        ::GetClientRect(a, &client);
-        ::MapWindowPoints(a, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        // A pixel of a frame may pass the edge (tabs whose outer edges meet it).
-        EXPECT_GE(rc.top, client.top - 1) << where << ": control " << id << " cannot be brought into view";
-        EXPECT_LE(rc.bottom, client.bottom + 1) << where << ": control " << id << " cannot be brought into view";
-        if (a == dialog) break;
-      }
       for (HWND other = ::GetWindow(dialog, GW_CHILD); other; other = ::GetWindow(other, GW_HWNDNEXT)) {
         if (!::IsWindowVisible(other) || other == c || ::IsChild(other, c)) continue;
         RECT o{}, overlap{};

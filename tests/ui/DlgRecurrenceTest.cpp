@@ -574,16 +574,7 @@ TEST_F(DlgRecurrenceTest, OnALandscapeScreenEveryControlOfEveryPageCanBeReached)
         platform::gui::PostKeyInput(VK_TAB, false);
         ui_test::PumpDialogLoop(d.m_hWnd, 0);
         HWND focus = ::GetFocus();
-        RECT rc{};
-        ::GetWindowRect(focus, &rc);
-        for (HWND a = ::GetParent(focus); a; a = ::GetParent(a)) {
-          RECT client{};
-          ::GetClientRect(a, &client);
-          ::MapWindowPoints(a, nullptr, reinterpret_cast<POINT*>(&client), 2);
-          EXPECT_TRUE(rc.top >= client.top - 1 && rc.bottom <= client.bottom + 1)
-              << where << ": Tab left control " << ::GetDlgCtrlID(focus) << " out of view";
-          if (a == d.m_hWnd) break;
-        }
+        EXPECT_TRUE(IsInView(focus, d.m_hWnd)) << where << ": Tab left control " << ::GetDlgCtrlID(focus) << " out of view";
       }
     };
   };
