@@ -205,6 +205,15 @@ TEST_F(DlgAlertOptionsTest, TheIntervalFieldRaisesTheInputPanelWhileItHasTheFocu
   }
 }
 
+// On the landscape screen every control of the dialog can be reached.
+TEST_F(DlgAlertOptionsTest, OnALandscapeScreenEveryControlCanBeReached) {
+  Screen(320, 240);
+  CReminderItem reminder;
+  Fill(reminder);
+  EXPECT_EQ(Run(&reminder, {[](CAlertSteps& d) { ExpectEveryControlReachable(d.m_hWnd, "alert options"); }}),
+            IDCANCEL);
+}
+
 TEST_F(DlgAlertOptionsTest, PicturesAtBothSizes) {
   for (const ScreenSize& screen : kPictureScreens) {
     const int width = screen.width, height = screen.height;
