@@ -130,6 +130,15 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   return target;
 }
 
+HWND PostWheelInput(POINT screenPt, int delta) {
+  HWND held = nullptr;
+  HWND target = InputTargetAt(screenPt, &held);
+  if (!target) return nullptr;
+  PostMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(ButtonsDown()), static_cast<WORD>(delta)),
+              MAKELPARAM(screenPt.x, screenPt.y));
+  return target;
+}
+
 HWND InputWindowAt(POINT screenPt, HWND capture) {
   if (capture && IsWindow(capture)) return capture;
   HWND held = nullptr;

@@ -477,6 +477,13 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (t && level >= 0 && !t->done) HandleKey(*t, static_cast<UINT>(wParam));
       return 0;
+    case WM_MOUSEWHEEL:
+      // A level that scrolls moves three items a notch of the wheel.
+      if (t && level >= 0 && !t->done) {
+        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+        ScrollLevel(t->levels[static_cast<size_t>(level)], -3 * notches);
+      }
+      return 0;
     case WM_TIMER:
       if (wParam == kScrollTimer) {
         if (t && level >= 0 && !t->done) ScrollHeldArrow(*t, hwnd);

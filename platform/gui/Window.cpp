@@ -14,6 +14,7 @@
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace platform::gui;
@@ -278,6 +279,27 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!focus || (focus != hwnd && !IsChild(hwnd, focus))) SetFocus(hwnd);
       }
       return 0;
+    case WM_MOUSEWHEEL: {
+      // A window with the window manager's vertical bar scrolls three lines a
+      // notch; any other passes the wheel to its parent.
+      bool bar = false;
+      HWND parent = nullptr;
+      {
+        std::lock_guard lock(WindowLock());
+        WindowObject* w = FindWindowObject(hwnd);
+        if (!w) return 0;
+        bar = ShowsWindowBar(*w, SB_VERT);
+        if (w->style & WS_CHILD) parent = w->parent;
+      }
+      if (bar) {
+        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+        const WPARAM code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+        for (int i = 0; i < 3 * std::abs(notches); ++i) SendMessage(hwnd, WM_VSCROLL, code, 0);
+        if (notches != 0) SendMessage(hwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
+        return 0;
+      }
+      return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
+    }
     case WM_CONTEXTMENU:
     case WM_MOUSEACTIVATE: {
       // A child passes these up to its parent.

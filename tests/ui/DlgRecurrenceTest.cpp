@@ -559,7 +559,8 @@ TEST_F(DlgRecurrenceTest, APatternDamagedInTheFileOpensAndFinishesAsAPatternThat
 
 // On the landscape screen the pages are lower than their controls reach:
 // they scroll, so every control can be brought into view (none stays behind
-// Back, Next and Cancel), and Tab brings each control it moves to into view.
+// Back, Next and Cancel), Tab brings each control it moves to into view, and
+// the desktop's wheel scrolls them.
 TEST_F(DlgRecurrenceTest, OnALandscapeScreenEveryControlOfEveryPageCanBeReached) {
   Screen(320, 240);
   CTodoItem* task = tasks_.Add(u"Water the plants");
@@ -579,9 +580,23 @@ TEST_F(DlgRecurrenceTest, OnALandscapeScreenEveryControlOfEveryPageCanBeReached)
     };
   };
   auto tab = [](int id) { return [id](CWizardSteps& d) { Tap(d.InPattern(id)); }; };
+  // The desktop's wheel over the page scrolls it down and back up.
+  const auto wheel = [](CWizardSteps& d) {
+    HWND page = d.StartEndPage().m_hWnd;
+    ::SendMessage(page, WM_VSCROLL, SB_TOP, 0);
+    RECT rc{};
+    ::GetWindowRect(page, &rc);
+    const POINT over{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    platform::gui::PostWheelInput(over, -WHEEL_DELTA);
+    ui_test::PumpDialogLoop(d.m_hWnd, 0);
+    EXPECT_GT(::GetScrollPos(page, SB_VERT), 0) << "the wheel did not scroll the page";
+    platform::gui::PostWheelInput(over, 2 * WHEEL_DELTA);
+    ui_test::PumpDialogLoop(d.m_hWnd, 0);
+    EXPECT_EQ(::GetScrollPos(page, SB_VERT), 0);
+  };
   EXPECT_EQ(Run(task, {tab(IDC_TAB_MONTHLY), reach("monthly"), tabThrough("monthly"), tab(IDC_TAB_YEARLY),
                        reach("yearly"), tab(IDC_TAB_WEEKLY), reach("weekly"), Next, reach("start and end"),
-                       tabThrough("start and end"), Next, reach("advanced"), tabThrough("advanced"), Next}),
+                       tabThrough("start and end"), wheel, Next, reach("advanced"), tabThrough("advanced"), Next}),
             IDOK);
 }
 
