@@ -121,18 +121,18 @@ BOOL SetForegroundWindow(HWND hwnd) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
   {
     // Bring the window (and, with the low bit, the windows it owns) on top.
+    // A window that a modal window holds (disabled) cannot take the
+    // activation: the windows it owns come with it, and the one that holds
+    // it is active in its place.
     std::lock_guard lock(WindowLock());
-    auto& order = TopLevelWindows();
-    std::vector<HWND> lift;
-    if (withOwned) {
-      for (HWND h : order) {
-        if (FindWindowObject(h)->owner == top) lift.push_back(h);
-      }
+    const WindowObject* w = FindWindowObject(top);
+    const bool held = w != nullptr && (w->style & WS_DISABLED);
+    RaiseTopLevel(top, withOwned || held);
+    if (held) {
+      if (HWND popup = OwnedPopupToActivate(top)) top = popup;
     }
-    lift.push_back(top);
-    for (HWND h : lift) std::erase(order, h);
-    order.insert(order.begin(), lift.begin(), lift.end());
   }
+  WindowsChanged();
   g_foreground = top;
   PublishForeground(top);
   // Activation belongs to the window's own thread.

@@ -111,7 +111,8 @@ void CDialog::DoDataExchange(CDataExchange*) {}
 BOOL CDialog::OnInitDialog() {
   UpdateData(FALSE);
   if (m_bFullScreen && platform::gui::HasTitleStrip(GetStyle())) {
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+    const RECT area = platform::gui::WorkArea();  // above the input panel while it is up
+    ::SetWindowPos(m_hWnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     platform::gui::SetDoneButton(m_hWnd, true);
   }

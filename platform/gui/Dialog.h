@@ -10,10 +10,11 @@
 // dialog IDCANCEL. A child dialog leaves its keyboard to the dialog that
 // holds it. Used on the thread that made it.
 //
-// As on the device, a top-level dialog with a caption fills the screen and
-// shows the Done button ("ok", IDOK) in its title strip once the base
-// OnInitDialog has run (m_bFullScreen, on by default; WS_NONAVDONEBUTTON
-// keeps the button off).
+// As on the device, a top-level dialog with a caption fills the screen (the
+// work area: above the input panel while that is up, and it follows the
+// panel) and shows the Done button ("ok", IDOK) in its title strip once the
+// base OnInitDialog has run (m_bFullScreen, on by default;
+// WS_NONAVDONEBUTTON keeps the button off).
 #pragma once
 
 #include "platform/gui/DataExchange.h"

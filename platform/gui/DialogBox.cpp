@@ -112,6 +112,27 @@ void FitOnScreen(POINT* origin, SIZE* size, DWORD style) {
   origin->y = std::clamp<LONG>(origin->y, 0, height - size->cy);
 }
 
+// Brings a control the keyboard moved to into view in every dialog around it
+// that scrolls it (with its own vertical scroll bar), the innermost first.
+void ScrollIntoView(HWND control, HWND top) {
+  for (HWND w = control; w != nullptr && w != top;) {
+    HWND parent = ::GetParent(w);
+    if (parent == nullptr) break;
+    if (IsDialogWindow(parent) && ((DWORD)::GetWindowLong(parent, GWL_STYLE) & WS_VSCROLL)) {
+      RECT rc{}, client{};
+      ::GetWindowRect(control, &rc);
+      ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+      ::GetClientRect(parent, &client);
+      const int pos = ::GetScrollPos(parent, SB_VERT);
+      int want = pos;
+      if (rc.bottom > client.bottom) want = pos + rc.bottom - client.bottom;
+      if (rc.top < 0) want = pos + rc.top;
+      if (want != pos) ::SendMessage(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::max(want, 0)), 0);
+    }
+    w = parent;
+  }
+}
+
 // The top dialog a child dialog's control belongs to, for the keyboard.
 HWND TopDialog(HWND dialog) {
   HWND top = dialog;
@@ -397,7 +418,10 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       switch (msg->wParam) {
         case VK_TAB:
           if (code & DLGC_WANTTAB) break;
-          if (HWND next = GetNextDlgTabItem(top, ::GetFocus(), ::GetKeyState(VK_SHIFT) < 0)) ::SetFocus(next);
+          if (HWND next = GetNextDlgTabItem(top, ::GetFocus(), ::GetKeyState(VK_SHIFT) < 0)) {
+            ::SetFocus(next);
+            ScrollIntoView(next, top);
+          }
           return TRUE;
         case VK_RETURN: {
           int id;

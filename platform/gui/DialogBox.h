@@ -8,6 +8,9 @@
 // vertical unit an eighth of its height, measured with the drawing layer's
 // text metrics. The font is the template's (DS_SETFONT) or Tahoma 8.
 //
+// Tab also brings the control it moves to into view in the dialogs around it
+// that scroll (their own vertical scroll bar, told with SB_THUMBPOSITION).
+//
 // A dialog's messages go first to its DLGPROC (kept at DWL_DLGPROC); what it
 // leaves (returns FALSE) gets the default handling: WM_CLOSE becomes
 // IDCANCEL, DM_GETDEFID/DM_SETDEFID keep the default button, WM_GETFONT gives

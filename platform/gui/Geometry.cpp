@@ -6,6 +6,7 @@
 #include "platform/gui/Rect.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowTable.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 
 std::atomic<int> g_screenWidth{480};
 std::atomic<int> g_screenHeight{640};
+std::atomic<int> g_workAreaInset{0};
 
 // Window rectangle in screen coordinates (lock held).
 RECT ScreenRectOf(const WindowObject& w) {
@@ -66,6 +68,13 @@ void SetScreenSize(int width, int height) {
 }
 
 RECT ScreenRect() { return RECT{0, 0, g_screenWidth.load(), g_screenHeight.load()}; }
+
+RECT WorkArea() {
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), std::max(0, height - std::min(g_workAreaInset.load(), height))};
+}
+
+void SetWorkAreaBottomInset(int pixels) { g_workAreaInset = std::max(0, pixels); }
 
 }  // namespace platform::gui
 
@@ -127,7 +136,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     moved = r.left != w->rect.left || r.top != w->rect.top;
     sized = (r.right - r.left) != (w->rect.right - w->rect.left) || (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
     w->rect = r;
-    if (!(flags & SWP_NOZORDER) && insertAfter != HWND_NOTOPMOST) {
+    if (!(flags & SWP_NOZORDER) && !w->parent &&
+        (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+      // Top-level windows keep their bands (WindowTable.h).
+      if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+      if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+      RaiseTopLevel(hwnd, false);
+    } else if (!(flags & SWP_NOZORDER) && insertAfter != HWND_NOTOPMOST) {
       auto& siblings = SiblingsOf(*w);
       std::erase(siblings, hwnd);
       if (insertAfter == HWND_BOTTOM) {

@@ -32,4 +32,10 @@ namespace platform::gui {
 // The screen the windows live on (default 480 x 640); set by the screen host.
 void SetScreenSize(int width, int height);
 
+// The work area: the screen less the strip the shell keeps at its bottom
+// while its input panel is up. Dialogs that fill the screen fill this.
+RECT WorkArea();
+// The shell's: how many pixels at the bottom of the screen it keeps (0: none).
+void SetWorkAreaBottomInset(int pixels);
+
 }  // namespace platform::gui

@@ -9,6 +9,7 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowScrollBars.h"
 #include "platform/gui/WindowTable.h"
+#include "platform/system/ThreadId.h"
 
 #include <array>
 #include <atomic>
@@ -21,7 +22,44 @@ std::array<std::atomic<std::uint8_t>, 256>& Keys() {
   return keys;  // bit 0x80: down; bit 0x01: toggled
 }
 
+bool IsMouseButton(int vk) { return vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON; }
+
+// The MK_* bits of the mouse buttons down in the key table.
+WPARAM ButtonsDown() {
+  WPARAM keys = 0;
+  if (Keys()[VK_LBUTTON].load() & 0x80) keys |= MK_LBUTTON;
+  if (Keys()[VK_RBUTTON].load() & 0x80) keys |= MK_RBUTTON;
+  if (Keys()[VK_MBUTTON].load() & 0x80) keys |= MK_MBUTTON;
+  return keys;
+}
+
+// The window under a point as input finds it. The topmost top-level window
+// there takes it, or, when a modal window holds it (it is disabled), nobody:
+// input never falls through to a window under it. *held gets that window.
+HWND InputTargetAt(POINT screenPt, HWND* held) {
+  {
+    std::lock_guard lock(WindowLock());
+    for (HWND h : TopLevelWindows()) {
+      const WindowObject* w = FindWindowObject(h);
+      if (!(w->style & WS_VISIBLE) || w->destroying || !PtInRect(&w->rect, screenPt)) continue;
+      if (w->style & WS_DISABLED) {
+        *held = h;
+        return nullptr;
+      }
+      break;
+    }
+  }
+  return WindowFromPoint(screenPt);
+}
+
 }  // namespace
+
+std::uint64_t PressesTaken() {
+  auto q = QueueOfThread(GetCurrentThreadId());
+  if (!q) return 0;
+  std::lock_guard lock(q->mutex);
+  return q->pressesTaken;
+}
 
 void SetKeyDown(UINT vk, bool down) {
   if (vk > 255) return;
@@ -60,7 +98,14 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
       break;
     }
   }
-  if (!target) target = WindowFromPoint(screenPt);
+  if (!target) {
+    HWND held = nullptr;
+    target = InputTargetAt(screenPt, &held);
+    // A press on a window that a modal window holds brings that one forward.
+    if (held && (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN)) {
+      SetForegroundWindow(held);
+    }
+  }
   if (!target) return nullptr;
   WPARAM hit = 0;
   LPARAM where = 0;
@@ -79,8 +124,25 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_RBUTTONDBLCLK) {
     SetKeyDown(VK_RBUTTON, message != WM_RBUTTONUP);
   }
-  PostMessage(target, message, keys, MAKELPARAM(client.x, client.y));
+  // Addressed again when its thread comes to it: what is queued before it
+  // (a key that closes a dialog) may change where it lands.
+  PostInput(MSG{target, message, keys | ButtonsDown(), MAKELPARAM(client.x, client.y), MessageTime(), screenPt});
   return target;
+}
+
+HWND PostWheelInput(POINT screenPt, int delta) {
+  HWND held = nullptr;
+  HWND target = InputTargetAt(screenPt, &held);
+  if (!target) return nullptr;
+  PostMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(ButtonsDown()), static_cast<WORD>(delta)),
+              MAKELPARAM(screenPt.x, screenPt.y));
+  return target;
+}
+
+HWND InputWindowAt(POINT screenPt, HWND capture) {
+  if (capture && IsWindow(capture)) return capture;
+  HWND held = nullptr;
+  return InputTargetAt(screenPt, &held);
 }
 
 namespace {
@@ -126,6 +188,15 @@ SHORT GetAsyncKeyState(int vk) {
 
 SHORT GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
+  if (IsMouseButton(vk)) {
+    if (auto q = QueueOfThread(GetCurrentThreadId())) {
+      std::lock_guard lock(q->mutex);
+      if (q->tookMouse) {
+        const WPARAM bit = vk == VK_LBUTTON ? MK_LBUTTON : vk == VK_RBUTTON ? MK_RBUTTON : MK_MBUTTON;
+        return (q->takenButtons & bit) ? (SHORT)0x8000 : 0;
+      }
+    }
+  }
   std::uint8_t v = Keys()[vk].load();
   return (SHORT)(((v & 0x80) ? 0x8000 : 0) | (v & 0x01));
 }

@@ -8,8 +8,13 @@
 
 #include "platform/gui/WinTypes.h"
 
-// High bit set while the key is down (both calls read the same table; the low
-// bit of GetKeyState is the toggle state of Caps Lock and the like).
+#include <cstdint>
+
+// High bit set while the key is down; the low bit of GetKeyState is the
+// toggle state of Caps Lock and the like. GetAsyncKeyState reads the key
+// table as it is now. GetKeyState reads it too, except for the mouse buttons
+// once the thread has taken a mouse message from its queue: those are as that
+// message found them (a quick click is over before its press is handled).
 SHORT GetAsyncKeyState(int vk);
 SHORT GetKeyState(int vk);
 BOOL GetCursorPos(LPPOINT pt);
@@ -21,8 +26,15 @@ namespace platform::gui {
 void SetKeyDown(UINT vk, bool down);
 // Posts a mouse message for a point on the screen: to the capture window if
 // there is one, else to the window under the point; the point reaches the
-// window in its client coordinates. Returns the window, or null.
+// window in its client coordinates, and `keys` gains the MK_* bits of the
+// mouse buttons down in the key table. Returns the window, or null.
 HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys);
+// Posts WM_MOUSEWHEEL for a turn of the desktop's wheel (`delta` in
+// WHEEL_DELTA steps) to the window under the pointer. Returns the window.
+HWND PostWheelInput(POINT screenPt, int delta);
+// How many presses (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK) the calling thread has
+// taken from its queue: a gesture belongs to the press it started with.
+std::uint64_t PressesTaken();
 // Posts WM_KEYDOWN / WM_KEYUP (repeat count 1) to the focus window of the
 // foreground window's thread (or the foreground window), and records the key.
 HWND PostKeyInput(UINT vk, bool down);

@@ -150,7 +150,7 @@ BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info
 #define InsertMenuItemW InsertMenuItem
 
 // Shows the pop-up at (x, y) on the screen, aligned by the TPM_* flags and
-// kept on the screen, and runs until an item is tapped, Escape is pressed or
+// kept on the screen (one taller than the screen scrolls), and runs until an item is tapped, Escape is pressed or
 // the user taps outside. The owner gets WM_INITMENUPOPUP for each pop-up
 // before it shows (not with TPM_NONOTIFY). With TPM_RETURNCMD the chosen
 // command is returned (0: none chosen); otherwise it is posted to the owner
@@ -174,7 +174,11 @@ using MenuTrackHook = std::function<void(HWND window, HMENU menu, int level)>;
 void SetMenuTrackHook(MenuTrackHook hook);
 
 // Where the item at `position` of the shown menu window lies, in the window's
-// client coordinates (empty when there is no such item).
+// client coordinates (empty when there is no such item, or while it is
+// scrolled out of sight).
 RECT MenuWindowItemRect(HWND window, int position);
+// Whether the shown menu window is taller than the screen and scrolls
+// between its arrows (a press on one scrolls an item, and on while held).
+bool MenuWindowScrolls(HWND window);
 
 }  // namespace platform::gui

@@ -6,11 +6,14 @@
 // screen coordinates against all open levels: a tap on a command ends the
 // loop with it, a tap on a pop-up item opens its sub-menu, a tap on a grey
 // item or a separator does nothing, and a tap outside every level dismisses
-// the menu.
+// the menu. A level taller than the screen is as high as the screen and
+// scrolls between two arrows: a press on one scrolls an item and goes on
+// while held; the keys scroll to the item they move to.
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/HookGuards.h"
+#include "platform/gui/Input.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/MenuTable.h"
 #include "platform/gui/Message.h"
@@ -36,12 +39,18 @@ using menus::Item;
 std::mutex g_hookMutex;
 MenuTrackHook g_hook;
 
+// One open menu window. A menu taller than the screen shows as much of it
+// as fits between two scroll arrows, as the device's menus do.
 struct Level {
   HMENU menu = nullptr;
   HWND window = nullptr;
   std::vector<Item> items;
-  std::vector<RECT> rects;  // client coordinates, one per item
+  std::vector<RECT> rows;   // the items laid out in one column, nothing scrolled
+  std::vector<RECT> rects;  // client coordinates, one per item; empty while scrolled out of sight
   int hot = -1;
+  int first = 0;   // the first item shown
+  int arrow = 0;   // height of each scroll arrow; 0 when every item shows
+  int height = 0;  // of the window
 };
 
 struct Tracker {
@@ -57,6 +66,8 @@ struct Tracker {
   // Where the current press opened a sub-menu: a sub-menu that opens under the
   // stylus must not take the lift of that same tap as a choice.
   std::optional<POINT> subMenuOpenedAt;
+  // The scroll arrow the stylus holds down (level, -1 up / +1 down): it goes on scrolling.
+  std::optional<std::pair<size_t, int>> heldArrow;
 };
 
 thread_local Tracker* t_tracker = nullptr;
@@ -67,6 +78,9 @@ int Pad() { return gdi::ScalePixels(4); }
 int CheckColumn() { return gdi::ScalePixels(14); }
 int ArrowColumn() { return gdi::ScalePixels(12); }
 int SeparatorHeight() { return gdi::ScalePixels(6); }
+int ArrowHeight() { return gdi::ScalePixels(12); }
+constexpr UINT_PTR kScrollTimer = 0x4D53;
+constexpr UINT kScrollRepeatMs = 120;
 
 bool IsSeparator(const Item& item) { return (item.type & MFT_SEPARATOR) != 0; }
 bool IsSelectable(const Item& item) { return !IsSeparator(item) && !(item.state & (MF_GRAYED | MF_DISABLED)); }
@@ -106,14 +120,68 @@ SIZE Layout(Level& level) {
   int rowHeight = std::max<int>(tm.tmHeight + 2 * Pad(), gdi::ScalePixels(20));
   int width = 1 + CheckColumn() + Pad() + textWidth + accelWidth + (anyPopup ? ArrowColumn() : 0) + 2 * Pad() + 1;
   width = std::max(width, gdi::ScalePixels(60));
-  level.rects.clear();
+  level.rows.clear();
   int y = 1;
   for (const Item& item : level.items) {
     int h = IsSeparator(item) ? SeparatorHeight() : rowHeight;
-    level.rects.push_back({1, y, width - 1, y + h});
+    level.rows.push_back({1, y, width - 1, y + h});
     y += h;
   }
+  level.rects = level.rows;
   return {width, y + 1};
+}
+
+// The scroll arrows of a level that scrolls, in client coordinates.
+RECT UpArrowRect(const Level& level) { return {1, 1, level.rows.empty() ? 1 : level.rows[0].right, 1 + level.arrow}; }
+RECT DownArrowRect(const Level& level) {
+  return {1, level.height - 1 - level.arrow, level.rows.empty() ? 1 : level.rows[0].right, level.height - 1};
+}
+
+// Places the items shown from `first` on between the arrows.
+void PlaceRows(Level& level) {
+  if (level.arrow == 0) {
+    level.rects = level.rows;
+    return;
+  }
+  level.rects.assign(level.rows.size(), RECT{});
+  const int bottom = DownArrowRect(level).top;
+  const int dy = UpArrowRect(level).bottom - level.rows[static_cast<size_t>(level.first)].top;
+  for (size_t i = static_cast<size_t>(level.first); i < level.rows.size(); ++i) {
+    RECT r = level.rows[i];
+    OffsetRect(&r, 0, dy);
+    if (r.bottom > bottom) break;
+    level.rects[i] = r;
+  }
+}
+
+bool IsShown(const Level& level, size_t index) { return !IsRectEmpty(&level.rects[index]); }
+
+// The largest first item with which the last item still shows.
+int LastFirst(const Level& level) {
+  if (level.arrow == 0 || level.rows.empty()) return 0;
+  const int room = DownArrowRect(level).top - UpArrowRect(level).bottom;
+  int first = static_cast<int>(level.rows.size()) - 1;
+  while (first > 0 && level.rows.back().bottom - level.rows[static_cast<size_t>(first - 1)].top <= room) --first;
+  return first;
+}
+
+// Scrolls by `step` items; false when it is at that end already.
+bool ScrollLevel(Level& level, int step) {
+  const int first = std::clamp(level.first + step, 0, LastFirst(level));
+  if (first == level.first) return false;
+  level.first = first;
+  PlaceRows(level);
+  InvalidateRect(level.window, nullptr, FALSE);
+  return true;
+}
+
+// Scrolls until the item shows.
+void ScrollIntoView(Level& level, int index) {
+  if (level.arrow == 0 || index < 0) return;
+  while (index < level.first && ScrollLevel(level, -1)) {
+  }
+  while (!IsShown(level, static_cast<size_t>(index)) && ScrollLevel(level, 1)) {
+  }
 }
 
 void PaintCheck(HDC dc, RECT cell, bool radio, COLORREF color) {
@@ -151,13 +219,43 @@ void PaintArrow(HDC dc, RECT cell, COLORREF color) {
   DeleteObject(brush);
 }
 
+// The scroll arrow of a level under a client point: -1 up, +1 down, 0 none.
+int ArrowAt(const Level& level, POINT client) {
+  if (level.arrow == 0) return 0;
+  RECT upArrow = UpArrowRect(level), downArrow = DownArrowRect(level);
+  if (PtInRect(&upArrow, client)) return -1;
+  if (PtInRect(&downArrow, client)) return 1;
+  return 0;
+}
+
+// A scroll arrow: a triangle pointing the way it scrolls, grey at that end.
+void PaintScrollArrow(HDC dc, RECT cell, bool up, bool enabled) {
+  const int cx = (cell.left + cell.right) / 2, cy = (cell.top + cell.bottom) / 2;
+  const int r = gdi::ScalePixels(4);
+  HBRUSH brush = CreateSolidBrush(GetSysColor(enabled ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+  {
+    ScopedSelect fill(dc, brush);
+    ScopedSelect noPen(dc, GetStockObject(NULL_PEN));
+    const int tip = up ? cy - r / 2 - 1 : cy + r / 2 + 1;
+    const int base = up ? cy + r / 2 + 1 : cy - r / 2 - 1;
+    POINT tri[3] = {{cx - r, base}, {cx + r + 1, base}, {cx, tip}};
+    Polygon(dc, tri, 3);
+  }
+  DeleteObject(brush);
+}
+
 void PaintLevel(HDC dc, const Level& level, const RECT& client) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
   FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOWTEXT));
+  if (level.arrow > 0) {
+    PaintScrollArrow(dc, UpArrowRect(level), true, level.first > 0);
+    PaintScrollArrow(dc, DownArrowRect(level), false, level.first < LastFirst(level));
+  }
   ScopedSelect font(dc, MenuFont());
   SetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < level.items.size(); ++i) {
     const Item& item = level.items[i];
+    if (!IsShown(level, i)) continue;
     RECT rc = level.rects[i];
     if (IsSeparator(item)) {
       RECT line{rc.left + Pad(), (rc.top + rc.bottom) / 2, rc.right - Pad(), (rc.top + rc.bottom) / 2 + 1};
@@ -230,10 +328,31 @@ void HandlePointerAt(Tracker& t, POINT screen, bool up);
 // A tap or a press at a point on the screen. `up`: the stylus was lifted.
 void HandlePointer(Tracker& t, POINT screen, bool up) {
   if (!up) t.subMenuOpenedAt.reset();
+  if (t.heldArrow) {  // a new press or the lift ends the scrolling of a held arrow
+    if (t.heldArrow->first < t.levels.size()) KillTimer(t.levels[t.heldArrow->first].window, kScrollTimer);
+    t.heldArrow.reset();
+  }
   HandlePointerAt(t, screen, up);
   if (up) {
     t.pressed = false;
     t.subMenuOpenedAt.reset();
+  }
+}
+
+// The held arrow's timer: one more item while the stylus stays on it.
+void ScrollHeldArrow(Tracker& t, HWND window) {
+  const int l = LevelOfWindow(t, window);
+  if (!t.heldArrow || l < 0 || t.heldArrow->first != static_cast<size_t>(l)) {
+    KillTimer(window, kScrollTimer);
+    return;
+  }
+  POINT client{};
+  GetCursorPos(&client);
+  ScreenToClient(window, &client);
+  Level& level = t.levels[static_cast<size_t>(l)];
+  if (ArrowAt(level, client) != t.heldArrow->second || !ScrollLevel(level, t.heldArrow->second)) {
+    KillTimer(window, kScrollTimer);
+    t.heldArrow.reset();
   }
 }
 
@@ -245,6 +364,17 @@ void HandlePointerAt(Tracker& t, POINT screen, bool up) {
     POINT client = screen;
     ScreenToClient(t.levels[l].window, &client);
     if (!up) t.pressed = true;
+    if (int way = ArrowAt(t.levels[l], client)) {
+      // A press on an arrow scrolls, and goes on while the stylus stays there.
+      if (!up) {
+        CloseLevelsFrom(t, l + 1);
+        SetHot(t, l, -1);
+        ScrollLevel(t.levels[l], way);
+        t.heldArrow = std::make_pair(l, way);
+        SetTimer(t.levels[l].window, kScrollTimer, kScrollRepeatMs, nullptr);
+      }
+      return;
+    }
     for (size_t i = 0; i < t.levels[l].rects.size(); ++i) {
       if (!PtInRect(&t.levels[l].rects[i], client)) continue;
       const Item& item = t.levels[l].items[i];
@@ -281,6 +411,7 @@ void MoveHot(Tracker& t, int step) {
   for (int tries = 0; tries < n; ++tries) {
     i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
     if (IsSelectable(level.items[static_cast<size_t>(i)])) {
+      ScrollIntoView(level, i);
       SetHot(t, t.levels.size() - 1, i);
       return;
     }
@@ -346,6 +477,20 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (t && level >= 0 && !t->done) HandleKey(*t, static_cast<UINT>(wParam));
       return 0;
+    case WM_MOUSEWHEEL:
+      // A level that scrolls moves three items a notch of the wheel.
+      if (t && level >= 0 && !t->done) {
+        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+        ScrollLevel(t->levels[static_cast<size_t>(level)], -3 * notches);
+      }
+      return 0;
+    case WM_TIMER:
+      if (wParam == kScrollTimer) {
+        if (t && level >= 0 && !t->done) ScrollHeldArrow(*t, hwnd);
+        else KillTimer(hwnd, kScrollTimer);
+        return 0;
+      }
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
       if (t && level == 0 && !t->done && (msg == WM_CANCELMODE || reinterpret_cast<HWND>(lParam) != hwnd)) Finish(*t, 0);
@@ -377,6 +522,14 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT pt, UINT flags, int parentIndex, co
   level.menu = menu;
   level.items = std::move(*items);
   SIZE size = Layout(level);
+  // Taller than the screen: as high as the screen, scrolling between arrows.
+  const int screenHeight = gdi::CurrentScreen().height;
+  if (size.cy > screenHeight && !level.rows.empty()) {
+    size.cy = screenHeight;
+    level.arrow = ArrowHeight();
+  }
+  level.height = size.cy;
+  PlaceRows(level);
   if (flags & TPM_CENTERALIGN) {
     pt.x -= size.cx / 2;
   } else if (flags & TPM_RIGHTALIGN) {
@@ -488,6 +641,12 @@ RECT MenuWindowItemRect(HWND window, int position) {
   if (level < 0 || position < 0 || static_cast<size_t>(position) >= t->levels[static_cast<size_t>(level)].rects.size())
     return {};
   return t->levels[static_cast<size_t>(level)].rects[static_cast<size_t>(position)];
+}
+
+bool MenuWindowScrolls(HWND window) {
+  Tracker* t = t_tracker;
+  int level = t ? LevelOfWindow(*t, window) : -1;
+  return level >= 0 && t->levels[static_cast<size_t>(level)].arrow > 0;
 }
 
 }  // namespace platform::gui

@@ -21,10 +21,10 @@ bool ValidFilter(HWND hwnd) {
   return FindWindowObject(hwnd) != nullptr;
 }
 
-bool PostTo(ThreadQueue& q, const MSG& msg) {
+bool PostTo(ThreadQueue& q, const MSG& msg, bool input = false) {
   std::lock_guard lock(q.mutex);
   if (!q.alive) return false;
-  q.posted.push_back(msg);
+  q.posted.push_back(QueuedMessage(msg, input));
   q.WakeLocked(QueueBitOf(msg.message));
   return true;
 }
@@ -66,6 +66,20 @@ char16_t CharOfKey(UINT vk) {
 }
 
 }  // namespace
+
+namespace platform::gui {
+
+bool PostInput(const MSG& msg) {
+  DWORD tid = 0;
+  {
+    std::lock_guard lock(WindowLock());
+    if (WindowObject* w = FindWindowObject(msg.hwnd)) tid = w->threadId;
+  }
+  auto q = tid ? QueueOfThread(tid) : nullptr;
+  return q && PostTo(*q, msg, true);
+}
+
+}  // namespace platform::gui
 
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (!msg || !ValidFilter(hwnd)) {

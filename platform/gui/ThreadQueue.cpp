@@ -242,10 +242,10 @@ namespace {
 // A parent paints before its children: painted after them, a parent that
 // does not clip its children would cover what they drew. Of the pending
 // paints, the one of `candidate`'s outermost ancestor that has one goes first.
-std::deque<MSG>::iterator OutermostPendingPaint(ThreadQueue& q, std::deque<MSG>::iterator candidate,
-                                                const MessageFilter& filter) {
+using PostedIterator = std::deque<QueuedMessage>::iterator;
+PostedIterator OutermostPendingPaint(ThreadQueue& q, PostedIterator candidate, const MessageFilter& filter) {
   auto pendingFor = [&](HWND h) {
-    return std::find_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) {
+    return std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& m) {
       return m.message == WM_PAINT && m.hwnd == h && filter.Matches(m.hwnd, m.message);
     });
   };
@@ -260,10 +260,34 @@ std::deque<MSG>::iterator OutermostPendingPaint(ThreadQueue& q, std::deque<MSG>:
   return chosen;
 }
 
+// The user's mouse input goes to the window under its point as things are
+// when the thread comes to it (mutex held). False when no window of this
+// thread takes it any more.
+bool Readdress(ThreadQueue& q, QueuedMessage& m) {
+  m.input = false;
+  HWND target = InputWindowAt(m.pt, q.capture);
+  if (target == m.hwnd) return true;
+  std::lock_guard lock(WindowLock());
+  const WindowObject* w = FindWindowObject(target);
+  if (w == nullptr || w->threadId != q.threadId) return FindWindowObject(m.hwnd) != nullptr;
+  POINT client = m.pt;
+  const POINT origin = ClientOriginOnScreen(*w);
+  client.x -= origin.x;
+  client.y -= origin.y;
+  m.hwnd = target;
+  m.lParam = MAKELPARAM(client.x, client.y);
+  return true;
+}
+
 void NoteRetrieved(ThreadQueue& q, const MSG& msg, bool remove) {
   q.lastMessageTime = msg.time;
   q.lastMessagePos = msg.pt;
   q.newBits = 0;
+  if (remove && msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
+    q.takenButtons = LOWORD(msg.wParam) & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    q.tookMouse = true;
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK) ++q.pressesTaken;
+  }
   if (remove && (!q.idle.isIdleMessage || q.idle.isIdleMessage(&msg))) {
     q.idleCount = 0;
     q.idleExhausted = false;
@@ -285,7 +309,11 @@ bool RetrieveMessage(ThreadQueue& q, MSG* out, const MessageFilter& filter, bool
     q.lastLook = now;
     // WM_PAINT waits until no other posted message, input or quit is left.
     auto takePosted = [&](bool paint) {
-      for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+      for (auto it = q.posted.begin(); it != q.posted.end();) {
+        if (it->input && !Readdress(q, *it)) {
+          it = q.posted.erase(it);  // no window of this thread takes it
+          continue;
+        }
         if ((it->message == WM_PAINT) == paint && filter.Matches(it->hwnd, it->message)) {
           if (paint) it = OutermostPendingPaint(q, it, filter);
           *out = *it;
@@ -293,6 +321,7 @@ bool RetrieveMessage(ThreadQueue& q, MSG* out, const MessageFilter& filter, bool
           NoteRetrieved(q, *out, remove);
           return true;
         }
+        ++it;
       }
       return false;
     };
@@ -363,7 +392,7 @@ void ForgetWindowInQueue(DWORD threadId, HWND hwnd) {
   auto q = QueueOfThread(threadId);
   if (!q) return;
   std::lock_guard lock(q->mutex);
-  std::erase_if(q->posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  std::erase_if(q->posted, [hwnd](const QueuedMessage& m) { return m.hwnd == hwnd && !m.input; });
   std::erase_if(q->timers, [hwnd](const TimerEntry& t) { return t.hwnd == hwnd; });
   if (q->focus == hwnd) q->focus = nullptr;
   if (q->active == hwnd) q->active = nullptr;

@@ -64,6 +64,16 @@ struct IdleHook {
   std::function<BOOL(const MSG*)> isIdleMessage;
 };
 
+// A posted message. The user's mouse input is marked: it is addressed again
+// when the thread comes to it (InputWindowAt), so that it goes where it lands
+// once what was queued before it has been handled (a dialog closed by a key
+// just before a tap no longer takes the tap).
+struct QueuedMessage : MSG {
+  QueuedMessage() = default;
+  QueuedMessage(const MSG& message, bool isInput = false) : MSG(message), input(isInput) {}  // NOLINT: a MSG queues as it is
+  bool input = false;
+};
+
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
  public:
   explicit ThreadQueue(DWORD threadId) : threadId(threadId) {}
@@ -73,7 +83,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   std::condition_variable cv;
 
   // Guarded by mutex.
-  std::deque<MSG> posted;
+  std::deque<QueuedMessage> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::vector<TimerEntry> timers;
   bool quitPosted = false;
@@ -93,6 +103,12 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   HWND capture = nullptr;
   DWORD lastMessageTime = 0;
   POINT lastMessagePos{};
+  // The mouse buttons (MK_*) as the last mouse message taken from the queue
+  // found them, which GetKeyState answers for them once there was one; and
+  // how many presses the thread has taken, so that a gesture knows its press.
+  WPARAM takenButtons = 0;
+  bool tookMouse = false;
+  std::uint64_t pressesTaken = 0;
 
   // Only the owner thread touches these.
   int sendDepth = 0;           // > 0 while handling a message sent from elsewhere
@@ -145,8 +161,17 @@ MessageFilter MakeFilter(HWND hwnd, UINT first, UINT last);
 // there when `wait` is set. False when nothing was found (no wait).
 bool RetrieveMessage(ThreadQueue& q, MSG* out, const MessageFilter& filter, bool remove, bool wait);
 
+// Posts the user's mouse input (msg.pt its screen point, msg.hwnd the window
+// under it now) to the thread of msg.hwnd, marked to be addressed again.
+bool PostInput(const MSG& msg);
+// The window the user's mouse input at a screen point goes to now: the
+// calling thread's capture window, else the window under the point; null when
+// a window that a modal window holds is there (Input.cpp).
+HWND InputWindowAt(POINT screenPt, HWND capture);
+
 // Drops what the queue of thread `threadId` holds for a window that is being
-// destroyed: posted messages, timers, and the focus/active/capture marks.
+// destroyed: posted messages (not the user's input, which finds its window
+// when taken), timers, and the focus/active/capture marks.
 void ForgetWindowInQueue(DWORD threadId, HWND hwnd);
 
 // QS_* bits of everything in the queue now, due timers included (mutex held).

@@ -14,6 +14,7 @@
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace platform::gui;
@@ -41,23 +42,6 @@ SIZE ClientSizeOf(const WindowObject& w) {
   LONG cx = std::max<LONG>(0, w.rect.right - w.rect.left - in.left - in.right);
   LONG cy = std::max<LONG>(0, w.rect.bottom - w.rect.top - in.top - in.bottom);
   return SIZE{cx, cy};
-}
-
-// The active window's replacement when it goes away: its owner, else the
-// topmost visible top-level window of the same thread. Windows that never
-// take the activation (the input panel's button) are passed over.
-HWND NextActiveCandidate(HWND leaving, HWND owner, DWORD threadId) {
-  std::lock_guard lock(WindowLock());
-  if (WindowObject* o = FindWindowObject(owner)) {
-    if ((o->style & WS_VISIBLE) && !o->destroying && !(o->exStyle & WS_EX_NOACTIVATE)) return owner;
-  }
-  for (HWND h : TopLevelWindows()) {
-    WindowObject* w = FindWindowObject(h);
-    if (h != leaving && w->threadId == threadId && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) &&
-        !(w->exStyle & WS_EX_NOACTIVATE) && !w->destroying)
-      return h;
-  }
-  return nullptr;
 }
 
 void SendDestroyDown(HWND hwnd) {
@@ -237,7 +221,7 @@ BOOL DestroyWindow(HWND hwnd) {
   SendNcDestroyUp(hwnd);
   WindowsChanged();
   if (wasActive) {
-    if (HWND next = NextActiveCandidate(hwnd, owner, tid)) SetActiveWindow(next);
+    if (HWND next = NextActiveWindow(hwnd, owner, tid)) SetActiveWindow(next);
   }
   return TRUE;
 }
@@ -295,6 +279,27 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!focus || (focus != hwnd && !IsChild(hwnd, focus))) SetFocus(hwnd);
       }
       return 0;
+    case WM_MOUSEWHEEL: {
+      // A window with the window manager's vertical bar scrolls three lines a
+      // notch; any other passes the wheel to its parent.
+      bool bar = false;
+      HWND parent = nullptr;
+      {
+        std::lock_guard lock(WindowLock());
+        WindowObject* w = FindWindowObject(hwnd);
+        if (!w) return 0;
+        bar = ShowsWindowBar(*w, SB_VERT);
+        if (w->style & WS_CHILD) parent = w->parent;
+      }
+      if (bar) {
+        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+        const WPARAM code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+        for (int i = 0; i < 3 * std::abs(notches); ++i) SendMessage(hwnd, WM_VSCROLL, code, 0);
+        if (notches != 0) SendMessage(hwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
+        return 0;
+      }
+      return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
+    }
     case WM_CONTEXTMENU:
     case WM_MOUSEACTIVATE: {
       // A child passes these up to its parent.

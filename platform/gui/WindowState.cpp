@@ -62,20 +62,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       SetActiveWindow(hwnd);
     } else if (!show && GetActiveWindow() == hwnd) {
       // Hiding the active window hands activation on (to the owner first).
-      HWND next = nullptr;
-      {
-        std::lock_guard lock(WindowLock());
-        WindowObject* o = FindWindowObject(owner);
-        if (o && (o->style & WS_VISIBLE) && !(o->exStyle & WS_EX_NOACTIVATE)) next = owner;
-        for (HWND h : TopLevelWindows()) {
-          if (next) break;
-          WindowObject* w = FindWindowObject(h);
-          if (h != hwnd && w->threadId == GetCurrentThreadId() && (w->style & WS_VISIBLE) &&
-              !(w->exStyle & WS_EX_NOACTIVATE) && !w->destroying)
-            next = h;
-        }
-      }
-      SetActiveWindow(next);
+      SetActiveWindow(NextActiveWindow(hwnd, owner, GetCurrentThreadId()));
     }
   }
   return wasVisible ? TRUE : FALSE;

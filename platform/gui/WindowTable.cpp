@@ -8,6 +8,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,6 +26,28 @@ struct Table {
 Table& TheTable() {
   static Table* table = new Table;  // lives until exit; windows may outlive static destructors
   return *table;
+}
+
+bool IsTopmost(const WindowObject& w) { return (w.exStyle & WS_EX_TOPMOST) != 0; }
+
+// Where a window of the band goes to be on top of it: the windows that stay
+// on top (WS_EX_TOPMOST) come first, the others after them.
+std::vector<HWND>::iterator TopOfBand(std::vector<HWND>& order, bool topmost) {
+  if (topmost) return order.begin();
+  return std::find_if(order.begin(), order.end(), [](HWND h) {
+    const WindowObject* w = FindWindowObject(h);
+    return w == nullptr || !IsTopmost(*w);
+  });
+}
+
+// Whether `owner` owns `hwnd`, itself or through windows between them.
+bool OwnedBy(HWND hwnd, HWND owner) {
+  const WindowObject* w = FindWindowObject(hwnd);
+  for (int depth = 0; w != nullptr && w->owner != nullptr && depth < 32; ++depth) {
+    if (w->owner == owner) return true;
+    w = FindWindowObject(w->owner);
+  }
+  return false;
 }
 
 }  // namespace
@@ -60,7 +83,7 @@ HWND InsertWindowObject(std::unique_ptr<WindowObject> window) {
   if (w->parent) {
     if (WindowObject* p = FindWindowObject(w->parent)) p->children.push_back(hwnd);  // new children go to the bottom
   } else {
-    t.topLevel.insert(t.topLevel.begin(), hwnd);  // new top-level windows go on top
+    t.topLevel.insert(TopOfBand(t.topLevel, IsTopmost(*w)), hwnd);  // new top-level windows go on top of their band
   }
   return hwnd;
 }
@@ -89,6 +112,48 @@ void RemoveWindowObject(HWND hwnd) {
   }
   t.windows.erase(hwnd);
   MarkWindowChanged(hwnd);
+}
+
+void RaiseTopLevel(HWND hwnd, bool withOwned) {
+  auto& order = TheTable().topLevel;
+  if (FindWindowObject(hwnd) == nullptr || std::find(order.begin(), order.end(), hwnd) == order.end()) return;
+  // The windows it owns come above it, in the order they have among themselves.
+  std::vector<HWND> lift;
+  for (HWND h : order) {
+    if (withOwned && OwnedBy(h, hwnd)) lift.push_back(h);
+  }
+  lift.push_back(hwnd);
+  for (HWND h : lift) std::erase(order, h);
+  // Each to the top of its band, the lifted ones keeping their order.
+  for (auto it = lift.rbegin(); it != lift.rend(); ++it) {
+    order.insert(TopOfBand(order, IsTopmost(*FindWindowObject(*it))), *it);
+    MarkWindowChanged(*it);
+  }
+}
+
+HWND OwnedPopupToActivate(HWND owner) {
+  for (HWND h : TheTable().topLevel) {
+    const WindowObject* w = FindWindowObject(h);
+    if ((w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE) && !w->destroying &&
+        OwnedBy(h, owner))
+      return h;
+  }
+  return nullptr;
+}
+
+HWND NextActiveWindow(HWND leaving, HWND owner, DWORD threadId) {
+  std::lock_guard lock(WindowLock());
+  if (const WindowObject* o = FindWindowObject(owner)) {
+    if ((o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !o->destroying && !(o->exStyle & WS_EX_NOACTIVATE))
+      return owner;
+  }
+  for (HWND h : TheTable().topLevel) {
+    const WindowObject* w = FindWindowObject(h);
+    if (h != leaving && w->threadId == threadId && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) &&
+        !(w->exStyle & WS_EX_NOACTIVATE) && !w->destroying)
+      return h;
+  }
+  return nullptr;
 }
 
 void MarkWindowChanged(HWND hwnd) {

@@ -88,6 +88,21 @@ std::vector<HWND>& SiblingsOf(const WindowObject& w);
 // Every window of this process (lock held), in no particular order.
 std::vector<HWND> AllWindowHandles();
 
+// Z-order of top-level windows: windows with WS_EX_TOPMOST stay above the
+// others. Puts a top-level window on top of its band, with `withOwned` the
+// windows it owns (directly or through others) above it (lock held).
+void RaiseTopLevel(HWND hwnd, bool withOwned);
+// The topmost visible, enabled window owned by `owner` (directly or through
+// other owned windows) that takes the activation, or null (lock held): a
+// disabled window waits for it, so it comes forward in its place.
+HWND OwnedPopupToActivate(HWND owner);
+// The window of the thread that becomes active when `leaving` (owned by
+// `owner`) is hidden or destroyed: its owner when that can take the
+// activation (visible, enabled), else the topmost visible, enabled window of
+// the thread; windows that never take the activation are passed over. Takes
+// WindowLock().
+HWND NextActiveWindow(HWND leaving, HWND owner, DWORD threadId);
+
 // Notes that a window was made, destroyed, shown or hidden, moved or sized,
 // re-parented or restyled (lock held), so that the drawing layer brings only
 // these windows and what lies under them up to date, not every window.

@@ -4,6 +4,12 @@
 // (FR_FINDNEXT with FR_DOWN / FR_WHOLEWORD / FR_MATCHCASE as ticked, or
 // FR_DIALOGTERM when it closes). WM_CLOSE, Cancel and Escape close it.
 //
+// It spans the screen above the menu bar (above the input panel while that
+// is up), laid out for the screen's width. After a find it keeps out of the
+// way of what was found: the selected row of the tree or list view that then
+// has the focus (or that focus window); it changes to the other end of the
+// screen when it would cover it.
+//
 // Controls: the text 0x480, whole word 0xE502, match case 0xE503, up 0x420,
 // down 0x421, Find Next IDOK, Cancel IDCANCEL. The FINDREPLACE and its text
 // buffer must live as long as the dialog. The owner's message loop passes

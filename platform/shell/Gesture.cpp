@@ -10,6 +10,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/TickCount.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -18,10 +19,12 @@ constexpr DWORD kHoldMs = 500;
 constexpr DWORD kLongHoldMs = 1000;
 
 // The last hold that finished, so that the platform's usual second call (with
-// SHRG_NOTIFYPARENT, while the stylus is still down) answers at once.
+// SHRG_NOTIFYPARENT, while the stylus is still down) answers at once. It
+// belongs to its press: a later press at the same pixel is a new gesture.
 struct FinishedHold {
   HWND hwnd = nullptr;
   POINT pt{};
+  std::uint64_t press = 0;
 };
 thread_local FinishedHold lastHold;
 
@@ -64,11 +67,12 @@ DWORD SHRecognizeGesture(SHRGINFO* info) {
     return 0;
   }
   HWND hwnd = info->hwndClient;
+  const std::uint64_t press = platform::gui::PressesTaken();
   bool held = false;
   if (GetKeyState(VK_RBUTTON) < 0) {
-    held = true;
+    held = true;  // the press being handled came with the right button, however short it was
   } else if (lastHold.hwnd == hwnd && lastHold.pt.x == info->ptDown.x && lastHold.pt.y == info->ptDown.y &&
-             GetAsyncKeyState(VK_LBUTTON) < 0 && !UpQueued()) {
+             lastHold.press == press && GetAsyncKeyState(VK_LBUTTON) < 0 && !UpQueued()) {
     held = true;
   } else {
     held = WaitForHold(hwnd, info->ptDown, (info->dwFlags & SHRG_LONGDELAY) ? kLongHoldMs : kHoldMs);
@@ -77,7 +81,7 @@ DWORD SHRecognizeGesture(SHRGINFO* info) {
     lastHold = {};
     return 0;
   }
-  lastHold = {hwnd, info->ptDown};
+  lastHold = {hwnd, info->ptDown, press};
   if (!(info->dwFlags & SHRG_NOTIFYPARENT)) return GN_CONTEXTMENU;
   NMRGINFO nm{};
   nm.hdr.hwndFrom = hwnd;

@@ -2,7 +2,9 @@
 // from its WM_LBUTTONDOWN; the call watches the caller's queue until the
 // stylus lifts (no gesture), moves away (no gesture) or stays down for the
 // hold time (the context-menu gesture GN_CONTEXTMENU). A press made with
-// VK_RBUTTON held (the desktop host's right button) is a finished hold at once.
+// VK_RBUTTON held (the desktop host's right button) is a finished hold at once,
+// however soon the button came up. Each press is a gesture of its own: only a
+// second call during the same press answers from the hold already seen.
 //
 // The hold time is 500 ms and the tolerance 5 pixels (doubled on a
 // high-resolution screen). Messages that end the watch stay in the queue for

@@ -1,9 +1,11 @@
 #include "platform/shell/InputPanel.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/DialogBox.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
@@ -13,6 +15,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/ThreadId.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -21,16 +24,63 @@ namespace {
 
 constexpr TCHAR kPanelClass[] = u"VorbelSipPanel";
 constexpr TCHAR kButtonClass[] = u"MS_SIPBUTTON";
-// The keys, a row a line; ' ' is the space bar filling the rest of its row.
-constexpr const char16_t* kRows[] = {u"1234567890", u"qwertyuiop", u"asdfghjkl", u"zxcvbnm "};
-constexpr int kRowCount = 4;
+
+// The keyboard: five rows of keys, each as wide as its weight asks of its
+// row (a letter weighs 4). A key types its character, shifted while Shift is
+// on (for the next character) or Caps (for letters, until tapped again), or
+// sends its virtual key (Backspace, Tab, Enter, the arrows).
+enum class KeyKind { kChar, kVirtual, kShift, kCaps };
+struct Key {
+  const char16_t* label;    // also the character of a kChar key
+  const char16_t* shifted;  // what Shift makes of a kChar key
+  int weight;
+  KeyKind kind = KeyKind::kChar;
+  UINT vk = 0;
+};
+struct Row {
+  const Key* keys;
+  int count;
+};
+
+constexpr Key kRow0[] = {{u"`", u"~", 4},  {u"1", u"!", 4}, {u"2", u"@", 4}, {u"3", u"#", 4}, {u"4", u"$", 4},
+                         {u"5", u"%", 4},  {u"6", u"^", 4}, {u"7", u"&", 4}, {u"8", u"*", 4}, {u"9", u"(", 4},
+                         {u"0", u")", 4},  {u"-", u"_", 4}, {u"=", u"+", 4}, {u"\u232B", nullptr, 8, KeyKind::kVirtual, VK_BACK}};
+constexpr Key kRow1[] = {{u"Tab", nullptr, 6, KeyKind::kVirtual, VK_TAB},
+                         {u"q", u"Q", 4}, {u"w", u"W", 4}, {u"e", u"E", 4}, {u"r", u"R", 4}, {u"t", u"T", 4},
+                         {u"y", u"Y", 4}, {u"u", u"U", 4}, {u"i", u"I", 4}, {u"o", u"O", 4}, {u"p", u"P", 4},
+                         {u"[", u"{", 4}, {u"]", u"}", 4}, {u"\\", u"|", 6}};
+constexpr Key kRow2[] = {{u"Caps", nullptr, 7, KeyKind::kCaps},
+                         {u"a", u"A", 4}, {u"s", u"S", 4}, {u"d", u"D", 4}, {u"f", u"F", 4}, {u"g", u"G", 4},
+                         {u"h", u"H", 4}, {u"j", u"J", 4}, {u"k", u"K", 4}, {u"l", u"L", 4}, {u";", u":", 4},
+                         {u"'", u"\"", 4}, {u"Enter", nullptr, 9, KeyKind::kVirtual, VK_RETURN}};
+constexpr Key kRow3[] = {{u"Shift", nullptr, 9, KeyKind::kShift},
+                         {u"z", u"Z", 4}, {u"x", u"X", 4}, {u"c", u"C", 4}, {u"v", u"V", 4}, {u"b", u"B", 4},
+                         {u"n", u"N", 4}, {u"m", u"M", 4}, {u",", u"<", 4}, {u".", u">", 4}, {u"/", u"?", 4},
+                         {u"Shift", nullptr, 11, KeyKind::kShift}};
+constexpr Key kRow4[] = {{u"\u2190", nullptr, 6, KeyKind::kVirtual, VK_LEFT},
+                         {u"\u2192", nullptr, 6, KeyKind::kVirtual, VK_RIGHT},
+                         {u"space", nullptr, 36, KeyKind::kVirtual, VK_SPACE},
+                         {u"\u2191", nullptr, 6, KeyKind::kVirtual, VK_UP},
+                         {u"\u2193", nullptr, 6, KeyKind::kVirtual, VK_DOWN}};
+constexpr Row kRows[] = {{kRow0, 14}, {kRow1, 14}, {kRow2, 13}, {kRow3, 12}, {kRow4, 5}};
+constexpr int kRowCount = 5;
 
 struct State {
   std::mutex mutex;
   bool shown = false;
   HWND panel = nullptr;
   HWND button = nullptr;
+  // Used on the panel's thread only.
+  bool shift = false;        // the next character is shifted
+  bool caps = false;         // letters are shifted until Caps is tapped again
+  const Key* pressed = nullptr;  // drawn pressed while the stylus is on it
+  // The windows are told of the panel only once the press that moved it is over.
+  bool settling = false;
+  RECT settleFrom{};  // the work area before the change they are to hear of
 };
+
+constexpr UINT_PTR kSettleTimer = 0x5349;
+constexpr UINT kSettleMs = 30;
 State& TheState() {
   static State state;
   return state;
@@ -46,6 +96,11 @@ RECT PanelRect() {
   return RECT{0, bottom - PanelHeight(), m.width, bottom};
 }
 
+// The work area leaves the panel and the menu bar strip under it free.
+void KeepWorkArea(bool shown) {
+  gui::SetWorkAreaBottomInset(shown ? gdi::CurrentScreen().height - PanelRect().top : 0);
+}
+
 // The SIP button: 45 x 26 pixels (scaled) at the right of the menu bar strip.
 RECT ButtonRect() {
   gdi::ScreenMode m = gdi::CurrentScreen();
@@ -56,14 +111,46 @@ void Place(HWND hwnd, RECT rc, UINT flags) {
   SetWindowPos(hwnd, HWND_TOPMOST, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOACTIVATE | flags);
 }
 
-// The key under a point of the panel's client area, or 0.
-char16_t KeyAt(POINT pt, int width, int height) {
-  if (pt.y < 0 || pt.y >= height || pt.x < 0 || width <= 0) return 0;
-  const char16_t* row = kRows[pt.y * kRowCount / height];
-  int keyWidth = width / 10;
-  int index = keyWidth ? pt.x / keyWidth : 0;
-  int length = static_cast<int>(std::char_traits<char16_t>::length(row));
-  return index < length ? row[index] : row[length - 1] == u' ' ? u' ' : 0;
+// Calls `visit(key, rect)` for each key of a panel `width` x `height`.
+template <typename Visit>
+void ForEachKey(int width, int height, Visit visit) {
+  for (int r = 0; r < kRowCount; ++r) {
+    int total = 0;
+    for (int k = 0; k < kRows[r].count; ++k) total += kRows[r].keys[k].weight;
+    int at = 0;
+    for (int k = 0; k < kRows[r].count; ++k) {
+      const Key& key = kRows[r].keys[k];
+      RECT rc{at * width / total, r * height / kRowCount, (at + key.weight) * width / total,
+              (r + 1) * height / kRowCount};
+      at += key.weight;
+      visit(key, rc);
+    }
+  }
+}
+
+const Key* KeyAt(POINT pt, int width, int height) {
+  const Key* found = nullptr;
+  ForEachKey(width, height, [&](const Key& key, const RECT& rc) {
+    if (PtInRect(&rc, pt)) found = &key;
+  });
+  return found;
+}
+
+bool IsLetter(const Key& key) { return key.shifted && key.label[0] >= u'a' && key.label[0] <= u'z'; }
+
+// What a character key types now (and shows).
+const char16_t* Face(const Key& key, const State& s) {
+  if (key.kind != KeyKind::kChar) return key.label;
+  const bool up = IsLetter(key) ? s.shift != s.caps : s.shift;
+  return up ? key.shifted : key.label;
+}
+
+HFONT KeyFont(int rowHeight) {
+  LOGFONT lf{};
+  lf.lfHeight = -std::max(8, rowHeight * 11 / 20);
+  lf.lfWeight = FW_NORMAL;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Tahoma", 7);
+  return CreateFontIndirect(&lf);
 }
 
 void PaintPanel(HWND hwnd) {
@@ -72,39 +159,81 @@ void PaintPanel(HWND hwnd) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNSHADOW));
-  int rowHeight = rc.bottom / kRowCount;
-  int keyWidth = rc.right / 10;
+  State& s = TheState();
+  HFONT font = KeyFont(rc.bottom / kRowCount);
+  HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  for (int r = 0; r < kRowCount; ++r) {
-    const char16_t* row = kRows[r];
-    int length = static_cast<int>(std::char_traits<char16_t>::length(row));
-    for (int k = 0; k < length; ++k) {
-      int right = row[k] == u' ' ? rc.right : (k + 1) * keyWidth;
-      RECT key{k * keyWidth + 1, r * rowHeight + 1, right - 1, (r + 1) * rowHeight - 1};
-      FillRect(dc, &key, GetSysColorBrush(COLOR_BTNFACE));
-      DrawText(dc, &row[k], 1, &key, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
-  }
+  ForEachKey(rc.right, rc.bottom, [&](const Key& key, RECT cell) {
+    InflateRect(&cell, -1, -1);
+    // A key that is held, or a Shift or Caps that is on, shows pressed.
+    const bool on = &key == s.pressed || (key.kind == KeyKind::kShift && s.shift) || (key.kind == KeyKind::kCaps && s.caps);
+    FillRect(dc, &cell, GetSysColorBrush(on ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    SetTextColor(dc, GetSysColor(on ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+    const char16_t* face = Face(key, s);
+    DrawText(dc, face, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  });
+  SelectObject(dc, old);
+  DeleteObject(font);
   EndPaint(hwnd, &ps);
 }
+
+// A virtual key goes down and up as a key of the device's keyboard would.
+void TypeVirtualKey(UINT vk) {
+  gui::PostKeyInput(vk, true);
+  gui::PostKeyInput(vk, false);
+}
+
+void PressKey(HWND hwnd, const Key& key) {
+  State& s = TheState();
+  switch (key.kind) {
+    case KeyKind::kShift:
+      s.shift = !s.shift;
+      break;
+    case KeyKind::kCaps:
+      s.caps = !s.caps;
+      break;
+    case KeyKind::kVirtual:
+      TypeVirtualKey(key.vk);
+      break;
+    case KeyKind::kChar:
+      gui::PostCharInput(Face(key, s)[0]);
+      s.shift = false;
+      break;
+  }
+  s.pressed = &key;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void SettleLater(HWND panel);
 
 LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTINGCHANGE:  // the screen turned: the panel keeps to the bottom
       Place(hwnd, PanelRect(), SWP_NOZORDER);
+      if (IsSipShown()) KeepWorkArea(true);
       return 0;
     case WM_PAINT:
       PaintPanel(hwnd);
       return 0;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
-    case WM_LBUTTONDOWN: {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
       RECT rc;
       GetClientRect(hwnd, &rc);
       POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      if (char16_t c = KeyAt(pt, rc.right, rc.bottom)) gui::PostCharInput(c);
+      if (const Key* key = KeyAt(pt, rc.right, rc.bottom)) PressKey(hwnd, *key);
       return 0;
     }
+    case WM_TIMER:
+      if (wParam == kSettleTimer) SettleLater(hwnd);
+      return 0;
+    case WM_LBUTTONUP:
+      if (TheState().pressed) {
+        TheState().pressed = nullptr;
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }
@@ -152,9 +281,29 @@ void RegisterClasses() {
 
 HWND CreateShellWindow(LPCTSTR cls, RECT rc) {
   RegisterClasses();
-  return CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, cls, cls == kButtonClass ? cls : u"",
+  // The panel stays above every window; the button, on the menu bar strip,
+  // is covered by the dialogs that open over it (their own bars are there).
+  const DWORD topmost = cls == kButtonClass ? 0 : WS_EX_TOPMOST;
+  return CreateWindowEx(topmost | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, cls, cls == kButtonClass ? cls : u"",
                         WS_POPUP, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
                         nullptr, nullptr);
+}
+
+// A dialog that filled the work area fills it again as the panel comes or
+// goes, so that what the panel would cover (its tabs, its buttons) moves
+// above it.
+void RefitDialogs(const RECT& before, HWND panel, HWND button) {
+  const RECT after = gui::WorkArea();
+  for (HWND h : gdi::LocalTopLevelWindows()) {
+    if (h == panel || h == button || !IsWindowVisible(h)) continue;
+    TCHAR cls[16] = {};
+    GetClassName(h, cls, 16);
+    RECT rc{};
+    GetWindowRect(h, &rc);
+    if (std::u16string(cls) != gui::DialogClassName() || !EqualRect(&rc, &before)) continue;
+    SetWindowPos(h, nullptr, after.left, after.top, after.right - after.left, after.bottom - after.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void TellTopLevelWindows(HWND panel, HWND button) {
@@ -163,6 +312,29 @@ void TellTopLevelWindows(HWND panel, HWND button) {
     if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) SendMessage(h, WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
     else PostMessage(h, WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
   }
+}
+
+// The windows follow the panel: dialogs refit, every window hears of it.
+void Settle(const RECT& before, HWND panel, HWND button) {
+  RefitDialogs(before, panel, button);
+  TellTopLevelWindows(panel, button);
+}
+
+// The settle put off while a press was on: done once the stylus is lifted.
+void SettleLater(HWND panel) {
+  if (GetKeyState(VK_LBUTTON) < 0) return;
+  KillTimer(panel, kSettleTimer);
+  State& s = TheState();
+  RECT before{};
+  HWND button;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.settling) return;
+    s.settling = false;
+    before = s.settleFrom;
+    button = s.button;
+  }
+  Settle(before, panel, button);
 }
 
 BOOL ShowPanel(bool show) {
@@ -177,6 +349,8 @@ BOOL ShowPanel(bool show) {
     panel = s.panel;
     button = s.button;
   }
+  const RECT before = gui::WorkArea();
+  KeepWorkArea(show);
   RECT rc = PanelRect();
   if (show && !panel) {
     panel = CreateShellWindow(kPanelClass, rc);
@@ -187,7 +361,18 @@ BOOL ShowPanel(bool show) {
     if (show) Place(panel, rc, SWP_SHOWWINDOW);
     else ShowWindow(panel, SW_HIDE);
   }
-  TellTopLevelWindows(panel, button);
+  // A press that moved the focus (and so the panel) is still on the screen:
+  // what it pressed stays where it is until the stylus is lifted.
+  if (panel && GetWindowThreadProcessId(panel, nullptr) == GetCurrentThreadId() && GetKeyState(VK_LBUTTON) < 0) {
+    {
+      std::lock_guard lock(s.mutex);
+      if (!s.settling) s.settleFrom = before;
+      s.settling = true;
+    }
+    SetTimer(panel, kSettleTimer, kSettleMs, nullptr);
+    return TRUE;
+  }
+  Settle(before, panel, button);
   return TRUE;
 }
 
@@ -198,12 +383,7 @@ bool IsSipShown() {
   return TheState().shown;
 }
 
-RECT WorkArea() {
-  gdi::ScreenMode m = gdi::CurrentScreen();
-  RECT rc{0, 0, m.width, m.height};
-  if (IsSipShown()) rc.bottom = PanelRect().top;
-  return rc;
-}
+RECT WorkArea() { return gui::WorkArea(); }
 
 HWND ShowSipButton(bool show) {
   State& s = TheState();
@@ -217,8 +397,21 @@ HWND ShowSipButton(bool show) {
     std::lock_guard lock(s.mutex);
     s.button = button;
   }
-  if (button) Place(button, ButtonRect(), show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+  if (button) {
+    const RECT rc = ButtonRect();
+    SetWindowPos(button, HWND_TOP, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  }
   return button;
+}
+
+RECT KeyRect(const std::u16string& label) {
+  RECT found{};
+  const RECT panel = PanelRect();
+  ForEachKey(panel.right - panel.left, panel.bottom - panel.top, [&](const Key& key, const RECT& rc) {
+    if (IsRectEmpty(&found) && label == key.label) found = rc;
+  });
+  return found;
 }
 
 void ResetInputPanel() {
@@ -231,6 +424,10 @@ void ResetInputPanel() {
     panel = s.panel;
     button = s.button;
     s.panel = s.button = nullptr;
+    s.shift = s.caps = false;
+    s.pressed = nullptr;
+    s.settling = false;
+    KeepWorkArea(false);
   }
   for (HWND h : {panel, button}) {
     if (h && IsWindow(h) && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DestroyWindow(h);

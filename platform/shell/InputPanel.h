@@ -6,8 +6,16 @@
 // the menu bar strip, 26 pixels scaled, where the SIP button is): the visible
 // desktop of SIPINFO and WorkArea() shrink by its height, and every top-level
 // window of the process hears WM_SETTINGCHANGE (wParam SPI_SETSIPINFO) - at
-// once on the calling thread, through the queue on others. A tap on a key of
-// the panel types that character into the focus window.
+// once on the calling thread, through the queue on others.
+//
+// The panel is a keyboard of five rows: digits and punctuation with
+// Backspace, Tab and the letters, Caps and Enter, Shift on both sides, and
+// the arrows around a space bar. A tap on a key types into the focus window
+// of the foreground window: a character (Shift shifts the next one, Caps the
+// letters until tapped again), or a key of the device's keyboard (Backspace,
+// Tab, Enter, Space and the arrows go down and up as real keys). The panel
+// never takes the activation or the focus, so the desktop's keyboard types
+// beside it.
 //
 // The state is process-wide and may be read and changed from any thread; the
 // panel and button windows belong to the thread that first needs them, which
@@ -15,6 +23,8 @@
 #pragma once
 
 #include "platform/gui/WinTypes.h"
+
+#include <string>
 
 constexpr UINT SPI_SETSIPINFO = 224;
 constexpr UINT SPI_GETSIPINFO = 225;
@@ -54,6 +64,9 @@ bool IsSipShown();
 // "MS_SIPBUTTON", 45 x 26 pixels scaled, at the bottom right; a tap toggles
 // the panel) on the calling thread, once per process; shows or hides it.
 HWND ShowSipButton(bool show);
+// Where the key with that label lies in the panel's client area (empty:
+// no such key), for tests and scripted runs.
+RECT KeyRect(const std::u16string& label);
 // Hides the panel and destroys the shell's windows when called on their
 // thread (tests, program end).
 void ResetInputPanel();

@@ -6,11 +6,16 @@
 #include "platform/gui/TitleStrip.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/fixtures/platform/framework_dialogs.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/ControlStyles.h"
 #include "tests/platform/FrameworkTestControls.h"
+#include "tests/platform/PaintTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -141,6 +146,38 @@ TEST(DialogTest, ACaptionedDialogFillsTheScreenAndItsDoneButtonEndsItWithIdOk) {
   };
   EXPECT_EQ(answer.DoModal(), IDCANCEL);
   EXPECT_FALSE(done);
+}
+
+// Escape closes a dialog, and the tap that came right after it (before the
+// dialog was gone) goes where it lands: to the window under the dialog, once.
+TEST(DialogTest, ATapRightAfterTheKeyThatClosesADialogGoesToTheWindowUnderIt) {
+  std::vector<int> clicks;
+  HWND main = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 480, 640,
+                              [&clicks](HWND, UINT msg, WPARAM w, LPARAM, LRESULT*) {
+                                if (msg == WM_COMMAND && HIWORD(w) == BN_CLICKED) clicks.push_back(LOWORD(w));
+                                return false;
+                              });
+  platform::controls::RegisterControlClasses();
+  HWND under = CreateWindowEx(0, u"BUTTON", u"File", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 100, 300, 200, 40, main,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(77)), nullptr, nullptr);
+  struct COwnedEditDialog : CEditDialog {
+    explicit COwnedEditDialog(CWnd* owner) { m_pParentWnd = owner; }
+  } dlg(CWnd::FromHandle(main));
+  dlg.m_script = [&](CEditDialog& d) {
+    ::ShowWindow(d.m_hWnd, SW_SHOW);  // as the modal loop shows it
+    ::SetFocus(d.Item(IDC_FW_NAME));
+    POINT at{200, 320};
+    ASSERT_NE(::WindowFromPoint(at), under) << "the dialog covers the button";
+    platform::gui::PostKeyInput(VK_ESCAPE, true);
+    platform::gui::PostKeyInput(VK_ESCAPE, false);
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, at, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, at, 0);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  PumpMessages();
+  EXPECT_EQ(clicks, std::vector<int>{77});
+  DestroyWindow(main);
+  PumpMessages();
 }
 
 TEST(DialogTest, ADialogFromATemplateLargerThanTheScreenIsKeptOnIt) {

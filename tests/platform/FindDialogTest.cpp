@@ -1,13 +1,16 @@
 // The modeless find dialog: set up from FINDREPLACE, reporting through the
 // registered message with the flags ticked, and its closing.
+#include "platform/gui/Activation.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/shell/FindDialog.h"
 #include "tests/platform/TapSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ class FindDialogTest : public ::testing::Test {
                                if (msg != findMessage_) return false;
                                auto* fr = reinterpret_cast<FINDREPLACE*>(l);
                                reports_.push_back({fr->Flags, fr->lpstrFindWhat});
+                               if ((fr->Flags & FR_FINDNEXT) && selectOnFind_) selectOnFind_();
                                return true;
                              });
     std::copy_n(u"milk", 5, text_);
@@ -52,6 +56,7 @@ class FindDialogTest : public ::testing::Test {
   TCHAR text_[256] = {};
   FINDREPLACE fr_{};
   std::vector<Report> reports_;
+  std::function<void()> selectOnFind_;  // what the owner does with a find
 };
 
 TEST_F(FindDialogTest, TheProgramsFlagsHideUpDownAndWholeWord) {
@@ -99,6 +104,102 @@ TEST_F(FindDialogTest, WholeWordMatchCaseAndUpAreReported) {
   TapControl(dialog_, IDCANCEL);
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_TRUE(reports_[1].flags & FR_DIALOGTERM);
+}
+
+// On every screen the dialog lies on the screen above the menu bar with all
+// its controls inside it, whatever its flags show.
+TEST_F(FindDialogTest, TheDialogAndAllItsControlsFitEveryScreen) {
+  struct Screen {
+    int width, height;
+  };
+  for (const Screen screen : {Screen{480, 640}, Screen{240, 320}, Screen{320, 240}, Screen{640, 480}}) {
+    for (const DWORD flags : {DWORD{0x15001}, DWORD{FR_DOWN}}) {
+      SCOPED_TRACE(::testing::Message() << screen.width << "x" << screen.height << ", flags " << flags);
+      platform::gdi::SetScreenMode(screen.width, screen.height);
+      fr_.Flags = flags;
+      dialog_ = FindText(&fr_);
+      ASSERT_NE(dialog_, nullptr);
+      PumpMessages();
+      RECT window{}, client{};
+      GetWindowRect(dialog_, &window);
+      GetClientRect(dialog_, &client);
+      EXPECT_GE(window.left, 0);
+      EXPECT_GE(window.top, 0);
+      EXPECT_LE(window.right, screen.width);
+      EXPECT_LE(window.bottom, screen.height - GetSystemMetrics(SM_CYMENU)) << "the menu bar stays free";
+      for (HWND c = GetWindow(dialog_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c)) continue;
+        RECT rc{};
+        GetWindowRect(c, &rc);
+        MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&rc), 2);
+        EXPECT_GE(rc.left, 0) << GetDlgCtrlID(c);
+        EXPECT_GE(rc.top, 0) << GetDlgCtrlID(c);
+        EXPECT_LE(rc.right, client.right) << GetDlgCtrlID(c);
+        EXPECT_LE(rc.bottom, client.bottom) << GetDlgCtrlID(c);
+        for (HWND o = GetWindow(c, GW_HWNDNEXT); o; o = GetWindow(o, GW_HWNDNEXT)) {
+          RECT other{}, overlap{};
+          GetWindowRect(o, &other);
+          MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&other), 2);
+          if (IsWindowVisible(o)) EXPECT_FALSE(IntersectRect(&overlap, &rc, &other)) << GetDlgCtrlID(c) << " " << GetDlgCtrlID(o);
+        }
+      }
+      DestroyWindow(dialog_);
+      PumpMessages();
+    }
+  }
+  platform::gdi::ResetScreen();
+}
+
+// After a find the dialog keeps clear of the row it found: the owner selects
+// a row of its tree under the dialog, and the dialog goes to the top; a row
+// found up there sends it back down.
+TEST_F(FindDialogTest, TheDialogKeepsClearOfTheRowItFound) {
+  platform::controls::RegisterControlClasses();
+  HWND tree = CreateWindowEx(0, u"SysTreeView32", u"", WS_CHILD | WS_VISIBLE, 0, 0, 480, 600, owner_, nullptr,
+                             nullptr, nullptr);
+  std::vector<HTREEITEM> rows;
+  for (int i = 0; i < 40; ++i) {
+    TVINSERTSTRUCT ins{};
+    ins.hParent = TVI_ROOT;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT;
+    ins.item.pszText = const_cast<LPTSTR>(u"milk");
+    rows.push_back(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins))));
+  }
+  dialog_ = FindText(&fr_);
+  ASSERT_NE(dialog_, nullptr);
+  PumpMessages();
+  RECT shown{};
+  GetWindowRect(dialog_, &shown);
+  // The row the owner will find: the one under the middle of the dialog.
+  HTREEITEM found = nullptr;
+  for (HTREEITEM row : rows) {
+    RECT rc{};
+    *reinterpret_cast<HTREEITEM*>(&rc) = row;
+    SendMessage(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+    MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    if (rc.top <= (shown.top + shown.bottom) / 2 && rc.bottom > (shown.top + shown.bottom) / 2) found = row;
+  }
+  ASSERT_NE(found, nullptr);
+  selectOnFind_ = [&] {
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
+    SetFocus(tree);
+  };
+  TapControl(dialog_, IDOK);
+  ASSERT_EQ(reports_.size(), 1u);
+  RECT row{}, now{}, overlap{};
+  *reinterpret_cast<HTREEITEM*>(&row) = found;
+  SendMessage(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row));
+  MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  GetWindowRect(dialog_, &now);
+  EXPECT_FALSE(IntersectRect(&overlap, &now, &row)) << "the found row shows";
+  EXPECT_EQ(now.top, 0);
+
+  found = rows[1];
+  TapControl(dialog_, IDOK);
+  GetWindowRect(dialog_, &now);
+  EXPECT_EQ(now.bottom, shown.bottom) << "back at the bottom, clear of a row at the top";
+  DestroyWindow(dialog_);
 }
 
 TEST_F(FindDialogTest, NothingIsReportedForAnEmptyTextAndBadRecordsAreRefused) {

@@ -112,6 +112,43 @@ TEST_F(GestureTest, APressWithTheRightButtonHeldIsAFinishedHold) {
   EXPECT_EQ(notes_.size(), 1u);
 }
 
+// Each press is a gesture of its own: after a hold has ended, the next press
+// at the very same pixel starts a new watch, which a slide (the start of a
+// drag) ends without the menu.
+TEST_F(GestureTest, AHoldThatEndedIsNotTheNextPressAtTheSamePixel) {
+  PressAndTake();
+  ASSERT_EQ(Recognize(SHRG_RETURNCMD), GN_CONTEXTMENU);
+  ASSERT_EQ(Recognize(SHRG_NOTIFYPARENT), GN_CONTEXTMENU);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, Screen({50, 60}), 0);
+  PumpMessages();
+
+  PressAndTake();
+  platform::gui::PostMouseInput(WM_MOUSEMOVE, Screen({90, 60}), MK_LBUTTON);
+  EXPECT_EQ(Recognize(SHRG_RETURNCMD), 0u);
+  EXPECT_EQ(Recognize(SHRG_NOTIFYPARENT), 0u);
+  EXPECT_EQ(notes_.size(), 1u) << "only the first press was a hold";
+  platform::gui::PostMouseInput(WM_LBUTTONUP, Screen({90, 60}), 0);
+  PumpMessages();
+}
+
+// The desktop's right button: a click is over (button up, release queued)
+// long before a busy window handles its press, which is a hold all the same.
+TEST_F(GestureTest, AQuickRightClickIsAHoldWhenItsPressIsHandledLate) {
+  platform::gui::SetKeyDown(VK_RBUTTON, true);
+  platform::gui::PostMouseInput(WM_LBUTTONDOWN, Screen({50, 60}), MK_LBUTTON);
+  platform::gui::SetKeyDown(VK_RBUTTON, false);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, Screen({50, 60}), 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  EXPECT_EQ(Recognize(SHRG_RETURNCMD), GN_CONTEXTMENU);
+  PumpMessages();
+  // The release taken, a left press is a left press again.
+  PressAndTake();
+  platform::gui::PostMouseInput(WM_LBUTTONUP, Screen({50, 60}), 0);
+  EXPECT_EQ(Recognize(SHRG_RETURNCMD), 0u);
+  PumpMessages();
+}
+
 TEST_F(GestureTest, ABadRecordIsRefused) {
   SHRGINFO info{sizeof(SHRGINFO) - 1, child_, {1, 1}, SHRG_RETURNCMD};
   EXPECT_EQ(SHRecognizeGesture(&info), 0u);

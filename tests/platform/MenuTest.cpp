@@ -11,6 +11,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Screen.h"
 #include "tests/fixtures/platform/framework_menus.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/Picture.h"
@@ -353,6 +354,57 @@ TEST_F(MenuTrackTest, TheLiftOfTheTapThatOpensASubMenuUnderTheStylusChoosesNothi
   EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 0, 40, 0, page_.GetSafeHwnd(), nullptr), 22);
   EXPECT_TRUE(overlaps);
   DestroyMenu(popup);
+}
+
+// A menu taller than the screen (a landscape one) shows as much as fits
+// between two scroll arrows: presses on the lower arrow bring the last items
+// in, where a tap chooses them, and the keys scroll to the item they reach.
+TEST_F(MenuTrackTest, AMenuTallerThanTheScreenScrollsToEveryItem) {
+  platform::gdi::SetScreenMode(320, 240);
+  HMENU tall = CreatePopupMenu();
+  constexpr int kItems = 30;
+  for (int i = 0; i < kItems; ++i) {
+    std::u16string text = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+    AppendMenu(tall, MF_STRING, 100 + i, text.c_str());
+  }
+  struct Case {
+    const char* what;
+    bool keys;
+  };
+  for (const Case c : {Case{"taps on the arrow, then on the last item", false}, Case{"Up from the top, Enter", true}}) {
+    SCOPED_TRACE(c.what);
+    bool scrolls = false, lastHidden = false;
+    RECT window{};
+    menuHook_.emplace([&](HWND menuWindow, HMENU, int) {
+      GetWindowRect(menuWindow, &window);
+      scrolls = platform::gui::MenuWindowScrolls(menuWindow);
+      RECT last = platform::gui::MenuWindowItemRect(menuWindow, kItems - 1);
+      lastHidden = IsRectEmpty(&last) != FALSE;
+      if (c.keys) {
+        platform::gui::PostKeyInput(VK_UP, true);
+        platform::gui::PostKeyInput(VK_RETURN, true);
+        return;
+      }
+      RECT first = platform::gui::MenuWindowItemRect(menuWindow, 0);
+      const int arrow = first.top - 1;
+      POINT down{(window.left + window.right) / 2, window.bottom - 1 - arrow / 2};
+      for (int i = 0; i < kItems; ++i) {
+        platform::gui::PostMouseInput(WM_LBUTTONDOWN, down, MK_LBUTTON);
+        platform::gui::PostMouseInput(WM_LBUTTONUP, down, 0);
+      }
+      POINT lastItem{down.x, window.bottom - 1 - arrow - (first.bottom - first.top) / 2};
+      platform::gui::PostMouseInput(WM_LBUTTONDOWN, lastItem, MK_LBUTTON);
+      platform::gui::PostMouseInput(WM_LBUTTONUP, lastItem, 0);
+    });
+    EXPECT_EQ(TrackPopupMenu(tall, TPM_RETURNCMD | TPM_BOTTOMALIGN, 10, 214, 0, page_.m_hWnd, nullptr),
+              static_cast<BOOL>(100 + kItems - 1));
+    EXPECT_TRUE(scrolls);
+    EXPECT_TRUE(lastHidden) << "the menu opens at its first items";
+    EXPECT_GE(window.top, 0);
+    EXPECT_LE(window.bottom, 240);
+  }
+  DestroyMenu(tall);
+  platform::gdi::ResetScreen();
 }
 
 TEST_F(MenuTrackTest, PictureOfATrackedPopup) {

@@ -75,6 +75,64 @@ TEST_F(MessageBoxTest, TappingAButtonOfTheShownBoxAnswersIt) {
   EXPECT_EQ(AfxMessageBox(u"Saved.", MB_OKCANCEL | MB_ICONINFORMATION), IDOK);
 }
 
+// A box over a modal dialog, owned by the main window the dialog holds, as
+// the program's sync errors are shown: after its OK, and after the main
+// window is called forward, the dialog is on the screen again, active, and
+// taps reach it where it shows; none falls through the held main window.
+TEST_F(MessageBoxTest, ABoxOverADialogReturnsToTheDialogShownAndActive) {
+  std::vector<int> dialogCommands;
+  HWND dialog = MakePaintWindow(parent_, WS_POPUP | WS_VISIBLE, 0, 0, 480, 640,
+                                [&dialogCommands](HWND hwnd, UINT msg, WPARAM w, LPARAM, LRESULT*) {
+                                  if (msg == WM_COMMAND) dialogCommands.push_back(LOWORD(w));
+                                  if (msg != WM_PAINT) return false;
+                                  PAINTSTRUCT ps{};
+                                  HDC dc = BeginPaint(hwnd, &ps);
+                                  RECT rc{};
+                                  GetClientRect(hwnd, &rc);
+                                  HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+                                  FillRect(dc, &rc, green);
+                                  DeleteObject(green);
+                                  EndPaint(hwnd, &ps);
+                                  return true;
+                                });
+  HWND button = CreateWindowEx(0, u"BUTTON", u"Refresh", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 300, 200, 40,
+                               dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(31)), nullptr, nullptr);
+  EnableWindow(parent_, FALSE);  // as a modal dialog holds its owner
+  SetActiveWindow(dialog);
+  PumpMessages();
+  const COLORREF dialogColor = ScreenPixel(dialog, {400, 100});
+
+  answers_.emplace([](const platform::DialogQuestion&) { return platform::DialogAnswer{IDOK, {}, 0}; });
+  EXPECT_EQ(MessageBox(parent_, u"The server cannot be reached.", u"Quendrix", MB_OK | MB_ICONSTOP), IDOK);
+  SetForegroundWindow(parent_);  // what the program does after its sync messages
+  PumpMessages();
+
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(GetForegroundWindow(), dialog);
+  EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), parent_) << "the dialog stays above the window it holds";
+  EXPECT_EQ(ScreenPixel(dialog, {400, 100}), dialogColor) << "the dialog shows";
+  EXPECT_FALSE(IsWindowEnabled(parent_));
+  notices_.clear();
+  TapAt(button, RECT{0, 0, 200, 40});
+  EXPECT_EQ(dialogCommands, std::vector<int>{31}) << "the tap reached the dialog's button";
+
+  // With the dialog gone the held window takes taps again; until then a tap
+  // beside a smaller dialog falls through to nothing.
+  MoveWindow(dialog, 0, 0, 480, 200, TRUE);
+  HWND under = Make(u"BUTTON", u"Under", BS_PUSHBUTTON, 20, 400, 200, 40, 32);
+  TapAt(under, RECT{0, 0, 200, 40});
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(GetForegroundWindow(), dialog) << "a tap on the held window brings the dialog forward";
+  EnableWindow(parent_, TRUE);
+  DestroyWindow(dialog);
+  PumpMessages();
+  EXPECT_EQ(GetActiveWindow(), parent_);
+  TapAt(under, RECT{0, 0, 200, 40});
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(notices_[0].id, 32);
+}
+
 // The keys of a box: Enter presses the focused button (the default one at
 // first), Tab and the arrows move between the buttons, Escape answers as the
 // close box does (Cancel, or the only button; a box without either stays).

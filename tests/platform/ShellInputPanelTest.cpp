@@ -2,6 +2,8 @@
 // while shown, shrinks the work area, tells the top-level windows, types
 // into the focus window, and its button window is found by the pages.
 #include "platform/gui/Activation.h"
+#include "platform/gui/Dialog.h"
+#include "platform/gui/Message.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/ControlStyles.h"
@@ -11,6 +13,8 @@
 #include "tests/platform/TapSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -40,6 +44,12 @@ class InputPanelTest : public ::testing::Test {
     info.cbSize = sizeof(info);
     EXPECT_TRUE(SipGetInfo(&info));
     return info;
+  }
+
+  static std::u16string TextOf(HWND window) {
+    TCHAR text[256] = {};
+    GetWindowText(window, text, 256);
+    return text;
   }
 
   HWND window_ = nullptr;
@@ -93,12 +103,79 @@ TEST_F(InputPanelTest, AKeyOfThePanelTypesIntoTheFocusWindow) {
   PumpMessages();
   HWND panel = WindowFromPoint(POINT{5, 560});
   ASSERT_NE(panel, window_);
-  // Row 2 of 4 is "qwertyuiop": the first key is q.
-  TapAt(panel, RECT{0, 40, 48, 80});
+  TapAt(panel, platform::shell::KeyRect(u"q"));
   PumpMessages();
   TCHAR text[16] = {};
   GetWindowText(edit, text, 16);
   EXPECT_EQ(std::u16string(text), u"q");
+}
+
+// A keyboard a person can write with: every character key types its face,
+// Shift the next character shifted, Caps the letters until tapped again,
+// Backspace, Enter, Space and the arrows act as the device's keys (Tab too,
+// which moves on in a dialog); nothing is dead.
+TEST_F(InputPanelTest, EveryKeyOfThePanelActs) {
+  HWND edit = CreateWindowEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 10, 10,
+                             400, 200, window_, nullptr, nullptr, nullptr);
+  SetFocus(edit);
+  SipShowIM(SIPF_ON);
+  PumpMessages();
+  HWND panel = WindowFromPoint(POINT{5, 500});
+  const auto tap = [&](const char16_t* key) {
+    RECT rc = platform::shell::KeyRect(key);
+    ASSERT_FALSE(IsRectEmpty(&rc)) << "no key " << std::string(key, key + std::char_traits<char16_t>::length(key));
+    POINT at{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ClientToScreen(panel, &at);
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, at, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, at, 0);
+    // What the program's loop does with a key: its character follows it.
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  };
+  for (const char16_t* key : {u"`", u"1", u"0", u"-", u"=", u"q", u"p", u"[", u"]", u"\\", u"a", u"l", u";", u"'",
+                              u"z", u"m", u",", u".", u"/"}) {
+    tap(key);
+  }
+  EXPECT_EQ(TextOf(edit), u"`10-=qp[]\\al;'zm,./");
+  SetWindowText(edit, u"");
+  for (const char16_t* key : {u"Shift", u"h", u"i", u"Shift", u"1", u"space", u"Caps", u"o", u"k", u"Caps", u"x",
+                              u"\u232B", u"Enter"}) {
+    tap(key);
+  }
+  EXPECT_EQ(TextOf(edit), u"Hi! OK\r\n");
+  for (const char16_t* key : {u"\u2190", u"\u2192", u"\u2191", u"\u2193"}) tap(key);  // arrows move the caret only
+  EXPECT_EQ(TextOf(edit), u"Hi! OK\r\n");
+  EXPECT_EQ(GetFocus(), edit) << "the panel never takes the focus";
+}
+
+// A dialog that fills the screen gives way to the panel while it is up, and
+// fills the screen again after; one made while it is up starts above it.
+TEST_F(InputPanelTest, AFullScreenDialogStaysAboveThePanel) {
+  static const platform::rc::DialogTemplate kFull = {
+      0, false, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 100, 100, 0, u"Full", 0, u"", 0, 0, false, 0, u"", nullptr,
+      0};
+  HWND dialog = CreateDialogIndirectParam(nullptr, &kFull, window_, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  SetWindowPos(dialog, nullptr, 0, 0, 480, 640, SWP_NOZORDER);
+  SipShowIM(SIPF_ON);
+  RECT rc{};
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, Info().rcSipRect.top);
+  EXPECT_EQ(rc.top, 0);
+  SipShowIM(SIPF_OFF);
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, 640);
+  DestroyWindow(dialog);
+
+  SipShowIM(SIPF_ON);
+  CDialog later;
+  ASSERT_TRUE(later.CreateIndirect(&kFull, CWnd::FromHandle(window_)));
+  later.GetWindowRect(&rc);
+  EXPECT_EQ(rc.bottom, Info().rcSipRect.top);
+  later.DestroyWindow();
 }
 
 TEST_F(InputPanelTest, TheSipButtonIsFoundMeasuredAndToggles) {

@@ -30,6 +30,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -274,6 +275,65 @@ class DialogTest : public ::testing::Test {
       }
       ::SelectObject(dc, old);
       ::ReleaseDC(child, dc);
+    }
+  }
+
+  // Whether the control lies inside every window around it up to `dialog`
+  // (a pixel of a frame may pass an edge: tabs whose outer edges meet it).
+  static bool IsInView(HWND control, HWND dialog) {
+    RECT rc{};
+    ::GetWindowRect(control, &rc);
+    for (HWND a = ::GetParent(control); a; a = ::GetParent(a)) {
+      RECT client{};
+      ::GetClientRect(a, &client);
+      ::MapWindowPoints(a, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      if (rc.top < client.top - 1 || rc.bottom > client.bottom + 1) return false;
+      if (a == dialog) break;
+    }
+    return true;
+  }
+
+  // Every control shown inside `dialog` (at any depth) can be brought into
+  // view: scrolled there by the dialog around it that scrolls, if any, it
+  // lies inside every window around it and under none of the dialog's other
+  // controls (the button row of a wizard).
+  static void ExpectEveryControlReachable(HWND dialog, const std::string& where) {
+    std::vector<HWND> controls;
+    std::function<void(HWND)> collect = [&](HWND parent) {
+      for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(c)) continue;
+        TCHAR cls[16] = {};
+        ::GetClassName(c, cls, 16);
+        if (std::u16string(cls) == u"#32770") collect(c);
+        else controls.push_back(c);
+      }
+    };
+    collect(dialog);
+    for (HWND c : controls) {
+      const int id = ::GetDlgCtrlID(c);
+      // The dialogs around it that scroll bring it into view.
+      for (HWND a = ::GetParent(c); a && a != dialog; a = ::GetParent(a)) {
+        if (!(::GetWindowLong(a, GWL_STYLE) & WS_VSCROLL)) continue;
+        RECT rc{}, client{};
+        ::GetWindowRect(c, &rc);
+        ::MapWindowPoints(nullptr, a, reinterpret_cast<POINT*>(&rc), 2);
+        ::GetClientRect(a, &client);
+        const int pos = ::GetScrollPos(a, SB_VERT);
+        int want = pos;
+        if (rc.bottom > client.bottom) want = pos + rc.bottom - client.bottom;
+        if (rc.top < 0) want = pos + rc.top;
+        if (want != pos) ::SendMessage(a, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, want), 0);
+      }
+      EXPECT_TRUE(IsInView(c, dialog)) << where << ": control " << id << " cannot be brought into view";
+      RECT rc{};
+      ::GetWindowRect(c, &rc);
+      for (HWND other = ::GetWindow(dialog, GW_CHILD); other; other = ::GetWindow(other, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(other) || other == c || ::IsChild(other, c)) continue;
+        RECT o{}, overlap{};
+        ::GetWindowRect(other, &o);
+        EXPECT_FALSE(::IntersectRect(&overlap, &rc, &o))
+            << where << ": control " << id << " lies under control " << ::GetDlgCtrlID(other);
+      }
     }
   }
 

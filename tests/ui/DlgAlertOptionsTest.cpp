@@ -7,6 +7,7 @@
 #include "model/DateUtils.h"
 #include "model/ReminderItem.h"
 #include "platform/gui/HookGuards.h"
+#include "platform/shell/InputPanel.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/task_panels.rh"
 #include "tests/ui/DialogTestSupport.h"
@@ -174,6 +175,43 @@ TEST_F(DlgAlertOptionsTest, ATypedIntervalIsRewrittenWhenLeftAndStored) {
             IDOK);
   EXPECT_EQ(shown, std::u16string(FormatDuration(1.5 / 24.0, TRUE, TRUE, FALSE, FALSE, 0)));
   EXPECT_NEAR(reminder.GetAutoAlertDelta(), 1.5 / 24.0, 1e-9);
+}
+
+// The repeat interval takes typed text: a tap into it raises the input
+// panel, leaving it puts the panel down; with DisableSIP on it stays down.
+TEST_F(DlgAlertOptionsTest, TheIntervalFieldRaisesTheInputPanelWhileItHasTheFocus) {
+  for (const BOOL disabled : {FALSE, TRUE}) {
+    SCOPED_TRACE(disabled ? "DisableSIP" : "input panel wanted");
+    GetAppContext().GetSettings().m_bDisableSIP = disabled;
+    CReminderItem reminder;
+    Fill(reminder);
+    bool raised = false, loweredAfter = true;
+    EXPECT_EQ(Run(&reminder,
+                  {[&](CAlertSteps& d) {
+                     COMBOBOXINFO info{};
+                     info.cbSize = sizeof(info);
+                     ::GetComboBoxInfo(d.Child(IDC_ALERT_INTERVAL), &info);
+                     ui_test::Tap(ui_test::ScreenPoint(info.hwndItem));
+                     PumpMessages();
+                     raised = platform::shell::IsSipShown();
+                     ui_test::Tap(ui_test::ScreenPoint(d.Child(IDC_ALERT_VIBRATE), 5));
+                     PumpMessages();
+                     loweredAfter = !platform::shell::IsSipShown();
+                   },
+                   Ok}),
+              IDOK);
+    EXPECT_EQ(raised, !disabled);
+    EXPECT_TRUE(loweredAfter);
+  }
+}
+
+// On the landscape screen every control of the dialog can be reached.
+TEST_F(DlgAlertOptionsTest, OnALandscapeScreenEveryControlCanBeReached) {
+  Screen(320, 240);
+  CReminderItem reminder;
+  Fill(reminder);
+  EXPECT_EQ(Run(&reminder, {[](CAlertSteps& d) { ExpectEveryControlReachable(d.m_hWnd, "alert options"); }}),
+            IDCANCEL);
 }
 
 TEST_F(DlgAlertOptionsTest, PicturesAtBothSizes) {

@@ -12,6 +12,10 @@
 #include "model/ReminderItem.h"
 #include "model/UndoManager.h"
 #include "platform/gui/HookGuards.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/shell/InputPanel.h"
+#include "tests/platform/TapSupport.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
@@ -205,6 +209,72 @@ TEST_F(DlgItemPropsTest, OnALandscapeScreenNoControlReachesUnderAPagesScrollBar)
   steps.push_back(Press(IDCANCEL));
   EXPECT_EQ(Run(task, steps), IDCANCEL);
   EXPECT_GE(scrolled, 3) << "the landscape pages are expected to scroll";
+}
+
+// The input panel with the note field: a tap into the field raises it, and
+// the dialog moves its tab strip above it; a tap on another tab, or Tab out
+// of the field, puts it down again; the panel's keys and the desktop's type
+// into the field side by side.
+TEST_F(DlgItemPropsTest, TheInputPanelComesWithTheNoteFieldAndLeavesTheTabsReachable) {
+  GetAppContext().GetSettings().m_bDisableSIP = FALSE;
+  CTodoItem* task = AddTask(u"Paint the fence");
+  const auto tapNote = [](CPropsSteps& d) {
+    d.SelectPage(CDlgItemProps::kNotes);
+    PumpMessages();
+    ui_test::Tap(ui_test::ScreenPoint(d.Control(CDlgItemProps::kNotes, IDC_NOTE_TEXT)));
+    ui_test::PumpDialogLoop(d.m_hWnd);
+    ASSERT_TRUE(platform::shell::IsSipShown()) << "a tap into the note raises the input panel";
+    RECT panel{};
+    SIPINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(SipGetInfo(&info));
+    panel = info.rcSipRect;
+    RECT tabs{};
+    ::GetWindowRect(::GetDlgItem(d.m_hWnd, IDC_ITEM_PROPS_TABS), &tabs);
+    EXPECT_LE(tabs.bottom, panel.top) << "the tab strip stays above the panel";
+  };
+  const auto tapTab = [](CPropsSteps& d, int page) {
+    HWND tabs = ::GetDlgItem(d.m_hWnd, IDC_ITEM_PROPS_TABS);
+    RECT item{};
+    ::SendMessage(tabs, TCM_GETITEMRECT, page, reinterpret_cast<LPARAM>(&item));
+    ui_test::Tap(ui_test::ScreenPoint(tabs, (item.left + item.right) / 2, (item.top + item.bottom) / 2));
+    ui_test::PumpDialogLoop(d.m_hWnd);
+  };
+  EXPECT_EQ(Run(task, {tapNote,
+                       [&](CPropsSteps& d) {
+                         tapTab(d, CDlgItemProps::kGeneral);
+                         EXPECT_EQ(d.GetCurrentPage(), CDlgItemProps::kGeneral);
+                         EXPECT_FALSE(platform::shell::IsSipShown()) << "another tab puts the panel down";
+                       },
+                       tapNote,
+                       [](CPropsSteps& d) {
+                         HWND edit = d.Control(CDlgItemProps::kNotes, IDC_NOTE_TEXT);
+                         EXPECT_EQ(::GetFocus(), edit);
+                         // The panel's keys: Shift, a letter, punctuation, space, Backspace, Enter.
+                         HWND panel = ::WindowFromPoint(POINT{5, 640 - 52 - 100});
+                         for (const char16_t* key : {u"Shift", u"h", u"i", u",", u"space", u"x", u"\u232B", u"Enter"}) {
+                           RECT rc = platform::shell::KeyRect(key);
+                           ui_test::Tap(ui_test::ScreenPoint(panel, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+                           ui_test::PumpDialogLoop(d.m_hWnd);
+                         }
+                         // The desktop's keyboard beside it.
+                         platform::gui::PostCharInput(u'!');
+                         ui_test::PumpDialogLoop(d.m_hWnd);
+                         EXPECT_EQ(TextOf(edit), u"Hi, \r\n!");
+                         EXPECT_EQ(::GetFocus(), edit) << "the panel never takes the focus";
+                         platform::gui::PostKeyInput(VK_TAB, true);
+                         platform::gui::PostKeyInput(VK_TAB, false);
+                         ui_test::PumpDialogLoop(d.m_hWnd);
+                         EXPECT_NE(::GetFocus(), edit);
+                         EXPECT_FALSE(platform::shell::IsSipShown()) << "Tab out of the note puts the panel down";
+                         RECT dialog{};
+                         ::GetWindowRect(d.m_hWnd, &dialog);
+                         EXPECT_EQ(dialog.bottom, 640) << "with the panel down the dialog fills the screen again";
+                       },
+                       Press(IDOK)}),
+            IDOK);
+  ASSERT_TRUE(task->HasNote());
+  EXPECT_EQ(FileNote(task->GetNoteID()), u"Hi, \r\n!");
 }
 
 // A task recurring weekly on Mondays from 13 May 2024 at 9:00, an hour's

@@ -9,6 +9,8 @@
 #include "model/DateUtils.h"
 #include "model/RecurrencePattern.h"
 #include "platform/gui/HookGuards.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/VirtualKeys.h"
 #include "resources/include/recurrence_dialogs.rh"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/dialogs/DatePickerPair.h"
@@ -553,6 +555,49 @@ TEST_F(DlgRecurrenceTest, APatternDamagedInTheFileOpensAndFinishesAsAPatternThat
     EXPECT_EQ(pattern_.ValidateRule(), S_OK);
     EXPECT_GT(pattern_.GetNextOccurrence(pattern_.GetPatternStartDate(), 0.0, FALSE, TRUE, 1), kWed15May);
   }
+}
+
+// On the landscape screen the pages are lower than their controls reach:
+// they scroll, so every control can be brought into view (none stays behind
+// Back, Next and Cancel), Tab brings each control it moves to into view, and
+// the desktop's wheel scrolls them.
+TEST_F(DlgRecurrenceTest, OnALandscapeScreenEveryControlOfEveryPageCanBeReached) {
+  Screen(320, 240);
+  CTodoItem* task = tasks_.Add(u"Water the plants");
+  TaskBuilder::Due(task, kWed15May + 18.0 / 24.0);
+  const auto reach = [](const std::string& where) {
+    return [where](CWizardSteps& d) { ExpectEveryControlReachable(d.m_hWnd, where); };
+  };
+  const auto tabThrough = [](const std::string& where) {
+    return [where](CWizardSteps& d) {
+      for (int i = 0; i < 30; ++i) {
+        platform::gui::PostKeyInput(VK_TAB, true);
+        platform::gui::PostKeyInput(VK_TAB, false);
+        ui_test::PumpDialogLoop(d.m_hWnd, 0);
+        HWND focus = ::GetFocus();
+        EXPECT_TRUE(IsInView(focus, d.m_hWnd)) << where << ": Tab left control " << ::GetDlgCtrlID(focus) << " out of view";
+      }
+    };
+  };
+  auto tab = [](int id) { return [id](CWizardSteps& d) { Tap(d.InPattern(id)); }; };
+  // The desktop's wheel over the page scrolls it down and back up.
+  const auto wheel = [](CWizardSteps& d) {
+    HWND page = d.StartEndPage().m_hWnd;
+    ::SendMessage(page, WM_VSCROLL, SB_TOP, 0);
+    RECT rc{};
+    ::GetWindowRect(page, &rc);
+    const POINT over{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    platform::gui::PostWheelInput(over, -WHEEL_DELTA);
+    ui_test::PumpDialogLoop(d.m_hWnd, 0);
+    EXPECT_GT(::GetScrollPos(page, SB_VERT), 0) << "the wheel did not scroll the page";
+    platform::gui::PostWheelInput(over, 2 * WHEEL_DELTA);
+    ui_test::PumpDialogLoop(d.m_hWnd, 0);
+    EXPECT_EQ(::GetScrollPos(page, SB_VERT), 0);
+  };
+  EXPECT_EQ(Run(task, {tab(IDC_TAB_MONTHLY), reach("monthly"), tabThrough("monthly"), tab(IDC_TAB_YEARLY),
+                       reach("yearly"), tab(IDC_TAB_WEEKLY), reach("weekly"), Next, reach("start and end"),
+                       tabThrough("start and end"), wheel, Next, reach("advanced"), tabThrough("advanced"), Next}),
+            IDOK);
 }
 
 // --- pictures ---

@@ -268,6 +268,18 @@ TEST_F(DlgSkipRecurrenceTest, ADamagedPatternIsReportedAndNothingChanges) {
   EXPECT_TRUE(store_.saved.empty());
 }
 
+// On the landscape screen every control of the dialog can be reached.
+TEST_F(DlgSkipRecurrenceTest, OnALandscapeScreenEveryControlCanBeReached) {
+  Screen(320, 240);
+  GetAppContext().SetDataProvider(&store_);
+  CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
+  EXPECT_EQ(Run(task, {[&](CSkipSteps& d) {
+                         Choose(d.Child(IDC_SKIP_ACTION), CDlgSkipRecurrence::kSkipSeveral);
+                         ExpectEveryControlReachable(d.m_hWnd, "skip recurrence");
+                       }}),
+            IDCANCEL);
+}
+
 TEST_F(DlgSkipRecurrenceTest, PicturesAtBothSizes) {
   for (const ScreenSize& screen : kPictureScreens) {
     const int width = screen.width, height = screen.height;

@@ -11,10 +11,12 @@
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/shell/CommandBar.h"
+#include "tests/platform/PaintTestSupport.h"
 #include "tests/support/Picture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -130,6 +132,53 @@ TEST_F(OutlinePagePictureTest, TheMenus) {
   POINT pt{rc.left + 20, rc.bottom};
   ::ClientToScreen(page_->GetTree().m_hWnd, &pt);
   PictureOfMenu("row_menu", -1, [&] { page_->OnContextMenuManual(pt.x, pt.y); });
+}
+
+// On the landscape screen the menus are taller than the screen: each opens
+// on the screen at its first items between scroll arrows, and Up from the
+// top brings its last item in (pictures of both ends).
+TEST_F(OutlinePagePictureTest, TheMenusOnALandscapeScreenReachEveryItem) {
+  StartScreen(320, 240);
+  AddSampleTasks();
+  MakePage();
+  Select(u"Write the first draft");
+  struct Menu {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Menu menus[] = {
+      {"edit_menu", [&] { OpenBarMenu(1); }},
+      {"more_menu", [&] {
+         ::TrackPopupMenu(page_->GetMoreMenu(), TPM_RIGHTALIGN | TPM_BOTTOMALIGN, width_ - 5, height_ - 26 - 34, 0,
+                          page_->m_hWnd, nullptr);
+       }},
+  };
+  for (const Menu& m : menus) {
+    SCOPED_TRACE(m.name);
+    RECT window{};
+    bool scrolls = false;
+    // Looks once the keys before it were handled: a message behind them.
+    HWND looker = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 1, 1, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+      if (msg != WM_APP) return false;
+      EXPECT_TRUE(ScreenMatchesPicture(Name(std::string(m.name) + "_end")));
+      platform::gui::PostKeyInput(VK_ESCAPE, true);
+      return true;
+    });
+    std::optional<platform::gui::ScopedMenuTrackHook> hook(std::in_place, [&](HWND menuWindow, HMENU, int) {
+      ::GetWindowRect(menuWindow, &window);
+      scrolls = platform::gui::MenuWindowScrolls(menuWindow);
+      EXPECT_TRUE(ScreenMatchesPicture(Name(m.name)));
+      platform::gui::PostKeyInput(VK_UP, true);
+      ::PostMessage(looker, WM_APP, 0, 0);
+    });
+    m.open();
+    hook.reset();
+    Pump();
+    ::DestroyWindow(looker);
+    EXPECT_TRUE(scrolls);
+    EXPECT_GE(window.top, 0);
+    EXPECT_LE(window.bottom, height_);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/Wnd.h"
+#include "platform/gui/gdi/Painting.h"
+#include "platform/system/Thread.h"
+#include "platform/system/TickCount.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/rc/ImageResource.h"
@@ -29,6 +34,24 @@ inline POINT ScreenPoint(HWND h, int x = -1, int y = -1) {
 inline void Tap(POINT pt) {
   platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
   platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+}
+
+// Handles what waits in the queue as the modal loop of `dialog` does: keys
+// pass its keyboard (Tab, Enter, Escape) and become typed characters; then
+// the timers due within `settleMs` (the input panel settles after a tap).
+inline void PumpDialogLoop(HWND dialog, DWORD settleMs = 100) {
+  const DWORD until = GetTickCount() + settleMs;
+  do {
+    platform::gdi::SyncWindows();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!CWnd::WalkPreTranslateTree(dialog, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+    }
+    Sleep(5);
+  } while (static_cast<LONG>(until - GetTickCount()) > 0);
 }
 
 // A dialog of class Base that runs the test's steps one after the other once

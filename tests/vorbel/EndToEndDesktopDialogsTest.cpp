@@ -118,6 +118,67 @@ TEST_F(EndToEndDesktopDialogsTest, AboutClosesByItsOkAndLeavesTheScreenAsItWas) 
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
+// Escape closes About, and the click that follows at once on File, before
+// the program has handled the key, opens the File menu: the first tap after
+// a dialog closes goes where it lands, once (three times over).
+TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereItLands) {
+  SKIP_WITHOUT_DISPLAY();
+  CVorbelProcess program;
+  const DesktopPicture start = StartOnOwnFile(program);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture fileMenu = TapAndWait(kFileMenu, start);
+  ASSERT_FALSE(fileMenu.empty());
+  ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));  // outside the menu: it closes
+  ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const DesktopPicture menu = TapAndWait(kToolsMenu, start);
+    const DesktopPicture about = TapAndWait(kAboutItem, menu);
+    ASSERT_TRUE(HasCaption(about)) << "About is not shown";
+    ASSERT_TRUE(KeyThenClickDesktop(display_.name(), "Escape", kFileMenu));
+    EXPECT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), about, kStartTimeoutMs) == fileMenu)
+        << "the tap did not open the File menu";
+    ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));
+    ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+  }
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+  EXPECT_EQ(FileTaskCaptions(PlatformPath(DocumentsDir() / "Vorbel.vbd")).size(), 2u) << "nothing was changed";
+}
+
+// Tools > Options > the cloud sync page, "Refresh file list" with a server
+// that cannot be reached: after OK on the error box the Options dialog is
+// on the screen again and takes the taps: its "ok" closes it, and the
+// outline is back as it was.
+TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAndTakesTheTaps) {
+  SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kOptionsItem{200, 338};    // Tools: Options...
+  constexpr POINT kPageChooser{370, 605};    // the options' page list in their command bar
+  constexpr POINT kCloudSyncPage{150, 572};  // "VBQ Cloud Sync" in the dropped list
+  constexpr POINT kLogin{300, 128};
+  constexpr POINT kPassword{300, 176};
+  constexpr POINT kRefresh{150, 295};
+  constexpr POINT kErrorOk{240, 413};  // OK of the error box, five lines of text
+  CVorbelProcess program;
+  const DesktopPicture start = StartOnOwnFile(program);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture menu = TapAndWait(kToolsMenu, start);
+  const DesktopPicture options = TapAndWait(kOptionsItem, menu);
+  const DesktopPicture pages = TapAndWait(kPageChooser, options);
+  TapAndWait(kCloudSyncPage, pages);
+  ASSERT_TRUE(ClickDesktop(display_.name(), kLogin));
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "ann"));
+  ASSERT_TRUE(ClickDesktop(display_.name(), kPassword));
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "secret"));
+  const DesktopPicture filled = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
+  const DesktopPicture error = TapAndWait(kRefresh, filled);
+  ASSERT_NE(error.pixels, filled.pixels) << "no error box";
+  const DesktopPicture after = TapAndWait(kErrorOk, error);
+  EXPECT_NE(after.pixels, start.pixels) << "the Options dialog is gone from the screen";
+  EXPECT_TRUE(HasCaption(after)) << "the Options dialog is not shown";
+  EXPECT_TRUE(TapAndWait(kTitleOk, after) == start) << "the dialog's ok did not close it";
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+}
+
 // The desktop's close button ends the program in order at any moment of its
 // start: as soon as its window shows, while the file loads behind the
 // progress window, and once it is loaded. Each moment twice: the fault this

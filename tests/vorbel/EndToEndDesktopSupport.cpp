@@ -285,6 +285,16 @@ bool TypeOnDesktop(const std::string& display, const std::string& text, const st
   return true;
 }
 
+bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint) {
+  RECT place{};
+  if (!DesktopWindowPlace(display, &place)) return false;
+  const std::string x = std::to_string(place.left + devicePoint.x), y = std::to_string(place.top + devicePoint.y);
+  ProcessSpec spec;
+  spec.argv = {"xdotool", "mousemove", "--sync", x, y, "key", key, "click", "1"};
+  spec.env = {"DISPLAY=" + display};
+  return WaitProcess(StartProcess(spec)) == 0;
+}
+
 bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!StartOnDesktop(program, display, commandLine)) return false;

@@ -45,6 +45,9 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
 
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
+// A key of the desktop's keyboard (an X key name: "Escape") and, right after
+// it, before the program has handled it, a click at a point of the device screen.
+bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint);
 
 // Text typed on the desktop's keyboard into the focused window, then the
 // keys named after it (xdotool's names, e.g. "Return").

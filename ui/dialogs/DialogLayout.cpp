@@ -4,6 +4,8 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/shell/ShellDialog.h"
 
+#include <algorithm>
+
 namespace dialog_layout {
 
 RECT ChildRect(const CWnd& parent, int id) {
@@ -38,6 +40,18 @@ BOOL CreateFontVariant(CFont& target, CFont* source, LONG weight, BOOL underline
   font.lfWeight = weight;
   font.lfUnderline = underline ? 1 : 0;
   return target.CreateFontIndirect(&font);
+}
+
+int ChildrenReach(const CWnd& parent) {
+  int reach = 0;
+  for (HWND child = ::GetWindow(parent.GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE)) continue;
+    RECT rc{};
+    ::GetWindowRect(child, &rc);
+    ::MapWindowPoints(nullptr, parent.GetSafeHwnd(), reinterpret_cast<POINT*>(&rc), 2);
+    reach = std::max<int>(reach, rc.bottom);
+  }
+  return reach;
 }
 
 void FillScreen(CWnd& dialog) {

@@ -26,6 +26,8 @@ int DropHeight(int lowResolutionPixels = kListDropHeight);
 
 // The child's rectangle in the parent's client coordinates (empty when there is no such child).
 RECT ChildRect(const CWnd& parent, int id);
+// How far down the parent's visible children reach, in its client coordinates.
+int ChildrenReach(const CWnd& parent);
 // Moves the child to x = left with the given width, keeping its top and height.
 void StretchRow(const CWnd& parent, int id, int left, int width);
 // Moves the child to x = left, keeping its top, width and height.

@@ -8,6 +8,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Images.h"
+#include "platform/shell/InputPanel.h"
 #include "platform/system/FileFind.h"
 #include "platform/system/SpecialFolders.h"
 #include "resources/include/recurrence_dialogs.rh"
@@ -44,6 +45,7 @@ BEGIN_MESSAGE_MAP(CDlgAlertOptions, CMyDialog)
   ON_BN_CLICKED(IDC_ALERT_STOP, &CDlgAlertOptions::OnChoiceChanged)
   ON_CBN_SELCHANGE(IDC_ALERT_SOUND, &CDlgAlertOptions::OnChoiceChanged)
   ON_BN_CLICKED(IDC_ALERT_PLAY, &CDlgAlertOptions::OnPlay)
+  ON_CBN_SETFOCUS(IDC_ALERT_INTERVAL, &CDlgAlertOptions::OnIntervalSetFocus)
   ON_CBN_KILLFOCUS(IDC_ALERT_INTERVAL, &CDlgAlertOptions::OnIntervalKillFocus)
   ON_COMMAND(ID_CANCEL_CHANGES, &CDlgAlertOptions::OnCancelChanges)
 END_MESSAGE_MAP()
@@ -154,7 +156,14 @@ void CDlgAlertOptions::ShowInterval(double days) {
   m_interval.SetWindowText(FormatDuration(days, TRUE, TRUE, FALSE, FALSE, 0));
 }
 
-void CDlgAlertOptions::OnIntervalKillFocus() { ShowInterval(ReadInterval()); }
+void CDlgAlertOptions::OnIntervalSetFocus() {
+  SipShowIM(GetAppContext().GetSettings().m_bDisableSIP ? SIPF_OFF : SIPF_ON);
+}
+
+void CDlgAlertOptions::OnIntervalKillFocus() {
+  ShowInterval(ReadInterval());
+  SipShowIM(SIPF_OFF);
+}
 
 void CDlgAlertOptions::OnPlay() {
   const int index = m_sound.GetCurSel();

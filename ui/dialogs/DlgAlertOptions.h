@@ -43,6 +43,7 @@ class CDlgAlertOptions : public CMyDialog {
   afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
   afx_msg void OnChoiceChanged();
   afx_msg void OnPlay();
+  afx_msg void OnIntervalSetFocus();
   afx_msg void OnIntervalKillFocus();
   afx_msg void OnCancelChanges();
   DECLARE_MESSAGE_MAP()

@@ -110,6 +110,7 @@ void CRecPropPagePattern::SelectPanel(int index) {
   PresetFromOccurrence();
   Panel(index)->ShowWindow(SW_SHOW);
   Panel(index)->SendMessage(WM_SETFOCUS);
+  FitScrollBar();  // panels differ in height
 }
 
 void CRecPropPagePattern::OnTabClicked(UINT id) {
@@ -223,9 +224,14 @@ void CRecPropPagePattern::OnSize(UINT nType, int cx, int cy) {
     ::SetWindowPos(::GetDlgItem(m_hWnd, static_cast<int>(TabOfPanel(i))), nullptr, left, -1, right - left, height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  for (CMyDialog* panel : m_panels)
-    if (panel != nullptr && panel->GetSafeHwnd() != nullptr)
-      panel->SetWindowPos(nullptr, 0, height, cx, cy - height, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A panel is at least as high as its controls reach: where the page is
+  // lower than that (a landscape screen), the page scrolls.
+  for (CMyDialog* panel : m_panels) {
+    if (panel == nullptr || panel->GetSafeHwnd() == nullptr) continue;
+    panel->SetWindowPos(nullptr, 0, height, cx, cy - height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int reach = dialog_layout::ChildrenReach(*panel) + dialog_layout::kMargin;
+    if (reach > cy - height) panel->SetWindowPos(nullptr, 0, 0, cx, reach, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 HBRUSH CRecPropPagePattern::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {

@@ -99,8 +99,12 @@ class EditControl : public Control {
         return 0;
       case WM_SETFOCUS: Invalidate(); NotifyCommand(EN_SETFOCUS); return 0;
       case WM_KILLFOCUS: Invalidate(); NotifyCommand(EN_KILLFOCUS); return 0;
-      case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline() ? DLGC_WANTALLKEYS : 0);
+      case WM_GETDLGCODE: {
+        // Tab leaves even a multi-line field: it moves to the next control.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        const bool tab = key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB;
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline() && !tab ? DLGC_WANTALLKEYS : 0);
+      }
       case EM_GETSEL: {
         auto [s, e] = Selection();
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(s);

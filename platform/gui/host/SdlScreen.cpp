@@ -450,6 +450,7 @@ class Host {
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
         if (down) TakeDesktopClipboard();  // before a tap that may paste
         POINT pt = DevicePoint(e.button.x, e.button.y);
+        pointer_ = pt;
         if (e.button.button == SDL_BUTTON_LEFT) {
           UINT msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
           gui::PostMouseInput(msg, pt, down ? MK_LBUTTON : 0);
@@ -461,10 +462,18 @@ class Host {
         break;
       }
       case SDL_MOUSEMOTION:
+        pointer_ = DevicePoint(e.motion.x, e.motion.y);
         if (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK)) {
-          gui::PostMouseInput(WM_MOUSEMOVE, DevicePoint(e.motion.x, e.motion.y), MK_LBUTTON);
+          gui::PostMouseInput(WM_MOUSEMOVE, pointer_, MK_LBUTTON);
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        // The wheel turns what is under the pointer (a scrolling page, a list).
+        int turn = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turn = -turn;
+        if (turn != 0) gui::PostWheelInput(pointer_, turn * WHEEL_DELTA);
+        break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         bool down = e.type == SDL_KEYDOWN;
@@ -510,6 +519,7 @@ class Host {
   int textureW_ = 0;
   int textureH_ = 0;
   bool dirtyWindow_ = false;
+  POINT pointer_{};  // where the desktop's pointer is on the device screen
   std::vector<unsigned char> last_;
   std::string desktopText_;
 };

@@ -6,7 +6,8 @@
 // in as the platform's input (platform/gui/Input.h): a left click is a tap,
 // a held left button a tap-and-hold, and the right button reaches windows as
 // a left press with VK_RBUTTON held, which the tap-and-hold recognizer takes
-// as a finished hold. Closing the desktop window ends the program
+// as a finished hold; the wheel turns the window under the pointer
+// (WM_MOUSEWHEEL). Closing the desktop window ends the program
 // (platform/gui/EndRequest.h), or closes its top-level windows when it has
 // no end thread. The clipboard text goes both ways: the program's to the
 // desktop when it changes, the desktop's to the program at start, when the
