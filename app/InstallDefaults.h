@@ -14,8 +14,9 @@
 
 // Applies the script when any of its keys is missing: HKCU "Software\VBQ\VBQ",
 // HKLM "Services\VBQRem" or HKLM "SOFTWARE\Apps\Quendrix PocketPC Edition";
-// S_FALSE when all exist. Setting an installation up (`installing`) applies
-// it whatever is there, as an installer writes its keys: the installation is
-// then the one in the running program's folder. A failure is logged and
-// answered.
+// S_FALSE when all exist. Only missing values are written: a value already
+// there (Keep 0, an engine switch) stays. Setting an installation up
+// (`installing`) applies it whatever keys are there and writes the install
+// folder: the installation is then the one in the running program's folder.
+// A failure is logged and answered.
 HRESULT ApplyInstallDefaults(std::string_view script, bool installing = false);

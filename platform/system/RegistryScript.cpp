@@ -261,7 +261,7 @@ bool RegistryScript::Substitute(int line, const std::u16string& text, const Vari
   return true;
 }
 
-HRESULT RegistryScript::Apply(const Variables& variables) {
+HRESULT RegistryScript::Apply(const Variables& variables, Existing existing) {
   error_.clear();
   error_line_ = 0;
   HKEY current = nullptr;
@@ -287,6 +287,10 @@ HRESULT RegistryScript::Apply(const Variables& variables) {
         if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
         break;
       case Kind::kSetValue: {
+        if (existing == Existing::kKeep &&
+            RegQueryValueEx(current, item.name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+          break;
+        }
         std::vector<BYTE> data = item.bytes;
         if (item.type != REG_DWORD && item.type != REG_BINARY) {
           std::u16string joined;

@@ -44,11 +44,16 @@ class RegistryScript {
   HRESULT Parse(std::string_view text);
   // Reads the file and parses it; a file that cannot be read fails with its Win32 error.
   HRESULT ParseFile(const std::filesystem::path& host_path);
-  // Writes the parsed script into the registry, item by item in order. A
-  // missing key or value to delete is not an error. On failure the items
-  // before the failing one stay applied; the result is HRESULT_FROM_WIN32 of
-  // the registry's error (or ERROR_INVALID_DATA for an unknown variable).
-  HRESULT Apply(const Variables& variables = {});
+  // What Apply does with a value the registry already holds.
+  enum class Existing { kReplace, kKeep };
+
+  // Writes the parsed script into the registry, item by item in order; with
+  // Existing::kKeep a value already there keeps its data (defaults fill in
+  // only what is missing). A missing key or value to delete is not an error.
+  // On failure the items before the failing one stay applied; the result is
+  // HRESULT_FROM_WIN32 of the registry's error (or ERROR_INVALID_DATA for an
+  // unknown variable).
+  HRESULT Apply(const Variables& variables = {}, Existing existing = Existing::kReplace);
 
   // The last error as "line N: what went wrong" (empty when none), and its line (0 when none).
   const std::string& error() const { return error_; }

@@ -84,6 +84,33 @@ TEST(RegistryScriptTest, AppliesKeysValuesAndDeletions) {
   EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, u"Older\\Child", u"x"), u"<no key>");
 }
 
+TEST(RegistryScriptTest, KeepingExistingValuesFillsInOnlyWhatIsMissing) {
+  const char* text =
+      "[HKEY_LOCAL_MACHINE\\Services\\VBQRem]\n"
+      "\"Keep\"=dword:00000001\n"
+      "\"Order\"=dword:00000009\n"
+      "\"Dll\"=\"$(Folder)VBQRemindSvc.dll\"\n";
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
+            ERROR_SUCCESS);
+  const DWORD off = 0;
+  RegSetValueEx(key, u"Keep", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof(off));
+  RegCloseKey(key);
+
+  RegistryScript script;
+  ASSERT_EQ(script.Parse(text), S_OK) << script.error();
+  ASSERT_EQ(script.Apply({{u"Folder", u"\\a\\"}}, RegistryScript::Existing::kKeep), S_OK) << script.error();
+  EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", u"Keep"), 0u);
+  EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", u"Order"), 9u);
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", u"Dll"), Raw(u"\\a\\VBQRemindSvc.dll\0"));
+
+  // Replacing, the default: every value is the script's.
+  ASSERT_EQ(script.Apply({{u"Folder", u"\\b\\"}}), S_OK) << script.error();
+  EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", u"Keep"), 1u);
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", u"Dll"), Raw(u"\\b\\VBQRemindSvc.dll\0"));
+}
+
 TEST(RegistryScriptTest, BadInputNamesTheLine) {
   struct Case {
     const char* text;

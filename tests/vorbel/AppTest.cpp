@@ -125,10 +125,12 @@ TEST_F(AppTest, InstallationDefaultsAreAppliedOnlyWhenTheirKeysAreMissing) {
   EXPECT_EQ(CVorbelApp::ApplyInstallDefaults(), S_FALSE);
   EXPECT_FALSE(CDataProvider::IsSQLiteEnabled());
 
-  // A missing service key counts as not installed.
+  // A missing service key counts as not installed; filling it in keeps
+  // the values that are there.
   RegDeleteKey(HKEY_LOCAL_MACHINE, u"Services\\VBQRem");
   EXPECT_EQ(CVorbelApp::ApplyInstallDefaults(), S_OK);
   EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", u"Keep"), 1u);
+  EXPECT_FALSE(CDataProvider::IsSQLiteEnabled());
 }
 
 TEST_F(AppTest, BrokenInstallationScriptIsReportedAndChangesNothing) {

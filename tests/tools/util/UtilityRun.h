@@ -38,10 +38,11 @@ inline void WriteRequest(const std::filesystem::path& file, const std::vector<st
   Store(file, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
 }
 
-// Runs vbqutil with the command line; its exit code (the HRESULT), or
-// 0xFFFFFFFF when it did not start or end within a minute.
-inline DWORD RunUtility(const std::u16string& commandLine) {
-  std::u16string program = platform::PlatformPath(VBQUTIL_PATH);
+// Runs vbqutil (the built one, or the one at `utility`) with the command
+// line; its exit code (the HRESULT), or 0xFFFFFFFF when it did not start or
+// end within a minute.
+inline DWORD RunUtility(const std::u16string& commandLine, const std::filesystem::path& utility = VBQUTIL_PATH) {
+  std::u16string program = platform::PlatformPath(utility);
   std::u16string line = commandLine;
   PROCESS_INFORMATION info{};
   if (!CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
