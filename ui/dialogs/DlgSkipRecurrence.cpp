@@ -181,7 +181,7 @@ BOOL CDlgSkipRecurrence::Skip() {
   } else {
     shift = next - storedDue;
     pattern.SaveToTodoItem(m_pItem);
-    MoveTaskDates(m_pItem, COleDateTime(next), OwnLeadTime(*m_pItem));
+    MoveTaskDates(m_pItem, COleDateTime(next), m_pItem->GetLeadTime());
     if (reminder != nullptr) {
       reminder->SetReminderDateTime(reminder->GetReminderDateTime() + shift);
       reminder->SetNextAlertDateTime(reminder->GetReminderDateTime());
