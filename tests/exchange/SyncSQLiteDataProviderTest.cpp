@@ -274,7 +274,7 @@ TEST_F(SyncSQLiteTest, AWholeFileExportListsEveryRecordWithAStamp) {
   EXPECT_EQ(d[u"TodoItemPlaces"].rows.size(), 2u);  // the link to a missing context is left out
   EXPECT_EQ(d[u"TodoItems.Dependency"].rows.size(), 2u);
   EXPECT_EQ(d[u"TodoItems.Deleted"].rows.size(), 2u);
-  EXPECT_EQ(d[u"Config"].rows.size(), 11u);
+  EXPECT_EQ(d[u"Config"].rows.size(), 9u);  // no project texts stored
   EXPECT_EQ(d[u"TodoView.ManualOrdering.Starred"].rows.size(), 2u);
 }
 
