@@ -63,7 +63,9 @@ LONGLONG CSyncDataProvider::LoadNextVersion() {
 // The [Config] section. Unsaved settings are written with the defaults the
 // per-file settings themselves use, so a file that never saved a setting
 // sends exactly what it shows and cannot overwrite a receiver's choice with
-// some other default.
+// some other default. The project prefix and suffix go only when the file
+// holds them (an empty text included): without a row the receiver keeps its
+// own.
 HRESULT CSyncDataProvider::GetModifiedConfig(CTextFile* file, LONGLONG nVersion, LONGLONG* pMaxVersion) {
   m_counters[kConfig] = 0;
   LONGLONG configVersion = GetPropertyInt64(u"CFGVER", 0);
@@ -109,16 +111,11 @@ HRESULT CSyncDataProvider::GetModifiedConfig(CTextFile* file, LONGLONG nVersion,
   row(u"EPTOPLEV");
   AppendInt64(line, config.GetEncodeTopLevelProject() ? 1 : 0);
   endRow();
-  CBstr prefix(config.GetProjectPrefix());
-  if (!prefix.IsNull()) {
-    row(u"EPPREFIX");
-    AppendQuotedValue(line, prefix.Get());
-    endRow();
-  }
-  CBstr suffix(config.GetProjectSuffix());
-  if (!suffix.IsNull()) {
-    row(u"EPSUFFIX");
-    AppendQuotedValue(line, suffix.Get());
+  for (const char16_t* name : {u"EPPREFIX", u"EPSUFFIX"}) {
+    CBstr stored;
+    if (GetSysProperty(name, stored.Out()) != S_OK) continue;
+    row(name);
+    AppendQuotedValue(line, stored.Text());
     endRow();
   }
   row(u"EPPREFIXNOT");

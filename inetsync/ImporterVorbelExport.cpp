@@ -148,8 +148,9 @@ HRESULT CImporterVorbel::AddTodoItemFields(CXmlNode node, CTodoItem* item, CData
   // readers of every version take "IsComplete".
   add(item->GetIsComplete() && item->IsCompletionDateTimeNull(),
       [&] { return AddElementBool(node, u"IsComplete", TRUE); });
-  add(scheduled && !item->IsDueDateTimeEmpty() && !item->IsStartDateTimeEmpty() && item->GetLeadTime(FALSE) != 1.0,
-      [&] { return AddElementDouble(node, u"LeadTime", item->GetLeadTime(FALSE), 9); });
+  // Only a task with both dates has a lead time to write.
+  add(scheduled && !item->IsDueDateTimeNull() && !item->IsStartDateTimeNull() && item->GetLeadTime() != 1.0,
+      [&] { return AddElementDouble(node, u"LeadTime", item->GetLeadTime(), 9); });
   add(item->GetScheduleType() > 0, [&] { return AddElementInt(node, u"ScheduleType", item->GetScheduleType()); });
   add(item->GetGoalFor() > 0, [&] { return AddElementInt(node, u"TheGoal", item->GetGoalFor()); });
   add(item->GetIsProject(FALSE), [&] { return AddElementBool(node, u"IsProject", TRUE); });

@@ -10,24 +10,27 @@
 // "Days" names, Sunday (day 0) first.
 inline constexpr const char16_t* kOpenDayNames[7] = {u"SU", u"MO", u"TU", u"WE", u"TH", u"FR", u"SA"};
 
-// One "Alert" per set bit of AlertAction, in this order, with its text.
+// One "Alert" per set bit of AlertAction, in this order, with its text. An
+// import ORs the bit of each kind it reads into the reminder's default
+// AlertAction; type 6 is written but never read back.
 struct AlertKind {
   DWORD bit;
   LONG type;                  // "AlertType"
+  bool imported;              // read back by an import
   const char16_t* attribute;  // the text's attribute; null: none
   CString (CReminderItem::*text)() const;
   void (CReminderItem::*setText)(LPCTSTR);
 };
 inline constexpr AlertKind kAlertKinds[] = {
-    {0x1, 0, nullptr, nullptr, nullptr},
-    {0x2, 1, nullptr, nullptr, nullptr},
-    {0x4, 2, u"Emails", &CReminderItem::GetEmail, &CReminderItem::SetEmail},
-    {0x8, 3, u"AppPath", &CReminderItem::GetAppPath, &CReminderItem::SetAppPath},
-    {0x10, 4, nullptr, nullptr, nullptr},
-    {0x20, 5, u"AudioFile", &CReminderItem::GetAudioFile, &CReminderItem::SetAudioFile},
-    {0x40, 6, nullptr, nullptr, nullptr},
-    {0x20000, 100, nullptr, nullptr, nullptr},
-    {0x10000, 101, u"PPCAudioFile", &CReminderItem::GetPPCAudioFile, &CReminderItem::SetPPCAudioFile},
+    {0x1, 0, true, nullptr, nullptr, nullptr},
+    {0x2, 1, true, nullptr, nullptr, nullptr},
+    {0x4, 2, true, u"Emails", &CReminderItem::GetEmail, &CReminderItem::SetEmail},
+    {0x8, 3, true, u"AppPath", &CReminderItem::GetAppPath, &CReminderItem::SetAppPath},
+    {0x10, 4, true, nullptr, nullptr, nullptr},
+    {0x20, 5, true, u"AudioFile", &CReminderItem::GetAudioFile, &CReminderItem::SetAudioFile},
+    {0x40, 6, false, nullptr, nullptr, nullptr},
+    {0x20000, 100, true, nullptr, nullptr, nullptr},
+    {0x10000, 101, true, u"PPCAudioFile", &CReminderItem::GetPPCAudioFile, &CReminderItem::SetPPCAudioFile},
 };
 
 // The children of "CustomFormat" after "Font", in order. Colours are written

@@ -541,16 +541,14 @@ HRESULT CImporterVorbel::ReadReminder(const CXmlNode& node, CTodoItem* item, CDa
   CXmlNodeList alerts;
   hr = node.SelectNodes(u"Alert", &alerts);
   if (FAILED(hr)) return hr;
-  // The alerts listed are the reminder's whole set; without any, the
-  // reminder keeps its default.
-  if (alerts.GetLength() > 0) reminder->SetAlertAction(0);
+  // Each alert adds its bit to the reminder's default.
   for (LONG i = 0; i < alerts.GetLength(); ++i) {
     LONG type = -1;
     if (FAILED(ReadAttributeInt(alerts.GetItem(i), u"AlertType", &type, &missing))) break;
     if (missing) continue;
     const auto kind = std::find_if(std::begin(kAlertKinds), std::end(kAlertKinds),
-                                   [type](const AlertKind& k) { return k.type == type; });
-    if (kind == std::end(kAlertKinds)) continue;  // an unknown type is ignored
+                                   [type](const AlertKind& k) { return k.type == type && k.imported; });
+    if (kind == std::end(kAlertKinds)) continue;  // any other type is ignored
     reminder->SetAlertAction(reminder->GetAlertAction() | kind->bit);
     if (kind->attribute == nullptr) continue;
     CString text;

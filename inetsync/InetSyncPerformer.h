@@ -153,10 +153,13 @@ class CInetSyncPerformer {
   static BOOL CompressEntry(LPCTSTR inputPath, LPCTSTR outputPath);
   // Reads a getmodifications answer past its ServiceResult: with gzip,
   // inflates the rest into a new temporary file (*inflatedPath, which the
-  // caller deletes; *inflated 0 when that failed); then checks that every
-  // section reads whole and takes [System] CurTimeStamp. Nonzero when the
-  // answer can be applied.
-  BOOL ReadChanges(CTextFile* response, CString* inflatedPath, LONGLONG* serverStamp, BOOL* inflated);
+  // caller deletes; *inflated 0 when that failed); then checks that the
+  // dataset's last line ends with CR LF as every line of a whole answer does
+  // (*cut, when given, 1 when it does not: the answer was cut short), that
+  // every section reads whole, and takes [System] CurTimeStamp. Nonzero when
+  // the answer can be applied.
+  BOOL ReadChanges(CTextFile* response, CString* inflatedPath, LONGLONG* serverStamp, BOOL* inflated,
+                   BOOL* cut = nullptr);
   // The usable [DataFiles] rows of a getuserfilelist answer; null when none.
   static std::unique_ptr<CInetSyncDataFiles> ReadDataFiles(CTextFile* response);
   // Inflates the gzip stream that starts at the input's position into the

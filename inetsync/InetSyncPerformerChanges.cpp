@@ -60,6 +60,21 @@ void WriteCounts(CLog* syncLog, LPCTSTR total, Count count) {
   }
 }
 
+// True when the dataset's last line ends with CR LF. The writers end every
+// line so, the last one included: an answer cut inside a row (even with an
+// HTTP length that matches the cut body) reads as a shorter row otherwise.
+// The file is left at its start.
+bool DatasetEndsWithALineEnd(CTextFile* file) {
+  const DWORD size = file->GetSize();
+  char end[2] = {};
+  if (size >= 2) {
+    file->SeekBytes(size - 2);
+    file->ReadBytes(end, 2);
+  }
+  file->SeekBytes(0);
+  return end[0] == '\r' && end[1] == '\n';
+}
+
 // True when every section of the dataset reads to its end without a broken
 // line, from the file's start on; the file is left at its start.
 bool DatasetReadsWhole(CTextFile* file) {
@@ -231,8 +246,9 @@ BOOL CInetSyncPerformer::DecompressEntry(CTextFile* input, LPCTSTR outputPath) {
 }
 
 BOOL CInetSyncPerformer::ReadChanges(CTextFile* response, CString* inflatedPath, LONGLONG* serverStamp,
-                                     BOOL* inflated) {
+                                     BOOL* inflated, BOOL* cut) {
   *inflated = 1;
+  if (cut != nullptr) *cut = 0;
   CTextFile* dataset = response;
   std::unique_ptr<CTextFile> expanded;
   if (IsGzipFormat()) {
@@ -246,7 +262,12 @@ BOOL CInetSyncPerformer::ReadChanges(CTextFile* response, CString* inflatedPath,
     dataset = expanded.get();
   }
   // Nothing is applied from an answer that does not read whole.
-  if (!dataset->IsOpen() || !DatasetReadsWhole(dataset)) return 0;
+  if (!dataset->IsOpen()) return 0;
+  if (!DatasetEndsWithALineEnd(dataset)) {
+    if (cut != nullptr) *cut = 1;
+    return 0;
+  }
+  if (!DatasetReadsWhole(dataset)) return 0;
   std::unique_ptr<CCsvDataset> system(CDBUpdater::GetDataset(dataset, u"System"));
   if (!system || system->GetColumnIndex(u"CurTimeStamp") < 0 || !system->ReadRecord()) return 0;
   *serverStamp = system->GetInt64(u"CurTimeStamp", 0);
@@ -285,9 +306,15 @@ BOOL CInetSyncPerformer::DownloadAndApply(LPCTSTR login, LPCTSTR password, const
     CString message;
     if (HasServiceSucceeded(response.get(), &message)) {
       BOOL inflated = 1;
-      if (!ReadChanges(response.get(), &inflatedPath, serverStamp, &inflated)) {
+      BOOL cut = 0;
+      if (!ReadChanges(response.get(), &inflatedPath, serverStamp, &inflated, &cut)) {
         log->Error(u"Invalid server response received (res: %i, decompress: %i).", 0, inflated);
-        ShowMessageById(inflated ? IDS_INET_BAD_RESPONSE : IDS_INET_DECOMPRESS_FAILED, MB_OK | MB_ICONSTOP);
+        if (cut) {
+          log->Error(u"The server response ends inside a line.");
+          if (syncLog != nullptr) syncLog->Error(u"\tThe server response was cut off; nothing of it was applied.");
+        }
+        ShowMessageById(!inflated ? IDS_INET_DECOMPRESS_FAILED : cut ? IDS_INET_CUT_RESPONSE : IDS_INET_BAD_RESPONSE,
+                        MB_OK | MB_ICONSTOP);
       } else {
         result = 1;
         CString datasetPath = IsGzipFormat() ? inflatedPath : responsePath;

@@ -285,7 +285,10 @@ double CTodoItem::GetLeadTime(BOOL inherit) const {
   const CTodoItem* item = this;
   if (inherit)
     while (item->IsDueDateTimeEmpty() && item->IsStartDateTimeEmpty() && item->m_pParent) item = item->m_pParent;
-  return item->GetDueDateTime(FALSE).m_dt - item->GetStartDateTime(FALSE).m_dt;
+  // Taken as 0.0, a missing date would make the whole other date the lead time.
+  if (item->IsDueDateTimeNull() || item->IsStartDateTimeNull()) return 0.0;
+  const double lead = item->Due().m_dt - item->Start().m_dt;
+  return lead > 0.0 ? lead : 0.0;
 }
 
 DWORD CTodoItem::GetDateStatus(double* due, double* start, double* lead, int* dayOfWeek) const {

@@ -160,6 +160,11 @@ class CTodoItem : public CDataItem {
   // Start = due - days when there is a due date; else due = start + days
   // when there is a start date; else, for days > 0, start now and due later.
   void SetLeadTime(double days);
+  // The time from the start date to the due date, of the task's own dates
+  // or, with inherit, of the first of it and its ancestors that has a date.
+  // 0 when that task lacks either date (one date alone has no lead time) or
+  // starts after it is due. The stores, change sets, the byte record, the
+  // XML export and every date move take it from here.
   double GetLeadTime(BOOL inherit = FALSE) const;
   // The date status bits (DATESTATUS_*), with the effective due date, start
   // date, lead time and the due date's day of week (each out may be null).

@@ -9,6 +9,7 @@
 #include "platform/base/VarConvert.h"
 #include "platform/rc/Resources.h"
 #include "platform/system/SpecialFolders.h"
+#include "storage/MainLog.h"
 #include "storage/ProgressMessages.h"
 
 #include <cmath>
@@ -159,6 +160,12 @@ void CDataProvider::SetLastErrorText(UINT id, LPCTSTR fallback) {
 }
 
 CBstr CDataProvider::GetLastErrorText() const { return CBstr(NewText(m_bstrLastError.Get())); }
+
+HRESULT CDataProvider::RefuseInTransaction(LPCTSTR operation) {
+  GetLog()->Error(u"%s: a transaction is still open, the data file stays as it is", operation);
+  SetLastErrorText(0, u"Changes are still being saved to the data file; try again when they are done.");
+  return E_STORE_IN_TRANSACTION;
+}
 
 void CDataProvider::StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions) {
   // Copies first: the arguments may be the texts held now.

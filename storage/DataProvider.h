@@ -66,6 +66,11 @@ using CTodoLinkList = std::list<CTodoLink*>;
 using CReminderItemList = std::list<CReminderItem*>;
 using CColorCodingItemList = std::list<CColorCodingItem*>;
 
+// What CopyDatabase, Reopen, Backup and Restore return, having done nothing,
+// while a transaction is open on the store (ERROR_INVALID_STATE as an
+// HRESULT: "not in the correct state to perform the requested operation").
+constexpr HRESULT E_STORE_IN_TRANSACTION = static_cast<HRESULT>(0x800713BA);
+
 class CDataProvider : public IModelStore {
  public:
   CDataProvider();
@@ -85,6 +90,10 @@ class CDataProvider : public IModelStore {
   // 4.
   virtual BOOL IsOpen() = 0;
   // 5. Commits a transaction still open and closes; S_OK also when nothing was open.
+  // Every store does so; the operations that close the file only to open it
+  // again (CopyDatabase, Reopen, Backup, Restore) instead refuse to run while
+  // a transaction is open: they return E_STORE_IN_TRANSACTION and leave the
+  // transaction open and whole for the caller to commit or roll back.
   virtual HRESULT Close() = 0;
   // 6. On success keeps path, login, password and options (StoreOpenArguments) and runs InitCounters.
   virtual HRESULT Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
@@ -339,6 +348,9 @@ class CDataProvider : public IModelStore {
  protected:
   // Keeps what a successful open was given (copies).
   void StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions);
+  // The refusal of an operation that would close the file under an open
+  // transaction: logged, with the last error text, as E_STORE_IN_TRANSACTION.
+  HRESULT RefuseInTransaction(LPCTSTR operation);
 
   HWND m_hProgressWnd = nullptr;
   CProgressThrottle m_progressThrottle;

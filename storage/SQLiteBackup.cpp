@@ -44,6 +44,7 @@ bool HasPendingLog(const std::u16string& data) {
 }  // namespace
 
 HRESULT CSQLiteDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) {
+  if (IsInTransaction()) return RefuseInTransaction(u"CSQLiteDataProvider::CopyDatabase()");
   PostProgressText(IDS_STORE_CREATING_DATABASE);
   HRESULT hr = CreateDatabase(targetPath, login, password);
   if (SUCCEEDED(hr)) {
@@ -99,6 +100,11 @@ HRESULT CSQLiteDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPC
 HRESULT CSQLiteDataProvider::Backup() {
   CLog* log = GetLog();
   log->Enter(u"CSQLiteDataProvider::Backup()");
+  if (IsInTransaction()) {
+    HRESULT hr = RefuseInTransaction(u"CSQLiteDataProvider::Backup()");
+    log->Leave(u"CSQLiteDataProvider::Backup() = 0x%.8x", hr);
+    return hr;
+  }
   bool wasOpen = m_db != nullptr;
   if (wasOpen) {
     sqlite3_exec(m_db, "pragma wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -124,6 +130,11 @@ HRESULT CSQLiteDataProvider::Backup() {
 HRESULT CSQLiteDataProvider::Restore() {
   CLog* log = GetLog();
   log->Enter(u"CSQLiteDataProvider::Restore()");
+  if (IsInTransaction()) {
+    HRESULT hr = RefuseInTransaction(u"CSQLiteDataProvider::Restore()");
+    log->Leave(u"CSQLiteDataProvider::Restore() = 0x%.8x", hr);
+    return hr;
+  }
   if (m_db != nullptr) ReleaseConnection();
 
   HRESULT hr = S_OK;

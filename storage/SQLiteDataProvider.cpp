@@ -484,11 +484,15 @@ int CSQLiteDataProvider::FastOpen() {
   return rc;
 }
 
+bool CSQLiteDataProvider::IsInTransaction() const { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
+
 HRESULT CSQLiteDataProvider::Reopen(BOOL bFastReopen) {
   CLog* log = GetLog();
   log->Enter(u"CSQLiteDataProvider::Reopen(bFastReopen: %i)", bFastReopen);
   HRESULT hr = S_FALSE;
-  if (m_db != nullptr) {
+  if (IsInTransaction()) {
+    hr = RefuseInTransaction(u"CSQLiteDataProvider::Reopen()");
+  } else if (m_db != nullptr) {
     ReleaseConnection();
     if (bFastReopen) {
       hr = SQLiteResultToHResult(FastOpen());

@@ -136,6 +136,9 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   void AttachConnection(sqlite3* db) { m_db = db; }
   // Opens the stored path read-write straight into the connection slot.
   int FastOpen();
+  // A transaction is open on the connection (this store's or a sync
+  // provider's on it).
+  bool IsInTransaction() const;
 
   // Several statements as one change: a savepoint that is released on
   // success and rolled back on failure. `work` returns an engine code.

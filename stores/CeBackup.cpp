@@ -29,6 +29,8 @@ std::u16string TextOf(const VARIANT& value) {
 }  // namespace
 
 HRESULT CCeDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) {
+  // The copy reads through the store's connection, changes not yet committed included.
+  if (m_inTransaction) return RefuseInTransaction(Name(u"CopyDatabase()").c_str());
   PostProgressText(IDS_STORE_CREATING_DATABASE);
   AdoPtr<ADOConnection> target;
   HRESULT hr = CreateDatabase(targetPath, login, password);
@@ -145,7 +147,9 @@ HRESULT CCeDataProvider::Reopen(BOOL bFastReopen) {
   CLog* log = GetLog();
   log->Enter(u"%s(bFastReopen: %i)", Name(u"Reopen").c_str(), bFastReopen);
   HRESULT hr = S_FALSE;
-  if (IsOpen()) {
+  if (m_inTransaction) {
+    hr = RefuseInTransaction(Name(u"Reopen()").c_str());
+  } else if (IsOpen()) {
     ReleaseConnection();
     if (bFastReopen) {
       hr = OpenDirectly();
@@ -166,6 +170,11 @@ HRESULT CCeDataProvider::Reopen(BOOL bFastReopen) {
 HRESULT CCeDataProvider::Backup() {
   CLog* log = GetLog();
   log->Enter(u"%s()", Name(u"Backup").c_str());
+  if (m_inTransaction) {
+    HRESULT hr = RefuseInTransaction(Name(u"Backup()").c_str());
+    log->Leave(u"%s() = 0x%.8x", Name(u"Backup").c_str(), hr);
+    return hr;
+  }
   if (IsOpen()) ReleaseConnection();
   CBstr backup(GetBackupFileName());
   HRESULT hr = DataFileRestore::CopyToBackup(GetFilePath() != nullptr ? GetFilePath() : u"",
@@ -181,6 +190,11 @@ HRESULT CCeDataProvider::Backup() {
 HRESULT CCeDataProvider::Restore() {
   CLog* log = GetLog();
   log->Enter(u"%s()", Name(u"Restore").c_str());
+  if (m_inTransaction) {
+    HRESULT hr = RefuseInTransaction(Name(u"Restore()").c_str());
+    log->Leave(u"%s() = 0x%.8x", Name(u"Restore").c_str(), hr);
+    return hr;
+  }
   if (IsOpen()) ReleaseConnection();
   CBstr backup(GetBackupFileName());
   std::u16string data = GetFilePath() != nullptr ? GetFilePath() : u"";

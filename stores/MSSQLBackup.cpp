@@ -32,6 +32,7 @@ std::u16string ConnectionText(LPCTSTR path, LPCTSTR password) {
 }  // namespace
 
 HRESULT CMSSQLDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR, LPCTSTR) {
+  if (m_transaction) return RefuseInTransaction(u"CMSSQLDataProvider::CopyDatabase()");
   Close();
   PostProgressText(IDS_STORE_CREATING_DATABASE);
   ComPtr<ISSCEEngine> engine;
@@ -51,6 +52,11 @@ HRESULT CMSSQLDataProvider::CopyDatabase(LPCTSTR targetPath, LPCTSTR, LPCTSTR) {
 HRESULT CMSSQLDataProvider::Backup() {
   CLog* log = GetLog();
   log->Enter(u"CMSSQLDataProvider::Backup()");
+  if (m_transaction) {
+    HRESULT hr = RefuseInTransaction(u"CMSSQLDataProvider::Backup()");
+    log->Leave(u"CMSSQLDataProvider::Backup() = 0x%.8x", hr);
+    return hr;
+  }
   if (IsOpen()) Close();
   CBstr backup(GetBackupFileName());
   HRESULT hr = DataFileRestore::CopyToBackup(GetFilePath() != nullptr ? GetFilePath() : u"",
@@ -63,6 +69,11 @@ HRESULT CMSSQLDataProvider::Backup() {
 HRESULT CMSSQLDataProvider::Restore() {
   CLog* log = GetLog();
   log->Enter(u"CMSSQLDataProvider::Restore()");
+  if (m_transaction) {
+    HRESULT hr = RefuseInTransaction(u"CMSSQLDataProvider::Restore()");
+    log->Leave(u"CMSSQLDataProvider::Restore() = 0x%.8x", hr);
+    return hr;
+  }
   if (IsOpen()) Close();
   CBstr backup(GetBackupFileName());
   std::u16string data = GetFilePath() != nullptr ? GetFilePath() : u"";

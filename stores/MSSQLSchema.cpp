@@ -182,8 +182,8 @@ HRESULT CMSSQLDataProvider::Close() {
   ClearLastErrorText();
   try {
     if (m_session != nullptr || m_createSession != nullptr) {
-      // A transaction left open ends with the session, undone.
-      m_transaction = false;
+      // As with every store, closing keeps what a transaction still open changed.
+      if (m_transaction) CommitTransaction();
       ComPtr<IDBInitialize> initializer;
       HRESULT hr = m_createSession != nullptr ? m_createSession->QueryInterface(IID_IDBInitialize, initializer.OutVoid())
                                               : E_UNEXPECTED;
@@ -216,7 +216,9 @@ HRESULT CMSSQLDataProvider::Reopen(BOOL bFastReopen) {
   CLog* log = GetLog();
   log->Enter(u"CMSSQLDataProvider::Reopen(bFastReopen: %i)", bFastReopen);
   HRESULT hr = S_FALSE;
-  if (IsOpen()) {
+  if (m_transaction) {
+    hr = RefuseInTransaction(u"CMSSQLDataProvider::Reopen()");
+  } else if (IsOpen()) {
     Close();
     hr = OpenKept(FALSE);
   }

@@ -188,6 +188,10 @@ HRESULT CSyncMSSQLDataProvider::WriteSection(CDatasetWriter& writer, const Secti
           if (section.extraColumns != nullptr) line += section.extraColumns;
           writer.EndLine();
           verColumn = FindColumn(names, u"Ver");
+          if (section.beforeRows) {
+            HRESULT hr = section.beforeRows();
+            if (FAILED(hr)) return hr;
+          }
         }
         if (pMaxVersion != nullptr && verColumn >= 0) {
           *pMaxVersion = std::max(*pMaxVersion, GetInt64Value(row, verColumn, 0));
@@ -324,21 +328,19 @@ HRESULT CSyncMSSQLDataProvider::GetModifiedPlaces(CTextFile* file, LONGLONG nVer
   CUIDMap lookup;
   CUIDMap exported;
   CUIDMap notes;
-  bool mapsLoaded = false;
   Section places{u"[Places]", query.c_str(), {u"OpenHours"}, {}, 6, true, u",Note", &m_counters[kPlaces]};
+  // The notes of the rows the section selects, by the section's own
+  // condition: every row keeps its note, whatever the highest Ver so far.
+  places.beforeRows = [&] {
+    HRESULT hr = GetPlaceUIDs(&lookup);
+    if (FAILED(hr)) return hr;
+    std::u16string noteQuery = u"select p.PlaceID,n.Note from Places p join Notes n on n.NoteID = p.NoteID" +
+                               NewerThan(u"p.Ver", nVersion);
+    return GetUIDs(noteQuery.c_str(), &notes);
+  };
   HRESULT hr = WriteSection(
       writer, places,
       [&](const MSSQLRow& row, const std::vector<std::u16string>& names) {
-        if (!mapsLoaded) {
-          mapsLoaded = true;
-          GetPlaceUIDs(&lookup);
-          std::u16string noteQuery;
-          platform::FormatAppend(noteQuery,
-                                 u"select p.PlaceID,n.Note from Places p join Notes n on n.NoteID = p.NoteID where "
-                                 u"p.Ver > %I64i",
-                                 maxVersion);
-          GetUIDs(noteQuery.c_str(), &notes);
-        }
         LONG id = GetIntValue(row, FindColumn(names, u"PlaceID"), 0);
         writer.Line() += u',';
         CString note = notes.GetUID(id);
@@ -419,13 +421,13 @@ HRESULT CSyncMSSQLDataProvider::GetModifiedTodoItems(CTextFile* file, LONGLONG n
   bool mapLoaded = false;
   Section todos{u"[TodoItems]", query.c_str(), {}, {u"RecStartDate", u"RecEndDate"}, 9, false, u",ParentUID",
                 &m_counters[kTodoItems]};
+  todos.beforeRows = [&] {
+    mapLoaded = true;
+    return GetTodoItemUIDs(&items);
+  };
   HRESULT hr = WriteSection(
       writer, todos,
       [&](const MSSQLRow& row, const std::vector<std::u16string>& names) {
-        if (!mapLoaded) {
-          mapLoaded = true;
-          GetTodoItemUIDs(&items);
-        }
         LONG parent = GetIntValue(row, FindColumn(names, u"ParentItemID"), 0);
         writer.Line() += u',';
         if (parent > 0) AppendQuotedValue(writer.Line(), items.GetUID(parent).GetString());

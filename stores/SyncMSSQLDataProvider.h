@@ -61,6 +61,9 @@ class CSyncMSSQLDataProvider final : public CSyncDataProvider, public CMSSQLData
     bool complement = false;                   // hex bytes complemented
     LPCTSTR extraColumns = nullptr;            // after the column names
     LONG* counter = nullptr;
+    // Runs once, after the column line and before the first row: the maps
+    // that the row ends look into. Its failure ends the section.
+    std::function<HRESULT()> beforeRows = nullptr;
   };
   // Each row: `row` gets the line after the values have been written.
   using RowEnd = std::function<HRESULT(const MSSQLRow& row, const std::vector<std::u16string>& names)>;

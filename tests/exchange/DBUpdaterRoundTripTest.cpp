@@ -238,6 +238,26 @@ TEST_F(DBUpdaterRoundTripTest, AWholeFileArrivesFieldForFieldInEitherEncoding) {
   }
 }
 
+TEST_F(DBUpdaterRoundTripTest, AProjectTextTheSenderNeverStoredLeavesTheReceiversOwn) {
+  Exec("insert or replace into VorbelSys (PropName, PropValue) values ('EPPREFIX', '<<'), ('EPSUFFIX', '>> ')");
+  // The sender saved its settings (a stamp) but never a project text.
+  ExecA("insert or replace into VorbelSys (PropName, PropValue) values ('ENCPROJ', '1'), ('CFGVER', '5'), "
+        "('NEXTVER', '10')");
+  a_.LoadNextVersion();
+  SetNextVer(30);
+  LONGLONG maxA = 0;
+  ASSERT_TRUE(Transfer(memberA_.get(), 0, member_.get(), &maxA));
+  EXPECT_EQ(Value("select PropValue from VorbelSys where PropName = 'ENCPROJ'"), "1");
+  EXPECT_EQ(Value("select PropValue from VorbelSys where PropName = 'EPPREFIX'"), "<<");
+  EXPECT_EQ(Value("select PropValue from VorbelSys where PropName = 'EPSUFFIX'"), ">> ");
+
+  // Once stored, even as an empty text, it travels.
+  ExecA("insert or replace into VorbelSys (PropName, PropValue) values ('EPPREFIX', ''), ('CFGVER', '11')");
+  ASSERT_TRUE(Transfer(memberA_.get(), maxA, member_.get(), &maxA));
+  EXPECT_EQ(std::u16string(CBstr(store_.GetPropertyString(u"EPPREFIX", u"none")).Text()), u"");
+  EXPECT_EQ(Value("select PropValue from VorbelSys where PropName = 'EPSUFFIX'"), ">> ");
+}
+
 TEST_F(DBUpdaterRoundTripTest, SectionsInAnyOrderApplyTheSame) {
   PopulateA();
   std::filesystem::path file = exchange_test::HostFile("ordered.csv");

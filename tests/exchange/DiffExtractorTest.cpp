@@ -67,10 +67,10 @@ TEST_F(DiffExtractorTest, WritesEverySectionInOrderAndCountsThem) {
     size_t places = text.find(u"[Places]"), flags = text.find(u"[Flags]"), todo = text.find(u"[TodoItems]"),
            config = text.find(u"[Config]"), starred = text.find(u"[TodoView.ManualOrdering.Starred]");
     EXPECT_TRUE(places < flags && flags < todo && todo < config && config < starred && starred != std::u16string::npos);
-    // 2 + 1 places, 1 flag, 3 to-dos, 11 settings.
-    EXPECT_EQ(extractor.GetTotalItemCount(), 18);
+    // 2 + 1 places, 1 flag, 3 to-dos, 9 settings (no project texts stored).
+    EXPECT_EQ(extractor.GetTotalItemCount(), 16);
     EXPECT_EQ(extractor.GetCounter(CSyncDataProvider::kDeletedPlaces), 1);
-    EXPECT_EQ(extractor.GetCounter(CSyncDataProvider::kConfig), 11);
+    EXPECT_EQ(extractor.GetCounter(CSyncDataProvider::kConfig), 9);
     EXPECT_NE(provider_.rows.count(u"LASTSYNCR"), 0u);
   }
 }

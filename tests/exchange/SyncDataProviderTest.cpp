@@ -39,15 +39,15 @@ Rows WriteConfig(CScriptedSyncProvider& provider, LONGLONG stamp, HRESULT* hr, L
 
 TEST(SyncDataProviderTest, NeverSavedSettingsTravelWithTheSettingsOwnDefaults) {
   CScriptedSyncProvider provider;
+  // The project prefix and suffix only when stored: the receiver keeps its own.
   const Rows defaults = {{u"SORT_TYPE", u"0"},     {u"COMPUTEDSORTPRIORITY", u"2"}, {u"DDW", u"3.000000000"},
                          {u"SDW", u"2.000000000"}, {u"WDW", u"5.000000000"},        {u"OVERDUEBOOST", u"0"},
-                         {u"ENCPROJ", u"0"},       {u"EPTOPLEV", u"0"},             {u"EPPREFIX", u"[Prj:"},
-                         {u"EPSUFFIX", u"] - "},   {u"EPPREFIXNOT", u"1"}};
+                         {u"ENCPROJ", u"0"},       {u"EPTOPLEV", u"0"},             {u"EPPREFIXNOT", u"1"}};
   for (LONGLONG stamp : {0LL, 100LL}) {
     HRESULT hr = E_FAIL;
     EXPECT_EQ(WriteConfig(provider, stamp, &hr), defaults);
     EXPECT_EQ(hr, S_OK);
-    EXPECT_EQ(provider.GetCounter(CSyncDataProvider::kConfig), 11);
+    EXPECT_EQ(provider.GetCounter(CSyncDataProvider::kConfig), 9);
   }
   // Exactly these lines, in a point locale or not.
   platform::ScopedTestLocale locale(LCID_DE_DE);
@@ -59,7 +59,33 @@ TEST(SyncDataProviderTest, NeverSavedSettingsTravelWithTheSettingsOwnDefaults) {
   EXPECT_EQ(LoadText(path, true),
             u"[Config]\r\nName,Value\r\nSORT_TYPE,0\r\nCOMPUTEDSORTPRIORITY,2\r\nDDW,3.000000000\r\n"
             u"SDW,2.000000000\r\nWDW,5.000000000\r\nOVERDUEBOOST,0\r\nENCPROJ,0\r\nEPTOPLEV,0\r\n"
-            u"EPPREFIX,[Prj:\r\nEPSUFFIX,] - \r\nEPPREFIXNOT,1\r\n");
+            u"EPPREFIXNOT,1\r\n");
+}
+
+TEST(SyncDataProviderTest, AStoredProjectTextTravelsEvenWhenEmpty) {
+  const struct {
+    const char16_t* prefix;  // null: not stored
+    const char16_t* suffix;
+    const char16_t* lines;   // between EPTOPLEV and EPPREFIXNOT
+  } cases[] = {
+      {nullptr, nullptr, u""},
+      {u"", nullptr, u"EPPREFIX,\r\n"},
+      {nullptr, u"] - ", u"EPSUFFIX,] - \r\n"},
+      {u"<<", u"", u"EPPREFIX,<<\r\nEPSUFFIX,\r\n"},
+  };
+  for (const auto& c : cases) {
+    CScriptedSyncProvider provider;
+    if (c.prefix != nullptr) provider.rows[u"EPPREFIX"] = c.prefix;
+    if (c.suffix != nullptr) provider.rows[u"EPSUFFIX"] = c.suffix;
+    auto path = HostFile("texts.csv");
+    {
+      auto file = OpenForWriting(path, true);
+      ASSERT_EQ(provider.GetModifiedConfig(file.get(), 0, nullptr), S_OK);
+    }
+    std::u16string text = LoadText(path, true);
+    const size_t from = text.find(u"EPTOPLEV,0\r\n") + 12;
+    EXPECT_EQ(text.substr(from, text.find(u"EPPREFIXNOT") - from), c.lines);
+  }
 }
 
 TEST(SyncDataProviderTest, StoredSettingsAreClampedAndQuoted) {
@@ -95,7 +121,7 @@ TEST(SyncDataProviderTest, ConfigIsLeftOutWhenNotNewerThanTheStamp) {
     EXPECT_EQ(maxVersion, stamp);
   }
   HRESULT hr = E_FAIL;
-  EXPECT_EQ(WriteConfig(provider, 39, &hr).size(), 11u);
+  EXPECT_EQ(WriteConfig(provider, 39, &hr).size(), 9u);
 }
 
 TEST(SyncDataProviderTest, ConfigWriteErrorsAreFileErrors) {

@@ -5,6 +5,7 @@
 
 #include "exchange/CsvDataset.h"
 #include "exchange/DiffExtractor.h"
+#include "model/TodoItem.h"
 #include "model/UIDMap.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Printf.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -220,6 +223,41 @@ TEST_F(SyncSQLiteTest, ChangesAfterAStampAreExactlyTheChangedRecords) {
   }
 }
 
+TEST_F(SyncSQLiteTest, ASavedTaskCarriesTheLeadTimeOfItsTwoDates) {
+  constexpr DATE kDue = 46374.5;  // 2026-12-18 12:00
+  constexpr DATE kNone = -1.0;
+  const struct {
+    const char16_t* uid;
+    DATE due, start;
+    const char16_t* lead;  // the LeadTime field
+  } cases[] = {
+      {kU1, kDue, kNone, u""},  // not the whole due date
+      {kU2, kDue, kDue - 2.25, u"2.250000000"},
+      {kU3, kNone, kDue, u""},
+  };
+  for (const auto& c : cases) {
+    CTodoItem task;
+    task.SetUID(c.uid);
+    if (c.due != kNone) task.SetDueDateTime(COleDateTime(c.due));
+    if (c.start != kNone) task.SetStartDateTime(COleDateTime(c.start));
+    LONGLONG version = 0;
+    ASSERT_EQ(store_.GetNextVersion(&version), S_OK);
+    task.SetVer(version);
+    ASSERT_EQ(store_.SaveTodoItem(&task, FALSE), S_OK);
+  }
+  LONGLONG maxVersion = 0;
+  BOOL uids = FALSE;
+  ASSERT_TRUE(Extract(0, &maxVersion, &uids));
+  const SectionRows todos = ReadDataset(OutFile(), true)[u"TodoItems"];
+  ASSERT_EQ(todos.rows.size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8Of(c.uid));
+    auto row = std::find_if(todos.rows.begin(), todos.rows.end(), [&](const auto& r) { return r.at(u"UID") == c.uid; });
+    ASSERT_NE(row, todos.rows.end());
+    EXPECT_EQ(row->at(u"LeadTime"), c.lead);
+  }
+}
+
 TEST_F(SyncSQLiteTest, AWholeFileExportListsEveryRecordWithAStamp) {
   PutSampleRows();
   LONGLONG maxVersion = 0;
@@ -236,7 +274,7 @@ TEST_F(SyncSQLiteTest, AWholeFileExportListsEveryRecordWithAStamp) {
   EXPECT_EQ(d[u"TodoItemPlaces"].rows.size(), 2u);  // the link to a missing context is left out
   EXPECT_EQ(d[u"TodoItems.Dependency"].rows.size(), 2u);
   EXPECT_EQ(d[u"TodoItems.Deleted"].rows.size(), 2u);
-  EXPECT_EQ(d[u"Config"].rows.size(), 11u);
+  EXPECT_EQ(d[u"Config"].rows.size(), 9u);  // no project texts stored
   EXPECT_EQ(d[u"TodoView.ManualOrdering.Starred"].rows.size(), 2u);
 }
 

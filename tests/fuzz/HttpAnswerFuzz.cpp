@@ -5,7 +5,8 @@
 //
 // Properties: reading ends and never fails loudly; the file list keeps only
 // files with a name and a UID; inflating never writes past the limit; an
-// answer that is accepted has its [System] stamp readable again.
+// answer that is accepted has its [System] stamp readable again and its
+// dataset's last line ends with CR LF; one said to be cut is not accepted.
 // fuzz-link: inetsync
 // fuzz-resources: resources/vorbel/inetsync_strings.rc
 #include "exchange/CsvDataset.h"
@@ -24,6 +25,18 @@
 namespace {
 
 constexpr ULONGLONG kLimit = 1024 * 1024;
+
+// The last two bytes of a UTF-8 file are CR LF.
+bool EndsWithALineEnd(CTextFile* file) {
+  const DWORD size = file->GetSize();
+  char end[2] = {};
+  if (size >= 2) {
+    file->SeekBytes(size - 2);
+    file->ReadBytes(end, 2);
+  }
+  file->SeekBytes(0);
+  return end[0] == '\r' && end[1] == '\n';
+}
 
 CInetSyncPerformer& Performer() {
   static CInetSyncPerformer performer(nullptr, std::make_unique<CFormSubmitter>());
@@ -65,12 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CString inflated;
   LONGLONG stamp = -1;
   BOOL expanded = 1;
-  const BOOL accepted = performer.ReadChanges(&file, &inflated, &stamp, &expanded);
+  BOOL cut = 0;
+  const BOOL accepted = performer.ReadChanges(&file, &inflated, &stamp, &expanded, &cut);
+  FUZZ_CHECK(!(accepted && cut));
+  if (accepted && !gzip) {
+    file.SetUTF8(TRUE);
+    FUZZ_CHECK(EndsWithALineEnd(&file));
+  }
   if (!inflated.IsEmpty()) {
     CTextFile output(inflated, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     FUZZ_CHECK(!output.IsOpen() || output.GetSize() <= kLimit);
     if (accepted) {
       output.SetUTF8(TRUE);
+      FUZZ_CHECK(EndsWithALineEnd(&output));
       std::unique_ptr<CCsvDataset> system(CDBUpdater::GetDataset(&output, u"System"));
       FUZZ_CHECK(system && system->ReadRecord() && system->GetInt64(u"CurTimeStamp", 0) == stamp);
     }

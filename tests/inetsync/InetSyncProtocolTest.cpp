@@ -301,6 +301,14 @@ TEST_F(ProtocolTest, AnswersThatCannotBeTrustedChangeNothing) {
       {"damaged gzip", true, std::string(kOk) + "\x1f\x8b not really compressed", Text(IDS_INET_DECOMPRESS_FAILED)},
       {"gzip cut short", true, std::string(kOk) + stream.substr(0, stream.size() / 2), Text(IDS_INET_DECOMPRESS_FAILED)},
       {"plain text where gzip was asked", true, std::string(kOk) + good, Text(IDS_INET_DECOMPRESS_FAILED)},
+      // Cut inside a row, with a length that matches what came: a shorter row
+      // would read well enough.
+      {"cut inside a row", false, std::string(kOk) + good.substr(0, good.size() - 20), Text(IDS_INET_CUT_RESPONSE)},
+      {"cut after a whole row but before its line end", false, std::string(kOk) + good.substr(0, good.size() - 2),
+       Text(IDS_INET_CUT_RESPONSE)},
+      {"cut between CR and LF", false, std::string(kOk) + good.substr(0, good.size() - 1), Text(IDS_INET_CUT_RESPONSE)},
+      {"a whole gzip stream of a cut dataset", true, std::string(kOk) + Gzip(good.substr(0, good.size() - 20)),
+       Text(IDS_INET_CUT_RESPONSE)},
   };
   ASSERT_NE(Performer().GetSyncDataProvider(), nullptr);  // its structure check is done before the snapshot
   Performer().SetMaxInflatedSize(1024 * 1024);

@@ -448,6 +448,51 @@ TEST_F(FaultyServerTest, ARunCutShortLeavesBothFilesReadyForTheNextRun) {
   }
 }
 
+// The server's answer to a download, whole as HTTP sees it (its length
+// matches its body) but cut inside a task row.
+TEST_F(InetSyncRunTest, AnAnswerCutInsideARowAppliesNothingAndTheNextRunBringsEverything) {
+  StartServer();
+  MakeSides();
+  AddTaskTo(store_, u"Report");
+  ASSERT_TRUE(Sync(work_)) << Messages();
+  ASSERT_TRUE(Sync(homeSide_)) << Messages();
+  AddTaskTo(home_, u"Groceries");
+  AddTaskTo(home_, u"Water plants");
+  ASSERT_TRUE(Sync(homeSide_)) << Messages();
+  std::atomic<bool> cutNext{true};
+  std::string sent;
+  http_->SetHandler([&, serve = sync_.Handler()](const RecordedRequest& request, httplib::Response& response) {
+    serve(request, response);
+    if (request.body.rfind("method=getmodifications", 0) != 0 || !cutNext.exchange(false)) return;
+    // Up to the middle of the last task's caption.
+    const size_t row = response.body.rfind("Water pl");
+    ASSERT_NE(row, std::string::npos) << response.body;
+    sent = response.body.substr(0, row + 5);
+    response.set_content(sent, "text/plain");
+  });
+  const auto pairingBefore = StoredPairing(work_.file);
+  ASSERT_EQ(pairingBefore.size(), 1u);
+  const LONGLONG receivedBefore = work_.item.GetLastRecvTS();
+
+  EXPECT_FALSE(Sync(work_)) << Messages();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_NE(sent.find("Groceries"), std::string::npos);  // a whole row came before the cut
+  ASSERT_FALSE(host_.messages.empty());
+  EXPECT_EQ(host_.messages.back().text, Text(IDS_INET_CUT_RESPONSE)) << Messages();
+  // Nothing applied and the stamps stay where they were.
+  EXPECT_EQ(Captions(work_.file), std::vector<std::string>{"Report"});
+  EXPECT_EQ(work_.item.GetLastRecvTS(), receivedBefore);
+  EXPECT_EQ(StoredPairing(work_.file), pairingBefore);
+
+  // The next run brings every task, with nothing from the cut answer counted as had.
+  host_.messages.clear();
+  ASSERT_TRUE(Sync(work_)) << Messages();
+  ASSERT_TRUE(Sync(homeSide_)) << Messages();
+  EXPECT_EQ(Captions(work_.file), (std::vector<std::string>{"Groceries", "Report", "Water plants"}));
+  EXPECT_EQ(Content(work_.file), Content(homeSide_.file));
+  EXPECT_TRUE(host_.messages.empty()) << Messages();
+}
+
 // A server file that another client changes before each of the first
 // `changes` downloads of a run keeps the run going round by round.
 class VolatileFileTest : public InetSyncRunTest {

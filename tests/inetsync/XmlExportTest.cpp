@@ -156,6 +156,41 @@ TEST_F(XmlExportTest, TaskFieldsInTheirOrderAndUnderTheirConditions) {
             "<TaskNode Caption=\"p\"><IsComplete>-1</IsComplete><Places/></TaskNode>");
 }
 
+TEST_F(XmlExportTest, ALeadTimeIsWrittenOnlyForATaskWithBothDates) {
+  // 2011-03-15 17:00 is day 40617.708...
+  const DATE due = COleDateTime(2011, 3, 15, 17, 0, 0).m_dt;
+  constexpr DATE kNone = -1.0;
+  const struct {
+    const char* what;
+    DATE due, start;
+    const char* lead;  // the "LeadTime" element's text, or none
+  } cases[] = {
+      {"a due date alone", due, kNone, nullptr},
+      {"a start date alone", kNone, due, nullptr},
+      {"one day between them", due, due - 1.0, nullptr},
+      {"two and a half days", due, due - 2.5, "2.500000000"},
+      {"the same moment", due, due, "0.000000000"},
+      {"a start after the due date", due, due + 1.0, "0.000000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTodoTree tree;
+    CTodoItem* t = NewTask(u"t");
+    tree.Add(t);
+    if (c.due != kNone) t->SetDueDateTime(COleDateTime(c.due));
+    if (c.start != kNone) t->SetStartDateTime(COleDateTime(c.start));
+    CPlaceItems places;
+    std::string xml;
+    ASSERT_EQ(ExportText(&tree, t, &places, nullptr, &xml), S_OK);
+    const size_t at = xml.find("<LeadTime>");
+    if (c.lead == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << xml;
+    } else {
+      EXPECT_EQ(From(xml, "<LeadTime>").substr(0, 32), std::string("<LeadTime>") + c.lead + "</LeadTime>");
+    }
+  }
+}
+
 TEST_F(XmlExportTest, RecurrenceReminderAndFormat) {
   CTodoTree tree;
   CTodoItem* t = NewTask(u"r");

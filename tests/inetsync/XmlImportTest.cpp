@@ -256,7 +256,7 @@ TEST_F(XmlImportTest, OpenHoursElementsBuildTheWeek) {
   }
 }
 
-TEST_F(XmlImportTest, ReminderAlertsAreTheListedSet) {
+TEST_F(XmlImportTest, ReminderAlertsAddTheirBitsToTheDefault) {
   ImportedLists lists;
   ASSERT_EQ(ImportText(Tasks("1.2",
                              "<TaskNode Caption=\"listed\"><Reminder ReminderDateTime=\"40000.5\" "
@@ -272,7 +272,8 @@ TEST_F(XmlImportTest, ReminderAlertsAreTheListedSet) {
             S_OK);
   const CReminderItem* listed = Find(lists.tree, u"listed")->GetReminder();
   ASSERT_NE(listed, nullptr);
-  EXPECT_EQ(listed->GetAlertAction(), 0x4u | 0x40u | 0x10000u);
+  // The default 0x1, and neither type 6 nor an unknown type.
+  EXPECT_EQ(listed->GetAlertAction(), 0x1u | 0x4u | 0x10000u);
   EXPECT_EQ(listed->GetEmail(), CString(u"a@b.c"));
   EXPECT_EQ(listed->GetPPCAudioFile(), CString(u"\\Windows\\Alarm.wav"));
   EXPECT_EQ(listed->GetReminderDateTime(), 40000.5);
@@ -287,6 +288,33 @@ TEST_F(XmlImportTest, ReminderAlertsAreTheListedSet) {
   const CReminderItem* bad = Find(lists.tree, u"bad later")->GetReminder();
   EXPECT_EQ(bad->GetNextAlertDateTime(), 40001.0);
   EXPECT_EQ(bad->GetReminderState(), 0);
+}
+
+TEST_F(XmlImportTest, EachAlertTypeGivesItsBitAndOnlyItsOwn) {
+  const struct {
+    const char* alerts;
+    DWORD action;
+  } cases[] = {
+      {"", 0x1},
+      {"<Alert AlertType=\"5\" AudioFile=\"ring.wav\"/>", 0x1 | 0x20},  // a sound keeps the default
+      {"<Alert AlertType=\"0\"/>", 0x1},
+      {"<Alert AlertType=\"1\"/><Alert AlertType=\"3\" AppPath=\"x.exe\"/><Alert AlertType=\"4\"/>",
+       0x1 | 0x2 | 0x8 | 0x10},
+      {"<Alert AlertType=\"100\"/><Alert AlertType=\"101\"/>", 0x1 | 0x20000 | 0x10000},
+      {"<Alert AlertType=\"6\"/>", 0x1},
+      {"<Alert AlertType=\"7\"/><Alert AlertType=\"-1\"/><Alert AlertType=\"102\"/><Alert/>", 0x1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alerts);
+    ImportedLists lists;
+    ASSERT_EQ(ImportText(Tasks("1.2", std::string("<TaskNode Caption=\"t\"><Reminder ReminderDateTime=\"40000\">") +
+                                          c.alerts + "</Reminder></TaskNode>"),
+                         &lists),
+              S_OK);
+    const CReminderItem* reminder = Find(lists.tree, u"t")->GetReminder();
+    ASSERT_NE(reminder, nullptr);
+    EXPECT_EQ(reminder->GetAlertAction(), c.action);
+  }
 }
 
 TEST_F(XmlImportTest, FieldsOfATaskNode) {

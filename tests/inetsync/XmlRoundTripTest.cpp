@@ -6,7 +6,8 @@
 // siblings (renumbered 100, 200, ... in the same order), predecessor links
 // and their operator (DependOper), bookmarks, view indexes, deleted-item
 // records, creation and modification dates, a task's expanded state, and a
-// flag's selector visibility and order (HideInSelector, Index).
+// flag's selector visibility and order (HideInSelector, Index). Of a
+// reminder's alerts, 0x40 does not come back and 0x1 always does.
 #include "model/DateUtils.h"
 #include "tests/inetsync/XmlTestSupport.h"
 
@@ -267,7 +268,7 @@ class XmlRoundTripTest : public XmlExchangeTest {
     reminder->SetMaxAutoAlertCount(4);
     reminder->SetAutoAlertIndex(2);
     reminder->SetReminderState(1);
-    reminder->SetAlertAction(0x2 | 0x4 | 0x8 | 0x20 | 0x40 | 0x10000 | 0x20000);
+    reminder->SetAlertAction(0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x10000 | 0x20000);
     reminder->SetEmail(u"ann@example.org");
     reminder->SetAppPath(u"\\Program Files\\App.exe");
     reminder->SetAudioFile(u"\\My Documents\\ring.wav");
@@ -358,7 +359,7 @@ TEST_F(XmlRoundTripTest, AnExportImportedIntoAnEmptyFileGivesTheSameRecords) {
   Describer after(&copy, &placesBack, &flagsBack);
   const std::string original = before.Tree(&tree);
   // The description holds what was put in (so that equal texts mean something).
-  for (const char* part : {"alerts=196718 ", "texts=ann@example.org|", "note=Plan:\r\n- a", "flag=Red ",
+  for (const char* part : {"alerts=196655 ", "texts=ann@example.org|", "note=Plan:\r\n- a", "flag=Red ",
                            "format: Tahoma 0 1 0 1", "recurrence: type=2 ", "complete=1 goal=0 schedule=0 due=- ",
                            "contexts: Home Office & <Lab>", "caption=Sub \xc3\xa9"}) {
     EXPECT_NE(original.find(part), std::string::npos) << part;
@@ -369,6 +370,32 @@ TEST_F(XmlRoundTripTest, AnExportImportedIntoAnEmptyFileGivesTheSameRecords) {
   // Every imported record carries the one stamp the import took.
   EXPECT_EQ(copy.GetCurrentVersion(), treeBack.GetAt(0)->GetVer());
   copy.Close();
+}
+
+TEST_F(XmlRoundTripTest, AReminderLosesAlert0x40AndGainsAlert0x1) {
+  const struct {
+    DWORD exported;
+    DWORD imported;
+  } cases[] = {{0x1, 0x1}, {0x40, 0x1}, {0x2 | 0x40, 0x3}, {0x20, 0x21}, {0x4 | 0x8 | 0x20000, 0x2000D}, {0, 0x1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exported);
+    CTodoTree tree;
+    auto* task = new CTodoItem();
+    task->SetCaption(u"Call");
+    auto* reminder = new CReminderItem();
+    reminder->SetReminderDateTime(40617.5);
+    reminder->SetAlertAction(c.exported);
+    task->SetReminder(reminder);
+    tree.Add(task);
+    CPlaceItems places;
+    std::string xml;
+    ASSERT_EQ(ExportText(&tree, nullptr, &places, nullptr, &xml), S_OK);
+    ImportedLists imported;
+    ASSERT_EQ(ImportFile(TempFile("out.xml"), &imported), S_OK);
+    ASSERT_EQ(imported.tree.GetCount(), 1);
+    ASSERT_NE(imported.tree.GetAt(0)->GetReminder(), nullptr);
+    EXPECT_EQ(imported.tree.GetAt(0)->GetReminder()->GetAlertAction(), c.imported);
+  }
 }
 
 }  // namespace

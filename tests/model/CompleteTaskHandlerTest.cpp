@@ -171,6 +171,24 @@ TEST_F(CompleteTaskHandlerTest, DoNotCreateCompletedCopyOnlyMovesTheDates) {
   EXPECT_THAT(Differences(), IsEmpty());
 }
 
+TEST_F(CompleteTaskHandlerTest, ARecurringTaskWithAStartDateAloneStartsOnItsNextOccurrence) {
+  CTodoItem* a = build.Add(u"A");
+  a->SetStartDateTime(COleDateTime(kNoonToday));
+  CRecurrencePattern pattern;
+  pattern.Reset(kNoonToday);
+  pattern.SetRecurrenceType(RecurrenceDaily);
+  pattern.SetInterval(1);
+  pattern.SetPatternStartDate(kNoonToday);
+  pattern.SaveToTodoItem(a);
+  a->SetRecDNCCCopy(1);
+  store.Import(tree);
+  ASSERT_EQ(SetComplete(a), S_OK);
+  // Without a due date it has no lead time: due and start fall together.
+  EXPECT_DOUBLE_EQ(a->GetDueDateTime().m_dt, kNoonToday + 1);
+  EXPECT_DOUBLE_EQ(a->GetStartDateTime().m_dt, kNoonToday + 1);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
 TEST_F(CompleteTaskHandlerTest, EndedPatternCompletesLikeAPlainTask) {
   CTodoItem* a = build.Add(u"A");
   MakeDaily(a, kNoonToday);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,48 @@ TEST(TodoItem, LeadTime) {
   EXPECT_EQ(child->GetLeadTime(TRUE), 3.0);
   EXPECT_EQ(child->GetDueDateTime(TRUE).m_dt, kTuesday + 3);
   EXPECT_TRUE(child->HasDueDateInherited());
+}
+
+// The lead time of every kind of task, beside the due-soon window that the
+// date status (and with it the painter and the to-do list) works with.
+TEST(TodoItem, LeadTimeOfEachDateCase) {
+  constexpr DATE kNone = -1.0;
+  const struct {
+    const char* what;
+    DATE due, start;
+    double lead;        // GetLeadTime
+    double statusLead;  // GetDateStatus: one day with a due date alone
+  } cases[] = {
+      {"both dates", kTuesday + 3, kTuesday, 3.0, 3.0},
+      {"both dates with times", kTuesday + 1.75, kTuesday + 0.5, 1.25, 1.25},
+      {"both on one day", kTuesday, kTuesday, 0.0, 0.0},
+      {"a due date alone", kTuesday + 3, kNone, 0.0, 1.0},
+      {"a start date alone", kNone, kTuesday, 0.0, 0.0},
+      {"no date", kNone, kNone, 0.0, 0.0},
+      {"a start after the due date", kTuesday, kTuesday + 2, 0.0, -2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTodoItem task;
+    if (c.due != kNone) task.SetDueDateTime(COleDateTime(c.due));
+    if (c.start != kNone) task.SetStartDateTime(COleDateTime(c.start));
+    EXPECT_DOUBLE_EQ(task.GetLeadTime(FALSE), c.lead);
+    EXPECT_DOUBLE_EQ(task.GetLeadTime(TRUE), c.lead);
+    double due = 0.0, start = 0.0, lead = -9.0;
+    task.GetDateStatus(&due, &start, &lead);
+    EXPECT_DOUBLE_EQ(lead, c.statusLead);
+    // The byte record carries the same lead time (P+44, P = 16 without a caption).
+    std::vector<BYTE> bytes(task.GetByteSize());
+    task.ToByteArray(bytes.data());
+    double recorded = -9.0;
+    std::memcpy(&recorded, bytes.data() + 16 + 44, sizeof recorded);
+    EXPECT_DOUBLE_EQ(recorded, c.lead);
+    // An undated subtask inherits it, dates or not.
+    auto* child = new CTodoItem(&task);
+    task.AddChild(child);
+    EXPECT_DOUBLE_EQ(child->GetLeadTime(FALSE), 0.0);
+    EXPECT_DOUBLE_EQ(child->GetLeadTime(TRUE), c.lead);
+  }
 }
 
 TEST(TodoItem, DateStatusCases) {

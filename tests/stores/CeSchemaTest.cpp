@@ -12,31 +12,12 @@ namespace {
 using vorbel::test::CeStoreTest;
 using vorbel::test::TempDir;
 
-// The tables of a file of an old release: TodoItems up to IsExpanded with the
-// legacy columns, Places without anything after NoteID, Notes without
-// SequenceNo, and none of the later tables.
-const char16_t kOldTodoItems[] =
-    u"create table TodoItems (TodoItemID INTEGER, ParentItemID INTEGER, ItemIndex INTEGER, Caption VARCHAR(255), "
-    u"IsComplete Bit, Importance INTEGER, Urgency INTEGER, HideInToDo Bit, HideInToDoThisTask Bit, GoalFor INTEGER, "
-    u"ScheduleType INTEGER, CompletionDateTime Datetime, DueDateTime Datetime, LeadTime Float, EstimateMin Float, "
-    u"EstimateMax Float, RecType INTEGER, RecStartDate Datetime, RecEndDate Datetime, RecOccurrences INTEGER, "
-    u"RecInterval INTEGER, RecInstance INTEGER, RecDOWMask INTEGER, RecDayOfMonth INTEGER, RecMonthOfYear INTEGER, "
-    u"RecUseCompletionDate Bit, RecUncompleteSubtasks Bit, RecGeneratedCount INTEGER, CompleteInOrder Bit, "
-    u"Effort INTEGER, Satisfaction INTEGER, IsProject Bit, ProjectStatus INTEGER, NoteID INTEGER, "
-    u"CreatedDate Datetime, LastModified Datetime, IsExpanded Bit, RecUncomplIfCompl Bit, RecHourDelta Float, "
-    u"RecDNCCCopy Bit, RecRecurWSC INTEGER, UID Varchar(38), Modified1 Datetime, Modified2 Datetime)";
-
 void MakeOldFile(LPCTSTR path) {
-  CeStoreTest::MakeVolume(path, {u"create table VorbelSys (PropName Varchar(50), PropValue Varchar(255))",
-                                 u"create table Notes (NoteID INTEGER, Note Long Varbinary)",
-                                 u"create table Places (PlaceID INTEGER, Caption Varchar(100), NoteID INTEGER)",
-                                 u"create table PlaceRelations (PlaceID INTEGER, ParentPlaceID INTEGER)",
-                                 kOldTodoItems,
-                                 u"create table TodoItemPlaces (TodoItemID INTEGER, PlaceID INTEGER)",
-                                 u"insert into TodoItems (TodoItemID, DueDateTime, LeadTime) values (1, 40617.5, 2.25)",
-                                 u"insert into TodoItems (TodoItemID, DueDateTime) values (2, 40000)",
-                                 u"insert into TodoItems (TodoItemID, DueDateTime) values (3, 1.5)",
-                                 u"insert into TodoItems (TodoItemID) values (4)"});
+  CeStoreTest::MakeOldVolume(path,
+                             {u"insert into TodoItems (TodoItemID, DueDateTime, LeadTime) values (1, 40617.5, 2.25)",
+                              u"insert into TodoItems (TodoItemID, DueDateTime) values (2, 40000)",
+                              u"insert into TodoItems (TodoItemID, DueDateTime) values (3, 1.5)",
+                              u"insert into TodoItems (TodoItemID) values (4)"});
 }
 
 using vorbel::test::ReadBytes;

@@ -31,6 +31,31 @@ void CeStoreTest::MakeVolume(LPCTSTR path, std::initializer_list<const char16_t*
   }
 }
 
+void CeStoreTest::MakeOldVolume(LPCTSTR path, std::initializer_list<const char16_t*> statements) {
+  MakeVolume(path,
+             {u"create table VorbelSys (PropName Varchar(50), PropValue Varchar(255))",
+              u"create table Notes (NoteID INTEGER, Note Long Varbinary)",
+              u"create table Places (PlaceID INTEGER, Caption Varchar(100), NoteID INTEGER)",
+              u"create table PlaceRelations (PlaceID INTEGER, ParentPlaceID INTEGER)",
+              u"create table TodoItems (TodoItemID INTEGER, ParentItemID INTEGER, ItemIndex INTEGER, "
+              u"Caption VARCHAR(255), IsComplete Bit, Importance INTEGER, Urgency INTEGER, HideInToDo Bit, "
+              u"HideInToDoThisTask Bit, GoalFor INTEGER, ScheduleType INTEGER, CompletionDateTime Datetime, "
+              u"DueDateTime Datetime, LeadTime Float, EstimateMin Float, EstimateMax Float, RecType INTEGER, "
+              u"RecStartDate Datetime, RecEndDate Datetime, RecOccurrences INTEGER, RecInterval INTEGER, "
+              u"RecInstance INTEGER, RecDOWMask INTEGER, RecDayOfMonth INTEGER, RecMonthOfYear INTEGER, "
+              u"RecUseCompletionDate Bit, RecUncompleteSubtasks Bit, RecGeneratedCount INTEGER, CompleteInOrder Bit, "
+              u"Effort INTEGER, Satisfaction INTEGER, IsProject Bit, ProjectStatus INTEGER, NoteID INTEGER, "
+              u"CreatedDate Datetime, LastModified Datetime, IsExpanded Bit, RecUncomplIfCompl Bit, "
+              u"RecHourDelta Float, RecDNCCCopy Bit, RecRecurWSC INTEGER, UID Varchar(38), Modified1 Datetime, "
+              u"Modified2 Datetime)",
+              u"create table TodoItemPlaces (TodoItemID INTEGER, PlaceID INTEGER)"});
+  CADOCE31DataProvider raw;
+  ASSERT_EQ(raw.OpenWithoutCheck(path, u"", u"", -1, FALSE), S_OK);
+  for (const char16_t* statement : statements) {
+    ASSERT_EQ(raw.ExecuteNonQuery(CeStatement(statement)), S_OK) << platform::Utf16ToUtf8(statement);
+  }
+}
+
 std::vector<std::string> CeStoreTest::Rows(const char16_t* query) {
   std::vector<std::string> rows;
   AdoPtr<ADORecordset> recordset;

@@ -53,6 +53,11 @@ class CeStoreTest : public ::testing::TestWithParam<const CeStoreIdentity*> {
   // A new volume at the path with only the tables and rows of `statements`
   // (an older file, or a damaged one).
   static void MakeVolume(LPCTSTR path, std::initializer_list<const char16_t*> statements);
+  // A file of an old release with the rows of `statements`: TodoItems up to
+  // IsExpanded with the legacy columns Modified1 and Modified2 after UID,
+  // Places without anything after NoteID, Notes without SequenceNo, and none
+  // of the later tables.
+  static void MakeOldVolume(LPCTSTR path, std::initializer_list<const char16_t*> statements);
 
  protected:
   void SetUp() override {

@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -572,6 +573,58 @@ TEST_P(StoreConformanceTest, CopyBackupAndRestoreKeepTheData) {
   ASSERT_TRUE(SUCCEEDED(m_store->SaveTodoItem(task.get(), FALSE)));
   ASSERT_EQ(m_store->Restore(), S_OK);
   EXPECT_EQ(m_store->GetTodoItem(task->GetID(), &read, FALSE, FALSE, FALSE, FALSE), S_OK);
+}
+
+// A transaction is the caller's to end: closing commits it, and nothing that
+// closes the file to open it again (a copy, a backup, a reopen, a restore)
+// runs under it, so none can commit half of it or lose it.
+TEST_P(StoreConformanceTest, AnOpenTransactionIsNeverEndedHalfWayAndCloseCommitsIt) {
+  auto kept = FullTask(u"Kept", NextVersion());
+  SaveTask(kept.get());
+  std::u16string copy = platform::PlatformPath(TempDir() / (std::string("Copy") + GetParam().extension));
+  CBstr backup(m_store->GetBackupFileName());
+  ASSERT_FALSE(backup.IsNull());
+  const struct {
+    const char* what;
+    HRESULT (*run)(CDataProvider*, LPCTSTR copy);
+  } operations[] = {
+      {"copy", [](CDataProvider* store, LPCTSTR target) { return store->CopyDatabase(target, u"", u""); }},
+      {"backup", [](CDataProvider* store, LPCTSTR) { return store->Backup(); }},
+      {"fast reopen", [](CDataProvider* store, LPCTSTR) { return store->Reopen(TRUE); }},
+      {"reopen", [](CDataProvider* store, LPCTSTR) { return store->Reopen(FALSE); }},
+      {"restore", [](CDataProvider* store, LPCTSTR) { return store->Restore(); }},
+  };
+  for (const auto& operation : operations) {
+    SCOPED_TRACE(operation.what);
+    ASSERT_EQ(m_store->BeginTransaction(), S_OK);
+    kept->SetCaption(u"Renamed");
+    SaveTask(kept.get());
+    auto added = FullTask(u"Added", NextVersion());
+    SaveTask(added.get());
+    EXPECT_EQ(operation.run(m_store.get(), copy.c_str()), E_STORE_IN_TRANSACTION);
+    EXPECT_FALSE(Text(m_store->GetLastErrorText()).empty());
+    EXPECT_TRUE(m_store->IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(platform::HostPath(copy)));
+    EXPECT_FALSE(std::filesystem::exists(platform::HostPath(backup.Text())));
+    // The transaction is still whole: a rollback takes back both changes.
+    ASSERT_TRUE(SUCCEEDED(m_store->RollbackTransaction()));
+    auto tree = Load();
+    ASSERT_EQ(tree->GetCount(), 1);
+    EXPECT_EQ(std::u16string(tree->GetAt(0)->GetCaption().GetString()), u"Kept");
+    kept->SetCaption(u"Kept");
+  }
+  // Once ended, they run.
+  EXPECT_EQ(m_store->Backup(), S_OK) << Text(m_store->GetLastErrorText());
+
+  // Close commits what the transaction changed.
+  ASSERT_EQ(m_store->BeginTransaction(), S_OK);
+  kept->SetCaption(u"Closed over");
+  SaveTask(kept.get());
+  EXPECT_EQ(m_store->Close(), S_OK);
+  Reopen();
+  CTodoItem read;
+  ASSERT_EQ(m_store->GetTodoItem(kept->GetID(), &read, FALSE, FALSE, FALSE, FALSE), S_OK);
+  EXPECT_EQ(std::u16string(read.GetCaption().GetString()), u"Closed over");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, StoreConformanceTest, ::testing::ValuesIn(kStores),

@@ -188,7 +188,7 @@ BOOL CDlgSkipRecurrence::Skip() {
   } else {
     shift = occurrence_skip::Shift(from, next);
     pattern.SaveToTodoItem(m_pItem);
-    MoveTaskDates(m_pItem, COleDateTime(next), OwnLeadTime(*m_pItem));
+    MoveTaskDates(m_pItem, COleDateTime(next), m_pItem->GetLeadTime());
     occurrence_skip::MoveReminder(reminder, shift);
   }
   m_pItem->SetLastModified(COleDateTime(now));

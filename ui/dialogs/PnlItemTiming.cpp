@@ -152,10 +152,7 @@ void CPnlItemTiming::WritePair(DATE value, CMyDateTimeCtrl& date, CMyDateTimeCtr
   date_pickers::Write(value, date, time, forceTime || UseTime());
 }
 
-double CPnlItemTiming::ItemLeadTime() const {
-  if (m_pItem == nullptr || m_pItem->IsDueDateTimeNull() || m_pItem->IsStartDateTimeNull()) return 0.0;
-  return m_pItem->GetDueDateTime(FALSE).m_dt - m_pItem->GetStartDateTime(FALSE).m_dt;
-}
+double CPnlItemTiming::ItemLeadTime() const { return m_pItem != nullptr ? m_pItem->GetLeadTime() : 0.0; }
 
 void CPnlItemTiming::SetLeadText(LPCTSTR text) {
   m_bSettingLeadText = TRUE;

@@ -2,12 +2,6 @@
 
 #include "model/TodoItem.h"
 
-double OwnLeadTime(const CTodoItem& task) {
-  if (task.IsDueDateTimeNull() || task.IsStartDateTimeNull()) return 0.0;
-  const double lead = task.GetDueDateTime(FALSE).m_dt - task.GetStartDateTime(FALSE).m_dt;
-  return lead > 0.0 ? lead : 0.0;
-}
-
 void MoveTaskDates(CTodoItem* task, const COleDateTime& due, double lead) {
   // Only a task with a due date and no start keeps none: any other start
   // follows the due date, and a task without dates starts on it.

@@ -379,7 +379,7 @@ HRESULT CDlgPage::RunRecurrenceWizard(CTodoItem* task) {
   }
   if (!pattern.IsDifferentFrom(task) && !datesChanged) return S_FALSE;
   pattern.SaveToTodoItem(task);
-  const double lead = OwnLeadTime(*task);
+  const double lead = task->GetLeadTime();
   const DATE start = pattern.GetPatternStartDate();
   MoveTaskDates(task, COleDateTime(start + lead), lead);
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_DATE_VIEWS, TRUE);

@@ -154,7 +154,7 @@ void CDlgPageOutline::CommitInPlaceDueDate() {
                       task->GetDueDateTime().m_dt == chosen.m_dt;
     if (!same) {
       CDataProvider* provider = m_context.GetProvider();
-      const double lead = OwnLeadTime(*task);
+      const double lead = task->GetLeadTime();
       // The exact values, for undo and for a failed save.
       const DATE oldDue = OwnDate(task->IsDueDateTimeNull(), task->GetDueDateTime());
       const DATE oldStart = OwnDate(task->IsStartDateTimeNull(), task->GetStartDateTime());

@@ -578,7 +578,7 @@ void CDlgPageTodo::CloseInPlaceDueDate(BOOL commit) {
 HRESULT CDlgPageTodo::CommitDueDate(CTodoItem* task, const COleDateTime& date) {
   const COleDateTime ownDue = task->GetDueDateTime(FALSE);
   if (!task->IsDueDateTimeEmpty() && ownDue.GetStatus() == date.GetStatus() && ownDue.m_dt == date.m_dt) return S_FALSE;
-  const double lead = OwnLeadTime(*task);
+  const double lead = task->GetLeadTime();
   // The exact former values, so that undo and a failed save restore them.
   std::unique_ptr<CTodoItem> before = CopyOf(task);
   const DATE oldDue = task->IsDueDateTimeNull() ? 0.0 : ownDue.m_dt;
