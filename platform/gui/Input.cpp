@@ -21,6 +21,23 @@ std::array<std::atomic<std::uint8_t>, 256>& Keys() {
   return keys;  // bit 0x80: down; bit 0x01: toggled
 }
 
+// The capture of any thread of this process, or null.
+HWND AnyCapture() {
+  // Queue locks are never taken under the window lock, so collect the threads first.
+  std::vector<DWORD> threads;
+  {
+    std::lock_guard lock(WindowLock());
+    for (HWND h : AllWindowHandles()) threads.push_back(FindWindowObject(h)->threadId);
+  }
+  for (DWORD tid : threads) {
+    auto q = QueueOfThread(tid);
+    if (!q) continue;
+    std::lock_guard qlock(q->mutex);
+    if (q->capture) return q->capture;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void SetKeyDown(UINT vk, bool down) {
@@ -41,25 +58,17 @@ void SetKeyDown(UINT vk, bool down) {
   if (vk == VK_LMENU || vk == VK_RMENU) SetKeyDown(VK_MENU, down);
 }
 
+HWND PostWheelInput(POINT screenPt, int delta) {
+  SetCursorPosition(screenPt);
+  HWND target = AnyCapture();
+  if (!target) target = WindowFromPoint(screenPt);
+  if (target) PostMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(screenPt.x, screenPt.y));
+  return target;
+}
+
 HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   SetCursorPosition(screenPt);
-  HWND target = nullptr;
-  // The capture of any thread of this process wins. Queue locks are never
-  // taken under the window lock, so collect the threads first.
-  std::vector<DWORD> threads;
-  {
-    std::lock_guard lock(WindowLock());
-    for (HWND h : AllWindowHandles()) threads.push_back(FindWindowObject(h)->threadId);
-  }
-  for (DWORD tid : threads) {
-    auto q = QueueOfThread(tid);
-    if (!q) continue;
-    std::lock_guard qlock(q->mutex);
-    if (q->capture) {
-      target = q->capture;
-      break;
-    }
-  }
+  HWND target = AnyCapture();  // the capture of any thread of this process wins
   if (!target) target = WindowFromPoint(screenPt);
   if (!target) return nullptr;
   WPARAM hit = 0;

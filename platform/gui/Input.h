@@ -23,6 +23,10 @@ void SetKeyDown(UINT vk, bool down);
 // there is one, else to the window under the point; the point reaches the
 // window in its client coordinates. Returns the window, or null.
 HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys);
+// Posts WM_MOUSEWHEEL for a turn of `delta` (WHEEL_DELTA a notch, positive
+// away from the user) with the pointer at a point on the screen: to the
+// capture window if there is one, else to the window under the point.
+HWND PostWheelInput(POINT screenPt, int delta);
 // Posts WM_KEYDOWN / WM_KEYUP (repeat count 1) to the focus window of the
 // foreground window's thread (or the foreground window), and records the key.
 HWND PostKeyInput(UINT vk, bool down);

@@ -214,4 +214,38 @@ TEST_F(FileDialogTest, CancelButtonAndACancelPostedToTheDialogDeliverNothing) {
   }
 }
 
+// Escape while the file type list is open closes the list and leaves the
+// dialog open; the next Escape cancels the dialog.
+TEST_F(FileDialogTest, EscapeClosesAnOpenListBeforeTheDialog) {
+  bool droppedBefore = false, droppedAfterEscape = true, openAfterEscape = false;
+  HWND dialog = nullptr;
+  HWND step = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 1, 1, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg != WM_APP) return false;
+    HWND type = GetDlgItem(dialog, kTypeId);
+    droppedAfterEscape = SendMessage(type, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    openAfterEscape = !platform::gui::IsDialogEnded(dialog, nullptr);
+    platform::gui::PostKeyInput(VK_ESCAPE, true);
+    platform::gui::PostKeyInput(VK_ESCAPE, false);
+    return true;
+  });
+  answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+    dialog = q.window;
+    HWND type = GetDlgItem(dialog, kTypeId);
+    RECT rc{};
+    GetClientRect(type, &rc);
+    TapAt(type, {rc.right - 10, 0, rc.right - 4, rc.bottom});  // its button
+    droppedBefore = SendMessage(type, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    platform::gui::PostKeyInput(VK_ESCAPE, true);  // through the dialog's own loop
+    platform::gui::PostKeyInput(VK_ESCAPE, false);
+    PostMessage(step, WM_APP, 0, 0);
+    return std::nullopt;
+  });
+  CFileDialog box(TRUE, u".vbd", nullptr, OFN_HIDEREADONLY, u"Quendrix Datafiles|*.vbd||All Files (*.*)|*.*||");
+  EXPECT_EQ(box.DoModal(), IDCANCEL);
+  EXPECT_TRUE(droppedBefore);
+  EXPECT_FALSE(droppedAfterEscape);
+  EXPECT_TRUE(openAfterEscape);
+  DestroyWindow(step);
+}
+
 }  // namespace

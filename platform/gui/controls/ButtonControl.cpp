@@ -17,21 +17,13 @@
 namespace platform::controls {
 namespace {
 
-std::u16string UpperClassName(HWND hwnd) {
-  TCHAR name[16] = {};
-  GetClassName(hwnd, name, 16);
-  std::u16string n(name);
-  for (auto& c : n) c = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
-  return n;
-}
-
 bool IsButtonOfType(HWND hwnd, DWORD type) {
-  return UpperClassName(hwnd) == u"BUTTON" && (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK) == type;
+  return HasClass(hwnd, u"BUTTON") && (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK) == type;
 }
 
 // Where a group of radio buttons begins: WS_GROUP on anything but a label.
 bool StartsRadioGroup(HWND hwnd) {
-  return (GetWindowLong(hwnd, GWL_STYLE) & WS_GROUP) && UpperClassName(hwnd) != u"STATIC";
+  return (GetWindowLong(hwnd, GWL_STYLE) & WS_GROUP) && !HasClass(hwnd, u"STATIC");
 }
 
 class ButtonControl : public Control {

@@ -84,7 +84,10 @@ class EditControl : public Control {
         return r;
       }
       case WM_CHAR: OnChar(static_cast<char16_t>(wParam)); return 0;
-      case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
+      case WM_KEYDOWN:
+        if (IsComboKey(static_cast<UINT>(wParam))) return SendMessage(Combo(), msg, wParam, lParam);
+        OnKeyDown(static_cast<UINT>(wParam));
+        return 0;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
         SetFocus(hwnd());
@@ -99,8 +102,11 @@ class EditControl : public Control {
         return 0;
       case WM_SETFOCUS: Invalidate(); NotifyCommand(EN_SETFOCUS); return 0;
       case WM_KILLFOCUS: Invalidate(); NotifyCommand(EN_KILLFOCUS); return 0;
-      case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline() ? DLGC_WANTALLKEYS : 0);
+      case WM_GETDLGCODE: {
+        // The field of a combo box wants what its box wants (Escape closing the list).
+        const LRESULT box = Combo() ? SendMessage(Combo(), WM_GETDLGCODE, wParam, lParam) & DLGC_WANTMESSAGE : 0;
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline() ? DLGC_WANTALLKEYS : 0) | box;
+      }
       case EM_GETSEL: {
         auto [s, e] = Selection();
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(s);
@@ -427,6 +433,17 @@ class EditControl : public Control {
       return;
     }
     ReplaceSel(Filter(std::u16string(1, ch)), true);
+  }
+
+  // The combo box this field is the edit part of, or null.
+  HWND Combo() const {
+    HWND parent = GetParent(hwnd());
+    return parent && HasClass(parent, u"COMBOBOX") ? parent : nullptr;
+  }
+  // Keys the field of a combo box leaves to its box: opening and closing the
+  // list, and stepping through it.
+  bool IsComboKey(UINT vk) const {
+    return Combo() && (vk == VK_F4 || vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_UP || vk == VK_DOWN);
   }
 
   void OnKeyDown(UINT vk) {

@@ -447,6 +447,14 @@ class Host {
         }
         break;
       }
+      case SDL_MOUSEWHEEL: {
+        // The wheel scrolls what is under the pointer.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notches != 0) gui::PostWheelInput(DevicePoint(x, y), notches * WHEEL_DELTA);
+        break;
+      }
       case SDL_MOUSEMOTION:
         if (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK)) {
           gui::PostMouseInput(WM_MOUSEMOVE, DevicePoint(e.motion.x, e.motion.y), MK_LBUTTON);
