@@ -246,6 +246,27 @@ TEST_F(ComboBoxTest, EscapeAndEnterCloseTheDroppedListBeforeTheDialogSeesThem) {
   }
 }
 
+// A quick second tap (a double click on the desktop) opens the list again,
+// and one on an entry of the open list picks it.
+TEST_F(ComboBoxTest, AQuickSecondTapOpensTheListAgainAndPicks) {
+  HWND c = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 200, 47);
+  for (auto s : {u"Home", u"Office"}) SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  Tap(c, 5, 5);
+  Key(c, VK_ESCAPE);
+  ASSERT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+  SendMessage(c, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessage(c, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  GetComboBoxInfo(c, &info);
+  const int row = static_cast<int>(SendMessage(info.hwndList, LB_GETITEMHEIGHT, 0, 0));
+  SendMessage(info.hwndList, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, row + 2));
+  SendMessage(info.hwndList, WM_LBUTTONUP, 0, MAKELPARAM(5, row + 2));
+  EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 1);
+}
+
 // A new font gives the field its own height at once: a later move that
 // keeps the window's height (as a bar placing the box does) is no new drop
 // height, and the list still opens as tall as before.

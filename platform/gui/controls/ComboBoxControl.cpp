@@ -114,7 +114,8 @@ class ComboBoxControl : public Control {
       case WM_COMMAND: OnChildCommand(HIWORD(wParam)); return 0;
       case kDropListEnded: OnListEnded(static_cast<int>(wParam)); return 0;
       case WM_LBUTTONDOWN:
-        if (!edit_) SetFocus(hwnd());
+      case WM_LBUTTONDBLCLK:  // a quick second tap opens or closes the list again
+        SetFocus(edit_ ? edit_ : hwnd());  // the keys go to the box whose list is open
         Drop(!dropped_);
         return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;

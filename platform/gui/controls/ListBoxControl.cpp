@@ -114,6 +114,13 @@ class ListBoxControl : public Control {
         *reinterpret_cast<RECT*>(lParam) = ItemRect(static_cast<int>(wParam));
         return 0;
       }
+      case WM_LBUTTONDBLCLK:
+        if (!Dropped()) {
+          OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
+          if (Style() & LBS_NOTIFY) NotifyCommand(LBN_DBLCLK);
+          return 0;
+        }
+        [[fallthrough]];  // a dropped list takes a quick second tap as a tap
       case WM_LBUTTONDOWN: {
         const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (Dropped() && !Inside(pt)) return EndDrop(-1);
@@ -148,10 +155,6 @@ class ListBoxControl : public Control {
       case WM_SIZE:  // a new height keeps the selection in view and no empty rows below the last
         EnsureVisible(Multiple() ? caret_ : cur_);
         return Control::Handle(msg, wParam, lParam);
-      case WM_LBUTTONDBLCLK:
-        OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
-        if (Style() & LBS_NOTIFY) NotifyCommand(LBN_DBLCLK);
-        return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
       case WM_SETFOCUS: Invalidate(); NotifyCommand(LBN_SETFOCUS); return 0;
       case WM_KILLFOCUS: Invalidate(); NotifyCommand(LBN_KILLFOCUS); return 0;
