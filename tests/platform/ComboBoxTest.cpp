@@ -323,13 +323,14 @@ TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestEntryUpToTheScreen) {
 }
 
 // The wheel scrolls the dropped list under the pointer, three rows a notch,
-// without choosing or closing.
+// without choosing or closing; opened again, the list shows the choice.
 TEST_F(ComboBoxTest, TheWheelScrollsTheDroppedList) {
   HWND c = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 20, 40, 150, 200, 46);
   for (int i = 0; i < 20; ++i) {
     const std::u16string text = u"file " + std::u16string(1, static_cast<char16_t>(u'a' + i));
     SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
+  SendMessage(c, CB_SETCURSEL, 1, 0);
   SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
   RECT field{};
   GetWindowRect(c, &field);
@@ -341,7 +342,10 @@ TEST_F(ComboBoxTest, TheWheelScrollsTheDroppedList) {
   PumpMessages();
   EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 3);
   EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
-  EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), -1);
+  EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 1);
+  SendMessage(c, CB_SHOWDROPDOWN, FALSE, 0);
+  SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
   DestroyWindow(c);
 }
 

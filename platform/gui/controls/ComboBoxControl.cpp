@@ -284,6 +284,9 @@ class ComboBoxControl : public Control {
       SetWindowPos(list_, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
       dropped_ = true;
       selectionAtDrop_ = static_cast<int>(List(LB_GETCURSEL, 0, 0));
+      // It opens from the top, or as far down as the choice needs to show.
+      List(LB_SETTOPINDEX, 0, 0);
+      if (selectionAtDrop_ >= 0) List(LB_SETCURSEL, static_cast<WPARAM>(selectionAtDrop_), 0);
       SetCapture(list_);  // a tap anywhere else closes it
     } else {
       dropped_ = false;
