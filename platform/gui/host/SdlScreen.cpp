@@ -92,6 +92,7 @@ class Host {
     started_ = false;
     startResult_ = E_FAIL;
     stop_ = false;
+    ended_ = false;
     thread_ = std::thread([this] { Run(); });
     startedCv_.wait(lock, [this] { return started_; });
     HRESULT hr = startResult_;
@@ -109,6 +110,16 @@ class Host {
       stop_ = true;
     }
     Wake();
+    // The host may be painting a window of this thread, and waits for it:
+    // what it sends is answered while the host comes to its end.
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        if (frameCv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return ended_; })) break;
+      }
+      MSG msg;
+      PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
     thread_.join();
   }
 
@@ -231,6 +242,7 @@ class Host {
     CloseWindow();
     SDL_Quit();
     std::lock_guard lock(mutex_);
+    ended_ = true;
     frameCv_.notify_all();
   }
 
@@ -492,6 +504,7 @@ class Host {
   std::thread thread_;
   bool started_ = false;
   bool stop_ = false;
+  bool ended_ = false;  // the host thread is through with its windows and SDL
   HRESULT startResult_ = E_FAIL;
   std::uint64_t frameRequests_ = 0;
   std::uint64_t framesShown_ = 0;

@@ -3,6 +3,7 @@
 // desktop (xdotool) click radio buttons, open and close drop-down lists,
 // step a date picker and type a file name; after each step the desktop
 // window shows exactly what the offscreen screen holds.
+#include "platform/base/Utf.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/controls/MessageBox.h"
@@ -189,16 +190,35 @@ TEST_F(DesktopControlsTest, TheArrowKeysAndDigitsEditTheSelectedFieldOfADate) {
 TEST_F(DesktopControlsTest, ANameTypedIntoTheFileDialogIsTheFileChosen) {
   SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
+  // What is still open 30 s after the keys is cancelled: the test fails instead of waiting on.
+  HWND open = nullptr;
+  HWND watchdog = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 1, 1, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg == WM_TIMER && open && IsWindow(open)) PostMessage(open, WM_COMMAND, IDCANCEL, 0);
+    return msg == WM_TIMER;
+  });
+  std::vector<std::u16string> boxes;  // a message box is answered and told, not waited on
   platform::ScopedDialogAutoAnswer typing([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    if (q.kind == platform::DialogKind::kMessageBox) {
+      boxes.push_back(q.text);
+      platform::DialogAnswer no;
+      no.button = IDNO;
+      return no;
+    }
     if (q.kind != platform::DialogKind::kSaveFile) return std::nullopt;
+    open = q.window;
     ExpectDesktopShowsTheScreen("the dialog");
+    Mouse(q.window, {5, 5}, {});  // the desktop's keys go to the window under its pointer
     EXPECT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", "Workx"}), 0);
     Keys({"BackSpace", "Return"});
+    SetTimer(watchdog, 1, 30000, nullptr);
     return std::nullopt;
   });
   CFileDialog dialog(FALSE, u".vbd", u"VBQ", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                      u"Quendrix Datafiles|*.vbd||");
-  ASSERT_EQ(dialog.DoModal(), IDOK);
+  const INT_PTR result = dialog.DoModal();
+  DestroyWindow(watchdog);
+  EXPECT_TRUE(boxes.empty()) << platform::Utf16ToUtf8(boxes.front());
+  ASSERT_EQ(result, IDOK) << "the typed name and Enter did not end the dialog within 30 s";
   EXPECT_EQ(dialog.GetPathName(), CString((platform::PlatformPath(DocumentsDir()) + u"\\Work.vbd").c_str()));
 }
 
