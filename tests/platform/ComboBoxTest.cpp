@@ -9,6 +9,14 @@ namespace {
 
 using ComboBoxTest = ControlTest;
 
+// Twenty entries, "file a" to "file t": more than a dropped list shows.
+void AddTwentyFiles(HWND combo) {
+  for (int i = 0; i < 20; ++i) {
+    const std::u16string text = u"file " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+}
+
 TEST_F(ComboBoxTest, TheCreatedHeightIsTheDropHeightAndTheFieldStaysSmall) {
   HWND c = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 250, 30);
   RECT rc{};
@@ -111,10 +119,7 @@ TEST_F(ComboBoxTest, TheDroppedListStaysOnTheScreen) {
 // scrolled into view can then be chosen.
 TEST_F(ComboBoxTest, ALongDroppedListScrollsByItsBarAndStaysOpen) {
   HWND combo = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 20, 40, 150, 200, 35);
-  for (int i = 0; i < 20; ++i) {
-    const std::u16string text = u"file " + std::u16string(1, static_cast<char16_t>(u'a' + i));
-    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
+  AddTwentyFiles(combo);
   SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
   RECT field{};
   GetWindowRect(combo, &field);
@@ -326,10 +331,7 @@ TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestEntryUpToTheScreen) {
 // without choosing or closing; opened again, the list shows the choice.
 TEST_F(ComboBoxTest, TheWheelScrollsTheDroppedList) {
   HWND c = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 20, 40, 150, 200, 46);
-  for (int i = 0; i < 20; ++i) {
-    const std::u16string text = u"file " + std::u16string(1, static_cast<char16_t>(u'a' + i));
-    SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
+  AddTwentyFiles(c);
   SendMessage(c, CB_SETCURSEL, 1, 0);
   SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
   RECT field{};

@@ -291,38 +291,21 @@ TEST_F(DlgRecurrenceTest, ATappedOptionClearsTheOtherOptionsOfItsPanel) {
 
 // Keys on the start and due days go to the field the person selected.
 TEST_F(DlgRecurrenceTest, KeysEditTheSelectedFieldOfTheStartAndDueDays) {
-  struct Case {
-    const char* what;
-    int picker;
-    std::vector<UINT> keys;
-    std::u16string typed;
-    DATE shown;
-  };
-  const Case cases[] = {
+  const PickerKeysCase cases[] = {
       {"start: Right, Up, Up", IDC_STARTEND_START, {VK_RIGHT, VK_UP, VK_UP}, u"", kFri17May},
       {"start: Right, 1, 6", IDC_STARTEND_START, {VK_RIGHT}, u"16", kWed15May + 1.0},
       {"due: Right, Up, Up", IDC_STARTEND_DUE, {VK_RIGHT, VK_UP, VK_UP}, u"", kFri17May},
       {"due: Right, 1, 6", IDC_STARTEND_DUE, {VK_RIGHT}, u"16", kWed15May + 1.0},
   };
-  for (const Case& c : cases) {
+  for (const PickerKeysCase& c : cases) {
     SCOPED_TRACE(c.what);
     CTodoItem* task = tasks_.Add(u"Water the plants");
     TaskBuilder::Due(task, kWed15May);
     TaskBuilder::Start(task, kWed15May);
     DATE shown = 0.0;
     Run(task, {Next, [&](CWizardSteps& d) {
-                 HWND picker = d.InStartEnd(c.picker);
-                 ::SetFocus(picker);
-                 for (UINT vk : c.keys) {
-                   ::SendMessage(picker, WM_KEYDOWN, vk, 1);
-                   ::SendMessage(picker, WM_KEYUP, vk, 1);
-                   PumpMessages();
-                 }
-                 for (char16_t ch : c.typed) {
-                   ::SendMessage(picker, WM_CHAR, ch, 1);
-                   PumpMessages();
-                 }
-                 shown = PickerDate(picker);
+                 PressAndType(d.InStartEnd(c.picker), c.keys, c.typed);
+                 shown = PickerDate(d.InStartEnd(c.picker));
                }});
     EXPECT_DOUBLE_EQ(shown, c.shown);
   }

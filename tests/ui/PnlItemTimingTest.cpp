@@ -259,34 +259,17 @@ TEST_F(PnlItemTimingTest, MovingADateKeepsStartAndDueInOrderAndTheLockKeepsTheLe
 // selected, though the page sets each picker's picture again after a change.
 TEST_F(PnlItemTimingTest, KeysEditTheSelectedFieldOfTheDueAndStartDates) {
   const DATE feb17 = COleDateTime(2026, 2, 17, 0, 0, 0).m_dt;
-  struct Case {
-    const char* what;
-    int picker;
-    std::vector<UINT> keys;
-    std::u16string typed;
-    DATE shown;
-  };
-  const Case cases[] = {
+  const PickerKeysCase cases[] = {
       {"due: Right, Up, Up", IDC_TIMING_DUE, {VK_RIGHT, VK_UP, VK_UP}, u"", feb17 + 2.0},
       {"due: Right, 1, 8", IDC_TIMING_DUE, {VK_RIGHT}, u"18", feb17 + 1.0},
       {"start: Right, Up, Up", IDC_TIMING_START, {VK_RIGHT, VK_UP, VK_UP}, u"", feb17 + 2.0},
       {"start: Right, 1, 8", IDC_TIMING_START, {VK_RIGHT}, u"18", feb17 + 1.0},
   };
-  for (const Case& c : cases) {
+  for (const PickerKeysCase& c : cases) {
     SCOPED_TRACE(c.what);
     panel_.reset();  // a new dialog: the month is selected
     Show(Dated(feb17, 0.0));
-    HWND picker = Item(c.picker);
-    ::SetFocus(picker);
-    for (UINT vk : c.keys) {
-      ::SendMessage(picker, WM_KEYDOWN, vk, 1);
-      ::SendMessage(picker, WM_KEYUP, vk, 1);
-      PumpMessages();
-    }
-    for (char16_t ch : c.typed) {
-      ::SendMessage(picker, WM_CHAR, ch, 1);
-      PumpMessages();
-    }
+    PressAndType(Item(c.picker), c.keys, c.typed);
     const int time = c.picker == IDC_TIMING_DUE ? IDC_TIMING_DUE_TIME : IDC_TIMING_START_TIME;
     EXPECT_DOUBLE_EQ(Shows(c.picker, time), c.shown);
   }
