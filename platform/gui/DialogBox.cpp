@@ -80,17 +80,34 @@ void MeasureFont(HFONT font, int* cx, int* cy) {
 
 bool IsDialogWindow(HWND h) { return FindState(h, nullptr); }
 
+bool IsShownAndEnabled(HWND w) {
+  DWORD style = (DWORD)::GetWindowLong(w, GWL_STYLE);
+  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
 // Tab order: the template order of the children, child dialogs flattened.
+// A control that holds pages of its own (a tab control whose panels are its
+// children) comes first, then the controls of the page it shows.
 void CollectTabItems(HWND parent, std::vector<HWND>& out) {
   for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-    DWORD style = (DWORD)::GetWindowLong(c, GWL_STYLE);
-    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+    if (!IsShownAndEnabled(c)) continue;
     if (IsDialogWindow(c)) {
       CollectTabItems(c, out);
-    } else if (style & WS_TABSTOP) {
-      out.push_back(c);
+      continue;
+    }
+    if ((DWORD)::GetWindowLong(c, GWL_STYLE) & WS_TABSTOP) out.push_back(c);
+    for (HWND page = ::GetWindow(c, GW_CHILD); page; page = ::GetWindow(page, GW_HWNDNEXT)) {
+      if (IsDialogWindow(page) && IsShownAndEnabled(page)) CollectTabItems(page, out);
     }
   }
+}
+
+// Focus moved by the dialog's keys: the text of an edit field reached so
+// is selected, and what is typed next replaces it.
+void FocusDialogControl(HWND control) {
+  ::SetFocus(control);
+  HWND focus = ::GetFocus();  // an editable combo box passes the focus to its field
+  if (focus && (::SendMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) ::SendMessage(focus, EM_SETSEL, 0, -1);
 }
 
 void SendCommand(HWND dialog, int id) {
@@ -326,11 +343,17 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   CollectTabItems(dialog, items);
   if (items.empty()) return nullptr;
   std::size_t n = items.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (items[i] == control || (control && ::IsChild(items[i], control)))
-      return previous ? items[(i + n - 1) % n] : items[(i + 1) % n];
+  // The control itself, else the last item holding it (an editable combo box
+  // holds its field; a tab control holds its pages' controls, listed after it).
+  std::size_t at = n;
+  for (std::size_t i = 0; i < n && at == n; ++i) {
+    if (items[i] == control) at = i;
   }
-  return previous ? items.back() : items.front();
+  for (std::size_t i = 0; i < n && at == n && control; ++i) {
+    if (::IsChild(items[n - 1 - i], control)) at = n - 1 - i;
+  }
+  if (at == n) return previous ? items.back() : items.front();
+  return previous ? items[(at + n - 1) % n] : items[(at + 1) % n];
 }
 
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -386,7 +409,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return (LRESULT)::GetSysColorBrush(COLOR_STATIC);
     case WM_NEXTDLGCTL: {
       HWND next = lParam ? (HWND)wParam : GetNextDlgTabItem(dialog, ::GetFocus(), wParam != 0);
-      if (next) ::SetFocus(next);
+      if (next) FocusDialogControl(next);
       return 0;
     }
     case WM_NCDESTROY: {
@@ -419,7 +442,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         case VK_TAB:
           if (code & DLGC_WANTTAB) break;
           if (HWND next = GetNextDlgTabItem(top, ::GetFocus(), ::GetKeyState(VK_SHIFT) < 0)) {
-            ::SetFocus(next);
+            FocusDialogControl(next);
             ScrollIntoView(next, top);
           }
           return TRUE;

@@ -1,7 +1,10 @@
 #include "platform/gui/FileDialogLayout.h"
 
 #include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/gdi/Painting.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
@@ -29,8 +32,24 @@ void DialogLayout::Label(int labelId, int controlId, int x, int width, int label
   Place(controlId, x + labelWidth + margin_, y_, width - labelWidth - margin_, row_ * rows);
 }
 
+int DialogLayout::LabelWidth(int labelId) const {
+  int width = gdi::ScalePixels(36);
+  HWND label = GetDlgItem(dialog_, labelId);
+  if (!label) return width;
+  TCHAR text[64] = {};
+  const int length = GetWindowText(label, text, 64);
+  HDC dc = GetDC(label);
+  SIZE size{};
+  {
+    ScopedSelect font(dc, reinterpret_cast<HFONT>(SendMessage(label, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32(dc, text, length, &size);
+  }
+  ReleaseDC(label, dc);
+  return std::max<int>(width, size.cx + gdi::ScalePixels(2));
+}
+
 void DialogLayout::LabelledRow(int labelId, int controlId, int rows) {
-  Label(labelId, controlId, margin_, Width(), gdi::ScalePixels(36), rows);
+  Label(labelId, controlId, margin_, Width(), LabelWidth(labelId), rows);
   y_ += row_ + margin_;
 }
 
@@ -40,7 +59,7 @@ void DialogLayout::LabelledColumns(std::initializer_list<std::pair<int, int>> pa
   int width = (Width() - (n - 1) * margin_) / n;
   int x = margin_;
   for (auto [labelId, controlId] : pairs) {
-    Label(labelId, controlId, x, width, gdi::ScalePixels(36), 1);
+    Label(labelId, controlId, x, width, std::min(LabelWidth(labelId), width / 2), 1);
     x += width + margin_;
   }
   y_ += row_ + margin_;

@@ -26,8 +26,9 @@ class DialogLayout {
  public:
   explicit DialogLayout(HWND dialog);
 
-  // A label at the left and the control taking the rest of the row; the
-  // control is `rows` rows high (a combo box's drop-down), the row one.
+  // A label at the left, as wide as its text needs, and the control taking
+  // the rest of the row; the control is `rows` rows high (a combo box's
+  // drop-down), the row one.
   void LabelledRow(int labelId, int controlId, int rows = 1);
   void FullRow(int id);
   // Label and control pairs side by side in one row, sharing its width.
@@ -49,6 +50,8 @@ class DialogLayout {
  private:
   void Place(int id, int x, int y, int w, int h) const;
   void Label(int labelId, int controlId, int x, int width, int labelWidth, int rows) const;
+  // Room for a label's text in its font, at least the usual label width.
+  int LabelWidth(int labelId) const;
 
   HWND dialog_;
   RECT client_{};

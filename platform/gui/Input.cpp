@@ -52,6 +52,23 @@ HWND InputTargetAt(POINT screenPt, HWND* held) {
   return WindowFromPoint(screenPt);
 }
 
+// The capture of any thread of this process, or null.
+HWND AnyCapture() {
+  // Queue locks are never taken under the window lock, so collect the threads first.
+  std::vector<DWORD> threads;
+  {
+    std::lock_guard lock(WindowLock());
+    for (HWND h : AllWindowHandles()) threads.push_back(FindWindowObject(h)->threadId);
+  }
+  for (DWORD tid : threads) {
+    auto q = QueueOfThread(tid);
+    if (!q) continue;
+    std::lock_guard qlock(q->mutex);
+    if (q->capture) return q->capture;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::uint64_t PressesTaken() {
@@ -81,23 +98,7 @@ void SetKeyDown(UINT vk, bool down) {
 
 HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   SetCursorPosition(screenPt);
-  HWND target = nullptr;
-  // The capture of any thread of this process wins. Queue locks are never
-  // taken under the window lock, so collect the threads first.
-  std::vector<DWORD> threads;
-  {
-    std::lock_guard lock(WindowLock());
-    for (HWND h : AllWindowHandles()) threads.push_back(FindWindowObject(h)->threadId);
-  }
-  for (DWORD tid : threads) {
-    auto q = QueueOfThread(tid);
-    if (!q) continue;
-    std::lock_guard qlock(q->mutex);
-    if (q->capture) {
-      target = q->capture;
-      break;
-    }
-  }
+  HWND target = AnyCapture();  // the capture of any thread of this process wins
   if (!target) {
     HWND held = nullptr;
     target = InputTargetAt(screenPt, &held);
@@ -131,8 +132,10 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
 }
 
 HWND PostWheelInput(POINT screenPt, int delta) {
+  SetCursorPosition(screenPt);
+  HWND target = AnyCapture();  // an open list that holds the mouse takes the wheel
   HWND held = nullptr;
-  HWND target = InputTargetAt(screenPt, &held);
+  if (!target) target = InputTargetAt(screenPt, &held);
   if (!target) return nullptr;
   PostMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(ButtonsDown()), static_cast<WORD>(delta)),
               MAKELPARAM(screenPt.x, screenPt.y));

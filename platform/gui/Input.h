@@ -29,8 +29,9 @@ void SetKeyDown(UINT vk, bool down);
 // window in its client coordinates, and `keys` gains the MK_* bits of the
 // mouse buttons down in the key table. Returns the window, or null.
 HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys);
-// Posts WM_MOUSEWHEEL for a turn of the desktop's wheel (`delta` in
-// WHEEL_DELTA steps) to the window under the pointer. Returns the window.
+// Posts WM_MOUSEWHEEL for a turn of `delta` (WHEEL_DELTA a notch, positive
+// away from the user) with the pointer at a point on the screen: to the
+// capture window if there is one, else to the window under the point.
 HWND PostWheelInput(POINT screenPt, int delta);
 // How many presses (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK) the calling thread has
 // taken from its queue: a gesture belongs to the press it started with.

@@ -105,10 +105,12 @@ constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSELAST = 0x0209;
-// The desktop's wheel: wParam MAKEWPARAM(keys, turn in WHEEL_DELTA steps,
-// positive away from the user), lParam the pointer on the screen.
+// The wheel: HIWORD(wParam) the signed turn in WHEEL_DELTA steps (positive
+// away from the user), lParam the pointer in screen coordinates. What a
+// child leaves goes to its parent.
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr int WHEEL_DELTA = 120;
+#define GET_WHEEL_DELTA_WPARAM(wp) ((short)HIWORD(wp))
 
 constexpr UINT WM_PARENTNOTIFY = 0x0210;
 constexpr UINT WM_ENTERMENULOOP = 0x0211;

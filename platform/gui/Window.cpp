@@ -301,6 +301,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
     }
     case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL:
     case WM_MOUSEACTIVATE: {
       // A child passes these up to its parent.
       HWND parent = nullptr;
@@ -309,7 +310,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         WindowObject* w = FindWindowObject(hwnd);
         if (w && (w->style & WS_CHILD)) parent = w->parent;
       }
-      if (parent) return SendMessage(parent, msg, msg == WM_CONTEXTMENU ? wParam : (WPARAM)GetAncestor(hwnd, GA_ROOT), lParam);
+      if (parent) return SendMessage(parent, msg, msg == WM_MOUSEACTIVATE ? (WPARAM)GetAncestor(hwnd, GA_ROOT) : wParam, lParam);
       return msg == WM_MOUSEACTIVATE ? MA_ACTIVATE : 0;
     }
     case WM_PAINT:

@@ -1,6 +1,8 @@
 // The "ToolbarWindow32" control, also the body of the command bar: menu
 // buttons (text, each drops a pop-up of the menu bar), image buttons,
-// separators and windows placed in one row.
+// separators and windows placed in one row. A window in the row is placed
+// along the row and centred in the bar's height; it keeps the size its
+// program gives it.
 #include "platform/shell/Toolbar.h"
 #include "platform/shell/Gesture.h"
 
@@ -248,7 +250,10 @@ class Toolbar : public controls::Control {
   }
 
   int ItemWidth(const Item& item) const {
-    if (item.window) return item.width;
+    if (item.window) {
+      RECT rc{};
+      return IsWindow(item.window) && GetWindowRect(item.window, &rc) ? rc.right - rc.left : item.width;
+    }
     if (item.Separator()) return item.width > 0 ? item.width : gdi::ScalePixels(6);
     if (item.popup) {
       HDC dc = GetDC(hwnd());
@@ -280,14 +285,14 @@ class Toolbar : public controls::Control {
   // Windows in the row follow their places.
   void Layout() {
     for (size_t i = 0; i < items_.size(); ++i) {
-      if (!items_[i].window || !IsWindow(items_[i].window)) continue;
+      Item& item = items_[i];
+      if (!item.window || !IsWindow(item.window)) continue;
       RECT rc{}, wr{};
       ItemRect(static_cast<int>(i), &rc);
-      GetWindowRect(items_[i].window, &wr);
-      int h = wr.bottom - wr.top;
-      SetWindowPos(items_[i].window, nullptr, rc.left, std::max<int>(0, (rc.bottom - h) / 2), items_[i].width, h,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      ShowWindow(items_[i].window, items_[i].Hidden() ? SW_HIDE : SW_SHOWNA);
+      GetWindowRect(item.window, &wr);
+      const int y = std::max<int>(0, (rc.bottom - (wr.bottom - wr.top)) / 2);
+      SetWindowPos(item.window, nullptr, rc.left, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      ShowWindow(item.window, item.Hidden() ? SW_HIDE : SW_SHOWNA);
     }
   }
   void Changed() {

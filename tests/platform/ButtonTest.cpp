@@ -51,6 +51,30 @@ TEST_F(ButtonTest, AutoRadioButtonsUncheckTheirGroupOnly) {
   EXPECT_EQ(SendMessage(c, BM_GETCHECK, 0, 0), BST_CHECKED);  // another group
 }
 
+// As a template lays an option out: its radio button, its own field and
+// label (labels carry WS_GROUP by default), then the next option's button.
+TEST_F(ButtonTest, AnOptionsLabelsDoNotSplitItsGroup) {
+  HWND every = Make(u"BUTTON", u"Every", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 10, 10, 60, 20, 1);
+  Make(u"COMBOBOX", u"", CBS_DROPDOWN | WS_TABSTOP, 80, 10, 60, 100, 2);
+  Make(u"STATIC", u"day(s)", SS_LEFT | WS_GROUP, 150, 10, 60, 20, 3);
+  HWND weekday = Make(u"BUTTON", u"Every weekday", BS_AUTORADIOBUTTON | WS_TABSTOP, 10, 40, 120, 20, 4);
+  HWND regenerate = Make(u"BUTTON", u"Regenerate", BS_AUTORADIOBUTTON | WS_TABSTOP, 10, 70, 120, 20, 5);
+  Make(u"STATIC", u"after each task is completed", SS_LEFT | WS_GROUP, 10, 100, 200, 20, 6);
+  HWND apart = Make(u"BUTTON", u"Apart", BS_AUTORADIOBUTTON | WS_GROUP, 10, 130, 100, 20, 7);
+  SendMessage(apart, BM_SETCHECK, BST_CHECKED, 0);
+  auto checked = [&] {
+    std::vector<LRESULT> out;
+    for (HWND b : {every, weekday, regenerate, apart}) out.push_back(SendMessage(b, BM_GETCHECK, 0, 0));
+    return out;
+  };
+  Tap(every, 2, 2);
+  EXPECT_EQ(checked(), (std::vector<LRESULT>{BST_CHECKED, BST_UNCHECKED, BST_UNCHECKED, BST_CHECKED}));
+  Tap(regenerate, 2, 2);
+  EXPECT_EQ(checked(), (std::vector<LRESULT>{BST_UNCHECKED, BST_UNCHECKED, BST_CHECKED, BST_CHECKED}));
+  Tap(weekday, 2, 2);
+  EXPECT_EQ(checked(), (std::vector<LRESULT>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED, BST_CHECKED}));
+}
+
 TEST_F(ButtonTest, SpaceClicksAndAFocusedCheckedBoxLooksChecked) {
   HWND b = Make(u"BUTTON", u"Check", BS_AUTOCHECKBOX, 10, 10, 120, 30, 5);
   SetFocus(b);

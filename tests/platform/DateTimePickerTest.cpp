@@ -125,6 +125,43 @@ TEST_F(DateTimePickerTest, KeysAndDigitsEditTheFieldsAndEachChangeIsTold) {
   EXPECT_TRUE(Same(Get(p), Day(2027, 3, 25)));
 }
 
+// A dialog that answers each change by setting the picture and the date
+// again (as the task's due date does to switch its "None" text off): the
+// keys still go to the field the person selected, and typed digits add up.
+TEST_F(DateTimePickerTest, APictureAndDateSetAgainLeaveTheSelectedFieldAndTheTypedDigits) {
+  HWND owner = MakePaintWindow(parent_, WS_CHILD | WS_VISIBLE, 0, 0, 400, 100, [](HWND, UINT msg, WPARAM, LPARAM l, LRESULT*) {
+    const auto* change = reinterpret_cast<const NMDATETIMECHANGE*>(l);
+    if (msg == WM_NOTIFY && change->nmhdr.code == DTN_DATETIMECHANGE) {
+      SendMessage(change->nmhdr.hwndFrom, DTM_SETFORMAT, 0, 0);
+      SendMessage(change->nmhdr.hwndFrom, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&change->st));
+    }
+    return false;
+  });
+  struct Case {
+    const char* what;
+    std::vector<UINT> keys;     // arrow keys first
+    std::u16string typed;       // then these characters
+    SYSTEMTIME expected;
+  } cases[] = {
+      {"the day stepped twice", {VK_RIGHT, VK_UP, VK_UP}, u"", Day(2026, 2, 19)},
+      {"the day typed", {VK_RIGHT}, u"18", Day(2026, 2, 18)},
+      {"month, day and year typed", {}, u"3" u"25" u"2027", Day(2027, 3, 25)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND p = CreateWindowEx(0, u"SysDateTimePick32", u"", WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT, 10, 10, 300, 40,
+                            owner, nullptr, nullptr, nullptr);
+    SYSTEMTIME start = Day(2026, 2, 17);
+    SendMessage(p, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&start));
+    SetFocus(p);
+    for (UINT vk : c.keys) Key(p, vk);
+    Type(p, c.typed);
+    SYSTEMTIME got = Get(p);
+    EXPECT_TRUE(Same(got, c.expected)) << got.wMonth << "/" << got.wDay << "/" << got.wYear;
+    DestroyWindow(p);
+  }
+}
+
 TEST_F(DateTimePickerTest, TheCheckBoxSwitchesToNoDateAndBack) {
   HWND p = MakePicker(DTS_SHOWNONE, Day(2026, 12, 12));
   LRESULT status = 0;

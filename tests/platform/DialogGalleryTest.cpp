@@ -208,6 +208,8 @@ void UseEveryControl(CGalleryDialog& dlg) {
     GetWindowRect(d.Item(IDC_G_CATEGORY), &field);
     int item = d.m_category.GetItemHeight(0);
     Tap({field.left + 10, field.bottom + item * 2 + item / 2 + 1});  // "Errands"
+  });
+  s.push_back([](CGalleryDialog& d) {  // the dropped list held the mouse until the pick
     RECT day{};
     SendMessage(d.Item(IDC_G_DAYS), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&day));
     Tap(Center(day, d.Item(IDC_G_DAYS)));  // "Wednesday"

@@ -4,6 +4,8 @@
 #include "platform/gui/Input.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/TitleStrip.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/fixtures/platform/framework_dialogs.h"
 #include "platform/gui/VirtualKeys.h"
@@ -312,6 +314,58 @@ TEST(DialogTest, AChildDialogIsAPageOfItsHostWithBoundControls) {
   EXPECT_EQ(IDOK, host.DoModal());
   EXPECT_EQ(CString(u"page!"), host.m_page.m_strText);
   EXPECT_EQ(nullptr, host.m_page.m_hWnd);  // went with its host
+}
+
+// Pages held by a control, as a tab strip holds its panels: the strip, then
+// the shown page's fields, in the host's tab order; Tab into an edit field
+// selects its text, so that typing replaces it.
+class CTabHostDialog : public CDialog {
+ public:
+  CTabHostDialog() : CDialog(IDD_FW_HOST) { RegisterFrameworkTestControls(); }
+  CPage m_page;
+  HWND m_tabs = nullptr;
+  HWND m_field = nullptr;
+  std::function<void(CTabHostDialog&)> m_script;
+  int m_focusAtCancel = 0;
+  DWORD m_selectionAtCancel = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    m_tabs = ::CreateWindowEx(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 200, 100, m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(90)), nullptr, nullptr);
+    m_page.Create(IDD_FW_PAGE, CWnd::FromHandle(m_tabs));
+    m_page.ShowWindow(SW_SHOW);
+    m_field = ::CreateWindowEx(0, u"EDIT", u"Milk", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 40, 100, 24, m_page.m_hWnd,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(91)), nullptr, nullptr);
+    if (m_script) m_script(*this);
+    return TRUE;
+  }
+  void OnCancel() override {
+    m_focusAtCancel = ::GetDlgCtrlID(::GetFocus());
+    m_selectionAtCancel = static_cast<DWORD>(::SendMessage(::GetFocus(), EM_GETSEL, 0, 0));
+    CDialog::OnCancel();
+  }
+};
+
+TEST(DialogTest, APageHeldByATabStripFollowsItInTheTabOrderAndTabSelectsAFieldsText) {
+  CTabHostDialog dlg;
+  std::vector<HWND> order, expected, back;
+  dlg.m_script = [&](CTabHostDialog& d) {
+    HWND pageText = d.m_page.GetDlgItem(IDC_FW_PAGE_TEXT)->m_hWnd;
+    HWND h = d.GetDlgItem(IDOK)->m_hWnd;
+    for (int i = 0; i < 4; ++i) order.push_back(h = ::GetNextDlgTabItem(d.m_hWnd, h, FALSE));
+    expected = {d.m_tabs, pageText, d.m_field, d.GetDlgItem(IDC_FW_NAME)->m_hWnd};
+    for (HWND from : {d.m_field, pageText}) back.push_back(::GetNextDlgTabItem(d.m_hWnd, from, TRUE));
+    ::PostMessage(d.m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pageText), TRUE);
+    PostKey(pageText, VK_TAB);
+    PostKey(d.m_field, VK_ESCAPE);
+  };
+  dlg.DoModal();
+  EXPECT_EQ(expected, order);
+  EXPECT_EQ(back, (std::vector<HWND>{expected[1], expected[0]}));
+  EXPECT_EQ(dlg.m_focusAtCancel, 91);
+  EXPECT_EQ(dlg.m_selectionAtCancel, static_cast<DWORD>(MAKELONG(0, 4)));  // "Milk" selected
 }
 
 TEST(DialogTest, AModelessDialogRunsInTheCallersLoop) {

@@ -214,4 +214,103 @@ TEST_F(FileDialogTest, CancelButtonAndACancelPostedToTheDialogDeliverNothing) {
   }
 }
 
+// Keys as the desktop's keyboard types them, through the dialog's own loop:
+// the offered name is selected when the dialog opens, so a typed name
+// replaces it and Backspace erases it; Enter takes the name.
+TEST_F(FileDialogTest, ATypedNameReplacesTheOfferedOneAndBackspaceErasesIt) {
+  struct Case {
+    const char* what;
+    BOOL open;
+    const char16_t* offered;
+    bool erase;  // Backspace before typing
+    std::u16string typed;
+    std::u16string chosen;
+  } cases[] = {
+      {"save, typed over", FALSE, u"VBQ", false, u"Work", u"Work.vbd"},
+      {"save, erased and typed", FALSE, u"VBQ", true, u"Home", u"Home.vbd"},
+      {"open, typed", TRUE, nullptr, false, u"Work.vbd", u"Work.vbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers_.emplace([&](const DialogQuestion&) -> std::optional<DialogAnswer> {
+      if (c.erase) {
+        platform::gui::PostKeyInput(VK_BACK, true);
+        platform::gui::PostKeyInput(VK_BACK, false);
+      }
+      for (char16_t ch : c.typed) platform::gui::PostCharInput(ch);
+      platform::gui::PostKeyInput(VK_RETURN, true);
+      platform::gui::PostKeyInput(VK_RETURN, false);
+      return std::nullopt;
+    });
+    CFileDialog dialog(c.open, u".vbd", c.offered, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (c.open ? OFN_FILEMUSTEXIST : 0),
+                       u"Quendrix Datafiles|*.vbd||");
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), CString((Docs() + u"\\" + c.chosen).c_str()));
+  }
+}
+
+// The labels keep their text whole on every screen.
+TEST_F(FileDialogTest, TheLabelsShowTheirWholeText) {
+  for (auto [width, height] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(width);
+    platform::gdi::SetScreenMode(width, height);
+    answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+      for (int id : {0x441, 0x442}) {
+        HWND label = GetDlgItem(q.window, id);
+        TCHAR text[32] = {};
+        const int length = GetWindowText(label, text, 32);
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32(dc, text, length, &size);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        RECT rc{};
+        GetClientRect(label, &rc);
+        EXPECT_GE(rc.right, size.cx) << static_cast<char>(text[0]);
+      }
+      DialogAnswer cancel;
+      cancel.button = IDCANCEL;
+      return cancel;
+    });
+    CFileDialog dialog(FALSE, u".vbd", u"VBQ", OFN_HIDEREADONLY, u"Quendrix Datafiles|*.vbd||");
+    dialog.DoModal();
+  }
+  platform::gdi::ResetScreen();
+}
+
+// Escape while the file type list is open closes the list and leaves the
+// dialog open; the next Escape cancels the dialog.
+TEST_F(FileDialogTest, EscapeClosesAnOpenListBeforeTheDialog) {
+  bool droppedBefore = false, droppedAfterEscape = true, openAfterEscape = false;
+  HWND dialog = nullptr;
+  HWND step = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 1, 1, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg != WM_APP) return false;
+    HWND type = GetDlgItem(dialog, kTypeId);
+    droppedAfterEscape = SendMessage(type, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    openAfterEscape = !platform::gui::IsDialogEnded(dialog, nullptr);
+    platform::gui::PostKeyInput(VK_ESCAPE, true);
+    platform::gui::PostKeyInput(VK_ESCAPE, false);
+    return true;
+  });
+  answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+    dialog = q.window;
+    HWND type = GetDlgItem(dialog, kTypeId);
+    RECT rc{};
+    GetClientRect(type, &rc);
+    TapAt(type, {rc.right - 10, 0, rc.right - 4, rc.bottom});  // its button
+    droppedBefore = SendMessage(type, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    platform::gui::PostKeyInput(VK_ESCAPE, true);  // through the dialog's own loop
+    platform::gui::PostKeyInput(VK_ESCAPE, false);
+    PostMessage(step, WM_APP, 0, 0);
+    return std::nullopt;
+  });
+  CFileDialog box(TRUE, u".vbd", nullptr, OFN_HIDEREADONLY, u"Quendrix Datafiles|*.vbd||All Files (*.*)|*.*||");
+  EXPECT_EQ(box.DoModal(), IDCANCEL);
+  EXPECT_TRUE(droppedBefore);
+  EXPECT_FALSE(droppedAfterEscape);
+  EXPECT_TRUE(openAfterEscape);
+  DestroyWindow(step);
+}
+
 }  // namespace

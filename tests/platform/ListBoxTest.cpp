@@ -1,3 +1,4 @@
+#include "platform/gui/Input.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
 
@@ -92,6 +93,31 @@ TEST_F(ListBoxTest, AListWithAScrollBarScrollsByItsArrowsTrackAndThumb) {
   EXPECT_EQ(top(), 7);
   SetWindowPos(l, nullptr, 0, 0, 150, 6 * 26, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(top(), 4);
+}
+
+// The wheel scrolls the list under the pointer, three rows a notch; over a
+// window that does not scroll (a label) it goes on to the parent.
+TEST_F(ListBoxTest, TheWheelScrollsTheListUnderThePointerAndALabelPassesItOn) {
+  HWND l = Make(u"LISTBOX", u"", LBS_NOTIFY | WS_VSCROLL, 10, 10, 150, 100, 25);
+  for (int i = 0; i < 20; ++i) SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"item"));
+  POINT over{20, 30};
+  ClientToScreen(l, &over);
+  platform::gui::PostWheelInput(over, -WHEEL_DELTA);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(l, LB_GETTOPINDEX, 0, 0), 3);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), -1);  // scrolled, nothing chosen
+
+  int heard = 0;
+  HWND panel = MakePaintWindow(parent_, WS_CHILD | WS_VISIBLE, 200, 10, 200, 100, [&](HWND, UINT msg, WPARAM w, LPARAM, LRESULT*) {
+    if (msg == WM_MOUSEWHEEL) heard += GET_WHEEL_DELTA_WPARAM(w);
+    return msg == WM_MOUSEWHEEL;
+  });
+  HWND label = CreateWindowEx(0, u"STATIC", u"Label", WS_CHILD | WS_VISIBLE, 5, 5, 100, 30, panel, nullptr, nullptr, nullptr);
+  POINT onLabel{10, 10};
+  ClientToScreen(label, &onLabel);
+  platform::gui::PostWheelInput(onLabel, 2 * WHEEL_DELTA);
+  PumpMessages();
+  EXPECT_EQ(heard, 2 * WHEEL_DELTA);
 }
 
 }  // namespace

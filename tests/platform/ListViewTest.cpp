@@ -3,6 +3,7 @@
 // and custom-drawn rows; the notifications the parent hears and the states
 // the rows end in. The committed picture is tests/fixtures/platform/listview.png;
 // set VORBEL_UPDATE_FIXTURES=1 to rewrite it.
+#include "platform/gui/Input.h"
 #include "platform/gui/controls/ListCtrl.h"
 #include "platform/gui/controls/ListViewControl.h"
 #include "platform/gui/gdi/ImageListApi.h"
@@ -712,6 +713,19 @@ TEST_F(ListViewTest, TheFrameworkWrapperDrivesTheList) {
 }
 
 // A report list as the program's pages show one, for a person to look at.
+// The wheel under the pointer scrolls the rows, three a notch.
+TEST_F(ListViewTest, TheWheelScrollsTheRows) {
+  HWND l = MakeList(0, 30);
+  POINT over{50, 100};
+  ClientToScreen(l, &over);
+  platform::gui::PostWheelInput(over, -2 * WHEEL_DELTA);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(l, LVM_GETTOPINDEX, 0, 0), 6);
+  platform::gui::PostWheelInput(over, WHEEL_DELTA);
+  PumpMessages();
+  EXPECT_EQ(SendMessage(l, LVM_GETTOPINDEX, 0, 0), 3);
+}
+
 TEST_F(ListViewTest, PictureOfAReportList) {
   HWND l = Make(u"SysListView32", u"", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER, 10, 10, 460, 300,
                 kListId);

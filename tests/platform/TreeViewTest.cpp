@@ -4,6 +4,7 @@
 // picture is kept in tests/fixtures/platform/treeview.png; set
 // VORBEL_UPDATE_FIXTURES=1 to rewrite it.
 #include "platform/base/Utf.h"
+#include "platform/gui/Input.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/controls/TreeCtrl.h"
 #include "platform/gui/gdi/Screen.h"
@@ -769,6 +770,27 @@ TEST_F(TreeViewTest, ADerivedTreeSeesItsOwnNotificationsReflected) {
   tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rc.left + 5, rc.top + 60));
   tree.DestroyWindow();
   frame.DestroyWindow();
+}
+
+// The wheel under the pointer scrolls the rows, three a notch, as far as the
+// last row allows.
+TEST_F(TreeViewTest, TheWheelScrollsTheRows) {
+  HWND t = MakeTree(TVS_HASBUTTONS, 10, 10, 300, 150);
+  std::vector<HTREEITEM> rows;
+  for (int i = 0; i < 30; ++i) rows.push_back(Add(t, u"task"));
+  POINT over{50, 50};
+  ClientToScreen(t, &over);
+  platform::gui::PostWheelInput(over, -WHEEL_DELTA);
+  PumpMessages();
+  EXPECT_EQ(Next(t, nullptr, TVGN_FIRSTVISIBLE), rows[3]);
+  platform::gui::PostWheelInput(over, -20 * WHEEL_DELTA);
+  PumpMessages();
+  const HTREEITEM lastTop = Next(t, nullptr, TVGN_FIRSTVISIBLE);
+  EXPECT_NE(lastTop, rows[3]);
+  EXPECT_NE(Next(t, lastTop, TVGN_NEXTVISIBLE), nullptr);  // no empty page below the last row
+  platform::gui::PostWheelInput(over, 40 * WHEEL_DELTA);
+  PumpMessages();
+  EXPECT_EQ(Next(t, nullptr, TVGN_FIRSTVISIBLE), rows[0]);
 }
 
 TEST_F(TreeViewTest, PictureOfATaskTree) {

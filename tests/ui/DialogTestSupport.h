@@ -116,6 +116,30 @@ inline void Tap(HWND control) {
   PumpMessages();
 }
 
+// Presses the keys, then types the characters, into a control one at a time
+// as a person does: each is handled, and what it posted, before the next.
+inline void PressAndType(HWND control, const std::vector<UINT>& keys, const std::u16string& typed) {
+  ::SetFocus(control);
+  for (UINT vk : keys) {
+    ::SendMessage(control, WM_KEYDOWN, vk, 1);
+    ::SendMessage(control, WM_KEYUP, vk, 1);
+    PumpMessages();
+  }
+  for (char16_t c : typed) {
+    ::SendMessage(control, WM_CHAR, c, 1);
+    PumpMessages();
+  }
+}
+
+// A case of keys on a date picker: pressed and typed into it, the date it shows after.
+struct PickerKeysCase {
+  const char* what;
+  int picker;
+  std::vector<UINT> keys;
+  std::u16string typed;
+  DATE shown;
+};
+
 // Picks entry `index` of a combo box as a person does: the selection changes
 // and the box's owner is told.
 inline void Choose(HWND box, int index) {

@@ -435,6 +435,49 @@ TEST_F(DlgItemPropsTest, EditsOnEveryPageAreSavedInOneStepThatUndoTakesBack) {
   ExpectMemoryMatchesFile("after undo");
 }
 
+// Keys as the desktop's keyboard types them: Tab moves from field to field
+// of the page in order, and a field reached by Tab is typed over.
+TEST_F(DlgItemPropsTest, TabMovesThroughTheEffortPageAndTypedEstimatesAreKept) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  auto key = [](UINT vk) {
+    platform::gui::PostKeyInput(vk, true);
+    platform::gui::PostKeyInput(vk, false);
+  };
+  auto type = [](const std::u16string& text) {
+    for (char16_t c : text) platform::gui::PostCharInput(c);
+  };
+  std::vector<int> order;  // the id of the control with the focus after each Tab
+  auto focused = [&](CPropsSteps&) { order.push_back(::GetDlgCtrlID(::GetFocus())); };
+  std::u16string min, max;
+  EXPECT_EQ(Run(task, {[&](CPropsSteps& d) {
+                         d.SelectPage(CDlgItemProps::kEffort);
+                         ::SetFocus(d.Control(CDlgItemProps::kEffort, IDC_EFFORT_SLIDER));
+                         key(VK_TAB);
+                       },
+                       focused, [&](CPropsSteps&) { type(u"10m"); key(VK_TAB); },
+                       focused, [&](CPropsSteps&) { type(u"20m"); },
+                       [&](CPropsSteps& d) {
+                         min = TextOf(d.Control(CDlgItemProps::kEffort, IDC_EFFORT_MIN));
+                         max = TextOf(d.Control(CDlgItemProps::kEffort, IDC_EFFORT_MAX));
+                         key(VK_TAB);
+                       },
+                       focused, [&](CPropsSteps&) { key(VK_TAB); }, focused,
+                       [&](CPropsSteps&) { platform::gui::SetKeyDown(VK_SHIFT, true); key(VK_TAB); },
+                       [&](CPropsSteps& d) {
+                         platform::gui::SetKeyDown(VK_SHIFT, false);
+                         focused(d);
+                       },
+                       Press(IDOK)}),
+            IDOK);
+  // From the slider on round: the page's fields, the tab strip, the slider; Shift+Tab back.
+  EXPECT_EQ(order, (std::vector<int>{IDC_EFFORT_MIN, IDC_EFFORT_MAX, IDC_ITEM_PROPS_TABS, IDC_EFFORT_SLIDER,
+                                     IDC_ITEM_PROPS_TABS}));
+  EXPECT_EQ(min, u"10 minutes");
+  EXPECT_EQ(max, u"20m");
+  EXPECT_DOUBLE_EQ(task->GetEstimateMin(), 10.0 / 1440.0);
+  EXPECT_DOUBLE_EQ(task->GetEstimateMax(), 20.0 / 1440.0);
+}
+
 TEST_F(DlgItemPropsTest, PredecessorsFromTheContextsPageAreSavedAndDeletedLinksLeaveMemory) {
   CTodoItem* task = AddTask(u"Paint the fence");
   CTodoItem* brush = AddTask(u"Buy a brush");

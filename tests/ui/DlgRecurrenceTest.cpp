@@ -235,6 +235,84 @@ TEST_F(DlgRecurrenceTest, BackIsOffOnTheFirstPageAndNextReadsFinishOnTheLast) {
   EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 1}));
 }
 
+// A tap on an option's radio button clears the other options of its panel,
+// whatever labels and fields lie between them.
+TEST_F(DlgRecurrenceTest, ATappedOptionClearsTheOtherOptionsOfItsPanel) {
+  struct Panel {
+    const char* name;
+    int tab;
+    std::function<HWND(CWizardSteps&)> panel;
+    std::vector<int> options;
+  };
+  const Panel panels[] = {
+      {"daily", IDC_TAB_DAILY, [](CWizardSteps& d) { return d.PatternPage().m_daily.m_hWnd; },
+       {IDC_DAILY_EVERY, IDC_DAILY_WEEKDAY, IDC_DAILY_REGENERATE}},
+      {"weekly", IDC_TAB_WEEKLY, [](CWizardSteps& d) { return d.PatternPage().m_weekly.m_hWnd; },
+       {IDC_WEEKLY_EVERY, IDC_WEEKLY_REGENERATE}},
+      {"monthly", IDC_TAB_MONTHLY, [](CWizardSteps& d) { return d.PatternPage().m_monthly.m_hWnd; },
+       {IDC_MONTHLY_DAY, IDC_MONTHLY_THE, IDC_MONTHLY_REGENERATE}},
+      {"yearly", IDC_TAB_YEARLY, [](CWizardSteps& d) { return d.PatternPage().m_yearly.m_hWnd; },
+       {IDC_YEARLY_EVERY, IDC_YEARLY_THE, IDC_YEARLY_REGENERATE}},
+  };
+  // Which options are checked after each tap, the tapped one first.
+  std::vector<std::pair<std::string, std::vector<int>>> seen;
+  auto tapEach = [&](const std::string& name, HWND parent, const std::vector<int>& options) {
+    for (int tapped : options) {
+      Tap(::GetDlgItem(parent, tapped));
+      std::vector<int> checked{tapped};
+      for (int id : options) {
+        if (IsChecked(::GetDlgItem(parent, id))) checked.push_back(id);
+      }
+      seen.emplace_back(name, checked);
+    }
+  };
+  CTodoItem* task = tasks_.Add(u"Water the plants");
+  TaskBuilder::Due(task, kWed15May);
+  std::vector<std::function<void(CWizardSteps&)>> steps;
+  for (const Panel& p : panels) {
+    steps.push_back([&](CWizardSteps& d) {
+      Tap(d.InPattern(p.tab));
+      tapEach(p.name, p.panel(d), p.options);
+    });
+  }
+  steps.push_back([](CWizardSteps& d) {
+    Tap(d.InPattern(IDC_TAB_DAILY));
+    Tap(::GetDlgItem(d.PatternPage().m_daily.m_hWnd, IDC_DAILY_EVERY));
+  });
+  steps.push_back(Next);
+  steps.push_back([&](CWizardSteps& d) {
+    tapEach("end", d.StartEndPage().m_hWnd, {IDC_STARTEND_END_BY, IDC_STARTEND_END_AFTER, IDC_STARTEND_NO_END});
+  });
+  EXPECT_EQ(Run(task, steps), IDCANCEL);
+  ASSERT_EQ(seen.size(), 14u);
+  for (const auto& [name, checked] : seen) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(checked, std::vector<int>(2, checked.front()));  // the tapped option, and only it
+  }
+}
+
+// Keys on the start and due days go to the field the person selected.
+TEST_F(DlgRecurrenceTest, KeysEditTheSelectedFieldOfTheStartAndDueDays) {
+  const PickerKeysCase cases[] = {
+      {"start: Right, Up, Up", IDC_STARTEND_START, {VK_RIGHT, VK_UP, VK_UP}, u"", kFri17May},
+      {"start: Right, 1, 6", IDC_STARTEND_START, {VK_RIGHT}, u"16", kWed15May + 1.0},
+      {"due: Right, Up, Up", IDC_STARTEND_DUE, {VK_RIGHT, VK_UP, VK_UP}, u"", kFri17May},
+      {"due: Right, 1, 6", IDC_STARTEND_DUE, {VK_RIGHT}, u"16", kWed15May + 1.0},
+  };
+  for (const PickerKeysCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTodoItem* task = tasks_.Add(u"Water the plants");
+    TaskBuilder::Due(task, kWed15May);
+    TaskBuilder::Start(task, kWed15May);
+    DATE shown = 0.0;
+    Run(task, {Next, [&](CWizardSteps& d) {
+                 PressAndType(d.InStartEnd(c.picker), c.keys, c.typed);
+                 shown = PickerDate(d.InStartEnd(c.picker));
+               }});
+    EXPECT_DOUBLE_EQ(shown, c.shown);
+  }
+}
+
 TEST_F(DlgRecurrenceTest, ADueDateOffThePatternIsMovedToItsFirstDayAndTheWizardStays) {
   CTodoItem* task = tasks_.Add(u"Team meeting");
   TaskBuilder::Due(task, kWed15May);

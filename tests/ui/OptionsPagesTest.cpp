@@ -205,6 +205,8 @@ TEST_F(OptionsPagesTest, TodoListShowsTheWeightsAndGreysTheScoreForHierarchicalP
 
   TapControl(Item(page, IDC_TODOLIST_COMPUTED));
   EXPECT_EQ(Config().GetSortType(), 1);
+  EXPECT_TRUE(Checked(Item(page, IDC_TODOLIST_COMPUTED)));
+  EXPECT_FALSE(Checked(Item(page, IDC_TODOLIST_HIERARCHICAL)));  // one choice of the two
   for (int id : score) EXPECT_TRUE(::IsWindowEnabled(Item(page, id))) << id;
   // A drag changes the weight while the thumb moves, not only on release.
   Drag(Item(page, IDC_TODOLIST_GOAL_WEIGHT), 1234);

@@ -255,6 +255,26 @@ TEST_F(PnlItemTimingTest, MovingADateKeepsStartAndDueInOrderAndTheLockKeepsTheLe
   }
 }
 
+// Keys and digits on the due and start pickers go to the field the person
+// selected, though the page sets each picker's picture again after a change.
+TEST_F(PnlItemTimingTest, KeysEditTheSelectedFieldOfTheDueAndStartDates) {
+  const DATE feb17 = COleDateTime(2026, 2, 17, 0, 0, 0).m_dt;
+  const PickerKeysCase cases[] = {
+      {"due: Right, Up, Up", IDC_TIMING_DUE, {VK_RIGHT, VK_UP, VK_UP}, u"", feb17 + 2.0},
+      {"due: Right, 1, 8", IDC_TIMING_DUE, {VK_RIGHT}, u"18", feb17 + 1.0},
+      {"start: Right, Up, Up", IDC_TIMING_START, {VK_RIGHT, VK_UP, VK_UP}, u"", feb17 + 2.0},
+      {"start: Right, 1, 8", IDC_TIMING_START, {VK_RIGHT}, u"18", feb17 + 1.0},
+  };
+  for (const PickerKeysCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_.reset();  // a new dialog: the month is selected
+    Show(Dated(feb17, 0.0));
+    PressAndType(Item(c.picker), c.keys, c.typed);
+    const int time = c.picker == IDC_TIMING_DUE ? IDC_TIMING_DUE_TIME : IDC_TIMING_START_TIME;
+    EXPECT_DOUBLE_EQ(Shows(c.picker, time), c.shown);
+  }
+}
+
 TEST_F(PnlItemTimingTest, QuickDatesWithTheLockAndTheReminderFollowingItsDate) {
   Config().SetLockInterval(TRUE);
   // "next week" keeps the lead time and takes the reminder along: two days

@@ -9,6 +9,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/TodoListRow.h"
 #include "model/UndoManager.h"
+#include "platform/gui/Input.h"
 #include "platform/gui/MenuApi.h"
 #include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
@@ -427,6 +428,41 @@ TEST_F(TodoPageCommandsTest, TheStripsControlsReachThePage) {
   todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
   EXPECT_FALSE(todo_->IsFilterBarVisible());
   EXPECT_EQ(todo_->GetToolbarHeight(), 0);
+}
+
+// The wheel scrolls the list under the pointer, three rows a notch, and the
+// context selector's open list; the selection stays where it was.
+TEST_F(TodoPageCommandsTest, TheWheelScrollsTheListAndTheOpenSelector) {
+  AddSampleFile();
+  for (int i = 0; i < 12; ++i) Context((u"Place " + std::u16string(1, static_cast<char16_t>(u'a' + i))).c_str());
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_ACTIVE);
+  Pump();
+  SelectTodo(u"Pay the rent");
+  CTreeCtrl& tree = todo_->GetTree();
+  CRect rc;
+  tree.GetWindowRect(&rc);
+  platform::gui::PostWheelInput(rc.CenterPoint(), -WHEEL_DELTA);
+  Pump();
+  const std::vector<std::u16string> rows = TodoRows();
+  ASSERT_GT(rows.size(), 3u);
+  EXPECT_EQ(todo_->GetEntryTask(tree.GetFirstVisibleItem())->GetCaption(), CString(rows[3].c_str()));
+  EXPECT_EQ(todo_->GetSelectedItem()->GetCaption(), CString(u"Pay the rent"));
+
+  CComboBox* selector = todo_->GetContextSelector();
+  selector->ShowDropDown(TRUE);
+  Pump();
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(selector->m_hWnd, &info));
+  CRect list;
+  ::GetWindowRect(info.hwndList, &list);
+  EXPECT_LE(list.right, width_);
+  platform::gui::PostWheelInput(list.CenterPoint(), -WHEEL_DELTA);
+  Pump();
+  EXPECT_GT(::SendMessage(info.hwndList, LB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_TRUE(selector->GetDroppedState());
+  selector->ShowDropDown(FALSE);
 }
 
 }  // namespace

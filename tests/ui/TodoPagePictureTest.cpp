@@ -50,6 +50,69 @@ TEST_F(TodoPagePictureTest, TheContextSelectorOpen) {
   todo_->GetContextSelector()->ShowDropDown(FALSE);
 }
 
+// The context selector in the menu bar after the additional toolbar came
+// and went: it keeps its place in the row and its size, its arrow on the
+// screen, and
+// its list opens as tall as before. On the small screen with the toolbar up
+// the picture shows it open.
+TEST_F(TodoPagePictureTest, TheContextSelectorAfterTheToolbar) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    SCOPED_TRACE(screen.width);
+    StartScreen(screen.width, screen.height);
+    UseFile();
+    AddSampleFile();
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_BY_CONTEXT);
+    Pump();
+    CComboBox* selector = todo_->GetContextSelector();
+    auto listRect = [&] {
+      selector->ShowDropDown(TRUE);
+      Pump();
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof(info);
+      ::GetComboBoxInfo(selector->m_hWnd, &info);
+      RECT rc{};
+      ::GetWindowRect(info.hwndList, &rc);
+      return rc;
+    };
+    CRect field;
+    selector->GetWindowRect(&field);
+    EXPECT_LE(field.right, screen.width);
+    const RECT list = listRect();
+    selector->ShowDropDown(FALSE);
+    for (const char* step : {"toolbar shown", "toolbar hidden"}) {
+      SCOPED_TRACE(step);
+      todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+      FitTodoPage();
+      CRect now;
+      selector->GetWindowRect(&now);
+      EXPECT_EQ(now.left, field.left);
+      EXPECT_EQ(now.right, field.right);
+      EXPECT_EQ(now.Height(), field.Height());
+      const RECT again = listRect();
+      EXPECT_EQ(again.bottom - again.top, list.bottom - list.top);
+      EXPECT_EQ(again.right - again.left, list.right - list.left);
+      if (screen.width == 240 && todo_->IsFilterBarVisible()) EXPECT_TRUE(ScreenMatchesPicture(Name("selector_with_toolbar")));
+      selector->ShowDropDown(FALSE);
+    }
+    DestroyTodoPage();
+  }
+}
+
+// The "I have:" list shows its entries whole ("1 hour 15 minutes").
+TEST_F(TodoPagePictureTest, TheAvailableTimeListShowsItsEntriesWhole) {
+  AddSampleFile();
+  MakeTodoPage();
+  todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+  FitTodoPage();
+  CMyComboBox& time = todo_->GetTimeBox();
+  time.SetCurSel(time.FindStringExact(-1, u"1 hour 15 minutes"));
+  time.ShowDropDown(TRUE);
+  Pump();
+  EXPECT_TRUE(ScreenMatchesPicture(Name("time_list")));
+  time.ShowDropDown(FALSE);
+}
+
 TEST_F(TodoPagePictureTest, Landscape) {
   StartScreen(640, 480);
   UseFile();

@@ -1,7 +1,9 @@
 // The "BUTTON" class: push and default push buttons, check boxes (two and
 // three states, automatic or not), radio buttons (automatic ones uncheck
 // the others of their group: the siblings from the nearest WS_GROUP up to
-// the next), group boxes and owner-drawn buttons (WM_DRAWITEM, ODT_BUTTON).
+// the next; a label's WS_GROUP, which templates give every static text,
+// ends no group, since an option's own labels sit between its radio button
+// and the next), group boxes and owner-drawn buttons (WM_DRAWITEM, ODT_BUTTON).
 // A tap (down and up inside) or Space clicks: the automatic kinds change
 // their check, then the parent hears BN_CLICKED.
 #include "platform/gui/controls/Control.h"
@@ -16,11 +18,12 @@ namespace platform::controls {
 namespace {
 
 bool IsButtonOfType(HWND hwnd, DWORD type) {
-  TCHAR name[16] = {};
-  GetClassName(hwnd, name, 16);
-  std::u16string n(name);
-  for (auto& c : n) c = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
-  return n == u"BUTTON" && (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK) == type;
+  return HasClass(hwnd, u"BUTTON") && (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK) == type;
+}
+
+// Where a group of radio buttons begins: WS_GROUP on anything but a label.
+bool StartsRadioGroup(HWND hwnd) {
+  return (GetWindowLong(hwnd, GWL_STYLE) & WS_GROUP) && !HasClass(hwnd, u"STATIC");
 }
 
 class ButtonControl : public Control {
@@ -150,13 +153,13 @@ class ButtonControl : public Control {
   // Checks this radio button and unchecks the other automatic ones of its group.
   void CheckInGroup() {
     HWND first = hwnd();
-    while (!(GetWindowLong(first, GWL_STYLE) & WS_GROUP)) {
+    while (!StartsRadioGroup(first)) {
       HWND prev = GetWindow(first, GW_HWNDPREV);
       if (!prev) break;
       first = prev;
     }
     for (HWND w = first; w; w = GetWindow(w, GW_HWNDNEXT)) {
-      if (w != first && (GetWindowLong(w, GWL_STYLE) & WS_GROUP)) break;
+      if (w != first && StartsRadioGroup(w)) break;
       if (w != hwnd() && IsButtonOfType(w, BS_AUTORADIOBUTTON)) SendMessage(w, BM_SETCHECK, BST_UNCHECKED, 0);
     }
     SendMessage(hwnd(), BM_SETCHECK, BST_CHECKED, 0);

@@ -4,9 +4,17 @@
 //
 // The device's drop height rule: the height a combo box is created or moved
 // with is the height of the field and its dropped list together; the window
-// itself keeps the field's height and the list fills the rest (so programs
-// set the drop height by moving the window taller). A list with fewer items
-// than that room holds opens only as tall as its items.
+// itself keeps the field's height (which follows its font) and the list
+// fills the rest (so programs set the drop height by moving the window
+// taller). A list with fewer items than that room holds opens only as tall
+// as its items; it is at least as wide as its widest entry, and never wider
+// than the screen.
+//
+// While the list is dropped it holds the mouse: a tap on an entry picks it
+// (CBN_SELCHANGE when it differs, then CBN_SELENDOK), a tap anywhere else
+// only closes it (CBN_SELENDCANCEL), so one list at most is open. Escape and
+// Enter close it, also from the edit field, before the dialog sees them;
+// the focus stays with the combo box.
 #include "platform/gui/controls/Control.h"
 
 #include "platform/gui/Activation.h"
@@ -33,10 +41,13 @@ class ComboBoxControl : public Control {
         if (list_) DestroyWindow(list_);
         list_ = nullptr;
         return 0;
-      case WM_SETFONT:
+      case WM_SETFONT: {
         if (edit_) SendMessage(edit_, WM_SETFONT, wParam, lParam);
         if (list_) SendMessage(list_, WM_SETFONT, wParam, lParam);
-        return Control::Handle(msg, wParam, lParam);
+        LRESULT r = Control::Handle(msg, wParam, lParam);
+        FitField();  // the field's height follows the font; the drop height stays
+        return r;
+      }
       case CB_ADDSTRING: return List(LB_ADDSTRING, wParam, lParam);
       case CB_INSERTSTRING: return List(LB_INSERTSTRING, wParam, lParam);
       case CB_DELETESTRING: return List(LB_DELETESTRING, wParam, lParam);
@@ -101,8 +112,10 @@ class ComboBoxControl : public Control {
       case EM_UNDO:
         return edit_ ? SendMessage(edit_, msg, wParam, lParam) : 0;
       case WM_COMMAND: OnChildCommand(HIWORD(wParam)); return 0;
+      case kDropListEnded: OnListEnded(static_cast<int>(wParam)); return 0;
       case WM_LBUTTONDOWN:
-        if (!edit_) SetFocus(hwnd());
+      case WM_LBUTTONDBLCLK:  // a quick second tap opens or closes the list again
+        SetFocus(edit_ ? edit_ : hwnd());  // the keys go to the box whose list is open
         Drop(!dropped_);
         return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
@@ -120,7 +133,13 @@ class ComboBoxControl : public Control {
         Invalidate();
         NotifyCommand(CBN_KILLFOCUS);
         return 0;
-      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_GETDLGCODE: {
+        // Enter and Escape close the dropped list, not the dialog.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        const bool closing = dropped_ && key && key->message == WM_KEYDOWN &&
+                             (key->wParam == VK_ESCAPE || key->wParam == VK_RETURN);
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (closing ? DLGC_WANTMESSAGE : 0);
+      }
       default: return Control::Handle(msg, wParam, lParam);
     }
   }
@@ -188,13 +207,19 @@ class ComboBoxControl : public Control {
   }
 
   void OnSize(int height) {
-    if (resizing_ || height == FieldHeight()) return PlaceEdit();
+    if (resizing_) return PlaceEdit();
     if (height > FieldHeight()) dropHeight_ = height;
-    resizing_ = true;
+    FitField();
+  }
+  // The window as tall as the field.
+  void FitField() {
     RECT w{};
     GetWindowRect(hwnd(), &w);
-    SetWindowPos(hwnd(), nullptr, 0, 0, w.right - w.left, FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    resizing_ = false;
+    if (w.bottom - w.top != FieldHeight()) {
+      resizing_ = true;
+      SetWindowPos(hwnd(), nullptr, 0, 0, w.right - w.left, FieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      resizing_ = false;
+    }
     PlaceEdit();
   }
   void PlaceEdit() {
@@ -228,22 +253,65 @@ class ComboBoxControl : public Control {
     return static_cast<LRESULT>(n);
   }
 
+  // The widest entry with its margins, the list's border and, when the list
+  // scrolls, its bar; 0 for owner-drawn entries, which the program measures.
+  int EntriesWidth(int listHeight) const {
+    if (Style() & CBS_OWNERDRAWFIXED) return 0;
+    const int count = static_cast<int>(List(LB_GETCOUNT, 0, 0));
+    HDC dc = GetDC(hwnd());
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+      std::u16string text(static_cast<size_t>(std::max<LRESULT>(List(LB_GETTEXTLEN, static_cast<WPARAM>(i), 0), 0)) + 1, u'\0');
+      List(LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+      text.resize(text.size() - 1);
+      widest = std::max<int>(widest, TextSizeIn(dc, Font(), text).cx);
+    }
+    ReleaseDC(hwnd(), dc);
+    const bool bar = (Style() & WS_VSCROLL) && listHeight < ListFitHeight();
+    return widest + 6 + 2 * GetSystemMetrics(SM_CXBORDER) + (bar ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  }
+
   void Drop(bool drop) {
     if (drop == dropped_ || !list_) return;
     if (drop) {
       NotifyCommand(CBN_DROPDOWN);
       RECT r = DroppedRect();
       RECT field{r.left, r.top, r.right, r.top + FieldHeight()};
-      SIZE size{r.right - r.left, std::min<LONG>(r.bottom - field.bottom, ListFitHeight())};
+      const int height = std::min<int>(r.bottom - field.bottom, ListFitHeight());
+      const int width = std::max<int>(r.right - r.left, EntriesWidth(height));
+      SIZE size{std::min(width, GetSystemMetrics(SM_CXSCREEN)), height};
       POINT at = platform::gdi::DropDownOrigin(field, size, false);
       SetWindowPos(list_, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
       dropped_ = true;
+      selectionAtDrop_ = static_cast<int>(List(LB_GETCURSEL, 0, 0));
+      // It opens from the top, or as far down as the choice needs to show.
+      List(LB_SETTOPINDEX, 0, 0);
+      if (selectionAtDrop_ >= 0) List(LB_SETCURSEL, static_cast<WPARAM>(selectionAtDrop_), 0);
+      SetCapture(list_);  // a tap anywhere else closes it
     } else {
       dropped_ = false;
+      if (GetCapture() == list_) ReleaseCapture();
       ShowWindow(list_, SW_HIDE);
       NotifyCommand(CBN_CLOSEUP);
     }
     Invalidate();
+  }
+
+  // A tap ended the dropped list: on an entry (picked), or elsewhere (-1).
+  void OnListEnded(int picked) {
+    if (!dropped_) return;
+    if (picked < 0) {
+      List(LB_SETCURSEL, static_cast<WPARAM>(selectionAtDrop_), 0);  // what the pen marked is let go
+      ShowSelection();
+      NotifyCommand(CBN_SELENDCANCEL);
+      return Drop(false);
+    }
+    List(LB_SETCURSEL, static_cast<WPARAM>(picked), 0);
+    ShowSelection();
+    if (picked != selectionAtDrop_) NotifyCommand(CBN_SELCHANGE);
+    NotifyCommand(CBN_SELENDOK);
+    SetFocus(edit_ ? edit_ : hwnd());
+    Drop(false);
   }
 
   void OnChildCommand(WORD code) {
@@ -257,13 +325,6 @@ class ComboBoxControl : public Control {
           NotifyCommand(CBN_KILLFOCUS);
         }
         return;
-      case LBN_SELCHANGE:  // a tap in the dropped list
-        ShowSelection();
-        NotifyCommand(CBN_SELCHANGE);
-        NotifyCommand(CBN_SELENDOK);
-        SetFocus(edit_ ? edit_ : hwnd());
-        Drop(false);
-        return;
       default: return;
     }
   }
@@ -276,6 +337,7 @@ class ComboBoxControl : public Control {
     LRESULT to = vk == VK_UP ? std::max<LRESULT>(0, cur - 1) : std::min<LRESULT>(count - 1, cur + 1);
     if (to == cur || to < 0) return;
     List(LB_SETCURSEL, static_cast<WPARAM>(to), 0);
+    selectionAtDrop_ = static_cast<int>(to);  // told at once: a later pick of it is no change
     ShowSelection();
     NotifyCommand(CBN_SELCHANGE);
   }
@@ -285,6 +347,7 @@ class ComboBoxControl : public Control {
   int dropHeight_ = 0;
   int fieldHeight_ = 0;
   int droppedWidth_ = 0;
+  int selectionAtDrop_ = -1;
   bool dropped_ = false;
   bool resizing_ = false;
 };

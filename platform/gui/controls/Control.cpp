@@ -1,5 +1,6 @@
 #include "platform/gui/controls/Control.h"
 
+#include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WindowClass.h"
@@ -104,6 +105,21 @@ LRESULT Control::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProc(hwnd_, msg, wParam, lParam);
   }
+}
+
+int WheelLines(WPARAM wParam) {
+  constexpr int kLinesPerNotch = 3;
+  return -GET_WHEEL_DELTA_WPARAM(wParam) * kLinesPerNotch / WHEEL_DELTA;
+}
+
+bool HasClass(HWND hwnd, std::u16string_view name) {
+  TCHAR actual[32] = {};
+  const int n = GetClassName(hwnd, actual, 32);
+  if (n <= 0 || static_cast<size_t>(n) != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (platform::ToLower(actual[i]) != platform::ToLower(name[i])) return false;
+  }
+  return true;
 }
 
 void RegisterControlClass(LPCTSTR name, WNDPROC proc) {

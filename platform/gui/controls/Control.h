@@ -16,6 +16,7 @@
 #include "platform/gui/gdi/Gdi.h"
 
 #include <string>
+#include <string_view>
 
 namespace platform::controls {
 
@@ -62,6 +63,14 @@ class Control {
 
 // Private: a combo box names itself as the receiver of its list's notifications.
 constexpr UINT kSetNotifyWindow = 0x01FE;
+// Private: a combo box's dropped list tells its combo box that a tap ended
+// it: wParam the entry picked, or -1 for a tap elsewhere (or a lost capture).
+constexpr UINT kDropListEnded = 0x01FC;
+// Lines a list scrolls for a WM_MOUSEWHEEL's wParam: positive is down.
+int WheelLines(WPARAM wParam);
+// Whether the window is of the class (the name without regard to case, as
+// window classes are found).
+bool HasClass(HWND hwnd, std::u16string_view name);
 // Private: GetScrollInfo / GetScrollPos on a control that draws its own bars
 // (CS_OWNSCROLLBARS) ask it for bar wParam (SB_HORZ / SB_VERT) into the
 // SCROLLINFO at lParam; TRUE when it answered.

@@ -14,8 +14,11 @@
 // selected field instead.
 //
 // Every change the user makes is told with DTN_DATETIMECHANGE; the program's
-// own DTM_SETSYSTEMTIME is not. Focus changes are told with NM_SETFOCUS and
-// NM_KILLFOCUS. A date outside the DTM_SETRANGE range is pulled into it.
+// own DTM_SETSYSTEMTIME is not. A program that answers a change by setting
+// the same picture or the same time again (as dialogs do to switch a "None"
+// text off) leaves the selected field and the digits typed so far alone.
+// Focus changes are told with NM_SETFOCUS and NM_KILLFOCUS. A date outside
+// the DTM_SETRANGE range is pulled into it.
 #include "platform/gui/controls/Control.h"
 
 #include "platform/base/Clock.h"
@@ -173,12 +176,20 @@ class DateTimePickerControl : public Control {
   }
 
   void SetPicture(LPCTSTR picture) {
-    fields_ = ParseDatePicture(picture ? std::u16string(picture) : DefaultDatePicture(Style()));
+    std::vector<DateField> fields = ParseDatePicture(picture ? std::u16string(picture) : DefaultDatePicture(Style()));
+    if (SameFields(fields, fields_)) return Invalidate();
+    fields_ = std::move(fields);
     sel_ = -1;
     for (int i = 0; i < static_cast<int>(fields_.size()) && sel_ < 0; ++i)
       if (Editable(i)) sel_ = i;
     typed_.clear();
     Invalidate();
+  }
+
+  static bool SameFields(const std::vector<DateField>& a, const std::vector<DateField>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DateField& x, const DateField& y) {
+      return x.kind == y.kind && x.picture == y.picture;
+    });
   }
 
   LRESULT SetTime(DWORD flag, const SYSTEMTIME* st) {
@@ -191,9 +202,10 @@ class DateTimePickerControl : public Control {
     if (flag != GDT_VALID || !st) return FALSE;
     SYSTEMTIME t = *st;
     if (!NormalizeSystemTime(&t)) return FALSE;
-    st_ = Clamp(t);
+    t = Clamp(t);
+    if (!valid_ || CompareSystemTime(t, st_) != 0) typed_.clear();
+    st_ = t;
     valid_ = true;
-    typed_.clear();
     Invalidate();
     if (calendar_) SendMessage(calendar_, kDropCalendarShow, 0, reinterpret_cast<LPARAM>(&st_));
     return TRUE;

@@ -84,7 +84,10 @@ class EditControl : public Control {
         return r;
       }
       case WM_CHAR: OnChar(static_cast<char16_t>(wParam)); return 0;
-      case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
+      case WM_KEYDOWN:
+        if (IsComboKey(static_cast<UINT>(wParam))) return SendMessage(Combo(), msg, wParam, lParam);
+        OnKeyDown(static_cast<UINT>(wParam));
+        return 0;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
         SetFocus(hwnd());
@@ -103,7 +106,9 @@ class EditControl : public Control {
         // Tab leaves even a multi-line field: it moves to the next control.
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         const bool tab = key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB;
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline() && !tab ? DLGC_WANTALLKEYS : 0);
+        // The field of a combo box wants what its box wants (Escape closing the list).
+        const LRESULT box = Combo() ? SendMessage(Combo(), WM_GETDLGCODE, wParam, lParam) & DLGC_WANTMESSAGE : 0;
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline() && !tab ? DLGC_WANTALLKEYS : 0) | box;
       }
       case EM_GETSEL: {
         auto [s, e] = Selection();
@@ -431,6 +436,17 @@ class EditControl : public Control {
       return;
     }
     ReplaceSel(Filter(std::u16string(1, ch)), true);
+  }
+
+  // The combo box this field is the edit part of, or null.
+  HWND Combo() const {
+    HWND parent = GetParent(hwnd());
+    return parent && HasClass(parent, u"COMBOBOX") ? parent : nullptr;
+  }
+  // Keys the field of a combo box leaves to its box: opening and closing the
+  // list, and stepping through it.
+  bool IsComboKey(UINT vk) const {
+    return Combo() && (vk == VK_F4 || vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_UP || vk == VK_DOWN);
   }
 
   void OnKeyDown(UINT vk) {

@@ -3,8 +3,13 @@
 // a tap toggles), owner drawn items (WM_MEASUREITEM once, WM_DRAWITEM per
 // item), a top index that follows the caret. With LBS_NOTIFY a tap that
 // changes the selection sends LBN_SELCHANGE, a double tap LBN_DBLCLK.
-// With WS_VSCROLL a list that holds more than it shows draws its own bar.
-// Combo boxes keep their items in one of these (a pop-up owned by them).
+// With WS_VSCROLL a list that holds more than it shows draws its own bar;
+// the mouse wheel scrolls it.
+//
+// Combo boxes keep their items in one of these: a pop-up owned by them,
+// which holds the capture while it is dropped and never takes the focus. A
+// tap released on an entry picks it, a tap anywhere else ends it without a
+// pick (kDropListEnded to the combo box); its bar scrolls as any list's.
 #include "platform/gui/controls/Control.h"
 
 #include "platform/base/Utf.h"
@@ -109,35 +114,47 @@ class ListBoxControl : public Control {
         *reinterpret_cast<RECT*>(lParam) = ItemRect(static_cast<int>(wParam));
         return 0;
       }
+      case WM_LBUTTONDBLCLK:
+        if (!Dropped()) {
+          OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
+          if (Style() & LBS_NOTIFY) NotifyCommand(LBN_DBLCLK);
+          return 0;
+        }
+        [[fallthrough]];  // a dropped list takes a quick second tap as a tap
       case WM_LBUTTONDOWN: {
         const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (Dropped() && !Inside(pt)) return EndDrop(-1);
         if (BarShown()) {
           const int code = pen_.Tap(Bar(), pt, top_);
           if (pen_.Dragging()) SetCapture(hwnd());
           else if (code >= 0) Scroll(code);
           if (code >= 0) return 0;
         }
+        if (Dropped()) return Track(pt, true);
         OnTap(HitTest(pt.y), false);
         return 0;
       }
       case WM_MOUSEMOVE:
+        if (Dropped() && pressed_) return Track({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true);
         if (!pen_.Dragging()) return Control::Handle(msg, wParam, lParam);
         ScrollTo(pen_.DragTo(Bar(), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
         return 0;
       case WM_LBUTTONUP:
+        if (Dropped() && !pen_.Dragging()) return OnDropRelease({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        [[fallthrough]];
       case WM_CANCELMODE:
         if (!pen_.Dragging()) return Control::Handle(msg, wParam, lParam);
         pen_.Release();
-        ReleaseCapture();
+        if (!Dropped()) ReleaseCapture();  // a dropped list keeps it until it closes
         return 0;
+      case WM_CAPTURECHANGED:  // something else took the mouse: a dropped list closes
+        if (Dropped() && reinterpret_cast<HWND>(lParam) != hwnd()) EndDrop(-1);
+        return 0;
+      case WM_MOUSEWHEEL: ScrollLines(WheelLines(wParam)); return 0;
       case WM_VSCROLL: Scroll(LOWORD(wParam)); return 0;
       case WM_SIZE:  // a new height keeps the selection in view and no empty rows below the last
         EnsureVisible(Multiple() ? caret_ : cur_);
         return Control::Handle(msg, wParam, lParam);
-      case WM_LBUTTONDBLCLK:
-        OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
-        if (Style() & LBS_NOTIFY) NotifyCommand(LBN_DBLCLK);
-        return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
       case WM_SETFOCUS: Invalidate(); NotifyCommand(LBN_SETFOCUS); return 0;
       case WM_KILLFOCUS: Invalidate(); NotifyCommand(LBN_KILLFOCUS); return 0;
@@ -217,6 +234,8 @@ class ListBoxControl : public Control {
     top_ = clamped;
     Invalidate();
   }
+  // Scrolls by a number of lines (positive: down); SB_* codes below.
+  void ScrollLines(int lines) { ScrollTo(top_ + lines); }
   void Scroll(int code) {
     switch (code) {
       case SB_LINEUP: return ScrollTo(top_ - 1);
@@ -267,6 +286,45 @@ class ListBoxControl : public Control {
     return LB_ERR;
   }
 
+  // A combo box's list while it is dropped (only they are pop-ups).
+  bool Dropped() const { return (Style() & WS_POPUP) && IsWindowVisible(hwnd()); }
+  bool Inside(POINT pt) const {
+    const RECT rc = ClientRect();
+    return PtInRect(&rc, pt) != FALSE;
+  }
+  // The pen pressed or moved in a dropped list: the entry under it is marked.
+  // The entry under the pen in a dropped list, -1 outside it and on its bar.
+  int EntryAt(POINT pt) {
+    if (!Inside(pt) || (BarShown() && pt.x >= Bar().area.left)) return -1;
+    return HitTest(pt.y);
+  }
+  LRESULT Track(POINT pt, bool pressed) {
+    pressed_ = pressed;
+    const int i = EntryAt(pt);
+    if (i >= 0 && i != cur_) {
+      cur_ = caret_ = i;
+      Invalidate();
+    }
+    return 0;
+  }
+  // A release picks the entry under the pen; one elsewhere after a press in
+  // the list ends it without a pick; the release of the tap that dropped the
+  // list (the pen never pressed inside) leaves it open.
+  LRESULT OnDropRelease(POINT pt) {
+    const bool pressed = pressed_;
+    pressed_ = false;
+    if (BarShown() && Inside(pt) && pt.x >= Bar().area.left) return 0;  // the bar scrolled
+    const int i = EntryAt(pt);
+    if (i >= 0) return EndDrop(i);
+    return pressed ? EndDrop(-1) : 0;
+  }
+  LRESULT EndDrop(int picked) {
+    pressed_ = false;
+    if (picked >= 0) cur_ = caret_ = picked;
+    SendMessage(Parent(), kDropListEnded, static_cast<WPARAM>(picked), 0);
+    return 0;
+  }
+
   void OnTap(int i, bool) {
     if (!(Style() & LBS_NOSEL)) SetFocus(hwnd());
     if (i < 0 || (Style() & LBS_NOSEL)) return;
@@ -307,6 +365,7 @@ class ListBoxControl : public Control {
   int caret_ = 0;
   int top_ = 0;
   ScrollBarPen pen_;
+  bool pressed_ = false;  // the pen went down inside a dropped list
   int itemHeight_ = 0;
 };
 

@@ -208,6 +208,7 @@ LRESULT ListViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return Control::Handle(msg, wParam, lParam);
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam), lParam); return 0;
     case WM_VSCROLL: OnScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case WM_MOUSEWHEEL: ScrollTo(top_ + WheelLines(wParam)); return 0;
     case WM_HSCROLL: OnHScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
     case kGetOwnScrollInfo: {
       auto* info = reinterpret_cast<SCROLLINFO*>(lParam);

@@ -12,6 +12,7 @@
 // client area: a vertical one at the right edge when the rows do not fit
 // (it scrolls by rows) and a horizontal one at the bottom when the columns
 // are wider than the list (it scrolls by pixels; the header moves along).
+// The mouse wheel scrolls the rows.
 //
 // Used on the thread that owns the window.
 #pragma once

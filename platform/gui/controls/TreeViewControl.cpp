@@ -160,6 +160,7 @@ LRESULT TreeViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_VSCROLL: OnVScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam))); return 0;
+    case WM_MOUSEWHEEL: SetTop(top_ + WheelLines(wParam)); return 0;
     case kGetOwnScrollInfo: {
       auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
       if (!info) return FALSE;

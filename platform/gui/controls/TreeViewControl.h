@@ -11,7 +11,8 @@
 // The scroll bar, when the rows do not fit, takes the right edge of the
 // client area (the window manager has no non-client scroll bars): rows, and
 // so custom-draw rectangles and TVM_GETITEMRECT's whole-row answer, end left
-// of it. WM_VSCROLL / WM_HSCROLL sent to the tree scroll it as a bar would.
+// of it. WM_VSCROLL / WM_HSCROLL sent to the tree scroll it as a bar would;
+// the mouse wheel scrolls it by rows.
 //
 // Programmatic expansion (TVM_EXPAND, TVM_ENSUREVISIBLE, selecting an item
 // under a collapsed parent) sends no expand notifications; a person's
