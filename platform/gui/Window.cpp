@@ -301,7 +301,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
     }
     case WM_CONTEXTMENU:
-    case WM_MOUSEWHEEL:
     case WM_MOUSEACTIVATE: {
       // A child passes these up to its parent.
       HWND parent = nullptr;
