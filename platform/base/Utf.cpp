@@ -1,5 +1,6 @@
 #include "platform/base/Utf.h"
 
+#include <array>
 #include <cstdint>
 
 namespace platform {
@@ -159,8 +160,9 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   return out;
 }
 
-char16_t ToLower(char16_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+namespace {
+
+char16_t SearchLower(char16_t c) {
   for (const OffsetRange& r : kOffsets)
     if (c >= r.first_upper && c <= r.last_upper) return static_cast<char16_t>(c + r.delta);
   for (const AlternatingRange& r : kAlternating)
@@ -172,6 +174,22 @@ char16_t ToLower(char16_t c) {
     if (c == p.upper) return p.lower;
   if (c == 0x0130) return u'i';  // capital I with dot above
   return c;
+}
+
+// Latin, Greek and Cyrillic, where nearly all cased letters of real texts
+// lie, are folded through a table made once from the ranges above.
+constexpr char16_t kTableEnd = 0x0530;
+
+}  // namespace
+
+char16_t ToLowerBeyondAscii(char16_t c) {
+  if (c >= kTableEnd) return SearchLower(c);
+  static const std::array<char16_t, kTableEnd> table = [] {
+    std::array<char16_t, kTableEnd> lower{};
+    for (char16_t u = 0; u < kTableEnd; ++u) lower[u] = u < 0x80 ? ToLower(u) : SearchLower(u);
+    return lower;
+  }();
+  return table[c];
 }
 
 char16_t ToUpper(char16_t c) {

@@ -16,7 +16,12 @@ namespace platform {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
-char16_t ToLower(char16_t c);
+char16_t ToLowerBeyondAscii(char16_t c);
+// ASCII, most of what is sorted and searched, is folded in line.
+inline char16_t ToLower(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+  return ToLowerBeyondAscii(c);
+}
 char16_t ToUpper(char16_t c);
 void ToLowerInPlace(std::u16string& text);
 void ToUpperInPlace(std::u16string& text);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -295,6 +296,17 @@ HMODULE LoadLibrary(LPCTSTR name) {
   return module;
 }
 
+namespace {
+
+std::atomic<unsigned long long>& UnloadCount() {
+  static std::atomic<unsigned long long> count{0};
+  return count;
+}
+
+}  // namespace
+
+unsigned long long platform::UnloadedLibraryCount() { return UnloadCount().load(std::memory_order_acquire); }
+
 BOOL FreeLibrary(HMODULE module) {
   ModuleRegistry& r = Registry();
   void* to_close = nullptr;
@@ -311,7 +323,10 @@ BOOL FreeLibrary(HMODULE module) {
       r.loaded.erase(it);
     }
   }
-  if (to_close) dlclose(to_close);
+  if (to_close) {
+    dlclose(to_close);
+    UnloadCount().fetch_add(1, std::memory_order_release);
+  }
   return TRUE;
 }
 

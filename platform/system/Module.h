@@ -66,6 +66,10 @@ struct BuiltinSymbol {
 // registrations of a symbol replace earlier ones.
 void RegisterBuiltinLibrary(std::u16string_view name, std::initializer_list<BuiltinSymbol> symbols);
 
+// How many libraries FreeLibrary has unloaded so far: what a cache keyed by
+// addresses inside a library's code or data must check before it trusts them.
+unsigned long long UnloadedLibraryCount();
+
 template <typename Function>
 FARPROC AsFarProc(Function* function) {
   return reinterpret_cast<FARPROC>(function);

@@ -410,16 +410,14 @@ void CDlgPageOutline::FillDateView() {
   FillDateClassificationView(future);
   const DATE today = static_cast<DATE>(static_cast<long long>(m_dFillNow));
   // The rows go in already in the view's order: each task's key is worked
-  // out once, and one sort of them serves every header.
+  // out once, and one sort of them serves every header. Captions are
+  // compared only where keys tie, in place.
   struct Row {
     double key;
-    std::size_t caption;  // the lower-cased caption's place in `captions`
-    std::size_t length;
     CTodoItem* task;
     HTREEITEM header;
   };
   std::vector<Row> rows;
-  std::u16string captions;  // every caption lower-cased once, as CompareCaptions compares
   std::unordered_map<long long, int> classOfDay;  // a date's class depends on its day alone
   VisitTasks([&](CTodoItem* task) {
     const DATE date = GetViewDate(*task, view);
@@ -429,16 +427,13 @@ void CDlgPageOutline::FillDateView() {
       known->second = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
     const int dateClass = known->second;
     if (dateClass < 0 || dateClass >= kDateSlots || m_dateRows[static_cast<size_t>(dateClass)] == nullptr) return;
-    const std::u16string_view caption = task->GetCaptionView();
-    Row row{0.0, captions.size(), caption.size(), task, m_dateRows[static_cast<size_t>(dateClass)]};
+    Row row{0.0, task, m_dateRows[static_cast<size_t>(dateClass)]};
     DateSortKey(task, view, &row.key);
-    for (char16_t c : caption) captions.push_back(platform::ToLower(c));
     rows.push_back(row);
   });
-  const std::u16string_view folded(captions);
-  std::stable_sort(rows.begin(), rows.end(), [folded](const Row& a, const Row& b) {
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     if (a.key != b.key) return a.key < b.key;
-    return folded.substr(a.caption, a.length) < folded.substr(b.caption, b.length);
+    return CompareCaptions(a.task, b.task) < 0;
   });
   for (const Row& row : rows) InsertTreeItem(row.header, TVI_LAST, row.task);
   const int count = future ? outline::kFutureClassCount : outline::kPastClassCount;
