@@ -16,6 +16,7 @@
 #include "platform/shell/InputPanel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -164,7 +165,7 @@ RECT FoundRect(HWND dialog) {
   const std::u16string kind(cls);
   if (kind == WC_TREEVIEW) {
     auto item = reinterpret_cast<HTREEITEM>(SendMessage(focus, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    *reinterpret_cast<HTREEITEM*>(&found) = item;
+    std::memcpy(&found, &item, sizeof(item));  // the message takes the row in the rectangle's place
     if (item == nullptr || !SendMessage(focus, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&found))) return RECT{};
   } else if (kind == u"SysListView32") {
     const auto index = static_cast<int>(SendMessage(focus, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
