@@ -449,6 +449,10 @@ class Host {
       case SDL_MOUSEBUTTONUP: {
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
         if (down) TakeDesktopClipboard();  // before a tap that may paste
+        // A desktop without a window manager gives the keyboard to nobody
+        // once the window that had it closes (quick entry's): a click takes
+        // it back, as a window manager does.
+        if (down && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_SetWindowInputFocus(window_);
         POINT pt = DevicePoint(e.button.x, e.button.y);
         pointer_ = pt;
         if (e.button.button == SDL_BUTTON_LEFT) {

@@ -59,6 +59,43 @@ TEST_F(DesktopTest, TypingOnTheDesktopKeyboardFillsAnEdit) {
   EXPECT_EQ(TextOf(edit), u"Buy 2 eggs");
 }
 
+// A desktop without a window manager gives the keyboard to nobody once the
+// window that had it is gone (another program's, closed): a click on the
+// program's window takes the keyboard back, so the keys typed next arrive.
+TEST_F(DesktopTest, AClickTakesTheKeyboardBackWhenNoWindowHasIt) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(SdlScreen::Start(), S_OK);
+  HWND edit = Make(u"EDIT", u"", WS_BORDER, 10, 10, 200, 30, 3);
+  Make(u"BUTTON", u"Press me", BS_PUSHBUTTON, 20, 60, 120, 40, 7);
+  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  Display* x = XOpenDisplay(display_.name().c_str());
+  ASSERT_NE(x, nullptr);
+  XSetInputFocus(x, None, RevertToNone, CurrentTime);
+  XSync(x, False);
+  XCloseDisplay(x);
+
+  SdlScreen::Placement at = SdlScreen::GetPlacement();
+  POINT pt{80, 80};
+  ClientToScreen(parent_, &pt);
+  ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(at.x + pt.x), std::to_string(at.y + pt.y),
+                      "click", "1"}),
+            0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Count(WM_COMMAND, BN_CLICKED) == 0 && std::chrono::steady_clock::now() < deadline) {
+    PumpMessages();
+    SdlScreen::WaitForFrame(50);
+  }
+  ASSERT_EQ(Count(WM_COMMAND, BN_CLICKED), 1) << "the click did not reach the button";
+  SetFocus(edit);
+  ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", "Milk"}), 0);
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (TextOf(edit) != u"Milk" && std::chrono::steady_clock::now() < deadline) {
+    PumpMessages();
+    SdlScreen::WaitForFrame(50);
+  }
+  EXPECT_EQ(TextOf(edit), u"Milk") << "the keys typed after the click went nowhere";
+}
+
 TEST_F(DesktopTest, TheWindowShowsTheOffscreenPicture) {
   SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
