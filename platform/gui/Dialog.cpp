@@ -2,6 +2,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/MenuApi.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/TitleStrip.h"
@@ -58,6 +59,7 @@ INT_PTR CDialog::DoModal() {
     owner = main ? main->m_hWnd : nullptr;
   }
   if (owner) owner = ::GetAncestor(owner, GA_ROOT);
+  platform::gui::CancelActiveWindowModes();
   bool reenable = owner && ::IsWindowEnabled(owner);
   if (reenable) ::EnableWindow(owner, FALSE);
 

@@ -4,6 +4,7 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/MenuApi.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/TitleStrip.h"
 #include "platform/gui/VirtualKeys.h"
@@ -299,6 +300,7 @@ HWND CreateDialogParam(HINSTANCE instance, UINT templateId, HWND parent, DLGPROC
 
 INT_PTR DialogBoxParam(HINSTANCE instance, UINT templateId, HWND parent, DLGPROC dialogProc, LPARAM init) {
   HWND owner = parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
+  platform::gui::CancelActiveWindowModes();
   bool reenable = owner && ::IsWindowEnabled(owner);
   if (reenable) ::EnableWindow(owner, FALSE);
   HWND dlg = CreateDialogParam(instance, templateId, owner, dialogProc, init);

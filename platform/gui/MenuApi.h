@@ -181,4 +181,12 @@ RECT MenuWindowItemRect(HWND window, int position);
 // between its arrows (a press on one scrolls an item, and on while held).
 bool MenuWindowScrolls(HWND window);
 
+// Ends at once, windows and mouse capture included, the menu this thread
+// tracks for `window` or for a window of its family (its children, the
+// windows it owns): a modal window opens over it.
+void EndMenuOf(HWND window);
+// Sent before a modal dialog or message box shows: the active window lets
+// go of its modes (an open menu, a held mouse), as WM_CANCELMODE asks.
+void CancelActiveWindowModes();
+
 }  // namespace platform::gui

@@ -300,6 +300,14 @@ void Finish(Tracker& t, UINT command) {
   t.done = true;
 }
 
+// Dismissed while something else runs above the menu's loop (a modal box):
+// its windows and the mouse go now, not when that loop comes back.
+void EndAtOnce(Tracker& t) {
+  Finish(t, 0);  // the capture change that follows is ours
+  if (!t.levels.empty() && GetCapture() == t.levels.front().window) ReleaseCapture();
+  CloseLevelsFrom(t, 0);
+}
+
 void SetHot(Tracker& t, size_t level, int index) {
   if (t.levels[level].hot == index) return;
   t.levels[level].hot = index;
@@ -492,8 +500,10 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CANCELMODE:
+      if (t && level >= 0 && !t->done) EndAtOnce(*t);
+      return 0;
     case WM_CAPTURECHANGED:
-      if (t && level == 0 && !t->done && (msg == WM_CANCELMODE || reinterpret_cast<HWND>(lParam) != hwnd)) Finish(*t, 0);
+      if (t && level == 0 && !t->done && reinterpret_cast<HWND>(lParam) != hwnd) Finish(*t, 0);
       return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
@@ -647,6 +657,16 @@ bool MenuWindowScrolls(HWND window) {
   Tracker* t = t_tracker;
   int level = t ? LevelOfWindow(*t, window) : -1;
   return level >= 0 && t->levels[static_cast<size_t>(level)].arrow > 0;
+}
+
+void EndMenuOf(HWND window) {
+  Tracker* t = t_tracker;
+  if (!t || t->done || !t->owner || !window) return;
+  if (t->owner == window || GetAncestor(t->owner, GA_ROOTOWNER) == window) EndAtOnce(*t);
+}
+
+void CancelActiveWindowModes() {
+  if (HWND active = GetActiveWindow()) SendMessage(active, WM_CANCELMODE, 0, 0);
 }
 
 }  // namespace platform::gui

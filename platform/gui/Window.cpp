@@ -4,6 +4,7 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Geometry.h"
+#include "platform/gui/MenuApi.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/RemoteWindows.h"
 #include "platform/gui/ThreadQueue.h"
@@ -272,6 +273,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
       DestroyWindow(hwnd);
+      return 0;
+    case WM_CANCELMODE:
+      platform::gui::EndMenuOf(hwnd);
+      if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) {

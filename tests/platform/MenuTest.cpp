@@ -10,6 +10,7 @@
 #include "platform/gui/MenuCmdUI.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/fixtures/platform/framework_menus.h"
@@ -405,6 +406,41 @@ TEST_F(MenuTrackTest, AMenuTallerThanTheScreenScrollsToEveryItem) {
   }
   DestroyMenu(tall);
   platform::gdi::ResetScreen();
+}
+
+// A message that comes while the menu is open shows a box (a bad file handed
+// over by a second start): the menu goes away at once and the box takes the
+// taps, which the screen host posts through whatever holds the mouse.
+TEST_F(MenuTrackTest, AMessageBoxOverAnOpenMenuEndsTheMenuAndTakesTheTaps) {
+  int answer = 0;
+  HWND courier = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 10, 10, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg != WM_APP) return false;
+    answer = MessageBox(page_.m_hWnd, u"The file is not a valid data file.", u"Quendrix", MB_OKCANCEL);
+    return true;
+  });
+  bool menuShown = true;
+  HWND capture = nullptr;
+  platform::ScopedDialogAutoAnswer answers([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    menuShown = FindWindow(u"VorbelPopupMenu", nullptr) != nullptr;
+    capture = GetCapture();
+    RECT ok{};
+    GetWindowRect(GetDlgItem(q.window, IDOK), &ok);
+    const POINT pt{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2};
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+    // Should the taps go astray, the box still ends (with Cancel).
+    platform::gui::PostKeyInput(VK_ESCAPE, true);
+    platform::gui::PostKeyInput(VK_ESCAPE, false);
+    return std::nullopt;
+  });
+  menuHook_.emplace([&](HWND, HMENU, int level) {
+    if (level == 0) PostMessage(courier, WM_APP, 0, 0);
+  });
+  EXPECT_EQ(Track(), 0u);
+  EXPECT_FALSE(menuShown) << "the menu stayed over the box";
+  EXPECT_EQ(capture, nullptr) << "the menu kept the mouse";
+  EXPECT_EQ(answer, IDOK) << "the tap on OK did not reach the box";
+  DestroyWindow(courier);
 }
 
 TEST_F(MenuTrackTest, PictureOfATrackedPopup) {

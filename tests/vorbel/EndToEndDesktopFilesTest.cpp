@@ -34,6 +34,7 @@ constexpr POINT kSaveDialogOk{295, 609};  // the save dialog's OK button
 constexpr POINT kReadOnlyNoticeOk{240, 401};      // OK of the read-only notice (four lines)
 constexpr POINT kFirstRowBox{50, 22};        // the first row's check box
 constexpr POINT kRefusedEditOk{240, 449};       // OK of the refused edit's message
+constexpr POINT kBadFileOk{240, 388};           // OK of the bad file's message (two lines)
 constexpr POINT kToDoTab{140, 565};       // the page tabs
 constexpr POINT kContextsTab{240, 565};
 constexpr POINT kContextsEditMenu{95, 612};
@@ -189,4 +190,31 @@ TEST_F(EndToEndDesktopFilesTest, AContextMadeOnTheContextsPageIsOfferedByTheToDo
   const DesktopPicture offered = TapAndWait(kContextSelector, back);
   EXPECT_TRUE(MatchesPicture(offered, "vorbel/desktop_new_context_offered_480x640.png"));
   EXPECT_EQ(CloseByDesktop(program), 0u);
+}
+
+// A second start names a bad file while the File menu is open: the menu goes,
+// the file's message stands alone on the screen and its OK, tapped, answers
+// it; the program goes on with its own file.
+TEST_F(EndToEndDesktopFilesTest, ABadFileHandedOverWhileAMenuIsOpenGetsItsMessageAnsweredByATap) {
+  SKIP_WITHOUT_DISPLAY();
+  fs::create_directories(TempDir() / "files");
+  const std::u16string work = PlatformPath(TempDir() / "files" / "Work.vbd");
+  MakeCaptionsFile(work, {u"Plan the trip"});
+  const fs::path bad = TempDir() / "files" / "Bad.vbd";
+  WriteBytes(bad, std::string(3000, 'x'));
+  ASSERT_FALSE(HasFatalFailure());
+  CVorbelProcess program;
+  const DesktopPicture start = StartAndWait(program, work);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture menu = TapAndWait(kOutlineFileMenu, start);
+  ASSERT_FALSE(menu == start) << "no File menu";
+
+  CVorbelProcess second;
+  ASSERT_TRUE(StartOnDesktop(second, display_.name(), u"\"" + PlatformPath(bad) + u"\""));
+  const DesktopPicture message = WaitForSteadyDesktopOtherThan(display_.name(), menu, kStartTimeoutMs);
+  ASSERT_TRUE(HasCaption(message)) << "no message for the bad file";
+  EXPECT_TRUE(TapAndWait(kBadFileOk, message) == start) << "the tap on OK did not answer the message";
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << "the second start handed over and ended";
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+  EXPECT_EQ(FileTaskCaptions(work), std::vector<std::u16string>{u"Plan the trip"});
 }

@@ -10,6 +10,7 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/MenuApi.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
@@ -242,6 +243,8 @@ void RunModalLoop(HWND window, HWND owner, const bool* done) {
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   using namespace platform;
   controls::RegisterControlClasses();
+  gui::CancelActiveWindowModes();
+  if (owner && !IsWindow(owner)) owner = GetActiveWindow();  // it was the menu that just ended
   BoxState state;
   state.type = type;
   state.text = text ? text : u"";
