@@ -30,6 +30,8 @@ constexpr POINT kToolsMenu{165, 612};
 constexpr POINT kFileNewItem{70, 202};    // File: New...
 constexpr POINT kAboutItem{185, 566};     // Tools: About...
 constexpr POINT kFileDialogOk{295, 609};  // the save dialog's OK button
+// How long the program may take to show its answer to a tap or a key.
+constexpr int kAnswerTimeoutMs = 15000;
 
 class EndToEndDesktopDialogsTest : public DesktopProgramTest {
  protected:
@@ -147,8 +149,10 @@ TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereI
 
 // Tools > Options > the cloud sync page, "Refresh file list" with a server
 // that cannot be reached: after OK on the error box the Options dialog is
-// on the screen again and takes the taps: its "ok" closes it, and the
-// outline is back as it was.
+// on the screen again, active, and takes the taps: a tap into its login
+// field and a key type there (the box's host called the main window forward,
+// which the dialog holds: the taps fell on the held window and were lost), its
+// "ok" closes it, and the outline is back as it was.
 TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAndTakesTheTaps) {
   SKIP_WITHOUT_DISPLAY();
   constexpr POINT kOptionsItem{200, 338};    // Tools: Options...
@@ -175,7 +179,11 @@ TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAnd
   const DesktopPicture after = TapAndWait(kErrorOk, error);
   EXPECT_NE(after.pixels, start.pixels) << "the Options dialog is gone from the screen";
   EXPECT_TRUE(HasCaption(after)) << "the Options dialog is not shown";
-  EXPECT_TRUE(TapAndWait(kTitleOk, after) == start) << "the dialog's ok did not close it";
+  ASSERT_TRUE(ClickDesktop(display_.name(), kLogin));
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "x"));
+  const DesktopPicture typed = WaitForSteadyDesktopOtherThan(display_.name(), after, kAnswerTimeoutMs);
+  EXPECT_FALSE(typed.empty()) << "the tap and the key into the login field did not reach the Options dialog";
+  EXPECT_TRUE(TapAndWait(kTitleOk, typed.empty() ? after : typed) == start) << "the dialog's ok did not close it";
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
