@@ -120,11 +120,16 @@ TEST_F(EndToEndDesktopDialogsTest, AboutClosesByItsOkAndLeavesTheScreenAsItWas) 
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
-// Escape closes About, and the click that follows at once on File, before
-// the program has handled the key, opens the File menu: the first tap after
-// a dialog closes goes where it lands, once (three times over).
+// Escape closes a dialog (About; Options, whose many pages take a while to
+// go, with its own command bar where the menu bar lies), and the click that
+// follows at once on File, before the program has handled the key, opens the
+// File menu: the first tap after a dialog closes goes where it lands, once,
+// not to the closing dialog (three times over for each; in the later rounds
+// the program is held stopped while key and click are made, so it takes the
+// click in while the dialog still stands).
 TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereItLands) {
   SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kOptionsItem{200, 338};  // Tools: Options...
   CVorbelProcess program;
   const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
@@ -132,16 +137,18 @@ TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereI
   ASSERT_FALSE(fileMenu.empty());
   ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));  // outside the menu: it closes
   ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(::testing::Message() << "round " << round);
-    const DesktopPicture menu = TapAndWait(kToolsMenu, start);
-    const DesktopPicture about = TapAndWait(kAboutItem, menu);
-    ASSERT_TRUE(HasCaption(about)) << "About is not shown";
-    ASSERT_TRUE(KeyThenClickDesktop(display_.name(), "Escape", kFileMenu));
-    EXPECT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), about, kStartTimeoutMs) == fileMenu)
-        << "the tap did not open the File menu";
-    ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));
-    ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+  for (const POINT item : {kAboutItem, kOptionsItem}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(::testing::Message() << "item at " << item.y << ", round " << round);
+      const DesktopPicture menu = TapAndWait(kToolsMenu, start);
+      const DesktopPicture dialog = TapAndWait(item, menu);
+      ASSERT_TRUE(HasCaption(dialog)) << "the dialog is not shown";
+      ASSERT_TRUE(KeyThenClickDesktop(display_.name(), "Escape", kFileMenu, round == 0 ? 0 : program.Id()));
+      EXPECT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), dialog, kStartTimeoutMs) == fileMenu)
+          << "the tap did not open the File menu";
+      ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));
+      ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+    }
   }
   EXPECT_EQ(CloseByDesktop(program), 0u);
   EXPECT_EQ(FileTaskCaptions(PlatformPath(DocumentsDir() / "Vorbel.vbd")).size(), 2u) << "nothing was changed";
