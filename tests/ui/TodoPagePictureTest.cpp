@@ -99,6 +99,42 @@ TEST_F(TodoPagePictureTest, TheContextSelectorAfterTheToolbar) {
   }
 }
 
+// The additional toolbar's date picker shows its whole date and its button on
+// every screen, within the strip; on the small screen the "I have:" box
+// gives up the room it lacks. Twice, as the strip is laid out again.
+TEST_F(TodoPagePictureTest, TheToolbarsDatePickerShowsItsWholeDate) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    SCOPED_TRACE(screen.width);
+    StartScreen(screen.width, screen.height);
+    UseFile();
+    AddSampleFile();
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_ACTIVE);
+    for (int round = 0; round < 2; ++round) {
+      todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+      FitTodoPage();
+      ASSERT_TRUE(todo_->IsFilterBarVisible());
+      CMyDateTimeCtrl& date = todo_->GetDatePicker();
+      CRect rc, time;
+      date.GetWindowRect(&rc);
+      todo_->GetTimeBox().GetWindowRect(&time);
+      HDC dc = ::GetDC(date.m_hWnd);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(date.SendMessage(WM_GETFONT)));
+      SIZE text{};
+      ::GetTextExtentPoint32(dc, u"12/31/2024", 10, &text);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(date.m_hWnd, dc);
+      EXPECT_GE(rc.Width(), text.cx + ::GetSystemMetrics(SM_CXVSCROLL) + 4) << "the date is cut";
+      EXPECT_LE(rc.right, screen.width) << "the date runs off the screen";
+      EXPECT_LE(time.right, rc.left) << "the boxes overlap";
+      if (screen.width == 240 && round == 1) EXPECT_TRUE(ScreenMatchesPicture(Name("toolbar")));
+      todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+      FitTodoPage();
+    }
+    DestroyTodoPage();
+  }
+}
+
 // The "I have:" list shows its entries whole ("1 hour 15 minutes").
 TEST_F(TodoPagePictureTest, TheAvailableTimeListShowsItsEntriesWhole) {
   AddSampleFile();
