@@ -21,6 +21,15 @@ class TodoPagePictureTest : public TodoPageTest {
   std::string Name(const std::string& what) const {
     return "ui/todo_" + what + "_" + std::to_string(width_) + "x" + std::to_string(height_) + ".png";
   }
+  // The page on the pictures' file on a screen of that size, in a view.
+  void StartOnSampleFile(const ScreenSize& screen, int view) {
+    StartScreen(screen.width, screen.height);
+    UseFile();
+    AddSampleFile();
+    MakeTodoPage();
+    todo_->SetView(view);
+    Pump();
+  }
 };
 
 TEST_F(TodoPagePictureTest, GroupedAndFlat) {
@@ -58,12 +67,7 @@ TEST_F(TodoPagePictureTest, TheContextSelectorOpen) {
 TEST_F(TodoPagePictureTest, TheContextSelectorAfterTheToolbar) {
   for (const ScreenSize& screen : kPictureScreens) {
     SCOPED_TRACE(screen.width);
-    StartScreen(screen.width, screen.height);
-    UseFile();
-    AddSampleFile();
-    MakeTodoPage();
-    todo_->SetView(TODO_VIEW_BY_CONTEXT);
-    Pump();
+    StartOnSampleFile(screen, TODO_VIEW_BY_CONTEXT);
     CComboBox* selector = todo_->GetContextSelector();
     auto listRect = [&] {
       selector->ShowDropDown(TRUE);
@@ -105,11 +109,7 @@ TEST_F(TodoPagePictureTest, TheContextSelectorAfterTheToolbar) {
 TEST_F(TodoPagePictureTest, TheToolbarsDatePickerShowsItsWholeDate) {
   for (const ScreenSize& screen : kPictureScreens) {
     SCOPED_TRACE(screen.width);
-    StartScreen(screen.width, screen.height);
-    UseFile();
-    AddSampleFile();
-    MakeTodoPage();
-    todo_->SetView(TODO_VIEW_ACTIVE);
+    StartOnSampleFile(screen, TODO_VIEW_ACTIVE);
     for (int round = 0; round < 2; ++round) {
       todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
       FitTodoPage();
