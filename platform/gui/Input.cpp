@@ -99,26 +99,32 @@ void SetKeyDown(UINT vk, bool down) {
 HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   SetCursorPosition(screenPt);
   HWND target = AnyCapture();  // the capture of any thread of this process wins
+  HWND held = nullptr;
   if (!target) {
-    HWND held = nullptr;
     target = InputTargetAt(screenPt, &held);
     // A press on a window that a modal window holds brings that one forward.
     if (held && (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN)) {
       SetForegroundWindow(held);
     }
   }
-  if (!target) return nullptr;
+  if (!target && !held) return nullptr;
+  // On a held window the input waits in its thread's queue all the same: the
+  // modal window may be on its way out (a dialog that a key has just ended is
+  // hidden, its owner enabled again only when its loop returns), and the
+  // input then goes to the window under it. Still held then, it is dropped.
+  HWND address = target != nullptr ? target : held;
   WPARAM hit = 0;
   LPARAM where = 0;
-  UINT nc = RouteScrollBarMouse(&target, message, screenPt, &hit, &where);
-  if (nc == message) nc = RouteTitleStripMouse(&target, message, screenPt, &hit, &where);
+  UINT nc = message;
+  if (target) nc = RouteScrollBarMouse(&target, message, screenPt, &hit, &where);
+  if (target && nc == message) nc = RouteTitleStripMouse(&target, message, screenPt, &hit, &where);
   if (nc != message) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) SetKeyDown(VK_LBUTTON, message != WM_LBUTTONUP);
     PostMessage(target, nc, hit, where);
     return target;
   }
   POINT client = screenPt;
-  ScreenToClient(target, &client);
+  ScreenToClient(address, &client);
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK) {
     SetKeyDown(VK_LBUTTON, message != WM_LBUTTONUP);
   }
@@ -127,7 +133,7 @@ HWND PostMouseInput(UINT message, POINT screenPt, WPARAM keys) {
   }
   // Addressed again when its thread comes to it: what is queued before it
   // (a key that closes a dialog) may change where it lands.
-  PostInput(MSG{target, message, keys | ButtonsDown(), MAKELPARAM(client.x, client.y), MessageTime(), screenPt});
+  PostInput(MSG{address, message, keys | ButtonsDown(), MAKELPARAM(client.x, client.y), MessageTime(), screenPt});
   return target;
 }
 

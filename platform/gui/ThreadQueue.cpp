@@ -269,7 +269,12 @@ bool Readdress(ThreadQueue& q, QueuedMessage& m) {
   if (target == m.hwnd) return true;
   std::lock_guard lock(WindowLock());
   const WindowObject* w = FindWindowObject(target);
-  if (w == nullptr || w->threadId != q.threadId) return FindWindowObject(m.hwnd) != nullptr;
+  if (w == nullptr || w->threadId != q.threadId) {
+    // Nobody takes it now: it stays with its window unless that one is gone
+    // or held by a modal window (a disabled window takes no input).
+    const WindowObject* was = FindWindowObject(m.hwnd);
+    return was != nullptr && !(was->style & WS_DISABLED);
+  }
   POINT client = m.pt;
   const POINT origin = ClientOriginOnScreen(*w);
   client.x -= origin.x;

@@ -162,7 +162,8 @@ MessageFilter MakeFilter(HWND hwnd, UINT first, UINT last);
 bool RetrieveMessage(ThreadQueue& q, MSG* out, const MessageFilter& filter, bool remove, bool wait);
 
 // Posts the user's mouse input (msg.pt its screen point, msg.hwnd the window
-// under it now) to the thread of msg.hwnd, marked to be addressed again.
+// under it now, or the window a modal window holds there) to the thread of
+// msg.hwnd, marked to be addressed again.
 bool PostInput(const MSG& msg);
 // The window the user's mouse input at a screen point goes to now: the
 // calling thread's capture window, else the window under the point; null when

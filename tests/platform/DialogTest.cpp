@@ -150,21 +150,31 @@ TEST(DialogTest, ACaptionedDialogFillsTheScreenAndItsDoneButtonEndsItWithIdOk) {
   EXPECT_FALSE(done);
 }
 
-// Escape closes a dialog, and the tap that came right after it (before the
-// dialog was gone) goes where it lands: to the window under the dialog, once.
-TEST(DialogTest, ATapRightAfterTheKeyThatClosesADialogGoesToTheWindowUnderIt) {
-  std::vector<int> clicks;
+// A full-screen window holding a "File" button (kOwnerButton, at 100,300
+// 200x40) whose clicks it notes, and a dialog it owns.
+constexpr int kOwnerButton = 77;
+HWND MakeOwnerWithButton(std::vector<int>& clicks) {
   HWND main = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 480, 640,
                               [&clicks](HWND, UINT msg, WPARAM w, LPARAM, LRESULT*) {
                                 if (msg == WM_COMMAND && HIWORD(w) == BN_CLICKED) clicks.push_back(LOWORD(w));
                                 return false;
                               });
   platform::controls::RegisterControlClasses();
-  HWND under = CreateWindowEx(0, u"BUTTON", u"File", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 100, 300, 200, 40, main,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(77)), nullptr, nullptr);
-  struct COwnedEditDialog : CEditDialog {
-    explicit COwnedEditDialog(CWnd* owner) { m_pParentWnd = owner; }
-  } dlg(CWnd::FromHandle(main));
+  CreateWindowEx(0, u"BUTTON", u"File", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 100, 300, 200, 40, main,
+                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOwnerButton)), nullptr, nullptr);
+  return main;
+}
+struct COwnedEditDialog : CEditDialog {
+  explicit COwnedEditDialog(CWnd* owner) { m_pParentWnd = owner; }
+};
+
+// Escape closes a dialog, and the tap that came right after it (before the
+// dialog was gone) goes where it lands: to the window under the dialog, once.
+TEST(DialogTest, ATapRightAfterTheKeyThatClosesADialogGoesToTheWindowUnderIt) {
+  std::vector<int> clicks;
+  HWND main = MakeOwnerWithButton(clicks);
+  HWND under = ::GetDlgItem(main, kOwnerButton);
+  COwnedEditDialog dlg(CWnd::FromHandle(main));
   dlg.m_script = [&](CEditDialog& d) {
     ::ShowWindow(d.m_hWnd, SW_SHOW);  // as the modal loop shows it
     ::SetFocus(d.Item(IDC_FW_NAME));
@@ -176,6 +186,29 @@ TEST(DialogTest, ATapRightAfterTheKeyThatClosesADialogGoesToTheWindowUnderIt) {
     platform::gui::PostMouseInput(WM_LBUTTONUP, at, 0);
   };
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  PumpMessages();
+  EXPECT_EQ(clicks, std::vector<int>{77});
+  DestroyWindow(main);
+  PumpMessages();
+}
+
+// A tap made once a dialog has ended (hidden at once) but before its loop has
+// returned and enabled its owner again lands on the held owner: it waits and
+// goes to the window under it once the owner takes input, once.
+TEST(DialogTest, ATapWhileAnEndedDialogStillHoldsItsOwnerGoesToTheOwnerOnceItIsFree) {
+  std::vector<int> clicks;
+  HWND main = MakeOwnerWithButton(clicks);
+  COwnedEditDialog dlg(CWnd::FromHandle(main));
+  bool held = false;
+  dlg.m_script = [&](CEditDialog& d) {
+    ::ShowWindow(d.m_hWnd, SW_SHOW);  // as the modal loop shows it
+    d.EndDialog(IDCANCEL);
+    held = !::IsWindowVisible(d.m_hWnd) && !::IsWindowEnabled(main);
+    platform::gui::PostMouseInput(WM_LBUTTONDOWN, POINT{200, 320}, MK_LBUTTON);
+    platform::gui::PostMouseInput(WM_LBUTTONUP, POINT{200, 320}, 0);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(held) << "the ended dialog is hidden and its owner held until its loop returns";
   PumpMessages();
   EXPECT_EQ(clicks, std::vector<int>{77});
   DestroyWindow(main);

@@ -21,6 +21,15 @@ class TodoPagePictureTest : public TodoPageTest {
   std::string Name(const std::string& what) const {
     return "ui/todo_" + what + "_" + std::to_string(width_) + "x" + std::to_string(height_) + ".png";
   }
+  // The page on the pictures' file on a screen of that size, in a view.
+  void StartOnSampleFile(const ScreenSize& screen, int view) {
+    StartScreen(screen.width, screen.height);
+    UseFile();
+    AddSampleFile();
+    MakeTodoPage();
+    todo_->SetView(view);
+    Pump();
+  }
 };
 
 TEST_F(TodoPagePictureTest, GroupedAndFlat) {
@@ -58,12 +67,7 @@ TEST_F(TodoPagePictureTest, TheContextSelectorOpen) {
 TEST_F(TodoPagePictureTest, TheContextSelectorAfterTheToolbar) {
   for (const ScreenSize& screen : kPictureScreens) {
     SCOPED_TRACE(screen.width);
-    StartScreen(screen.width, screen.height);
-    UseFile();
-    AddSampleFile();
-    MakeTodoPage();
-    todo_->SetView(TODO_VIEW_BY_CONTEXT);
-    Pump();
+    StartOnSampleFile(screen, TODO_VIEW_BY_CONTEXT);
     CComboBox* selector = todo_->GetContextSelector();
     auto listRect = [&] {
       selector->ShowDropDown(TRUE);
@@ -94,6 +98,38 @@ TEST_F(TodoPagePictureTest, TheContextSelectorAfterTheToolbar) {
       EXPECT_EQ(again.right - again.left, list.right - list.left);
       if (screen.width == 240 && todo_->IsFilterBarVisible()) EXPECT_TRUE(ScreenMatchesPicture(Name("selector_with_toolbar")));
       selector->ShowDropDown(FALSE);
+    }
+    DestroyTodoPage();
+  }
+}
+
+// The additional toolbar's date picker shows its whole date and its button on
+// every screen, within the strip; on the small screen the "I have:" box
+// gives up the room it lacks. Twice, as the strip is laid out again.
+TEST_F(TodoPagePictureTest, TheToolbarsDatePickerShowsItsWholeDate) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    SCOPED_TRACE(screen.width);
+    StartOnSampleFile(screen, TODO_VIEW_ACTIVE);
+    for (int round = 0; round < 2; ++round) {
+      todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+      FitTodoPage();
+      ASSERT_TRUE(todo_->IsFilterBarVisible());
+      CMyDateTimeCtrl& date = todo_->GetDatePicker();
+      CRect rc, time;
+      date.GetWindowRect(&rc);
+      todo_->GetTimeBox().GetWindowRect(&time);
+      HDC dc = ::GetDC(date.m_hWnd);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(date.SendMessage(WM_GETFONT)));
+      SIZE text{};
+      ::GetTextExtentPoint32(dc, u"12/31/2024", 10, &text);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(date.m_hWnd, dc);
+      EXPECT_GE(rc.Width(), text.cx + ::GetSystemMetrics(SM_CXVSCROLL) + 4) << "the date is cut";
+      EXPECT_LE(rc.right, screen.width) << "the date runs off the screen";
+      EXPECT_LE(time.right, rc.left) << "the boxes overlap";
+      if (screen.width == 240 && round == 1) EXPECT_TRUE(ScreenMatchesPicture(Name("toolbar")));
+      todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_STRIP);
+      FitTodoPage();
     }
     DestroyTodoPage();
   }

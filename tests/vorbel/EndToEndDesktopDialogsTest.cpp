@@ -30,6 +30,8 @@ constexpr POINT kToolsMenu{165, 612};
 constexpr POINT kFileNewItem{70, 202};    // File: New...
 constexpr POINT kAboutItem{185, 566};     // Tools: About...
 constexpr POINT kFileDialogOk{295, 609};  // the save dialog's OK button
+// How long the program may take to show its answer to a tap or a key.
+constexpr int kAnswerTimeoutMs = 15000;
 
 class EndToEndDesktopDialogsTest : public DesktopProgramTest {
  protected:
@@ -118,11 +120,16 @@ TEST_F(EndToEndDesktopDialogsTest, AboutClosesByItsOkAndLeavesTheScreenAsItWas) 
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
-// Escape closes About, and the click that follows at once on File, before
-// the program has handled the key, opens the File menu: the first tap after
-// a dialog closes goes where it lands, once (three times over).
+// Escape closes a dialog (About; Options, whose many pages take a while to
+// go, with its own command bar where the menu bar lies), and the click that
+// follows at once on File, before the program has handled the key, opens the
+// File menu: the first tap after a dialog closes goes where it lands, once,
+// not to the closing dialog (three times over for each; in the later rounds
+// the program is held stopped while key and click are made, so it takes the
+// click in while the dialog still stands).
 TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereItLands) {
   SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kOptionsItem{200, 338};  // Tools: Options...
   CVorbelProcess program;
   const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
@@ -130,16 +137,18 @@ TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereI
   ASSERT_FALSE(fileMenu.empty());
   ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));  // outside the menu: it closes
   ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(::testing::Message() << "round " << round);
-    const DesktopPicture menu = TapAndWait(kToolsMenu, start);
-    const DesktopPicture about = TapAndWait(kAboutItem, menu);
-    ASSERT_TRUE(HasCaption(about)) << "About is not shown";
-    ASSERT_TRUE(KeyThenClickDesktop(display_.name(), "Escape", kFileMenu));
-    EXPECT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), about, kStartTimeoutMs) == fileMenu)
-        << "the tap did not open the File menu";
-    ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));
-    ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+  for (const POINT item : {kAboutItem, kOptionsItem}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(::testing::Message() << "item at " << item.y << ", round " << round);
+      const DesktopPicture menu = TapAndWait(kToolsMenu, start);
+      const DesktopPicture dialog = TapAndWait(item, menu);
+      ASSERT_TRUE(HasCaption(dialog)) << "the dialog is not shown";
+      ASSERT_TRUE(KeyThenClickDesktop(display_.name(), "Escape", kFileMenu, round == 0 ? 0 : program.Id()));
+      EXPECT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), dialog, kStartTimeoutMs) == fileMenu)
+          << "the tap did not open the File menu";
+      ASSERT_TRUE(ClickDesktop(display_.name(), {470, 300}));
+      ASSERT_TRUE(WaitForSteadyDesktopOtherThan(display_.name(), fileMenu, kStartTimeoutMs) == start);
+    }
   }
   EXPECT_EQ(CloseByDesktop(program), 0u);
   EXPECT_EQ(FileTaskCaptions(PlatformPath(DocumentsDir() / "Vorbel.vbd")).size(), 2u) << "nothing was changed";
@@ -147,8 +156,10 @@ TEST_F(EndToEndDesktopDialogsTest, TheFirstTapAfterEscapeClosesADialogGoesWhereI
 
 // Tools > Options > the cloud sync page, "Refresh file list" with a server
 // that cannot be reached: after OK on the error box the Options dialog is
-// on the screen again and takes the taps: its "ok" closes it, and the
-// outline is back as it was.
+// on the screen again, active, and takes the taps: a tap into its login
+// field and a key type there (the box's host called the main window forward,
+// which the dialog holds: the taps fell on the held window and were lost), its
+// "ok" closes it, and the outline is back as it was.
 TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAndTakesTheTaps) {
   SKIP_WITHOUT_DISPLAY();
   constexpr POINT kOptionsItem{200, 338};    // Tools: Options...
@@ -175,7 +186,11 @@ TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAnd
   const DesktopPicture after = TapAndWait(kErrorOk, error);
   EXPECT_NE(after.pixels, start.pixels) << "the Options dialog is gone from the screen";
   EXPECT_TRUE(HasCaption(after)) << "the Options dialog is not shown";
-  EXPECT_TRUE(TapAndWait(kTitleOk, after) == start) << "the dialog's ok did not close it";
+  ASSERT_TRUE(ClickDesktop(display_.name(), kLogin));
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "x"));
+  const DesktopPicture typed = WaitForSteadyDesktopOtherThan(display_.name(), after, kAnswerTimeoutMs);
+  EXPECT_FALSE(typed.empty()) << "the tap and the key into the login field did not reach the Options dialog";
+  EXPECT_TRUE(TapAndWait(kTitleOk, typed.empty() ? after : typed) == start) << "the dialog's ok did not close it";
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 // Last: Xlib's macros (None, Always...) would clash with names above.
+#include <signal.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -285,14 +287,21 @@ bool TypeOnDesktop(const std::string& display, const std::string& text, const st
   return true;
 }
 
-bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint) {
+bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint, DWORD heldProcess) {
   RECT place{};
   if (!DesktopWindowPlace(display, &place)) return false;
   const std::string x = std::to_string(place.left + devicePoint.x), y = std::to_string(place.top + devicePoint.y);
   ProcessSpec spec;
-  spec.argv = {"xdotool", "mousemove", "--sync", x, y, "key", key, "click", "1"};
+  spec.argv = {"xdotool", "mousemove", "--sync", x, y};
   spec.env = {"DISPLAY=" + display};
-  return WaitProcess(StartProcess(spec)) == 0;
+  if (WaitProcess(StartProcess(spec)) != 0) return false;
+  // A stopped program finds both in its queue together when it goes on.
+  const pid_t held = static_cast<pid_t>(heldProcess);
+  if (held > 0 && kill(held, SIGSTOP) != 0) return false;
+  spec.argv = {"xdotool", "key", key, "click", "1"};
+  const bool made = WaitProcess(StartProcess(spec)) == 0;
+  if (held > 0 && kill(held, SIGCONT) != 0) return false;
+  return made;
 }
 
 bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine) {

@@ -46,8 +46,11 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
 // A key of the desktop's keyboard (an X key name: "Escape") and, right after
-// it, before the program has handled it, a click at a point of the device screen.
-bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint);
+// it, before the program has handled it, a click at a point of the device
+// screen. With `heldProcess` (a process id) that process is stopped while
+// both are made, so that it takes the click in before it has handled the key.
+bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint,
+                         DWORD heldProcess = 0);
 
 // Text typed on the desktop's keyboard into the focused window, then the
 // keys named after it (xdotool's names, e.g. "Return").

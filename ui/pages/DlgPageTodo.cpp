@@ -469,6 +469,16 @@ BOOL CDlgPageTodo::IsFilterBarVisible() const {
 
 int CDlgPageTodo::GetToolbarHeight() const { return IsFilterBarVisible() ? m_nStripHeight : 0; }
 
+int CDlgPageTodo::WholeDateWidth() {
+  HDC dc = ::GetDC(m_dtDate.m_hWnd);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(m_dtDate.SendMessage(WM_GETFONT)));
+  SIZE text{};
+  ::GetTextExtentPoint32(dc, u"00/00/0000", 10, &text);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(m_dtDate.m_hWnd, dc);
+  return text.cx + ::GetSystemMetrics(SM_CXVSCROLL) + platform::gdi::ScalePixels(6);
+}
+
 void CDlgPageTodo::PlaceStrip() {
   if (!m_pStrip || m_pStrip->GetSafeHwnd() == nullptr) return;
   CRect host;
@@ -476,23 +486,36 @@ void CDlgPageTodo::PlaceStrip() {
   m_pStrip->MoveWindow(0, host.bottom - m_nStripHeight, host.Width(), m_nStripHeight);
   // Left to right, each centred in the strip's height.
   int x = 5;
-  auto place = [&](CWnd& control, int gap, int height = 0) {
+  auto place = [&](CWnd& control, int gap, int width = 0) {
     CRect rc;
     control.GetWindowRect(&rc);
-    const int h = height > 0 ? height : rc.Height();
-    control.MoveWindow(x, (m_nStripHeight - h) / 2, rc.Width(), height > 0 ? height : rc.Height());
-    x += rc.Width() + gap;
+    const int w = width > 0 ? width : rc.Width();
+    control.MoveWindow(x, (m_nStripHeight - rc.Height()) / 2, w, rc.Height());
+    x += w + gap;
   };
+  // The time box and the date keep the widths they were made with, the date
+  // taking what is left; where the strip is too narrow for both, the time
+  // box gives up what the date lacks to show a whole date and its button
+  // (down to half its width).
+  if (m_nTimeWidth == 0) {
+    CRect time, date;
+    m_cbTime.GetWindowRect(&time);
+    m_dtDate.GetWindowRect(&date);
+    m_nTimeWidth = time.Width();
+    m_nDateWidth = date.Width();
+  }
+  CRect timeLabel, dateLabel;
+  m_stTime.GetWindowRect(&timeLabel);
+  m_stDate.GetWindowRect(&dateLabel);
+  const int others = 5 + timeLabel.Width() + 2 + 5 + dateLabel.Width() + 2 + 5;
+  const int dateNeeds = std::min(m_nDateWidth, WholeDateWidth());
+  const int timeWidth = std::clamp(host.Width() - others - dateNeeds, m_nTimeWidth / 2, m_nTimeWidth);
   place(m_stTime, 2);
   m_cbTime.SetDropDownHeight(250);
-  place(m_cbTime, 5);
+  place(m_cbTime, 5, timeWidth);
   const int afterTime = x;
   place(m_stDate, 2);
-  // The date takes what is left of the strip, up to its own width.
-  CRect date;
-  m_dtDate.GetWindowRect(&date);
-  const int dateWidth = std::max(0, std::min(date.Width(), host.Width() - x - 5));
-  m_dtDate.MoveWindow(x, (m_nStripHeight - date.Height()) / 2, dateWidth, date.Height());
+  place(m_dtDate, 0, std::max(1, std::min(m_nDateWidth, host.Width() - x - 5)));
   x = afterTime;
   place(m_btnUp, 2);
   place(m_btnDown, 0);

@@ -132,6 +132,8 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   void RecalcLayout();
   // Places the additional toolbar's strip along the bottom of the main view.
   void PlaceStrip();
+  // How wide the strip's date picker must be for a whole date and its button.
+  int WholeDateWidth();
 
   // --- the painter's owner ---
   void OnContextMenuManual(int x, int y) override;
@@ -327,6 +329,9 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   BOOL m_bClassicMenus = TRUE;
   int m_nZoomBarHeight = 0;
   int m_nStripHeight = 26;
+  // The widths the strip's time box and date were made with (0 until laid out).
+  int m_nTimeWidth = 0;
+  int m_nDateWidth = 0;
   HMENU m_hMenu144 = nullptr;
   HMENU m_hMoreMenu = nullptr;
   CString m_strTip;
