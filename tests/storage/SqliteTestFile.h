@@ -34,12 +34,12 @@ inline void WriteBytes(const std::filesystem::path& file, const std::string& byt
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A raw connection to a file, for checks beside the store.
+// A raw connection to a file, for checks beside the store. `vfs` opens the
+// database inside another engine's container (platform/data/ContainerVfs.h).
 class RawDb {
  public:
-  explicit RawDb(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.string().c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+  explicit RawDb(const std::filesystem::path& file, const char* vfs = nullptr) {
+    if (sqlite3_open_v2(file.string().c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) != SQLITE_OK) {
       ADD_FAILURE() << "cannot open " << file;
     }
     sqlite3_busy_timeout(m_db, 5000);
