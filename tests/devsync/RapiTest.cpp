@@ -223,14 +223,7 @@ TEST_F(RapiTest, ApplyModificationsThroughTheUtilityAddsTheDesktopsTasksAndDelet
 // Every row of every table of a SQLite data file, each table's rows sorted.
 std::map<std::string, std::vector<std::string>> FileRows(const std::filesystem::path& file) {
   vorbel::test::RawDb db(file);
-  std::map<std::string, std::vector<std::string>> rows;
-  for (const std::string& table :
-       db.Rows("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'")) {
-    std::vector<std::string> found = db.Rows("select * from \"" + table + "\"");
-    std::sort(found.begin(), found.end());
-    rows[table] = found;
-  }
-  return rows;
+  return vorbel::test::AllRows(db);
 }
 
 // What an upload of tasks, a context and links leaves in a data file: the

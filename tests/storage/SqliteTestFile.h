@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,19 @@ class RawDb {
  private:
   sqlite3* m_db = nullptr;
 };
+
+// Every row of every table of the database, each table's rows sorted: what
+// the file holds, to compare before and after.
+inline std::map<std::string, std::vector<std::string>> AllRows(RawDb& db) {
+  std::map<std::string, std::vector<std::string>> rows;
+  for (const std::string& table :
+       db.Rows("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'")) {
+    std::vector<std::string> found = db.Rows("select * from \"" + table + "\"");
+    std::sort(found.begin(), found.end());
+    rows[table] = found;
+  }
+  return rows;
+}
 
 // A data file in the test's temporary folder, created through the store.
 class SqliteFileTest : public ::testing::Test {

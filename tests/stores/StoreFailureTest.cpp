@@ -47,16 +47,7 @@ using vorbel::test::Text;
 // Every row of every table of the store, each table's rows sorted.
 using FileRows = std::map<std::string, std::vector<std::string>>;
 
-FileRows ReadRows(RawDb& raw) {
-  FileRows rows;
-  for (const std::string& table :
-       raw.Rows("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'")) {
-    std::vector<std::string> found = raw.Rows("select * from \"" + table + "\"");
-    std::sort(found.begin(), found.end());
-    rows[table] = found;
-  }
-  return rows;
-}
+FileRows ReadRows(RawDb& raw) { return vorbel::test::AllRows(raw); }
 
 // A copy of the whole database in memory, to put back after a save that
 // went through.

@@ -6,6 +6,7 @@
 #include "tests/ui/OutlinePageTestSupport.h"
 
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "tests/platform/GdiTestSupport.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/Picture.h"
 
@@ -17,47 +18,46 @@
 namespace vorbel::test {
 namespace {
 
-// A picture of the screen, and a memory DC to change it through.
+// A copy of the screen as it is now, to change.
 class Shot {
  public:
-  Shot() : bitmap_(platform::gdi::OffscreenScreen::Capture()), dc_(CreateCompatibleDC(nullptr)) {
-    old_ = SelectObject(dc_, bitmap_);
+  Shot(int width, int height) : canvas_(width, height) {
+    HBITMAP screen = platform::gdi::OffscreenScreen::Capture();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    BitBlt(canvas_.dc(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
   }
-  Shot(const Shot& from, int width, int height) : Shot() {
-    BitBlt(dc_, 0, 0, width, height, from.dc_, 0, 0, SRCCOPY);
+  Shot(const Shot& from, int width, int height) : canvas_(width, height) {
+    BitBlt(canvas_.dc(), 0, 0, width, height, from.canvas_.dc(), 0, 0, SRCCOPY);
   }
-  ~Shot() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-    DeleteObject(bitmap_);
-  }
-  Shot(const Shot&) = delete;
-  Shot& operator=(const Shot&) = delete;
-  HBITMAP bitmap() const { return bitmap_; }
+  HBITMAP bitmap() const { return canvas_.bitmap(); }
 
   // `from`'s pixels within `rc`, copied to the same place.
   void CopyFrom(const Shot& from, const RECT& rc) {
-    BitBlt(dc_, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, from.dc_, rc.left, rc.top, SRCCOPY);
+    BitBlt(canvas_.dc(), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, from.canvas_.dc(), rc.left, rc.top,
+           SRCCOPY);
   }
   // What lies within `rc`, moved `dx` pixels to the right with its background.
   void Move(const RECT& rc, int dx) {
     Shot copy(*this, rc.right + dx, rc.bottom);
-    BitBlt(dc_, rc.left + dx, rc.top, rc.right - rc.left, rc.bottom - rc.top, copy.dc_, rc.left, rc.top, SRCCOPY);
+    BitBlt(canvas_.dc(), rc.left + dx, rc.top, rc.right - rc.left, rc.bottom - rc.top, copy.canvas_.dc(), rc.left,
+           rc.top, SRCCOPY);
   }
   // Red and blue exchanged within `rc`: blue text turns orange, grey stays grey.
   void SwapRedAndBlue(const RECT& rc) {
     for (int y = rc.top; y < rc.bottom; ++y) {
       for (int x = rc.left; x < rc.right; ++x) {
-        const COLORREF c = GetPixel(dc_, x, y);
-        SetPixel(dc_, x, y, RGB(GetBValue(c), GetGValue(c), GetRValue(c)));
+        const COLORREF c = canvas_.At(x, y);
+        SetPixel(canvas_.dc(), x, y, RGB(GetBValue(c), GetGValue(c), GetRValue(c)));
       }
     }
   }
 
  private:
-  HBITMAP bitmap_;
-  HDC dc_;
-  HGDIOBJ old_ = nullptr;
+  MemoryCanvas canvas_;
 };
 
 class PictureComparisonTest : public OutlinePageTest {
@@ -98,14 +98,14 @@ TEST_F(PictureComparisonTest, RejectsAChangedCheckMarkAMovedLabelAndAChangedColo
     AddSampleTasks();
     MakePage();
     Pump();
-    const Shot before;
+    const Shot before(screen.width, screen.height);
     const RECT box = CheckBoxArea(kOpenTask);
 
     DestroyPage();
     Complete(Task(kOpenTask), COleDateTime(2024, 5, 14, 9, 0, 0));
     MakePage();
     Pump();
-    const Shot ticked;
+    const Shot ticked(screen.width, screen.height);
     EXPECT_FALSE(BitmapsMatch(ticked.bitmap(), before.bitmap())) << "the task ticked and struck through";
 
     // Only the check mark changed: the tolerant rule's share alone would let it pass.
