@@ -200,6 +200,10 @@ class CCeDataProvider : public virtual CDataProvider {
   };
   HRESULT SaveChunked(CDataItem* record, const ChunkedSave& save);
   HRESULT WriteChunkedRows(CDataItem* record, const ChunkedSave& save);
+  // What both saves share: a deleted record goes through `remove`, any other
+  // is written by `write` as one change; a failure leaves the save's error text.
+  HRESULT SaveRecord(CDataItem* record, const std::function<HRESULT()>& remove, UINT errorID, LPCTSTR fallback,
+                     const std::function<HRESULT()>& write);
 
   // Hands out the counter's value and advances it; never an ID below 1
   // (E_UNEXPECTED when the counters could not be loaded).

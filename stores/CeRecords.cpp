@@ -113,16 +113,16 @@ HRESULT CCeDataProvider::ReadFirstRow(const CeStatement& query, const std::funct
   return hr;
 }
 
-HRESULT CCeDataProvider::SaveKeyed(CDataItem* record, const KeyedSave& save) {
+HRESULT CCeDataProvider::SaveRecord(CDataItem* record, const std::function<HRESULT()>& remove, UINT errorID,
+                                   LPCTSTR fallback, const std::function<HRESULT()>& write) {
   ClearLastErrorText();
-  HRESULT hr = S_OK;
-  if (record->IsDeleted()) {
-    hr = save.remove();
-  } else {
-    hr = RunAtomically([&] { return WriteKeyedRow(record, save); });
-  }
-  if (FAILED(hr)) SetErrorText(save.errorID, save.fallback, hr);
+  const HRESULT hr = record->IsDeleted() ? remove() : RunAtomically(write);
+  if (FAILED(hr)) SetErrorText(errorID, fallback, hr);
   return hr;
+}
+
+HRESULT CCeDataProvider::SaveKeyed(CDataItem* record, const KeyedSave& save) {
+  return SaveRecord(record, save.remove, save.errorID, save.fallback, [&] { return WriteKeyedRow(record, save); });
 }
 
 HRESULT CCeDataProvider::WriteKeyedRow(CDataItem* record, const KeyedSave& save) {
@@ -167,15 +167,7 @@ HRESULT CCeDataProvider::WriteKeyedRow(CDataItem* record, const KeyedSave& save)
 }
 
 HRESULT CCeDataProvider::SaveChunked(CDataItem* record, const ChunkedSave& save) {
-  ClearLastErrorText();
-  HRESULT hr = S_OK;
-  if (record->IsDeleted()) {
-    hr = save.remove();
-  } else {
-    hr = RunAtomically([&] { return WriteChunkedRows(record, save); });
-  }
-  if (FAILED(hr)) SetErrorText(save.errorID, save.fallback, hr);
-  return hr;
+  return SaveRecord(record, save.remove, save.errorID, save.fallback, [&] { return WriteChunkedRows(record, save); });
 }
 
 HRESULT CCeDataProvider::WriteChunkedRows(CDataItem* record, const ChunkedSave& save) {
