@@ -186,6 +186,7 @@ class CCeDataProvider : public virtual CDataProvider {
     LPCTSTR fallback;
   };
   HRESULT SaveKeyed(CDataItem* record, const KeyedSave& save);
+  HRESULT WriteKeyedRow(CDataItem* record, const KeyedSave& save);
   struct ChunkedSave {
     LPCTSTR select;
     Counter counter;
@@ -198,12 +199,19 @@ class CCeDataProvider : public virtual CDataProvider {
     LPCTSTR fallback;
   };
   HRESULT SaveChunked(CDataItem* record, const ChunkedSave& save);
+  HRESULT WriteChunkedRows(CDataItem* record, const ChunkedSave& save);
+  // What both saves share: a deleted record goes through `remove`, any other
+  // is written by `write` as one change; a failure leaves the save's error text.
+  HRESULT SaveRecord(CDataItem* record, const std::function<HRESULT()>& remove, UINT errorID, LPCTSTR fallback,
+                     const std::function<HRESULT()>& write);
 
   // Hands out the counter's value and advances it; never an ID below 1
   // (E_UNEXPECTED when the counters could not be loaded).
   HRESULT TakeNextID(Counter counter, LONG* id);
-  // The counter's property: the highest ID handed out.
-  void WriteCounterProperty(Counter counter);
+  // The counter's property: the highest ID handed out. A row under a new ID
+  // is saved only together with it: a property left behind would hand the
+  // ID out again after the next open.
+  HRESULT WriteCounterProperty(Counter counter);
   // Raises a counter so that it stays above an ID that was seen.
   void RaiseCounter(Counter counter, LONG seenID) {
     if (seenID >= m_nextIDs[counter]) m_nextIDs[counter] = seenID + 1;

@@ -49,10 +49,10 @@ HRESULT CCeDataProvider::TakeNextID(Counter counter, LONG* id) {
   return S_OK;
 }
 
-void CCeDataProvider::WriteCounterProperty(Counter counter) {
+HRESULT CCeDataProvider::WriteCounterProperty(Counter counter) {
   CeStatement text;
   text << static_cast<LONG>(m_nextIDs[counter] - 1);
-  SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
+  return SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
 }
 
 HRESULT CCeDataProvider::RunAtomically(const std::function<HRESULT()>& work) {
@@ -113,101 +113,107 @@ HRESULT CCeDataProvider::ReadFirstRow(const CeStatement& query, const std::funct
   return hr;
 }
 
-HRESULT CCeDataProvider::SaveKeyed(CDataItem* record, const KeyedSave& save) {
+HRESULT CCeDataProvider::SaveRecord(CDataItem* record, const std::function<HRESULT()>& remove, UINT errorID,
+                                   LPCTSTR fallback, const std::function<HRESULT()>& write) {
   ClearLastErrorText();
-  HRESULT hr = S_OK;
-  if (record->IsDeleted()) {
-    hr = save.remove();
-  } else {
-    AdoPtr<ADORecordset> recordset;
-    hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
-    LONG rows = 0;
-    if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
-    if (SUCCEEDED(hr)) {
-      LONG id = record->GetID();
-      bool add = false;
-      bool tookID = false;
-      if (id > 0 && rows != 0) {
-        // The row is there: rewritten in place.
-      } else if (id > 0 && id < m_nextIDs[save.counter]) {
-        add = true;  // a row that went missing comes back under its ID
-      } else {
-        LONG newID = 0;
-        hr = TakeNextID(save.counter, &newID);
-        if (SUCCEEDED(hr)) {
-          tookID = true;
-          record->SetID(newID);
-          add = rows == 0;  // else the first stray row with a negative ID is reused
-        }
+  const HRESULT hr = record->IsDeleted() ? remove() : RunAtomically(write);
+  if (FAILED(hr)) SetErrorText(errorID, fallback, hr);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SaveKeyed(CDataItem* record, const KeyedSave& save) {
+  return SaveRecord(record, save.remove, save.errorID, save.fallback, [&] { return WriteKeyedRow(record, save); });
+}
+
+HRESULT CCeDataProvider::WriteKeyedRow(CDataItem* record, const KeyedSave& save) {
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
+  LONG rows = 0;
+  if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
+  if (SUCCEEDED(hr)) {
+    LONG id = record->GetID();
+    bool add = false;
+    bool tookID = false;
+    if (id > 0 && rows != 0) {
+      // The row is there: rewritten in place.
+    } else if (id > 0 && id < m_nextIDs[save.counter]) {
+      add = true;  // a row that went missing comes back under its ID
+    } else {
+      LONG newID = 0;
+      hr = TakeNextID(save.counter, &newID);
+      if (SUCCEEDED(hr)) {
+        tookID = true;
+        record->SetID(newID);
+        add = rows == 0;  // else the first stray row with a negative ID is reused
       }
-      CeRow row;
-      if (SUCCEEDED(hr) && add) hr = recordset->AddNew();
-      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
-      if (SUCCEEDED(hr)) hr = save.write(row);
-      if (SUCCEEDED(hr)) hr = recordset->Update();
-      if (FAILED(hr)) {
-        record->SetID(id);
-        if (tookID) --m_nextIDs[save.counter];
-      } else if (tookID) {
-        WriteCounterProperty(save.counter);
-      }
-      recordset->Close();
     }
+    CeRow row;
+    if (SUCCEEDED(hr) && add) hr = recordset->AddNew();
+    if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+    if (SUCCEEDED(hr)) hr = save.write(row);
+    if (SUCCEEDED(hr)) hr = recordset->Update();
+    if (FAILED(hr)) {
+      record->SetID(id);
+      if (tookID) --m_nextIDs[save.counter];
+    } else if (tookID) {
+      // Outside a caller's transaction the row goes back with the failure;
+      // the ID stays handed out, so that it is never given twice.
+      hr = WriteCounterProperty(save.counter);
+      if (FAILED(hr)) record->SetID(id);
+    }
+    recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(save.errorID, save.fallback, hr);
   return hr;
 }
 
 HRESULT CCeDataProvider::SaveChunked(CDataItem* record, const ChunkedSave& save) {
-  ClearLastErrorText();
-  HRESULT hr = S_OK;
-  if (record->IsDeleted()) {
-    hr = save.remove();
-  } else {
-    AdoPtr<ADORecordset> recordset;
-    hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
-    LONG rows = 0;
-    if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
-    if (SUCCEEDED(hr)) {
-      LONG id = record->GetID();
-      bool tookID = false;
-      if (!(id > 0 && (rows != 0 || id < m_nextIDs[save.counter]))) {
-        LONG newID = 0;
-        hr = TakeNextID(save.counter, &newID);
-        if (SUCCEEDED(hr)) {
-          tookID = true;
-          record->SetID(newID);
-        }
+  return SaveRecord(record, save.remove, save.errorID, save.fallback, [&] { return WriteChunkedRows(record, save); });
+}
+
+HRESULT CCeDataProvider::WriteChunkedRows(CDataItem* record, const ChunkedSave& save) {
+  AdoPtr<ADORecordset> recordset;
+  HRESULT hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
+  LONG rows = 0;
+  if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
+  if (SUCCEEDED(hr)) {
+    LONG id = record->GetID();
+    bool tookID = false;
+    if (!(id > 0 && (rows != 0 || id < m_nextIDs[save.counter]))) {
+      LONG newID = 0;
+      hr = TakeNextID(save.counter, &newID);
+      if (SUCCEEDED(hr)) {
+        tookID = true;
+        record->SetID(newID);
       }
-      // The existing rows take the pieces in their order, further pieces get
-      // rows of their own, and rows left over are deleted.
-      CeRow row;
-      if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
-      size_t position = 0;
-      LONG sequence = 0;
-      while (SUCCEEDED(hr) && (position < save.length || static_cast<size_t>(sequence) < save.minimumRows)) {
-        if (sequence >= rows) hr = recordset->AddNew();
-        if (SUCCEEDED(hr)) hr = save.write(row, position, sequence);
-        ++sequence;
-        position += save.piece;
-        if (SUCCEEDED(hr) && sequence < rows) hr = recordset->MoveNext();
-      }
-      while (SUCCEEDED(hr) && sequence < rows) {
-        hr = recordset->Delete(adAffectCurrent);
-        if (SUCCEEDED(hr)) hr = recordset->MoveNext();
-        ++sequence;
-      }
-      if (SUCCEEDED(hr)) hr = UpdateOrNothing(recordset.get());
-      if (FAILED(hr)) {
-        record->SetID(id);
-        if (tookID) --m_nextIDs[save.counter];
-      } else if (tookID) {
-        WriteCounterProperty(save.counter);
-      }
-      recordset->Close();
     }
+    // The existing rows take the pieces in their order, further pieces get
+    // rows of their own, and rows left over are deleted.
+    CeRow row;
+    if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
+    size_t position = 0;
+    LONG sequence = 0;
+    while (SUCCEEDED(hr) && (position < save.length || static_cast<size_t>(sequence) < save.minimumRows)) {
+      if (sequence >= rows) hr = recordset->AddNew();
+      if (SUCCEEDED(hr)) hr = save.write(row, position, sequence);
+      ++sequence;
+      position += save.piece;
+      if (SUCCEEDED(hr) && sequence < rows) hr = recordset->MoveNext();
+    }
+    while (SUCCEEDED(hr) && sequence < rows) {
+      hr = recordset->Delete(adAffectCurrent);
+      if (SUCCEEDED(hr)) hr = recordset->MoveNext();
+      ++sequence;
+    }
+    if (SUCCEEDED(hr)) hr = UpdateOrNothing(recordset.get());
+    if (FAILED(hr)) {
+      record->SetID(id);
+      if (tookID) --m_nextIDs[save.counter];
+    } else if (tookID) {
+      hr = WriteCounterProperty(save.counter);  // as in WriteKeyedRow
+      if (FAILED(hr)) record->SetID(id);
+    }
+    recordset->Close();
   }
-  if (FAILED(hr)) SetErrorText(save.errorID, save.fallback, hr);
   return hr;
 }
 
@@ -377,7 +383,10 @@ HRESULT CCeDataProvider::InsertNote(CNoteItemList* notes) {
     PostProgressPos(++done);
   }
   if (SUCCEEDED(hr) && pending > 0) hr = UpdateOrNothing(recordset.get());
-  if (m_nextIDs[kNoteCounter] != remembered) WriteCounterProperty(kNoteCounter);
+  if (m_nextIDs[kNoteCounter] != remembered) {
+    const HRESULT counted = WriteCounterProperty(kNoteCounter);
+    if (SUCCEEDED(hr)) hr = counted;
+  }
   if (recordset) {
     LONG state = adStateClosed;
     if (SUCCEEDED(recordset->get_State(&state)) && state == adStateOpen) recordset->Close();

@@ -186,7 +186,9 @@ HRESULT CCeDataProvider::InsertTodoItems(CTodoTree* tree) {
     for (int i = 0; SUCCEEDED(hr) && i < tree->GetCount(); ++i) hr = InsertChildTodoItems(tree->GetAt(i), sets);
     // Also after a failure: the properties follow the counters.
     for (int k = 0; k < 3; ++k) {
-      if (m_nextIDs[moved[k]] != remembered[k]) WriteCounterProperty(moved[k]);
+      if (m_nextIDs[moved[k]] == remembered[k]) continue;
+      const HRESULT counted = WriteCounterProperty(moved[k]);
+      if (SUCCEEDED(hr)) hr = counted;
     }
   }
   for (auto* set : {&sets.items, &sets.places, &sets.reminders, &sets.colorCodings}) {

@@ -23,6 +23,10 @@
 //   MSSQLRecords.cpp       contexts, notes, reminders, colour codings, flags, view
 //                          indexes, tombstones, internet-sync rows
 //
+// Writes that take several statements (deleting a task's subtree or a
+// context) happen whole or not at all: in a transaction of their own when
+// the caller has none open.
+//
 // Thread rules: one thread at a time uses a store; progress is posted.
 // Processes serialise on the data-file lock, taken by the callers.
 #pragma once
@@ -202,6 +206,8 @@ class CMSSQLDataProvider : public virtual CDataProvider {
 
   HRESULT OpenKept(BOOL bCheckStructure);
   HRESULT DoInitCounters();
+  // Runs `work` as one change: inside a transaction of its own when none is open.
+  HRESULT RunAtomically(const std::function<HRESULT()>& work);
 
   // Record helpers of the to-do items (MSSQLTodoItems.cpp).
   HRESULT DeleteTodoItem(CTodoItem* item, BOOL bAddToDeleted);

@@ -81,15 +81,17 @@ HRESULT CMSSQLDataProvider::GetPlaceList(CPlaceItems* places) {
 HRESULT CMSSQLDataProvider::SavePlace(CPlaceItem* place) {
   ClearLastErrorText();
   if (place->IsDeleted()) {
-    LONG id = place->GetID();
-    HRESULT hr = ExecuteNonQuery(
-        (MSSQLStatement(u"delete from PlaceRelations where PlaceID=") << id << u" or ParentPlaceID=" << id).c_str());
-    if (SUCCEEDED(hr)) hr = ExecuteNonQuery((MSSQLStatement(u"delete from TodoItemPlaces where PlaceID=") << id).c_str());
-    if (SUCCEEDED(hr) && place->GetNoteID() > 0) {
-      hr = ExecuteNonQuery((MSSQLStatement(u"delete from Notes where NoteID=") << place->GetNoteID()).c_str());
-    }
-    if (SUCCEEDED(hr)) hr = ExecuteNonQuery((MSSQLStatement(u"delete from Places where PlaceID=") << id).c_str());
-    return hr;
+    return RunAtomically([&] {
+      LONG id = place->GetID();
+      HRESULT hr = ExecuteNonQuery(
+          (MSSQLStatement(u"delete from PlaceRelations where PlaceID=") << id << u" or ParentPlaceID=" << id).c_str());
+      if (SUCCEEDED(hr)) hr = ExecuteNonQuery((MSSQLStatement(u"delete from TodoItemPlaces where PlaceID=") << id).c_str());
+      if (SUCCEEDED(hr) && place->GetNoteID() > 0) {
+        hr = ExecuteNonQuery((MSSQLStatement(u"delete from Notes where NoteID=") << place->GetNoteID()).c_str());
+      }
+      if (SUCCEEDED(hr)) hr = ExecuteNonQuery((MSSQLStatement(u"delete from Places where PlaceID=") << id).c_str());
+      return hr;
+    });
   }
   SizeList sizes = {TextSize(place->GetCaption()), OPEN_HOURS_BYTES, TextSize(place->GetUID())};
   return SaveWithIdentity(place,

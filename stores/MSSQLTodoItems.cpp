@@ -357,7 +357,7 @@ HRESULT CMSSQLDataProvider::SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) {
   HRESULT hr;
   if (item->IsDeleted()) {
     log->Write(u"Deleting to-do item...");
-    hr = DeleteTodoItem(item, bAddToDeleted);
+    hr = RunAtomically([&] { return DeleteTodoItem(item, bAddToDeleted); });
   } else {
     log->Write(u"Inserting/updating to-do item...");
     SizeList sizes = TodoSizes(item);

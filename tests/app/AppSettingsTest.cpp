@@ -9,6 +9,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
@@ -498,11 +499,33 @@ TEST(AppSettingsTest, ASnapshotPutsEveryValueBack) {
   EXPECT_EQ(s->m_bShowAppTitle, 1);
 }
 
+// Makes the registry refuse every write of the value of that name.
+void RefuseRegistryValue(const std::string& name) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((vorbel::test::HomeDir() / "registry.db").c_str(), &db), SQLITE_OK);
+  const std::string sql = "create trigger refuse_insert before insert on vals when new.name = '" + name +
+                          "' begin select raise(abort, 'refused'); end;"
+                          "create trigger refuse_update before update on vals when new.name = '" + name +
+                          "' begin select raise(abort, 'refused'); end;";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 TEST(AppSettingsTest, SaveAnswersWhetherEveryValueWasWritten) {
   auto s = Loaded();
   EXPECT_TRUE(s->Save());
   CAppSettings withoutApp;
   EXPECT_TRUE(withoutApp.Save());  // nothing to write is no failure
+
+  // The registry refuses the first value: the save says so, and still
+  // writes the values after it.
+  const int before = GetInt(u"Appearance", u"CompleteItemColor");
+  RefuseRegistryValue("CompleteItemColor");
+  s->m_crCompleteItemColor = RGB(1, 2, 3);
+  s->m_bNoRemindersIfCradled = TRUE;
+  EXPECT_FALSE(s->Save());
+  EXPECT_EQ(GetInt(u"Appearance", u"CompleteItemColor"), before);
+  EXPECT_EQ(GetInt(u"Reminders", u"NoRemindersIfCradled"), 1);
 }
 
 TEST(AppSettingsTest, ResetsUseTheBaseFont) {

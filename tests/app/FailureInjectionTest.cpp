@@ -1,7 +1,9 @@
 // Every command of the task model on a store whose next save fails: for each
 // save the command makes, a run where exactly that save fails. After every
-// failed run the command reports the failure and the tasks in memory are
-// exactly those the file holds.
+// failed run the command reports the very failure it met, the tasks in memory
+// are exactly those the file holds, and the file is as it was before the
+// command: whatever save fails for the commands that undo their writes, and
+// when the first save fails for those that apply their changes one by one.
 #include "tests/app/TaskCommands.h"
 
 #include <cctype>
@@ -24,6 +26,11 @@ struct Command {
   std::function<HRESULT(class FailureInjectionTest&)> run;
   // The build ran commands on the loaded file (and so loaded it itself).
   bool loaded = false;
+  // A failure at any save leaves the file as it was (the command undoes
+  // what it wrote before); otherwise only a failure at the first does.
+  bool wholeOrNothing = false;
+  // The save whose failure the command goes on without, reporting success.
+  int goesOnWithout = -1;
 };
 
 void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
@@ -110,6 +117,8 @@ TEST_P(FailureInjectionTest, MemoryAndFileAgreeAfterEveryFailedSave) {
     if (!command.loaded) LoadFromFile();
     Store().FailSave(k);
     m_notifier.changes.clear();
+    const std::string fileBefore = FileSnapshot();
+    const std::string orderBefore = FileViewOrder();
     HRESULT hr = command.run(*this);
     if (!Store().Failed()) {
       EXPECT_EQ(hr, S_OK);
@@ -117,8 +126,17 @@ TEST_P(FailureInjectionTest, MemoryAndFileAgreeAfterEveryFailedSave) {
       EXPECT_GT(k, 0) << "the command saved nothing";
       return;
     }
+    if (k == command.goesOnWithout) {
+      EXPECT_EQ(hr, S_OK);
+      ExpectMemoryMatchesFile("gone on without the save");
+      continue;
+    }
+    EXPECT_EQ(hr, CFaultyStore::kInjected) << "the command reports the failure it met";
+    if (k == 0 || command.wholeOrNothing) {
+      EXPECT_TRUE(FileSnapshot() == fileBefore) << "the file changed: the command left part of its change behind";
+      EXPECT_EQ(FileViewOrder(), orderBefore) << "the starred order in the file changed";
+    }
     ExpectMemoryMatchesFile("after the failure");
-    if (HasFailure()) return;  // the first failing save tells enough
   }
   ADD_FAILURE() << "the command never ran through";
 }
@@ -126,13 +144,15 @@ TEST_P(FailureInjectionTest, MemoryAndFileAgreeAfterEveryFailedSave) {
 const Command kCommands[] = {
     {"complete a task with a reminder",
      [](FailureInjectionTest& t) { t.AddReminder(t.AddTask(u"Plain"), kDue); },
-     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Plain"), TRUE); }},
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Plain"), TRUE); },
+     false, true, 1},  // the task stays complete, its reminder as the file has it
     {"complete a recurring task with a completed copy",
      [](FailureInjectionTest& t) {
        t.AddRichDailyTask(u"Daily");
        t.AddTask(u"Sibling");
      },
-     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Daily"), TRUE); }},
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Daily"), TRUE); },
+     false, true},
     {"complete a recurring task that re-opens its subtasks",
      [](FailureInjectionTest& t) { t.BuildReopeningTask(); },
      [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Review"), TRUE); }},
@@ -144,10 +164,12 @@ const Command kCommands[] = {
        t.SaveTask(parent);
        t.AddTask(u"Child", parent);
      },
-     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Child"), TRUE); }},
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Child"), TRUE); },
+     false, true},
     {"delete a subtree",
      [](FailureInjectionTest& t) { t.BuildSubtree(); },
-     [](FailureInjectionTest& t) { return t.DeleteTask(t.Find(u"Top")); }},
+     [](FailureInjectionTest& t) { return t.DeleteTask(t.Find(u"Top")); },
+     false, true},
     {"purge completed tasks",
      [](FailureInjectionTest& t) { t.BuildPurge(); },
      [](FailureInjectionTest& t) { return t.PurgeAll(); }},

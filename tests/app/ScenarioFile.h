@@ -34,7 +34,9 @@ namespace vorbel::test {
 // saves after it succeed again.
 class CFaultyStore : public CSQLiteDataProvider {
  public:
-  static constexpr HRESULT kInjected = static_cast<HRESULT>(0x80004005);  // E_FAIL
+  // The disk full: a code no other step of a command gives, so that a
+  // test can tell it came back from the failed save.
+  static constexpr HRESULT kInjected = static_cast<HRESULT>(0x80070070);
 
   void FailSave(int after) { m_failAfter = after; }
   bool Failed() const { return m_failed; }

@@ -16,7 +16,11 @@
 #include "tests/devsync/DevSyncFixture.h"
 #include "tests/devsync/InstallFolder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -214,6 +218,85 @@ TEST_F(RapiTest, ApplyModificationsThroughTheUtilityAddsTheDesktopsTasksAndDelet
   EXPECT_TRUE(out.AtEnd());
   EXPECT_EQ(Tasks(device_).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(dataset));
+}
+
+// Every row of every table of a SQLite data file, each table's rows sorted.
+std::map<std::string, std::vector<std::string>> FileRows(const std::filesystem::path& file) {
+  vorbel::test::RawDb db(file);
+  return vorbel::test::AllRows(db);
+}
+
+// What an upload of tasks, a context and links leaves in a data file: the
+// tasks and contexts by caption and UID, and how many rows each table has.
+std::vector<std::string> UploadedContent(const std::filesystem::path& file) {
+  std::vector<std::string> content = Tasks(file);
+  vorbel::test::RawDb db(file);
+  for (const std::string& place : db.Rows("select Caption || '|' || UID from Places order by Caption"))
+    content.push_back("context " + place);
+  for (const auto& [table, rows] : FileRows(file)) content.push_back(table + ": " + std::to_string(rows.size()));
+  return content;
+}
+
+// The desktop's tasks, context and links applied to the device's file while
+// the file refuses every write to one table the apply writes, each in turn.
+// Records are written one by one and those written before the refusal stay
+// (the next sync applies the rest): the call must report the failure, and
+// the same upload sent again once the cause is gone must leave the file
+// holding everything once, as an apply that went through does.
+TEST_F(RapiTest, ApplyModificationsThatTheFileRefusesReportsTheFailureAndLosesNothingOnTheNextTry) {
+  MakeDataFile(device_, {u"On the device"});
+  const std::filesystem::path desktop = TempDir() / "Desktop.vbd";
+  MakeDataFile(desktop, {u"From the desktop", u"Also from the desktop"}, u"Office");
+  const std::filesystem::path dataset = vorbel::test::DocumentsDir() / "upload.csv";
+  CDiffExtractor extractor(PlatformPathOfHost(desktop).c_str(), PlatformPathOfHost(dataset).c_str(), nullptr);
+  LONGLONG highest = 0;
+  ASSERT_TRUE(extractor.GetModified(0, &highest, nullptr, TRUE, 0));
+  const std::string datasetBytes = LoadBytes(dataset);
+  const std::string deviceBytes = LoadBytes(device_);
+  // The upload, sent (again); the result code of the call.
+  auto apply = [&]() -> DWORD {
+    StoreBytes(dataset, datasetBytes);
+    auto output = Call("ApplyModifications",
+                       Buffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(dataset)).U64(0).U32(1).bytes);
+    if (!output) return 0xFFFFFFFF;
+    Output out(*output);
+    EXPECT_EQ(out.U32(), 1u);
+    const DWORD code = out.U32();
+    EXPECT_EQ(out.Text().empty(), code == 0) << "an error text comes with a failure, and only with one";
+    return code;
+  };
+
+  // The tables an apply that goes through writes, and what it leaves.
+  const auto untouched = FileRows(device_);
+  ASSERT_EQ(apply(), 0u);
+  const std::vector<std::string> whole = UploadedContent(device_);
+  std::vector<std::string> tables;
+  for (const auto& [table, rows] : FileRows(device_)) {
+    if (untouched.at(table) != rows) tables.push_back(table);
+  }
+  ASSERT_GE(tables.size(), 3u) << "tasks, context and links";
+
+  for (const std::string& table : tables) {
+    SCOPED_TRACE("every write to " + table + " refused");
+    StoreBytes(device_, deviceBytes);
+    const char* changes[] = {"insert", "update", "delete"};
+    {
+      vorbel::test::RawDb db(device_);
+      for (const char* change : changes) {
+        db.Exec(std::string("create trigger refuse_") + change + " before " + change + " on \"" + table +
+                "\" begin select raise(abort, 'the disk is full'); end");
+      }
+    }
+    const auto refused = FileRows(device_).at(table);
+    EXPECT_TRUE(FAILED(static_cast<HRESULT>(apply()))) << "the failure reported as success";
+    EXPECT_EQ(FileRows(device_).at(table), refused);
+    {
+      vorbel::test::RawDb db(device_);
+      for (const char* change : changes) db.Exec(std::string("drop trigger refuse_") + change);
+    }
+    EXPECT_EQ(apply(), 0u) << "sent again";
+    EXPECT_EQ(UploadedContent(device_), whole);
+  }
 }
 
 TEST_F(RapiTest, ApplyModificationsRefusesAFileThatIsNoDatasetAndLeavesItAsItIs) {

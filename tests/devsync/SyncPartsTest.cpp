@@ -9,9 +9,14 @@
 #include "devsync/UtilFiles.h"
 #include "storage/ExitRequest.h"
 #include "tests/devsync/DevSyncFixture.h"
+#include "tests/support/Wait.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -126,8 +131,18 @@ TEST_F(SyncStoreTest, RequestCodesOfTheSyncService) {
   EXPECT_EQ(Set(42, nullptr, 0), E_INVALIDARG);
 }
 
-TEST_F(SyncStoreTest, TimerStartsWithTheTypeAndStopsWithinASecondWhenGoingDown) {
+// The ids of this process's threads.
+std::set<std::string> Threads() {
+  std::set<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(entry.path().filename());
+  return ids;
+}
+
+TEST_F(SyncStoreTest, TimerStartsWithTheTypeAndEndsWhenGoingDown) {
   WriteMappings(1, {{u"\\d\\A.vbd", u"\\v\\A.vbd"}});
+  // A period far beyond any wait here: the timer ends only because it is told to.
+  store_.SetTimerPeriod(3600 * 1000);
+  const std::set<std::string> before = Threads();
   IReplObjHandler* handler = nullptr;
   std::u16string type = u"VBQSync";
   EXPECT_FALSE(store_.InitObjType(u"Other", &handler, 1));
@@ -138,10 +153,15 @@ TEST_F(SyncStoreTest, TimerStartsWithTheTypeAndStopsWithinASecondWhenGoingDown) 
   // A second start replaces the timer instead of leaving one behind.
   IReplObjHandler* second = nullptr;
   ASSERT_TRUE(store_.InitObjType(type.c_str(), &second, 1));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(store_.InitObjType(nullptr, nullptr, 0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
   EXPECT_FALSE(store_.IsTimerRunning());
+  // Both timer threads have ended, not merely been let go.
+  EXPECT_TRUE(vorbel::test::WaitUntil("the timer threads to end", [&] {
+    std::set<std::string> left;
+    std::set<std::string> now = Threads();
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::inserter(left, left.end()));
+    return left.empty();
+  }));
   handler->Release();
   second->Release();
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -67,11 +68,13 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PEER_IS_ACTIVE:
       return GetActiveWindow() == hwnd;
     case WM_PEER_ENTER_WAIT: {
-      // A wait loop like the progress window's: only its own message ends it,
-      // and requests from other processes are answered meanwhile.
+      // A wait loop like the progress window's: only its own message ends it
+      // (or a minute, should the test never send it), and requests from
+      // other processes are answered meanwhile.
       g_waiting = true;
-      while (g_waiting) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, 0x3F, 0);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (g_waiting && std::chrono::steady_clock::now() < end) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, 100, 0x3F, 0);
         MSG m;
         while (PeekMessage(&m, hwnd, WM_PEER_LEAVE_WAIT, WM_PEER_LEAVE_WAIT, PM_REMOVE)) g_waiting = false;
       }
@@ -169,11 +172,8 @@ TEST(CrossProcessMessageTest, AnotherProcessWindowIsFoundWithItsProcessId) {
   DestroyWindow(mine);
 
   SendMessage(h, WM_CLOSE, 0, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(peer.pid, &status, 0), peer.pid);
+  EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
   peer.pid = -1;
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(FindWindow(u"VorbelPeerClass", nullptr), nullptr);
 }
 

@@ -3,6 +3,7 @@
 // would: taps at points of the screen and keys to the focus. The picture
 // of the filled-in dialog is tests/fixtures/platform/dialog-gallery.png;
 // set VORBEL_UPDATE_FIXTURES=1 to rewrite it.
+#include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
 #include "platform/gui/DataExchange.h"
 #include "platform/gui/Dialog.h"
@@ -183,6 +184,8 @@ class DialogGalleryTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::gdi::OffscreenScreen::Start(); }
   platform::ScopedTestLocale locale_{LCID_EN_US};
+  // The calendar frames today: the picture keeps it on Sunday 13 December 2026.
+  platform::ScopedTestClock clock_{SYSTEMTIME{2026, 12, 0, 13, 10, 0, 0, 0}};
 };
 
 // What a person does to every control; the dialog's own buttons come after.

@@ -6,6 +6,7 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "tests/platform/WindowTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,19 @@ std::thread EndLater(int exitCode) {
 TEST_F(EndRequestTest, AModalLoopEndsAndTheProgramsLoopGetsTheQuit) {
   std::thread ender = EndLater(3);
   HWND owner = MakeTopLevel(u"Owner", WS_CAPTION | WS_VISIBLE);
-  const int answer = MessageBox(owner, u"Nobody answers", u"Test", MB_OK);
+  int answer;
+  {
+    // Should the request not end the loop, the box is answered instead.
+    Watchdog watchdog("the end request to end the message box's loop",
+                      [] { PostMessage(FindWindow(nullptr, u"EndRequestTest"), WM_COMMAND, IDOK, 0); });
+    answer = MessageBox(owner, u"Nobody answers", u"EndRequestTest", MB_OK);
+  }
   ender.join();
   EXPECT_NE(answer, IDOK);  // ended, not answered
   EXPECT_TRUE(platform::gui::IsEndRequested());
   // The loop passed the quit on: the program's own loop ends with the code asked for.
   MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "no quit was passed on";
   ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
   EXPECT_EQ(msg.wParam, 3u);
   DestroyWindow(owner);
@@ -53,22 +61,32 @@ TEST_F(EndRequestTest, AModalLoopEndsAndTheProgramsLoopGetsTheQuit) {
 
 TEST_F(EndRequestTest, AWaitForAnotherThreadsReplyEndsWithTheRequest) {
   std::atomic<bool> release{false};
-  HWND busy = nullptr;
+  std::atomic<bool> answered{false};
+  std::atomic<HWND> busy{nullptr};
   std::thread other([&] {
-    busy = MakeTopLevel(u"Busy", WS_CAPTION);
+    HWND window = MakeTopLevel(u"Busy", WS_CAPTION);
+    busy = window;
+    // Never answers while the test waits: it only looks at its queue once
+    // released, or once it has waited in vain.
+    const ::testing::AssertionResult released =
+        WaitUntil("the send to end with the request", [&] { return release.load(); });
+    answered = !released;
+    EXPECT_TRUE(released);
     MSG msg;
-    // Never answers while the test waits: it only looks at its queue once released.
-    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    DestroyWindow(busy);
+    DestroyWindow(window);
   });
-  while (busy == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const ::testing::AssertionResult made = WaitUntil("the busy thread's window", [&] { return busy.load() != nullptr; });
+  if (!made) {
+    release = true;
+    other.join();
+    FAIL() << made.message();
+  }
   std::thread ender = EndLater(0);
-  const auto start = std::chrono::steady_clock::now();
   SendMessage(busy, WM_NULL, 0, 0);  // would wait until released
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(answered) << "the send waited for the reply";
   ender.join();
-  release.store(true);
+  release = true;
   other.join();
 }
 

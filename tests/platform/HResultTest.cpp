@@ -26,12 +26,30 @@ TEST(HResult, SqliteCodesLiveInFacility2D) {
   EXPECT_TRUE(FAILED(HRESULT_FROM_SQLITE(5)));
 }
 
-TEST(HResult, SuccessAndFailure) {
-  EXPECT_TRUE(SUCCEEDED(S_OK));
+// Results reach the code in other types than HRESULT: a process's exit code
+// as a DWORD, a sent message's answer as a 64-bit LRESULT holding the 32 bits
+// zero-extended. The sign of the 32-bit value decides, whatever carries it;
+// and a success code other than S_OK is a success.
+TEST(HResult, TheSignOfThe32BitValueDecidesWhateverTypeCarriesIt) {
+  const DWORD exitCode = 0x80004005u;
+  EXPECT_TRUE(FAILED(exitCode));
+  EXPECT_FALSE(SUCCEEDED(exitCode));
+  const LRESULT answer = static_cast<LRESULT>(0x8007000EULL);
+  EXPECT_TRUE(FAILED(answer));
+  const DWORD stillActive = 0x103;
+  EXPECT_TRUE(SUCCEEDED(stillActive));
   EXPECT_TRUE(SUCCEEDED(S_FALSE));
   EXPECT_TRUE(SUCCEEDED(DB_S_ENDOFROWSET));
-  EXPECT_TRUE(FAILED(E_FAIL));
-  EXPECT_TRUE(FAILED(E_OUTOFMEMORY));
+}
+
+TEST(HResult, FacilityAndCodeComeBackOutOfTheValuesMadeOfThem) {
+  const HRESULT full = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+  EXPECT_EQ(HRESULT_FACILITY(full), FACILITY_WIN32);
+  EXPECT_EQ(HRESULT_CODE(full), static_cast<HRESULT>(ERROR_DISK_FULL));
+  EXPECT_EQ(MAKE_HRESULT(1, FACILITY_WIN32, ERROR_DISK_FULL), full);
+  EXPECT_EQ(MAKE_HRESULT(1, FACILITY_SQLITE, 5), HRESULT_FROM_SQLITE(5));
+  EXPECT_EQ(HRESULT_FACILITY(DB_S_ENDOFROWSET), 4);
+  EXPECT_EQ(HRESULT_CODE(DB_S_ENDOFROWSET), 0x0EC6);
 }
 
 TEST(LastError, IsPerThread) {

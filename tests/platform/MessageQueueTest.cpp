@@ -10,10 +10,13 @@
 #include "platform/system/Thread.h"
 #include "platform/system/ThreadId.h"
 #include "tests/platform/WindowTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -25,6 +28,11 @@ namespace {
 constexpr UINT WM_TEST_SEQ = WM_USER + 2;
 constexpr UINT WM_TEST_ENTER_MODAL = WM_USER + 1;
 constexpr UINT WM_TEST_LEAVE_MODAL = WM_USER + 3;
+
+// A watchdog's rescue of a GetMessage that waits in vain: a message for the thread.
+std::function<void()> WakeWith(DWORD thread) {
+  return [thread] { PostThreadMessage(thread, WM_NULL, 0, 0); };
+}
 
 // Takes what earlier tests left in this thread's queue, so that a wait sees
 // only this test's messages as new.
@@ -100,7 +108,7 @@ TEST(MessageQueueTest, SentMessagesFromAnotherThreadArriveInOrderDuringAModalLoo
   };
   WindowThread worker([](HWND) { PumpUntilQuit(); });
   ASSERT_TRUE(PostMessage(worker.hwnd(), WM_TEST_ENTER_MODAL, 0, 0));
-  while (!inModal) std::this_thread::yield();
+  EXPECT_TRUE(WaitUntil("the worker in its modal loop", [] { return inModal.load(); }));
   for (WPARAM i = 0; i < 200; ++i) ASSERT_EQ(SendMessage(worker.hwnd(), WM_TEST_SEQ, i, 0), (LRESULT)(i * 2));
   PostMessage(worker.hwnd(), WM_TEST_LEAVE_MODAL, 0, 0);
   PostThreadMessage(worker.threadId(), WM_QUIT, 0, 0);
@@ -136,7 +144,10 @@ TEST(MessageQueueTest, AThreadPumpingOneWindowStillHandlesMessagesSentToItsOther
     EXPECT_EQ(left.message, (UINT)(WM_USER + 11));
     DestroyWindow(second);
   });
-  while (!other) std::this_thread::yield();
+  if (!WaitUntil("the worker's second window", [] { return other.load() != nullptr; })) {
+    stop = true;
+    FAIL() << "the worker made no second window";
+  }
   PostMessage(other, WM_USER + 11, 0, 0);
   EXPECT_EQ(SendMessage(other, WM_USER + 10, 0, 0), 77);
   DWORD_PTR result = 0;
@@ -246,7 +257,10 @@ TEST(MessageQueueTest, QuitComesAfterPostedMessagesAndNotThroughAWindowFilter) {
   MSG msg;
   EXPECT_TRUE(PeekMessage(&msg, top, 0, 0, PM_REMOVE));
   EXPECT_FALSE(PeekMessage(&msg, top, 0, 0, PM_REMOVE));  // the window filter leaves WM_QUIT for the main loop
-  EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
+  {
+    Watchdog watchdog("the quit", WakeWith(GetCurrentThreadId()));
+    EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
+  }
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 3u);
   EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -264,7 +278,10 @@ TEST(MessageQueueTest, TimersArriveAsWmTimerAndStopWhenKilled) {
   HWND top = MakeTopLevel();
   EXPECT_EQ(SetTimer(top, 668, 5, nullptr), 668u);
   MSG msg;
-  ASSERT_GT(GetMessage(&msg, nullptr, 0, 0), 0);
+  {
+    Watchdog watchdog("the window's timer", WakeWith(GetCurrentThreadId()));
+    ASSERT_GT(GetMessage(&msg, nullptr, 0, 0), 0);
+  }
   EXPECT_EQ(msg.message, WM_TIMER);
   EXPECT_EQ(msg.hwnd, top);
   EXPECT_EQ(msg.wParam, 668u);
@@ -277,7 +294,10 @@ TEST(MessageQueueTest, TimersArriveAsWmTimerAndStopWhenKilled) {
   // A thread timer with a procedure: DispatchMessage calls the procedure.
   UINT_PTR id = SetTimer(nullptr, 0, 5, CountingTimerProc);
   ASSERT_NE(id, 0u);
-  ASSERT_GT(GetMessage(&msg, nullptr, 0, 0), 0);
+  {
+    Watchdog watchdog("the thread's timer", WakeWith(GetCurrentThreadId()));
+    ASSERT_GT(GetMessage(&msg, nullptr, 0, 0), 0);
+  }
   EXPECT_EQ(msg.message, WM_TIMER);
   DispatchMessage(&msg);
   EXPECT_EQ(g_timerProcCalls, 1);
@@ -300,7 +320,11 @@ TEST(MessageQueueTest, MsgWaitReportsNewInputOnlyUnlessAskedForAnyInput) {
   HWND other = MakeTopLevel(u"Other");
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
   PostMessage(other, WM_USER, 0, 0);
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), 0u);
+  const DWORD me = GetCurrentThreadId();
+  {
+    Watchdog watchdog("the wait to see the posted message", [me] { PostThreadMessage(me, WM_USER + 6, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), 0u);
+  }
   MSG msg;
   EXPECT_FALSE(PeekMessage(&msg, top, 0, 0, PM_REMOVE));
   // The message is still there but no longer new.
@@ -311,12 +335,12 @@ TEST(MessageQueueTest, MsgWaitReportsNewInputOnlyUnlessAskedForAnyInput) {
   PostMessage(other, WM_USER, 0, 0);
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_KEY), WAIT_TIMEOUT);
   // Another thread posting wakes the waiter.
-  DWORD me = GetCurrentThreadId();
   std::thread poster([me] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PostThreadMessage(me, WM_USER + 5, 0, 0);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE), 0u);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitDeadline.count(), QS_POSTMESSAGE), 0u)
+      << "the post of another thread did not wake the wait";
   poster.join();
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
   }
@@ -337,7 +361,10 @@ TEST(MessageQueueTest, IdleHookRunsBeforeGetMessageBlocks) {
     PostThreadMessage(me, WM_USER + 6, 0, 0);
   });
   MSG msg;
-  ASSERT_GT(GetMessage(&msg, nullptr, 0, 0), 0);
+  {
+    Watchdog watchdog("the message of the other thread", WakeWith(me));
+    ASSERT_GT(GetMessage(&msg, nullptr, 0, 0), 0);
+  }
   EXPECT_EQ(msg.message, (UINT)(WM_USER + 6));
   EXPECT_EQ(counts, (std::vector<LONG>{0, 1, 2}));
   poster.join();
@@ -417,9 +444,9 @@ TEST(MessageQueueTest, MsgWaitWaitsForKernelObjectsAndTheQueueTogether) {
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10, QS_ALLINPUT), WAIT_TIMEOUT);
   SetEvent(event);
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, kWaitDeadline.count(), QS_ALLINPUT), WAIT_OBJECT_0);
   PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0);
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, kWaitDeadline.count(), QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   EmptyQueue();
 
   // A worker that sends to this thread before it ends: the send is handled
@@ -436,11 +463,13 @@ TEST(MessageQueueTest, MsgWaitWaitsForKernelObjectsAndTheQueueTogether) {
     return (DWORD)SendMessage(target, WM_USER + 40, 0, 0);
   }, nullptr, 0, nullptr);
   ASSERT_NE(worker, nullptr);
-  DWORD r;
+  // Served while waiting for the worker's end (its send comes in as a message).
+  DWORD r = WAIT_TIMEOUT;
+  const auto end = std::chrono::steady_clock::now() + kWaitDeadline;
   do {
     r = MsgWaitForMultipleObjects(1, &worker, FALSE, 1000, 0x3F);
-  } while (r == WAIT_TIMEOUT || r == WAIT_OBJECT_0 + 1);
-  EXPECT_EQ(r, WAIT_OBJECT_0);
+  } while ((r == WAIT_TIMEOUT || r == WAIT_OBJECT_0 + 1) && std::chrono::steady_clock::now() < end);
+  EXPECT_EQ(r, WAIT_OBJECT_0) << "the worker, whose send this thread serves, did not end";
   DWORD code = 0;
   GetExitCodeThread(worker, &code);
   EXPECT_EQ(code, 9u);

@@ -5,6 +5,7 @@
 #include "platform/system/Thread.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST(NamedObjectTest, NamedMutexOwnershipIsSharedByHandlesOfOneProcess) {
         return 0;
       },
       &args, 0, nullptr);
-  WaitForSingleObject(thread, INFINITE);
+  EXPECT_TRUE(vorbel::test::WaitForSignal("the other thread's try", thread));
   CloseHandle(thread);
   EXPECT_EQ(other_thread_result, WAIT_TIMEOUT);
   EXPECT_TRUE(ReleaseMutex(a));

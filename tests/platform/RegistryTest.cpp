@@ -3,9 +3,9 @@
 #include "platform/base/HResult.h"
 #include "platform/system/Path.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -247,11 +247,7 @@ TEST(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   ::close(ready[0]);
   ASSERT_EQ(::write(ready[1], "gg", 2), 2);
   ::close(ready[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  }
+  for (pid_t pid : children) EXPECT_EQ(vorbel::test::WaitProcess(pid), 0) << "a child writing values";
   DWORD total = 0;
   for (int k = 0; k < 4; ++k) {
     HKEY key;

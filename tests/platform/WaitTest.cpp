@@ -7,6 +7,7 @@
 #include "platform/system/Thread.h"
 #include "platform/system/TickCount.h"
 #include "platform/system/Wait.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@
 #include <thread>
 
 namespace {
+
+using vorbel::test::WaitForSignal;
+using vorbel::test::WaitUntil;
+
+const DWORD kDeadlineMs = static_cast<DWORD>(vorbel::test::kWaitDeadline.count());
 
 HANDLE Start(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags = 0, DWORD* id = nullptr) {
   HANDLE thread = CreateThread(nullptr, 0, start, parameter, flags, id);
@@ -50,7 +56,7 @@ TEST(WaitTest, SetEventWakesWaitingThreads) {
   HANDLE threads[3] = {Start(waiter, &shared), Start(waiter, &shared), Start(waiter, &shared)};
   EXPECT_EQ(WaitForMultipleObjects(3, threads, FALSE, 20), WAIT_TIMEOUT);
   SetEvent(shared.event);
-  EXPECT_EQ(WaitForMultipleObjects(3, threads, TRUE, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(3, threads, TRUE, kDeadlineMs), WAIT_OBJECT_0) << "the three waiters to wake";
   EXPECT_EQ(shared.woken.load(), 3);
   for (HANDLE t : threads) CloseHandle(t);
   CloseHandle(shared.event);
@@ -102,7 +108,7 @@ TEST(WaitTest, ThreadRunsSuspendedOnlyAfterResumeAndReportsItsExitCode) {
   ASSERT_TRUE(GetExitCodeThread(thread, &code));
   EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_EQ(ResumeThread(thread), 1u);
-  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitForSignal("the resumed thread's end", thread));
   EXPECT_TRUE(ran.load());
   ASSERT_TRUE(GetExitCodeThread(thread, &code));
   EXPECT_EQ(code, 0x80004005u);
@@ -116,7 +122,7 @@ TEST(WaitTest, ExitThreadEndsTheThreadWithItsCode) {
         ExitThread(42);
       },
       nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitForSignal("the thread's end", thread));
   DWORD code = 0;
   GetExitCodeThread(thread, &code);
   EXPECT_EQ(code, 42u);
@@ -136,15 +142,15 @@ TEST(WaitTest, ThreadCanHandOutAWaitableHandleOfItselfAndCloseIt) {
         auto* s = static_cast<Shared*>(p);
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &s->self, 0, FALSE, 0);
         SetEvent(s->recorded);
-        WaitForSingleObject(s->finish, INFINITE);
+        EXPECT_TRUE(WaitForSignal("the test to let the worker finish", s->finish));
         CloseHandle(s->self);
         return 0;
       },
       &shared);
-  WaitForSingleObject(shared.recorded, INFINITE);
+  ASSERT_TRUE(WaitForSignal("the worker's handle of itself", shared.recorded));
   EXPECT_EQ(WaitForSingleObject(shared.self, 1), WAIT_TIMEOUT);
   SetEvent(shared.finish);
-  WaitForSingleObject(thread, INFINITE);
+  EXPECT_TRUE(WaitForSignal("the worker's end", thread));
   SetLastError(0);
   EXPECT_EQ(WaitForSingleObject(shared.self, 1), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -169,7 +175,7 @@ TEST(WaitTest, WaitInProgressSurvivesTheHandleBeingClosedElsewhere) {
   Sleep(20);  // let the watcher start waiting (it passes either way)
   CloseHandle(shared.worker);
   SetEvent(shared.gate);
-  EXPECT_EQ(WaitForSingleObject(watcher, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitForSignal("the watcher's end", watcher));
   DWORD code = 1;
   GetExitCodeThread(watcher, &code);
   EXPECT_TRUE(code == WAIT_OBJECT_0 || code == WAIT_FAILED);
@@ -190,7 +196,7 @@ TEST(WaitTest, MutexIsRecursiveForItsOwnerAndAbandonedWhenTheOwnerEnds) {
   HANDLE mutex = CreateMutex(nullptr, TRUE, nullptr);
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // recursion
   HANDLE other = Start([](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), 10); }, mutex);
-  WaitForSingleObject(other, INFINITE);
+  EXPECT_TRUE(WaitForSignal("the other thread's end", other));
   DWORD code = 0;
   GetExitCodeThread(other, &code);
   EXPECT_EQ(code, WAIT_TIMEOUT);
@@ -202,7 +208,7 @@ TEST(WaitTest, MutexIsRecursiveForItsOwnerAndAbandonedWhenTheOwnerEnds) {
 
   // A thread takes it and ends without releasing.
   HANDLE taker = Start([](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), 0); }, mutex);
-  WaitForSingleObject(taker, INFINITE);
+  EXPECT_TRUE(WaitForSignal("the taker's end", taker));
   CloseHandle(taker);
   EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
   EXPECT_TRUE(ReleaseMutex(mutex));
@@ -263,16 +269,18 @@ TEST(WaitTest, ExtraWakeSourceEndsTheWaitWithIndexN) {
   EXPECT_EQ(platform::WaitForHandles({&event, 1}, false, 10, &queue), WAIT_TIMEOUT);
   EXPECT_FALSE(queue.attached());
   std::thread poster([&] {
-    while (!queue.attached()) std::this_thread::yield();
+    // Posts at the deadline all the same, so that a wait that never took the
+    // source in ends too.
+    EXPECT_TRUE(WaitUntil("the wait to take the wake source in", [&] { return queue.attached(); }));
     queue.Post();
   });
   EXPECT_EQ(platform::WaitForHandles({&event, 1}, false, INFINITE, &queue), WAIT_OBJECT_0 + 1);
   poster.join();
   // Objects come first when both are ready.
   SetEvent(event);
-  EXPECT_EQ(platform::WaitForHandles({&event, 1}, false, INFINITE, &queue), WAIT_OBJECT_0);
+  EXPECT_EQ(platform::WaitForHandles({&event, 1}, false, kDeadlineMs, &queue), WAIT_OBJECT_0);
   // No handles at all: only the source.
-  EXPECT_EQ(platform::WaitForHandles({}, false, INFINITE, &queue), WAIT_OBJECT_0);
+  EXPECT_EQ(platform::WaitForHandles({}, false, kDeadlineMs, &queue), WAIT_OBJECT_0);
   CloseHandle(event);
 }
 
@@ -314,7 +322,7 @@ TEST(WaitTest, InterlockedCallsAnswerAsThePlatform) {
         },
         const_cast<LONG*>(&counter));
   }
-  WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+  EXPECT_EQ(WaitForMultipleObjects(4, threads, TRUE, kDeadlineMs), WAIT_OBJECT_0) << "the four counters to end";
   for (HANDLE t : threads) CloseHandle(t);
   EXPECT_EQ(counter, 40000);
 }

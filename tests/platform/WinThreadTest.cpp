@@ -3,6 +3,7 @@
 #include "platform/gui/Wnd.h"
 #include "platform/system/Event.h"
 #include "platform/system/Wait.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(WinThreadTest, WorkerCreatedSuspendedRunsOnlyWhenResumed) {
   EXPECT_EQ(WaitForSingleObject(thread->m_hThread, 20), WAIT_TIMEOUT);
   EXPECT_EQ(g_workerRuns, 0);
   thread->ResumeThread();
-  ASSERT_EQ(WaitForSingleObject(thread->m_hThread, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(vorbel::test::WaitForSignal("the resumed worker's end", thread->m_hThread));
   DWORD code = 0;
   GetExitCodeThread(thread->m_hThread, &code);
   EXPECT_EQ(code, 0x2Au);

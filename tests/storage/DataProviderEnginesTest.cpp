@@ -88,7 +88,7 @@ TEST(DataProviderEnginesTest, SqlCeFilesGoByTheirName) {
 
 TEST(DataProviderEnginesTest, TheFileTestsLogTheirEntryAndResult) {
   vorbel::test::LogCapture log;
-  if (!log.Works()) GTEST_SKIP() << "this build's log writes no file";
+  ASSERT_TRUE(log.Works());
   std::u16string path = File("a.vbd", "VorbelDataFile");
   CDataProvider::IsDesktopVBQFile(SysAllocString(path.c_str()));
   auto lines = vorbel::test::LinesFrom(log.Lines(), u"ENTER: CDataProvider::IsDesktopVBQFile");

@@ -205,15 +205,14 @@ TEST_F(SqliteSchemaTest, KeysThatIgnoreCaseDoSoAndDeletedItemsAreKeyedByType) {
 TEST_F(SqliteSchemaTest, TheStructureCheckUpgradesAnOlderFileOnceAndKeepsItsRows) {
   BuildOldFile(HostFile());
   LogCapture log;
+  ASSERT_TRUE(log.Works());
   CSQLiteDataProvider store;
   ASSERT_EQ(store.Open(Path(), nullptr, nullptr, 0, TRUE), S_OK) << platform::Utf16ToUtf8(TakeText(store.GetLastErrorText()));
-  if (log.Works()) {
-    EXPECT_EQ(LinesStartingWith(log.Lines(), u"Executing stmt "),
-              (std::vector<std::u16string>{u"Executing stmt 13...", u"Executing stmt 14...", u"Executing stmt 15...",
-                                           u"Executing stmt 16...", u"Executing stmt 17...", u"Executing stmt 18...",
-                                           u"Executing stmt 19...", u"Executing stmt 20...", u"Executing stmt 21...",
-                                           u"Executing stmt 22...", u"Executing stmt 23..."}));
-  }
+  EXPECT_EQ(LinesStartingWith(log.Lines(), u"Executing stmt "),
+            (std::vector<std::u16string>{u"Executing stmt 13...", u"Executing stmt 14...", u"Executing stmt 15...",
+                                         u"Executing stmt 16...", u"Executing stmt 17...", u"Executing stmt 18...",
+                                         u"Executing stmt 19...", u"Executing stmt 20...", u"Executing stmt 21...",
+                                         u"Executing stmt 22...", u"Executing stmt 23..."}));
   EXPECT_EQ(store.GetCurrentVersion(), 16);  // NEXTVER 17 kept
   store.Close();
 
@@ -232,12 +231,11 @@ TEST_F(SqliteSchemaTest, TheStructureCheckUpgradesAnOlderFileOnceAndKeepsItsRows
 
   // A second open finds nothing to do.
   LogCapture again("again.log");
+  ASSERT_TRUE(again.Works());
   CSQLiteDataProvider second;
   ASSERT_EQ(second.Open(Path(), nullptr, nullptr, 0, TRUE), S_OK);
   second.Close();
-  if (again.Works()) {
-    EXPECT_TRUE(LinesStartingWith(again.Lines(), u"Executing stmt ").empty());
-  }
+  EXPECT_TRUE(LinesStartingWith(again.Lines(), u"Executing stmt ").empty());
   EXPECT_EQ(raw.Rows("select type, name, sql from sqlite_master order by name"), schema);
 }
 
@@ -388,11 +386,10 @@ TEST_F(SqliteSchemaTest, PropertiesAreLoggedOnceWhenTheLogIsOn) {
   ASSERT_EQ(store.SetSysProperty(u"B", SysAllocString(u"two")), S_OK);
   ASSERT_EQ(store.SetSysProperty(u"A", SysAllocString(u"one")), S_OK);
   LogCapture log;
+  ASSERT_TRUE(log.Works());
   ASSERT_EQ(store.DumpSysProperties(), S_OK);
-  if (log.Works()) {
-    EXPECT_EQ(LinesStartingWith(log.Lines(), u"name: "),
-              (std::vector<std::u16string>{u"name: `A`\t\tvalue: `one`", u"name: `B`\t\tvalue: `two`"}));
-  }
+  EXPECT_EQ(LinesStartingWith(log.Lines(), u"name: "),
+            (std::vector<std::u16string>{u"name: `A`\t\tvalue: `one`", u"name: `B`\t\tvalue: `two`"}));
   store.Close();
   EXPECT_EQ(store.DumpSysProperties(), S_FALSE);  // closed
 }

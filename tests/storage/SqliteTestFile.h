@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,12 @@ inline void WriteBytes(const std::filesystem::path& file, const std::string& byt
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A raw connection to a file, for checks beside the store.
+// A raw connection to a file, for checks beside the store. `vfs` opens the
+// database inside another engine's container (platform/data/ContainerVfs.h).
 class RawDb {
  public:
-  explicit RawDb(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.string().c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+  explicit RawDb(const std::filesystem::path& file, const char* vfs = nullptr) {
+    if (sqlite3_open_v2(file.string().c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) != SQLITE_OK) {
       ADD_FAILURE() << "cannot open " << file;
     }
     sqlite3_busy_timeout(m_db, 5000);
@@ -80,6 +82,19 @@ class RawDb {
  private:
   sqlite3* m_db = nullptr;
 };
+
+// Every row of every table of the database, each table's rows sorted: what
+// the file holds, to compare before and after.
+inline std::map<std::string, std::vector<std::string>> AllRows(RawDb& db) {
+  std::map<std::string, std::vector<std::string>> rows;
+  for (const std::string& table :
+       db.Rows("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'")) {
+    std::vector<std::string> found = db.Rows("select * from \"" + table + "\"");
+    std::sort(found.begin(), found.end());
+    rows[table] = found;
+  }
+  return rows;
+}
 
 // A data file in the test's temporary folder, created through the store.
 class SqliteFileTest : public ::testing::Test {

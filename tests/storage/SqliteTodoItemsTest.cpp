@@ -322,12 +322,11 @@ TEST_F(SqliteTodoItemsTest, TheWholeTreeLoadsInOrderAndRepairsOrphans) {
   EXPECT_EQ(raw.Value("select count(*) from ColorCoding"), "0");
   EXPECT_EQ(raw.Value("select count(*) from TodoItemPlaces"), "1");
   EXPECT_EQ(raw.Value("select count(*) from TodoPredecessors"), "1");
-  if (log.Works()) {
-    auto lines = log.Lines();
-    for (const char16_t* line : {u"ERROR: Orphan to-do item in the DB: 100", u"ERROR: Orphan to-do item in the DB: 102",
-                                 u"ERROR: Orphan reminder in the DB: 50", u"ERROR: Orphan color coding in the DB: 60"}) {
-      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << platform::Utf16ToUtf8(line);
-    }
+  ASSERT_TRUE(log.Works());
+  auto lines = log.Lines();
+  for (const char16_t* line : {u"ERROR: Orphan to-do item in the DB: 100", u"ERROR: Orphan to-do item in the DB: 102",
+                               u"ERROR: Orphan reminder in the DB: 50", u"ERROR: Orphan color coding in the DB: 60"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << platform::Utf16ToUtf8(line);
   }
 
   // The single lookup keeps the first reminder and removes the other row.

@@ -55,7 +55,7 @@ TEST_P(CeStoreTest, WithoutAConnectionNothingIsWrittenOrDumped) {
   CreateAndOpen();
   EXPECT_EQ(m_store->DumpSysProperties(), S_FALSE);  // the log is off
   LogCapture log;
-  if (!log.Works()) GTEST_SKIP() << "this build's log writes no file";
+  ASSERT_TRUE(log.Works());
   m_store->SetSysProperty(u"Colour", SysAllocString(u"blue"));
   EXPECT_EQ(m_store->DumpSysProperties(), S_OK);
   auto lines = vorbel::test::LinesFrom(log.Lines(), u"name: `Colour`");

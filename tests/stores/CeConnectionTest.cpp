@@ -69,14 +69,13 @@ TEST_P(CeStoreTest, AFailingStructureCheckClosesTheStore) {
   // Only a TodoItems table: the structure check and the counters cannot work on it.
   MakeVolume(Path(), {u"create table TodoItems (TodoItemID INTEGER)"});
   LogCapture log;
+  ASSERT_TRUE(log.Works());
   EXPECT_TRUE(FAILED(m_store->Open(Path(), u"", u"", -1, TRUE)));
   EXPECT_FALSE(m_store->IsOpen());
   EXPECT_EQ(ErrorText(), "Error connecting to the database `" + platform::Utf16ToUtf8(m_path) + "'.");
-  if (log.Works()) {
-    bool logged = false;
-    for (const std::u16string& line : log.Lines()) logged |= line.rfind(u"ERROR: CheckDBStructure() failed: 0x", 0) == 0;
-    EXPECT_TRUE(logged);
-  }
+  bool logged = false;
+  for (const std::u16string& line : log.Lines()) logged |= line.rfind(u"ERROR: CheckDBStructure() failed: 0x", 0) == 0;
+  EXPECT_TRUE(logged);
   // Without the check the same file opens, even though its counters cannot be had.
   EXPECT_EQ(m_store->OpenWithoutCheck(Path(), u"", u"", -1, TRUE), S_OK);
   EXPECT_TRUE(m_store->IsOpen());

@@ -18,6 +18,7 @@
 #include "stores/MSSQLRows.h"
 #include "stores/SyncMSSQLDataProvider.h"
 #include "tests/storage/LogCapture.h"
+#include "tests/storage/SqliteTestFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -279,12 +280,21 @@ TEST_F(MSSQLStoreTest, CountersComeFromEveryVersionedTable) {
 
 TEST_F(MSSQLStoreTest, ARollbackUndoesAFailedImport) {
   CreateAndOpen();
+  // The engine refuses the second task of the import.
+  vorbel::test::RawDb raw(platform::HostPath(m_path), platform::data::ContainerVfsName(platform::data::SqlCeFileFormat()));
+  raw.Exec("create trigger refuse before insert on TodoItems when new.Caption = 'Refused' "
+           "begin select raise(abort, 'refused'); end");
   ASSERT_EQ(m_store->BeginTransaction(), S_OK);
   auto task = std::make_unique<CTodoItem>();
   task->SetCaption(u"Imported");
   ASSERT_EQ(m_store->SaveTodoItem(task.get(), FALSE), S_OK);
+  auto refused = std::make_unique<CTodoItem>();
+  refused->SetCaption(u"Refused");
+  EXPECT_TRUE(FAILED(m_store->SaveTodoItem(refused.get(), FALSE)));
+  EXPECT_NE(Utf8(m_store->GetLastErrorText()), "");
   EXPECT_EQ(m_store->RollbackTransaction(), S_OK);
   EXPECT_EQ(Scalar(u"select count(1) from TodoItems"), u"0");
+  raw.Exec("drop trigger refuse");
   // Nothing to undo outside a transaction.
   EXPECT_EQ(m_store->RollbackTransaction(), S_FALSE);
   ASSERT_EQ(m_store->BeginTransaction(), S_OK);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -113,7 +114,100 @@ std::filesystem::path WrittenPath(const std::string& name) {
   return ::testing::AssertionSuccess();
 }
 
+// What differs between two pictures of the same size, and why that is too much.
+struct Comparison {
+  std::vector<bool> differs;
+  size_t count = 0;        // by the tolerant rule
+  size_t strictCount = 0;  // in the strict regions
+  int crowdedX = -1, crowdedY = -1;
+  int mostInSquare = 0;  // at (crowdedX, crowdedY)
+};
+
+Comparison Compare(const Pixels& actual, const Pixels& committed, const PictureTolerance& tolerance) {
+  Comparison c;
+  const int w = actual.width, h = actual.height;
+  c.differs.assign(actual.argb.size(), false);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (!HasNearNeighbour(actual, committed, x, y, tolerance.channel) ||
+          !HasNearNeighbour(committed, actual, x, y, tolerance.channel)) {
+        c.differs[static_cast<size_t>(y) * w + x] = true;
+        ++c.count;
+      }
+    }
+  }
+  // The differing pixels in every square, from sums over the rectangles from the corner.
+  std::vector<int> sums(static_cast<size_t>(w + 1) * (h + 1), 0);
+  auto sum = [&](int x, int y) -> int& { return sums[static_cast<size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      sum(x + 1, y + 1) = sum(x, y + 1) + sum(x + 1, y) - sum(x, y) + (c.differs[static_cast<size_t>(y) * w + x] ? 1 : 0);
+  const int side = kDifferenceSquare;
+  for (int y = 0; y + side <= h; ++y) {
+    for (int x = 0; x + side <= w; ++x) {
+      const int n = sum(x + side, y + side) - sum(x, y + side) - sum(x + side, y) + sum(x, y);
+      if (n > c.mostInSquare) {
+        c.mostInSquare = n;
+        c.crowdedX = x;
+        c.crowdedY = y;
+      }
+    }
+  }
+  for (const RECT& r : tolerance.strict) {
+    for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(h, static_cast<int>(r.bottom)); ++y) {
+      for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(w, static_cast<int>(r.right)); ++x) {
+        if (Near(actual.At(x, y), committed.At(x, y), tolerance.channel)) continue;
+        ++c.strictCount;
+        if (!c.differs[static_cast<size_t>(y) * w + x]) {
+          c.differs[static_cast<size_t>(y) * w + x] = true;
+          ++c.count;
+        }
+      }
+    }
+  }
+  return c;
+}
+
+// Empty when the comparison passes, else why not.
+std::string Verdict(const Comparison& c, size_t pixels, const PictureTolerance& tolerance) {
+  const size_t allowed = static_cast<size_t>(tolerance.share * static_cast<double>(pixels));
+  std::string why;
+  if (c.strictCount > 0)
+    why += std::to_string(c.strictCount) + " pixels differ where they are compared strictly; ";
+  if (c.mostInSquare > kMostDifferingInSquare)
+    why += std::to_string(c.mostInSquare) + " differing pixels lie together in the " +
+           std::to_string(kDifferenceSquare) + "x" + std::to_string(kDifferenceSquare) + " square at (" +
+           std::to_string(c.crowdedX) + ", " + std::to_string(c.crowdedY) + ") (at most " +
+           std::to_string(kMostDifferingInSquare) + " may); ";
+  if (c.count > allowed)
+    why += std::to_string(c.count) + " pixels differ (at most " + std::to_string(allowed) + " may); ";
+  return why;
+}
+
 }  // namespace
+
+::testing::AssertionResult PngsMatch(const std::filesystem::path& actualPng, const std::filesystem::path& expectedPng,
+                                     const PictureTolerance& tolerance) {
+  Pixels actual, expected;
+  if (!Load(actualPng, &actual)) return ::testing::AssertionFailure() << "the picture " << actualPng << " cannot be read";
+  if (!Load(expectedPng, &expected))
+    return ::testing::AssertionFailure() << "the picture " << expectedPng << " cannot be read";
+  if (actual.width != expected.width || actual.height != expected.height)
+    return ::testing::AssertionFailure() << "the pictures differ in size";
+  const std::string why = Verdict(Compare(actual, expected, tolerance), actual.argb.size(), tolerance);
+  if (!why.empty()) return ::testing::AssertionFailure() << why;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult BitmapsMatch(HBITMAP actual, HBITMAP expected, const PictureTolerance& tolerance) {
+  static int written = 0;
+  const std::string n = std::to_string(++written);
+  const std::filesystem::path a = TempDir() / ("compared-" + n + "-actual.png");
+  const std::filesystem::path e = TempDir() / ("compared-" + n + "-expected.png");
+  if (platform::gdi::SaveBitmapAsPng(actual, a) != S_OK || platform::gdi::SaveBitmapAsPng(expected, e) != S_OK)
+    return ::testing::AssertionFailure() << "the bitmaps could not be written as PNG";
+  return PngsMatch(a, e, tolerance);
+}
 
 ::testing::AssertionResult PngMatchesPicture(const std::filesystem::path& png, const std::string& name,
                                              PictureTolerance tolerance) {
@@ -130,24 +224,16 @@ std::filesystem::path WrittenPath(const std::string& name) {
   if (!Load(fixture, &committed))
     return ::testing::AssertionFailure() << "the committed picture tests/fixtures/" << name << " cannot be read";
 
-  std::vector<bool> differs(actual.argb.size(), false);
-  size_t count = 0;
   const bool sameSize = actual.width == committed.width && actual.height == committed.height;
+  if (sameSize && actual.argb == committed.argb) return ::testing::AssertionSuccess();
+  Comparison comparison;
+  std::string why;
   if (sameSize) {
-    if (actual.argb == committed.argb) return ::testing::AssertionSuccess();
-    for (int y = 0; y < actual.height; ++y) {
-      for (int x = 0; x < actual.width; ++x) {
-        if (!HasNearNeighbour(actual, committed, x, y, tolerance.channel) ||
-            !HasNearNeighbour(committed, actual, x, y, tolerance.channel)) {
-          differs[static_cast<size_t>(y) * actual.width + x] = true;
-          ++count;
-        }
-      }
-    }
+    comparison = Compare(actual, committed, tolerance);
+    why = Verdict(comparison, actual.argb.size(), tolerance);
   }
   if (UpdateRequested()) return Updated(png, fixture);
-  const size_t allowed = static_cast<size_t>(tolerance.share * static_cast<double>(actual.argb.size()));
-  if (sameSize && count <= allowed) return ::testing::AssertionSuccess();
+  if (sameSize && why.empty()) return ::testing::AssertionSuccess();
 
   std::error_code ec;
   const std::filesystem::path kept = std::filesystem::current_path(ec) / "failed-pictures" / name;
@@ -160,9 +246,9 @@ std::filesystem::path WrittenPath(const std::string& name) {
             << " is " << committed.width << "x" << committed.height;
   } else {
     const std::filesystem::path diff = kept.parent_path() / (kept.stem().string() + ".diff.png");
-    WriteDifferences(committed, differs, diff);
-    failure << count << " pixels differ from the committed tests/fixtures/" << name << " (at most " << allowed
-            << " may); the differences are in " << diff;
+    WriteDifferences(committed, comparison.differs, diff);
+    failure << "the picture differs from the committed tests/fixtures/" << name << ": " << why
+            << "the differences are in " << diff;
   }
   return failure << "; the new picture is " << newPicture << hint;
 }

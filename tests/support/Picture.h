@@ -9,7 +9,12 @@
 // step of it in the other picture comes within `channel` on every colour, so
 // that antialiased glyph edges falling a pixel apart (font rendering) pass
 // while a moved control or a changed text does not. At most `share` of the
-// pixels may differ.
+// pixels may differ, and they must lie scattered: more than
+// kMostDifferingInSquare of them in one square of kDifferenceSquare pixels
+// is a change a person sees (a check mark, a label moved or recoloured),
+// however few they are over the whole picture. Where a small mark tells two
+// states apart, the test names its region `strict`: there every pixel must
+// come within `channel` of the one in the same place.
 //
 // On a mismatch the new picture and a picture of the differences (the
 // differing pixels in red over a faded copy) are kept in failed-pictures/ of
@@ -28,6 +33,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorbel::test {
 
@@ -38,9 +44,13 @@ struct ScreenSize {
 };
 inline constexpr ScreenSize kPictureScreens[] = {{480, 640}, {240, 320}};
 
+inline constexpr int kDifferenceSquare = 8;
+inline constexpr int kMostDifferingInSquare = 16;
+
 struct PictureTolerance {
   int channel = 48;       // of 255, per colour
   double share = 0.002;  // of all pixels
+  std::vector<RECT> strict;  // regions compared pixel for pixel
 };
 
 // The offscreen screen as it looks now (windows with an update region paint first).
@@ -51,5 +61,10 @@ struct PictureTolerance {
 // A PNG file already written.
 ::testing::AssertionResult PngMatchesPicture(const std::filesystem::path& png, const std::string& name,
                                              PictureTolerance tolerance = {});
+// Two pictures compared as above, `expected` standing for the committed one;
+// nothing is written (for tests of the comparison itself).
+::testing::AssertionResult PngsMatch(const std::filesystem::path& actual, const std::filesystem::path& expected,
+                                     const PictureTolerance& tolerance = {});
+::testing::AssertionResult BitmapsMatch(HBITMAP actual, HBITMAP expected, const PictureTolerance& tolerance = {});
 
 }  // namespace vorbel::test

@@ -1,12 +1,20 @@
 #include "tests/support/TestPeer.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
 
 extern char** environ;
 
@@ -19,6 +27,42 @@ constexpr int kCannotSwitchUser = 126;
 constexpr int kCannotExecute = 127;
 
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// The command lines of the children started and not yet waited for, so that
+// a wait that times out can say what it waited for.
+std::mutex g_childrenLock;
+std::map<pid_t, std::string> g_children;
+
+pid_t Started(pid_t pid, const std::vector<std::string>& argv) {
+  if (pid <= 0) return pid;
+  std::string line;
+  for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + arg;
+  std::lock_guard<std::mutex> guard(g_childrenLock);
+  g_children[pid] = line;
+  return pid;
+}
+
+std::string TakeCommandLine(pid_t pid) {
+  std::lock_guard<std::mutex> guard(g_childrenLock);
+  auto found = g_children.find(pid);
+  if (found == g_children.end()) return "process " + std::to_string(pid);
+  std::string line = found->second;
+  g_children.erase(found);
+  return line;
+}
+
+// Whether the child has ended within the deadline (it is not reaped).
+bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return true;  // gone already, or no pidfd: waitpid decides
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, static_cast<int>(deadline.count()));
+  } while (ready < 0 && errno == EINTR);
+  close(fd);
+  return ready != 0;
+}
 
 std::vector<std::string> ChildEnvironment(const ProcessSpec& spec) {
   std::vector<std::string> dropped = spec.unsetEnv;
@@ -70,7 +114,7 @@ pid_t StartProcess(const ProcessSpec& spec) {
     pid_t pid = fork();
     if (pid == 0) ExecAsUser(spec, program, argv.data(), envp.data());
     close(program);
-    return pid;
+    return Started(pid, spec.argv);
   }
 
   posix_spawn_file_actions_t actions;
@@ -85,7 +129,7 @@ pid_t StartProcess(const ProcessSpec& spec) {
   int rc = onPath ? posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data())
                   : posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  return rc == 0 ? Started(pid, spec.argv) : -1;
 }
 
 pid_t StartTestPeer(const std::string& testName, const std::vector<std::string>& extraEnv) {
@@ -95,10 +139,16 @@ pid_t StartTestPeer(const std::string& testName, const std::vector<std::string>&
   return StartProcess(spec);
 }
 
-int WaitProcess(pid_t pid) {
+int WaitProcess(pid_t pid, std::chrono::milliseconds deadline) {
   if (pid <= 0) return -1;
+  const std::string commandLine = TakeCommandLine(pid);
+  const bool ended = EndsWithin(pid, deadline);
+  if (!ended) {
+    ADD_FAILURE() << "waited " << deadline.count() << " ms for the end of `" << commandLine << "`, in vain: killed";
+    kill(pid, SIGKILL);
+  }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  if (waitpid(pid, &status, 0) != pid || !ended) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

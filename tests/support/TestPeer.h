@@ -6,7 +6,8 @@
 //     set), its standard output thrown away.
 //   StartProcess(spec): any program, with the environment, redirections and
 //     user the spec names.
-//   WaitProcess(pid): its exit code.
+//   WaitProcess(pid): its exit code. A child still running at the deadline
+//     fails the test, naming its command line, and is killed.
 //
 // Running as another user (needs root): the program is executed through a
 // descriptor opened here, so it runs even when the checkout lies in a folder
@@ -17,6 +18,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -48,8 +50,10 @@ struct ProcessSpec {
 pid_t StartProcess(const ProcessSpec& spec);
 pid_t StartTestPeer(const std::string& testName, const std::vector<std::string>& extraEnv);
 
-// Waits for the child; its exit code, or -1 when it did not exit normally.
-int WaitProcess(pid_t pid);
+// Waits for the child; its exit code, or -1 when it did not exit normally
+// (or not within the deadline).
+inline constexpr std::chrono::seconds kProcessDeadline{180};
+int WaitProcess(pid_t pid, std::chrono::milliseconds deadline = kProcessDeadline);
 inline int WaitTestPeer(pid_t pid) { return WaitProcess(pid); }
 
 // Why a child started as another user never ran its program ("" when the

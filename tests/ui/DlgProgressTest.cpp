@@ -1,8 +1,7 @@
 // The progress window: a job on a worker thread behind it on the offscreen
 // screen, the wait that dispatches only the window's own messages and the
 // messages sent from other threads, Cancel, and the four progress messages.
-// The picture of a running job is tests/fixtures/ui/progress.png; set
-// VORBEL_UPDATE_FIXTURES=1 to rewrite it.
+// The picture of a running job is tests/fixtures/ui/progress.png.
 #include "ui/dialogs/DlgProgress.h"
 
 #include "platform/gui/Activation.h"
@@ -17,15 +16,16 @@
 #include "resources/include/vorbel_dialogs.rh"
 #include "storage/ProgressMessages.h"
 #include "tests/fixtures/ui/ui_test_dialogs.h"
+#include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -116,17 +116,18 @@ class DlgProgressTest : public ui_test::ScreenTest {
     params_.info.pThread = AfxBeginThread(RunJob, &params_, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(params_.info.pThread, nullptr);
   }
-  void WaitForJobEnd() { EXPECT_EQ(WaitForSingleObject(params_.finished, INFINITE), WAIT_OBJECT_0); }
+  void WaitForJobEnd() { EXPECT_TRUE(vorbel::test::WaitForSignal("the end of the job", params_.finished)); }
   // Keeps the program in front until the window has shown (other test
   // processes share the foreground).
-  static bool WaitUntilShown(HWND progress, HWND mainWnd) {
-    for (int i = 0; i < 4000; ++i) {
+  static ::testing::AssertionResult WaitUntilShown(HWND progress, HWND mainWnd) {
+    return vorbel::test::WaitUntil("the progress window shown", [&] {
       if (::IsWindowVisible(progress)) return true;
       ::SetForegroundWindow(mainWnd);
-      Sleep(5);
-    }
-    return false;
+      return false;
+    });
   }
+  // The job's wait for the test to let it end.
+  static void WaitForGo(HANDLE go) { EXPECT_TRUE(vorbel::test::WaitForSignal("the test to let the job end", go)); }
 
   CMainStub main_;
   JobParams params_;
@@ -134,7 +135,6 @@ class DlgProgressTest : public ui_test::ScreenTest {
 
 TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
   HWND mainWnd = main_.m_hWnd;
-  std::atomic<bool> shown{false};
   std::atomic<LRESULT> sentAnswer{0};
   params_.job = [&](JobParams& p) {
     HWND h = p.info.hWnd;
@@ -143,24 +143,21 @@ TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
     PostText(h, kSyncText);
     PostProgressMessage(h, WM_PROGRESS_SHOWBAR, 1, 0);
     PostMessage(mainWnd, kPostedToMain, 0, 0);  // not for the progress window: waits
-    shown = WaitUntilShown(h, mainWnd);
+    EXPECT_TRUE(WaitUntilShown(h, mainWnd));
     // Sent from this thread while the window waits: handled at once.
     sentAnswer = SendMessage(mainWnd, kSentToMain, 0, 0);
     HWND bar = ::GetDlgItem(h, IDC_PROGRESS_BAR);
     HWND text = ::GetDlgItem(h, IDC_PROGRESS_TEXT);
-    while (SendMessage(bar, PBM_GETPOS, 0, 0) != 150 || WindowText(text) != kSyncText) Sleep(5);
-    std::filesystem::path out = std::filesystem::path(std::getenv("TMPDIR")) / "progress.png";
-    EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(out), S_OK);
-    if (const char* update = std::getenv("VORBEL_UPDATE_FIXTURES"); update && *update == '1')
-      std::filesystem::copy_file(out, std::filesystem::path(UI_FIXTURES_DIR) / "progress.png",
-                                 std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(vorbel::test::WaitUntil("the bar at 150 of 200 and the sync text", [&] {
+      return SendMessage(bar, PBM_GETPOS, 0, 0) == 150 && WindowText(text) == kSyncText;
+    }));
+    EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("ui/progress.png"));
   };
   StartSuspended();
   CDlgProgress dlg(&params_.info, &main_, u"Save data");
   dlg.ShowProgressWindow(TRUE, FALSE, 0, nullptr);
   WaitForJobEnd();
 
-  EXPECT_TRUE(shown);
   EXPECT_EQ(sentAnswer, 7);
   EXPECT_EQ(main_.m_sent, 1);
   EXPECT_EQ(main_.m_posted, 0);  // the loop left it queued
@@ -192,19 +189,15 @@ TEST_F(DlgProgressTest, WithNoWindowInFrontALongJobShowsTheWindow) {
   ASSERT_EQ(::GetForegroundWindow(), nullptr);
   CWinApp app(u"Progress");
   app.m_pMainWnd = &main_;
-  std::atomic<bool> shown{false};
   params_.job = [&](JobParams& p) {
-    for (int i = 0; i < 2000 && !shown; ++i) {
-      shown = ::IsWindowVisible(p.info.hWnd) != FALSE;
-      Sleep(5);
-    }
+    EXPECT_TRUE(vorbel::test::WaitUntil("the progress window shown",
+                                        [&] { return ::IsWindowVisible(p.info.hWnd) != FALSE; }));
   };
   StartSuspended();
   CDlgProgress dlg(&params_.info, &main_, u"Load data");
   dlg.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
   ASSERT_NE(params_.info.hWnd, nullptr) << "no window, and so the job never ran";
   WaitForJobEnd();
-  EXPECT_TRUE(shown);
   EXPECT_TRUE(main_.IsWindowEnabled());
 }
 
@@ -222,12 +215,11 @@ TEST_F(DlgProgressTest, AJobThatEndsAtOnceNeverShowsTheWindow) {
 TEST_F(DlgProgressTest, CancelEndsTheWaitWhileTheJobGoesOn) {
   HWND mainWnd = main_.m_hWnd;
   HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  std::atomic<bool> shown{false};
   params_.job = [&](JobParams& p) {
-    shown = WaitUntilShown(p.info.hWnd, mainWnd);
+    EXPECT_TRUE(WaitUntilShown(p.info.hWnd, mainWnd));
     PostProgressMessage(p.info.hWnd, WM_COMMAND, IDCANCEL, 0);
     PostText(p.info.hWnd, u"late text");  // dropped with the window, and freed
-    WaitForSingleObject(go, INFINITE);
+    WaitForGo(go);
   };
   StartSuspended();
   HWND out = nullptr;
@@ -238,7 +230,6 @@ TEST_F(DlgProgressTest, CancelEndsTheWaitWhileTheJobGoesOn) {
     EXPECT_FALSE(::IsWindow(out));  // cancelled: hidden and destroyed
     EXPECT_EQ(WaitForSingleObject(params_.finished, 0), WAIT_TIMEOUT);  // the job still runs
   }
-  EXPECT_TRUE(shown);
   EXPECT_TRUE(main_.IsWindowEnabled());
   SetEvent(go);
   WaitForJobEnd();
@@ -250,10 +241,10 @@ TEST_F(DlgProgressTest, ACancelSentFromAnotherThreadEndsTheWait) {
   HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> windowGone{false};
   params_.job = [&](JobParams& p) {
-    WaitUntilShown(p.info.hWnd, mainWnd);
+    EXPECT_TRUE(WaitUntilShown(p.info.hWnd, mainWnd));
     SendMessage(p.info.hWnd, WM_COMMAND, IDCANCEL, 0);  // as the notify window ends "Sync wait"
     windowGone = !::IsWindow(p.info.hWnd);
-    WaitForSingleObject(go, INFINITE);
+    WaitForGo(go);
   };
   StartSuspended();
   {

@@ -4,6 +4,8 @@
 // menu, the tree's notifications, and icons in fixed columns.
 #include "tests/ui/TaskTreeTestSupport.h"
 
+#include "tests/model/InLocale.h"
+
 #include "model/TodoListRow.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/Locale.h"
@@ -192,24 +194,10 @@ TEST_F(TodoItemPainterTest, PaintingKeepsCheckBoxesAndFoldersInStepWithTheTasks)
 
 // --- date labels -----------------------------------------------------------------
 
-CString LocaleTime(DATE date) {
-  SYSTEMTIME t{};
-  VariantTimeToSystemTime(date, &t);
-  TCHAR text[64] = {};
-  GetTimeFormat(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &t, nullptr, text, 64);
-  return text;
-}
-
-CString LocaleDate(DATE date) {
-  SYSTEMTIME t{};
-  VariantTimeToSystemTime(date, &t);
-  TCHAR text[64] = {};
-  GetDateFormat(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, text, 64);
-  return text;
-}
-
 TEST_F(TodoItemPainterTest, DateLabelsSayYesterdayTodayTheTimeADayNameInNDaysOrTheDate) {
-  // Today is Wednesday 15 May 2024, 10:00.
+  // Today is Wednesday 15 May 2024, 10:00; times and dates in the words of
+  // the United States.
+  InLocale english(LCID_EN_US);
   struct Case {
     const char* what;
     DATE due;
@@ -222,25 +210,25 @@ TEST_F(TodoItemPainterTest, DateLabelsSayYesterdayTodayTheTimeADayNameInNDaysOrT
       {"yesterday", kToday - 1, 0, none, u"Yesterday"},
       {"yesterday in n days", kToday - 1, 0, [](CAppSettings& s) { s.m_bUseYesterday = FALSE; }, u"-1 days"},
       {"today", kToday, 0, none, u"Today"},
-      {"a time today", kToday + 14.5 / 24, 0, none, LocaleTime(kToday + 14.5 / 24)},
+      {"a time today", kToday + 14.5 / 24, 0, none, u"2:30 PM"},
       {"a time today without the time switch", kToday + 14.5 / 24, 0,
        [](CAppSettings& s) { s.m_bShowDueTimeForToday = FALSE; }, u"Today"},
       {"a time today with the time switch only", kToday + 14.5 / 24, 0,
-       [](CAppSettings& s) { s.m_bUseToday = FALSE; }, LocaleTime(kToday + 14.5 / 24)},
+       [](CAppSettings& s) { s.m_bUseToday = FALSE; }, u"2:30 PM"},
       {"today without Today", kToday, 0, [](CAppSettings& s) { s.m_bUseToday = FALSE; }, u"0 days"},
       {"today without Today or n days", kToday, 0,
        [](CAppSettings& s) {
          s.m_bUseToday = FALSE;
          s.m_bUseInNDays = FALSE;
        },
-       LocaleDate(kToday)},
+       u"5/15/2024"},
       {"tomorrow", kToday + 1, 0, none, u"Tomorrow"},
       {"this week", kToday + 2, 0, none, u"Friday"},
       {"this week in n days", kToday + 2, 0, [](CAppSettings& s) { s.m_bUseWeekdaysForCurrentWeek = FALSE; },
        u"in 2 days"},
       {"overdue", kToday - 10, 0, none, u"-10 days"},
       {"30 days ahead", kToday + 30, 0, none, u"in 30 days"},
-      {"40 days ahead", kToday + 40, 0, none, LocaleDate(kToday + 40)},
+      {"40 days ahead", kToday + 40, 0, none, u"6/24/2024"},
       {"a start date", 0, kToday + 3, none, u"in 3 days"},
   };
   for (const Case& c : cases) {
@@ -251,9 +239,9 @@ TEST_F(TodoItemPainterTest, DateLabelsSayYesterdayTodayTheTimeADayNameInNDaysOrT
     CTodoItem task;
     if (c.due) TaskBuilder::Due(&task, c.due);
     if (c.start) TaskBuilder::Start(&task, c.start);
-    EXPECT_EQ(CTodoItemPainter::FormatDateLabel(task, settings), c.label);
+    EXPECT_EQ(std::u16string(CTodoItemPainter::FormatDateLabel(task, settings).GetString()),
+              std::u16string(c.label.GetString()));
   }
-  EXPECT_FALSE(LocaleDate(kToday + 40).IsEmpty());
 }
 
 TEST_F(TodoItemPainterTest, WhetherALabelIsDrawnFollowsTheDrawSwitchesOfItsState) {

@@ -6,9 +6,12 @@
 #include "ui/dialogs/PnlItemProject.h"
 #include "ui/dialogs/PnlItemStats.h"
 
+#include "platform/base/Locale.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -52,7 +55,8 @@ TEST(ValueWordsTest, StatsTexts) {
   EXPECT_EQ(CPnlItemStats::CoefficientText(-0.25), CString(u"-0.25000000"));
   EXPECT_TRUE(CPnlItemStats::DateText(CTodoItem::NullDate()).IsEmpty());
   EXPECT_TRUE(CPnlItemStats::DateText(COleDateTime(50.0)).IsEmpty());  // not above 100.0: not set
-  EXPECT_FALSE(CPnlItemStats::DateText(COleDateTime(45427.5)).IsEmpty());
+  platform::ScopedTestLocale english(LCID_EN_US);
+  EXPECT_EQ(std::u16string(CPnlItemStats::DateText(COleDateTime(45427.5)).GetString()), u"5/15/2024 12:00:00 PM");
 }
 
 }  // namespace

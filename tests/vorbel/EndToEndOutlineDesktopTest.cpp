@@ -124,6 +124,8 @@ constexpr POINT kZoomIn{80, 250};  // items of its Task Operations menu
 constexpr POINT kZoomOut{80, 291};
 constexpr POINT kFirstRow{110, 22};        // the first task's caption
 constexpr POINT kErrandCheckBox{50, 192};  // Errand 1's check box
+// Done and undone differ only there and in the strike-through: its mark is compared pixel for pixel.
+const PictureTolerance kErrandCheckBoxStrict{48, 0.002, {RECT{36, 178, 66, 208}}};
 
 class EndToEndOutlineDesktopTest : public ::testing::Test {
  protected:
@@ -132,9 +134,9 @@ class EndToEndOutlineDesktopTest : public ::testing::Test {
     shown_ = WaitForSteadyDesktopOtherThan(display_.name(), shown_, kStartTimeoutMs);
     return shown_;
   }
-  bool Shows(const std::string& name) {
+  bool Shows(const std::string& name, const PictureTolerance& tolerance = {}) {
     HBITMAP bitmap = shown_.ToBitmap();
-    const bool same = BitmapMatchesPicture(bitmap, name);
+    const bool same = BitmapMatchesPicture(bitmap, name, tolerance);
     DeleteObject(bitmap);
     return same;
   }
@@ -196,15 +198,15 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   // menu, the file following each step.
   Tap(kErrandCheckBox);
   EXPECT_TRUE(FileSays(file, "Errand 1", 1));
-  EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png"));
+  EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png", kErrandCheckBoxStrict));
   Tap(kEditMenu);
   Tap(kEditUndo);
   EXPECT_TRUE(FileSays(file, "Errand 1", 0));
-  EXPECT_TRUE(Shows("vorbel/e2e_outline_undone_480x640.png"));
+  EXPECT_TRUE(Shows("vorbel/e2e_outline_undone_480x640.png", kErrandCheckBoxStrict));
   Tap(kEditMenu);
   Tap(kEditRedo);
   EXPECT_TRUE(FileSays(file, "Errand 1", 1));
-  EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png")) << "redone as it was done";
+  EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png", kErrandCheckBoxStrict)) << "redone as it was done";
 
   EXPECT_TRUE(CloseDesktopWindow(display_.name()));
   EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);

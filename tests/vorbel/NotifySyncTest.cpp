@@ -4,26 +4,17 @@
 #include "platform/system/Event.h"
 #include "platform/system/Handle.h"
 #include "resources/include/vorbel_dialogs.rh"
+#include "tests/support/Picture.h"
+#include "tests/support/Wait.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
 
 using namespace notify_test;
+using vorbel::test::PumpUntil;
 
 namespace {
 
 class NotifySyncTest : public NotifyTest {
  protected:
-  // Serves this thread's messages until `done` holds (at most ten seconds).
-  template <typename Done>
-  bool PumpUntil(Done done) {
-    for (int i = 0; i < 1000; ++i) {
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-      if (done()) return true;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return false;
-  }
-
   static std::u16string Text(HWND h) {
     TCHAR text[256] = {};
     GetWindowText(h, text, 256);
@@ -44,14 +35,15 @@ TEST_F(NotifySyncTest, TheWaitWindowShowsWhileTheSyncRunsAndTheEndReloadsOnce) {
   EXPECT_EQ(GetParent(first), m_main.m_hWnd);
   EXPECT_EQ(Text(GetDlgItem(first, IDC_PROGRESS_TEXT)),
             u"The file is currently being synchronized with the desktop computer. Please wait...");
-  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(first) != FALSE; }));
-  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 1) == 1; }));
-  EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(vorbel::test::TempDir() / "sync-wait.png"), S_OK);
+  EXPECT_TRUE(PumpUntil("the wait window shown", [&] { return IsWindowVisible(first) != FALSE; }));
+  EXPECT_TRUE(PumpUntil("the main window told of the sync", [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 1) == 1; }));
+  EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("vorbel/sync_wait_480x640.png"));
 
   // A second start replaces the wait window; the first one's thread ends.
   EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET))}),
             (std::vector<std::string>{"0", "1"}));
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(first) && m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_TRUE(PumpUntil("the first wait window gone and the main window told",
+                        [&] { return !IsWindow(first) && m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
   HWND second = CNotifyWIndow::Get()->GetWaitWindow();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
@@ -61,7 +53,8 @@ TEST_F(NotifySyncTest, TheWaitWindowShowsWhileTheSyncRunsAndTheEndReloadsOnce) {
   // main window gets the refresh command once.
   EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_END, FileBlock(m_path, SYNC_GET_FORCE_RELOAD))}),
             (std::vector<std::string>{"0", "1"}));
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(second) && m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 2; }));
+  EXPECT_TRUE(PumpUntil("the second wait window gone and the main window told",
+                        [&] { return !IsWindow(second) && m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 2; }));
   EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
   EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 1);
   EXPECT_EQ(m_main.Count(WM_SYNC_IN_PROGRESS, 1), 2);
@@ -72,7 +65,7 @@ TEST_F(NotifySyncTest, AnEndWithoutChangesReloadsNothing) {
                        Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD)),
                        Request(MSG_SYNC_END, FileBlock(u"\\tmp\\Other.vbd", SYNC_APPLY))}),
             (std::vector<std::string>{"0", "1", "1", "1"}));
-  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_TRUE(PumpUntil("the main window told of the end", [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
   EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);
   EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
 }
@@ -106,7 +99,7 @@ TEST_F(NotifySyncTest, TheContextTellsThePagesWhileTheSyncRuns) {
   EXPECT_EQ(send(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)), 1);
   EXPECT_TRUE(context.IsSyncInProgress());
   EXPECT_EQ(send(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD)), 1);
-  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_TRUE(PumpUntil("the main window told of the end", [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
   EXPECT_FALSE(context.IsSyncInProgress());
 
   // Without a notify window nobody answers: no sync.
@@ -170,7 +163,7 @@ TEST_F(NotifySyncTest, AStartWaitsForARunningLoadAndServesTheWindowsMeanwhile) {
   EXPECT_NE(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
 
   EXPECT_EQ(send(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD)), 1);
-  EXPECT_TRUE(PumpUntil([&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_TRUE(PumpUntil("the main window told of the end", [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
   context.SetDataBeingLoaded(FALSE);
   CloseHandle(loader);
   CloseHandle(ender.release);

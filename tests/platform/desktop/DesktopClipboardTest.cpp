@@ -4,6 +4,7 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/system/GlobalMemory.h"
 #include "tests/platform/desktop/DesktopTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <X11/Xatom.h>
 
@@ -122,7 +123,7 @@ class DesktopProgram {
       XDestroyWindow(x, w);
       XCloseDisplay(x);
     });
-    while (ready_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil("the X client to own the clipboard or give up", [this] { return ready_ != 0; }));
     return ready_ == 1;
   }
 
