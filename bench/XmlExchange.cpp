@@ -46,7 +46,7 @@ class Outline {
       if (i % 10 == 0) {
         CNoteItem note;
         note.SetNote(u"A note of a few words,\r\nover two lines.");
-        store_.SaveNote(&note);
+        bench::Written(store_.SaveNote(&note));
         task->SetNoteID(note.GetID());
       }
       if (i % 20 == 0) {
@@ -56,7 +56,7 @@ class Outline {
         task->SetReminder(reminder);
       }
     }
-    store_.CommitTransaction();
+    bench::Written(store_.CommitTransaction());
   }
   ~Outline() {
     store_.Close();

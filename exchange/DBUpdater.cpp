@@ -183,7 +183,9 @@ BOOL CDBUpdater::DoApplyModifications(int nDbType, LONGLONG* pVersion) {
     EndBatch();
     if (ok && m_bIncomplete) ok = false;
     if (ok) {
-      provider->SetLastSyncWriteDate(COleDateTime::GetCurrentTime());
+      // Only a date for the person to read: the run stands without it.
+      const HRESULT dated = provider->SetLastSyncWriteDate(COleDateTime::GetCurrentTime());
+      if (FAILED(dated)) log->Error(u"Unable to store the last sync write date, hr = 0x%.8X", dated);
     } else {
       log->Write(u"Failed.");
       m_bIncomplete = true;

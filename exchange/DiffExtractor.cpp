@@ -224,7 +224,10 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
                           next);
                   CString text;
                   text.Format(u"%I64i", next);
-                  provider->SetSysProperty(u"NEXTVER", text.AllocSysString());
+                  // A counter left behind would stamp new changes below what
+                  // was sent: the run fails, to be run again.
+                  hr = provider->SetSysProperty(u"NEXTVER", text.AllocSysString());
+                  if (FAILED(hr)) fail(u"Error repairing the version counter 0x%.8x", hr);
                   provider->LoadNextVersion();
                   SyncLog(u"\t\tDiffExtr: new provider time stamp is: %I64i", provider->GetCurrentVersion());
                 }
@@ -239,7 +242,9 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
   if (sectionsDone) {
     PurgeDeletedItems(provider);
     log->Write(u"Setting last read date...");
-    provider->SetLastSyncReadDate(COleDateTime::GetCurrentTime());
+    // Only a date for the person to read: the run stands without it.
+    const HRESULT dated = provider->SetLastSyncReadDate(COleDateTime::GetCurrentTime());
+    if (FAILED(dated)) log->Error(u"Unable to store the last sync read date, hr = 0x%.8X", dated);
   }
 
   file->Close();
@@ -262,7 +267,11 @@ void CDiffExtractor::PurgeDeletedItems(CSyncDataProvider* provider) {
     log->Write(u"Purging deleted items...");
     HRESULT hr = provider->PurgeDeletedItems(now - kTombstoneDays);
     log->Write(u"PurgeDeletedItems() returned 0x%.8X", hr);
-    if (SUCCEEDED(hr)) provider->SetLastPurgeDate(now);
+    // A date that stays older only brings the next purge sooner.
+    if (SUCCEEDED(hr)) {
+      const HRESULT dated = provider->SetLastPurgeDate(now);
+      if (FAILED(dated)) log->Error(u"Unable to store the last purge date, hr = 0x%.8X", dated);
+    }
   }
 }
 

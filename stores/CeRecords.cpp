@@ -11,6 +11,7 @@
 #include "model/ReminderItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "platform/base/Bstr.h"
+#include "storage/MainLog.h"
 #include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeRows.h"
@@ -52,7 +53,11 @@ HRESULT CCeDataProvider::TakeNextID(Counter counter, LONG* id) {
 void CCeDataProvider::WriteCounterProperty(Counter counter) {
   CeStatement text;
   text << static_cast<LONG>(m_nextIDs[counter] - 1);
-  SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
+  // The record it follows is written already; the counter in memory stays
+  // right for this connection.
+  const HRESULT hr = SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
+  if (FAILED(hr))
+    GetLog()->Error(u"Unable to store the counter %s, hr = 0x%.8x", CounterProperty(counter), static_cast<unsigned>(hr));
 }
 
 HRESULT CCeDataProvider::RunAtomically(const std::function<HRESULT()>& work) {

@@ -64,7 +64,7 @@ HRESULT LoadFirstOfItem(CCeDataProvider& store, LPCTSTR select, LONG id, LPCTSTR
            eof == VARIANT_FALSE) {
       LONG otherID = 0;
       if (SUCCEEDED(row.Get(idColumn, other.Out())) && CeValues::ToLong(other.get(), &otherID) && otherID > 0) {
-        store.ExecuteNonQuery(CeStatement(deleteStatement) << otherID);
+        store.DeleteStrayRows(CeStatement(deleteStatement) << otherID);
       }
     }
   }
@@ -192,11 +192,11 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
   } else {
     for (CReminderItem* reminder : reminders) {
       log->Error(u"Orphan reminder in the DB: %i", reminder->GetID());
-      ExecuteNonQuery(CeStatement(u"delete from Reminders where ReminderID = ") << reminder->GetID());
+      DeleteStrayRows(CeStatement(u"delete from Reminders where ReminderID = ") << reminder->GetID());
     }
     for (CColorCodingItem* colorCoding : colorCodings) {
       log->Error(u"Orphan color coding in the DB: %i", colorCoding->GetID());
-      ExecuteNonQuery(CeStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID());
+      DeleteStrayRows(CeStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID());
     }
   }
   DeleteAll(&places);

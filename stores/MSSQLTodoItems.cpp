@@ -237,11 +237,11 @@ HRESULT CMSSQLDataProvider::GetTodoItemList(CTodoTree* tree) {
   if (SUCCEEDED(hr)) {
     for (CReminderItem* reminder : reminders) {
       log->Error(u"Orphan reminder in the DB: %i", reminder->GetID());
-      ExecuteNonQuery((MSSQLStatement(u"delete from Reminders where ReminderID=") << reminder->GetID()).c_str());
+      DeleteStrayRows((MSSQLStatement(u"delete from Reminders where ReminderID=") << reminder->GetID()).c_str());
     }
     for (CColorCodingItem* colorCoding : colorCodings) {
       log->Error(u"Orphan color coding in the DB: %i", colorCoding->GetID());
-      ExecuteNonQuery((MSSQLStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID()).c_str());
+      DeleteStrayRows((MSSQLStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID()).c_str());
     }
   }
   DeleteTodoRecords(&places);
