@@ -104,7 +104,7 @@ inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int place
     task->SetCaption(u"Task");
     if (parent != nullptr) {
       task->SetParentItemID(parent->GetID());
-      parent->AddChild(task);
+      parent->AddChild(std::unique_ptr<CTodoItem>(task));
     } else {
       result.topLevel.push_back(task);
       task->SetIsProject(random.Percent(60));
@@ -199,12 +199,12 @@ inline void GiveTexts(GeneratedTree& tree, uint64_t seed, DATE now) {
       auto* reminder = new CReminderItem();
       reminder->SetReminderDateTime(now + random.Below(20));
       reminder->SetReminderState(REMINDER_STATE_ACTIVE);
-      task->SetReminder(reminder);
+      task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     }
     if (random.Percent(2)) {
       auto* coding = new CColorCodingItem();
       coding->SetValue(CColorCodingItem::kFontColor, 0x0000C0);
-      task->SetColorCoding(coding);
+      task->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
     }
   }
 }

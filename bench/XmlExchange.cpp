@@ -50,10 +50,10 @@ class Outline {
         task->SetNoteID(note.GetID());
       }
       if (i % 20 == 0) {
-        auto* reminder = new CReminderItem();
+        auto reminder = std::make_unique<CReminderItem>();
         reminder->SetReminderDateTime(40700.5);
         reminder->SetNextAlertDateTime(40700.5);
-        task->SetReminder(reminder);
+        task->SetReminder(std::move(reminder));
       }
     }
     bench::Written(store_.CommitTransaction());

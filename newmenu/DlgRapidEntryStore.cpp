@@ -301,7 +301,7 @@ int CDlgRapidEntry::OnAddTask() {
         stored = SaveTaskToFile(item.get(), note.get(), reminder.get());
         if (stored != 0 && reminder != nullptr) {
           const LONG reminderId = reminder->GetID();
-          item->SetReminder(reminder.release());  // deleted with the task from now on
+          item->SetReminder(std::move(reminder));  // deleted with the task from now on
           NotifyReminderServiceItemChange(path, 2, reminderId, item.get());
         }
       }

@@ -257,11 +257,13 @@ class CDataProvider : public IModelStore {
   // Each matching row replaces the reminder held (the item deletes the old one).
   template <class TodoItem = CTodoItem>
   static void AttachReminder(TodoItem* item, CReminderItemList& rows) {
-    AttachRows(item->GetID(), rows, [item](CReminderItem* row) { item->SetReminder(row); });
+    AttachRows(item->GetID(), rows,
+               [item](CReminderItem* row) { item->SetReminder(std::unique_ptr<CReminderItem>(row)); });
   }
   template <class TodoItem = CTodoItem>
   static void AttachColorCoding(TodoItem* item, CColorCodingItemList& rows) {
-    AttachRows(item->GetID(), rows, [item](CColorCodingItem* row) { item->SetColorCoding(row); });
+    AttachRows(item->GetID(), rows,
+               [item](CColorCodingItem* row) { item->SetColorCoding(std::unique_ptr<CColorCodingItem>(row)); });
   }
 
   // The walk behind the Attach functions: from the head, rows of other items

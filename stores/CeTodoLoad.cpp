@@ -42,8 +42,7 @@ HRESULT LoadRows(CCeDataProvider& store, LPCTSTR query, HRESULT (*read)(CeRow&, 
 }
 
 // The first row of an item's reminders or colour codings (the lowest ID);
-// the item's other rows of that kind are deleted. A failure to delete them
-// does not count.
+// the item's other rows of that kind are deleted (DeleteStrayRows).
 template <class Record>
 HRESULT LoadFirstOfItem(CCeDataProvider& store, LPCTSTR select, LONG id, LPCTSTR order,
                         HRESULT (*read)(CeRow&, Record*), LPCTSTR idColumn, LPCTSTR deleteStatement,
@@ -221,14 +220,14 @@ HRESULT CCeDataProvider::LoadTodoItemRows(CTodoItem* item, BOOL bPlaces, BOOL bR
     hr = LoadFirstOfItem(*this, u"select * from Reminders where TodoItemID = ", id, u" order by ReminderID",
                          &CeRows::ReadReminderRow, u"ReminderID", u"delete from Reminders where ReminderID = ",
                          &reminder);
-    if (reminder) item->SetReminder(reminder.release());
+    if (reminder) item->SetReminder(std::move(reminder));
   }
   if (hr == S_OK && bColorCoding) {
     std::unique_ptr<CColorCodingItem> colorCoding;
     hr = LoadFirstOfItem(*this, u"select * from ColorCoding where TodoItemID = ", id, u" order by ColorCodingID",
                          &CeRows::ReadColorCodingRow, u"ColorCodingID",
                          u"delete from ColorCoding where ColorCodingID = ", &colorCoding);
-    if (colorCoding) item->SetColorCoding(colorCoding.release());
+    if (colorCoding) item->SetColorCoding(std::move(colorCoding));
   }
   if (hr == S_OK && bPredecessors) {
     CTodoLinkList links;

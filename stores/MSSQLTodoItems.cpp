@@ -279,7 +279,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
     bool first = true;
     for (CReminderItem* reminder : reminders) {
       if (first) {
-        item->SetReminder(reminder);
+        item->SetReminder(std::unique_ptr<CReminderItem>(reminder));
         first = false;
       } else {
         DeleteReminder(reminder->GetID());
@@ -297,7 +297,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
     bool first = true;
     for (CColorCodingItem* colorCoding : colorCodings) {
       if (first) {
-        item->SetColorCoding(colorCoding);
+        item->SetColorCoding(std::unique_ptr<CColorCodingItem>(colorCoding));
         first = false;
       } else {
         DeleteColorCoding(colorCoding->GetID());
