@@ -277,16 +277,66 @@ HICON CAppContext::GetGoalIcon(BOOL completed, BOOL large) const {
 
 // --- provider and lists ---
 
-void CAppContext::SetDataProvider(CDataProvider* provider) {
+void CAppContext::SetDataProvider(std::unique_ptr<CDataProvider> provider) {
+  // The per-file settings read through the old provider: they go first.
   delete m_pDatabaseConfig;
   m_pDatabaseConfig = nullptr;
   DeleteUndoManager();
-  m_pProvider = provider;
-  if (provider != nullptr) {
-    m_pDatabaseConfig = new CDatabaseConfig(provider);
-    m_pDatabaseConfig->SetShowRecurSignEnabled(m_settings.m_nShowRecurSignEnabled);
-    m_pUndoManager = new CUndoManager();
-  }
+  DeleteProvider(m_provider.Own(std::move(provider)));
+  MakeFileState();
+}
+
+void CAppContext::LendDataProvider(CDataProvider* provider) {
+  delete m_pDatabaseConfig;
+  m_pDatabaseConfig = nullptr;
+  DeleteUndoManager();
+  DeleteProvider(m_provider.Lend(provider));
+  MakeFileState();
+}
+
+void CAppContext::ReinstallDataProvider() {
+  delete m_pDatabaseConfig;
+  m_pDatabaseConfig = nullptr;
+  DeleteUndoManager();
+  MakeFileState();
+}
+
+void CAppContext::MakeFileState() {
+  CDataProvider* provider = m_provider.Get();
+  if (provider == nullptr) return;
+  m_pDatabaseConfig = new CDatabaseConfig(provider);
+  m_pDatabaseConfig->SetShowRecurSignEnabled(m_settings.m_nShowRecurSignEnabled);
+  m_pUndoManager = new CUndoManager();
+}
+
+void CAppContext::DeleteProvider(std::unique_ptr<CDataProvider> provider) {
+  Guarded(u"data provider", [&provider] { provider.reset(); });
+}
+
+// The tree owns its items only while told so: it is told before it goes.
+void CAppContext::DeleteTree(std::unique_ptr<CTodoTree> tree) {
+  Guarded(u"to-do tree", [&tree] {
+    if (tree) tree->SetAutoDelete(TRUE);
+    tree.reset();
+  });
+}
+
+void CAppContext::SetTodoTree(std::unique_ptr<CTodoTree> tree) { DeleteTree(m_todoTree.Own(std::move(tree))); }
+void CAppContext::LendTodoTree(CTodoTree* tree) { DeleteTree(m_todoTree.Lend(tree)); }
+std::unique_ptr<CTodoTree> CAppContext::TakeTodoTree() { return m_todoTree.Take(); }
+std::unique_ptr<CPlaceItems> CAppContext::TakePlaceItems() { return m_places.Take(); }
+
+void CAppContext::SetPlaceItems(std::unique_ptr<CPlaceItems> places) {
+  Guarded(u"contexts", [&] { m_places.Own(std::move(places)).reset(); });
+}
+void CAppContext::LendPlaceItems(CPlaceItems* places) {
+  Guarded(u"contexts", [&] { m_places.Lend(places).reset(); });
+}
+void CAppContext::SetViewIndexes(std::unique_ptr<CTodoViewIndexItems> entries) {
+  Guarded(u"view order", [&] { m_viewIndexes.Own(std::move(entries)).reset(); });
+}
+void CAppContext::LendViewIndexes(CTodoViewIndexItems* entries) {
+  Guarded(u"view order", [&] { m_viewIndexes.Lend(entries).reset(); });
 }
 
 void CAppContext::DeleteUndoManager() {
@@ -310,35 +360,31 @@ void CAppContext::ResetPageState() {
 
 void CAppContext::ReleaseData(BOOL bReleaseProvider) {
   ResetPageState();
-  Guarded(u"to-do tree", [this] {
-    if (m_pTodoTree != nullptr) m_pTodoTree->SetAutoDelete(TRUE);
-    delete m_pTodoTree;
-  });
-  m_pTodoTree = nullptr;
-  Guarded(u"contexts", [this] { delete m_pPlaces; });
-  m_pPlaces = nullptr;
-  Guarded(u"view order", [this] { delete m_pViewIndexes; });
-  m_pViewIndexes = nullptr;
+  SetTodoTree(nullptr);
+  SetPlaceItems(nullptr);
+  SetViewIndexes(nullptr);
   if (m_pUndoManager != nullptr) Guarded(u"undo steps", [this] { m_pUndoManager->Clear(); });
   if (!bReleaseProvider) return;
-  if (m_pProvider != nullptr) Guarded(u"view-order rows", [this] { m_pProvider->PurgeViewIndexes(); });
-  Guarded(u"data provider", [this] { delete m_pProvider; });
-  m_pProvider = nullptr;
+  if (CDataProvider* provider = m_provider.Get())
+    Guarded(u"view-order rows", [provider] { provider->PurgeViewIndexes(); });
   // The per-file settings read through the provider: they go with it.
   Guarded(u"per-file settings", [this] { delete m_pDatabaseConfig; });
   m_pDatabaseConfig = nullptr;
+  DeleteProvider(m_provider.Own(nullptr));
 }
 
 BOOL CAppContext::IsCurrentFile(LPCTSTR path) const {
-  if (path == nullptr || path[0] == 0 || m_pProvider == nullptr) return FALSE;
-  BSTR current = m_pProvider->GetFilePath();
+  CDataProvider* provider = m_provider.Get();
+  if (path == nullptr || path[0] == 0 || provider == nullptr) return FALSE;
+  BSTR current = provider->GetFilePath();
   if (current == nullptr) return FALSE;
   return CString(current).CompareNoCase(path) == 0 ? TRUE : FALSE;
 }
 
 int CAppContext::GetProviderType() const {
-  if (m_pProvider == nullptr) return PROVIDER_TYPE_NONE;
-  CString name(m_pProvider->GetProviderName());
+  CDataProvider* provider = m_provider.Get();
+  if (provider == nullptr) return PROVIDER_TYPE_NONE;
+  CString name(provider->GetProviderName());
   if (name == u"cdb31" || name == u"cdb30") return PROVIDER_TYPE_CDB;
   if (name == u"sqlite3") return PROVIDER_TYPE_SQLITE;
   if (name == u"mssql") return PROVIDER_TYPE_MSSQL;

@@ -35,6 +35,7 @@
 #include "platform/system/Handle.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 class CDataProvider;
@@ -137,22 +138,37 @@ class CAppContext : public IModelHost {
 
   // --- settings, provider and lists ---
   CAppSettings& GetSettings() { return m_settings; }
-  CDataProvider* GetProvider() const { return m_pProvider; }
-  // Deletes the per-file settings and the undo manager and makes the
-  // provider the current one (the previous one is not deleted: see
-  // ReleaseData); a provider gets new per-file settings and a new undo manager.
-  void SetDataProvider(CDataProvider* provider);
+  CDataProvider* GetProvider() const { return m_provider.Get(); }
+  // The provider becomes the current one, the context's own; the previous
+  // one is deleted. Its per-file settings and undo manager go with it; a
+  // provider gets new ones.
+  void SetDataProvider(std::unique_ptr<CDataProvider> provider);
+  // As SetDataProvider with the current provider (a reload): new per-file
+  // settings and a new undo manager for the same store.
+  void ReinstallDataProvider();
   // Resets the shared page state, deletes the three lists and every undo
   // step; with bReleaseProvider also purges the view-order rows of deleted
   // items and deletes the provider (and the per-file settings made for it).
   void ReleaseData(BOOL bReleaseProvider);
-  // The lists become the context's (owned); the previous ones are not deleted.
-  void SetTodoTree(CTodoTree* tree) { m_pTodoTree = tree; }
-  void SetPlaceItems(CPlaceItems* places) { m_pPlaces = places; }
-  void SetViewIndexes(CTodoViewIndexItems* entries) { m_pViewIndexes = entries; }
-  CTodoTree* GetTodoTree() override { return m_pTodoTree; }
-  CPlaceItems* GetPlaces() override { return m_pPlaces; }
-  CTodoViewIndexItems* GetViewIndexItems() override { return m_pViewIndexes; }
+  // The lists become the context's; the previous ones are deleted.
+  void SetTodoTree(std::unique_ptr<CTodoTree> tree);
+  void SetPlaceItems(std::unique_ptr<CPlaceItems> places);
+  void SetViewIndexes(std::unique_ptr<CTodoViewIndexItems> entries);
+  // For a caller that keeps the object and outlives its use here (a test's or
+  // a benchmark's fixture): the object becomes the current one without
+  // becoming the context's, and is forgotten, not deleted, when replaced or
+  // released. What it replaces is deleted as above.
+  void LendDataProvider(CDataProvider* provider);
+  void LendTodoTree(CTodoTree* tree);
+  void LendPlaceItems(CPlaceItems* places);
+  void LendViewIndexes(CTodoViewIndexItems* entries);
+  // The context's own list goes to the caller, who puts it back or deletes
+  // it; the context then has none (a lent one is only forgotten: null).
+  std::unique_ptr<CTodoTree> TakeTodoTree();
+  std::unique_ptr<CPlaceItems> TakePlaceItems();
+  CTodoTree* GetTodoTree() override { return m_todoTree.Get(); }
+  CPlaceItems* GetPlaces() override { return m_places.Get(); }
+  CTodoViewIndexItems* GetViewIndexItems() override { return m_viewIndexes.Get(); }
   CUndoManager* GetUndoManager() override { return m_pUndoManager; }
   CDatabaseConfig* GetDatabaseConfig() override { return m_pDatabaseConfig; }
 
@@ -258,7 +274,7 @@ class CAppContext : public IModelHost {
   IAppContextUi* GetUi() const { return m_pUi; }
 
   // --- IModelHost ---
-  CDataProvider* GetCurrentProvider() override { return m_pProvider; }
+  CDataProvider* GetCurrentProvider() override { return m_provider.Get(); }
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   void ShowInformation(LPCTSTR text) override;
@@ -272,7 +288,35 @@ class CAppContext : public IModelHost {
   void Release();
 
  private:
+  // An object the context owns, or one lent to it (see LendDataProvider).
+  template <class T>
+  class CHeld {
+   public:
+    T* Get() const { return m_p; }
+    // Each answers the object held before when it was the context's own
+    // (null when it was lent or there was none), for the caller to delete.
+    std::unique_ptr<T> Own(std::unique_ptr<T> object) {
+      std::unique_ptr<T> previous = std::move(m_owned);
+      m_owned = std::move(object);
+      m_p = m_owned.get();
+      return previous;
+    }
+    std::unique_ptr<T> Lend(T* object) {
+      std::unique_ptr<T> previous = std::move(m_owned);
+      m_p = object;
+      return previous;
+    }
+    std::unique_ptr<T> Take() { return Lend(nullptr); }
+
+   private:
+    std::unique_ptr<T> m_owned;
+    T* m_p = nullptr;
+  };
+
   void ResetPageState();
+  void DeleteTree(std::unique_ptr<CTodoTree> tree);
+  void DeleteProvider(std::unique_ptr<CDataProvider> provider);
+  void MakeFileState();
   void CloseLoadThread();
   void DeleteUndoManager();
   void CreateDrawingObjects();
@@ -287,9 +331,9 @@ class CAppContext : public IModelHost {
   CTodoItem* m_pClipboardItem = nullptr;
   BOOL m_bClipboardIsCut = 0;
   LONG m_nContextSelection[2] = {-1, -1};
-  CTodoTree* m_pTodoTree = nullptr;
-  CPlaceItems* m_pPlaces = nullptr;
-  CTodoViewIndexItems* m_pViewIndexes = nullptr;
+  CHeld<CTodoTree> m_todoTree;
+  CHeld<CPlaceItems> m_places;
+  CHeld<CTodoViewIndexItems> m_viewIndexes;
   DWORD m_dwFindFlags = kDefaultFindFlags;
   TCHAR m_szFindText[kFindTextSize + 1] = {};
   UINT m_nFindMessage = 0;
@@ -309,7 +353,7 @@ class CAppContext : public IModelHost {
   BOOL m_bContextsPanelMode = 0;
   CScreenOrientation m_orientation;
   BOOL m_bHighResolution = 0;
-  CDataProvider* m_pProvider = nullptr;
+  CHeld<CDataProvider> m_provider;
   CUndoManager* m_pUndoManager = nullptr;
   CImageList m_secondGroup[10];  // lists 1, 2 and 5 to 12
   HICON m_hIcons[APPICON_COUNT - 1] = {};

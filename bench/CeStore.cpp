@@ -45,8 +45,8 @@ std::u16string FileWithTasks(int count) {
   CTodoTree tree;
   for (CTodoItem* item : generated.topLevel) tree.Add(item);
   store.BeginTransaction();
-  store.InsertTodoItems(&tree);
-  store.CommitTransaction();
+  bench::Written(store.InsertTodoItems(&tree));
+  bench::Written(store.CommitTransaction());
   store.Close();
   made[count] = path;
   return path;

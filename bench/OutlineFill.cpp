@@ -57,7 +57,7 @@ void Fill(benchmark::State& state, int view) {
     bench::GeneratedTree generated = bench::GenerateTasks(count, 7, kNow, kPlaceCount);
     bench::GiveTexts(generated, 7, kNow);
     for (CTodoItem* top : generated.topLevel) tree->Add(top);
-    context.SetTodoTree(tree);
+    context.SetTodoTree(std::unique_ptr<CTodoTree>(tree));
     CWnd host;
     host.CreateEx(0, AfxRegisterWndClass(0), u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr);
     {

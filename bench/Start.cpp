@@ -181,7 +181,7 @@ int RunStart(const char* file) {
   if (store.Open(path.c_str(), u"", u"", -1, TRUE) != S_OK) return 2;
   store.GetCurrentVersion();
   CAppContext& context = GetAppContext();
-  context.SetDataProvider(&store);
+  context.LendDataProvider(&store);
 
   CWnd host;
   host.CreateEx(0, AfxRegisterWndClass(0), u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 480, 588, nullptr, nullptr);
@@ -221,9 +221,9 @@ int RunStart(const char* file) {
   // The loaded file goes to the page: its contexts, then the rows of the
   // to-do list (every context, the active tasks), computed, sorted, entered
   // and painted.
-  context.SetTodoTree(tree);
-  context.SetPlaceItems(places);
-  context.SetViewIndexes(starred);
+  context.SetTodoTree(std::unique_ptr<CTodoTree>(tree));
+  context.SetPlaceItems(std::unique_ptr<CPlaceItems>(places));
+  context.SetViewIndexes(std::unique_ptr<CTodoViewIndexItems>(starred));
   context.SetTodoContextsChanged(TRUE);
   context.SetDataBeingLoaded(FALSE);
   page.SendMessage(WM_DATA_RELOADED);

@@ -68,8 +68,9 @@ std::vector<std::unique_ptr<CTodoItem>> MakeTasks() {
       project->SetIsProject(TRUE);
       task = project;
     } else {
-      task = new CTodoItem(project);
-      project->AddChild(task);
+      auto child = std::make_unique<CTodoItem>(project);
+      task = child.get();
+      project->AddChild(std::move(child));
     }
     task->SetID(i + 1);
     task->SetCaption((std::u16string(u"Task number ") + std::u16string(1, u'A' + i % 26)).c_str());
@@ -82,9 +83,9 @@ std::vector<std::unique_ptr<CTodoItem>> MakeTasks() {
       case 6: task->SetDueDateTime(COleDateTime(kToday + 60)); task->SetStarred(TRUE); break;
       case 7: task->SetIsComplete(TRUE); task->SetDueDateTime(COleDateTime(kToday - 1)); break;
       case 8: {
-        auto* reminder = new CReminderItem();
+        auto reminder = std::make_unique<CReminderItem>();
         reminder->SetReminderState(REMINDER_STATE_ACTIVE);
-        task->SetReminder(reminder);
+        task->SetReminder(std::move(reminder));
         task->SetRecType(2);
         break;
       }

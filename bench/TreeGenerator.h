@@ -19,6 +19,8 @@
 #include "storage/SQLiteDataProvider.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,7 @@ inline GeneratedTree GenerateTasks(int count, uint64_t seed, DATE now, int place
     task->SetCaption(u"Task");
     if (parent != nullptr) {
       task->SetParentItemID(parent->GetID());
-      parent->AddChild(task);
+      parent->AddChild(std::unique_ptr<CTodoItem>(task));
     } else {
       result.topLevel.push_back(task);
       task->SetIsProject(random.Percent(60));
@@ -197,12 +199,12 @@ inline void GiveTexts(GeneratedTree& tree, uint64_t seed, DATE now) {
       auto* reminder = new CReminderItem();
       reminder->SetReminderDateTime(now + random.Below(20));
       reminder->SetReminderState(REMINDER_STATE_ACTIVE);
-      task->SetReminder(reminder);
+      task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     }
     if (random.Percent(2)) {
       auto* coding = new CColorCodingItem();
       coding->SetValue(CColorCodingItem::kFontColor, 0x0000C0);
-      task->SetColorCoding(coding);
+      task->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
     }
   }
 }
@@ -210,6 +212,15 @@ inline void GiveTexts(GeneratedTree& tree, uint64_t seed, DATE now) {
 // A new SQLite data file at `path` (a platform path) holding `count`
 // generated tasks with their texts, `placeCount` contexts, context and
 // predecessor links, reminders, colour codings and a starred order.
+// Stops the benchmark run when a store write for its data fails: a file
+// that cannot be written leaves nothing to measure.
+inline void Written(HRESULT hr) {
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "The generated data file could not be written (0x%.8x).\n", static_cast<unsigned>(hr));
+    std::abort();
+  }
+}
+
 inline void WriteTaskFile(const std::u16string& path, int count, uint64_t seed, DATE now, int placeCount) {
   CSQLiteDataProvider store;
   store.CreateDatabase(path.c_str(), u"", u"");
@@ -222,12 +233,12 @@ inline void WriteTaskFile(const std::u16string& path, int count, uint64_t seed, 
     CPlaceItem* place = places.GetAt(i);
     place->GenerateUID();
     place->SetVer(1);
-    store.SavePlace(place);
-    for (int r = 0; r < place->GetRelationCount(); ++r) store.SavePlaceRelation(place->GetRelationAt(r));
+    Written(store.SavePlace(place));
+    for (int r = 0; r < place->GetRelationCount(); ++r) Written(store.SavePlaceRelation(place->GetRelationAt(r)));
   }
   GeneratedTree tree = GenerateTasks(count, seed, now, placeCount);
   GiveTexts(tree, seed, now);
-  store.InsertTodoItemList(CTodoItemList(tree.topLevel.begin(), tree.topLevel.end()), count);
+  Written(store.InsertTodoItemList(CTodoItemList(tree.topLevel.begin(), tree.topLevel.end()), count));
   // The generator's IDs were 1..count in creation order; the insert gave new ones.
   LONG item = 0;
   for (CTodoItem* task : tree.all) {
@@ -236,7 +247,7 @@ inline void WriteTaskFile(const std::u16string& path, int count, uint64_t seed, 
       const LONG linked = link->GetLinkedItemID();
       link->SetTodoItemID(task->GetID());
       if (linked >= 1 && linked <= count) link->SetLinkedItemID(tree.all[static_cast<size_t>(linked - 1)]->GetID());
-      store.SaveTodoPredecessor(link);
+      Written(store.SaveTodoPredecessor(link));
     }
     if (task->GetStarred()) {
       CTodoViewIndexItem entry;
@@ -245,11 +256,11 @@ inline void WriteTaskFile(const std::u16string& path, int count, uint64_t seed, 
       entry.SetUID(task->GetUID());
       entry.SetItemIndex(++item * 500);
       entry.SetVer(task->GetVer());
-      store.SaveViewIndex(&entry);
+      Written(store.SaveViewIndex(&entry));
     }
   }
-  store.SetPropertyInt64(u"NEXTVER", count + 1, TRUE);
-  store.CommitTransaction();
+  Written(store.SetPropertyInt64(u"NEXTVER", count + 1, TRUE));
+  Written(store.CommitTransaction());
   store.Close();
   for (CTodoItem* top : tree.topLevel) delete top;
 }

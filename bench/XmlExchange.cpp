@@ -46,17 +46,17 @@ class Outline {
       if (i % 10 == 0) {
         CNoteItem note;
         note.SetNote(u"A note of a few words,\r\nover two lines.");
-        store_.SaveNote(&note);
+        bench::Written(store_.SaveNote(&note));
         task->SetNoteID(note.GetID());
       }
       if (i % 20 == 0) {
-        auto* reminder = new CReminderItem();
+        auto reminder = std::make_unique<CReminderItem>();
         reminder->SetReminderDateTime(40700.5);
         reminder->SetNextAlertDateTime(40700.5);
-        task->SetReminder(reminder);
+        task->SetReminder(std::move(reminder));
       }
     }
-    store_.CommitTransaction();
+    bench::Written(store_.CommitTransaction());
   }
   ~Outline() {
     store_.Close();

@@ -4,45 +4,28 @@
 #include "devsync/UsedFileList.h"
 #include "exchange/SyncDataProvider.h"
 #include "platform/base/String.h"
+#include "storage/DataFileOpen.h"
 #include "storage/MainLog.h"
 
 #include <memory>
 
-namespace {
-
-void CloseAndDelete(CSyncDataProvider* provider) {
-  if (provider == nullptr) return;
-  provider->Close();
-  delete provider;
-}
-
-}  // namespace
-
 BOOL DoHasModifications(LPCTSTR path, LONGLONG newerThan, LONGLONG* pCurrent) {
-  CString file(path);
-  BOOL bSQLite = CDataProvider::IsValidSQLiteFile(file.AllocSysString());
-  BOOL bSQLCe = !bSQLite && CDataProvider::IsValidSQLCeFile(file.AllocSysString()) ? TRUE : FALSE;
-  BOOL bADOCE31 = CDataProvider::GetUseADOCE31() ? TRUE : FALSE;
-  CSyncDataProvider* provider = CSyncDataProvider::CreateSyncDataProvider(bADOCE31, bSQLite, bSQLCe);
-  if (provider == nullptr || !provider->IsValidFile(path)) {
-    CloseAndDelete(provider);
-    return FALSE;
-  }
-  HRESULT hr = provider->OpenWithoutCheck(path, u"", u"", -1, TRUE);
-  if (FAILED(hr) && bADOCE31 && !bSQLite && !bSQLCe) {
-    CloseAndDelete(provider);
-    provider = CSyncDataProvider::CreateSyncDataProvider(FALSE, FALSE, FALSE);
-    hr = provider != nullptr ? provider->OpenWithoutCheck(path, u"", u"", -1, TRUE) : E_FAIL;
-    if (SUCCEEDED(hr)) CDataProvider::SetUseADOCE31(0);
-  }
+  // A store that does not know the file fails its try before any open; a
+  // file that opens only with ADO CE 3.0 keeps the process on ADO CE 3.0.
+  auto open = [path](CDataProvider& store, BOOL) {
+    return store.IsValidFile(path) ? store.OpenWithoutCheck(path, u"", u"", -1, TRUE) : E_FAIL;
+  };
+  std::unique_ptr<CSyncDataProvider> provider;
+  HRESULT hr = OpenDataFile(&CSyncDataProvider::CreateSyncDataProvider, EngineOfFile(path),
+                            AdoCeSwitch::kClearAfterFallback, open, &provider);
   BOOL modified = FALSE;
-  if (SUCCEEDED(hr)) {
+  if (hr == S_OK) {
     LONGLONG current = provider->GetCurrentVersion();
     GetSyncLog()->Write(u"Current timestamp: %I64i", current);
     *pCurrent = current;
     modified = current > newerThan ? TRUE : FALSE;
   }
-  CloseAndDelete(provider);
+  if (provider) provider->Close();
   return modified;
 }
 

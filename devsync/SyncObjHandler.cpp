@@ -15,11 +15,12 @@
 #include "platform/system/Interlocked.h"
 #include "platform/system/TempFile.h"
 #include "platform/system/Thread.h"
-#include "storage/DataProvider.h"
+#include "storage/DataFileOpen.h"
 #include "storage/MainLog.h"
 #include "storage/TextFile.h"
 #include "vorbel/NotifyProtocol.h"
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -40,14 +41,14 @@ DWORD ReopenThreadProc(LPVOID parameter) {
   if (CVBQAppHelper::IsFileOpenInApp(*path)) return 0;
   HANDLE lock = nullptr;
   if (!CDataProvider::TryAcquireLock(1, *path, &lock)) return 0;
-  BOOL bSQLite = CDataProvider::IsValidSQLiteFile(path->AllocSysString());
-  BOOL bSQLCe = !bSQLite && CDataProvider::IsValidSQLCeFile(path->AllocSysString()) ? TRUE : FALSE;
-  if (CSyncDataProvider* provider =
-          CSyncDataProvider::CreateSyncDataProvider(CDataProvider::GetUseADOCE31(), bSQLite, bSQLCe)) {
+  const STORE_ENGINE engine = EngineOfFile(*path);
+  std::unique_ptr<CSyncDataProvider> provider(
+      CSyncDataProvider::CreateSyncDataProvider(engine.bADOCE31, engine.bSQLite, engine.bSQLCe));
+  if (provider) {
     GetSyncLog()->Write(u"Reopening '%s' after the upload...", path->GetString());
+    // The open is all there is to it; one that fails leaves the file as it was.
     provider->OpenWithoutCheck(*path, u"", u"", -1, FALSE);
     provider->Close();
-    delete provider;
   }
   CDataProvider::ReleaseLock(lock);
   return 0;

@@ -16,11 +16,13 @@
 #include "platform/system/Mutex.h"
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
+#include "storage/DataFileOpen.h"
 #include "storage/FileVersionInfo.h"
 #include "storage/MainLog.h"
 #include "vorbel/NotifyProtocol.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -293,8 +295,8 @@ HRESULT CVBQSyncStore::GetData(SDREQUEST* request) {
 HRESULT CVBQSyncStore::CreateDatabase(LPCTSTR path, LPCTSTR login, LPCTSTR password, BOOL b31, BOOL bSQLite,
                                       BOOL bSQLCe, CString* createdName) {
   CLog* log = GetSyncLog();
-  CSyncDataProvider* provider = CSyncDataProvider::CreateSyncDataProvider(b31, bSQLite, bSQLCe);
-  HRESULT hr = provider != nullptr ? S_OK : E_OUTOFMEMORY;
+  std::unique_ptr<CSyncDataProvider> provider(CSyncDataProvider::CreateSyncDataProvider(b31, bSQLite, bSQLCe));
+  HRESULT hr = provider != nullptr ? S_OK : StoreNotMade();
   log->Write(u"CreateSyncDataProvider() = 0x%.8x", hr);
   CString file(path);
   if (bSQLCe && !file.IsEmpty() && (file[file.GetLength() - 1] | 0x20) != u'x') file += u"x";
@@ -306,7 +308,7 @@ HRESULT CVBQSyncStore::CreateDatabase(LPCTSTR path, LPCTSTR login, LPCTSTR passw
   log->Write(u"Closing data provider...");
   provider->Close();
   log->Write(u"Releasing data provider...");
-  delete provider;
+  provider.reset();
   return hr;
 }
 
@@ -317,15 +319,15 @@ HRESULT CVBQSyncStore::DoCreateDatabase(LPCTSTR path, CString* createdName) {
   HRESULT hr = E_FAIL;
   try {
     log->Write(u"Going to create db...");
-    BOOL b31 = CDataProvider::GetUseADOCE31() ? TRUE : FALSE;
-    BOOL bSQLite = CDataProvider::IsSQLiteEnabled();
-    BOOL bSQLCe = CDataProvider::IsSQLCeAvailable();
-    hr = CreateDatabase(path, u"", u"", b31, bSQLite, bSQLCe, createdName);
-    log->Write(u"Create DB = 0x%.8x", hr);
-    if (FAILED(hr) && b31 && !bSQLite && !bSQLCe) {
-      log->Write(u"Trying 3.0...");
-      hr = CreateDatabase(path, u"", u"", FALSE, FALSE, FALSE, createdName);
-    }
+    const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, CDataProvider::IsSQLiteEnabled(),
+                              CDataProvider::IsSQLCeAvailable()};
+    hr = TryWithAdoCeFallback(engine, AdoCeSwitch::kKeep, [&](const STORE_ENGINE& tried, BOOL bLastTry) {
+      const bool fallback = engine.IsADOCE31() && bLastTry;
+      if (fallback) log->Write(u"Trying 3.0...");
+      HRESULT created = CreateDatabase(path, u"", u"", tried.bADOCE31, tried.bSQLite, tried.bSQLCe, createdName);
+      if (!fallback) log->Write(u"Create DB = 0x%.8x", created);
+      return created;
+    });
   } catch (...) {
     log->Error(u"Unhandled error creating a database.");
     hr = E_FAIL;

@@ -14,6 +14,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/system/File.h"
+#include "storage/DataFileOpen.h"
 #include "storage/Log.h"
 #include "storage/MainLog.h"
 #include "storage/TextFile.h"
@@ -118,44 +119,12 @@ BOOL CDBUpdater::ApplyModifications(LONG* pTodoItems, LONG* pPlaces, LONG* pTodo
   return result;
 }
 
-CSyncDataProvider* CDBUpdater::OpenOwnProvider(int nDbType, HRESULT* phr) {
-  BOOL bSQLite = FALSE;
-  BOOL bSQLCe = FALSE;
-  switch (nDbType) {
-    case 2:
-      bSQLite = TRUE;
-      break;
-    case 3:
-      bSQLCe = TRUE;
-      break;
-    case 0:
-      bSQLite = CDataProvider::IsValidSQLiteFile(m_strDataFilePath.AllocSysString());
-      if (!bSQLite) bSQLCe = CDataProvider::IsValidSQLCeFile(m_strDataFilePath.AllocSysString());
-      break;
-    default:
-      break;
-  }
-  BOOL bADOCE31 = CDataProvider::GetUseADOCE31() ? TRUE : FALSE;
-  auto open = [this](CSyncDataProvider* provider) -> HRESULT {
-    if (provider == nullptr) return E_NOINTERFACE;
-    return provider->Open(m_strDataFilePath, u"", u"", -1, FALSE);
-  };
-  CSyncDataProvider* provider = CSyncDataProvider::CreateSyncDataProvider(bADOCE31, bSQLite, bSQLCe);
-  HRESULT hr = open(provider);
-  if (hr != S_OK && bADOCE31 && !bSQLite && !bSQLCe) {
-    if (provider != nullptr) {
-      provider->Close();
-      delete provider;
-    }
-    provider = CSyncDataProvider::CreateSyncDataProvider(FALSE, FALSE, FALSE);
-    hr = open(provider);
-  }
+std::unique_ptr<CSyncDataProvider> CDBUpdater::OpenOwnProvider(int nDbType, HRESULT* phr) {
+  std::unique_ptr<CSyncDataProvider> provider;
+  HRESULT hr = OpenDataFile(&CSyncDataProvider::CreateSyncDataProvider, EngineOfFile(m_strDataFilePath, nDbType),
+                            AdoCeSwitch::kKeep, OpenTry(m_strDataFilePath, FALSE), &provider);
   if (hr != S_OK) {
     GetLog()->Error(u"Error opening the VBD file, hr = 0x%.8X.", hr);
-    if (provider != nullptr) {
-      provider->Close();
-      delete provider;
-    }
     *phr = FAILED(hr) ? hr : E_FAIL;
     return nullptr;
   }
@@ -169,7 +138,7 @@ BOOL CDBUpdater::DoApplyModifications(int nDbType, LONGLONG* pVersion) {
   CSyncDataProvider* provider = m_pProvider;
   std::unique_ptr<CSyncDataProvider> owned;
   if (provider == nullptr) {
-    owned.reset(OpenOwnProvider(nDbType, &hr));
+    owned = OpenOwnProvider(nDbType, &hr);
     if (!owned) return FALSE;
     provider = owned.get();
   }
@@ -214,7 +183,9 @@ BOOL CDBUpdater::DoApplyModifications(int nDbType, LONGLONG* pVersion) {
     EndBatch();
     if (ok && m_bIncomplete) ok = false;
     if (ok) {
-      provider->SetLastSyncWriteDate(COleDateTime::GetCurrentTime());
+      // Only a date for the person to read: the run stands without it.
+      const HRESULT dated = provider->SetLastSyncWriteDate(COleDateTime::GetCurrentTime());
+      if (FAILED(dated)) log->Error(u"Unable to store the last sync write date, hr = 0x%.8X", dated);
     } else {
       log->Write(u"Failed.");
       m_bIncomplete = true;

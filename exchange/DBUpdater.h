@@ -163,7 +163,8 @@ class CDBUpdater {
   static BOOL ReadStoredTodoUIDs(CSyncDataProvider* provider, UIDIndex* index);
 
   BOOL DoApplyModifications(int nDbType, LONGLONG* pVersion);
-  CSyncDataProvider* OpenOwnProvider(int nDbType, HRESULT* phr);
+  // A store of its own for the data file, open; null with *phr set.
+  std::unique_ptr<CSyncDataProvider> OpenOwnProvider(int nDbType, HRESULT* phr);
   void SyncLog(LPCTSTR format, ...);
 
   // Steps; each takes the open dataset file and the provider.

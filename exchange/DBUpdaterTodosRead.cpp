@@ -522,7 +522,7 @@ CTodoItem* CDBUpdater::ReadCSVTodoItem(CCsvDataset* dataset, TodoInfo* info, CSy
   const LONG ownerID = stored != nullptr ? stored->GetID() : t->GetID();
   double reminderDate = dataset->GetDoubleAt(c.Reminder, 0.0);
   if (reminderDate > 0.0) {
-    auto* reminder = new CReminderItem();
+    auto reminder = std::make_unique<CReminderItem>();
     reminder->SetReminderDateTime(reminderDate);
     reminder->SetTodoItemID(ownerID);
     reminder->SetNextAlertDateTime(dataset->GetDoubleAt(c.NextAlert, reminder->GetNextAlertDateTime()));
@@ -545,11 +545,11 @@ CTodoItem* CDBUpdater::ReadCSVTodoItem(CCsvDataset* dataset, TodoInfo* info, CSy
     reminder->SetAppPath(text(c.AppPath));
     reminder->SetAudioFile(text(c.AudioFile));
     reminder->SetPPCAudioFile(text(c.PPCAudioFile));
-    t->SetReminder(reminder);
+    t->SetReminder(std::move(reminder));
   }
 
   if (m_nFileVersion >= 3 && c.UseColorCoding >= 0 && dataset->GetIntAt(c.UseColorCoding, 0) != 0) {
-    auto* coding = new CColorCodingItem();
+    auto coding = std::make_unique<CColorCodingItem>();
     coding->SetTodoItemID(ownerID);
     LPCTSTR font = dataset->GetStringAt(c.Font);
     coding->SetFont(font != nullptr ? font : u"");
@@ -557,7 +557,7 @@ CTodoItem* CDBUpdater::ReadCSVTodoItem(CCsvDataset* dataset, TodoInfo* info, CSy
       auto which = static_cast<CColorCodingItem::Value>(i);
       coding->SetValue(which, dataset->GetIntAt(c.ColorValues[i], coding->GetValue(which)));
     }
-    t->SetColorCoding(coding);
+    t->SetColorCoding(std::move(coding));
   }
   return item.release();
 }

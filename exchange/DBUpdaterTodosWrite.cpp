@@ -194,9 +194,9 @@ bool CDBUpdater::WriteTodoRecord(TodoInfo* info, CCsvDataset* dataset, TodoInfoL
   log->Write(u"Checking reminder: 0x%.8x, nID: %i", reminder != nullptr, info->storedReminderID);
   if (reminder != nullptr || info->storedReminderID > 0) {
     if (reminder == nullptr) {
-      reminder = new CReminderItem();
+      item->SetReminder(std::make_unique<CReminderItem>());
+      reminder = item->GetReminder();
       reminder->SetDeleted(TRUE);
-      item->SetReminder(reminder);
     }
     if (info->storedReminderID > 0) reminder->SetID(info->storedReminderID);
     reminder->SetTodoItemID(item->GetID());
@@ -224,9 +224,9 @@ bool CDBUpdater::WriteTodoRecord(TodoInfo* info, CCsvDataset* dataset, TodoInfoL
     log->Write(u"Checking ColorCoding: 0x%.8x, nID: %i", coding != nullptr, info->storedColorCodingID);
     if (coding != nullptr || info->storedColorCodingID > 0) {
       if (coding == nullptr) {
-        coding = new CColorCodingItem();
+        item->SetColorCoding(std::make_unique<CColorCodingItem>());
+        coding = item->GetColorCoding();
         coding->SetDeleted(TRUE);
-        item->SetColorCoding(coding);
       }
       if (info->storedColorCodingID > 0) coding->SetID(info->storedColorCodingID);
       coding->SetTodoItemID(item->GetID());

@@ -8,6 +8,7 @@
 #include "platform/system/File.h"
 #include "platform/system/Module.h"
 #include "platform/system/Path.h"
+#include "storage/DataFileOpen.h"
 #include "storage/FileVersionInfo.h"
 #include "storage/Log.h"
 #include "storage/MainLog.h"
@@ -89,63 +90,23 @@ BOOL CDiffExtractor::GetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOOL*
   return result;
 }
 
-CSyncDataProvider* CDiffExtractor::AcquireProvider(int nDbType, BOOL* pOwned) {
-  *pOwned = FALSE;
+CSyncDataProvider* CDiffExtractor::AcquireProvider(int nDbType, std::unique_ptr<CSyncDataProvider>* pOwned) {
   if (m_pProvider != nullptr) return m_pProvider;
-
-  BOOL bSQLite = FALSE;
-  BOOL bSQLCe = FALSE;
-  switch (nDbType) {
-    case 0:
-      bSQLite = CDataProvider::IsValidSQLiteFile(m_strDataFilePath.AllocSysString());
-      bSQLCe = !bSQLite && CDataProvider::IsValidSQLCeFile(m_strDataFilePath.AllocSysString()) ? TRUE : FALSE;
-      break;
-    case 2:
-      bSQLite = TRUE;
-      break;
-    case 3:
-      bSQLCe = TRUE;
-      break;
-    default:
-      break;
-  }
-  BOOL bADOCE31 = CDataProvider::GetUseADOCE31() ? TRUE : FALSE;
-
-  auto open = [this](CSyncDataProvider* provider) -> HRESULT {
-    if (provider == nullptr) {
-      DWORD error = GetLastError();
-      return error != 0 ? HRESULT_FROM_WIN32(error) : E_OUTOFMEMORY;
-    }
-    return provider->OpenWithoutCheck(m_strDataFilePath, u"", u"", -1, TRUE);
-  };
-
-  CSyncDataProvider* provider = CSyncDataProvider::CreateSyncDataProvider(bADOCE31, bSQLite, bSQLCe);
-  HRESULT hr = open(provider);
-  if (FAILED(hr) && bADOCE31 && !bSQLite && !bSQLCe) {
-    if (provider != nullptr) {
-      provider->Close();
-      delete provider;
-    }
-    provider = CSyncDataProvider::CreateSyncDataProvider(FALSE, FALSE, FALSE);
-    hr = open(provider);
-  }
+  HRESULT hr = OpenDataFile(&CSyncDataProvider::CreateSyncDataProvider, EngineOfFile(m_strDataFilePath, nDbType),
+                            AdoCeSwitch::kKeep, OpenWithoutCheckTry(m_strDataFilePath), pOwned);
   if (FAILED(hr)) {
-    if (provider != nullptr) {
-      provider->Close();
-      delete provider;
-    }
+    pOwned->reset();
     SetLastError(static_cast<DWORD>(hr));
     return nullptr;
   }
-  *pOwned = TRUE;
-  return provider;
+  return pOwned->get();
 }
 
-void CDiffExtractor::ReleaseProvider(CSyncDataProvider* provider, BOOL owned) {
-  if (!owned || provider == nullptr) return;
+void CDiffExtractor::ReleaseProvider(std::unique_ptr<CSyncDataProvider>* pOwned) {
+  if (!*pOwned) return;
   GetLog()->Write(u"Releasing the provider...");
-  provider->Close();
-  delete provider;
+  (*pOwned)->Close();
+  pOwned->reset();
 }
 
 BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOOL* pUIDsAssigned, BOOL bIsUTF8,
@@ -157,7 +118,7 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
   }
   if (pUIDsAssigned != nullptr) *pUIDsAssigned = FALSE;
 
-  BOOL owned = FALSE;
+  std::unique_ptr<CSyncDataProvider> owned;
   CSyncDataProvider* provider = AcquireProvider(nDbType, &owned);
   if (provider == nullptr) return FALSE;
 
@@ -165,7 +126,7 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
                                           FILE_ATTRIBUTE_NORMAL);
   if (!file->IsOpen()) {
     DWORD error = file->GetErrorCode();
-    ReleaseProvider(provider, owned);
+    ReleaseProvider(&owned);
     SetLastError(error);
     return FALSE;
   }
@@ -263,7 +224,10 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
                           next);
                   CString text;
                   text.Format(u"%I64i", next);
-                  provider->SetSysProperty(u"NEXTVER", text.AllocSysString());
+                  // A counter left behind would stamp new changes below what
+                  // was sent: the run fails, to be run again.
+                  hr = provider->SetSysProperty(u"NEXTVER", text.AllocSysString());
+                  if (FAILED(hr)) fail(u"Error repairing the version counter 0x%.8x", hr);
                   provider->LoadNextVersion();
                   SyncLog(u"\t\tDiffExtr: new provider time stamp is: %I64i", provider->GetCurrentVersion());
                 }
@@ -278,11 +242,13 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
   if (sectionsDone) {
     PurgeDeletedItems(provider);
     log->Write(u"Setting last read date...");
-    provider->SetLastSyncReadDate(COleDateTime::GetCurrentTime());
+    // Only a date for the person to read: the run stands without it.
+    const HRESULT dated = provider->SetLastSyncReadDate(COleDateTime::GetCurrentTime());
+    if (FAILED(dated)) log->Error(u"Unable to store the last sync read date, hr = 0x%.8X", dated);
   }
 
   file->Close();
-  ReleaseProvider(provider, owned);
+  ReleaseProvider(&owned);
   return result;
 }
 
@@ -301,14 +267,18 @@ void CDiffExtractor::PurgeDeletedItems(CSyncDataProvider* provider) {
     log->Write(u"Purging deleted items...");
     HRESULT hr = provider->PurgeDeletedItems(now - kTombstoneDays);
     log->Write(u"PurgeDeletedItems() returned 0x%.8X", hr);
-    if (SUCCEEDED(hr)) provider->SetLastPurgeDate(now);
+    // A date that stays older only brings the next purge sooner.
+    if (SUCCEEDED(hr)) {
+      const HRESULT dated = provider->SetLastPurgeDate(now);
+      if (FAILED(dated)) log->Error(u"Unable to store the last purge date, hr = 0x%.8X", dated);
+    }
   }
 }
 
 BOOL CDiffExtractor::DumpDatabase() {
   CLog* log = GetLog();
   log->Enter(u"CDiffExtractor::DumpDatabase()");
-  BOOL owned = FALSE;
+  std::unique_ptr<CSyncDataProvider> owned;
   CSyncDataProvider* provider = AcquireProvider(0, &owned);
   if (provider == nullptr) {
     log->Leave(u"CDiffExtractor::DumpDatabase() = %i", FALSE);
@@ -330,12 +300,12 @@ BOOL CDiffExtractor::DumpDatabase() {
   } else {
     // Nothing is written when the output cannot be opened.
     DWORD error = file.GetErrorCode();
-    ReleaseProvider(provider, owned);
+    ReleaseProvider(&owned);
     SetLastError(error);
     log->Leave(u"CDiffExtractor::DumpDatabase() = %i", FALSE);
     return FALSE;
   }
-  ReleaseProvider(provider, owned);
+  ReleaseProvider(&owned);
   log->Leave(u"CDiffExtractor::DumpDatabase() = %i", result);
   return result;
 }

@@ -27,6 +27,8 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <memory>
+
 class CLog;
 class CUsedFiles;
 
@@ -64,10 +66,11 @@ class CDiffExtractor {
 
  private:
   BOOL DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOOL* pUIDsAssigned, BOOL bIsUTF8, int nDbType);
-  // The provider to use: the given one, or a new open one (*pOwned TRUE);
-  // null with the thread's last error set.
-  CSyncDataProvider* AcquireProvider(int nDbType, BOOL* pOwned);
-  void ReleaseProvider(CSyncDataProvider* provider, BOOL owned);
+  // The provider to use: the given one, or a new open one that *pOwned
+  // keeps; null with the thread's last error set.
+  CSyncDataProvider* AcquireProvider(int nDbType, std::unique_ptr<CSyncDataProvider>* pOwned);
+  // Closes and deletes a provider made for the run.
+  static void ReleaseProvider(std::unique_ptr<CSyncDataProvider>* pOwned);
   void PurgeDeletedItems(CSyncDataProvider* provider);
   void SyncLog(LPCTSTR format, ...);
 

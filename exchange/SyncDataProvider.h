@@ -83,8 +83,10 @@ class CSyncDataProvider : public virtual CDataProvider {
   virtual HRESULT GetModifiedTodoViewIndexes(CTextFile* file, LONG viewID, LPCTSTR sectionLine, LONGLONG nVersion,
                                              LONGLONG* pMaxVersion) = 0;
   // 8. Every child of the first parent (0 or less: every top-level item)
-  // gets the second parent and one new version stamp.
-  virtual HRESULT MoveChildTodoItems(LONG fromParentID, LONG toParentID) = 0;
+  // gets the second parent and a new version stamp: the SQLite and SQL
+  // Server Compact members give all of them one stamp (one statement), the
+  // Windows CE database members each moved row a stamp of its own.
+  [[nodiscard]] virtual HRESULT MoveChildTodoItems(LONG fromParentID, LONG toParentID) = 0;
   // 9. 1 when no to-do item has this parent, 0 when one has, else the failure.
   virtual HRESULT IsTodoItemEmpty(LONG parentID) = 0;
   // 10. Rows whose Ver is above the stamp; each pointer may be null.

@@ -317,11 +317,11 @@ HRESULT CImporterVorbel::ReadTaskNodes(const CXmlNodeList& nodes, CTodoTree* tre
     HRESULT hr = ReadTodoItem(node, item.get(), parent, notes, places, provider, flags);
     if (FAILED(hr)) return hr;  // the failed task is discarded
     item->SetItemIndex(100 * (i + 1));
-    CTodoItem* added = item.release();
+    CTodoItem* added = item.get();
     if (parent != nullptr) {
-      parent->AddChild(added);
+      parent->AddChild(std::move(item));
     } else {
-      tree->Add(added);
+      tree->Add(item.release());
     }
     CXmlNodeList children;
     hr = node.SelectNodes(u"TaskNode", &children);
@@ -513,8 +513,8 @@ HRESULT CImporterVorbel::ReadReminder(const CXmlNode& node, CTodoItem* item, CDa
   double date = 0.0;
   HRESULT hr = ReadAttributeDouble(node, u"ReminderDateTime", &date, &missing);
   if (FAILED(hr) || missing || date <= 0.0) return hr;
-  auto* reminder = new CReminderItem();
-  item->SetReminder(reminder);
+  item->SetReminder(std::make_unique<CReminderItem>());
+  CReminderItem* reminder = item->GetReminder();
   reminder->SetReminderDateTime(date);
   reminder->SetNextAlertDateTime(date);
 
@@ -560,8 +560,8 @@ HRESULT CImporterVorbel::ReadReminder(const CXmlNode& node, CTodoItem* item, CDa
 
 HRESULT CImporterVorbel::ReadCustomFormat(const CXmlNode& node, CTodoItem* item, CDataProvider* provider) {
   if (node.IsNull() || item == nullptr || provider == nullptr) return S_FALSE;
-  auto* coding = new CColorCodingItem();
-  item->SetColorCoding(coding);
+  item->SetColorCoding(std::make_unique<CColorCodingItem>());
+  CColorCodingItem* coding = item->GetColorCoding();
   BOOL missing = TRUE;
   CString font;
   HRESULT hr = ReadElementText(node, u"Font", &font, &missing);

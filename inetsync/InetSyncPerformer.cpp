@@ -161,7 +161,9 @@ void CInetSyncPerformer::SetCurrentSyncItem(CInetSyncItem* item) {
   CSyncDataProvider* provider = GetSyncDataProvider();
   if (provider == nullptr || item == nullptr) return;
   CString entry = m_strServerKey + u"|" + item->FileUID();
-  provider->SetPropertyString(u"INETENTRY", entry.AllocSysString());
+  // Without it the next run starts from the first item: nothing is lost.
+  const HRESULT hr = provider->SetPropertyString(u"INETENTRY", entry.AllocSysString());
+  if (FAILED(hr)) GetLog()->Error(u"Unable to remember the current sync item, hr = 0x%.8x", static_cast<unsigned>(hr));
 }
 
 CInetSyncItem* CInetSyncPerformer::GetCurrentSyncItem() {

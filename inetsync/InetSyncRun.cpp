@@ -121,7 +121,10 @@ BOOL CInetSyncPerformer::Synchronize(LPCTSTR login, LPCTSTR password, LPCTSTR pr
   // 4. The size of the local file, counted in the file itself (the worker
   // leaves the windows' lists alone).
   LONG todoCount = 0, places = 0, flags = 0, viewIndexes = 0, deleted = 0;
-  provider->GetModifiedCount(0, &todoCount, &places, &flags, &viewIndexes, &deleted);
+  // A file whose size is not known is never taken for a blank or nearly
+  // blank one: those shortcuts would leave its records unsent.
+  const bool sizeKnown = SUCCEEDED(provider->GetModifiedCount(0, &todoCount, &places, &flags, &viewIndexes, &deleted));
+  if (!sizeKnown) log->Error(u"Unable to count the records of the local file");
   LONG total = todoCount + places + flags + viewIndexes + deleted;
   log->Write(u"Local file before sync (ts): %I64i", localVersion);
   log->Write(u"Local last before sync (ts): %I64i", item->GetLastSentTS());
@@ -136,7 +139,7 @@ BOOL CInetSyncPerformer::Synchronize(LPCTSTR login, LPCTSTR password, LPCTSTR pr
 
   // 6. A nearly empty file that never synced and keeps its own version
   // uploads first and then takes the server's state as sent.
-  bool optimization3 = neverSynced && keepLocal && todoCount <= 10 && total <= 35;
+  bool optimization3 = sizeKnown && neverSynced && keepLocal && todoCount <= 10 && total <= 35;
   if (optimization3) {
     syncLog.Write(u"The file appears to be a subject to the optimization 3:");
     syncLog.Write(u"\tLocal To-do Count: %i", static_cast<int>(todoCount));
@@ -220,7 +223,7 @@ BOOL CInetSyncPerformer::Synchronize(LPCTSTR login, LPCTSTR password, LPCTSTR pr
     // b. Upload.
     if (direction != INETSYNC_RECEIVE_ONLY && hasUploads) {
       dataStep = true;
-      if (neverSynced && total == 0) {
+      if (sizeKnown && neverSynced && total == 0) {
         syncLog.Write(u"The local file was blank and never sync'ed, optimization 2 enforced, exiting");
         markSynced(provider->GetCurrentVersion());
         leftEarly = true;

@@ -358,7 +358,8 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
       if (FAILED(removed)) GetLog()->Write(u"Unable to save a to-do item, hr = 0x%.8X", static_cast<unsigned>(removed));
     } else if (noteCopy && noteCopy->GetID() > 0 && copy && copy->GetNoteID() == noteCopy->GetID()) {
       noteCopy->SetDeleted(TRUE);
-      m_pProvider->SaveNote(noteCopy.get());
+      const HRESULT removed = m_pProvider->SaveNote(noteCopy.get());
+      if (FAILED(removed)) GetLog()->Write(u"Unable to save a note, hr = 0x%.8X", static_cast<unsigned>(removed));
     }
     GetLog()->Write(u"CCompleteTaskHandler::PerformRecurrentCompletionActions() = 0x%.8x", static_cast<unsigned>(hr));
     return hr;
@@ -403,7 +404,9 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
 void CCompleteTaskHandler::UndoRecurringWrites(CTodoViewIndexItem* starEntry, bool reminderMoved) {
   if (starEntry) {
     starEntry->SetDeleted(TRUE);
-    m_pProvider->SaveViewIndex(starEntry);
+    const HRESULT removed = m_pProvider->SaveViewIndex(starEntry);
+    if (FAILED(removed))
+      GetLog()->Write(u"Unable to save a view index, hr = 0x%.8X", static_cast<unsigned>(removed));
   }
   RestoreSnapshot();
   if (reminderMoved) {

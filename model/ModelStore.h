@@ -16,7 +16,7 @@ class IModelStore {
   // Hands out the next version stamp of the file.
   virtual HRESULT GetNextVersion(LONGLONG* version) = 0;
   // Inserts, updates or deletes one context.
-  virtual HRESULT SavePlace(CPlaceItem* place) = 0;
+  [[nodiscard]] virtual HRESULT SavePlace(CPlaceItem* place) = 0;
   // Inserts, updates or deletes one view-order row.
-  virtual HRESULT SaveViewIndex(CTodoViewIndexItem* entry) = 0;
+  [[nodiscard]] virtual HRESULT SaveViewIndex(CTodoViewIndexItem* entry) = 0;
 };

@@ -42,6 +42,12 @@ void ReadText(CByteReader& r, Text* text) {
   text->Assign(value.view());
 }
 
+// A copy of the record for a new owner.
+template <class Record>
+std::unique_ptr<Record> CloneRecord(const Record& record) {
+  return std::unique_ptr<Record>(static_cast<Record*>(record.Clone()));
+}
+
 }  // namespace
 
 COleDateTime CTodoItem::NullDate() {
@@ -90,10 +96,9 @@ void CTodoItem::DeletePlaces() {
 
 void CTodoItem::DeletePredecessors() {
   if (!m_pPredecessors) return;
-  if (m_bAutoDelete) {
+  if (m_bAutoDelete)
     for (CTodoLink* link : *m_pPredecessors) delete link;
-    m_pPredecessors.reset();
-  }
+  m_pPredecessors.reset();
 }
 
 void CTodoItem::DeleteChildren() {
@@ -106,10 +111,8 @@ void CTodoItem::ResetEx(BOOL deleteChildren) {
   CDataItem::Reset();
   m_f = Fields();
   m_pRare.reset();
-  delete m_pReminder;
-  m_pReminder = nullptr;
-  delete m_pColorCoding;
-  m_pColorCoding = nullptr;
+  m_pReminder.reset();
+  m_pColorCoding.reset();
   DeletePlaces();
   DeletePredecessors();
   if (deleteChildren) DeleteChildren();
@@ -148,14 +151,14 @@ void CTodoItem::CopyToEx(CTodoItem* target, BOOL children, BOOL places, BOOL pre
   // Only a start date goes through its setter: a missing one would unschedule
   // an undated recurring copy, which the next copy would schedule again.
   if (!IsStartDateTimeNull()) target->SetStartDateTime(Start());
-  if (m_pReminder) target->SetReminder(static_cast<CReminderItem*>(m_pReminder->Clone()));
-  if (m_pColorCoding) target->SetColorCoding(static_cast<CColorCodingItem*>(m_pColorCoding->Clone()));
+  if (m_pReminder) target->SetReminder(CloneRecord(*m_pReminder));
+  if (m_pColorCoding) target->SetColorCoding(CloneRecord(*m_pColorCoding));
   if (children) {
     for (const CTodoItem* child : m_children) {
       if (child == nullptr) continue;
-      auto* copy = new CTodoItem(target);
-      child->CopyToEx(copy, children, places, predecessors);
-      target->AddChild(copy);
+      auto copy = std::make_unique<CTodoItem>(target);
+      child->CopyToEx(copy.get(), children, places, predecessors);
+      target->AddChild(std::move(copy));
     }
   }
   if (places)
@@ -556,18 +559,6 @@ void CTodoItem::ReplaceFlagIDInSubtree(LONG oldId, LONG newId) {
     if (child) child->ReplaceFlagIDInSubtree(oldId, newId);
 }
 
-void CTodoItem::SetReminder(CReminderItem* reminder) {
-  if (reminder == m_pReminder) return;
-  delete m_pReminder;
-  m_pReminder = reminder;
-}
-
-void CTodoItem::SetColorCoding(CColorCodingItem* coding) {
-  if (coding == m_pColorCoding) return;
-  delete m_pColorCoding;
-  m_pColorCoding = coding;
-}
-
 BYTE* CTodoItem::AllocSortKey(int size) {
   m_pSortKey.reset();
   if (size > 0) m_pSortKey.reset(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
@@ -759,7 +750,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
     r.ReadU32(&present);
     if (present == 1 && !r.IsFailed()) {
       auto reminder = std::make_unique<CReminderItem>();
-      if (r.SkipTo(reminder->FromByteArray(r.GetPos(), r.GetEnd()))) SetReminder(reminder.release());
+      if (r.SkipTo(reminder->FromByteArray(r.GetPos(), r.GetEnd()))) SetReminder(std::move(reminder));
     }
   }
   if (version > 2) {
@@ -785,7 +776,7 @@ bool CTodoItem::ReadRecord(CByteReader& r, DWORD version, const BYTE* buffer) {
   r.ReadU32(&present);
   if (present == 1 && !r.IsFailed()) {
     auto coding = std::make_unique<CColorCodingItem>();
-    if (r.SkipTo(coding->FromByteArray(r.GetPos(), r.GetEnd()))) SetColorCoding(coding.release());
+    if (r.SkipTo(coding->FromByteArray(r.GetPos(), r.GetEnd()))) SetColorCoding(std::move(coding));
   }
   return !r.IsFailed();
 }
@@ -803,17 +794,14 @@ const BYTE* CTodoItem::FromByteArray(const BYTE* buffer, const BYTE* end) {
     scratch.m_f = m_f;
     scratch.SetRare(Rare());
     if (scratch.ReadRecord(reader, version, buffer)) {
-      if (m_pPredecessors) DeletePredecessors();
-      m_pPredecessors.reset();
+      DeletePredecessors();
       DeletePlaces();
       m_f = scratch.m_f;
       m_pRare.swap(scratch.m_pRare);
       m_places.swap(scratch.m_places);
       m_pPredecessors.swap(scratch.m_pPredecessors);
-      SetReminder(scratch.m_pReminder);
-      scratch.m_pReminder = nullptr;
-      SetColorCoding(scratch.m_pColorCoding);
-      scratch.m_pColorCoding = nullptr;
+      SetReminder(std::move(scratch.m_pReminder));
+      SetColorCoding(std::move(scratch.m_pColorCoding));
       if (m_f.UID.IsEmpty()) CreateUID();
     }
   }

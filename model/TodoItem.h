@@ -1,6 +1,8 @@
-// CTodoItem: the task. One row of TodoItems, one node of the in-memory tree,
-// owner of its subtasks, context links (CTodoItemPlace), predecessor links
-// (CTodoLink), reminder and colour coding while AutoDelete is set.
+// CTodoItem: the task. One row of TodoItems, one node of the in-memory tree.
+// It always owns its reminder and colour coding. Its subtasks, context links
+// (CTodoItemPlace) and predecessor links (CTodoLink) it owns while AutoDelete
+// is set: a reset or the destructor then deletes them; with AutoDelete clear
+// they belong to someone else and are only let go.
 //
 // A date field is an OLE date with a status; it counts as set only when the
 // status is valid and the value is above 100.0. ScheduleType (0 unscheduled,
@@ -183,7 +185,8 @@ class CTodoItem : public CDataItem {
   int GetChildCount() const { return static_cast<int>(m_children.size()); }
   BOOL HasChildren() const { return !m_children.empty(); }
   CTodoItem* GetChild(int index) const;
-  void AddChild(CTodoItem* child) { m_children.push_back(child); }
+  // Appends the child; it is deleted with this item while AutoDelete is set.
+  void AddChild(std::unique_ptr<CTodoItem> child) { m_children.push_back(child.release()); }
   // Room for `count` children in all, so that adding them moves nothing.
   void ReserveChildren(int count) { m_children.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
   void InsertChildAt(int index, CTodoItem* child);
@@ -230,11 +233,12 @@ class CTodoItem : public CDataItem {
   void ReplaceNoteIDInSubtree(LONG oldId, LONG newId);
   void ReplaceFlagIDInSubtree(LONG oldId, LONG newId);
 
-  // Reminder and colour coding (owned; setting deletes the previous one).
-  CReminderItem* GetReminder() const { return m_pReminder; }
-  void SetReminder(CReminderItem* reminder);
-  CColorCodingItem* GetColorCoding() const { return m_pColorCoding; }
-  void SetColorCoding(CColorCodingItem* coding);
+  // Reminder and colour coding, always the item's own: setting one (null
+  // too) deletes the one before.
+  CReminderItem* GetReminder() const { return m_pReminder.get(); }
+  void SetReminder(std::unique_ptr<CReminderItem> reminder) { m_pReminder = std::move(reminder); }
+  CColorCodingItem* GetColorCoding() const { return m_pColorCoding.get(); }
+  void SetColorCoding(std::unique_ptr<CColorCodingItem> coding) { m_pColorCoding = std::move(coding); }
 
   // The cached sort key of the to-do list.
   BYTE* AllocSortKey(int size);
@@ -279,6 +283,7 @@ class CTodoItem : public CDataItem {
     m_f.Dates.Set(kTodoOwnDate<Field>, date);
   }
   static LONG Clamp(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
+  // Each empties its list, deleting what it lists while AutoDelete is set.
   void DeletePlaces();
   void DeletePredecessors();
   void DeleteChildren();
@@ -293,8 +298,8 @@ class CTodoItem : public CDataItem {
   CTodoItem* m_pParent = nullptr;
   CRecordList<CTodoItem> m_children;
   CRecordList<CTodoItemPlace> m_places;
-  CReminderItem* m_pReminder = nullptr;
-  CColorCodingItem* m_pColorCoding = nullptr;
+  std::unique_ptr<CReminderItem> m_pReminder;
+  std::unique_ptr<CColorCodingItem> m_pColorCoding;
   std::unique_ptr<std::vector<CTodoLink*>> m_pPredecessors;
 };
 

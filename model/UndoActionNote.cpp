@@ -6,6 +6,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "storage/DataProvider.h"
+#include "storage/MainLog.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ HRESULT CUndoActionNote::Run(bool undo, CDataProvider* provider, CTodoTree* tree
     // A note brought back that nothing could be pointed at goes again.
     if (direction.mode == WriteMode::kRestore) {
       note.SetDeleted(TRUE);
-      provider->SaveNote(&note);
+      const HRESULT removed = provider->SaveNote(&note);
+      if (FAILED(removed))
+        GetLog()->Error(u"Unable to remove the note again, hr = 0x%.8X", static_cast<unsigned>(removed));
     }
     return referenced;
   }

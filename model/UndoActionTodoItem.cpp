@@ -171,8 +171,8 @@ HRESULT CUndoActionTodoItem::Run(bool undo, CDataProvider* provider, CTodoTree* 
   if (live == nullptr) return hr;
   // A sub-record whose write did not happen stays as the file has it; one
   // that was written may have got a new row ID.
-  if (!reminderWritten) live->SetReminder(fileReminder.release());
-  if (!codingWritten) live->SetColorCoding(fileCoding.release());
+  if (!reminderWritten) live->SetReminder(std::move(fileReminder));
+  if (!codingWritten) live->SetColorCoding(std::move(fileCoding));
   AdoptSubRecordIDs(live, direction.useNew, reminderWritten, codingWritten);
   return hr;
 }

@@ -120,7 +120,7 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   void ShowOwnControls(BOOL show);
   void ReportStoreFailure(HRESULT hr);
 
-  CDataProvider* m_pProvider = nullptr;
+  std::unique_ptr<CDataProvider> m_pProvider;  // the open store, between OpenDataFile and CloseDataFile
   HANDLE m_hLock = nullptr;
   CPlaceItems* m_pPlaces = nullptr;
   CPnlPlaces* m_pPnlPlaces = nullptr;

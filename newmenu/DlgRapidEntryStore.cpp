@@ -20,6 +20,7 @@
 #include "platform/system/TempFile.h"
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
+#include "storage/DataFileOpen.h"
 #include "storage/FileVersionInfo.h"
 #include "storage/TextFile.h"
 #include "vorbel/NotifyProtocol.h"
@@ -51,7 +52,7 @@ BSTR Bstr(const CString& text) { return SysAllocString(text.GetString()); }
 // --- the file ---
 
 CDataProvider* CDlgRapidEntry::OpenDataFile(BOOL bSilent) {
-  if (m_pProvider != nullptr) return m_pProvider;
+  if (m_pProvider != nullptr) return m_pProvider.get();
   const CString path = GetDataFilePath();
   if (path.IsEmpty() || !FileExists(path)) {
     if (!bSilent) StopBox(IDS_RTE_NO_FILE, IDS_RTE_NO_FILE_CAPTION);
@@ -68,15 +69,11 @@ CDataProvider* CDlgRapidEntry::OpenDataFile(BOOL bSilent) {
   const BOOL cdb = !desktop && !sqlite && !sqlce && CDataProvider::IsValidCDBFile(Bstr(path));
   HRESULT hr = S_FALSE;
   if (sqlite || sqlce || cdb) {
-    const BOOL ado31 = CDataProvider::GetUseADOCE31() != 0;
-    m_pProvider = CDataProvider::CreateDataProvider(ado31, sqlite, sqlce);
-    hr = m_pProvider != nullptr ? m_pProvider->OpenWithoutCheck(path, u"", u"", -1, TRUE) : E_FAIL;
-    if (FAILED(hr) && cdb && ado31) {
-      delete m_pProvider;
-      m_pProvider = CDataProvider::CreateDataProvider(FALSE, FALSE, FALSE);
-      hr = m_pProvider != nullptr ? m_pProvider->OpenWithoutCheck(path, u"", u"", -1, TRUE) : E_FAIL;
-    }
-    if (hr == S_OK) return m_pProvider;
+    // The quick entry never changes the ADO CE switch: the main program's choice stays.
+    const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, sqlite, sqlce};
+    hr = ::OpenDataFile(&CDataProvider::CreateDataProvider, engine, AdoCeSwitch::kKeep, OpenWithoutCheckTry(path),
+                        &m_pProvider);
+    if (hr == S_OK) return m_pProvider.get();
     if (hr != S_FALSE) {
       if (!bSilent) CheckResult(hr, LoadText(IDS_RTE_OPEN_FAILED), LoadText(IDS_RTE_OPEN_FAILED_CAPTION));
       CloseDataFile();
@@ -96,8 +93,7 @@ void CDlgRapidEntry::CloseDataFile() {
   m_hLock = nullptr;
   if (m_pProvider != nullptr) {
     m_pProvider->Close();
-    delete m_pProvider;
-    m_pProvider = nullptr;
+    m_pProvider.reset();
     CoFreeUnusedLibraries();
   }
 }
@@ -305,7 +301,7 @@ int CDlgRapidEntry::OnAddTask() {
         stored = SaveTaskToFile(item.get(), note.get(), reminder.get());
         if (stored != 0 && reminder != nullptr) {
           const LONG reminderId = reminder->GetID();
-          item->SetReminder(reminder.release());  // deleted with the task from now on
+          item->SetReminder(std::move(reminder));  // deleted with the task from now on
           NotifyReminderServiceItemChange(path, 2, reminderId, item.get());
         }
       }

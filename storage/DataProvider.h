@@ -108,19 +108,19 @@ class CDataProvider : public IModelStore {
   // 10-12.
   virtual HRESULT BeginTransaction() = 0;
   virtual HRESULT RollbackTransaction() = 0;
-  virtual HRESULT CommitTransaction() = 0;
+  [[nodiscard]] virtual HRESULT CommitTransaction() = 0;
   // 13. Appends a new CTodoItem per top-level item; the caller owns them.
   virtual HRESULT GetRootTodoItems(CTodoItemList* list) = 0;
   // 14. The whole tree with places, predecessors, reminders and colour codings.
   virtual HRESULT GetTodoItemList(CTodoTree* tree) = 0;
   // 15. Insert, update, or (marked deleted) delete with its subtree.
-  virtual HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) = 0;
+  [[nodiscard]] virtual HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) = 0;
   // 16. Every item of the tree under new IDs.
-  virtual HRESULT InsertTodoItems(CTodoTree* tree) = 0;
+  [[nodiscard]] virtual HRESULT InsertTodoItems(CTodoTree* tree) = 0;
   // 17-19.
-  virtual HRESULT SaveTodoItemPlace(CTodoItemPlace* place) = 0;
-  virtual HRESULT SaveTodoPredecessor(CTodoLink* link) = 0;
-  virtual HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) = 0;
+  [[nodiscard]] virtual HRESULT SaveTodoItemPlace(CTodoItemPlace* place) = 0;
+  [[nodiscard]] virtual HRESULT SaveTodoPredecessor(CTodoLink* link) = 0;
+  [[nodiscard]] virtual HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) = 0;
   // 20. S_OK filled, S_FALSE when there is none (top level for a parent ID below 1).
   virtual HRESULT FindTodoItemByCaption(LPCTSTR caption, LONG parentID, CTodoItem* item, BOOL bWithPlaces) = 0;
   // 21. S_FALSE when there is none.
@@ -130,37 +130,37 @@ class CDataProvider : public IModelStore {
   virtual HRESULT GetMaxItemIndex(LONG parentID, LONG* index) = 0;
   // 23-25.
   virtual HRESULT GetPlaceList(CPlaceItems* places) = 0;
-  HRESULT SavePlace(CPlaceItem* place) override = 0;
-  virtual HRESULT SavePlaceRelation(CPlaceRelationItem* relation) = 0;
+  [[nodiscard]] HRESULT SavePlace(CPlaceItem* place) override = 0;
+  [[nodiscard]] virtual HRESULT SavePlaceRelation(CPlaceRelationItem* relation) = 0;
   // 26-27. Without bAllColumns the icons stay empty.
   virtual HRESULT GetFlagList(CFlagItems* flags, BOOL bAllColumns) = 0;
-  virtual HRESULT SaveFlag(CFlagItem* flag) = 0;
+  [[nodiscard]] virtual HRESULT SaveFlag(CFlagItem* flag) = 0;
   // 28-29.
   virtual HRESULT GetBookmarkList(CBookmarkList* bookmarks) = 0;
-  virtual HRESULT SaveBookmark(CBookmarkItem* bookmark) = 0;
+  [[nodiscard]] virtual HRESULT SaveBookmark(CBookmarkItem* bookmark) = 0;
   // 30-32.
   virtual HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) = 0;
-  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override = 0;
+  [[nodiscard]] HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override = 0;
   virtual HRESULT PurgeViewIndexes() = 0;
   // 33-35.
   virtual HRESULT GetNote(LONG noteID, CNoteItem* note) = 0;
-  virtual HRESULT SaveNote(CNoteItem* note) = 0;
-  virtual HRESULT InsertNote(CNoteItemList* notes) = 0;
+  [[nodiscard]] virtual HRESULT SaveNote(CNoteItem* note) = 0;
+  [[nodiscard]] virtual HRESULT InsertNote(CNoteItemList* notes) = 0;
   // 36-39.
   virtual HRESULT GetReminder(LONG reminderID, CReminderItem* reminder) = 0;
-  virtual HRESULT SaveReminder(CReminderItem* reminder) = 0;
+  [[nodiscard]] virtual HRESULT SaveReminder(CReminderItem* reminder) = 0;
   virtual HRESULT GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) = 0;
-  virtual HRESULT SaveColorCoding(CColorCodingItem* colorCoding) = 0;
+  [[nodiscard]] virtual HRESULT SaveColorCoding(CColorCodingItem* colorCoding) = 0;
   // 40. Frees *value, sets "" and then the stored text; S_FALSE when the row is missing.
   virtual HRESULT GetSysProperty(LPCTSTR name, BSTR* value) = 0;
   // 41. Writes the row; takes ownership of value and frees it; "" is stored as no value.
-  virtual HRESULT SetSysProperty(LPCTSTR name, BSTR value) = 0;
+  [[nodiscard]] virtual HRESULT SetSysProperty(LPCTSTR name, BSTR value) = 0;
   // 42. Every property row to the log.
   virtual HRESULT DumpSysProperties() = 0;
   // 43-46. SaveDeletedItem and RemoveDeletedItem free the UID.
   virtual HRESULT GetDeletedItem(LPCTSTR uid, CDeletedItem* item) = 0;
-  virtual HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) = 0;
-  virtual HRESULT RemoveDeletedItem(BSTR uid) = 0;
+  [[nodiscard]] virtual HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) = 0;
+  [[nodiscard]] virtual HRESULT RemoveDeletedItem(BSTR uid) = 0;
   virtual HRESULT PurgeDeletedItems(DATE date) = 0;
   // 47. Hands out the next version stamp and stores the advanced counter as
   // "NEXTVER"; the stamp is handed out even when the write fails.
@@ -176,13 +176,13 @@ class CDataProvider : public IModelStore {
   // 52. A new list (the caller owns it) of the distinct numbers of the text.
   virtual CIntList* GetPropertyIntList(LPCTSTR name);
   // 53. Takes ownership of value and frees it.
-  virtual HRESULT SetPropertyString(LPCTSTR name, BSTR value);
+  [[nodiscard]] virtual HRESULT SetPropertyString(LPCTSTR name, BSTR value);
   // 54. A negative value is written only with bAllowNegative, else S_FALSE.
-  virtual HRESULT SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative);
+  [[nodiscard]] virtual HRESULT SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative);
   // 55. A value below -1 is never written (S_FALSE).
-  virtual HRESULT SetPropertyInt64(LPCTSTR name, LONGLONG value, BOOL bAllowNegative);
+  [[nodiscard]] virtual HRESULT SetPropertyInt64(LPCTSTR name, LONGLONG value, BOOL bAllowNegative);
   // 56. Null or empty: an empty text; else "%i " per number.
-  virtual HRESULT SetPropertyIntList(LPCTSTR name, const CIntList* list);
+  [[nodiscard]] virtual HRESULT SetPropertyIntList(LPCTSTR name, const CIntList* list);
   // 57. Prepares the engine's components before first use.
   virtual HRESULT RegisterEngineComponents() = 0;
   // 58. A new text with the engine's component versions.
@@ -197,7 +197,7 @@ class CDataProvider : public IModelStore {
   virtual HRESULT Restore() = 0;
   // 63-64.
   virtual HRESULT GetInetSyncList(CInetSyncItems* items) = 0;
-  virtual HRESULT SaveInetSyncItem(CInetSyncItem* item) = 0;
+  [[nodiscard]] virtual HRESULT SaveInetSyncItem(CInetSyncItem* item) = 0;
   // 65. The open engine connection, for the sync providers.
   virtual void* GetConnection() = 0;
   // 66. Gives back an unused stamp: lowers NEXTVER by one when it is above 1.
@@ -238,10 +238,10 @@ class CDataProvider : public IModelStore {
   void PostProgressPos(LONG position);
 
   // Dates stored as the OLE date x 100000, truncated.
-  HRESULT SetLastSyncReadDate(DATE date);
-  HRESULT SetLastSyncWriteDate(DATE date);
+  [[nodiscard]] HRESULT SetLastSyncReadDate(DATE date);
+  [[nodiscard]] HRESULT SetLastSyncWriteDate(DATE date);
   COleDateTime GetLastPurgeDate();
-  HRESULT SetLastPurgeDate(DATE date);
+  [[nodiscard]] HRESULT SetLastPurgeDate(DATE date);
 
   // Move the rows of `rows` (ordered by owning to-do item) that belong to
   // `item` into it; see AttachRows. Templates so that the storage core does
@@ -257,11 +257,13 @@ class CDataProvider : public IModelStore {
   // Each matching row replaces the reminder held (the item deletes the old one).
   template <class TodoItem = CTodoItem>
   static void AttachReminder(TodoItem* item, CReminderItemList& rows) {
-    AttachRows(item->GetID(), rows, [item](CReminderItem* row) { item->SetReminder(row); });
+    AttachRows(item->GetID(), rows,
+               [item](CReminderItem* row) { item->SetReminder(std::unique_ptr<CReminderItem>(row)); });
   }
   template <class TodoItem = CTodoItem>
   static void AttachColorCoding(TodoItem* item, CColorCodingItemList& rows) {
-    AttachRows(item->GetID(), rows, [item](CColorCodingItem* row) { item->SetColorCoding(row); });
+    AttachRows(item->GetID(), rows,
+               [item](CColorCodingItem* row) { item->SetColorCoding(std::unique_ptr<CColorCodingItem>(row)); });
   }
 
   // The walk behind the Attach functions: from the head, rows of other items

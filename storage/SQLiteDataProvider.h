@@ -53,7 +53,7 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   HRESULT Reopen(BOOL bFastReopen) override;
   HRESULT BeginTransaction() override;
   HRESULT RollbackTransaction() override;
-  HRESULT CommitTransaction() override;
+  [[nodiscard]] HRESULT CommitTransaction() override;
   HRESULT InitCounters() override;
   HRESULT RegisterEngineComponents() override { return S_OK; }
   BSTR GetEngineVersionInfo() override;
@@ -63,11 +63,11 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   // --- to-do items ---
   HRESULT GetRootTodoItems(CTodoItemList* list) override;
   HRESULT GetTodoItemList(CTodoTree* tree) override;
-  HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override;
-  HRESULT InsertTodoItems(CTodoTree* tree) override;
-  HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override;
-  HRESULT SaveTodoPredecessor(CTodoLink* link) override;
-  HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) override;
+  [[nodiscard]] HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override;
+  [[nodiscard]] HRESULT InsertTodoItems(CTodoTree* tree) override;
+  [[nodiscard]] HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override;
+  [[nodiscard]] HRESULT SaveTodoPredecessor(CTodoLink* link) override;
+  [[nodiscard]] HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) override;
   HRESULT FindTodoItemByCaption(LPCTSTR caption, LONG parentID, CTodoItem* item, BOOL bWithPlaces) override;
   HRESULT GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, BOOL bReminders, BOOL bPredecessors,
                       BOOL bColorCodings) override;
@@ -84,36 +84,36 @@ class CSQLiteDataProvider : public virtual CDataProvider {
 
   // --- other records ---
   HRESULT GetPlaceList(CPlaceItems* places) override;
-  HRESULT SavePlace(CPlaceItem* place) override;
-  HRESULT SavePlaceRelation(CPlaceRelationItem* relation) override;
+  [[nodiscard]] HRESULT SavePlace(CPlaceItem* place) override;
+  [[nodiscard]] HRESULT SavePlaceRelation(CPlaceRelationItem* relation) override;
   HRESULT GetFlagList(CFlagItems* flags, BOOL bAllColumns) override;
-  HRESULT SaveFlag(CFlagItem* flag) override;
+  [[nodiscard]] HRESULT SaveFlag(CFlagItem* flag) override;
   HRESULT GetBookmarkList(CBookmarkList* bookmarks) override;
-  HRESULT SaveBookmark(CBookmarkItem* bookmark) override;
+  [[nodiscard]] HRESULT SaveBookmark(CBookmarkItem* bookmark) override;
   HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) override;
-  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override;
+  [[nodiscard]] HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override;
   HRESULT PurgeViewIndexes() override;
   HRESULT GetNote(LONG noteID, CNoteItem* note) override;
-  HRESULT SaveNote(CNoteItem* note) override;
-  HRESULT InsertNote(CNoteItemList* notes) override;
+  [[nodiscard]] HRESULT SaveNote(CNoteItem* note) override;
+  [[nodiscard]] HRESULT InsertNote(CNoteItemList* notes) override;
   HRESULT GetReminder(LONG reminderID, CReminderItem* reminder) override;
-  HRESULT SaveReminder(CReminderItem* reminder) override;
+  [[nodiscard]] HRESULT SaveReminder(CReminderItem* reminder) override;
   HRESULT GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) override;
-  HRESULT SaveColorCoding(CColorCodingItem* colorCoding) override;
+  [[nodiscard]] HRESULT SaveColorCoding(CColorCodingItem* colorCoding) override;
 
   // --- properties, deleted items, internet-sync rows ---
   HRESULT GetSysProperty(LPCTSTR name, BSTR* value) override;
-  HRESULT SetSysProperty(LPCTSTR name, BSTR value) override;
+  [[nodiscard]] HRESULT SetSysProperty(LPCTSTR name, BSTR value) override;
   LONG GetPropertyInt(LPCTSTR name, LONG defaultValue) override;
   LONGLONG GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) override;
-  HRESULT SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative) override;
-  HRESULT SetPropertyInt64(LPCTSTR name, LONGLONG value, BOOL bAllowNegative) override;
+  [[nodiscard]] HRESULT SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative) override;
+  [[nodiscard]] HRESULT SetPropertyInt64(LPCTSTR name, LONGLONG value, BOOL bAllowNegative) override;
   HRESULT GetDeletedItem(LPCTSTR uid, CDeletedItem* item) override;
-  HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) override;
-  HRESULT RemoveDeletedItem(BSTR uid) override;
+  [[nodiscard]] HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) override;
+  [[nodiscard]] HRESULT RemoveDeletedItem(BSTR uid) override;
   HRESULT PurgeDeletedItems(DATE date) override;
   HRESULT GetInetSyncList(CInetSyncItems* items) override;
-  HRESULT SaveInetSyncItem(CInetSyncItem* item) override;
+  [[nodiscard]] HRESULT SaveInetSyncItem(CInetSyncItem* item) override;
 
   // --- copy, backup, restore ---
   HRESULT CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) override;
@@ -125,7 +125,7 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   // row" read as 0). A failure of preparing or stepping is returned.
   int ExecuteScalar(const char* sql, LONGLONG* value);
   // Runs the text; the engine's message becomes the last error text on failure.
-  int ExecuteNonQuery(const char* sql);
+  [[nodiscard]] int ExecuteNonQuery(const char* sql);
   int PrepareStatement(const char* sql, CSQLiteStatement* statement);
 
  protected:

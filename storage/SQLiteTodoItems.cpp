@@ -323,7 +323,7 @@ int CSQLiteDataProvider::LoadChildRows(CTodoItem* item, BOOL bPlaces, BOOL bRemi
           ReadReminder(s, reminder);
           return reminder;
         },
-        [item](CReminderItem* reminder) { item->SetReminder(reminder); });
+        [item](CReminderItem* reminder) { item->SetReminder(std::unique_ptr<CReminderItem>(reminder)); });
     if (rc != SQLITE_OK) return rc;
   }
   if (bColorCodings) {
@@ -335,7 +335,7 @@ int CSQLiteDataProvider::LoadChildRows(CTodoItem* item, BOOL bPlaces, BOOL bRemi
           ReadColorCoding(s, coding);
           return coding;
         },
-        [item](CColorCodingItem* coding) { item->SetColorCoding(coding); });
+        [item](CColorCodingItem* coding) { item->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding)); });
     if (rc != SQLITE_OK) return rc;
   }
   if (bPredecessors) {
@@ -844,8 +844,9 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
           id, [item](CTodoItemPlace* link) { item->AddPlace(link); },
           [item](size_t count) { item->ReservePlaces(static_cast<int>(count)); });
       // Each reminder and colour coding replaces the one held (which the task deletes).
-      reminders.Attach(id, [item](CReminderItem* reminder) { item->SetReminder(reminder); });
-      colorCodings.Attach(id, [item](CColorCodingItem* coding) { item->SetColorCoding(coding); });
+      reminders.Attach(id, [item](CReminderItem* reminder) { item->SetReminder(std::unique_ptr<CReminderItem>(reminder)); });
+      colorCodings.Attach(
+          id, [item](CColorCodingItem* coding) { item->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding)); });
       predecessors.Attach(id, [item](CTodoLink* link) { item->AddPredecessor(link); });
     }
     rc = Finished(rc);
@@ -876,9 +877,9 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
       parent->ReserveChildren(static_cast<int>(last - first));
       for (auto row = first; row != last; ++row) {
         if (row->item == nullptr) continue;
-        CTodoItem* child = row->item.release();
+        CTodoItem* child = row->item.get();
         child->SetParent(parent);
-        parent->AddChild(child);
+        parent->AddChild(std::move(row->item));
         parents.push_back(child);
         PostProgressPos(++counter);
       }

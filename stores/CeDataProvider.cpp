@@ -280,3 +280,10 @@ HRESULT CCeDataProvider::ExecuteNonQuery(const CeStatement& statement) {
   AdoPtr<ADORecordset> recordset;
   return OpenRecordsetAs(recordset, m_connection, statement.c_str(), adOpenForwardOnly, adLockOptimistic, adCmdText);
 }
+
+void CCeDataProvider::DeleteStrayRows(const CeStatement& statement) {
+  const HRESULT hr = ExecuteNonQuery(statement);
+  if (SUCCEEDED(hr)) return;
+  GetLog()->Error(u"Unable to run `%s', hr = 0x%.8x", statement.c_str(), static_cast<unsigned>(hr));
+  ClearLastErrorText();  // the operation that ran it did not fail
+}

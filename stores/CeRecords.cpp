@@ -11,6 +11,7 @@
 #include "model/ReminderItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "platform/base/Bstr.h"
+#include "storage/MainLog.h"
 #include "storage/StoreStrings.h"
 #include "stores/CeDataProvider.h"
 #include "stores/CeRows.h"
@@ -52,7 +53,10 @@ HRESULT CCeDataProvider::TakeNextID(Counter counter, LONG* id) {
 HRESULT CCeDataProvider::WriteCounterProperty(Counter counter) {
   CeStatement text;
   text << static_cast<LONG>(m_nextIDs[counter] - 1);
-  return SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
+  const HRESULT hr = SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
+  if (FAILED(hr))
+    GetLog()->Error(u"Unable to store the counter %s, hr = 0x%.8x", CounterProperty(counter), static_cast<unsigned>(hr));
+  return hr;
 }
 
 HRESULT CCeDataProvider::RunAtomically(const std::function<HRESULT()>& work) {

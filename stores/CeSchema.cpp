@@ -271,9 +271,7 @@ HRESULT CCeDataProvider::InitCounters() {
     LONG highest = first.vt() == VT_I4 ? first.get().lVal : 0;
     m_nextIDs[counter] = std::max<LONG>(highest, 0) + 1;
     if (noted != nullptr) *noted = rows;
-    CeStatement text;
-    text << static_cast<LONG>(m_nextIDs[counter] - 1);
-    SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
+    WriteCounterProperty(counter);
     return S_OK;
   };
 

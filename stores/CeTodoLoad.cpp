@@ -42,8 +42,7 @@ HRESULT LoadRows(CCeDataProvider& store, LPCTSTR query, HRESULT (*read)(CeRow&, 
 }
 
 // The first row of an item's reminders or colour codings (the lowest ID);
-// the item's other rows of that kind are deleted. A failure to delete them
-// does not count.
+// the item's other rows of that kind are deleted (DeleteStrayRows).
 template <class Record>
 HRESULT LoadFirstOfItem(CCeDataProvider& store, LPCTSTR select, LONG id, LPCTSTR order,
                         HRESULT (*read)(CeRow&, Record*), LPCTSTR idColumn, LPCTSTR deleteStatement,
@@ -64,7 +63,7 @@ HRESULT LoadFirstOfItem(CCeDataProvider& store, LPCTSTR select, LONG id, LPCTSTR
            eof == VARIANT_FALSE) {
       LONG otherID = 0;
       if (SUCCEEDED(row.Get(idColumn, other.Out())) && CeValues::ToLong(other.get(), &otherID) && otherID > 0) {
-        store.ExecuteNonQuery(CeStatement(deleteStatement) << otherID);
+        store.DeleteStrayRows(CeStatement(deleteStatement) << otherID);
       }
     }
   }
@@ -192,11 +191,11 @@ HRESULT CCeDataProvider::GetTodoItemList(CTodoTree* tree) {
   } else {
     for (CReminderItem* reminder : reminders) {
       log->Error(u"Orphan reminder in the DB: %i", reminder->GetID());
-      ExecuteNonQuery(CeStatement(u"delete from Reminders where ReminderID = ") << reminder->GetID());
+      DeleteStrayRows(CeStatement(u"delete from Reminders where ReminderID = ") << reminder->GetID());
     }
     for (CColorCodingItem* colorCoding : colorCodings) {
       log->Error(u"Orphan color coding in the DB: %i", colorCoding->GetID());
-      ExecuteNonQuery(CeStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID());
+      DeleteStrayRows(CeStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID());
     }
   }
   DeleteAll(&places);
@@ -221,14 +220,14 @@ HRESULT CCeDataProvider::LoadTodoItemRows(CTodoItem* item, BOOL bPlaces, BOOL bR
     hr = LoadFirstOfItem(*this, u"select * from Reminders where TodoItemID = ", id, u" order by ReminderID",
                          &CeRows::ReadReminderRow, u"ReminderID", u"delete from Reminders where ReminderID = ",
                          &reminder);
-    if (reminder) item->SetReminder(reminder.release());
+    if (reminder) item->SetReminder(std::move(reminder));
   }
   if (hr == S_OK && bColorCoding) {
     std::unique_ptr<CColorCodingItem> colorCoding;
     hr = LoadFirstOfItem(*this, u"select * from ColorCoding where TodoItemID = ", id, u" order by ColorCodingID",
                          &CeRows::ReadColorCodingRow, u"ColorCodingID",
                          u"delete from ColorCoding where ColorCodingID = ", &colorCoding);
-    if (colorCoding) item->SetColorCoding(colorCoding.release());
+    if (colorCoding) item->SetColorCoding(std::move(colorCoding));
   }
   if (hr == S_OK && bPredecessors) {
     CTodoLinkList links;

@@ -754,6 +754,13 @@ HRESULT CMSSQLDataProvider::ExecuteNonQuery(LPCTSTR statement) {
   return hr;
 }
 
+void CMSSQLDataProvider::DeleteStrayRows(LPCTSTR statement) {
+  const HRESULT hr = ExecuteNonQuery(statement);
+  if (SUCCEEDED(hr)) return;
+  GetLog()->Error(u"Unable to run `%s', hr = 0x%.8x", statement, static_cast<unsigned>(hr));
+  ClearLastErrorText();  // the operation that ran it did not fail
+}
+
 HRESULT CMSSQLDataProvider::ForEachRow(LPCTSTR statement, const std::function<HRESULT(const MSSQLRow& row)>& each,
                                        std::vector<std::u16string>* columnNames) {
   OpenRowset open;

@@ -96,9 +96,9 @@ class CMSSQLDataProvider : public virtual CDataProvider {
   HRESULT Reopen(BOOL bFastReopen) override;
   HRESULT BeginTransaction() override;
   HRESULT RollbackTransaction() override;
-  HRESULT CommitTransaction() override;
+  [[nodiscard]] HRESULT CommitTransaction() override;
   HRESULT GetSysProperty(LPCTSTR name, BSTR* value) override;
-  HRESULT SetSysProperty(LPCTSTR name, BSTR value) override;
+  [[nodiscard]] HRESULT SetSysProperty(LPCTSTR name, BSTR value) override;
   HRESULT DumpSysProperties() override;
   HRESULT RegisterEngineComponents() override;
   BSTR GetEngineVersionInfo() override;
@@ -110,11 +110,11 @@ class CMSSQLDataProvider : public virtual CDataProvider {
   // --- to-do items (MSSQLTodoItems.cpp) ---
   HRESULT GetRootTodoItems(CTodoItemList* list) override;
   HRESULT GetTodoItemList(CTodoTree* tree) override;
-  HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override;
-  HRESULT InsertTodoItems(CTodoTree* tree) override;
-  HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override;
-  HRESULT SaveTodoPredecessor(CTodoLink* link) override;
-  HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) override;
+  [[nodiscard]] HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override;
+  [[nodiscard]] HRESULT InsertTodoItems(CTodoTree* tree) override;
+  [[nodiscard]] HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override;
+  [[nodiscard]] HRESULT SaveTodoPredecessor(CTodoLink* link) override;
+  [[nodiscard]] HRESULT SaveIsExpanded(LONG todoItemID, BOOL bExpanded) override;
   HRESULT FindTodoItemByCaption(LPCTSTR caption, LONG parentID, CTodoItem* item, BOOL bWithPlaces) override;
   HRESULT GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, BOOL bReminders, BOOL bPredecessors,
                       BOOL bColorCodings) override;
@@ -122,28 +122,28 @@ class CMSSQLDataProvider : public virtual CDataProvider {
 
   // --- other records (MSSQLRecords.cpp) ---
   HRESULT GetPlaceList(CPlaceItems* places) override;
-  HRESULT SavePlace(CPlaceItem* place) override;
-  HRESULT SavePlaceRelation(CPlaceRelationItem* relation) override;
+  [[nodiscard]] HRESULT SavePlace(CPlaceItem* place) override;
+  [[nodiscard]] HRESULT SavePlaceRelation(CPlaceRelationItem* relation) override;
   HRESULT GetFlagList(CFlagItems* flags, BOOL bAllColumns) override;
-  HRESULT SaveFlag(CFlagItem* flag) override;
+  [[nodiscard]] HRESULT SaveFlag(CFlagItem* flag) override;
   HRESULT GetBookmarkList(CBookmarkList* bookmarks) override;
-  HRESULT SaveBookmark(CBookmarkItem* bookmark) override;
+  [[nodiscard]] HRESULT SaveBookmark(CBookmarkItem* bookmark) override;
   HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) override;
-  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override;
+  [[nodiscard]] HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override;
   HRESULT PurgeViewIndexes() override;
   HRESULT GetNote(LONG noteID, CNoteItem* note) override;
-  HRESULT SaveNote(CNoteItem* note) override;
-  HRESULT InsertNote(CNoteItemList* notes) override;
+  [[nodiscard]] HRESULT SaveNote(CNoteItem* note) override;
+  [[nodiscard]] HRESULT InsertNote(CNoteItemList* notes) override;
   HRESULT GetReminder(LONG reminderID, CReminderItem* reminder) override;
-  HRESULT SaveReminder(CReminderItem* reminder) override;
+  [[nodiscard]] HRESULT SaveReminder(CReminderItem* reminder) override;
   HRESULT GetColorCoding(LONG colorCodingID, CColorCodingItem* colorCoding) override;
-  HRESULT SaveColorCoding(CColorCodingItem* colorCoding) override;
+  [[nodiscard]] HRESULT SaveColorCoding(CColorCodingItem* colorCoding) override;
   HRESULT GetDeletedItem(LPCTSTR uid, CDeletedItem* item) override;
-  HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) override;
-  HRESULT RemoveDeletedItem(BSTR uid) override;
+  [[nodiscard]] HRESULT SaveDeletedItem(BSTR uid, SHORT objectType, DATE deleteDate, LONGLONG version) override;
+  [[nodiscard]] HRESULT RemoveDeletedItem(BSTR uid) override;
   HRESULT PurgeDeletedItems(DATE date) override;
   HRESULT GetInetSyncList(CInetSyncItems* items) override;
-  HRESULT SaveInetSyncItem(CInetSyncItem* item) override;
+  [[nodiscard]] HRESULT SaveInetSyncItem(CInetSyncItem* item) override;
 
   // --- the OLE DB layer (MSSQLDataProvider.cpp), for the records and the sync provider ---
   using RowReader = std::function<HRESULT(const MSSQLRow& row, CDataItem* record)>;
@@ -161,7 +161,11 @@ class CMSSQLDataProvider : public virtual CDataProvider {
   // The first column of the first row (VT_EMPTY when there is none).
   HRESULT ExecuteScalar(LPCTSTR statement, VARIANT* value, DBROWCOUNT* rowCount = nullptr);
   HRESULT ExecuteScalarRetry(LPCTSTR statement, VARIANT* value, DBROWCOUNT* rowCount = nullptr);
-  HRESULT ExecuteNonQuery(LPCTSTR statement);
+  [[nodiscard]] HRESULT ExecuteNonQuery(LPCTSTR statement);
+  // Deletes rows that belong to no record (a load's leftovers). A failure is
+  // logged and does not count: the loaded records are whole without it, and
+  // the rows are met and tried again at the next load.
+  void DeleteStrayRows(LPCTSTR statement);
   // Without a list: the first row into `record` (S_FALSE for none). With a
   // list: a clone of `record`, reset and read, per row.
   HRESULT LoadDataItems(LPCTSTR statement, CDataItem* record, std::list<CDataItem*>* list, const RowReader& reader,

@@ -180,10 +180,13 @@ HRESULT CMSSQLDataProvider::Close() {
   CLog* log = GetLog();
   log->Enter(u"CMSSQLDataProvider::Close()");
   ClearLastErrorText();
+  HRESULT result = S_OK;
   try {
     if (m_session != nullptr || m_createSession != nullptr) {
-      // As with every store, closing keeps what a transaction still open changed.
-      if (m_transaction) CommitTransaction();
+      // As with every store, closing keeps what a transaction still open
+      // changed; a commit that fails is the result of the close.
+      if (m_transaction) result = CommitTransaction();
+      if (FAILED(result)) log->Error(u"The open transaction was not committed, hr = 0x%.8x", result);
       ComPtr<IDBInitialize> initializer;
       HRESULT hr = m_createSession != nullptr ? m_createSession->QueryInterface(IID_IDBInitialize, initializer.OutVoid())
                                               : E_UNEXPECTED;
@@ -208,8 +211,8 @@ HRESULT CMSSQLDataProvider::Close() {
   } catch (const std::exception&) {
     log->Error(u"An unhandled exception has occured in CMSSQLDataProvider::Close()");
   }
-  log->Leave(u"CMSSQLDataProvider::Close()");
-  return S_OK;
+  log->Leave(u"CMSSQLDataProvider::Close() = 0x%.8x", result);
+  return result;
 }
 
 HRESULT CMSSQLDataProvider::Reopen(BOOL bFastReopen) {

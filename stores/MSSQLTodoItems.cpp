@@ -237,11 +237,11 @@ HRESULT CMSSQLDataProvider::GetTodoItemList(CTodoTree* tree) {
   if (SUCCEEDED(hr)) {
     for (CReminderItem* reminder : reminders) {
       log->Error(u"Orphan reminder in the DB: %i", reminder->GetID());
-      ExecuteNonQuery((MSSQLStatement(u"delete from Reminders where ReminderID=") << reminder->GetID()).c_str());
+      DeleteStrayRows((MSSQLStatement(u"delete from Reminders where ReminderID=") << reminder->GetID()).c_str());
     }
     for (CColorCodingItem* colorCoding : colorCodings) {
       log->Error(u"Orphan color coding in the DB: %i", colorCoding->GetID());
-      ExecuteNonQuery((MSSQLStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID()).c_str());
+      DeleteStrayRows((MSSQLStatement(u"delete from ColorCoding where ColorCodingID=") << colorCoding->GetID()).c_str());
     }
   }
   DeleteTodoRecords(&places);
@@ -279,7 +279,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
     bool first = true;
     for (CReminderItem* reminder : reminders) {
       if (first) {
-        item->SetReminder(reminder);
+        item->SetReminder(std::unique_ptr<CReminderItem>(reminder));
         first = false;
       } else {
         DeleteReminder(reminder->GetID());
@@ -297,7 +297,7 @@ HRESULT CMSSQLDataProvider::GetTodoItem(LONG id, CTodoItem* item, BOOL bPlaces, 
     bool first = true;
     for (CColorCodingItem* colorCoding : colorCodings) {
       if (first) {
-        item->SetColorCoding(colorCoding);
+        item->SetColorCoding(std::unique_ptr<CColorCodingItem>(colorCoding));
         first = false;
       } else {
         DeleteColorCoding(colorCoding->GetID());

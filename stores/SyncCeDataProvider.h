@@ -55,7 +55,7 @@ class CSyncCeDataProvider : public CSyncDataProvider, public Store {
                                LONG* pMissingUIDCount) override;
   HRESULT GetModifiedTodoViewIndexes(CTextFile* file, LONG viewID, LPCTSTR sectionLine, LONGLONG nVersion,
                                      LONGLONG* pMaxVersion) override;
-  HRESULT MoveChildTodoItems(LONG fromParentID, LONG toParentID) override;
+  [[nodiscard]] HRESULT MoveChildTodoItems(LONG fromParentID, LONG toParentID) override;
   HRESULT IsTodoItemEmpty(LONG parentID) override;
   HRESULT GetModifiedCount(LONGLONG nVersion, LONG* pTodoItems, LONG* pPlaces, LONG* pFlags, LONG* pViewIndexes,
                            LONG* pDeletedItems) override;

@@ -75,7 +75,7 @@ inline void AttachPendingChildren(CTodoTree* tree, std::vector<CTodoItem*>& pend
       if (child == nullptr) continue;
       pending[index] = nullptr;
       child->SetParent(parent);
-      parent->AddChild(child);
+      parent->AddChild(std::unique_ptr<CTodoItem>(child));
       parents.push_back(child);
       progress(++attached);
     }

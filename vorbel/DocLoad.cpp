@@ -268,18 +268,18 @@ void CVorbelDoc::OnFileRefresh() {
     const LONG zoomId = zoomed ? zoom->GetID() : 0;
 
     log->Write(u"Creating lists");
-    LoadedLists lists = LoadedLists::Make();
+    LoadedLists lists;
     log->Write(u"Loading data");
-    HRESULT hr = LoadData(store, lists.pTree, lists.pPlaces, lists.pViewOrder);
+    HRESULT hr = LoadData(store, lists.pTree.get(), lists.pPlaces.get(), lists.pViewOrder.get());
     if (FAILED(hr)) {
       log->Write(u"Data reload failed, hr = 0x%.8x", static_cast<unsigned int>(hr));
       CheckResult(hr, LastErrorText(store), nullptr);
-      lists.Delete();
     } else {
       log->Write(u"Closing document");
       DoCloseDocument(FALSE, FALSE);
       log->Write(u"Setting data provider");
-      lists.HandToContext(store);
+      context.ReinstallDataProvider();
+      lists.HandToContext();
       if (CDatabaseConfig* config = context.GetDatabaseConfig()) config->ClearCache();
       if (zoomed) context.SetZoomItem(context.GetTodoTree()->FindItem(nullptr, zoomId));
       log->Write(u"Clearing 'loading' flag");

@@ -183,7 +183,11 @@ void CMainFrame::PurgeDeletedItems() {
   GetLog()->Write(u"Purging deleted items...");
   const HRESULT hr = provider->PurgeDeletedItems(static_cast<DATE>(now) - ttl);
   GetLog()->Write(u"PurgeDeletedItems() returned 0x%.8X", hr);
-  if (SUCCEEDED(hr)) provider->SetLastPurgeDate(now);
+  // A date that stays older only brings the next purge sooner.
+  if (SUCCEEDED(hr)) {
+    const HRESULT dated = provider->SetLastPurgeDate(now);
+    if (FAILED(dated)) GetLog()->Error(u"Unable to store the last purge date, hr = 0x%.8X", dated);
+  }
 }
 
 LRESULT CMainFrame::OnSilentFileOpen(WPARAM wParam, LPARAM lParam) {

@@ -198,18 +198,18 @@ HRESULT CNotifyWIndow::AddTask(const CNotifyBlock& block) {
     GetLog()->Leave(u"CNotifyWIndow::AddTask() = 0x%.8x", (unsigned)hr);
     return hr;
   }
-  if (reminder) item->SetReminder(reminder.release());
+  if (reminder) item->SetReminder(std::move(reminder));
 
   if (CUndoManager* undo = context.GetUndoManager()) {
     CUndoActionNote* noteAction = note ? new CUndoActionNote(nullptr, note.get(), item->GetID(), 0) : nullptr;
     undo->AddAction(new CUndoActionTodoItem(tree, nullptr, item.get(), noteAction));
   }
 
-  CTodoItem* added = item.release();
+  CTodoItem* added = item.get();
   if (parent != nullptr)
-    parent->AddChild(added);
+    parent->AddChild(std::move(item));
   else
-    tree->Add(added);
+    tree->Add(item.release());
   SendToDescendants(WM_TASK_ADDED, (WPARAM)added, 0);
   if (CReminderItem* saved = added->GetReminder())
     NotifyReminderServiceItemChange(provider->GetFilePath(), 2, saved->GetID(), added);
@@ -274,7 +274,7 @@ HRESULT CNotifyWIndow::UpdateReminder(const CNotifyBlock& block) {
       if (item->GetReminder() != nullptr)
         reminderBefore.reset(static_cast<CReminderItem*>(item->GetReminder()->Clone()));
       else
-        item->SetReminder(new CReminderItem());
+        item->SetReminder(std::make_unique<CReminderItem>());
       CReminderItem* reminder = item->GetReminder();
       const LONG ownId = reminder->GetID();
       incoming.CopyTo(reminder);

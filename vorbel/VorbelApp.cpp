@@ -25,7 +25,7 @@
 #include "resources/include/framework_commands.rh"
 #include "resources/include/shell.rh"
 #include "storage/CommonHelpers.h"
-#include "storage/DataProvider.h"
+#include "storage/DataFileOpen.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/TaskPropertiesDialogs.h"
 #include "vorbel/CommandLineArgs.h"
@@ -250,17 +250,15 @@ BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
     OnFileNew();
     return FALSE;
   }
-  const BOOL bSQLCe = CDataProvider::IsSQLCeAvailable();
-  const BOOL bSQLite = CDataProvider::IsSQLiteEnabled();
-  const BOOL bADOCE31 = CDataProvider::GetUseADOCE31() ? TRUE : FALSE;
+  const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, CDataProvider::IsSQLiteEnabled(),
+                            CDataProvider::IsSQLCeAvailable()};
   CString path(folder);
   path += u"\\";
   path += kDefaultDataFileName;
-  if (bSQLCe) path += u"x";
-  HRESULT hr = CVorbelDoc::CreateDefaultDataFile(path, u"", u"", FALSE, bADOCE31, bSQLite, bSQLCe);
-  if (FAILED(hr) && bADOCE31 && !bSQLite && !bSQLCe) {
-    hr = CVorbelDoc::CreateDefaultDataFile(path, u"", u"", FALSE, FALSE, FALSE, FALSE);  // ADO CE 3.0
-  }
+  if (engine.bSQLCe) path += u"x";
+  HRESULT hr = TryWithAdoCeFallback(engine, AdoCeSwitch::kKeep, [&path](const STORE_ENGINE& tried, BOOL) {
+    return CVorbelDoc::CreateDefaultDataFile(path, u"", u"", FALSE, tried.bADOCE31, tried.bSQLite, tried.bSQLCe);
+  });
   pTemplate->CloseDocList();
   if (FAILED(hr)) {
     OnFileNew();

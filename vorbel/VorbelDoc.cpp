@@ -24,6 +24,7 @@
 #include "platform/system/Wait.h"
 #include "resources/include/framework_commands.rh"
 #include "storage/CommonHelpers.h"
+#include "storage/DataFileOpen.h"
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "ui/dialogs/DlgProgress.h"
@@ -111,28 +112,19 @@ CVorbelDoc::ProcessFlags CVorbelDoc::ExchangeProcessFlags(ProcessFlags flags) {
 
 // --- small helpers ---
 
-CVorbelDoc::LoadedLists CVorbelDoc::LoadedLists::Make() {
-  LoadedLists lists;
-  lists.pTree = new CTodoTree();
-  lists.pPlaces = new CPlaceItems();
-  lists.pViewOrder = new CTodoViewIndexItems();
-  return lists;
-}
+CVorbelDoc::LoadedLists::LoadedLists()
+    : pTree(std::make_unique<CTodoTree>()),
+      pPlaces(std::make_unique<CPlaceItems>()),
+      pViewOrder(std::make_unique<CTodoViewIndexItems>()) {}
+CVorbelDoc::LoadedLists::LoadedLists(LoadedLists&&) noexcept = default;
+CVorbelDoc::LoadedLists& CVorbelDoc::LoadedLists::operator=(LoadedLists&&) noexcept = default;
+CVorbelDoc::LoadedLists::~LoadedLists() = default;
 
-void CVorbelDoc::LoadedLists::Delete() {
-  delete pTree;
-  delete pPlaces;
-  delete pViewOrder;
-  *this = LoadedLists();
-}
-
-void CVorbelDoc::LoadedLists::HandToContext(CDataProvider* pProvider) {
+void CVorbelDoc::LoadedLists::HandToContext() {
   CAppContext& context = GetAppContext();
-  context.SetDataProvider(pProvider);
-  context.SetTodoTree(pTree);
-  context.SetPlaceItems(pPlaces);
-  context.SetViewIndexes(pViewOrder);
-  *this = LoadedLists();
+  context.SetTodoTree(std::move(pTree));
+  context.SetPlaceItems(std::move(pPlaces));
+  context.SetViewIndexes(std::move(pViewOrder));
 }
 
 BOOL CVorbelDoc::RunBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption) {
@@ -173,16 +165,11 @@ BOOL CVorbelDoc::IsMainWindowGone() {
   return main == nullptr || !::IsWindow(main->GetSafeHwnd()) ? TRUE : FALSE;
 }
 
-HRESULT CVorbelDoc::StoreNotAvailable() {
-  DWORD error = GetLastError();
-  return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
-}
-
-CDataProvider* CVorbelDoc::CreateStoreLike(CDataProvider* pProvider) {
+std::unique_ptr<CDataProvider> CVorbelDoc::CreateStoreLike(CDataProvider* pProvider) {
   CString name(pProvider->GetProviderName());
-  if (name == u"sqlite3") return CDataProvider::CreateDataProvider(FALSE, TRUE, FALSE);
-  if (name == u"mssql") return CDataProvider::CreateDataProvider(FALSE, FALSE, TRUE);
-  return CDataProvider::CreateDataProvider(name == u"cdb31" ? TRUE : FALSE, FALSE, FALSE);
+  const BOOL sqlite = name == u"sqlite3" ? TRUE : FALSE;
+  const BOOL sqlCe = name == u"mssql" ? TRUE : FALSE;
+  return std::unique_ptr<CDataProvider>(CDataProvider::CreateDataProvider(name == u"cdb31" ? TRUE : FALSE, sqlite, sqlCe));
 }
 
 CString CVorbelDoc::LastErrorText(CDataProvider* pProvider) {
@@ -256,45 +243,39 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
     return TRUE;
   }
 
-  const LONG adoce31 = CDataProvider::GetUseADOCE31();
-  CDataProvider* store =
-      CDataProvider::CreateDataProvider(adoce31, CDataProvider::GetSQLiteSupport() && kind.bSQLite,
-                                        CDataProvider::GetSQLCeSupport() && kind.bSQLCe);
-  HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
-  LoadedLists lists = LoadedLists::Make();
+  // A first try with ADO CE 3.1 keeps its refusal to itself: the try with
+  // ADO CE 3.0 that follows shows it.
+  const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE,
+                            CDataProvider::GetSQLiteSupport() && kind.bSQLite ? TRUE : FALSE,
+                            CDataProvider::GetSQLCeSupport() && kind.bSQLCe ? TRUE : FALSE};
+  LoadedLists lists;
   const BOOL frameShown = ShowFrameForLoad();
   NotifyReminderServiceReloadStart(lpszPathName);
-  if (store != nullptr)
-    hr = OpenAndLoadLocked(store, lpszPathName, lists.pTree, lists.pPlaces, lists.pViewOrder, FALSE,
-                           adoce31 == 0 ? TRUE : FALSE);
-  if (hr != S_OK && adoce31 != 0 && kind.bCDB) {
-    GetLog()->Write(u"Opening with ADO CE 3.1 failed (0x%.8x), trying ADO CE 3.0", static_cast<unsigned int>(hr));
-    delete store;
-    lists.Delete();
-    store = CDataProvider::CreateDataProvider(FALSE, FALSE, FALSE);
-    hr = store == nullptr ? StoreNotAvailable() : S_OK;
-    lists = LoadedLists::Make();
-    if (store != nullptr)
-      hr = OpenAndLoadLocked(store, lpszPathName, lists.pTree, lists.pPlaces, lists.pViewOrder, FALSE, TRUE);
-  }
+  std::unique_ptr<CDataProvider> store;
+  HRESULT hr = OpenDataFile(&CDataProvider::CreateDataProvider, engine, AdoCeSwitch::kKeep,
+                            [&](CDataProvider& tried, BOOL bLastTry) {
+                              lists = LoadedLists();
+                              return OpenAndLoadLocked(&tried, lpszPathName, lists.pTree.get(), lists.pPlaces.get(),
+                                                       lists.pViewOrder.get(), FALSE, bLastTry);
+                            },
+                            &store);
   NotifyReminderServiceReloadEnd(lpszPathName);
 
   if (hr != S_OK) {
     if (frameShown) HideFrameAfterFailedLoad();
     // The person who chose to leave a file in use needs no report on it.
     const BOOL left = hr == HRESULT_FROM_WIN32(ERROR_CANCELLED);
-    if (!left) ReportOpenFailure(lpszPathName, hr, store);
+    if (!left) ReportOpenFailure(lpszPathName, hr, store.get());
     BOOL handled = FALSE;
-    if (FAILED(hr) && !left) ReportDataError(store, hr, &handled, lpszPathName);
-    delete store;
-    lists.Delete();
+    if (FAILED(hr) && !left) ReportDataError(store.get(), hr, &handled, lpszPathName);
     if (handled) PostQuitMessage(0);
     GetLog()->Leave(u"CVorbelDoc::OnOpenDocument() = FALSE (0x%.8x)", static_cast<unsigned int>(hr));
     return FALSE;
   }
 
   DoCloseDocument(TRUE, TRUE);
-  lists.HandToContext(store);
+  GetAppContext().SetDataProvider(std::move(store));
+  lists.HandToContext();
   g_dataFileOpened.store(TRUE);
   if (CMainFrame* frame = GetMainFrame()) frame->SetPurgeTimer(TRUE);
   if (IsReadOnlyFile(lpszPathName)) ShowReadOnlyNotice(lpszPathName);
@@ -315,51 +296,44 @@ BOOL CVorbelDoc::OnNewDocument() {
   if (dialog.DoModal() != IDOK) {
     if (CMainFrame* frame = GetMainFrame()) frame->ShowCommandBar();
   } else {
-    const BOOL sqlCe = CDataProvider::IsSQLCeAvailable();
-    const BOOL sqlite = CDataProvider::IsSQLiteEnabled();
-    const LONG adoce31 = CDataProvider::GetUseADOCE31();
+    const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, CDataProvider::IsSQLiteEnabled(),
+                              CDataProvider::IsSQLCeAvailable()};
     CString path = dialog.GetPathName();
-    if (sqlCe) path += u"x";
+    if (engine.bSQLCe) path += u"x";
     // The dialog asked about its own name only: a different final name that
     // exists is asked about here.
     if (path != dialog.GetPathName() && FileExists(path) && !ConfirmReplace(path)) {
       GetLog()->Write(u"The existing file is kept; nothing is created.");
     } else {
-      CDataProvider* store = CDataProvider::CreateDataProvider(adoce31, sqlite, sqlCe);
-      HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
       NotifyReminderServiceReloadStart(path);
       NotifyReminderServiceCreateStart(path);
-      // Made whole, with its first task, before it replaces a file of that name.
-      if (store != nullptr) hr = CreateDataFile(store, path, u"", u"");
-      if (FAILED(hr) && adoce31 != 0 && !sqlite && !sqlCe) {
-        delete store;
-        store = CDataProvider::CreateDataProvider(FALSE, FALSE, FALSE);
-        hr = store == nullptr ? StoreNotAvailable() : CreateDataFile(store, path, u"", u"");
-        if (SUCCEEDED(hr)) CDataProvider::SetUseADOCE31(0);
-      }
+      // Made whole, with its first task, before it replaces a file of that
+      // name. A file that ADO CE 3.0 made keeps the program on ADO CE 3.0.
+      std::unique_ptr<CDataProvider> store;
+      HRESULT hr = OpenDataFile(
+          &CDataProvider::CreateDataProvider, engine, AdoCeSwitch::kClearAfterFallback,
+          [&path](CDataProvider& tried, BOOL) { return CreateDataFile(&tried, path, u"", u""); }, &store);
       if (SUCCEEDED(hr)) {
         CAppContext& context = GetAppContext();
         context.GetSettings().AddKnownDataFile(path);
-        LoadedLists lists = LoadedLists::Make();
-        hr = OpenAndLoadLocked(store, path, lists.pTree, lists.pPlaces, lists.pViewOrder, FALSE, TRUE);
+        LoadedLists lists;
+        hr = OpenAndLoadLocked(store.get(), path, lists.pTree.get(), lists.pPlaces.get(), lists.pViewOrder.get(), FALSE,
+                               TRUE);
         if (hr == S_OK && CDocument::OnNewDocument()) {
           DoCloseDocument(TRUE, TRUE);
           if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
-          lists.HandToContext(store);
-          store = nullptr;  // the context's now
+          context.SetDataProvider(std::move(store));
+          lists.HandToContext();
           g_dataFileOpened.store(TRUE);
           CDocument::SetPathName(path);
           result = TRUE;
-        } else {
-          lists.Delete();
         }
       }
       NotifyReminderServiceCreateEnd(path);
       NotifyReminderServiceReloadEnd(path);
       if (!result) {
-        CheckResult(hr, LastErrorText(store), nullptr);
-        if (FAILED(hr)) ReportDataError(store, hr, nullptr, path);
-        delete store;
+        CheckResult(hr, LastErrorText(store.get()), nullptr);
+        if (FAILED(hr)) ReportDataError(store.get(), hr, nullptr, path);
       }
     }
   }
@@ -405,20 +379,21 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
 
   // The copy is opened on a store of its own, so that the open file stays
   // open and working until the copy is known to be good.
-  CDataProvider* copy = nullptr;
+  std::unique_ptr<CDataProvider> copy;
   if (SUCCEEDED(hr)) {
     copy = CreateStoreLike(store);
-    hr = copy == nullptr ? StoreNotAvailable() : copy->Open(lpszPathName, u"", u"", -1, TRUE);
+    hr = copy == nullptr ? StoreNotMade() : copy->Open(lpszPathName, u"", u"", -1, TRUE);
   }
   if (hr == S_OK) {
     context.GetSettings().AddKnownDataFile(lpszPathName);
-    context.SetDataProvider(copy);  // new per-file settings and an empty undo history
-    delete store;
+    // The copy's store replaces the open one, with new per-file settings and
+    // an empty undo history.
+    context.SetDataProvider(std::move(copy));
     GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = TRUE");
     return TRUE;
   }
-  CString error = LastErrorText(copy != nullptr ? copy : store);
-  delete copy;
+  CString error = LastErrorText(copy != nullptr ? copy.get() : store);
+  copy.reset();
   DiscardCreation(lpszPathName);
   if (SUCCEEDED(block.hr)) DeleteFile(lpszPathName);  // in place, but not good
   if (SUCCEEDED(hr)) hr = E_FAIL;  // an open that found nothing to open
@@ -484,16 +459,15 @@ void CVorbelDoc::DoCloseDocument(BOOL bReleaseProvider, BOOL bSaveConfig) {
 HRESULT CVorbelDoc::CreateDefaultDataFile(LPCTSTR path, LPCTSTR login, LPCTSTR password, BOOL bReportErrors,
                                           BOOL bADOCE31, BOOL bSQLite, BOOL bSQLCe) {
   GetLog()->Enter(u"CVorbelDoc::CreateDefaultDataFile(`%s')", path != nullptr ? path : u"");
-  CDataProvider* store = CDataProvider::CreateDataProvider(bADOCE31, bSQLite, bSQLCe);
-  HRESULT hr = store == nullptr ? StoreNotAvailable() : S_OK;
+  std::unique_ptr<CDataProvider> store(CDataProvider::CreateDataProvider(bADOCE31, bSQLite, bSQLCe));
+  HRESULT hr = store == nullptr ? StoreNotMade() : S_OK;
   NotifyReminderServiceCreateStart(path);
-  if (store != nullptr) hr = CreateDataFile(store, path, login, password);
+  if (store != nullptr) hr = CreateDataFile(store.get(), path, login, password);
   if (FAILED(hr) && bReportErrors) {
-    CheckResult(hr, LastErrorText(store), nullptr);
-    ReportDataError(store, hr, nullptr, path);
+    CheckResult(hr, LastErrorText(store.get()), nullptr);
+    ReportDataError(store.get(), hr, nullptr, path);
   }
   NotifyReminderServiceCreateEnd(path);
-  delete store;
   GetLog()->Leave(u"CVorbelDoc::CreateDefaultDataFile() = 0x%.8x", static_cast<unsigned int>(hr));
   return hr;
 }

@@ -23,6 +23,7 @@
 #include "resources/include/document_strings.rh"
 
 #include <functional>
+#include <memory>
 
 class CDataProvider;
 class CFrameWnd;
@@ -138,15 +139,17 @@ class CVorbelDoc : public CDocument {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // The three lists a load fills; they belong to whoever made them until
-  // HandToContext gives them (and the store) to the application context.
+  // The three lists a load fills, new and empty; they belong to whoever made
+  // them until HandToContext gives them to the application context.
   struct LoadedLists {
-    CTodoTree* pTree = nullptr;
-    CPlaceItems* pPlaces = nullptr;
-    CTodoViewIndexItems* pViewOrder = nullptr;
-    static LoadedLists Make();
-    void Delete();
-    void HandToContext(CDataProvider* pProvider);
+    std::unique_ptr<CTodoTree> pTree;
+    std::unique_ptr<CPlaceItems> pPlaces;
+    std::unique_ptr<CTodoViewIndexItems> pViewOrder;
+    LoadedLists();
+    LoadedLists(LoadedLists&&) noexcept;
+    LoadedLists& operator=(LoadedLists&&) noexcept;
+    ~LoadedLists();
+    void HandToContext();
   };
 
   // Runs proc(block) on a worker behind the progress window titled
@@ -163,10 +166,8 @@ class CVorbelDoc : public CDocument {
   void HideFrameAfterFailedLoad();
   // TRUE when the program had a main window and it is gone now.
   static BOOL IsMainWindowGone();
-  // The result for a store the factory could not build.
-  static HRESULT StoreNotAvailable();
   // A second store of the same engine as `pProvider`.
-  static CDataProvider* CreateStoreLike(CDataProvider* pProvider);
+  static std::unique_ptr<CDataProvider> CreateStoreLike(CDataProvider* pProvider);
   // The store's last error text ("" without a store).
   static CString LastErrorText(CDataProvider* pProvider);
   // Asks whether the existing file at `path` may be replaced.

@@ -300,12 +300,15 @@ HRESULT CVorbelView::SaveImportedData(CTodoTree* todoTree, CPlaceItems* places, 
     filePlaces->RemoveAll();
     provider->GetPlaceList(filePlaces);
   }
+  // The tasks move to their new owner; the imported tree lets go of them.
+  // With no owner to take them, the imported tree keeps and deletes them.
   CTodoTree* appTree = context.GetTodoTree();
+  if (parent == nullptr && appTree == nullptr) return hr;
   for (int i = 0; i < todoTree->GetCount(); ++i) {
     CTodoItem* task = todoTree->GetAt(i);
     if (parent != nullptr) {
-      parent->AddChild(task);
-    } else if (appTree != nullptr) {
+      parent->AddChild(std::unique_ptr<CTodoItem>(task));
+    } else {
       appTree->Add(task);
     }
   }

@@ -40,8 +40,8 @@ TEST(AppContextTest, InstallsItselfAsTheModelsHostWhileItLives) {
 TEST(AppContextTest, TheProcessContextIsOneObjectThatReleaseEmpties) {
   CAppContext& context = GetAppContext();
   EXPECT_EQ(&GetAppContext(), &context);
-  context.SetDataProvider(new CSQLiteDataProvider());
-  context.SetTodoTree(new CTodoTree());
+  context.SetDataProvider(std::make_unique<CSQLiteDataProvider>());
+  context.SetTodoTree(std::make_unique<CTodoTree>());
   EXPECT_NE(context.GetSettings().GetMainLog(), nullptr);
 
   ReleaseAppContext();
@@ -57,7 +57,7 @@ TEST(AppContextTest, ANullProviderLeavesNoPerFileSettingsAndNoUndoHistory) {
   CAppContext context;
   context.GetSettings().m_nShowRecurSignEnabled = 1;
   auto* store = new CSQLiteDataProvider();
-  context.SetDataProvider(store);
+  context.SetDataProvider(std::unique_ptr<CDataProvider>(store));
   ASSERT_NE(context.GetDatabaseConfig(), nullptr);
   EXPECT_TRUE(context.GetDatabaseConfig()->IsShowRecurSignEnabled());
   EXPECT_EQ(context.GetCurrentProvider(), store);
@@ -66,7 +66,50 @@ TEST(AppContextTest, ANullProviderLeavesNoPerFileSettingsAndNoUndoHistory) {
   EXPECT_EQ(context.GetDatabaseConfig(), nullptr);
   EXPECT_EQ(context.GetUndoManager(), nullptr);
   EXPECT_EQ(context.GetProvider(), nullptr);
-  delete store;  // SetDataProvider never deletes the previous provider
+}
+
+// A store that counts its deletions.
+class CCountedStore : public CSQLiteDataProvider {
+ public:
+  explicit CCountedStore(int* deleted) : m_deleted(deleted) {}
+  ~CCountedStore() override { ++*m_deleted; }
+
+ private:
+  int* m_deleted;
+};
+
+// What the context is given it deletes when something replaces it or the
+// data are released; what it is lent it only forgets; what it gives back is
+// the caller's.
+TEST(AppContextTest, TheContextDeletesWhatItOwnsAndOnlyForgetsWhatItIsLent) {
+  CAppContext context;
+  int deleted = 0;
+  context.SetDataProvider(std::make_unique<CCountedStore>(&deleted));
+  context.SetDataProvider(std::make_unique<CCountedStore>(&deleted));
+  EXPECT_EQ(deleted, 1);
+  CCountedStore lent(&deleted);
+  context.LendDataProvider(&lent);
+  EXPECT_EQ(deleted, 2);
+  EXPECT_EQ(context.GetProvider(), &lent);
+  ASSERT_NE(context.GetDatabaseConfig(), nullptr);
+  context.SetDataProvider(std::make_unique<CCountedStore>(&deleted));
+  EXPECT_EQ(deleted, 2);  // the lent one is forgotten
+  context.ReinstallDataProvider();  // a reload: the same store, new per-file settings
+  EXPECT_EQ(deleted, 2);
+  ASSERT_NE(context.GetDatabaseConfig(), nullptr);
+  context.ReleaseData(TRUE);
+  EXPECT_EQ(deleted, 3);
+
+  CTodoTree kept;
+  context.LendTodoTree(&kept);
+  context.SetTodoTree(std::make_unique<CTodoTree>());
+  EXPECT_NE(context.GetTodoTree(), &kept);
+  std::unique_ptr<CTodoTree> taken = context.TakeTodoTree();
+  EXPECT_NE(taken, nullptr);
+  EXPECT_EQ(context.GetTodoTree(), nullptr);
+  context.LendTodoTree(&kept);
+  EXPECT_EQ(context.TakeTodoTree(), nullptr);  // a lent one is not the context's to give
+  EXPECT_EQ(context.GetTodoTree(), nullptr);
 }
 
 TEST(AppContextTest, ProviderTypeFollowsTheStoreKind) {
@@ -78,8 +121,7 @@ TEST(AppContextTest, ProviderTypeFollowsTheStoreKind) {
   CAppContext context;
   EXPECT_EQ(context.GetProviderType(), PROVIDER_TYPE_NONE);
   for (const Case& c : cases) {
-    auto* store = new CNamedStore(c.name);
-    context.SetDataProvider(store);
+    context.SetDataProvider(std::make_unique<CNamedStore>(c.name));
     EXPECT_EQ(context.GetProviderType(), c.type) << platform::Utf16ToUtf8(c.name);
     context.ReleaseData(TRUE);
   }

@@ -101,10 +101,10 @@ class FailureInjectionTest : public TaskCommandTest, public ::testing::WithParam
     }
     m_store = new CFaultyStore();
     ASSERT_EQ(m_store->Open(Path(), nullptr, nullptr, 0, TRUE), S_OK);
-    Context().SetDataProvider(m_store);
-    Context().SetTodoTree(new CTodoTree());
-    Context().SetPlaceItems(new CPlaceItems());
-    Context().SetViewIndexes(new CTodoViewIndexItems());
+    Context().SetDataProvider(std::unique_ptr<CDataProvider>(m_store));
+    Context().SetTodoTree(std::make_unique<CTodoTree>());
+    Context().SetPlaceItems(std::make_unique<CPlaceItems>());
+    Context().SetViewIndexes(std::make_unique<CTodoViewIndexItems>());
   }
 };
 

@@ -101,10 +101,10 @@ void ScenarioTest::SetUp() {
   m_context->SetUi(&m_ui);
   m_store = new CFaultyStore();
   ASSERT_EQ(m_store->Open(Path(), nullptr, nullptr, 0, TRUE), S_OK);
-  m_context->SetDataProvider(m_store);
-  m_context->SetTodoTree(new CTodoTree());
-  m_context->SetPlaceItems(new CPlaceItems());
-  m_context->SetViewIndexes(new CTodoViewIndexItems());
+  m_context->SetDataProvider(std::unique_ptr<CDataProvider>(m_store));
+  m_context->SetTodoTree(std::make_unique<CTodoTree>());
+  m_context->SetPlaceItems(std::make_unique<CPlaceItems>());
+  m_context->SetViewIndexes(std::make_unique<CTodoViewIndexItems>());
 }
 
 void ScenarioTest::TearDown() {
@@ -123,7 +123,7 @@ CTodoItem* ScenarioTest::AddTask(LPCTSTR caption, CTodoItem* parent) {
   EXPECT_EQ(item->CreateUID(), S_OK);
   SaveTask(item);
   if (parent != nullptr) {
-    parent->AddChild(item);
+    parent->AddChild(std::unique_ptr<CTodoItem>(item));
   } else {
     Tree()->Add(item);
   }
@@ -144,7 +144,7 @@ CReminderItem* ScenarioTest::AddReminder(CTodoItem* item, DATE when) {
   reminder->SetNextAlertDateTime(when);
   reminder->SetReminderState(1);
   EXPECT_EQ(Store().SaveReminder(reminder), S_OK);
-  item->SetReminder(reminder);
+  item->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   return reminder;
 }
 
@@ -191,10 +191,10 @@ void ScenarioTest::LoadFromFile() {
   ASSERT_EQ(Store().GetPlaceList(places), S_OK);
   ASSERT_EQ(Store().GetViewIndexes(1, order), S_OK);
   Context().ReleaseData(FALSE);
-  Context().SetDataProvider(m_store);
-  Context().SetTodoTree(tree);
-  Context().SetPlaceItems(places);
-  Context().SetViewIndexes(order);
+  Context().ReinstallDataProvider();
+  Context().SetTodoTree(std::unique_ptr<CTodoTree>(tree));
+  Context().SetPlaceItems(std::unique_ptr<CPlaceItems>(places));
+  Context().SetViewIndexes(std::unique_ptr<CTodoViewIndexItems>(order));
 }
 
 CTodoItem* ScenarioTest::Find(LPCTSTR caption) {

@@ -104,6 +104,20 @@ TEST_F(DiffExtractorTest, ALaggingVersionCounterIsRepaired) {
   EXPECT_EQ(next, 41);
 }
 
+// A counter left behind would stamp the next changes below what was sent:
+// the run that could not repair it fails, to be run again.
+TEST_F(DiffExtractorTest, ACounterThatCannotBeRepairedFailsTheRun) {
+  provider_.rows[u"NEXTVER"] = u"5";
+  provider_.InitCounters();
+  provider_.highestVer = 40;
+  provider_.failures[u"NEXTVER"] = static_cast<HRESULT>(0x802D0008);  // a read-only file
+  CDiffExtractor extractor(&provider_, output_.c_str(), nullptr);
+  LONGLONG maxVersion = 0;
+  EXPECT_FALSE(extractor.GetModified(0, &maxVersion, nullptr, TRUE, 0));
+  EXPECT_EQ(maxVersion, 40);
+  EXPECT_EQ(provider_.rows[u"NEXTVER"], u"5");
+}
+
 TEST_F(DiffExtractorTest, TwoRunsAppendTwoDatasets) {
   CDiffExtractor extractor(&provider_, output_.c_str(), nullptr);
   ASSERT_TRUE(extractor.GetModified(0, nullptr, nullptr, TRUE, 0));
@@ -151,12 +165,12 @@ TEST_F(DiffExtractorTest, TombstonesArePurgedAtMostDailyAndOnlyOlderThanNinetyDa
   EXPECT_NEAR(PropertyDate(u"LASTPURGE") * 0.00001, now, 0.01);
   // Half a day later: nothing.
   provider_.calls.clear();
-  provider_.SetLastPurgeDate(now - 0.5);
+  ASSERT_EQ(provider_.SetLastPurgeDate(now - 0.5), S_OK);
   ASSERT_TRUE(extractor.GetModified(0, nullptr, nullptr, TRUE, 0));
   EXPECT_EQ(std::count(provider_.calls.begin(), provider_.calls.end(), u"purge"), 0);
   // Two days later, a failing purge: LASTPURGE stays.
   provider_.calls.clear();
-  provider_.SetLastPurgeDate(now - 2.0);
+  ASSERT_EQ(provider_.SetLastPurgeDate(now - 2.0), S_OK);
   LONGLONG before = PropertyDate(u"LASTPURGE");
   provider_.purgeResult = E_FAIL;
   ASSERT_TRUE(extractor.GetModified(0, nullptr, nullptr, TRUE, 0));

@@ -14,8 +14,10 @@ HRESULT CScriptedSyncProvider::GetSysProperty(LPCTSTR name, BSTR* value) {
 }
 
 HRESULT CScriptedSyncProvider::SetSysProperty(LPCTSTR name, BSTR value) {
-  rows[name] = value != nullptr ? value : u"";
+  std::u16string text = value != nullptr ? value : u"";
   SysFreeString(value);
+  if (auto failure = failures.find(name); failure != failures.end()) return failure->second;
+  rows[name] = text;
   return S_OK;
 }
 

@@ -138,7 +138,7 @@ class SyncSQLiteTest : public vorbel::test::SqliteFileTest {
          "(2, 3, 9, 19)");
     Exec("insert or replace into VorbelSys (PropName, PropValue) values ('CFGVER', '9'), ('NEXTVER', '30')");
     // Purged yesterday: the tombstones above stay for the next run.
-    store_.SetLastPurgeDate(static_cast<DATE>(COleDateTime::GetCurrentTime()) - 0.5);
+    ASSERT_EQ(store_.SetLastPurgeDate(static_cast<DATE>(COleDateTime::GetCurrentTime()) - 0.5), S_OK);
     store_.LoadNextVersion();
   }
 

@@ -47,22 +47,22 @@ std::vector<std::uint8_t> MakeFile(const std::filesystem::path& host, const char
   place->SetCaption(u"Desk");
   BYTE hours[OPEN_HOURS_BYTES] = {1, 2, 3};
   place->SetOpenHours(hours);
-  store.SavePlace(place.get());
+  if (FAILED(store.SavePlace(place.get()))) return {};
   auto note = std::make_unique<CNoteItem>();
   note->SetNote(std::u16string(700, u'n').c_str());
-  store.SaveNote(note.get());
+  if (FAILED(store.SaveNote(note.get()))) return {};
   auto task = std::make_unique<CTodoItem>();
   task->SetCaption(u"Task");
   task->SetNoteID(note->GetID());
   task->SetDueDateTime(COleDateTime(40600.5));
-  store.SaveTodoItem(task.get(), FALSE);
+  if (FAILED(store.SaveTodoItem(task.get(), FALSE))) return {};
   auto reminder = std::make_unique<CReminderItem>();
   reminder->SetTodoItemID(task->GetID());
-  store.SaveReminder(reminder.get());
+  if (FAILED(store.SaveReminder(reminder.get()))) return {};
   auto flag = std::make_unique<CFlagItem>();
   BYTE icon[40] = {9};
   flag->SetIcon(icon, sizeof(icon));
-  store.SaveFlag(flag.get());
+  if (FAILED(store.SaveFlag(flag.get()))) return {};
   store.Close();
   return ReadAll(host);
 }
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.GetNote(1, &note);
     auto task = std::make_unique<CTodoItem>();
     task->SetCaption(u"Added");
-    store.SaveTodoItem(task.get(), FALSE);
+    (void)store.SaveTodoItem(task.get(), FALSE);  // a damaged file may refuse it; it must not crash
   }
   store.Close();
   FUZZ_CHECK(!store.IsOpen());

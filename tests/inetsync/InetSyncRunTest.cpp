@@ -1,6 +1,7 @@
 // Whole sync runs: two data files, each with its own pairing, brought to the
 // same state through the test sync server, and runs that the server, the
 // account or the network cut short.
+#include "exchange/SyncSQLiteDataProvider.h"
 #include "model/FlagItem.h"
 #include "model/InetSyncItem.h"
 #include "model/PlaceItem.h"
@@ -299,6 +300,49 @@ TEST_F(InetSyncRunTest, DirectionsAndShortcutsTakeTheStepsTheyShould) {
     EXPECT_EQ(Methods(), (std::vector<std::string>{"getmodifications", "releasesyncsession"}));
   }
   blankStore.Close();
+}
+
+// A SQLite store that answers as SQL Server Compact, so that its sync
+// member comes from the registration a test makes: one that cannot count.
+class CUncountedStore : public CSQLiteDataProvider {
+ public:
+  LPCTSTR GetProviderName() override { return u"mssql"; }
+};
+
+class CUncountedMember : public CSyncSQLiteDataProvider {
+ public:
+  using CSyncSQLiteDataProvider::CSyncSQLiteDataProvider;
+  HRESULT GetModifiedCount(LONGLONG, LONG*, LONG*, LONG*, LONG*, LONG*) override { return E_FAIL; }
+};
+
+CSyncDataProvider* MakeUncountedMember(CDataProvider* store, BOOL bCheck) {
+  return new CUncountedMember(static_cast<sqlite3*>(store->GetConnection()), bCheck);
+}
+
+// A never-synced file that cannot count its records is not taken for a
+// blank one: its tasks go to the server instead of being marked as sent.
+TEST_F(InetSyncRunTest, AFileThatCannotCountItsRecordsStillSendsThem) {
+  StartServer();
+  MakeSides();
+  struct Registered {
+    Registered() { CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineSQLCe, &MakeUncountedMember); }
+    ~Registered() { CSyncDataProvider::RegisterSyncProvider(CSyncDataProvider::kEngineSQLCe, nullptr); }
+  } registered;
+  std::u16string path = vorbel::test::PlatformPathOfHost(vorbel::test::TempDir() / "Uncounted.vbd");
+  CUncountedStore store;
+  ASSERT_EQ(store.CreateDatabase(path.c_str(), nullptr, nullptr), S_OK);
+  ASSERT_EQ(store.Open(path.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
+  AddTaskTo(store, u"Counted nowhere");
+  CInetSyncItem item;
+  {
+    CInetSyncPerformer performer(&store, std::make_unique<CFormSubmitter>());
+    EXPECT_TRUE(performer.Synchronize(kLoginW, kPasswordW, nullptr, nullptr, serverFile_, &item, kKeepLocal,
+                                      INETSYNC_SEND_RECEIVE, nullptr))
+        << Messages();
+  }
+  store.Close();
+  ASSERT_TRUE(Sync(homeSide_, kApplyServer)) << Messages();
+  EXPECT_EQ(Captions(homeFile_), std::vector<std::string>{"Counted nowhere"});
 }
 
 TEST_F(InetSyncRunTest, ReSyncDownloadsEverythingAgain) {

@@ -16,7 +16,7 @@ const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 CTodoItem* NewTask(const char16_t* caption, CTodoItem* parent = nullptr) {
   auto* item = new CTodoItem(parent);
   item->SetCaption(caption);
-  if (parent != nullptr) parent->AddChild(item);
+  if (parent != nullptr) parent->AddChild(std::unique_ptr<CTodoItem>(item));
   return item;
 }
 
@@ -208,12 +208,12 @@ TEST_F(XmlExportTest, RecurrenceReminderAndFormat) {
   reminder->SetAlertAction(0x40 | 0x20 | 0x2 | 0x10000);
   reminder->SetAudioFile(u"a\tb.wav");
   reminder->SetPPCAudioFile(u"c.wav");
-  t->SetReminder(reminder);
+  t->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   auto* coding = new CColorCodingItem();
   coding->SetBold(0);
   coding->SetFontColor(-2);
   coding->SetBackgroundGradientToCenter(1);
-  t->SetColorCoding(coding);
+  t->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
   CPlaceItems places;
   std::string xml;
   ASSERT_EQ(ExportText(&tree, t, &places, nullptr, &xml), S_OK);

@@ -245,7 +245,7 @@ class XmlRoundTripTest : public XmlExchangeTest {
     for (int v = 0; v < CColorCodingItem::kValueCount; ++v) coding->SetValue(CColorCodingItem::Value(v), v % 2);
     coding->SetFontColor(-16777216);
     coding->SetSideBarColor(0x00FF8040);
-    project->SetColorCoding(coding);
+    project->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
     for (CPlaceItem* p : {office, home}) {
       auto* link = new CTodoItemPlace();
       link->SetPlaceID(p->GetID());
@@ -273,11 +273,11 @@ class XmlRoundTripTest : public XmlExchangeTest {
     reminder->SetAppPath(u"\\Program Files\\App.exe");
     reminder->SetAudioFile(u"\\My Documents\\ring.wav");
     reminder->SetPPCAudioFile(u"\\Windows\\Alarm1.wav");
-    step1->SetReminder(reminder);
+    step1->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     auto* closedLink = new CTodoItemPlace();
     closedLink->SetPlaceID(closed->GetID());
     step1->AddPlace(closedLink);
-    project->AddChild(step1);
+    project->AddChild(std::unique_ptr<CTodoItem>(step1));
 
     auto* sub = new CTodoItem(step1);
     sub->SetCaption(u"Sub \u00e9\u4e2d");
@@ -298,20 +298,20 @@ class XmlRoundTripTest : public XmlExchangeTest {
     sub->SetRecHourDelta(COleDateTimeSpan(0.25));
     sub->SetRecDNCCCopy(1);
     sub->SetRecRecurWSC(1);
-    step1->AddChild(sub);
+    step1->AddChild(std::unique_ptr<CTodoItem>(sub));
 
     auto* step2 = new CTodoItem(project);
     step2->SetCaption(u"Step 2, done without a date");
     step2->SetIsComplete(TRUE);
     step2->SetHideInToDoThisTask(TRUE);
     step2->SetFlagID(blue->GetID());
-    project->AddChild(step2);
+    project->AddChild(std::unique_ptr<CTodoItem>(step2));
 
     auto* second = new CTodoItem();
     second->SetCaption(u"");  // an empty caption below the top stays a task
     auto* inner = new CTodoItem(second);
     inner->SetCaption(u"inner");
-    second->AddChild(inner);
+    second->AddChild(std::unique_ptr<CTodoItem>(inner));
     tree.Add(second);
     tree.Add(new CTodoItem());
     tree.GetAt(2)->SetCaption(u"Last");
@@ -385,7 +385,7 @@ TEST_F(XmlRoundTripTest, AReminderLosesAlert0x40AndGainsAlert0x1) {
     auto* reminder = new CReminderItem();
     reminder->SetReminderDateTime(40617.5);
     reminder->SetAlertAction(c.exported);
-    task->SetReminder(reminder);
+    task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     tree.Add(task);
     CPlaceItems places;
     std::string xml;

@@ -39,13 +39,13 @@ class CompletionWorld {
     reminder->SetReminderDateTime(date);
     reminder->SetNextAlertDateTime(date);
     reminder->SetReminderState(state);
-    item->SetReminder(reminder);
+    item->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     return reminder;
   }
   static CColorCodingItem* AddColorCoding(CTodoItem* item) {
     auto* coding = new CColorCodingItem;
     coding->SetBold(1);
-    item->SetColorCoding(coding);
+    item->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
     return coding;
   }
   // Daily from its due date; lead time = due - start when a start is given.

@@ -24,12 +24,12 @@ class Priority : public ::testing::Test {
   CTodoItem* Child() {
     m_top = std::make_unique<CTodoItem>();
     auto* child = new CTodoItem(m_top.get());
-    m_top->AddChild(child);
+    m_top->AddChild(std::unique_ptr<CTodoItem>(child));
     return child;
   }
   static CTodoItem* AddChild(CTodoItem* parent) {
     auto* child = new CTodoItem(parent);
-    parent->AddChild(child);
+    parent->AddChild(std::unique_ptr<CTodoItem>(child));
     return child;
   }
   double Score(CTodoItem* task) {

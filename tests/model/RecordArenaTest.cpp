@@ -32,7 +32,7 @@ std::unique_ptr<CTodoItem> MakeTree(int count, int fanOut) {
     auto* link = new CTodoItemPlace();
     link->SetPlaceID(i % 7 + 1);
     task->AddPlace(link);
-    parent->AddChild(task);
+    parent->AddChild(std::unique_ptr<CTodoItem>(task));
     all.push_back(task);
   }
   return root;
@@ -59,7 +59,7 @@ TEST(RecordArenaTest, ATreeMadeInAnArenaOutlivesItAndGoesOnAnotherThread) {
   delete first;
   auto* again = new CTodoItem(root.get());
   again->SetCaption(u"again");
-  root->AddChild(again);
+  root->AddChild(std::unique_ptr<CTodoItem>(again));
   std::thread([&] { root.reset(); }).join();
 }
 

@@ -45,7 +45,7 @@ void FillFixtureTask(CTodoItem& task) {
   reminder->SetReminderDateTime(40179.5);
   reminder->SetReminderState(REMINDER_STATE_ACTIVE);
   reminder->SetAlertAction(0x20001);
-  task.SetReminder(reminder);
+  task.SetReminder(std::unique_ptr<CReminderItem>(reminder));
   auto* link = new CTodoLink;
   link->SetTodoItemID(10);
   link->SetLinkedItemID(7);
@@ -57,7 +57,7 @@ void FillFixtureTask(CTodoItem& task) {
   auto* coding = new CColorCodingItem;
   coding->SetTodoItemID(10);
   coding->SetBold(1);
-  task.SetColorCoding(coding);
+  task.SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
 }
 
 TEST(TodoItemRecord, Version7MatchesTheFrozenLayout) {
@@ -99,7 +99,7 @@ TEST(TodoItemRecord, ReadsBackEveryFieldAndSubRecord) {
 TEST(TodoItemRecord, ClonesAndCopiesRoundTrip) {
   CTodoItem task;
   FillFixtureTask(task);
-  task.AddChild(new CTodoItem(&task));
+  task.AddChild(std::make_unique<CTodoItem>(&task));
   std::unique_ptr<CDataItem> clone(task.Clone());
   auto* copy = static_cast<CTodoItem*>(clone.get());
   EXPECT_EQ(ToBytes(*copy), ToBytes(task));

@@ -111,7 +111,7 @@ TEST(TodoItem, LeadTime) {
   parent.SetStartDateTime(COleDateTime(kTuesday));
   parent.SetDueDateTime(COleDateTime(kTuesday + 3));
   CTodoItem* child = new CTodoItem(&parent);
-  parent.AddChild(child);
+  parent.AddChild(std::unique_ptr<CTodoItem>(child));
   EXPECT_EQ(child->GetLeadTime(FALSE), 0.0);
   EXPECT_EQ(child->GetLeadTime(TRUE), 3.0);
   EXPECT_EQ(child->GetDueDateTime(TRUE).m_dt, kTuesday + 3);
@@ -154,7 +154,7 @@ TEST(TodoItem, LeadTimeOfEachDateCase) {
     EXPECT_DOUBLE_EQ(recorded, c.lead);
     // An undated subtask inherits it, dates or not.
     auto* child = new CTodoItem(&task);
-    task.AddChild(child);
+    task.AddChild(std::unique_ptr<CTodoItem>(child));
     EXPECT_DOUBLE_EQ(child->GetLeadTime(FALSE), 0.0);
     EXPECT_DOUBLE_EQ(child->GetLeadTime(TRUE), c.lead);
   }
@@ -196,7 +196,7 @@ TEST(TodoItem, DateStatusOfAnUnscheduledChildComesFromItsParent) {
   CTodoItem parent;
   parent.SetDueDateTime(COleDateTime(kTuesday));
   CTodoItem* child = new CTodoItem(&parent);
-  parent.AddChild(child);
+  parent.AddChild(std::unique_ptr<CTodoItem>(child));
   const DWORD expected = DATESTATUS_INHERITED | DATESTATUS_TODAY | DATESTATUS_DUE_SET | DATESTATUS_SCHEDULED;
   double due;
   EXPECT_EQ(child->GetDateStatus(&due) & ~DATESTATUS_DUE_SOON, expected);
@@ -212,11 +212,11 @@ TEST(TodoItem, InheritedFlagsGoalsAndProjects) {
   root.SetHideInToDo(TRUE);
   root.SetGoalFor(1);
   CTodoItem* middle = new CTodoItem(&root);
-  root.AddChild(middle);
+  root.AddChild(std::unique_ptr<CTodoItem>(middle));
   middle->SetIsProject(TRUE);
   middle->SetGoalFor(2);
   CTodoItem* leaf = new CTodoItem(middle);
-  middle->AddChild(leaf);
+  middle->AddChild(std::unique_ptr<CTodoItem>(leaf));
   EXPECT_FALSE(leaf->GetHideInToDo(FALSE));
   EXPECT_TRUE(leaf->GetHideInToDo(TRUE));
   EXPECT_TRUE(leaf->GetIsProject(TRUE));
@@ -228,6 +228,46 @@ TEST(TodoItem, InheritedFlagsGoalsAndProjects) {
   EXPECT_TRUE(leaf->IsWeeklyGoal());
   EXPECT_EQ(leaf->GetLevel(), 2);
   EXPECT_EQ(leaf->GetRootItem(), &root);
+}
+
+// What a task owns: its reminder and colour coding always; its children,
+// context links and predecessor links only while AutoDelete is set. A reset
+// lets go of every link either way and deletes only what it owns (the
+// sanitizers tell a leak or a second delete).
+TEST(TodoItem, AResetDeletesWhatTheTaskOwnsAndLetsGoOfTheRest) {
+  for (BOOL owns : {TRUE, FALSE}) {
+    SCOPED_TRACE(owns ? "owning" : "not owning");
+    CTodoItemPlace place;
+    CTodoLink link;
+    CTodoItem child;
+    auto task = std::make_unique<CTodoItem>();
+    task->SetReminder(std::make_unique<CReminderItem>());
+    task->SetColorCoding(std::make_unique<CColorCodingItem>());
+    if (owns) {
+      task->AddPlace(new CTodoItemPlace());
+      task->AddPredecessor(new CTodoLink());
+      task->AddChild(std::make_unique<CTodoItem>(task.get()));
+    } else {
+      task->SetAutoDelete(FALSE);
+      task->AddPlace(&place);
+      task->AddPredecessor(&link);
+      task->InsertChildAt(0, &child);
+    }
+    task->Reset();
+    EXPECT_EQ(task->GetReminder(), nullptr);
+    EXPECT_EQ(task->GetColorCoding(), nullptr);
+    EXPECT_EQ(task->GetPlaceCount(), 0);
+    EXPECT_EQ(task->GetPredecessorCount(), 0);
+    EXPECT_EQ(task->GetChildCount(), 0);
+
+    // The destructor likewise, with links that are still there.
+    task->SetReminder(std::make_unique<CReminderItem>());
+    if (!owns) {
+      task->AddPredecessor(&link);
+      task->InsertChildAt(0, &child);
+    }
+    task.reset();
+  }
 }
 
 TEST(TodoItem, ChildrenAndTheirSummaries) {
@@ -242,8 +282,8 @@ TEST(TodoItem, ChildrenAndTheirSummaries) {
   CTodoItem* open = new CTodoItem(&parent);
   open->SetID(3);
   open->SetItemIndex(ITEMINDEX_SKIPPED);
-  parent.AddChild(done);
-  parent.AddChild(hidden);
+  parent.AddChild(std::unique_ptr<CTodoItem>(done));
+  parent.AddChild(std::unique_ptr<CTodoItem>(hidden));
   parent.InsertChildAt(99, open);
   EXPECT_EQ(parent.GetFirstOpenChild(FALSE), open);
   EXPECT_EQ(parent.GetFirstOpenChild(TRUE), hidden);
@@ -267,7 +307,7 @@ TEST(TodoItem, ChildrenInsertAndLeaveAtAnyPlace) {
   }
   parent.InsertChildAt(0, made[1]);
   parent.InsertChildAt(0, made[0]);
-  parent.AddChild(made[3]);
+  parent.AddChild(std::unique_ptr<CTodoItem>(made[3]));
   parent.InsertChildAt(2, made[2]);
   parent.InsertChildAt(4, made[4]);
   auto ids = [&] {
@@ -366,7 +406,7 @@ TEST(TodoItem, PlaceLinksAndSets) {
 TEST(TodoItem, SortKeys) {
   CTodoItem parent;
   CTodoItem* child = new CTodoItem(&parent);
-  parent.AddChild(child);
+  parent.AddChild(std::unique_ptr<CTodoItem>(child));
   ASSERT_NE(parent.AllocSortKey(30), nullptr);
   ASSERT_NE(child->AllocSortKey(30), nullptr);
   EXPECT_EQ(child->AllocSortKey(0), nullptr);

@@ -339,12 +339,12 @@ TEST_F(TodoListTest, StartItemOutsideTheTree) {
   auto* waits = new CTodoItem(&aside);
   waits->SetID(501);
   waits->SetCaption(u"Waits");
-  aside.AddChild(waits);
+  aside.AddChild(std::unique_ptr<CTodoItem>(waits));
   CTreeBuilder::Depend(waits, Find(u"Report")->GetID());
   auto* ready = new CTodoItem(&aside);
   ready->SetID(502);
   ready->SetCaption(u"Ready");
-  aside.AddChild(ready);
+  aside.AddChild(std::unique_ptr<CTodoItem>(ready));
   EXPECT_EQ(RowCaptions(List(0, &aside)), u"Ready");
   Find(u"Report")->SetIsComplete(TRUE);
   EXPECT_EQ(RowCaptions(List(0, &aside)), u"Waits,Ready");

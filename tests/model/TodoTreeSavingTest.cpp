@@ -169,7 +169,7 @@ TEST_F(TodoTreeSavingTest, WritesTheActiveRemindersOfNewerItems) {
     reminder->SetReminderDateTime(45000.5);
     reminder->SetNextAlertDateTime(45000.75);
     reminder->SetReminderState(state);
-    item->SetReminder(reminder);
+    item->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   };
   addReminder(a1, 11, 1);
   a1->SetVer(10);

@@ -101,7 +101,7 @@ TEST(TodoTreeStatisticsTest, CountsEveryKindOfItem) {
   recurring->SetRecType(0);
   auto* reminder = new CReminderItem;
   reminder->SetReminderState(1);
-  recurring->SetReminder(reminder);
+  recurring->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   TodoStatistics stats;
   tree.GetStatistics(&stats);
   EXPECT_EQ(stats.total, 4u);

@@ -21,7 +21,7 @@ class CTreeBuilder {
     item->SetCaption(caption);
     if (parent) {
       item->SetParentItemID(parent->GetID());
-      parent->AddChild(item);
+      parent->AddChild(std::unique_ptr<CTodoItem>(item));
     } else {
       m_tree.Add(item);
     }

@@ -492,11 +492,11 @@ struct FakeTodoItem {
   LONG GetID() const { return id; }
   void AddPlace(CTodoItemPlace* place) { places.emplace_back(place); }
   void AddPredecessor(CTodoLink* link) { predecessors.emplace_back(link); }
-  void SetReminder(CReminderItem* item) {
-    reminder.reset(item);
+  void SetReminder(std::unique_ptr<CReminderItem> item) {
+    reminder = std::move(item);
     ++reminderSets;
   }
-  void SetColorCoding(CColorCodingItem* item) { colorCoding.reset(item); }
+  void SetColorCoding(std::unique_ptr<CColorCodingItem> item) { colorCoding = std::move(item); }
 };
 
 CTodoItemPlace* Place(LONG todoItemID, LONG placeID) {

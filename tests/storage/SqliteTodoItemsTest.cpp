@@ -565,15 +565,15 @@ TEST_F(SqliteTodoItemsTest, DeletingASubtreeTakesItsRowsAndLeavesATombstonePerTa
   child->SetUID(u"{00000000-0000-0000-0000-0000000000A2}");
   child->SetVer(12);
   ASSERT_EQ(store.SaveTodoItem(child, FALSE), S_OK);
-  top->AddChild(child);
+  top->AddChild(std::unique_ptr<CTodoItem>(child));
   auto* reminder = new CReminderItem();
   reminder->SetTodoItemID(child->GetID());
   ASSERT_EQ(store.SaveReminder(reminder), S_OK);
-  child->SetReminder(reminder);
+  child->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   auto* coding = new CColorCodingItem();
   coding->SetTodoItemID(top->GetID());
   ASSERT_EQ(store.SaveColorCoding(coding), S_OK);
-  top->SetColorCoding(coding);
+  top->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
   CTodoItem* other = Add(saved, 0, u"other", 2);
   raw.Exec("insert into TodoItemPlaces values (" + std::to_string(child->GetID()) + ", 4);" +
            "insert into TodoPredecessors values (" + std::to_string(other->GetID()) + ", " +
@@ -599,7 +599,7 @@ TEST_F(SqliteTodoItemsTest, ASubtreeDeleteThatFailsHalfWayKeepsEverything) {
   auto* child = new CTodoItem(top);
   child->SetParentItemID(top->GetID());
   ASSERT_EQ(store.SaveTodoItem(child, FALSE), S_OK);
-  top->AddChild(child);
+  top->AddChild(std::unique_ptr<CTodoItem>(child));
   RawDb raw(HostFile());
   raw.Exec("create trigger refuse before delete on TodoItems when old.TodoItemID = " + std::to_string(top->GetID()) +
            " begin select raise(abort, 'no'); end;");
@@ -626,15 +626,15 @@ TEST_F(SqliteTodoItemsTest, TheBulkInsertGivesNewIDsLevelByLevel) {
       if (c == 0) {
         auto* grandchild = new CTodoItem(child);
         grandchild->SetCaption(t == 0 ? u"1a-x" : u"2a-x");
-        child->AddChild(grandchild);
+        child->AddChild(std::unique_ptr<CTodoItem>(grandchild));
       }
-      top->AddChild(child);
+      top->AddChild(std::unique_ptr<CTodoItem>(child));
     }
     auto* reminder = new CReminderItem();
     reminder->SetID(900);
-    top->SetReminder(reminder);
+    top->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     auto* coding = new CColorCodingItem();
-    top->SetColorCoding(coding);
+    top->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
     tree.items.push_back(top);
   }
   ASSERT_EQ(store.InsertTodoItemList(tree.items, 8), S_OK);
@@ -723,7 +723,7 @@ TEST_F(SqliteTodoTreeTest, ATreeInsertedIntoAFileLoadsBackTheSame) {
       child->SetCaption((u"child " + platform::Utf8ToUtf16(std::to_string(t * 10 + c))).c_str());
       child->SetItemIndex(c * 500);
       child->SetDueDateTime(COleDateTime(45000.0 + c));
-      top->AddChild(child);
+      top->AddChild(std::unique_ptr<CTodoItem>(child));
     }
     source.Add(top);
   }

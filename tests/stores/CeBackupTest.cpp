@@ -56,7 +56,7 @@ TEST_P(CeStoreTest, WithoutAConnectionNothingIsWrittenOrDumped) {
   EXPECT_EQ(m_store->DumpSysProperties(), S_FALSE);  // the log is off
   LogCapture log;
   ASSERT_TRUE(log.Works());
-  m_store->SetSysProperty(u"Colour", SysAllocString(u"blue"));
+  ASSERT_EQ(m_store->SetSysProperty(u"Colour", SysAllocString(u"blue")), S_OK);
   EXPECT_EQ(m_store->DumpSysProperties(), S_OK);
   auto lines = vorbel::test::LinesFrom(log.Lines(), u"name: `Colour`");
   ASSERT_FALSE(lines.empty());
@@ -77,7 +77,7 @@ TEST_P(CeCopyTest, ACopyHasEveryRowAndPostsItsProgress) {
   CreateAndOpen();
   ASSERT_EQ(Run(u"insert into TodoItems (TodoItemID, Caption, Ver, VerHi) values (7, 'seven', 3, 0)"), S_OK);
   ASSERT_EQ(Run(u"insert into Notes (NoteID, SequenceNo) values (2, 0)"), S_OK);
-  m_store->SetSysProperty(u"Colour", SysAllocString(u"blue"));
+  ASSERT_EQ(m_store->SetSysProperty(u"Colour", SysAllocString(u"blue")), S_OK);
   m_store->SetProgressWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x10)));
   std::u16string copy = platform::PlatformPath(TempDir() / "Copy.vbd");
   ASSERT_EQ(m_store->CopyDatabase(copy.c_str(), u"", u""), S_OK) << ErrorText();

@@ -54,14 +54,14 @@ void FillTree(CTodoTree* tree) {
     if (i % 7 == 0) {
       auto* reminder = new CReminderItem();
       reminder->SetReminderDateTime(40000.0 + i);
-      sub->SetReminder(reminder);
+      sub->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     }
     if (i % 11 == 0) {
       auto* coding = new CColorCodingItem();
       coding->SetFontColor(i);
-      sub->SetColorCoding(coding);
+      sub->SetColorCoding(std::unique_ptr<CColorCodingItem>(coding));
     }
-    first->AddChild(sub);
+    first->AddChild(std::unique_ptr<CTodoItem>(sub));
   }
 }
 

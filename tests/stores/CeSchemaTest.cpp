@@ -127,14 +127,14 @@ TEST_P(CeStoreTest, CountersComeFromTheirPropertiesOrFromTheTables) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Run(u"delete from VorbelSys where PropName = 'MAXTODOITEMID'"), S_OK);
-    if (c.stored != nullptr) m_store->SetSysProperty(u"MAXTODOITEMID", SysAllocString(c.stored));
+    if (c.stored != nullptr) ASSERT_EQ(m_store->SetSysProperty(u"MAXTODOITEMID", SysAllocString(c.stored)), S_OK);
     ASSERT_EQ(m_store->InitCounters(), S_OK);
     EXPECT_EQ(m_store->GetNextID(CCeDataProvider::kTodoItemCounter), c.next) << platform::Utf16ToUtf8(c.stored ? c.stored : u"(none)");
     EXPECT_EQ(Property(u"MAXTODOITEMID"), c.written);
   }
   // Colour codings count from their table on every open, whatever is stored.
   ASSERT_EQ(Run(u"insert into ColorCoding (ColorCodingID) values (9)"), S_OK);
-  m_store->SetSysProperty(u"MAXCOLORCODINGID", SysAllocString(u"50"));
+  ASSERT_EQ(m_store->SetSysProperty(u"MAXCOLORCODINGID", SysAllocString(u"50")), S_OK);
   ASSERT_EQ(m_store->InitCounters(), S_OK);
   EXPECT_EQ(m_store->GetNextID(CCeDataProvider::kColorCodingCounter), 10);
   EXPECT_EQ(Property(u"MAXCOLORCODINGID"), "9");

@@ -429,7 +429,7 @@ TEST_F(MSSQLStoreTest, InsertedTasksGoInUnderNewIDsWhateverIDsTheyCarry) {
   auto* child = new CTodoItem(top);
   child->SetID(6);
   child->SetParentItemID(5);
-  top->AddChild(child);
+  top->AddChild(std::unique_ptr<CTodoItem>(child));
   tree.Add(top);
   ASSERT_EQ(m_store->BeginTransaction(), S_OK);
   ASSERT_EQ(m_store->InsertTodoItems(&tree), S_OK) << Utf8(m_store->GetLastErrorText());

@@ -243,10 +243,10 @@ TEST_P(StoreConformanceTest, InsertedTreesTakeNewIDsAndKeepTheirShape) {
   CTodoItem* leaf = FullTask(u"Leaf", version).release();
   leaf->SetID(-4);
   leaf->SetParent(top);
-  top->AddChild(leaf);
+  top->AddChild(std::unique_ptr<CTodoItem>(leaf));
   auto* reminder = new CReminderItem();
   reminder->SetReminderDateTime(40700.0);
-  leaf->SetReminder(reminder);
+  leaf->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   insert.Add(top);
   ASSERT_EQ(m_store->InsertTodoItems(&insert), S_OK) << Text(m_store->GetLastErrorText());
   EXPECT_GT(top->GetID(), existing->GetID());

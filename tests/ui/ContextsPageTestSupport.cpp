@@ -32,8 +32,8 @@ void ContextsPageTest::StartPlacesScreen(int width, int height) {
     context_->SetDataProvider(nullptr);
     StartScreen(width, height);
   }
-  context_->SetDataProvider(&store_);
-  if (context_->GetPlaces() == nullptr) context_->SetPlaceItems(new CPlaceItems());  // the context owns it
+  context_->LendDataProvider(&store_);
+  if (context_->GetPlaces() == nullptr) context_->SetPlaceItems(std::make_unique<CPlaceItems>());
   CPlaceItems* places = context_->GetPlaces();
   places->RemoveAll();
   ASSERT_EQ(store_.GetPlaceList(places), S_OK);

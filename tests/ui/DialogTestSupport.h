@@ -172,7 +172,7 @@ class DialogTest : public ::testing::Test {
     context.GetSettings().ResetDefaults();
     context.GetSettings().m_bDisableSIP = TRUE;  // pictures without the keyboard unless a test asks
     context.LoadImages();
-    context.SetDataProvider(&provider_);
+    context.LendDataProvider(&provider_);
     width_ = width;
     height_ = height;
   }
@@ -404,7 +404,7 @@ class ContextListDialogTest : public DialogTest {
     place->SetID(id);
     place->SetCaption(caption);
     places_.Add(place);
-    GetAppContext().SetPlaceItems(&places_);
+    GetAppContext().LendPlaceItems(&places_);
     return place;
   }
 

@@ -58,8 +58,8 @@ class DlgDataFileInfoTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    GetAppContext().SetDataProvider(&file_);
-    GetAppContext().SetTodoTree(&tree_);
+    GetAppContext().LendDataProvider(&file_);
+    GetAppContext().LendTodoTree(&tree_);
   }
   void TearDown() override {
     GetAppContext().SetTodoTree(nullptr);
@@ -69,7 +69,7 @@ class DlgDataFileInfoTest : public DialogTest {
   // Starts on another screen with the same file and tree.
   void Reopen(int width, int height) {
     Screen(width, height);
-    GetAppContext().SetDataProvider(&file_);
+    GetAppContext().LendDataProvider(&file_);
   }
 
   // A file of that size under the test's folder (sparse: no blocks are written).
@@ -135,7 +135,7 @@ class DlgDataFileInfoTest : public DialogTest {
     weekly->SetRecType(1);
     auto* reminder = new CReminderItem;
     reminder->SetReminderState(1);
-    weekly->SetReminder(reminder);
+    weekly->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   }
 
   CFileProvider file_;
@@ -187,8 +187,8 @@ TEST_F(DlgDataFileInfoTest, WithoutAFileTheFieldsStayEmptyAndTheStatisticsShow) 
     bool provider;
   } cases[] = {{"no store", false}, {"a store without a path", true}};
   for (const Case& c : cases) {
-    GetAppContext().SetDataProvider(c.provider ? &file_ : nullptr);
-    GetAppContext().SetTodoTree(&tree_);
+    GetAppContext().LendDataProvider(c.provider ? &file_ : nullptr);
+    GetAppContext().LendTodoTree(&tree_);
     const Shown shown = Open();
     EXPECT_EQ(shown.name, u"") << c.name;
     EXPECT_EQ(shown.location, u"") << c.name;

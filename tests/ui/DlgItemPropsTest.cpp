@@ -535,7 +535,7 @@ TEST_F(DlgItemPropsTest, AReminderRowOnlyForAReminderThatIsOnAndAStoredOneKeptUn
     auto* r = new CReminderItem();
     r->SetTodoItemID(t->GetID());
     r->SetReminderState(REMINDER_STATE_OFF);
-    t->SetReminder(r);
+    t->SetReminder(std::unique_ptr<CReminderItem>(r));
   };
   const Case cases[] = {
       {"a stored reminder switched off is deleted",

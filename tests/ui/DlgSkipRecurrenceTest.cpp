@@ -52,8 +52,8 @@ class DlgSkipRecurrenceTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    GetAppContext().SetDataProvider(&store_);
-    GetAppContext().SetTodoTree(&tree_);
+    GetAppContext().LendDataProvider(&store_);
+    GetAppContext().LendTodoTree(&tree_);
     tree_.SetAutoDelete(FALSE);
     answers_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       messages_.push_back(q.text);
@@ -84,7 +84,7 @@ class DlgSkipRecurrenceTest : public DialogTest {
     reminder->SetReminderDateTime(due + kNine - 1.0);
     reminder->SetNextAlertDateTime(due + kNine - 1.0);
     reminder->SetReminderState(reminderState);
-    task->SetReminder(reminder);
+    task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     tree_.Add(task);
     return task;
   }
@@ -271,7 +271,7 @@ TEST_F(DlgSkipRecurrenceTest, ADamagedPatternIsReportedAndNothingChanges) {
 // On the landscape screen every control of the dialog can be reached.
 TEST_F(DlgSkipRecurrenceTest, OnALandscapeScreenEveryControlCanBeReached) {
   Screen(320, 240);
-  GetAppContext().SetDataProvider(&store_);
+  GetAppContext().LendDataProvider(&store_);
   CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
   EXPECT_EQ(Run(task, {[&](CSkipSteps& d) {
                          Choose(d.Child(IDC_SKIP_ACTION), CDlgSkipRecurrence::kSkipSeveral);
@@ -284,7 +284,7 @@ TEST_F(DlgSkipRecurrenceTest, PicturesAtBothSizes) {
   for (const ScreenSize& screen : kPictureScreens) {
     const int width = screen.width, height = screen.height;
     Screen(width, height);
-    GetAppContext().SetDataProvider(&store_);
+    GetAppContext().LendDataProvider(&store_);
     CTodoItem* task = Recurring(kMon13May, [](CRecurrencePattern& p) { p.SetRecurrenceType(RecurrenceDaily); });
     EXPECT_EQ(Run(task, {[&](CSkipSteps& d) {
                            Choose(d.Child(IDC_SKIP_ACTION), CDlgSkipRecurrence::kSkipSeveral);

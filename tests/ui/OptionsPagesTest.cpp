@@ -250,7 +250,7 @@ TEST_F(OptionsPagesTest, ResettingAllTasksAsksFirstAndSavesOnlyTasksThatChange) 
   };
   CTodoItem* urgent = addTask(u"Pay rent", 180);
   CTodoItem* normal = addTask(u"Water plants", 100);
-  GetAppContext().SetTodoTree(&tree);
+  GetAppContext().LendTodoTree(&tree);
   const LONGLONG normalVer = normal->GetVer();
   CPnlOptionsTodoList& page = ShowPage(todoList_, IDD_PNL_OPTIONS_TODO_LIST);
 

@@ -143,7 +143,7 @@ class OptionsTest : public DialogTest, private IMessageBoxHost {
     GetAppContext().SetDataProvider(nullptr);
     store_ = std::make_unique<CFailingStore>();
     EXPECT_EQ(store_->Open(path_.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
-    GetAppContext().SetDataProvider(store_.get());
+    GetAppContext().LendDataProvider(store_.get());
     return *store_;
   }
   // A property as the file holds it; "<none>" when it has no such row.

@@ -80,7 +80,7 @@ class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
       const int answer = buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? yesNoAnswer_ : okAnswer_;
       return platform::DialogAnswer{answer, {}, 0};
     });
-    context_->SetPlaceItems(new CPlaceItems());
+    context_->SetPlaceItems(std::make_unique<CPlaceItems>());
     if (path_.empty()) {
       path_ = PlatformPath(TempDir() / "Outline.vbd");
       CSQLiteDataProvider creator;
@@ -90,7 +90,7 @@ class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
       ASSERT_EQ(store_.Open(path_.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
       opened_ = true;
     }
-    context_->SetDataProvider(&store_);
+    context_->LendDataProvider(&store_);
     if (steps_.GetSafeHwnd() == nullptr) {
       ASSERT_TRUE(steps_.CreateEx(0, AfxRegisterWndClass(0), u"Steps", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
     }
@@ -117,7 +117,7 @@ class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
     EXPECT_EQ(task->CreateUID(), S_OK);
     Save(task);
     if (parent != nullptr) {
-      parent->AddChild(task);
+      parent->AddChild(std::unique_ptr<CTodoItem>(task));
     } else {
       tree_->Add(task);
     }

@@ -48,11 +48,11 @@ class OutlinePageCommandsTest : public OutlinePageTest {
  protected:
   void SetUp() override {
     OutlinePageTest::SetUp();
-    context_->SetPlaceItems(new CPlaceItems());  // the context owns it
+    context_->SetPlaceItems(std::make_unique<CPlaceItems>());
     const std::u16string path = platform::PlatformPath(TempDir() / "Notes.vbd");
     ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
     ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
-    context_->SetDataProvider(&store_);
+    context_->LendDataProvider(&store_);
   }
   void TearDown() override {
     DestroyPage();

@@ -342,7 +342,7 @@ TEST_F(OutlinePageEditingTest, ToggleCommandLineAndSubtreeCompletion) {
 
 TEST_F(OutlinePageEditingTest, TheStarSavesReportsFailuresAndMakesOneOrderEntry) {
   Stored(u"Read the contract");
-  context_->SetViewIndexes(new CTodoViewIndexItems());  // the context owns it
+  context_->SetViewIndexes(std::make_unique<CTodoViewIndexItems>());
   MakePage();
   CTodoViewIndexItems* order = context_->GetViewIndexItems();
   ASSERT_NE(order, nullptr);

@@ -93,7 +93,7 @@ TEST_F(OutlinePageMovesTest, CopyPutsTheCaptionsOnTheClipboardAndPasteCopiesTheS
   reminder->SetReminderDateTime(COleDateTime(2024, 5, 20, 9, 0, 0));
   reminder->SetReminderState(REMINDER_STATE_ACTIVE);
   ASSERT_EQ(store_.SaveReminder(reminder), S_OK);
-  book->SetReminder(reminder);
+  book->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   Stored(u"Home");
   MakePage();
 

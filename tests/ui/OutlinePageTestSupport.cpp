@@ -44,7 +44,7 @@ void OutlinePageTest::StartScreen(int width, int height) {
 
 void OutlinePageTest::AttachToContext() {
   tree_ = new CTodoTree();
-  context_->SetTodoTree(tree_);
+  context_->SetTodoTree(std::unique_ptr<CTodoTree>(tree_));
   ui_ = std::make_unique<CPageTestUi>(host_.m_hWnd);
   context_->SetUi(ui_.get());
   pageDialogs_.context = context_.get();
@@ -68,7 +68,7 @@ CTodoItem* OutlinePageTest::Add(LPCTSTR caption, CTodoItem* parent) {
   task->SetCaption(caption);
   if (parent != nullptr) {
     task->SetParentItemID(parent->GetID());
-    parent->AddChild(task);
+    parent->AddChild(std::unique_ptr<CTodoItem>(task));
   } else {
     tree_->Add(task);
   }

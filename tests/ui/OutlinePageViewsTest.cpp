@@ -198,7 +198,7 @@ TEST_F(OutlinePageViewsTest, TheAlertViewListsArmedRemindersByTheirNextAlert) {
     reminder->SetReminderState(state);
     reminder->SetReminderDateTime(at);
     reminder->SetNextAlertDateTime(next);
-    task->SetReminder(reminder);
+    task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   };
   remind(Add(u"Snoozed until tomorrow"), REMINDER_STATE_ACTIVE, At(5, 15, 8), At(5, 16, 9));
   remind(Add(u"Missed this morning"), REMINDER_STATE_ACTIVE, At(5, 15, 8), 0);  // due now: today

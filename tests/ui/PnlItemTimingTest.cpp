@@ -128,7 +128,7 @@ class PnlItemTimingTest : public DialogTest {
     reminder->SetReminderDateTime(when);
     reminder->SetNextAlertDateTime(when);
     reminder->SetReminderState(state);
-    task->SetReminder(reminder);
+    task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     return reminder;
   }
   // Weekly on Mondays from 13 May at 9:00, an hour's lead time, reminded a day before.

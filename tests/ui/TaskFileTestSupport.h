@@ -53,9 +53,9 @@ class TaskFileTest : public DialogTest {
   // After Screen(): the file's store, tree and contexts are the context's again.
   void UseFile() {
     CAppContext& context = GetAppContext();
-    context.SetDataProvider(&m_store);
-    context.SetTodoTree(m_tree.get());
-    context.SetPlaceItems(m_places.get());
+    context.LendDataProvider(&m_store);
+    context.LendTodoTree(m_tree.get());
+    context.LendPlaceItems(m_places.get());
   }
 
   static std::u16string PlatformFilePath(const char* name) {
@@ -82,7 +82,7 @@ class TaskFileTest : public DialogTest {
     EXPECT_EQ(item->CreateUID(), S_OK);
     SaveTask(item);
     if (parent != nullptr) {
-      parent->AddChild(item);
+      parent->AddChild(std::unique_ptr<CTodoItem>(item));
     } else {
       m_tree->Add(item);
     }
@@ -101,7 +101,7 @@ class TaskFileTest : public DialogTest {
     reminder->SetNextAlertDateTime(when);
     reminder->SetReminderState(state);
     EXPECT_EQ(m_store.SaveReminder(reminder), S_OK);
-    item->SetReminder(reminder);
+    item->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     return reminder;
   }
   void AddNote(CTodoItem* item, LPCTSTR text) {

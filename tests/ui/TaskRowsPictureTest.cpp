@@ -73,7 +73,7 @@ struct Outline {
     hidden->SetHideInToDo(TRUE);
     flagged = tasks.Add(u"Buy paint");
     flagged->SetFlagID(3);
-    flagged->SetColorCoding(new CColorCodingItem());
+    flagged->SetColorCoding(std::make_unique<CColorCodingItem>());
     unnamed = tasks.Add(u"");
   }
 };

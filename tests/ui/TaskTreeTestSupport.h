@@ -165,7 +165,7 @@ class TaskBuilder {
     task->SetItemIndex(lastId_);
     task->SetCaption(caption);
     if (parent) {
-      parent->AddChild(task);
+      parent->AddChild(std::unique_ptr<CTodoItem>(task));
     } else {
       top_.emplace_back(task);
     }
@@ -184,7 +184,7 @@ class TaskBuilder {
   static void Remind(CTodoItem* task, LONG state) {
     auto* reminder = new CReminderItem();
     reminder->SetReminderState(state);
-    task->SetReminder(reminder);
+    task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
   }
   const std::vector<std::unique_ptr<CTodoItem>>& TopLevel() const { return top_; }
 
@@ -209,7 +209,7 @@ class TaskTreeTest : public ControlClassTest {
     clock_ = std::make_unique<platform::ScopedTestClock>(kTestNow);
     context_ = std::make_unique<CAppContext>();
     context_->LoadImages();
-    context_->SetDataProvider(&provider_);
+    context_->LendDataProvider(&provider_);
     CAppSettings& settings = context_->GetSettings();
     settings.ResetDefaults();
     CDatabaseConfig* config = context_->GetDatabaseConfig();

@@ -373,10 +373,8 @@ TEST_F(TodoPageListTest, TheOrderIsStrictAndTiesKeepTheirPlaces) {
   for (LONG sortType : {0, 1}) {
     Config().SetSortType(sortType);
     DestroyTodoPage();
-    std::unique_ptr<CTodoTree> former(tree_);
-    former->SetAutoDelete(TRUE);
     tree_ = new CTodoTree();
-    context_->SetTodoTree(tree_);
+    context_->SetTodoTree(std::unique_ptr<CTodoTree>(tree_));  // the former one goes
     Task(u"first twin", nullptr, 100);
     Task(u"second twin", nullptr, 100);
     Task(u"third twin", nullptr, 100);

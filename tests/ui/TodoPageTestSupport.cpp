@@ -16,12 +16,12 @@ void TodoPageTest::SetUp() {
 }
 
 void TodoPageTest::UseFile() {
-  context_->SetDataProvider(&store_);
+  context_->LendDataProvider(&store_);
   places_ = new CPlaceItems();
   places_->SetAutoDelete(TRUE);
-  context_->SetPlaceItems(places_);
+  context_->SetPlaceItems(std::unique_ptr<CPlaceItems>(places_));
   starred_ = new CTodoViewIndexItems();
-  context_->SetViewIndexes(starred_);
+  context_->SetViewIndexes(std::unique_ptr<CTodoViewIndexItems>(starred_));
   context_->SetTodoContextsChanged(TRUE);
 }
 
@@ -45,7 +45,7 @@ CTodoItem* TodoPageTest::Task(LPCTSTR caption, CTodoItem* parent, LONG importanc
   EXPECT_EQ(task->CreateUID(), S_OK);
   Save(task);
   if (parent != nullptr)
-    parent->AddChild(task);
+    parent->AddChild(std::unique_ptr<CTodoItem>(task));
   else
     tree_->Add(task);
   return task;

@@ -305,8 +305,7 @@ CTestStore* DocTest::UseTestStore() {
   if (old == nullptr) return nullptr;
   auto* store = new CTestStore();
   EXPECT_EQ(store->Open(old->GetFilePath(), u"", u"", -1, TRUE), S_OK);
-  Context().SetDataProvider(store);
-  delete old;
+  Context().SetDataProvider(std::unique_ptr<CDataProvider>(store));  // the old one goes
   return store;
 }
 

@@ -66,7 +66,7 @@ CPurgeStore* OpenPurgeStore() {
     delete store;
     return nullptr;
   }
-  GetAppContext().SetDataProvider(store);
+  GetAppContext().SetDataProvider(std::unique_ptr<CDataProvider>(store));
   return store;
 }
 
@@ -165,7 +165,7 @@ TEST_F(MainFrameTest, PurgeRunsOnlyWhenTheLastOneIsMoreThanADayAgo) {
 // selects and completes it, with its undo step) or to select.
 TEST_F(MainFrameTest, PostFileOpenHandsTheTaskToTheOutline) {
   auto* tree = new CTodoTree();
-  GetAppContext().SetTodoTree(tree);
+  GetAppContext().SetTodoTree(std::unique_ptr<CTodoTree>(tree));
   CRecorderWnd* pages[3];
   AttachRecorderPages(m_view, pages);
   struct Case {

@@ -128,12 +128,11 @@ TEST_F(NotifyTasksTest, AFailedSaveOfAnyPartStoresNothingAndReportsFailure) {
 }
 
 TEST_F(NotifyTasksTest, WithoutAnOpenFileAddingATaskFails) {
-  CTodoTree* tree = Tree();
-  GetAppContext().SetTodoTree(nullptr);
+  std::unique_ptr<CTodoTree> tree = GetAppContext().TakeTodoTree();
   auto item = NewTask(u"Nowhere");
   Bytes block = AddTaskBlock(-1, 0, *item, nullptr, nullptr);
   HRESULT hr = CNotifyWIndow::SafeAddTask(CNotifyBlock(block.data(), (DWORD)block.size()));
-  GetAppContext().SetTodoTree(tree);
+  GetAppContext().SetTodoTree(std::move(tree));
   EXPECT_TRUE(FAILED(hr));
   EXPECT_EQ(FileTasks(), "");
 }

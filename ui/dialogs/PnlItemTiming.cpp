@@ -236,7 +236,8 @@ void CPnlItemTiming::SetItem(CTodoItem* item) {
   if (when <= 0.0) when = std::floor(Now()) + GetDefaultReminderTime(std::floor(Now()));
   WritePair(when, m_reminderDate, m_reminderTime, TRUE);
   if (reminder == nullptr) {
-    reminder = new CReminderItem();
+    item->SetReminder(std::make_unique<CReminderItem>());
+    reminder = item->GetReminder();
     reminder->SetTodoItemID(item->GetID());
     reminder->SetReminderDateTime(when);
     reminder->SetNextAlertDateTime(when);
@@ -246,7 +247,6 @@ void CPnlItemTiming::SetItem(CTodoItem* item) {
     reminder->SetReminderState(REMINDER_STATE_OFF);
     reminder->SetAlertAction(1);
     reminder->LoadSystemAlertDefaults();
-    item->SetReminder(reminder);
   }
   RememberReminderOffset();
   m_bModified = FALSE;

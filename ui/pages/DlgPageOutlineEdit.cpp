@@ -49,6 +49,15 @@ using ui_common::LoadText;
 
 using ui_common::AskUser;
 
+// Stores whether a task shows its subtasks. Only how the outline looks: a
+// save that fails loses no data, and is logged.
+void SaveExpansion(CDataProvider* provider, LONG todoItemID, BOOL expanded) {
+  if (provider == nullptr) return;
+  const HRESULT hr = provider->SaveIsExpanded(todoItemID, expanded);
+  if (FAILED(hr)) GetLog()->Error(u"Unable to store whether task %i is expanded, hr = 0x%.8x", todoItemID,
+                                  static_cast<unsigned>(hr));
+}
+
 class CScopedWaitCursor {
  public:
   explicit CScopedWaitCursor(CAppContext& context) : m_context(context) { m_context.BeginWaitCursor(); }
@@ -196,7 +205,7 @@ void CDlgPageOutline::NewSubtask() {
   m_tree.Expand(selected, TVE_EXPAND);
   if (m_bSaveExpansion && !parent->GetIsExpanded()) {
     parent->SetIsExpanded(TRUE);
-    if (CDataProvider* provider = m_context.GetProvider()) provider->SaveIsExpanded(parent->GetID(), TRUE);
+    SaveExpansion(m_context.GetProvider(), parent->GetID(), TRUE);
   }
   auto* task = new CTodoItem();
   task->SetCaption(m_strDefaultCaption);
@@ -574,7 +583,7 @@ void CDlgPageOutline::ExpandRows(HTREEITEM start, BOOL expand) {
         CTodoItem* task = GetEntryTask(entry);
         if (task != nullptr && (task->GetIsExpanded() ? TRUE : FALSE) != (expand ? TRUE : FALSE)) {
           task->SetIsExpanded(expand);
-          if (provider != nullptr) provider->SaveIsExpanded(task->GetID(), expand);
+          SaveExpansion(provider, task->GetID(), expand);
         }
         return FALSE;
       },
@@ -612,7 +621,7 @@ void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) {
   const BOOL expanded = (m_tree.GetItemState(row, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
   task->SetIsExpanded(expanded);
   if (m_bSaveExpansion) {
-    if (CDataProvider* provider = m_context.GetProvider()) provider->SaveIsExpanded(task->GetID(), expanded);
+    SaveExpansion(m_context.GetProvider(), task->GetID(), expanded);
   }
   if (task->GetHideInToDoThisTask()) SetRowImage(row, *task);
 }

@@ -431,7 +431,7 @@ void CDlgPageOutline::OnIndent() {
   if (SUCCEEDED(hr)) {
     Unlink(task, old.parent);
     task->SetParent(newParent);
-    newParent->AddChild(task);
+    newParent->AddChild(std::unique_ptr<CTodoItem>(task));  // unlinked from its old parent above
     if (CUndoManager* undo = m_context.GetUndoManager()) {
       auto* action = new CUndoActionMove(task->GetID(), old.parentId, newParent->GetID(), oldPosition,
                                          newParent->GetChildIndex(task), old.itemIndex, task->GetItemIndex(),

@@ -507,10 +507,10 @@ class NotifyTest : public ui_test::ScreenTest {
     ASSERT_EQ(m_store->Open(m_path.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
     CAppContext& context = GetAppContext();
     context.SetUi(&m_ui);
-    context.SetDataProvider(m_store);
-    context.SetTodoTree(new CTodoTree());
-    context.SetPlaceItems(new CPlaceItems());
-    context.SetViewIndexes(new CTodoViewIndexItems());
+    context.SetDataProvider(std::unique_ptr<CDataProvider>(m_store));
+    context.SetTodoTree(std::make_unique<CTodoTree>());
+    context.SetPlaceItems(std::make_unique<CPlaceItems>());
+    context.SetViewIndexes(std::make_unique<CTodoViewIndexItems>());
     ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
   }
 
@@ -538,7 +538,7 @@ class NotifyTest : public ui_test::ScreenTest {
     EXPECT_EQ(item->CreateUID(), S_OK);
     SaveTask(item);
     if (parent != nullptr)
-      parent->AddChild(item);
+      parent->AddChild(std::unique_ptr<CTodoItem>(item));
     else
       Tree()->Add(item);
     return item;
@@ -556,7 +556,7 @@ class NotifyTest : public ui_test::ScreenTest {
     reminder->SetNextAlertDateTime(when);
     reminder->SetReminderState(1);
     EXPECT_EQ(m_store->SaveReminder(reminder), S_OK);
-    item->SetReminder(reminder);
+    item->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     SaveTask(item);
     return reminder;
   }

@@ -377,9 +377,7 @@ TEST_F(ViewFileCommandsTest, AFailedSaveRollsBackTheWholeImport) {
   ExportToXml(source, DocPath("In.xml"));
   auto* store = new CFailingInsertStore();
   ASSERT_EQ(store->Open(m_work.c_str(), u"", u"", -1, TRUE), S_OK);
-  CDataProvider* old = Context().GetProvider();
-  Context().SetDataProvider(store);
-  delete old;
+  Context().SetDataProvider(std::unique_ptr<CDataProvider>(store));  // the old one goes
   const char* tables[] = {"Notes", "Places", "PlaceRelations", "Flags", "TodoItems", "TodoItemPlaces"};
   std::vector<int> before;
   for (const char* table : tables) before.push_back(Count(Host("Work.vbd"), table));
@@ -583,14 +581,14 @@ TEST_F(ViewFileCommandsTest, TheViewEnablesTheCommandsByItsRules) {
   // Nothing to export without tasks and contexts; nothing at all without a file.
   CTodoTree empty;
   CPlaceItems none;
-  CTodoTree* tree = Context().GetTodoTree();
-  CPlaceItems* places = Context().GetPlaces();
-  Context().SetTodoTree(&empty);
-  Context().SetPlaceItems(&none);
+  std::unique_ptr<CTodoTree> tree = Context().TakeTodoTree();
+  std::unique_ptr<CPlaceItems> places = Context().TakePlaceItems();
+  Context().LendTodoTree(&empty);
+  Context().LendPlaceItems(&none);
   EXPECT_FALSE(Enabled(ID_FILE_EXPORT));
   EXPECT_TRUE(Enabled(ID_FILE_IMPORT));
-  Context().SetTodoTree(tree);
-  Context().SetPlaceItems(places);
+  Context().SetTodoTree(std::move(tree));
+  Context().SetPlaceItems(std::move(places));
 }
 
 namespace {
