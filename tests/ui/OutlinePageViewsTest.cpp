@@ -148,6 +148,20 @@ TEST_F(OutlinePageViewsTest, TheDueDateViewListsEachTaskUnderItsDateClassAndInhe
   EXPECT_EQ(page_->GetTree().GetItemState(page_->GetDateHeader(0), TVIS_STATEIMAGEMASK), 0u);
 }
 
+// Tasks due at the same moment are listed by caption without regard to case,
+// also where captions agree on their first eight letters or one is the
+// start of another.
+TEST_F(OutlinePageViewsTest, TasksDueAtOneMomentAreInCaptionOrder) {
+  for (const char16_t* caption : {u"call the plumber", u"Call the", u"CALL THE BANK", u"Call", u"call the Bank",
+                                  u"Book", u"Call the bank today", u"\u00c9t\u00e9 plan", u"call"}) {
+    TaskBuilder::Due(Add(caption), At(5, 17, 12));
+  }
+  MakePage();
+  ShowView(OUTLINE_VIEW_DUE_DATE);
+  EXPECT_EQ(Rows(), (RowList{u"#Friday", u"  Book", u"  Call", u"  call", u"  Call the", u"  CALL THE BANK",
+                          u"  call the Bank", u"  Call the bank today", u"  call the plumber", u"  \u00c9t\u00e9 plan"}));
+}
+
 TEST_F(OutlinePageViewsTest, TheStartDateViewUsesTheTasksOwnStartDateOnly) {
   CTodoItem* parent = Add(u"Move house");
   TaskBuilder::Start(parent, At(5, 15, 8));

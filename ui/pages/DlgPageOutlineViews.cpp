@@ -20,6 +20,7 @@
 #include "ui/pages/TaskDialogs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -44,6 +45,17 @@ int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 // Read in place: a sort compares captions a million times at 100,000 tasks.
 int CompareCaptions(const CTodoItem* a, const CTodoItem* b) {
   return platform::CompareNoCase(a->GetCaptionView(), b->GetCaptionView());
+}
+
+// The caption's first eight letters, lower-cased (zeros after a shorter
+// one): compared as they stand they order as CompareCaptions does wherever
+// two of them differ, so a sort reads the captions only where they tie.
+using CaptionPrefix = std::array<char16_t, 8>;
+CaptionPrefix CaptionPrefixOf(const CTodoItem* task) {
+  const std::u16string_view caption = task->GetCaptionView();
+  CaptionPrefix prefix{};
+  for (size_t i = 0; i < prefix.size() && i < caption.size(); ++i) prefix[i] = platform::ToLower(caption[i]);
+  return prefix;
 }
 
 // The goals view's header of a GoalFor value (1 weekly .. 3 yearly).
@@ -411,9 +423,10 @@ void CDlgPageOutline::FillDateView() {
   const DATE today = static_cast<DATE>(static_cast<long long>(m_dFillNow));
   // The rows go in already in the view's order: each task's key is worked
   // out once, and one sort of them serves every header. Captions are
-  // compared only where keys tie, in place.
+  // compared only where keys and their first letters tie, in place.
   struct Row {
     double key;
+    CaptionPrefix prefix;
     CTodoItem* task;
     HTREEITEM header;
   };
@@ -427,12 +440,13 @@ void CDlgPageOutline::FillDateView() {
       known->second = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
     const int dateClass = known->second;
     if (dateClass < 0 || dateClass >= kDateSlots || m_dateRows[static_cast<size_t>(dateClass)] == nullptr) return;
-    Row row{0.0, task, m_dateRows[static_cast<size_t>(dateClass)]};
+    Row row{0.0, CaptionPrefixOf(task), task, m_dateRows[static_cast<size_t>(dateClass)]};
     DateSortKey(task, view, &row.key);
     rows.push_back(row);
   });
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     if (a.key != b.key) return a.key < b.key;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return CompareCaptions(a.task, b.task) < 0;
   });
   for (const Row& row : rows) InsertTreeItem(row.header, TVI_LAST, row.task);
