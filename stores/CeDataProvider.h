@@ -208,6 +208,12 @@ class CCeDataProvider : public virtual CDataProvider {
   // is written by `write` as one change; a failure leaves the save's error text.
   HRESULT SaveRecord(CDataItem* record, const std::function<HRESULT()>& remove, UINT errorID, LPCTSTR fallback,
                      const std::function<HRESULT()>& write);
+  // The record's rows by `select` (none for a new record) and their number.
+  HRESULT OpenRecordRows(CDataItem* record, LPCTSTR select, AdoPtr<ADORecordset>& recordset, LONG* rows);
+  // The end of a record's write with result `hr`: a failed write gives back
+  // the ID it took and the record's ID before; a new ID stays only when its
+  // counter is stored too.
+  HRESULT SettleID(CDataItem* record, LONG previousID, bool tookID, Counter counter, HRESULT hr);
 
   // Hands out the counter's value and advances it; never an ID below 1
   // (E_UNEXPECTED when the counters could not be loaded).

@@ -125,15 +125,35 @@ HRESULT CCeDataProvider::SaveRecord(CDataItem* record, const std::function<HRESU
   return hr;
 }
 
+HRESULT CCeDataProvider::OpenRecordRows(CDataItem* record, LPCTSTR select, AdoPtr<ADORecordset>& recordset,
+                                        LONG* rows) {
+  HRESULT hr = OpenRecordset(recordset, Connection(), KeyedSelect(select, record));
+  if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(rows);
+  return hr;
+}
+
+HRESULT CCeDataProvider::SettleID(CDataItem* record, LONG previousID, bool tookID, Counter counter, HRESULT hr) {
+  if (FAILED(hr)) {
+    record->SetID(previousID);
+    if (tookID) --m_nextIDs[counter];
+    return hr;
+  }
+  if (!tookID) return hr;
+  // Outside a caller's transaction the row goes back with the failure; the
+  // ID stays handed out, so that it is never given twice.
+  hr = WriteCounterProperty(counter);
+  if (FAILED(hr)) record->SetID(previousID);
+  return hr;
+}
+
 HRESULT CCeDataProvider::SaveKeyed(CDataItem* record, const KeyedSave& save) {
   return SaveRecord(record, save.remove, save.errorID, save.fallback, [&] { return WriteKeyedRow(record, save); });
 }
 
 HRESULT CCeDataProvider::WriteKeyedRow(CDataItem* record, const KeyedSave& save) {
   AdoPtr<ADORecordset> recordset;
-  HRESULT hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
   LONG rows = 0;
-  if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
+  HRESULT hr = OpenRecordRows(record, save.select, recordset, &rows);
   if (SUCCEEDED(hr)) {
     LONG id = record->GetID();
     bool add = false;
@@ -156,15 +176,7 @@ HRESULT CCeDataProvider::WriteKeyedRow(CDataItem* record, const KeyedSave& save)
     if (SUCCEEDED(hr)) hr = row.Attach(recordset.get());
     if (SUCCEEDED(hr)) hr = save.write(row);
     if (SUCCEEDED(hr)) hr = recordset->Update();
-    if (FAILED(hr)) {
-      record->SetID(id);
-      if (tookID) --m_nextIDs[save.counter];
-    } else if (tookID) {
-      // Outside a caller's transaction the row goes back with the failure;
-      // the ID stays handed out, so that it is never given twice.
-      hr = WriteCounterProperty(save.counter);
-      if (FAILED(hr)) record->SetID(id);
-    }
+    hr = SettleID(record, id, tookID, save.counter, hr);
     recordset->Close();
   }
   return hr;
@@ -176,9 +188,8 @@ HRESULT CCeDataProvider::SaveChunked(CDataItem* record, const ChunkedSave& save)
 
 HRESULT CCeDataProvider::WriteChunkedRows(CDataItem* record, const ChunkedSave& save) {
   AdoPtr<ADORecordset> recordset;
-  HRESULT hr = OpenRecordset(recordset, Connection(), KeyedSelect(save.select, record));
   LONG rows = 0;
-  if (SUCCEEDED(hr)) hr = recordset->get_RecordCount(&rows);
+  HRESULT hr = OpenRecordRows(record, save.select, recordset, &rows);
   if (SUCCEEDED(hr)) {
     LONG id = record->GetID();
     bool tookID = false;
@@ -209,13 +220,7 @@ HRESULT CCeDataProvider::WriteChunkedRows(CDataItem* record, const ChunkedSave& 
       ++sequence;
     }
     if (SUCCEEDED(hr)) hr = UpdateOrNothing(recordset.get());
-    if (FAILED(hr)) {
-      record->SetID(id);
-      if (tookID) --m_nextIDs[save.counter];
-    } else if (tookID) {
-      hr = WriteCounterProperty(save.counter);  // as in WriteKeyedRow
-      if (FAILED(hr)) record->SetID(id);
-    }
+    hr = SettleID(record, id, tookID, save.counter, hr);
     recordset->Close();
   }
   return hr;
