@@ -14,6 +14,7 @@
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/InputPanel.h"
 #include "tests/platform/TapSupport.h"
 #include "resources/include/recurrence_dialogs.rh"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace vorbel::test {
 namespace {
@@ -209,6 +211,103 @@ TEST_F(DlgItemPropsTest, OnALandscapeScreenNoControlReachesUnderAPagesScrollBar)
   steps.push_back(Press(IDCANCEL));
   EXPECT_EQ(Run(task, steps), IDCANCEL);
   EXPECT_GE(scrolled, 3) << "the landscape pages are expected to scroll";
+}
+
+// On the small screens the pages scroll. The view ends above a control it
+// would show only a sliver of: the top line of the General page's goal list
+// peeked out as a stray line over the tab strip.
+TEST_F(DlgItemPropsTest, OnTheSmallScreensNoPageShowsASliverOfAControl) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  task->SetIsProject(TRUE);
+  SaveTask(task);
+  for (const auto& [w, h] : {std::pair{240, 320}, std::pair{320, 240}}) {
+    const int width = w, height = h;
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    Screen(width, height);
+    std::vector<std::function<void(CPropsSteps&)>> steps;
+    for (int page = 0; page < CDlgItemProps::kPageCount; ++page) {
+      steps.push_back([page](CPropsSteps& d) {
+        d.SelectPage(page);
+        HWND panel = d.GetPanel(page)->m_hWnd;
+        RECT client{};
+        ::GetClientRect(panel, &client);
+        for (HWND child = ::GetWindow(panel, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+          if (!::IsWindowVisible(child)) continue;
+          RECT rc{};
+          ::GetWindowRect(child, &rc);
+          ::MapWindowPoints(nullptr, panel, reinterpret_cast<LPPOINT>(&rc), 2);
+          if (rc.top >= client.bottom || rc.bottom <= client.bottom) continue;
+          EXPECT_GE((client.bottom - rc.top) * 3, rc.bottom - rc.top)
+              << "page " << page << " shows " << client.bottom - rc.top << " of control " << ::GetDlgCtrlID(child)
+              << "'s " << rc.bottom - rc.top << " pixels";
+        }
+      });
+    }
+    steps.push_back([width](CPropsSteps& d) {
+      d.SelectPage(CDlgItemProps::kGeneral);
+      if (width == 240) KeepPicture("task_properties_general_240x320.png", d.m_hWnd);
+    });
+    steps.push_back(Press(IDCANCEL));
+    EXPECT_EQ(Run(task, steps), IDCANCEL);
+  }
+}
+
+// Scrolled, the General page keeps its scroll bar on the screen as the
+// keyboard goes round it, a key at a time.
+TEST_F(DlgItemPropsTest, TabThroughAScrolledPageKeepsItsScrollBar) {
+  Screen(240, 320);
+  CTodoItem* task = AddTask(u"Paint the fence");
+  auto key = [](UINT vk) {
+    platform::gui::PostKeyInput(vk, true);
+    platform::gui::PostKeyInput(vk, false);
+  };
+  // The page has the bar and the screen shows it: its column is not one colour.
+  auto barShown = [](HWND page) {
+    if (!(::GetWindowLong(page, GWL_STYLE) & WS_VSCROLL)) return false;
+    RECT client{};
+    ::GetClientRect(page, &client);
+    POINT top{client.right + ::GetSystemMetrics(SM_CXVSCROLL) / 2, 0};
+    PumpMessages();
+    ::ClientToScreen(page, &top);
+    HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, shot);
+    std::set<COLORREF> colours;
+    for (int y = 0; y < client.bottom; ++y) colours.insert(::GetPixel(dc, top.x, top.y + y));
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(shot);
+    return colours.size() > 1;
+  };
+  std::vector<int> order;
+  EXPECT_EQ(Run(task, {[&](CPropsSteps& d) {
+                         d.SelectPage(CDlgItemProps::kGeneral);
+                         HWND page = d.GetPanel(CDlgItemProps::kGeneral)->m_hWnd;
+                         ASSERT_TRUE(barShown(page)) << "the General page is expected to scroll at 240x320";
+                         ::SendMessage(page, WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+                         ASSERT_GT(::GetScrollPos(page, SB_VERT), 0);
+                         ::SetFocus(::GetDlgItem(d.m_hWnd, IDC_ITEM_PROPS_TABS));
+                         for (int i = 0; i < 7; ++i) {
+                           key(VK_TAB);
+                           ui_test::PumpDialogLoop(d.m_hWnd);
+                           order.push_back(::GetDlgCtrlID(::GetFocus()));
+                           EXPECT_TRUE(barShown(page)) << "after Tab " << i + 1;
+                           RECT focus{};
+                           ::GetWindowRect(::GetFocus(), &focus);
+                           ::MapWindowPoints(nullptr, page, reinterpret_cast<LPPOINT>(&focus), 2);
+                           RECT client{};
+                           ::GetClientRect(page, &client);
+                           if (::GetParent(::GetFocus()) == page) {
+                             EXPECT_GE(focus.top, 0) << "after Tab " << i + 1;
+                             EXPECT_LE(focus.bottom, client.bottom) << "after Tab " << i + 1;
+                           }
+                         }
+                       },
+                       Press(IDCANCEL)}),
+            IDCANCEL);
+  EXPECT_EQ(order, (std::vector<int>{IDC_GENERAL_IMPORTANCE, IDC_GENERAL_FOLDER, IDC_GENERAL_HIDE_BRANCH,
+                                     IDC_GENERAL_IN_ORDER, IDC_GENERAL_GOAL, IDC_ITEM_PROPS_TABS,
+                                     IDC_GENERAL_IMPORTANCE}));
 }
 
 // The input panel with the note field: a tap into the field raises it, and

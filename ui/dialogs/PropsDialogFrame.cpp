@@ -15,6 +15,7 @@
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyEdit.h"
 #include "ui/pages/MyTabCtrl.h"
+#include "ui/pages/ScrollDialog.h"
 
 #include <algorithm>
 
@@ -110,10 +111,18 @@ void CPropsDialogFrame::Layout() {
   RECT tab{};
   m_tabs.GetItemRect(0, &tab);
   page.bottom -= (tab.bottom - tab.top) + GetSystemMetrics(SM_CYEDGE);
+  const int room = page.bottom - page.top;
   for (int i = 0; i < m_tabs.GetItemCount(); ++i) {
-    if (CWnd* panel = GetPanel(i))
-      panel->SetWindowPos(nullptr, page.left, page.top, page.right - page.left, page.bottom - page.top,
-                          SWP_NOZORDER | SWP_NOACTIVATE);
+    CWnd* panel = GetPanel(i);
+    if (panel == nullptr) continue;
+    panel->SetWindowPos(nullptr, page.left, page.top, page.right - page.left, room, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A page that scrolls ends above a control it would show a sliver of;
+    // the tab strip's own background fills the few pixels below.
+    if (auto* scrolling = dynamic_cast<CScrollDialog*>(panel)) {
+      const int height = scrolling->UncutHeight(room);
+      if (height != room)
+        panel->SetWindowPos(nullptr, 0, 0, page.right - page.left, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
   }
 }
 

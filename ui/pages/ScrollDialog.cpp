@@ -41,6 +41,27 @@ CSize CScrollDialog::GetChildrenExtent() const {
   return extent;
 }
 
+int CScrollDialog::UncutHeight(int room) const {
+  int height = room;
+  // A higher edge can cut a control beside the one it clears; never more
+  // than half the room goes.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      if (!(::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE)) continue;
+      RECT rc{};
+      ::GetWindowRect(child, &rc);
+      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&rc), 2);
+      const bool cut = rc.top < height && rc.bottom > height;
+      if (cut && (height - rc.top) * 3 < rc.bottom - rc.top && rc.top >= room / 2) {
+        height = rc.top;
+        moved = true;
+      }
+    }
+  }
+  return height;
+}
+
 void CScrollDialog::UpdateScrollRange() {
   if (m_bBusy) return;
   m_bBusy = TRUE;

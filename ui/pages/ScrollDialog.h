@@ -25,6 +25,12 @@ class CScrollDialog : public CMyDialog {
   // Shows, hides or resizes the scroll bar for the children's extent.
   void UpdateScrollRange();
 
+  // The height, at most `room`, at which the view's bottom edge shows no
+  // mere sliver of a control (less than a third of it): the top line of a
+  // control's frame there reads as a stray line, not as more to scroll to.
+  // Measured at the present scroll position; `room` when nothing is cut so.
+  int UncutHeight(int room) const;
+
  protected:
   // The largest right and bottom edges of the children in client
   // coordinates, measured unscrolled (each plus its direction's position).
