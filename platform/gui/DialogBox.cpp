@@ -344,18 +344,15 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   std::vector<HWND> items;
   CollectTabItems(dialog, items);
   if (items.empty()) return nullptr;
-  std::size_t n = items.size();
+  const std::size_t n = items.size();
   // The control itself, else the last item holding it (an editable combo box
-  // holds its field; a tab control holds its pages' controls, listed after it).
-  std::size_t at = n;
-  for (std::size_t i = 0; i < n && at == n; ++i) {
-    if (items[i] == control) at = i;
+  // holds its field; a tab control holds its pages' controls, listed after
+  // it, so from the end the control comes before its holder).
+  for (std::size_t i = n; i-- > 0;) {
+    if (items[i] == control || (control && ::IsChild(items[i], control)))
+      return previous ? items[(i + n - 1) % n] : items[(i + 1) % n];
   }
-  for (std::size_t i = 0; i < n && at == n && control; ++i) {
-    if (::IsChild(items[n - 1 - i], control)) at = n - 1 - i;
-  }
-  if (at == n) return previous ? items.back() : items.front();
-  return previous ? items[(at + n - 1) % n] : items[(at + 1) % n];
+  return previous ? items.back() : items.front();
 }
 
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

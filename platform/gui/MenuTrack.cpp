@@ -487,10 +487,7 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOUSEWHEEL:
       // A level that scrolls moves three items a notch of the wheel.
-      if (t && level >= 0 && !t->done) {
-        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
-        ScrollLevel(t->levels[static_cast<size_t>(level)], -3 * notches);
-      }
+      if (t && level >= 0 && !t->done) ScrollLevel(t->levels[static_cast<size_t>(level)], WheelLines(wParam));
       return 0;
     case WM_TIMER:
       if (wParam == kScrollTimer) {
@@ -662,7 +659,13 @@ bool MenuWindowScrolls(HWND window) {
 void EndMenuOf(HWND window) {
   Tracker* t = t_tracker;
   if (!t || t->done || !t->owner || !window) return;
-  if (t->owner == window || GetAncestor(t->owner, GA_ROOTOWNER) == window) EndAtOnce(*t);
+  // The menu's owner, its top window and the windows that own that, in turn.
+  for (HWND w = t->owner == window ? window : GetAncestor(t->owner, GA_ROOT); w; w = GetWindow(w, GW_OWNER)) {
+    if (w == window) {
+      EndAtOnce(*t);
+      return;
+    }
+  }
 }
 
 void CancelActiveWindowModes() {

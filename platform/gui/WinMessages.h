@@ -111,6 +111,8 @@ constexpr UINT WM_MOUSELAST = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr int WHEEL_DELTA = 120;
 #define GET_WHEEL_DELTA_WPARAM(wp) ((short)HIWORD(wp))
+// Lines (or items) a WM_MOUSEWHEEL's wParam scrolls, three a notch: positive is down.
+constexpr int WheelLines(WPARAM wParam) { return -GET_WHEEL_DELTA_WPARAM(wParam) * 3 / WHEEL_DELTA; }
 
 constexpr UINT WM_PARENTNOTIFY = 0x0210;
 constexpr UINT WM_ENTERMENULOOP = 0x0211;

@@ -297,10 +297,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w->style & WS_CHILD) parent = w->parent;
       }
       if (bar) {
-        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
-        const WPARAM code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
-        for (int i = 0; i < 3 * std::abs(notches); ++i) SendMessage(hwnd, WM_VSCROLL, code, 0);
-        if (notches != 0) SendMessage(hwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
+        const int lines = WheelLines(wParam);
+        const WPARAM code = lines < 0 ? SB_LINEUP : SB_LINEDOWN;
+        for (int i = 0; i < std::abs(lines); ++i) SendMessage(hwnd, WM_VSCROLL, code, 0);
+        if (lines != 0) SendMessage(hwnd, WM_VSCROLL, SB_ENDSCROLL, 0);
         return 0;
       }
       return parent ? SendMessage(parent, msg, wParam, lParam) : 0;

@@ -1,6 +1,7 @@
 #include "platform/rc/ResourceRegistry.h"
 
 #include "platform/base/HResult.h"
+#include "platform/base/WideString.h"
 #include "platform/rc/ImageBase.h"
 
 #include <algorithm>
@@ -110,19 +111,6 @@ const ToolbarResource* FindToolbar(HINSTANCE module, UINT id) {
   return FindResourceOf(module, id, &ResourceScript::toolbars, &ResourceScript::toolbar_count);
 }
 
-namespace {
-
-bool SameNameNoCase(const char16_t* a, const char16_t* b) {
-  for (;; ++a, ++b) {
-    char16_t x = *a >= u'a' && *a <= u'z' ? char16_t(*a - 32) : *a;
-    char16_t y = *b >= u'a' && *b <= u'z' ? char16_t(*b - 32) : *b;
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
-}  // namespace
-
 const CustomResource* FindCustomResource(HINSTANCE module, const char16_t* name, const char16_t* type) {
   if (module == nullptr) module = ExecutableModule();
   if (name != nullptr && type != nullptr) {
@@ -133,7 +121,7 @@ const CustomResource* FindCustomResource(HINSTANCE module, const char16_t* name,
       for (const ResourceScript* script : it->second) {
         for (std::size_t i = 0; i < script->custom_count; ++i) {
           const CustomResource& custom = script->customs[i];
-          if (SameNameNoCase(custom.name, name) && SameNameNoCase(custom.type, type)) return &custom;
+          if (_wcsicmp(custom.name, name) == 0 && _wcsicmp(custom.type, type) == 0) return &custom;
         }
       }
     }

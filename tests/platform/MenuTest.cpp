@@ -443,6 +443,31 @@ TEST_F(MenuTrackTest, AMessageBoxOverAnOpenMenuEndsTheMenuAndTakesTheTaps) {
   DestroyWindow(courier);
 }
 
+// A modal window over a window that another owns ends a menu one of its
+// controls opened (the control's top window is the owned one, not the owner).
+TEST_F(MenuTrackTest, CancelModeOnAnOwnedWindowEndsTheMenuOfItsControl) {
+  HWND owned = MakePaintWindow(page_.m_hWnd, WS_POPUP | WS_VISIBLE, 40, 40, 300, 300);
+  HWND control = MakePaintWindow(owned, WS_CHILD | WS_VISIBLE, 10, 10, 100, 30);
+  ASSERT_EQ(GetWindow(owned, GW_OWNER), page_.m_hWnd);
+  bool menuShown = true;
+  HWND courier = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 10, 10, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg != WM_APP) return false;
+    SendMessage(owned, WM_CANCELMODE, 0, 0);
+    menuShown = FindWindow(u"VorbelPopupMenu", nullptr) != nullptr;
+    // Should the menu stay, Escape still ends it.
+    platform::gui::PostKeyInput(VK_ESCAPE, true);
+    platform::gui::PostKeyInput(VK_ESCAPE, false);
+    return true;
+  });
+  menuHook_.emplace([&](HWND, HMENU, int level) {
+    if (level == 0) PostMessage(courier, WM_APP, 0, 0);
+  });
+  EXPECT_EQ(::TrackPopupMenu(menu_.GetSubMenu(0)->m_hMenu, TPM_RETURNCMD, 20, 40, 0, control, nullptr), 0);
+  EXPECT_FALSE(menuShown) << "the menu stayed open";
+  DestroyWindow(courier);
+  DestroyWindow(owned);
+}
+
 TEST_F(MenuTrackTest, PictureOfATrackedPopup) {
   page_.m_bFlagged = TRUE;
   page_.m_bCanRename = FALSE;

@@ -283,10 +283,10 @@ class ComboBoxControl : public Control {
       POINT at = platform::gdi::DropDownOrigin(field, size, false);
       SetWindowPos(list_, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
       dropped_ = true;
-      selectionAtDrop_ = static_cast<int>(List(LB_GETCURSEL, 0, 0));
+      selectionTold_ = static_cast<int>(List(LB_GETCURSEL, 0, 0));
       // It opens from the top, or as far down as the choice needs to show.
       List(LB_SETTOPINDEX, 0, 0);
-      if (selectionAtDrop_ >= 0) List(LB_SETCURSEL, static_cast<WPARAM>(selectionAtDrop_), 0);
+      if (selectionTold_ >= 0) List(LB_SETCURSEL, static_cast<WPARAM>(selectionTold_), 0);
       SetCapture(list_);  // a tap anywhere else closes it
     } else {
       dropped_ = false;
@@ -301,14 +301,14 @@ class ComboBoxControl : public Control {
   void OnListEnded(int picked) {
     if (!dropped_) return;
     if (picked < 0) {
-      List(LB_SETCURSEL, static_cast<WPARAM>(selectionAtDrop_), 0);  // what the pen marked is let go
+      List(LB_SETCURSEL, static_cast<WPARAM>(selectionTold_), 0);  // what the pen marked is let go
       ShowSelection();
       NotifyCommand(CBN_SELENDCANCEL);
       return Drop(false);
     }
     List(LB_SETCURSEL, static_cast<WPARAM>(picked), 0);
     ShowSelection();
-    if (picked != selectionAtDrop_) NotifyCommand(CBN_SELCHANGE);
+    if (picked != selectionTold_) NotifyCommand(CBN_SELCHANGE);
     NotifyCommand(CBN_SELENDOK);
     SetFocus(edit_ ? edit_ : hwnd());
     Drop(false);
@@ -337,7 +337,7 @@ class ComboBoxControl : public Control {
     LRESULT to = vk == VK_UP ? std::max<LRESULT>(0, cur - 1) : std::min<LRESULT>(count - 1, cur + 1);
     if (to == cur || to < 0) return;
     List(LB_SETCURSEL, static_cast<WPARAM>(to), 0);
-    selectionAtDrop_ = static_cast<int>(to);  // told at once: a later pick of it is no change
+    selectionTold_ = static_cast<int>(to);  // told at once: a later pick of it is no change
     ShowSelection();
     NotifyCommand(CBN_SELCHANGE);
   }
@@ -347,7 +347,7 @@ class ComboBoxControl : public Control {
   int dropHeight_ = 0;
   int fieldHeight_ = 0;
   int droppedWidth_ = 0;
-  int selectionAtDrop_ = -1;
+  int selectionTold_ = -1;
   bool dropped_ = false;
   bool resizing_ = false;
 };

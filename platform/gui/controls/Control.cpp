@@ -107,19 +107,10 @@ LRESULT Control::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-int WheelLines(WPARAM wParam) {
-  constexpr int kLinesPerNotch = 3;
-  return -GET_WHEEL_DELTA_WPARAM(wParam) * kLinesPerNotch / WHEEL_DELTA;
-}
-
 bool HasClass(HWND hwnd, std::u16string_view name) {
   TCHAR actual[32] = {};
   const int n = GetClassName(hwnd, actual, 32);
-  if (n <= 0 || static_cast<size_t>(n) != name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (platform::ToLower(actual[i]) != platform::ToLower(name[i])) return false;
-  }
-  return true;
+  return n > 0 && platform::CompareNoCase({actual, static_cast<size_t>(n)}, name) == 0;
 }
 
 void RegisterControlClass(LPCTSTR name, WNDPROC proc) {

@@ -66,8 +66,6 @@ constexpr UINT kSetNotifyWindow = 0x01FE;
 // Private: a combo box's dropped list tells its combo box that a tap ended
 // it: wParam the entry picked, or -1 for a tap elsewhere (or a lost capture).
 constexpr UINT kDropListEnded = 0x01FC;
-// Lines a list scrolls for a WM_MOUSEWHEEL's wParam: positive is down.
-int WheelLines(WPARAM wParam);
 // Whether the window is of the class (the name without regard to case, as
 // window classes are found).
 bool HasClass(HWND hwnd, std::u16string_view name);

@@ -85,7 +85,8 @@ class EditControl : public Control {
       }
       case WM_CHAR: OnChar(static_cast<char16_t>(wParam)); return 0;
       case WM_KEYDOWN:
-        if (IsComboKey(static_cast<UINT>(wParam))) return SendMessage(Combo(), msg, wParam, lParam);
+        if (HWND combo = IsComboKey(static_cast<UINT>(wParam)) ? Combo() : nullptr)
+          return SendMessage(combo, msg, wParam, lParam);
         OnKeyDown(static_cast<UINT>(wParam));
         return 0;
       case WM_LBUTTONDOWN:
@@ -107,7 +108,8 @@ class EditControl : public Control {
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         const bool tab = key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB;
         // The field of a combo box wants what its box wants (Escape closing the list).
-        const LRESULT box = Combo() ? SendMessage(Combo(), WM_GETDLGCODE, wParam, lParam) & DLGC_WANTMESSAGE : 0;
+        const HWND combo = Combo();
+        const LRESULT box = combo ? SendMessage(combo, WM_GETDLGCODE, wParam, lParam) & DLGC_WANTMESSAGE : 0;
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline() && !tab ? DLGC_WANTALLKEYS : 0) | box;
       }
       case EM_GETSEL: {
@@ -445,8 +447,8 @@ class EditControl : public Control {
   }
   // Keys the field of a combo box leaves to its box: opening and closing the
   // list, and stepping through it.
-  bool IsComboKey(UINT vk) const {
-    return Combo() && (vk == VK_F4 || vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_UP || vk == VK_DOWN);
+  static bool IsComboKey(UINT vk) {
+    return vk == VK_F4 || vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_UP || vk == VK_DOWN;
   }
 
   void OnKeyDown(UINT vk) {

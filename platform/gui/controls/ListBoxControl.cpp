@@ -130,12 +130,12 @@ class ListBoxControl : public Control {
           else if (code >= 0) Scroll(code);
           if (code >= 0) return 0;
         }
-        if (Dropped()) return Track(pt, true);
+        if (Dropped()) return Track(pt);
         OnTap(HitTest(pt.y), false);
         return 0;
       }
       case WM_MOUSEMOVE:
-        if (Dropped() && pressed_) return Track({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, true);
+        if (Dropped() && pressed_) return Track({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (!pen_.Dragging()) return Control::Handle(msg, wParam, lParam);
         ScrollTo(pen_.DragTo(Bar(), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
         return 0;
@@ -150,7 +150,7 @@ class ListBoxControl : public Control {
       case WM_CAPTURECHANGED:  // something else took the mouse: a dropped list closes
         if (Dropped() && reinterpret_cast<HWND>(lParam) != hwnd()) EndDrop(-1);
         return 0;
-      case WM_MOUSEWHEEL: ScrollLines(WheelLines(wParam)); return 0;
+      case WM_MOUSEWHEEL: ScrollTo(top_ + WheelLines(wParam)); return 0;
       case WM_VSCROLL: Scroll(LOWORD(wParam)); return 0;
       case WM_SIZE:  // a new height keeps the selection in view and no empty rows below the last
         EnsureVisible(Multiple() ? caret_ : cur_);
@@ -234,8 +234,7 @@ class ListBoxControl : public Control {
     top_ = clamped;
     Invalidate();
   }
-  // Scrolls by a number of lines (positive: down); SB_* codes below.
-  void ScrollLines(int lines) { ScrollTo(top_ + lines); }
+  // Scrolls by SB_* codes.
   void Scroll(int code) {
     switch (code) {
       case SB_LINEUP: return ScrollTo(top_ - 1);
@@ -292,14 +291,14 @@ class ListBoxControl : public Control {
     const RECT rc = ClientRect();
     return PtInRect(&rc, pt) != FALSE;
   }
-  // The pen pressed or moved in a dropped list: the entry under it is marked.
   // The entry under the pen in a dropped list, -1 outside it and on its bar.
   int EntryAt(POINT pt) {
     if (!Inside(pt) || (BarShown() && pt.x >= Bar().area.left)) return -1;
     return HitTest(pt.y);
   }
-  LRESULT Track(POINT pt, bool pressed) {
-    pressed_ = pressed;
+  // The pen pressed or moved in a dropped list: the entry under it is marked.
+  LRESULT Track(POINT pt) {
+    pressed_ = true;
     const int i = EntryAt(pt);
     if (i >= 0 && i != cur_) {
       cur_ = caret_ = i;
