@@ -1,5 +1,7 @@
 #include "devsync/DatasetCheck.h"
 
+#include "exchange/CsvDataset.h"
+#include "platform/base/Utf.h"
 #include "platform/system/File.h"
 
 #include <string>
@@ -13,16 +15,6 @@ constexpr std::u16string_view kDatasetSections[] = {
     u"TodoItems",   u"TodoItemPlaces", u"TodoItems.Dependency", u"TodoItems.Deleted", u"Config",
     u"TodoView.ManualOrdering.Starred"};
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 // A dataset's head is a few lines; a section line longer than this is none of ours.
 constexpr DWORD kHeadBytes = 4096;
 
@@ -30,13 +22,13 @@ constexpr DWORD kHeadBytes = 4096;
 
 bool IsDatasetSection(std::u16string_view name) {
   for (std::u16string_view section : kDatasetSections) {
-    if (SameNoCase(name, section)) return true;
+    if (platform::CompareNoCase(name, section) == 0) return true;
   }
   return false;
 }
 
 bool GetSectionName(std::u16string_view line, std::u16string_view* name) {
-  if (line.size() < 3 || line.front() != u'[' || line.back() != u']') return false;
+  if (!CCsvDataset::IsSectionLine(line.data(), line.size())) return false;
   *name = line.substr(1, line.size() - 2);
   return true;
 }

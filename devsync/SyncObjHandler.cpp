@@ -301,6 +301,7 @@ HRESULT CVBQSyncObjHandler::SetPacket(LPSTR data, DWORD length) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_hWriteFile == INVALID_HANDLE_VALUE) {
       log->Error(u"Error creating temp file for data (%i).", GetLastError());
+      RefuseUpload(u"The upload could not be stored.");
       log->Write(u"SetPacket() = RERR_SKIP_ALL");
       return RERR_SKIP_ALL;
     }

@@ -319,13 +319,10 @@ HRESULT CVBQSyncStore::DoCreateDatabase(LPCTSTR path, CString* createdName) {
   HRESULT hr = E_FAIL;
   try {
     log->Write(u"Going to create db...");
-    const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, CDataProvider::IsSQLiteEnabled(),
-                              CDataProvider::IsSQLCeAvailable()};
-    hr = TryWithAdoCeFallback(engine, AdoCeSwitch::kKeep, [&](const STORE_ENGINE& tried, BOOL bLastTry) {
-      const bool fallback = engine.IsADOCE31() && bLastTry;
-      if (fallback) log->Write(u"Trying 3.0...");
+    const STORE_ENGINE engine = EngineForNewFile();
+    hr = TryWithAdoCeFallback(engine, AdoCeSwitch::kKeep, [&](const STORE_ENGINE& tried, BOOL) {
       HRESULT created = CreateDatabase(path, u"", u"", tried.bADOCE31, tried.bSQLite, tried.bSQLCe, createdName);
-      if (!fallback) log->Write(u"Create DB = 0x%.8x", created);
+      log->Write(u"Create DB = 0x%.8x", created);
       return created;
     });
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "devsync/DatasetCheck.h"
 #include "exchange/CsvLine.h"
+#include "platform/base/Utf.h"
 
 namespace {
 
@@ -11,15 +12,6 @@ constexpr char16_t kSwappedByteOrderMark = 0xFFFE;
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-bool IsMappingsName(std::u16string_view name) {
-  constexpr std::u16string_view kMappings = u"mappings";
-  if (name.size() != kMappings.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char16_t c = name[i] >= u'A' && name[i] <= u'Z' ? static_cast<char16_t>(name[i] - u'A' + u'a') : name[i];
-    if (c != kMappings[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -95,7 +87,7 @@ BOOL CUploadCheck::EndLine() {
   m_lastUnit = 0;
   switch (m_section) {
     case Section::kNone:
-      if (!sectionLine || !IsMappingsName(name)) return Refuse(u"The first section is not the mappings table.");
+      if (!sectionLine || platform::CompareNoCase(name, u"mappings") != 0) return Refuse(u"The first section is not the mappings table.");
       m_section = Section::kMappings;
       return TRUE;
     case Section::kMappings:

@@ -155,11 +155,11 @@ class CInetSyncPerformer {
   // inflates the rest into a new temporary file (*inflatedPath, which the
   // caller deletes; *inflated 0 when that failed); then checks that the
   // dataset's last line ends with CR LF as every line of a whole answer does
-  // (*cut, when given, 1 when it does not: the answer was cut short), that
+  // (*cut 1 when it does not: the answer was cut short), that
   // every section reads whole, and takes [System] CurTimeStamp. Nonzero when
   // the answer can be applied.
   BOOL ReadChanges(CTextFile* response, CString* inflatedPath, LONGLONG* serverStamp, BOOL* inflated,
-                   BOOL* cut = nullptr);
+                   BOOL* cut);
   // The usable [DataFiles] rows of a getuserfilelist answer; null when none.
   static std::unique_ptr<CInetSyncDataFiles> ReadDataFiles(CTextFile* response);
   // Inflates the gzip stream that starts at the input's position into the

@@ -248,7 +248,7 @@ BOOL CInetSyncPerformer::DecompressEntry(CTextFile* input, LPCTSTR outputPath) {
 BOOL CInetSyncPerformer::ReadChanges(CTextFile* response, CString* inflatedPath, LONGLONG* serverStamp,
                                      BOOL* inflated, BOOL* cut) {
   *inflated = 1;
-  if (cut != nullptr) *cut = 0;
+  *cut = 0;
   CTextFile* dataset = response;
   std::unique_ptr<CTextFile> expanded;
   if (IsGzipFormat()) {
@@ -264,7 +264,7 @@ BOOL CInetSyncPerformer::ReadChanges(CTextFile* response, CString* inflatedPath,
   // Nothing is applied from an answer that does not read whole.
   if (!dataset->IsOpen()) return 0;
   if (!DatasetEndsWithALineEnd(dataset)) {
-    if (cut != nullptr) *cut = 1;
+    *cut = 1;
     return 0;
   }
   if (!DatasetReadsWhole(dataset)) return 0;

@@ -6,7 +6,9 @@
 #include "platform/system/Path.h"
 #include "platform/system/VersionInfo.h"
 #include "storage/MessageBoxHost.h"
+#include "storage/SQLiteDataProvider.h"
 
+#include <sqlite3.h>
 #include <memory>
 
 namespace {
@@ -35,10 +37,10 @@ CString ProductName() {
 // The stores' codes a person can act on, in words; the system knows none of
 // the engine's codes.
 LPCTSTR StoreReason(HRESULT hr) {
-  switch (static_cast<DWORD>(hr)) {
-    case 0x802D0008:  // the engine's "read-only"
+  switch (hr) {
+    case CSQLiteDataProvider::SQLiteResultToHResult(SQLITE_READONLY):
       return u"The data file is read-only: no change can be saved to it, and its data stay as they are.";
-    case 0x802D000D:  // the engine's "full"
+    case CSQLiteDataProvider::SQLiteResultToHResult(SQLITE_FULL):
       return u"The disk is full: make room on it and try again.";
     default:
       return nullptr;

@@ -4,6 +4,11 @@
 #include "platform/system/Handle.h"
 #include "storage/MainLog.h"
 
+STORE_ENGINE EngineForNewFile() {
+  return STORE_ENGINE{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, CDataProvider::IsSQLiteEnabled(),
+                      CDataProvider::IsSQLCeAvailable()};
+}
+
 STORE_ENGINE EngineOfFile(LPCTSTR path, int nDbType) {
   STORE_ENGINE engine;
   engine.bADOCE31 = CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE;

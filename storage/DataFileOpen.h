@@ -1,9 +1,11 @@
 // Opening a data file: the engine for a file, a store for the engine, and
 // the one fallback the engines know. A Windows CE database file that fails
 // with ADO CE 3.1 is tried once more with ADO CE 3.0; no other engine is
-// tried again. Every place that makes a store of its own for a file goes
-// through OpenDataFile: the document (open and File New), the first start,
-// the change-set exchange, the device sync library and the quick entry.
+// tried again. The places that open a file for its data go through
+// OpenDataFile: the document (open and File New), the first start, the
+// change-set exchange, the device sync library and the quick entry. The
+// device sync library's reopen after an upload only touches the file, and
+// its store creation takes the fallback through TryWithAdoCeFallback.
 //
 // What the places may do differently is an argument: what one try does with
 // its store (open with or without the structure check, create the file, open
@@ -40,6 +42,10 @@ struct STORE_ENGINE {
 // Compact by its ".vbdx" name, else the Windows CE database. The CE database
 // goes through ADO CE 3.1 while the process's switch is on.
 STORE_ENGINE EngineOfFile(LPCTSTR path, int nDbType = 0);
+
+// The engine a new file is created with, as this process's settings choose
+// it (the stores offered, and the ADO CE 3.1 switch).
+STORE_ENGINE EngineForNewFile();
 
 // Whether a file that worked only with ADO CE 3.0 switches ADO CE 3.1 off
 // for the rest of the process.

@@ -132,11 +132,6 @@ CSQLiteDataProvider::~CSQLiteDataProvider() {
   log->Leave(u"~CSQLiteDataProvider()");
 }
 
-HRESULT CSQLiteDataProvider::SQLiteResultToHResult(int rc) {
-  if (rc == SQLITE_OK) return S_OK;
-  return static_cast<HRESULT>(0x802D0000u | static_cast<unsigned>(rc));
-}
-
 BOOL CSQLiteDataProvider::IsValidFile(LPCTSTR path) {
   return CDataProvider::IsValidSQLiteFile(SysAllocString(path != nullptr ? path : u""));
 }

@@ -39,7 +39,9 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   ~CSQLiteDataProvider() override;
 
   // 0 stays 0; any other engine code c becomes 0x802D0000 | c.
-  static HRESULT SQLiteResultToHResult(int rc);
+  static constexpr HRESULT SQLiteResultToHResult(int rc) {
+    return rc == 0 ? S_OK : static_cast<HRESULT>(0x802D0000u | static_cast<unsigned>(rc));
+  }
 
   // --- connection, structure check, transactions ---
   LPCTSTR GetProviderName() override { return u"sqlite3"; }
