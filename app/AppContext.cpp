@@ -277,28 +277,28 @@ HICON CAppContext::GetGoalIcon(BOOL completed, BOOL large) const {
 
 // --- provider and lists ---
 
+// The per-file settings read through the old provider: they go before it.
 void CAppContext::SetDataProvider(std::unique_ptr<CDataProvider> provider) {
-  // The per-file settings read through the old provider: they go first.
-  delete m_pDatabaseConfig;
-  m_pDatabaseConfig = nullptr;
-  DeleteUndoManager();
+  ReleaseFileState();
   DeleteProvider(m_provider.Own(std::move(provider)));
   MakeFileState();
 }
 
 void CAppContext::LendDataProvider(CDataProvider* provider) {
-  delete m_pDatabaseConfig;
-  m_pDatabaseConfig = nullptr;
-  DeleteUndoManager();
+  ReleaseFileState();
   DeleteProvider(m_provider.Lend(provider));
   MakeFileState();
 }
 
 void CAppContext::ReinstallDataProvider() {
+  ReleaseFileState();
+  MakeFileState();
+}
+
+void CAppContext::ReleaseFileState() {
   delete m_pDatabaseConfig;
   m_pDatabaseConfig = nullptr;
   DeleteUndoManager();
-  MakeFileState();
 }
 
 void CAppContext::MakeFileState() {
@@ -334,9 +334,6 @@ void CAppContext::LendPlaceItems(CPlaceItems* places) {
 }
 void CAppContext::SetViewIndexes(std::unique_ptr<CTodoViewIndexItems> entries) {
   Guarded(u"view order", [&] { m_viewIndexes.Own(std::move(entries)).reset(); });
-}
-void CAppContext::LendViewIndexes(CTodoViewIndexItems* entries) {
-  Guarded(u"view order", [&] { m_viewIndexes.Lend(entries).reset(); });
 }
 
 void CAppContext::DeleteUndoManager() {

@@ -161,7 +161,6 @@ class CAppContext : public IModelHost {
   void LendDataProvider(CDataProvider* provider);
   void LendTodoTree(CTodoTree* tree);
   void LendPlaceItems(CPlaceItems* places);
-  void LendViewIndexes(CTodoViewIndexItems* entries);
   // The context's own list goes to the caller, who puts it back or deletes
   // it; the context then has none (a lent one is only forgotten: null).
   std::unique_ptr<CTodoTree> TakeTodoTree();
@@ -316,7 +315,9 @@ class CAppContext : public IModelHost {
   void ResetPageState();
   void DeleteTree(std::unique_ptr<CTodoTree> tree);
   void DeleteProvider(std::unique_ptr<CDataProvider> provider);
+  // The provider's per-file settings and undo history.
   void MakeFileState();
+  void ReleaseFileState();
   void CloseLoadThread();
   void DeleteUndoManager();
   void CreateDrawingObjects();
@@ -375,5 +376,19 @@ class CAppContext : public IModelHost {
 
 // The one context of the process, made on first use.
 CAppContext& GetAppContext();
+
+// The wait cursor for as long as the scope lasts.
+class CWaitCursorScope {
+ public:
+  explicit CWaitCursorScope(CAppContext& context = GetAppContext()) : m_context(context) {
+    m_context.BeginWaitCursor();
+  }
+  ~CWaitCursorScope() { m_context.EndWaitCursor(); }
+  CWaitCursorScope(const CWaitCursorScope&) = delete;
+  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+ private:
+  CAppContext& m_context;
+};
 // Frees the context's resources after the application ended.
 void ReleaseAppContext();

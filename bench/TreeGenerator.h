@@ -209,9 +209,6 @@ inline void GiveTexts(GeneratedTree& tree, uint64_t seed, DATE now) {
   }
 }
 
-// A new SQLite data file at `path` (a platform path) holding `count`
-// generated tasks with their texts, `placeCount` contexts, context and
-// predecessor links, reminders, colour codings and a starred order.
 // Stops the benchmark run when a store write for its data fails: a file
 // that cannot be written leaves nothing to measure.
 inline void Written(HRESULT hr) {
@@ -221,6 +218,9 @@ inline void Written(HRESULT hr) {
   }
 }
 
+// A new SQLite data file at `path` (a platform path) holding `count`
+// generated tasks with their texts, `placeCount` contexts, context and
+// predecessor links, reminders, colour codings and a starred order.
 inline void WriteTaskFile(const std::u16string& path, int count, uint64_t seed, DATE now, int placeCount) {
   CSQLiteDataProvider store;
   store.CreateDatabase(path.c_str(), u"", u"");

@@ -114,14 +114,6 @@ UINT GetItemListProc(LPVOID param) {
 }
 
 // Shows the wait cursor for the life of the object.
-class CWaitCursorScope {
- public:
-  CWaitCursorScope() { GetAppContext().BeginWaitCursor(); }
-  ~CWaitCursorScope() { GetAppContext().EndWaitCursor(); }
-  CWaitCursorScope(const CWaitCursorScope&) = delete;
-  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-};
-
 }  // namespace
 
 HRESULT CVorbelDoc::OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CTodoTree* pTree,

@@ -250,8 +250,7 @@ BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
     OnFileNew();
     return FALSE;
   }
-  const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, CDataProvider::IsSQLiteEnabled(),
-                            CDataProvider::IsSQLCeAvailable()};
+  const STORE_ENGINE engine = EngineForNewFile();
   CString path(folder);
   path += u"\\";
   path += kDefaultDataFileName;

@@ -29,6 +29,7 @@
 #include "storage/DatabaseConfig.h"
 #include "ui/dialogs/DlgProgress.h"
 #include "vorbel/MainFrame.h"
+#include "vorbel/VorbelApp.h"
 #include "vorbel/VorbelViewSupport.h"
 
 #include <atomic>
@@ -296,8 +297,7 @@ BOOL CVorbelDoc::OnNewDocument() {
   if (dialog.DoModal() != IDOK) {
     if (CMainFrame* frame = GetMainFrame()) frame->ShowCommandBar();
   } else {
-    const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, CDataProvider::IsSQLiteEnabled(),
-                              CDataProvider::IsSQLCeAvailable()};
+    const STORE_ENGINE engine = EngineForNewFile();
     CString path = dialog.GetPathName();
     if (engine.bSQLCe) path += u"x";
     // The dialog asked about its own name only: a different final name that
@@ -415,7 +415,7 @@ void CVorbelDoc::OnFileSaveAs() {
     name = name.Left(dot);
   }
   CFileDialog dialog(FALSE, extension, name, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
-                     u"Quendrix Datafiles|*.vbd;*.vbdx||", AfxGetMainWnd());
+                     CString(kDataFileFilter) + u"||", AfxGetMainWnd());
   if (dialog.DoModal() != IDOK) {
     if (CMainFrame* frame = GetMainFrame()) frame->ShowCommandBar();
     return;

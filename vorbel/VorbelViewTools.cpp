@@ -48,14 +48,6 @@ namespace {
 
 constexpr const TCHAR* kTextFilter = u"Text Files (*.txt)|*.txt|CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||";
 
-class CWaitCursorScope {
- public:
-  CWaitCursorScope() { GetAppContext().BeginWaitCursor(); }
-  ~CWaitCursorScope() { GetAppContext().EndWaitCursor(); }
-  CWaitCursorScope(const CWaitCursorScope&) = delete;
-  CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-};
-
 BOOL PathExists(LPCTSTR path) { return path != nullptr && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 // The string resource with the path put in as the person finds the file on

@@ -128,10 +128,11 @@ void CDlgSkipRecurrence::UpdateControls() {
 }
 
 void CDlgSkipRecurrence::OnOK() {
-  CAppContext& context = GetAppContext();
-  context.BeginWaitCursor();
-  const BOOL skipped = Skip();
-  context.EndWaitCursor();
+  BOOL skipped = FALSE;
+  {
+    CWaitCursorScope wait;
+    skipped = Skip();
+  }
   if (skipped) EndDialog(IDOK);
 }
 

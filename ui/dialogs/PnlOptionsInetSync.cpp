@@ -211,7 +211,7 @@ void CPnlOptionsInetSync::ClearFileList() {
 void CPnlOptionsInetSync::FillFileList() {
   // The server is asked on this thread: the person sees it is busy.
   CAppContext& context = GetAppContext();
-  context.BeginWaitCursor();
+  CWaitCursorScope wait(context);
   ClearFileList();
   if (m_pPerformer && m_pPerformer->IsServerReady()) {
     CInetSyncItems* items = m_pPerformer->GetSyncItems();
@@ -243,7 +243,6 @@ void CPnlOptionsInetSync::FillFileList() {
     }
   }
   UpdateControls();
-  context.EndWaitCursor();
 }
 
 void CPnlOptionsInetSync::OnRefreshFileList() {

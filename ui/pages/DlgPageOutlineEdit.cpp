@@ -58,17 +58,6 @@ void SaveExpansion(CDataProvider* provider, LONG todoItemID, BOOL expanded) {
                                   static_cast<unsigned>(hr));
 }
 
-class CScopedWaitCursor {
- public:
-  explicit CScopedWaitCursor(CAppContext& context) : m_context(context) { m_context.BeginWaitCursor(); }
-  ~CScopedWaitCursor() { m_context.EndWaitCursor(); }
-  CScopedWaitCursor(const CScopedWaitCursor&) = delete;
-  CScopedWaitCursor& operator=(const CScopedWaitCursor&) = delete;
-
- private:
-  CAppContext& m_context;
-};
-
 using ui_common::IsRecurring;
 
 }  // namespace
@@ -382,7 +371,7 @@ void CDlgPageOutline::OnDeleteTask() {
       AskUser(LoadText(IDS_DELETE_SUBTASKS_PROMPT), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
     return;
 
-  CScopedWaitCursor wait(m_context);
+  CWaitCursorScope wait(m_context);
   // What the marks change, to put back when the file refuses the delete.
   std::vector<std::pair<CTodoItem*, LONGLONG>> versions;
   tree->TraversePreOrder(
@@ -554,7 +543,7 @@ void CDlgPageOutline::OnCompleteTree(UINT nID) {
                                       : nullptr);
   HRESULT hr;
   {
-    CScopedWaitCursor wait(m_context);
+    CWaitCursorScope wait(m_context);
     // Each task is saved as it changes: a failure stops the walk with the
     // file and the tree agreeing on every task, and the step undoes what was done.
     hr = tree->CompleteItem(task, complete, TRUE, step.get(), 0);
@@ -574,7 +563,7 @@ void CDlgPageOutline::OnCompleteTree(UINT nID) {
 // --- expand and collapse -----------------------------------------------------
 
 void CDlgPageOutline::ExpandRows(HTREEITEM start, BOOL expand) {
-  CScopedWaitCursor wait(m_context);
+  CWaitCursorScope wait(m_context);
   CDataProvider* provider = m_context.GetProvider();
   m_tree.SetRedraw(FALSE);
   WalkTree(

@@ -86,33 +86,36 @@ int CompareByView(const CTodoItem* a, const CTodoItem* b, LPARAM data) {
   return CDlgPageOutline::CompareInView(a, b, order->view, order->now);
 }
 
-// The first key of a date view's order: the date, negated where the view
-// shows the latest first; false for the views ordered otherwise (a null
-// task only asks that). A row's key is worked out once a sort: an inherited
-// due date walks the task's ancestors every time it is asked.
-bool DateSortKey(const CTodoItem* task, int view, double* key) {
+// A task's date in a date view (the next alert as set, unclamped); false for
+// the views ordered otherwise (a null task only asks that).
+bool DateOfView(const CTodoItem* task, int view, DATE* date) {
   switch (view) {
-    case OUTLINE_VIEW_START_DATE:
-      if (task != nullptr) *key = DateValue(task->GetStartDateTime());
-      return true;
-    case OUTLINE_VIEW_DUE_DATE:
-      if (task != nullptr) *key = DateValue(task->GetDueDateTime(TRUE));
-      return true;
-    case OUTLINE_VIEW_CREATED:
-      if (task != nullptr) *key = -DateValue(task->GetCreatedDate());
-      return true;
-    case OUTLINE_VIEW_MODIFIED:
-      if (task != nullptr) *key = -DateValue(task->GetLastModified());
-      return true;
-    case OUTLINE_VIEW_COMPLETED:
-      if (task != nullptr) *key = -DateValue(task->GetCompletionDateTime());
-      return true;
-    case OUTLINE_VIEW_NEXT_ALERT:
-      if (task != nullptr) *key = AlertTime(*task);
-      return true;
-    default:
-      return false;
+    case OUTLINE_VIEW_START_DATE: if (task) *date = DateValue(task->GetStartDateTime()); return true;
+    case OUTLINE_VIEW_DUE_DATE: if (task) *date = DateValue(task->GetDueDateTime(TRUE)); return true;
+    case OUTLINE_VIEW_CREATED: if (task) *date = DateValue(task->GetCreatedDate()); return true;
+    case OUTLINE_VIEW_MODIFIED: if (task) *date = DateValue(task->GetLastModified()); return true;
+    case OUTLINE_VIEW_COMPLETED: if (task) *date = DateValue(task->GetCompletionDateTime()); return true;
+    case OUTLINE_VIEW_NEXT_ALERT: if (task) *date = AlertTime(*task); return true;
+    default: return false;
   }
+}
+
+// A date view's key of a date: negated where the view shows the latest first.
+double SortKeyOf(DATE date, int view) {
+  const bool latestFirst =
+      view == OUTLINE_VIEW_CREATED || view == OUTLINE_VIEW_MODIFIED || view == OUTLINE_VIEW_COMPLETED;
+  return latestFirst ? -date : date;
+}
+
+// The first key of a date view's order; false for the views ordered
+// otherwise (a null task only asks that). A row's key is worked out once a
+// sort: an inherited due date walks the task's ancestors every time it is
+// asked.
+bool DateSortKey(const CTodoItem* task, int view, double* key) {
+  DATE date = 0.0;
+  if (!DateOfView(task, view, &date)) return false;
+  if (task != nullptr) *key = SortKeyOf(date, view);
+  return true;
 }
 
 // A row of a date view with its key: by key, then by caption.
@@ -367,27 +370,15 @@ void CDlgPageOutline::FillCompletedByProjects() {
 }
 
 DATE CDlgPageOutline::GetViewDate(const CTodoItem& task, int view) const {
-  switch (view) {
-    case OUTLINE_VIEW_START_DATE:
-      return DateValue(task.GetStartDateTime());
-    case OUTLINE_VIEW_DUE_DATE:
-      return DateValue(task.GetDueDateTime(TRUE));
-    case OUTLINE_VIEW_CREATED:
-      return DateValue(task.GetCreatedDate());
-    case OUTLINE_VIEW_MODIFIED:
-      return DateValue(task.GetLastModified());
-    case OUTLINE_VIEW_COMPLETED:
-      return DateValue(task.GetCompletionDateTime());
-    case OUTLINE_VIEW_NEXT_ALERT: {
-      const CReminderItem* reminder = task.GetReminder();
-      if (reminder == nullptr || reminder->GetReminderState() != REMINDER_STATE_ACTIVE) return 0.0;
-      const DATE now = m_dFillNow != 0 ? m_dFillNow : static_cast<DATE>(COleDateTime::GetCurrentTime());
-      const DATE alert = AlertTime(task);
-      return alert > now ? alert : now;
-    }
-    default:
-      return 0.0;
+  if (view == OUTLINE_VIEW_NEXT_ALERT) {
+    const CReminderItem* reminder = task.GetReminder();
+    if (reminder == nullptr || reminder->GetReminderState() != REMINDER_STATE_ACTIVE) return 0.0;
+    const DATE now = m_dFillNow != 0 ? m_dFillNow : static_cast<DATE>(COleDateTime::GetCurrentTime());
+    const DATE alert = AlertTime(task);
+    return alert > now ? alert : now;
   }
+  DATE date = 0.0;
+  return DateOfView(&task, view, &date) ? date : 0.0;
 }
 
 void CDlgPageOutline::FillDateClassificationView(BOOL future) {
@@ -440,9 +431,9 @@ void CDlgPageOutline::FillDateView() {
       known->second = future ? outline::FutureDateClass(date, today) : outline::PastDateClass(date, today);
     const int dateClass = known->second;
     if (dateClass < 0 || dateClass >= kDateSlots || m_dateRows[static_cast<size_t>(dateClass)] == nullptr) return;
-    Row row{0.0, CaptionPrefixOf(task), task, m_dateRows[static_cast<size_t>(dateClass)]};
-    DateSortKey(task, view, &row.key);
-    rows.push_back(row);
+    // The alerts keep their order among those shown at "now".
+    const double key = SortKeyOf(view == OUTLINE_VIEW_NEXT_ALERT ? AlertTime(*task) : date, view);
+    rows.push_back(Row{key, CaptionPrefixOf(task), task, m_dateRows[static_cast<size_t>(dateClass)]});
   });
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     if (a.key != b.key) return a.key < b.key;
