@@ -183,12 +183,16 @@ inline void WriteMappings(UINT partnerBit, const std::vector<Mapping>& mappings,
   RegCloseKey(key);
 }
 
-// Runs synchost with the library and the arguments; its "name=value" lines.
-inline std::map<std::string, std::string> RunHost(const std::vector<std::string>& args, int* exitCode = nullptr) {
+// Runs synchost with the library (the built one unless given) and the
+// arguments; its "name=value" lines. Its errors go to `stderrFile` when given.
+inline std::map<std::string, std::string> RunHost(const std::vector<std::string>& args, int* exitCode = nullptr,
+                                                  const std::string& library = DEVSYNC_LIBRARY_PATH,
+                                                  const std::filesystem::path& stderrFile = {}) {
   vorbel::test::ProcessSpec spec;
-  spec.argv = {SYNCHOST_PATH, args.at(0), DEVSYNC_LIBRARY_PATH};
+  spec.argv = {SYNCHOST_PATH, args.at(0), library};
   spec.argv.insert(spec.argv.end(), args.begin() + 1, args.end());
   spec.stdoutFile = vorbel::test::TempDir() / "synchost.out";
+  spec.stderrFile = stderrFile;
   int code = vorbel::test::WaitProcess(vorbel::test::StartProcess(spec));
   if (exitCode != nullptr) *exitCode = code;
   std::map<std::string, std::string> values;

@@ -23,19 +23,7 @@ class SyncLogTest : public ::testing::Test {
 
   // synchost with the copy of the library; its exit code and answers.
   std::map<std::string, std::string> Run(const std::vector<std::string>& args, int* exitCode) {
-    vorbel::test::ProcessSpec spec;
-    spec.argv = {SYNCHOST_PATH, args.at(0), library_.string()};
-    spec.argv.insert(spec.argv.end(), args.begin() + 1, args.end());
-    spec.stdoutFile = TempDir() / "synchost.out";
-    spec.stderrFile = TempDir() / "synchost.err";
-    *exitCode = vorbel::test::WaitProcess(vorbel::test::StartProcess(spec));
-    std::map<std::string, std::string> values;
-    std::ifstream in(spec.stdoutFile);
-    for (std::string line; std::getline(in, line);) {
-      size_t equals = line.find('=');
-      if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
+    return RunHost(args, exitCode, library_.string(), TempDir() / "synchost.err");
   }
 
   std::string Errors() { return LoadBytes(TempDir() / "synchost.err"); }

@@ -1,7 +1,6 @@
 // The stores every store test runs over, and what both store suites share.
 //
-// Where a store's Parts make it differ on purpose, kStores says so, in
-// one place:
+// Where a store differs on purpose, kStores says so, in one place:
 //   bookmarks       the Windows CE database keeps none (its schema has no table)
 //   captionsByCase  the SQLite store's captions compare with their case; the CE
 //                   engine's text columns compare without regard to case

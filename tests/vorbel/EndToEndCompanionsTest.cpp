@@ -16,6 +16,7 @@
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndSetUpSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
+#include "vorbel/NotifyProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,6 @@ constexpr const char16_t* kClsidKey = u"CLSID\\{F23DA517-87BA-4805-91F7-B11F70A6
 constexpr const char16_t* kNewMenuKey =
     u"SOFTWARE\\Microsoft\\Shell\\Extensions\\NewMenu\\{F23DA517-87BA-4805-91F7-B11F70A6B8BB}";
 constexpr WORD kAddTaskButton = 201;  // the quick entry's "Add task"
-constexpr ULONG_PTR kGetTodoItem = 253;  // the notify window's REM_GET_TODO_ITEM
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-  for (int waited = 0; !condition(); waited += 50) {
-    if (waited >= timeoutMs) return false;
-    Sleep(50);
-  }
-  return true;
-}
 
 HWND WaitForDialog() {
   HWND dialog = nullptr;
@@ -99,14 +91,14 @@ class EndToEndCompanionsTest : public ::testing::Test {
   bool AskProgramForTask(HWND notify, LONG id, CTodoItem* task) {
     const fs::path answer = TempDir() / "todo.txt";
     fs::remove(answer);
-    std::vector<BYTE> block(1048, 0);
+    std::vector<BYTE> block(REM_TODO_MESSAGE_DATA_SIZE, 0);
     const DWORD version = 1;
-    std::memcpy(block.data(), &version, 4);
-    std::memcpy(block.data() + 4, file_.c_str(), file_.size() * 2);
-    std::memcpy(block.data() + 524, &id, 4);
+    std::memcpy(block.data() + NOTIFY_VERSION_OFFSET, &version, 4);
+    std::memcpy(block.data() + NOTIFY_FILE_OFFSET, file_.c_str(), file_.size() * 2);
+    std::memcpy(block.data() + REM_TODO_ITEM_OFFSET, &id, 4);
     const std::u16string answerPath = PlatformPath(answer);
-    std::memcpy(block.data() + 528, answerPath.c_str(), answerPath.size() * 2);
-    COPYDATASTRUCT data = {kGetTodoItem, static_cast<DWORD>(block.size()), block.data()};
+    std::memcpy(block.data() + REM_TODO_ANSWER_OFFSET, answerPath.c_str(), answerPath.size() * 2);
+    COPYDATASTRUCT data = {REM_GET_TODO_ITEM, static_cast<DWORD>(block.size()), block.data()};
     DWORD_PTR reply = 0;
     if (!SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &reply) ||
         reply != 1) {

@@ -43,9 +43,6 @@ class EndToEndDesktopDialogsTest : public DesktopProgramTest {
   }
 };
 
-#define SKIP_WITHOUT_DISPLAY() \
-  if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"
-
 }  // namespace
 
 // A file that cannot be opened: its message stands on the desktop before

@@ -84,9 +84,6 @@ void BlankPictureRows(DesktopPicture& shown, int top, int bottom, int left = 0, 
 
 class EndToEndDesktopFilesTest : public DesktopProgramTest {};
 
-#define SKIP_WITHOUT_DISPLAY() \
-  if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"
-
 }  // namespace
 
 // File > Save As: the save dialog offers the open file's name in the

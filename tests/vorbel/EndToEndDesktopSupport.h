@@ -92,3 +92,8 @@ class DesktopProgramTest : public ::testing::Test {
 };
 
 }  // namespace vorbel::test
+
+// In a fixture with a VirtualDisplay `display_`: the desktop tests skip, loudly,
+// where no X server can start.
+#define SKIP_WITHOUT_DISPLAY() \
+  if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"

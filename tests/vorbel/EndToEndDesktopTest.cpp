@@ -45,9 +45,6 @@ class EndToEndDesktopTest : public ::testing::Test {
   VirtualDisplay display_;
 };
 
-#define SKIP_WITHOUT_DISPLAY() \
-  if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"
-
 }  // namespace
 
 // The outline shows the file's tasks with the page's own menu bar from the

@@ -28,16 +28,6 @@ constexpr UINT kBackup = 32973;
 constexpr UINT kRestore = 32974;
 constexpr UINT kDatabaseInfo = 32876;
 
-// Waits for the condition, at most `timeoutMs`.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
 // The program's main window (the frame carries the program's name).
 HWND MainWindowOf(CVorbelProcess& program) {
   HWND found = nullptr;

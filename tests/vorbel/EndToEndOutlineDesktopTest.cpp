@@ -145,9 +145,6 @@ class EndToEndOutlineDesktopTest : public ::testing::Test {
   DesktopPicture shown_;
 };
 
-#define SKIP_WITHOUT_DISPLAY() \
-  if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested"
-
 }  // namespace
 
 TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {

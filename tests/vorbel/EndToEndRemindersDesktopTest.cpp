@@ -39,14 +39,6 @@ constexpr RECT kShowWindowText{145, 405, 420, 432};  // Tools: Show Reminders Wi
 constexpr RECT kStartText{37, 448, 90, 472};
 constexpr RECT kStopText{37, 489, 90, 513};
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-  for (int waited = 0; !condition(); waited += 50) {
-    if (waited >= timeoutMs) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
 // Whether a menu item's text is drawn dark (it can be chosen) rather than grey.
 bool IsDark(const DesktopPicture& shown, const RECT& text) {
   for (int y = text.top; y < text.bottom && y < shown.height; ++y) {
@@ -78,7 +70,7 @@ class EndToEndRemindersDesktopTest : public ::testing::Test {
 };
 
 TEST_F(EndToEndRemindersDesktopTest, TheServiceStopsAndStartsFromTheMenuAndAReminderSetInTaskPropertiesReachesIt) {
-  if (display_.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+  SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(RunSetUp(), 0);
   ASSERT_TRUE(ServiceRuns());
   const std::u16string file = PlatformPath(DocumentsDir() / "Vorbel.vbd");

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -202,5 +203,16 @@ inline std::u16string LastUsedDataFile() {
 // Starting under ASan takes a while.
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kNotifyWindowWaitMs = 3000;
+
+// Waits for the condition, at most `timeoutMs` by the clock. It is asked every
+// 50 ms: an ask may talk to a program or read its files.
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Sleep(50);
+  }
+  return true;
+}
 
 }  // namespace vorbel::test

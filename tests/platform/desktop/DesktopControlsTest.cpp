@@ -176,12 +176,10 @@ TEST_F(DesktopControlsTest, TheArrowKeysAndDigitsEditTheSelectedFieldOfADate) {
   };
   Keys({"Right", "Up", "Up"});
   ASSERT_TRUE(RunUntil([&] { return day() != 217; }));
-  RunUntil([&] { return day() == 219; });
-  EXPECT_EQ(day(), 219);
+  EXPECT_TRUE(RunUntil([&] { return day() == 219; })) << "Right, Up, Up on 2/17 gave " << day();
   ExpectDesktopShowsTheScreen("2/19");
   Keys({"1", "8"});
-  RunUntil([&] { return day() == 218; });
-  EXPECT_EQ(day(), 218);
+  EXPECT_TRUE(RunUntil([&] { return day() == 218; })) << "typing 1, 8 into the day gave " << day();
   ExpectDesktopShowsTheScreen("2/18");
 }
 
