@@ -234,7 +234,15 @@ HRESULT CDlgRapidEntry::LoadRootItemsFromFile(CTodoItemList* list) {
 
 // --- adding a task ---
 
-void CDlgRapidEntry::OnAddTaskClicked() { OnAddTaskButton(); }
+void CDlgRapidEntry::OnAddTaskClicked() {
+  // The button asks for a file not yet chosen; Close keeps such a task for
+  // the next opening without a word.
+  if (m_edtCaption.GetWindowTextLength() > 0 && GetDataFilePath().IsEmpty()) {
+    StopBox(IDS_RTE_NO_FILE, IDS_RTE_NO_FILE_CAPTION);
+    return;
+  }
+  OnAddTaskButton();
+}
 
 int CDlgRapidEntry::OnAddTaskButton() {
   int stored = 0;

@@ -185,8 +185,9 @@ bool MenuWindowScrolls(HWND window);
 // tracks for `window` or for a window of its family (its children, the
 // windows it owns): a modal window opens over it.
 void EndMenuOf(HWND window);
-// Sent before a modal dialog or message box shows: the active window lets
-// go of its modes (an open menu, a held mouse), as WM_CANCELMODE asks.
+// Called before a modal dialog or message box shows: while this thread
+// tracks a menu or a window holds the mouse, the active window is sent
+// WM_CANCELMODE and lets go of them.
 void CancelActiveWindowModes();
 
 }  // namespace platform::gui

@@ -669,6 +669,10 @@ void EndMenuOf(HWND window) {
 }
 
 void CancelActiveWindowModes() {
+  // Only a mode there is: a dialog that ends itself on WM_CANCELMODE (the
+  // system taking its input away) must not end for a box of its own.
+  const bool menu = t_tracker != nullptr && !t_tracker->done;
+  if (!menu && GetCapture() == nullptr) return;
   if (HWND active = GetActiveWindow()) SendMessage(active, WM_CANCELMODE, 0, 0);
 }
 

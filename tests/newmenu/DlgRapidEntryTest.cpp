@@ -209,6 +209,27 @@ TEST_F(DlgRapidEntryTest, AMissingFileIsReportedAndNothingIsStored) {
                         u"No data file chosen: Please choose an existing data file for the new task."});
 }
 
+// A tap on "Add task" before any file was chosen says so, instead of doing
+// nothing; the dialog stays, with the typed task in its field (its own box
+// is no reason to end it, as the system taking its input away is).
+TEST_F(DlgRapidEntryTest, AddTaskWithNoFileChosenAsksForOneAndTheDialogStays) {
+  Remember(u"TaskCaption", u"Something");
+  CEntrySteps dlg(nullptr);
+  std::u16string caption;
+  BOOL shown = FALSE;
+  dlg.m_steps.push_back([&](CEntrySteps& d) { TapOn(d.Item(IDC_RTE_ADD)); });
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    shown = ::IsWindowVisible(d.m_hWnd);
+    caption = TextOf(d.Item(IDC_RTE_CAPTION));
+    d.EndDialog(IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK) << "the dialog ended by itself";
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{
+                        u"No data file chosen: Please choose an existing data file for the new task."});
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(caption, u"Something");
+}
+
 TEST_F(DlgRapidEntryTest, TheContextPickerTogglesByTapAndSpaceAndHonoursTheInheritBox) {
   UseFile({}, {u"Work", u"Errands", u"Phone"});
   {
