@@ -54,16 +54,6 @@ std::filesystem::path FolderOfLength(std::filesystem::path folder, size_t length
   return folder;
 }
 
-void SetStoredInstallDir(const std::u16string& folder) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps\\Quendrix PocketPC Edition", 0, nullptr, 0,
-                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(key, u"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                static_cast<DWORD>((folder.size() + 1) * 2));
-  RegCloseKey(key);
-}
-
 // The stored install folder; "<none>" when there is none.
 std::u16string StoredInstallDir() {
   HKEY key = nullptr;
@@ -128,7 +118,7 @@ TEST(UtilityHousekeepingTest, StartServiceFromAPathTooLongKeepsTheStoredInstallF
   const size_t nameLength = std::filesystem::path(VBQUTIL_PATH).filename().string().size();
   for (const size_t length : {size_t{MAX_PATH} - 1, size_t{MAX_PATH}}) {
     SCOPED_TRACE(length);
-    SetStoredInstallDir(stored);
+    SetInstallDir("/Program Files/Quendrix");
     const std::filesystem::path folder = FolderOfLength(DocumentsDir() / std::to_string(length), length - 1 - nameLength);
     const std::filesystem::path utility = PlaceUtility(folder);
     ASSERT_EQ(platform::PlatformPath(utility).size(), length);
