@@ -20,13 +20,29 @@ bool KeyExists(HKEY root, LPCTSTR path) {
   return true;
 }
 
-// The running program's folder with a closing backslash; empty when unknown.
-std::u16string ProgramFolder() {
+// The running program's folder with a closing backslash; empty, with the
+// reason in *pError, when its path cannot be read, does not fit MAX_PATH or
+// names no folder.
+std::u16string ProgramFolder(HRESULT* pError) {
   TCHAR path[MAX_PATH + 1] = {};
+  SetLastError(0);
   const DWORD length = GetModuleFileName(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return {};
+  if (length == 0) {
+    const DWORD error = GetLastError();
+    *pError = error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
+    return {};
+  }
+  if (length >= MAX_PATH) {
+    *pError = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    return {};
+  }
   std::u16string folder(path, length);
-  folder.resize(folder.rfind(u'\\') + 1);
+  const size_t slash = folder.rfind(u'\\');
+  if (slash == std::u16string::npos) {
+    *pError = HRESULT_FROM_WIN32(ERROR_BAD_PATHNAME);
+    return {};
+  }
+  folder.resize(slash + 1);
   return folder;
 }
 
@@ -49,9 +65,18 @@ HRESULT ApplyInstallDefaults(std::string_view script, bool installing) {
       KeyExists(HKEY_LOCAL_MACHINE, kDefaultsInstallKey)) {
     return S_FALSE;
   }
-  const std::u16string folder = ProgramFolder();
+  HRESULT hr = S_OK;
+  const std::u16string folder = ProgramFolder(&hr);
+  // The defaults name the install folder: without it nothing is written,
+  // least of all an empty folder over the one stored.
+  if (folder.empty()) {
+    GetLog()->Error(u"Installation defaults not applied: the program's folder is not known (0x%.8X); the stored "
+                    u"install folder stays as it is.",
+                    hr);
+    return hr;
+  }
   platform::RegistryScript defaults;
-  HRESULT hr = defaults.Parse(script);
+  hr = defaults.Parse(script);
   // Defaults fill in what is missing: a value already set (the service
   // switched off with Keep 0, an engine switch) is someone's choice.
   if (SUCCEEDED(hr)) hr = defaults.Apply({{u"InstallDir", folder}}, platform::RegistryScript::Existing::kKeep);

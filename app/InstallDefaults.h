@@ -18,5 +18,7 @@
 // there (Keep 0, an engine switch) stays. Setting an installation up
 // (`installing`) applies it whatever keys are there and writes the install
 // folder: the installation is then the one in the running program's folder.
-// A failure is logged and answered.
+// When that folder is not known (the program's path cannot be read, does not
+// fit MAX_PATH or names no folder) nothing is written and the reason is
+// logged. A failure is logged and answered.
 HRESULT ApplyInstallDefaults(std::string_view script, bool installing = false);

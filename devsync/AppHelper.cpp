@@ -36,6 +36,18 @@ LRESULT SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp) {
 
 constexpr DWORD kMaxLoadWaitSeconds = 3600;
 
+// A text value of at most 259 characters; a value of another type reads as
+// ERROR_INVALID_DATA.
+LONG ReadFolderValue(HKEY key, LPCTSTR name, CString* text) {
+  TCHAR buffer[MAX_PATH] = {};
+  DWORD size = sizeof(buffer) - sizeof(TCHAR);
+  DWORD type = 0;
+  LONG result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  if (result == ERROR_SUCCESS && type != REG_SZ) result = ERROR_INVALID_DATA;
+  if (result == ERROR_SUCCESS) *text = buffer;
+  return result;
+}
+
 }  // namespace
 
 LRESULT CVBQAppHelper::SendToApp(COPYDATASTRUCT* data) {
@@ -98,18 +110,20 @@ CString CVBQAppHelper::GetInstallFolder() {
       ERROR_SUCCESS) {
     return CString();
   }
+  CLog* log = GetSyncLog();
   CString folder;
-  for (LPCTSTR name : {u"InstallDir", u"InstlDir"}) {
-    TCHAR buffer[MAX_PATH] = {};
-    DWORD size = sizeof(buffer) - sizeof(TCHAR);
-    DWORD type = 0;
-    LONG result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    GetSyncLog()->Write(u"%s returned 0x%.8x", name, static_cast<DWORD>(result));
-    if (result == ERROR_SUCCESS && type == REG_SZ) {
-      folder = buffer;
-      break;
+  log->Write(u"Reading InstallDir...");
+  LONG result = ReadFolderValue(key, u"InstallDir", &folder);
+  if (result != ERROR_SUCCESS) {
+    log->Write(u"InstallDir returned 0x%.8x, reading InstlDir...", static_cast<DWORD>(result));
+    result = ReadFolderValue(key, u"InstlDir", &folder);
+    if (result != ERROR_SUCCESS) {
+      log->Write(u"InstlDir returned 0x%.8x", static_cast<DWORD>(result));
+      RegCloseKey(key);
+      return CString();
     }
   }
+  log->Write(u"InstallDir = `%s`", folder.GetString());
   RegCloseKey(key);
   if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\') folder += u"\\";
   return folder;

@@ -34,21 +34,35 @@ HRESULT WriteUtilLines(LPCTSTR path, const std::vector<CString>& lines) {
   return S_OK;
 }
 
+CUtilLineReader::CUtilLineReader(LPCTSTR path)
+    : m_file(std::make_unique<CTextFile>(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL)) {
+  if (m_file->IsOpen()) m_file->SkipByteOrderMark();
+}
+
+CUtilLineReader::~CUtilLineReader() = default;
+
+BOOL CUtilLineReader::IsOpen(HRESULT* pError) const {
+  if (m_file->IsOpen()) return TRUE;
+  if (pError != nullptr) *pError = FileError(m_file->GetErrorCode());
+  return FALSE;
+}
+
+BOOL CUtilLineReader::ReadLine(CString* line) {
+  if (!m_file->IsOpen()) return FALSE;
+  LPTSTR text = nullptr;
+  m_file->ReadLine(&text);
+  if (text == nullptr) return FALSE;
+  std::unique_ptr<TCHAR[]> owned(text);
+  *line = text;
+  return TRUE;
+}
+
 BOOL ReadUtilLines(LPCTSTR path, std::vector<CString>* lines, HRESULT* pError) {
   lines->clear();
-  CTextFile file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (!file.IsOpen()) {
-    if (pError != nullptr) *pError = FileError(file.GetErrorCode());
-    return FALSE;
-  }
-  file.SkipByteOrderMark();
-  for (;;) {
-    LPTSTR text = nullptr;
-    file.ReadLine(&text);
-    if (text == nullptr) break;
-    std::unique_ptr<TCHAR[]> owned(text);
-    lines->emplace_back(text);
-  }
+  CUtilLineReader reader(path);
+  if (!reader.IsOpen(pError)) return FALSE;
+  CString line;
+  while (reader.ReadLine(&line)) lines->push_back(line);
   return TRUE;
 }
 

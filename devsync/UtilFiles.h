@@ -18,7 +18,10 @@
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <memory>
 #include <vector>
+
+class CTextFile;
 
 // Writes the lines (create anew, shared for reading). S_OK, E_INVALIDARG for
 // a value with a control character, else the file's error as an HRESULT.
@@ -27,6 +30,23 @@ HRESULT WriteUtilLines(LPCTSTR path, const std::vector<CString>& lines);
 // file); an empty line counts as read. FALSE with *pError when the file does
 // not open.
 BOOL ReadUtilLines(LPCTSTR path, std::vector<CString>* lines, HRESULT* pError);
+
+// The same reading a line at a time, for a reader that says what it reads.
+class CUtilLineReader {
+ public:
+  explicit CUtilLineReader(LPCTSTR path);
+  ~CUtilLineReader();
+  CUtilLineReader(const CUtilLineReader&) = delete;
+  CUtilLineReader& operator=(const CUtilLineReader&) = delete;
+
+  // FALSE with *pError (when given) when the file did not open.
+  BOOL IsOpen(HRESULT* pError) const;
+  // The next line; FALSE at the end of the file or when it is not open.
+  BOOL ReadLine(CString* line);
+
+ private:
+  std::unique_ptr<CTextFile> m_file;
+};
 
 // TRUE when the text holds a character below 0x20 (a line break, a tab, ...):
 // no path the library takes from outside may hold one.

@@ -2,8 +2,11 @@
 // library in the sync service stand-in: each is refused as a whole, and the
 // device's data file and every other file stay byte for byte as they were.
 #include "devsync/UploadCheck.h"
+#include "exchange/CsvDataset.h"
 #include "exchange/CsvLine.h"
 #include "exchange/DiffExtractor.h"
+#include "platform/system/File.h"
+#include "storage/TextFile.h"
 #include "tests/devsync/DevSyncFixture.h"
 
 #include <random>
@@ -145,6 +148,44 @@ TEST(UploadCheckTest, WhatOneUploadMayHoldIsBounded) {
     ASSERT_LE(taken, kMaxCsvLineLength);
   }
   EXPECT_GT(taken + 4000, kMaxCsvLineLength);
+}
+
+// The check refuses what the dataset reader would refuse, and nothing it
+// reads: a row of exactly the longest length passes both, one unit more is
+// refused by both. Both count UTF-16 units (the row ends in a surrogate pair).
+TEST(UploadCheckTest, ARowOfTheLongestLengthPassesTheCheckAndTheReaderAndOneUnitMoreNeither) {
+  const std::u16string head = u"[mappings]\r\nDesktop,Device\r\n[TodoItems]\r\nCaption\r\n";
+  for (const size_t length : {kMaxCsvLineLength, kMaxCsvLineLength + 1}) {
+    SCOPED_TRACE(length);
+    const bool fits = length == kMaxCsvLineLength;
+    const std::u16string row = std::u16string(length - 2, u'x') + u"\U0001F600";
+    ASSERT_EQ(row.size(), length);
+
+    CUploadCheck check;
+    LPCTSTR reason = nullptr;
+    const std::string first = Utf16Bytes(head);
+    const std::string rest = Utf16Bytes(row + u"\r\n");
+    ASSERT_TRUE(check.AddPacket(reinterpret_cast<const BYTE*>(first.data()), static_cast<DWORD>(first.size()), &reason));
+    EXPECT_EQ(check.AddPacket(reinterpret_cast<const BYTE*>(rest.data()), static_cast<DWORD>(rest.size()), &reason),
+              fits ? TRUE : FALSE);
+    EXPECT_EQ(check.IsComplete(&reason), fits ? TRUE : FALSE);
+
+    // The dataset part as the upload stores it for the reader: UTF-16.
+    const std::filesystem::path file = TempDir() / "rows.csv";
+    StoreBytes(file, Utf16Bytes(u"[TodoItems]\r\nCaption\r\n" + row + u"\r\n"));
+    const std::u16string path = PlatformPathOfHost(file);
+    CTextFile text(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    CCsvDataset reader(&text);
+    ASSERT_EQ(reader.GetColumnCount(), 1);
+    const bool read = reader.ReadRecord();
+    EXPECT_EQ(read, fits);
+    if (read) {
+      ASSERT_EQ(reader.GetFieldCount(), 1);
+      EXPECT_TRUE(std::u16string(reader.GetStringAt(0)) == row);
+    } else {
+      EXPECT_EQ(reader.GetError(), E_CSV_MALFORMED);
+    }
+  }
 }
 
 }  // namespace

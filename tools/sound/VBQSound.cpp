@@ -33,11 +33,9 @@ HWND CreateHostWindow() {
 
 // The play time in milliseconds; the last failing step's result in *hr.
 double StartPlaying(IUnknown* control, const CString& path, HRESULT* hr) {
-  double playTime = 0;
   ComPtr<IWMPCore> player;
   *hr = control->QueryInterface(IID_IWMPCore, player.OutVoid());
-  if (FAILED(*hr)) return playTime;
-  playTime = 3000;
+  if (FAILED(*hr)) return 0;
   ComPtr<IWMPSettings> settings;
   if (SUCCEEDED(player->get_settings(settings.Out())) && settings) settings->put_volume(100);
   ComPtr<IWMPControls> controls;
@@ -49,17 +47,21 @@ double StartPlaying(IUnknown* control, const CString& path, HRESULT* hr) {
   *hr = controls->play();
   if (FAILED(*hr)) return 0;
   ComPtr<IWMPMedia> media;
-  if (SUCCEEDED(controls->get_currentItem(media.Out())) && media) {
-    double seconds = 0;
-    if (SUCCEEDED(media->get_duration(&seconds))) {
-      if (seconds > 0) playTime = seconds * 1000;
-      if (seconds == 0) playTime = 10000;
-    }
-  }
-  return playTime;
+  if (FAILED(controls->get_currentItem(media.Out()))) media.Reset();
+  return GetPlayTime(media.get());
 }
 
 }  // namespace
+
+double GetPlayTime(IWMPMedia* media) {
+  double playTime = 3000;
+  double seconds = 0;
+  if (media != nullptr && SUCCEEDED(media->get_duration(&seconds))) {
+    if (seconds > 0) playTime = seconds * 1000;
+    if (seconds == 0) playTime = 10000;
+  }
+  return playTime;
+}
 
 HRESULT VBQSoundMain(LPCTSTR commandLine) {
   CString path(commandLine != nullptr ? commandLine : u"");

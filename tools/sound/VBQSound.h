@@ -9,4 +9,11 @@
 #include "platform/base/HResult.h"
 #include "platform/base/Types.h"
 
+struct IWMPMedia;
+
 HRESULT VBQSoundMain(LPCTSTR commandLine);
+
+// How long the program plays the sound, in milliseconds (the margin comes
+// on top): its duration; 10 s when that reads as exactly 0; 3 s without a
+// media item or when its duration cannot be read.
+double GetPlayTime(IWMPMedia* media);

@@ -16,6 +16,7 @@
 #include "storage/Log.h"
 #include "storage/MainLog.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -126,26 +127,73 @@ struct Request {
   }
 };
 
-using Call = std::function<HRESULT(FARPROC, std::vector<CString>* response)>;
+constexpr size_t kStampLine = 3;
+constexpr size_t kDatasetLine = 4;
+constexpr size_t kEncodingLine = 5;
 
-HRESULT RunWorker(const CString& requestFile, LPCSTR exportName, size_t requiredLines, const Call& call) {
+// What a file verb reads and what it says on the way.
+struct WorkerSteps {
+  LPCSTR exportName = nullptr;
+  // Logged before each request line after the first three (every verb's), in order.
+  std::vector<LPCTSTR> moreLines;
+  bool needsDataset = false;
+  bool logsEncoding = false;
+  LPCTSTR missingParams = u"One of the required input params is NULL";
+  LPCTSTR noFunction = u"Unable to obtain function address, hr = 0x%.8x";
+  LPCTSTR calling = u"Querying...";
+};
+
+// Reads the request's lines in order, saying before each which one it
+// reads, up to the first one that cannot be read.
+void ReadRequest(const CString& requestFile, const WorkerSteps& steps, Request* request, CLog* log) {
+  CUtilLineReader reader(requestFile);
+  HRESULT openError = S_OK;
+  if (!reader.IsOpen(&openError)) {
+    log->Error(u"Error opening input file, hr = 0x%.8x", openError);
+    return;
+  }
+  std::vector<LPCTSTR> names = {u"Reading VBD name...", u"Reading DLL name...", u"Reading out name..."};
+  names.insert(names.end(), steps.moreLines.begin(), steps.moreLines.end());
+  for (LPCTSTR name : names) {
+    log->Write(name);
+    CString line;
+    if (!reader.ReadLine(&line)) return;
+    request->lines.push_back(line);
+  }
+  log->Write(u"All config params are read successfully");
+}
+
+void LogEncoding(const Request& request, CLog* log) {
+  const CString* encoding = request.Line(kEncodingLine);
+  const auto address = reinterpret_cast<std::uintptr_t>(encoding != nullptr ? encoding->GetString() : nullptr);
+  log->Write(u"Encoding ptr is 0x%.8x", static_cast<DWORD>(address));
+  if (encoding == nullptr) {
+    log->Write(u"Encoding is not specified");
+  } else if (!encoding->IsEmpty()) {
+    log->Write(u"Encoding: `%s`", encoding->GetString());
+    log->Write(u"bIsUTF8: %i", request.Utf8(kEncodingLine));
+  }
+}
+
+using Call = std::function<HRESULT(FARPROC, const Request&, std::vector<CString>* response)>;
+
+HRESULT RunWorker(const CString& requestFile, const WorkerSteps& steps, const Call& call) {
   CLog* log = GetUtilLog();
   if (!IsInTempFolder(requestFile)) {
     log->Error(u"The request file '%s' is not in the temporary folder.", requestFile.GetString());
     return E_ACCESSDENIED;
   }
   Request request;
-  HRESULT openError = S_OK;
-  if (!ReadUtilLines(requestFile, &request.lines, &openError)) {
-    log->Error(u"Error opening input file, hr = 0x%.8x", openError);
-  }
-  for (size_t required : {size_t(0), size_t(1), size_t(2), requiredLines}) {
-    if (request.Line(required) == nullptr || request.Line(required)->IsEmpty()) {
-      log->Error(u"One of the required input params is NULL");
+  ReadRequest(requestFile, steps, &request, log);
+  if (steps.logsEncoding) LogEncoding(request, log);
+  std::vector<size_t> required = {0, 1, 2};
+  if (steps.needsDataset) required.push_back(kDatasetLine);
+  for (size_t index : required) {
+    if (request.Line(index) == nullptr || request.Line(index)->IsEmpty()) {
+      log->Error(steps.missingParams);
       return E_INVALIDARG;
     }
   }
-  log->Write(u"All config params are read successfully");
   if (!IsInTempFolder(request.lines[2])) {
     log->Error(u"The response file '%s' is not in the temporary folder.", request.lines[2].GetString());
     return E_ACCESSDENIED;
@@ -163,16 +211,16 @@ HRESULT RunWorker(const CString& requestFile, LPCSTR exportName, size_t required
     return hr;
   }
   log->Write(u"Locating the func...");
-  FARPROC function = GetProcAddress(module, exportName);
+  FARPROC function = GetProcAddress(module, steps.exportName);
   if (function == nullptr) {
     HRESULT hr = FromWin32(GetLastError());
-    log->Error(u"Unable to obtain function address, hr = 0x%.8x", hr);
+    log->Error(steps.noFunction, hr);
     FreeLibrary(module);
     return hr;
   }
-  log->Write(u"Querying...");
+  log->Write(steps.calling);
   std::vector<CString> response;
-  HRESULT hr = call(function, &response);
+  HRESULT hr = call(function, request, &response);
   SetLastError(0);
   HRESULT written = WriteUtilLines(request.lines[2], response);
   if (FAILED(written)) {
@@ -201,52 +249,65 @@ CString TakeText(LPTSTR text) {
 }
 
 HRESULT CreateVBDFile(const CString& requestFile) {
-  return RunWorker(requestFile, "Util_CreateVBDFile", 2, [&](FARPROC function, std::vector<CString>* response) {
+  const WorkerSteps steps{.exportName = "Util_CreateVBDFile"};
+  return RunWorker(requestFile, steps, [](FARPROC function, const Request& request, std::vector<CString>* response) {
     auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LPWSTR*, LPWSTR*)>(function);
-    Request request;
-    ReadUtilLines(requestFile, &request.lines, nullptr);
     LPWSTR error = nullptr;
     LPWSTR created = nullptr;
     HRESULT hr = worker(request.lines[0], &error, &created);
     *response = {Number(hr, false), TakeText(error), TakeText(created)};
+    CLog* log = GetUtilLog();
+    log->Write(u"Result: %s", (*response)[0].GetString());
+    log->Write(u"Error text: `%s`", (*response)[1].GetString());
+    log->Write(u"Created file: `%s`", (*response)[2].GetString());
     return hr;
   });
 }
 
 HRESULT CheckHasModifications(const CString& requestFile) {
-  return RunWorker(requestFile, "Util_GetHasModifications", 2, [&](FARPROC function, std::vector<CString>* response) {
+  const WorkerSteps steps{.exportName = "Util_GetHasModifications", .moreLines = {u"Reading newer than..."}};
+  return RunWorker(requestFile, steps, [](FARPROC function, const Request& request, std::vector<CString>* response) {
     auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LONGLONG, BOOL*, LONGLONG*, LPWSTR*)>(function);
-    Request request;
-    ReadUtilLines(requestFile, &request.lines, nullptr);
     BOOL changed = FALSE;
     LONGLONG current = 0;
     LPWSTR error = nullptr;
-    HRESULT hr = worker(request.lines[0], request.Stamp(3), &changed, &current, &error);
+    HRESULT hr = worker(request.lines[0], request.Stamp(kStampLine), &changed, &current, &error);
     *response = {changed ? u"1" : u"0", Number(current, true), Number(hr, false), TakeText(error)};
     return hr;
   });
 }
 
 HRESULT GetModifications(const CString& requestFile) {
-  return RunWorker(requestFile, "Util_GetModifications", 4, [&](FARPROC function, std::vector<CString>* response) {
+  const WorkerSteps steps{
+      .exportName = "Util_GetModifications",
+      .moreLines = {u"Reading newer than...", u"Reading CSV name...", u"Reading requested encoding..."},
+      .needsDataset = true,
+      .logsEncoding = true,
+      .noFunction = u"Unable to obtain a function address, hr = 0x%.8x"};
+  return RunWorker(requestFile, steps, [](FARPROC function, const Request& request, std::vector<CString>* response) {
     auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LPCWSTR, LONGLONG, LONGLONG*, LPWSTR*, BOOL)>(function);
-    Request request;
-    ReadUtilLines(requestFile, &request.lines, nullptr);
     LONGLONG stamp = 0;
     LPWSTR error = nullptr;
-    HRESULT hr = worker(request.lines[0], request.lines[4], request.Stamp(3), &stamp, &error, request.Utf8(5));
+    HRESULT hr = worker(request.lines[0], request.lines[kDatasetLine], request.Stamp(kStampLine), &stamp, &error,
+                        request.Utf8(kEncodingLine));
     *response = {Number(stamp, true), Number(hr, false), TakeText(error)};
     return hr;
   });
 }
 
 HRESULT ApplyModifications(const CString& requestFile) {
-  return RunWorker(requestFile, "Util_ApplyModifications", 4, [&](FARPROC function, std::vector<CString>* response) {
+  const WorkerSteps steps{
+      .exportName = "Util_ApplyModifications",
+      .moreLines = {u"Reading last sync stamp...", u"Reading CSV name...", u"Reading file encoding..."},
+      .needsDataset = true,
+      .missingParams = u"One of the required params is NULL",
+      .noFunction = u"Unable to obtain function entry point, hr = 0x%.8x",
+      .calling = u"Applying..."};
+  return RunWorker(requestFile, steps, [](FARPROC function, const Request& request, std::vector<CString>* response) {
     auto worker = reinterpret_cast<HRESULT (*)(LPCWSTR, LPCWSTR, LONGLONG, LPWSTR*, BOOL)>(function);
-    Request request;
-    ReadUtilLines(requestFile, &request.lines, nullptr);
     LPWSTR error = nullptr;
-    HRESULT hr = worker(request.lines[0], request.lines[4], request.Stamp(3), &error, request.Utf8(5));
+    HRESULT hr = worker(request.lines[0], request.lines[kDatasetLine], request.Stamp(kStampLine), &error,
+                        request.Utf8(kEncodingLine));
     *response = {Number(hr, false), TakeText(error)};
     return hr;
   });

@@ -10,6 +10,7 @@
 #include "platform/system/Process.h"
 #include "platform/system/Wait.h"
 #include "tests/support/TestEnvironment.h"
+#include "tools/sound/VBQSound.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,43 @@ TEST_F(SoundTest, ThePlayerReportsTheDurationAndKeepsTheVolumeInRange) {
   EXPECT_EQ(controls->stop(), S_OK);
   player.Reset();
   CoUninitialize();
+}
+
+// A media item whose duration reads as given.
+class FixedDurationMedia final : public IWMPMedia {
+ public:
+  FixedDurationMedia(HRESULT result, double seconds) : m_result(result), m_seconds(seconds) {}
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT get_duration(double* seconds) override {
+    *seconds = m_seconds;
+    return m_result;
+  }
+
+ private:
+  HRESULT m_result;
+  double m_seconds;
+};
+
+// How long vbqsound keeps playing, without waiting for it: the duration; 10 s
+// for one that reads as exactly 0; 3 s when there is none to read.
+TEST_F(SoundTest, ThePlayTimeIsTheDurationTenSecondsForNoLengthAndThreeWhenUnknown) {
+  const struct {
+    HRESULT result;
+    double seconds;
+    double playTime;
+  } cases[] = {
+      {S_OK, 0, 10000}, {S_OK, 2.5, 2500}, {S_OK, 0.001, 1}, {S_OK, -1, 3000}, {E_FAIL, 0, 3000}, {E_FAIL, 2.5, 3000},
+  };
+  for (const auto& c : cases) {
+    FixedDurationMedia media(c.result, c.seconds);
+    EXPECT_EQ(GetPlayTime(&media), c.playTime) << c.seconds << " s, 0x" << std::hex << c.result;
+  }
+  EXPECT_EQ(GetPlayTime(nullptr), 3000);
 }
 
 // Runs vbqsound with the command line; its exit code and how long it ran.
