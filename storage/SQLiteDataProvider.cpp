@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +22,11 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -87,11 +92,89 @@ int WithDiskFull(sqlite3* db, int rc) {
   return error == ENOSPC || error == EDQUOT ? SQLITE_FULL : rc;
 }
 
+// The data files that this process's connections hold open, by file
+// identity. Another process's use of a shared-memory file shows in its
+// locks, but this process's own locks never show to itself, and a connection
+// that has just made that file has not grown it yet: so the process counts
+// its own connections here.
+class OpenDataFiles {
+ public:
+  using FileID = std::pair<dev_t, ino_t>;
+
+  static OpenDataFiles& Get() {
+    static OpenDataFiles files;
+    return files;
+  }
+
+  void Add(sqlite3* db) {
+    FileID id;
+    if (!Identify(sqlite3_db_filename(db, "main"), &id)) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open[db] = id;
+  }
+  // `stillHeld`: the engine closes the connection only once its last
+  // statement is finalised, unseen from here, so its file counts as open for
+  // the rest of the process: a stray file kept is harmless, a live one
+  // removed is not.
+  void Remove(sqlite3* db, bool stillHeld) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_open.find(db);
+    if (found == m_open.end()) return;
+    if (stillHeld) m_held.push_back(found->second);
+    m_open.erase(found);
+  }
+  bool IsOpen(const std::string& file) {
+    FileID id;
+    if (!Identify(file.c_str(), &id)) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [db, open] : m_open) {
+      if (open == id) return true;
+    }
+    for (const FileID& held : m_held) {
+      if (held == id) return true;
+    }
+    return false;
+  }
+
+ private:
+  static bool Identify(const char* file, FileID* id) {
+    struct stat status {};
+    if (file == nullptr || file[0] == 0 || ::stat(file, &status) != 0) return false;
+    *id = FileID(status.st_dev, status.st_ino);
+    return true;
+  }
+
+  std::mutex m_mutex;
+  std::map<sqlite3*, FileID> m_open;
+  std::vector<FileID> m_held;
+};
+
+// Every connection the store makes is opened and closed through these two.
+int OpenConnection(const std::string& name, sqlite3** slot, int flags) {
+  int rc = sqlite3_open_v2(name.c_str(), slot, flags, nullptr);
+  if (rc == SQLITE_OK) OpenDataFiles::Get().Add(*slot);
+  return rc;
+}
+
+// A connection whose statements are still open is closed by the engine as
+// soon as the last of them is finalised, so that the handle is never dropped
+// with the file still held; that case answers SQLITE_BUSY.
+int CloseConnection(sqlite3* db) {
+  if (db == nullptr) return SQLITE_OK;
+  const bool statementsOpen = sqlite3_next_stmt(db, nullptr) != nullptr;
+  OpenDataFiles::Get().Remove(db, statementsOpen);
+  sqlite3_close_v2(db);
+  return statementsOpen ? SQLITE_BUSY : SQLITE_OK;
+}
+
 // After an open that failed: the shared-memory file and the empty log the
 // engine made beside the data file go again. Only a shared-memory file of at
-// most the engine's first 3 bytes, locked by no process, beside no log or
-// an empty one: a file that any connection uses has grown past that.
+// most the engine's first 3 bytes, locked by no other process, beside no log
+// or an empty one, of a data file that no connection of this process has
+// open: a file that any connection uses has grown past that, or is locked,
+// or is one of this process's.
 void RemoveUnusedSharedMemory(const std::string& file) {
+  if (OpenDataFiles::Get().IsOpen(file)) return;
   const std::string shm = file + "-shm";
   const std::string wal = file + "-wal";
   std::error_code ec;
@@ -217,7 +300,7 @@ int CSQLiteDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR, LONG, sqli
       if (slot == &m_db) {
         Close();
       } else {
-        sqlite3_close(*slot);
+        CloseConnection(*slot);
         *slot = nullptr;
       }
       log->Write(u"Done.");
@@ -227,14 +310,14 @@ int CSQLiteDataProvider::InternalOpen(LPCTSTR path, LPCTSTR, LPCTSTR, LONG, sqli
     log->Write(u"Opening a new connection...");
     int flags = OpenFlagsFor(path);
     const std::string name = OpenNameFor(file, &flags);
-    rc = sqlite3_open_v2(name.c_str(), slot, flags, nullptr);
+    rc = OpenConnection(name, slot, flags);
     log->Write(u"Result = %i", rc);
     if (rc != SQLITE_OK) {
       if (*slot != nullptr) {
         log->Write(u"errmsg() = `%S`", sqlite3_errmsg(*slot));
         rc = WithDiskFull(*slot, rc);
         log->Write(u"Closing the connection...");
-        sqlite3_close(*slot);
+        CloseConnection(*slot);
       }
       *slot = nullptr;
       if ((flags & SQLITE_OPEN_READONLY) == 0) RemoveUnusedSharedMemory(file);
@@ -407,9 +490,9 @@ HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
   log->Write(u"Creating an empty db...");
   std::string file = HostPathText(path);
   sqlite3* created = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &created, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = OpenConnection(file, &created, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   log->Write(u"Creating an empty db result is %i", rc);
-  sqlite3_close(created);
+  CloseConnection(created);
 
   if (rc != SQLITE_OK) {
     SetErrorTextWithPath(IDS_STORE_CREATE_ERROR, path);
@@ -437,7 +520,7 @@ HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
         log->Error(u"Error creating schema %i", rc);
         SetErrorText(IDS_STORE_SCHEMA_ERROR, u"Error creating the database schema, error = %i", rc);
       }
-      sqlite3_close(db);
+      CloseConnection(db);
     }
   }
   HRESULT hr = MapOpenResult(rc);
@@ -451,11 +534,17 @@ HRESULT CSQLiteDataProvider::CreateDatabase(LPCTSTR path, LPCTSTR, LPCTSTR) {
 HRESULT CSQLiteDataProvider::Close() {
   ClearLastErrorText();
   if (m_db == nullptr) return S_OK;
-  if (sqlite3_get_autocommit(m_db) == 0) sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
-  int rc = sqlite3_close(m_db);
+  // Closing keeps what an open transaction changed; a commit that fails is
+  // the result of the close, whose rollback then takes those changes back.
+  HRESULT hr = S_OK;
+  if (sqlite3_get_autocommit(m_db) == 0) {
+    hr = SQLiteResultToHResult(ExecuteNonQuery("commit"));
+    if (FAILED(hr)) GetLog()->Error(u"The open transaction was not committed, hr = 0x%.8x", hr);
+  }
+  int rc = CloseConnection(m_db);
   if (rc != SQLITE_OK) GetLog()->Error(u"sqlite3_close() returned %i", rc);
   m_db = nullptr;
-  return S_OK;
+  return hr;
 }
 
 void CSQLiteDataProvider::ReleaseConnection() {
@@ -469,9 +558,9 @@ int CSQLiteDataProvider::FastOpen() {
   std::string file = HostPathText(path);
   int flags = OpenFlagsFor(path);
   const std::string name = OpenNameFor(file, &flags);
-  int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
+  int rc = OpenConnection(name, &m_db, flags);
   if (rc != SQLITE_OK) {
-    sqlite3_close(m_db);
+    CloseConnection(m_db);
     m_db = nullptr;
   } else {
     ConfigureConnection(m_db);

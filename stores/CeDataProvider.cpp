@@ -89,12 +89,20 @@ BOOL CCeDataProvider::IsOpen() {
 HRESULT CCeDataProvider::Close() {
   ClearLastErrorText();
   if (!IsOpen()) return S_OK;
-  // As with every store, closing keeps what a transaction still open changed.
+  // As with every store, closing keeps what a transaction still open
+  // changed; a commit that fails is the result of the close, whose rollback
+  // then takes those changes back.
+  HRESULT committed = S_OK;
   if (m_inTransaction) {
     m_inTransaction = false;
-    m_connection->CommitTrans();
+    committed = m_connection->CommitTrans();
+    if (FAILED(committed)) {
+      SetLastErrorText(0, m_connection->ErrorDescription().c_str());
+      GetLog()->Error(u"The open transaction was not committed, hr = 0x%.8x", committed);
+    }
   }
-  return m_connection->Close();
+  HRESULT closed = m_connection->Close();
+  return FAILED(committed) ? committed : closed;
 }
 
 HRESULT CCeDataProvider::InternalOpen(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,

@@ -350,9 +350,11 @@ HRESULT CSyncMSSQLDataProvider::GetModifiedPlaces(CTextFile* file, LONGLONG nVer
         return S_OK;
       },
       &maxVersion);
+  CUIDMap all;
+  // A map that cannot be read whole would write the relations of some
+  // contexts only: the change set fails instead.
+  if (hr == S_OK) hr = GetPlaceUIDs(&all);
   if (hr == S_OK) {
-    CUIDMap all;
-    GetPlaceUIDs(&all);
     // A relation travels with the including context.
     hr = WritePairs(writer, u"[PlaceRelations]", u"select PlaceID, ParentPlaceID from PlaceRelations",
                     u"PlaceUID,ParentPlaceUID", &m_counters[kPlaceRelations], all, exported);
@@ -437,14 +439,15 @@ HRESULT CSyncMSSQLDataProvider::GetModifiedTodoItems(CTextFile* file, LONGLONG n
         return S_OK;
       },
       &maxVersion);
+  // As for the contexts' relations: a map read in part fails the change set.
+  CUIDMap places;
+  if (hr == S_OK) hr = GetPlaceUIDs(&places);
   if (hr == S_OK) {
-    CUIDMap places;
-    GetPlaceUIDs(&places);
     hr = WritePairs(writer, u"[TodoItemPlaces]", u"select TodoItemID, PlaceID from TodoItemPlaces",
                     u"TodoItemUID,PlaceUID", &m_counters[kTodoItemPlaces], exported, places);
   }
+  if (hr == S_OK && !mapLoaded) hr = GetTodoItemUIDs(&items);
   if (hr == S_OK) {
-    if (!mapLoaded) GetTodoItemUIDs(&items);
     hr = WritePairs(writer, u"[TodoItems.Dependency]", u"select TodoItemID, LinkedItemID from TodoPredecessors",
                     u"TaskUID,DependencyUID", &m_counters[kTodoDependencies], exported, items);
   }

@@ -229,22 +229,40 @@ TEST(CsvDatasetTest, PositionCanBeKeptAndRestored) {
   EXPECT_FALSE(none.ReadRecord());
 }
 
-TEST(CsvDatasetTest, TooManyFieldsIsAnErrorNotACrash) {
-  std::u16string row(kMaxCsvFields + 10, u',');
-  auto file = TextFileWith(u"[A]\r\nc\r\n1\r\n" + row + u"\r\n2\r\n", Encoding::kUtf8);
-  CCsvDataset reader(file.get());
-  ASSERT_TRUE(reader.ReadRecord());
-  EXPECT_FALSE(reader.ReadRecord());
-  EXPECT_EQ(reader.GetError(), E_CSV_MALFORMED);
-  EXPECT_EQ(reader.GetFieldCount(), 0);
-  EXPECT_FALSE(reader.ReadRecord());  // stays ended
+// A row of n fields: n - 1 commas.
+std::u16string RowOfFields(size_t fields) { return std::u16string(fields - 1, u','); }
 
-  // Exactly at the bound still reads.
-  std::u16string full(kMaxCsvFields - 1, u',');
-  auto ok = TextFileWith(u"[A]\r\nc\r\n" + full + u"\r\n", Encoding::kUtf8, "full.csv");
-  CCsvDataset fine(ok.get());
-  ASSERT_TRUE(fine.ReadRecord());
-  EXPECT_EQ(fine.GetFieldCount(), static_cast<int>(kMaxCsvFields));
+TEST(CsvDatasetTest, TooManyFieldsIsAnErrorNotACrash) {
+  const struct {
+    size_t fields;
+    bool read;
+  } cases[] = {{kMaxCsvFields, true}, {kMaxCsvFields + 1, false}, {kMaxCsvFields + 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    // As a row, after one that reads.
+    auto file =
+        TextFileWith(u"[A]\r\nc\r\n1\r\n" + RowOfFields(c.fields) + u"\r\n2\r\n", Encoding::kUtf8, "rows.csv");
+    CCsvDataset reader(file.get());
+    ASSERT_TRUE(reader.ReadRecord());
+    EXPECT_EQ(reader.ReadRecord(), c.read);
+    if (c.read) {
+      EXPECT_EQ(reader.GetFieldCount(), static_cast<int>(c.fields));
+      EXPECT_EQ(reader.GetError(), S_OK);
+    } else {
+      EXPECT_EQ(reader.GetError(), E_CSV_MALFORMED);
+      EXPECT_EQ(reader.GetFieldCount(), 0);
+      EXPECT_FALSE(reader.ReadRecord());  // stays ended
+    }
+    // As the column line.
+    auto columns = TextFileWith(u"[A]\r\n" + RowOfFields(c.fields) + u"\r\n", Encoding::kUtf8, "columns.csv");
+    CCsvDataset header(columns.get());
+    EXPECT_EQ(header.GetColumnCount(), c.read ? static_cast<int>(c.fields) : 0);
+    EXPECT_EQ(header.GetError(), c.read ? S_OK : E_CSV_MALFORMED);
+    // Split alone.
+    LPTSTR* split = SplitCsvLine(RowOfFields(c.fields).c_str());
+    EXPECT_EQ(split != nullptr, c.read);
+    FreeCsvLine(split);
+  }
 }
 
 TEST(CsvDatasetTest, OverlongLinesAreAnError) {

@@ -120,6 +120,25 @@ TEST_F(SqliteBadInputTest, OpeningOnAFullDiskSaysSoAndLeavesNoStrayFile) {
   EXPECT_EQ(text.find("-wal"), std::string::npos) << text;
 }
 
+// A failed open removes only a shared-memory file nobody uses: not the one
+// that another store of the same process has just made and not yet grown
+// (the engine could not grow it: the child's files are held small).
+TEST_F(SqliteBadInputTest, AFailedOpenKeepsTheSharedMemoryOfAStoreOfTheSameProcess) {
+  MakeFile(20);
+  const std::filesystem::path result = TempDir() / "beside.txt";
+  PROCESS_INFORMATION child =
+      StartChild(SQLITE_CHILD_PATH, u"open-beside " + Quoted(m_path) + u" " + Quoted(PlatformPathOfHost(result)));
+  ASSERT_EQ(FinishChild(child, 120000), 0u);
+  std::istringstream text(ReadBytes(result));
+  unsigned long long made = 0;
+  std::string code;
+  int kept = -1;
+  text >> made >> code >> kept;
+  ASSERT_LE(made, 3u) << "the first store's shared memory grew: " << text.str();
+  EXPECT_NE(code, "0x00000000") << "the second open went through";
+  EXPECT_EQ(kept, 1) << "the first store's shared memory was removed";
+}
+
 TEST_F(SqliteBadInputTest, GarbageTruncatedAndDesktopFilesGiveAClearErrorAndStayAsTheyWere) {
   MakeFile(2000);
   std::string good = ReadBytes(HostFile());

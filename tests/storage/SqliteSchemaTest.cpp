@@ -308,6 +308,28 @@ TEST_F(SqliteSchemaTest, CloseCommitsAnOpenTransactionAndNestedBeginFails) {
   EXPECT_EQ(raw.Value("select PropValue from VorbelSys where PropName = 'KEPT'"), "1");
 }
 
+// A statement still open when the store closes (the engine refuses a plain
+// close then): the store counts as closed, and the connection lets go of the
+// file as soon as the statement ends, its log and shared memory removed as
+// after every last close.
+TEST_F(SqliteSchemaTest, AStatementLeftOpenDelaysTheCloseUntilItEnds) {
+  CSQLiteDataProvider store;
+  CreateAndOpen(store);
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(static_cast<sqlite3*>(store.GetConnection()), "select name from sqlite_master", -1,
+                               &reading, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+  EXPECT_EQ(store.Close(), S_OK);
+  EXPECT_FALSE(store.IsOpen());
+  const std::filesystem::path wal = HostFile().string() + "-wal";
+  const std::filesystem::path shm = HostFile().string() + "-shm";
+  EXPECT_TRUE(std::filesystem::exists(wal));  // still held
+  sqlite3_finalize(reading);
+  EXPECT_FALSE(std::filesystem::exists(wal));
+  EXPECT_FALSE(std::filesystem::exists(shm));
+}
+
 TEST_F(SqliteSchemaTest, RollbackUndoesTheGroup) {
   CSQLiteDataProvider store;
   CreateAndOpen(store);

@@ -23,6 +23,7 @@
 #include "stores/ADOCE31DataProvider.h"
 #include "stores/CDBDataProvider.h"
 #include "stores/MSSQLDataProvider.h"
+#include "tests/storage/CommitRefusal.h"
 #include "tests/stores/CeStoreTest.h"
 #include "tests/stores/StoreKinds.h"
 #include "tests/support/TestEnvironment.h"
@@ -542,6 +543,27 @@ TEST_P(StoreConformanceTest, AnOpenTransactionIsNeverEndedHalfWayAndCloseCommits
   CTodoItem read;
   ASSERT_EQ(m_store->GetTodoItem(kept->GetID(), &read, FALSE, FALSE, FALSE, FALSE), S_OK);
   EXPECT_EQ(std::u16string(read.GetCaption().GetString()), u"Closed over");
+}
+
+// A close whose commit the engine refuses says so: what the transaction
+// changed is not in the file, and the close does not report it saved.
+TEST_P(StoreConformanceTest, ACloseWhoseCommitFailsReportsTheFailure) {
+  vorbel::test::CommitRefusal refusal;
+  Reopen();  // on a connection the refusal reaches
+  auto kept = FullTask(u"Kept", NextVersion());
+  SaveTask(kept.get());
+  ASSERT_EQ(m_store->BeginTransaction(), S_OK);
+  kept->SetCaption(u"Never committed");
+  SaveTask(kept.get());
+  refusal.Refuse(true);
+  const HRESULT hr = m_store->Close();
+  refusal.Refuse(false);
+  EXPECT_TRUE(FAILED(hr)) << "reported 0x" << std::hex << hr;
+  EXPECT_FALSE(m_store->IsOpen());
+  Reopen();
+  CTodoItem read;
+  ASSERT_EQ(m_store->GetTodoItem(kept->GetID(), &read, FALSE, FALSE, FALSE, FALSE), S_OK);
+  EXPECT_EQ(std::u16string(read.GetCaption().GetString()), u"Kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, StoreConformanceTest, ::testing::ValuesIn(kStores),

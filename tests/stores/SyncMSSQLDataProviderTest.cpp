@@ -8,12 +8,15 @@
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "platform/base/Utf.h"
+#include "platform/data/ContainerVfs.h"
+#include "platform/data/SqlCeFile.h"
 #include "platform/system/File.h"
 #include "platform/system/Path.h"
 #include "storage/SQLiteDataProvider.h"
 #include "storage/TextFile.h"
 #include "stores/MSSQLDataProvider.h"
 #include "stores/SyncMSSQLDataProvider.h"
+#include "tests/storage/SqliteTestFile.h"
 #include "tests/stores/CeStoreTest.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -177,6 +180,48 @@ TEST_F(SyncMSSQLTest, ARelationTravelsWithItsIncludingContext) {
   ASSERT_EQ(sections["Places.Deleted"].rows.size(), 1u);
   EXPECT_EQ(sections["Places.Deleted"].rows[0].at("PlaceUID"), kGone);
   EXPECT_EQ(m_member->GetCounter(CSyncDataProvider::kDeletedPlaces), 1);
+}
+
+// A UID map read for the pairs ([PlaceRelations], [TodoItemPlaces],
+// [TodoItems.Dependency]) that the engine refuses fails the change set: the
+// pairs are not written from what the map would have held. The refusal is
+// the column the map reads, renamed beside the store.
+TEST_F(SyncMSSQLTest, AUIDMapThatCannotBeReadFailsTheChangeSet) {
+  AddContexts();
+  ASSERT_EQ(Run(u"insert into TodoItems (Caption, UID, Ver) values ('a', '{T-A}', 3)"), S_OK);
+  ASSERT_EQ(Run(u"insert into TodoItems (Caption, UID, Ver) values ('b', '{T-B}', 4)"), S_OK);
+  ASSERT_EQ(Run(u"insert into TodoItemPlaces (TodoItemID, PlaceID) values (1, 1)"), S_OK);
+  ASSERT_EQ(Run(u"insert into TodoPredecessors (TodoItemID, LinkedItemID) values (2, 1)"), S_OK);
+  vorbel::test::RawDb raw(platform::HostPath(m_path),
+                          platform::data::ContainerVfsName(platform::data::SqlCeFileFormat()));
+  const struct {
+    const char* what;
+    const char* table;  // whose UID column is refused
+    bool places;        // GetModifiedPlaces, else GetModifiedTodoItems
+    LONGLONG stamp;     // 10 is above every row: no rows before the map is read
+    const char* pairs;  // the section the map was for
+  } cases[] = {
+      {"context UIDs for the relations", "Places", true, 10, "[PlaceRelations]"},
+      {"context UIDs for the tasks' contexts", "Places", false, 0, "[TodoItemPlaces]"},
+      {"task UIDs for the dependencies, no task changed", "TodoItems", false, 10, "[TodoItems.Dependency]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    raw.Exec(std::string("alter table ") + c.table + " rename column UID to RefusedUID");
+    const std::filesystem::path host = TempDir() / "refused.csv";
+    HRESULT hr = S_OK;
+    {
+      CTextFile file(platform::PlatformPath(host).c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+      file.SetUTF8(TRUE);
+      LONGLONG max = 0;
+      LONG missing = 0;
+      hr = c.places ? m_member->GetModifiedPlaces(&file, c.stamp, &max, &missing)
+                    : m_member->GetModifiedTodoItems(&file, c.stamp, &max, &missing);
+    }
+    raw.Exec(std::string("alter table ") + c.table + " rename column RefusedUID to UID");
+    EXPECT_TRUE(FAILED(hr)) << "reported 0x" << std::hex << hr;
+    EXPECT_EQ(FileText(host).find(c.pairs), std::string::npos) << FileText(host);
+  }
 }
 
 TEST_F(SyncMSSQLTest, TheStarredOrderCarriesUIDPositionAndStamp) {

@@ -19,6 +19,13 @@
 //        "0x%08x <text>\n<message>\nfiles: <name>(<size>)..." (the folder's
 //        files, sorted). Exit code 77 when this machine gives no namespace or file
 //        system for it.
+//   open-beside <path> <result file>
+//        with every file this process writes held to 1 KiB, so that the
+//        engine makes a shared-memory file but cannot grow it: open the data
+//        file in a store that stays open, then open it in a second store,
+//        which fails; the result file gets "<size of the shared-memory file
+//        beside the first store> 0x%08x <the second open's HRESULT>
+//        <whether the shared-memory file is still there, 1 or 0>".
 // Exit codes 2 and above report a failed step.
 #include "model/TodoItem.h"
 #include "platform/base/Bstr.h"
@@ -157,11 +164,38 @@ int OpenOnFullDisk(const std::u16string& path, const std::u16string& folder, con
   return 0;
 }
 
+int OpenBeside(const std::u16string& path, const char* resultFile) {
+  namespace fs = std::filesystem;
+  const fs::path shm = platform::HostPath(path).string() + "-shm";
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return 2;
+  rlimit limit = saved;
+  limit.rlim_cur = 1024;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+  CSQLiteDataProvider first;
+  if (first.OpenWithoutCheck(path.c_str(), nullptr, nullptr, 0, FALSE) != S_OK) return 4;
+  std::error_code error;
+  const auto made = fs::file_size(shm, error);
+  if (error) return 5;
+  CSQLiteDataProvider second;
+  const HRESULT hr = second.Open(path.c_str(), nullptr, nullptr, 0, TRUE);
+  const bool kept = fs::exists(shm);
+  if (setrlimit(RLIMIT_FSIZE, &saved) != 0) return 6;
+  char code[16];
+  std::snprintf(code, sizeof(code), "0x%08x", static_cast<unsigned>(hr));
+  std::ofstream out(platform::HostPath(Wide(resultFile)));
+  out << made << ' ' << code << ' ' << (kept ? 1 : 0);
+  return out ? 0 : 7;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) return 64;
+  if (argc < 4) return 64;
   std::string mode = argv[1];
+  if (mode == "open-beside") return OpenBeside(Wide(argv[2]), argv[3]);
+  if (argc < 5) return 64;
   if (mode == "save-until-killed") return SaveUntilKilled(Wide(argv[2]), Wide(argv[3]), std::string(argv[4]) == "txn");
   if (mode == "fill") return Fill(Wide(argv[2]), std::atoll(argv[3]), argv[4]);
   if (mode == "open-full") return OpenOnFullDisk(Wide(argv[2]), Wide(argv[3]), argv[4]);
