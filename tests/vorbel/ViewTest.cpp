@@ -148,7 +148,11 @@ TEST_F(ViewTest, LayoutFollowsTheTitleAndMoreButtonSettings) {
     m_view->GetClientRect(&client);
     const CRect tabs = RectIn(m_view->GetTabCtrl());
     EXPECT_EQ(tabs.left, -3);
-    EXPECT_EQ(tabs.top, c.title ? CVorbelView::kTitleHeight : 0);
+    if (c.title) {
+      EXPECT_GE(tabs.top, CVorbelView::kTitleHeight * scale);  // the strip, doubled on this screen
+    } else {
+      EXPECT_EQ(tabs.top, 0);
+    }
     EXPECT_EQ(tabs.Width(), client.right + 4);
     EXPECT_EQ(tabs.bottom, client.bottom);
     const CRect button = RectIn(m_view->GetMoreButton());
@@ -157,8 +161,10 @@ TEST_F(ViewTest, LayoutFollowsTheTitleAndMoreButtonSettings) {
     EXPECT_EQ(button.right, client.right - 5);
     if (c.title) {
       EXPECT_EQ(button.top, 5);
+      EXPECT_LE(button.bottom, tabs.top);
       EXPECT_TRUE(m_view->GetTitleLabel().IsWindowVisible());
       EXPECT_EQ(RectIn(m_view->GetTitleLabel()).right, button.left);  // it ends where the button begins
+      EXPECT_LE(RectIn(m_view->GetTitleLabel()).bottom, tabs.top);
     } else {
       EXPECT_EQ(button.bottom, client.bottom - 2);
       EXPECT_FALSE(m_view->GetTitleLabel().IsWindowVisible());
