@@ -9,8 +9,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "tests/support/FixedScreen.h"
 #include "tests/support/Picture.h"
-#include "tests/vorbel/AppTestSupport.h"
-#include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/commands/ViewFrameSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ using namespace vorbel::test;
 
 namespace {
 
-class ViewCaptionTest : public DocTest, public ::testing::WithParamInterface<ScreenSize> {
+class ViewCaptionTest : public ViewFrameTest, public ::testing::WithParamInterface<ScreenSize> {
  protected:
   void SetUp() override {
     const ScreenSize screen = GetParam();
@@ -31,7 +30,7 @@ class ViewCaptionTest : public DocTest, public ::testing::WithParamInterface<Scr
     platform::gdi::ResetScreen();
     m_metrics.emplace(screen.width, screen.height);
     m_metricsInstalled.emplace(&*m_metrics);
-    DocTest::SetUp();
+    ViewFrameTest::SetUp();
     // Every view takes its tab font as the settings' base font, which sizes
     // the task rows after a reset: a fresh program's defaults, whatever
     // screen an earlier test's view had.
@@ -47,24 +46,11 @@ class ViewCaptionTest : public DocTest, public ::testing::WithParamInterface<Scr
   void TearDown() override {
     DestroyFrame();
     Context().GetSettings().SetBaseFont(m_baseFontName, m_baseFontSize);
-    DocTest::TearDown();
+    ViewFrameTest::TearDown();
     m_metricsInstalled.reset();
     ::unsetenv("VORBEL_SCREEN_SIZE");
     platform::gdi::ResetScreen();
     platform::gdi::OffscreenScreen::Start();
-  }
-  void MakeFrame() {
-    m_frame = MakeMainFrame();
-    ASSERT_NE(m_frame, nullptr);
-    m_view = ViewOf(m_frame);
-    ASSERT_NE(m_view, nullptr);
-    m_frame->InitialUpdateFrame(nullptr, TRUE);
-    PumpMessages();
-  }
-  void DestroyFrame() {
-    if (m_frame != nullptr && IsWindow(m_frame->m_hWnd)) m_frame->DestroyWindow();
-    m_frame = nullptr;
-    m_view = nullptr;
   }
   CRect RectIn(CWnd& control) {
     CRect rc;
@@ -102,8 +88,6 @@ class ViewCaptionTest : public DocTest, public ::testing::WithParamInterface<Scr
   int m_baseFontSize = 0;
   std::optional<FixedScreen> m_metrics;
   std::optional<CScopedScreenMetrics> m_metricsInstalled;
-  CMainFrame* m_frame = nullptr;
-  CVorbelView* m_view = nullptr;
 };
 
 }  // namespace
@@ -113,6 +97,7 @@ TEST_P(ViewCaptionTest, TheCaptionIsWholeAndNothingOverlapsBeforeAndAfterARestar
   settings.m_bShowAppTitle = FALSE;
   MakeFrame();
   ASSERT_FALSE(HasFatalFailure());
+  PumpMessages();
 
   // Turned on while the program runs: the options dialog has the view laid
   // out again when it closes.
@@ -129,6 +114,7 @@ TEST_P(ViewCaptionTest, TheCaptionIsWholeAndNothingOverlapsBeforeAndAfterARestar
   DestroyFrame();
   MakeFrame();
   ASSERT_FALSE(HasFatalFailure());
+  PumpMessages();
   {
     SCOPED_TRACE("after a restart");
     ExpectWholeCaptionAndNoOverlap();

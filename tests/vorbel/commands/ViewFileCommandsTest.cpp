@@ -31,6 +31,7 @@
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/VorbelView.h"
@@ -146,10 +147,10 @@ void ExportToXml(const std::u16string& dataFile, const std::u16string& xml) {
   ASSERT_EQ(importer.ExportToFile(xml.c_str(), &store, &tree, nullptr, &places, &flags), S_OK);
 }
 
-class ViewFileCommandsTest : public DocTest {
+class ViewFileCommandsTest : public ViewFrameTest {
  protected:
   void SetUp() override {
-    DocTest::SetUp();
+    ViewFrameTest::SetUp();
     m_work = DocPath("Work.vbd");
     MakeDataFile(m_work, 2, 2);
     OpenFile(m_work);
@@ -157,19 +158,7 @@ class ViewFileCommandsTest : public DocTest {
   }
   void TearDown() override {
     DestroyFrame();
-    DocTest::TearDown();
-  }
-  void MakeFrame() {
-    m_frame = MakeMainFrame();
-    ASSERT_NE(m_frame, nullptr);
-    m_view = ViewOf(m_frame);
-    ASSERT_NE(m_view, nullptr);
-    m_frame->InitialUpdateFrame(nullptr, TRUE);
-  }
-  void DestroyFrame() {
-    if (m_frame != nullptr && IsWindow(m_frame->m_hWnd)) m_frame->DestroyWindow();
-    m_frame = nullptr;
-    m_view = nullptr;
+    ViewFrameTest::TearDown();
   }
   // Another file opened in place of the open one.
   void Reopen(const std::u16string& path) {
@@ -219,8 +208,6 @@ class ViewFileCommandsTest : public DocTest {
   fs::path Host(const char* name) const { return DocumentsDir() / name; }
 
   std::u16string m_work;
-  CMainFrame* m_frame = nullptr;
-  CVorbelView* m_view = nullptr;
 };
 
 }  // namespace
