@@ -29,6 +29,7 @@
 #include "vorbel/MainFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -123,7 +124,10 @@ BOOL CVorbelView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dw
   auto tabFont = reinterpret_cast<HFONT>(m_tabCtrl.SendMessage(WM_GETFONT));
   LOGFONT lf{};
   if (tabFont != nullptr && GetObject(tabFont, sizeof(lf), &lf) != 0) {
-    Settings().SetBaseFont(lf.lfFaceName, lf.lfHeight);
+    // The settings keep font sizes as a 240x320 screen shows them and double
+    // them on a high-resolution one, where the tab font is doubled already.
+    const int height = IsVGAScreen() ? static_cast<int>(std::lround(lf.lfHeight / 2.0)) : lf.lfHeight;
+    Settings().SetBaseFont(lf.lfFaceName, height);
     lf.lfWeight = FW_BOLD;
     m_hTitleFont = CreateFontIndirect(&lf);
     if (m_hTitleFont != nullptr) m_stTitle.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_hTitleFont), TRUE);

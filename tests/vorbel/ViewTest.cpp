@@ -202,3 +202,27 @@ TEST_F(ViewTest, TabSelectionChangeShowsThatPage) {
   m_view->SendMessage(WM_NOTIFY, CVorbelView::IDC_TABS, reinterpret_cast<LPARAM>(&hdr));
   EXPECT_EQ(m_view->GetActivePage(), pages[2]);
 }
+
+// The view gives the settings its tab font as the size that Reset Defaults
+// puts back: a task row made after the reset has the tab's size on this
+// screen (within the pixel that halving an odd height costs), not twice it.
+TEST_F(ViewTest, ResetFontsHaveTheTabFontsSize) {
+  CAppSettings& settings = GetAppContext().GetSettings();
+  const CString baseName = settings.GetBaseFontName();
+  const int baseSize = settings.GetBaseFontSize();
+  const int itemSize = settings.m_nItemFontSize, noteSize = settings.m_nNoteFontSize;
+  settings.ResetDefaults();
+  LOGFONT tab{}, item{}, note{};
+  ASSERT_NE(GetObject(reinterpret_cast<HFONT>(m_view->GetTabCtrl().SendMessage(WM_GETFONT)), sizeof(tab), &tab), 0);
+  HFONT itemFont = settings.CreateItemFont(0);
+  HFONT noteFont = settings.CreateNoteFont(0);
+  ASSERT_NE(GetObject(itemFont, sizeof(item), &item), 0);
+  ASSERT_NE(GetObject(noteFont, sizeof(note), &note), 0);
+  EXPECT_NEAR(item.lfHeight, tab.lfHeight, 1);
+  EXPECT_NEAR(note.lfHeight, tab.lfHeight, 1);
+  DeleteObject(itemFont);
+  DeleteObject(noteFont);
+  settings.SetBaseFont(baseName, baseSize);
+  settings.m_nItemFontSize = itemSize;
+  settings.m_nNoteFontSize = noteSize;
+}

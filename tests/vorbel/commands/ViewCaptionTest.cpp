@@ -31,21 +31,12 @@ class ViewCaptionTest : public ViewFrameTest, public ::testing::WithParamInterfa
     m_metrics.emplace(screen.width, screen.height);
     m_metricsInstalled.emplace(&*m_metrics);
     ViewFrameTest::SetUp();
-    // Every view takes its tab font as the settings' base font, which sizes
-    // the task rows after a reset: a fresh program's defaults, whatever
-    // screen an earlier test's view had.
-    CAppSettings& settings = Context().GetSettings();
-    m_baseFontName = settings.GetBaseFontName();
-    m_baseFontSize = settings.GetBaseFontSize();
-    settings.SetBaseFont(u"Tahoma", -11);
-    settings.ResetDefaults();
     Context().LoadImages();
     MakeDataFile(DocPath("Work.vbd"), 3, 2);
     OpenFile(DocPath("Work.vbd"));
   }
   void TearDown() override {
     DestroyFrame();
-    Context().GetSettings().SetBaseFont(m_baseFontName, m_baseFontSize);
     ViewFrameTest::TearDown();
     m_metricsInstalled.reset();
     ::unsetenv("VORBEL_SCREEN_SIZE");
@@ -84,8 +75,6 @@ class ViewCaptionTest : public ViewFrameTest, public ::testing::WithParamInterfa
   }
 
   std::string m_size;
-  CString m_baseFontName;
-  int m_baseFontSize = 0;
   std::optional<FixedScreen> m_metrics;
   std::optional<CScopedScreenMetrics> m_metricsInstalled;
 };
