@@ -12,6 +12,7 @@
 #include "platform/gui/WinApp.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/gdi/ClientDC.h"
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Screen.h"
@@ -27,6 +28,8 @@
 #include "ui/pages/DlgPageTodo.h"
 #include "vorbel/MainFrame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -121,7 +124,10 @@ BOOL CVorbelView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dw
   auto tabFont = reinterpret_cast<HFONT>(m_tabCtrl.SendMessage(WM_GETFONT));
   LOGFONT lf{};
   if (tabFont != nullptr && GetObject(tabFont, sizeof(lf), &lf) != 0) {
-    Settings().SetBaseFont(lf.lfFaceName, lf.lfHeight);
+    // The settings keep font sizes as a 240x320 screen shows them and double
+    // them on a high-resolution one, where the tab font is doubled already.
+    const int height = IsVGAScreen() ? static_cast<int>(std::lround(lf.lfHeight / 2.0)) : lf.lfHeight;
+    Settings().SetBaseFont(lf.lfFaceName, height);
     lf.lfWeight = FW_BOLD;
     m_hTitleFont = CreateFontIndirect(&lf);
     if (m_hTitleFont != nullptr) m_stTitle.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_hTitleFont), TRUE);
@@ -257,28 +263,39 @@ void CVorbelView::RecalcLayout(BOOL bForce) {
   GetClientRect(&client);
   int bottom = client.bottom;
   if (m_nActiveIndex == 0 || m_nActiveIndex == 1) bottom -= GetActivePageToolbarHeight();
-  const int titleHeight = settings.m_bShowAppTitle ? kTitleHeight : 0;
+  const SIZE button = MoreButtonSize();
+  const int titleHeight = settings.m_bShowAppTitle ? LayOutTitle(client, button) : 0;
+  if (!settings.m_bShowAppTitle) m_stTitle.ShowWindow(SW_HIDE);
   m_tabCtrl.MoveWindow(-3, titleHeight, client.right + 4, bottom - titleHeight);
 
-  const SIZE button = MoreButtonSize();
   const int buttonX = client.right - button.cx - 5;
-  const int buttonY = settings.m_bShowAppTitle ? 5 : bottom - button.cy - 2;
+  const int buttonY = settings.m_bShowAppTitle ? kMoreButtonTop : bottom - button.cy - 2;
   m_btnMore.MoveWindow(buttonX, buttonY, button.cx, button.cy);
   if (!settings.m_bShowAppTitle) {
     ::SetWindowPos(m_btnMore.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
-
-  if (settings.m_bShowAppTitle) {
-    CRect title;
-    m_stTitle.GetWindowRect(&title);
-    ScreenToClient(&title);
-    m_stTitle.MoveWindow(title.left, title.top, client.right - title.left - client.left - button.cx - 5,
-                         title.Height());
-    m_stTitle.ShowWindow(SW_SHOW);
-  } else {
-    m_stTitle.ShowWindow(SW_HIDE);
-  }
   if (bForce || CanResizeActivePage()) SizeActivePage();
+}
+
+// The caption keeps its left and top, is as high as its text at least, and
+// ends where the More button begins. The strip it stands in is the device's
+// 23 pixels (doubled on a high-resolution screen), or more where the text or
+// the button need it, so the tab control below covers neither.
+int CVorbelView::LayOutTitle(const CRect& client, SIZE button) {
+  CRect title;
+  m_stTitle.GetWindowRect(&title);
+  ScreenToClient(&title);
+  CString text;
+  m_stTitle.GetWindowText(text);
+  CClientDC dc(&m_stTitle);
+  const HGDIOBJ oldFont = SelectObject(dc.GetSafeHdc(), reinterpret_cast<HFONT>(m_stTitle.SendMessage(WM_GETFONT)));
+  const int textHeight = dc.GetTextExtent(text).cy;
+  SelectObject(dc.GetSafeHdc(), oldFont);
+  const int height = std::max<int>(title.Height(), textHeight);
+  m_stTitle.MoveWindow(title.left, title.top, client.right - title.left - client.left - button.cx - 5, height);
+  m_stTitle.ShowWindow(SW_SHOW);
+  const int strip = IsVGAScreen() ? 2 * kTitleHeight : kTitleHeight;
+  return std::max({strip, title.top + height + 2, kMoreButtonTop + static_cast<int>(button.cy) + 2});
 }
 
 void CVorbelView::SizeActivePage() {

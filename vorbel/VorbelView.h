@@ -39,7 +39,8 @@ class CVorbelView : public CFormView {
   static constexpr int IDC_TITLE = 1001;
   static constexpr int IDC_MORE = 1018;
   static constexpr int kPageCount = 3;  // outline, to-do, contexts
-  static constexpr int kTitleHeight = 23;
+  static constexpr int kTitleHeight = 23;  // the caption strip on a 240x320 screen, at least
+  static constexpr int kMoreButtonTop = 5;  // with the caption shown
 
   CVorbelView();
   ~CVorbelView() override;
@@ -117,6 +118,8 @@ class CVorbelView : public CFormView {
   // the page takes a resize now.
   int GetActivePageToolbarHeight() const;
   BOOL CanResizeActivePage() const;
+  // Places and shows the caption; the height of the strip it stands in.
+  int LayOutTitle(const CRect& client, SIZE button);
 
   CMyButton m_btnMore;
   CMyStatic m_stTitle;

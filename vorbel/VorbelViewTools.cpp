@@ -8,6 +8,7 @@
 #include "vorbel/VorbelViewSupport.h"
 
 #include "app/AppContext.h"
+#include "exchange/CsvDataset.h"
 #include "exchange/DBUpdater.h"
 #include "exchange/DiffExtractor.h"
 #include "exchange/SyncDataProvider.h"
@@ -34,15 +35,18 @@
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
+#include "storage/TextFile.h"
 #include "ui/dialogs/DlgDataFileInfo.h"
 #include "ui/dialogs/DlgOptions.h"
 #include "ui/pages/DlgPageOutline.h"
 #include "ui/pages/DlgPageTodo.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -82,6 +86,24 @@ void ExtractToFile(CDataProvider* provider, LPCTSTR path, const std::function<BO
   }
   CDiffExtractor extractor(sync.get(), path, nullptr);
   if (!run(extractor)) GetLog()->Error(u"Writing %s failed: %s", path, static_cast<LPCTSTR>(extractor.GetLastErrorText()));
+}
+
+// Whether the file, read in the chosen encoding, holds a dataset section:
+// read in the other one its section lines come out as nothing or as
+// characters no section name has.
+bool HoldsDatasetSection(LPCTSTR path, BOOL utf8) {
+  CTextFile file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (!file.IsOpen()) return false;
+  file.SetUTF8(utf8);
+  for (;;) {
+    CCsvDataset section(&file);
+    const std::u16string_view name(section.GetName().GetString(), static_cast<size_t>(section.GetName().GetLength()));
+    if (name.empty()) return false;
+    const bool named = std::all_of(name.begin(), name.end(), [](char16_t c) {
+      return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
+    });
+    if (named) return true;
+  }
 }
 
 void PostToMainWindow(CVorbelView* view, UINT command) {
@@ -173,6 +195,16 @@ void CVorbelView::OnImportCsv() {
                         u"abort the operation.",
                         MB_YESNOCANCEL | MB_ICONQUESTION, u"Select input encoding");
   if (answer != IDYES && answer != IDNO) return;
+  const BOOL utf8 = answer == IDNO ? TRUE : FALSE;
+  if (!HoldsDatasetSection(dialog.GetPathName(), utf8)) {
+    CString text;
+    text.Format(u"Nothing was read from `%s`: it holds no data as %s text. Nothing was imported.\n\nPlease check "
+                u"that it is an exported file and try the other encoding.",
+                platform::Utf8ToUtf16(platform::HostPath(dialog.GetPathName()).string()).c_str(),
+                utf8 ? u"UTF8" : u"UNICODE");
+    CommandMessageBox(this, text, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
   {
     CWaitCursorScope wait;
@@ -181,7 +213,7 @@ void CVorbelView::OnImportCsv() {
       GetLog()->Error(u"No sync data provider for the open file; %s not applied.", static_cast<LPCTSTR>(dialog.GetPathName()));
       return;
     }
-    CDBUpdater updater(sync.get(), dialog.GetPathName(), CDBUpdater::kBidirectional, 0, 0, answer == IDNO, nullptr);
+    CDBUpdater updater(sync.get(), dialog.GetPathName(), CDBUpdater::kBidirectional, 0, 0, utf8, nullptr);
     if (!updater.ApplyModifications(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr, 0, nullptr, nullptr, nullptr, nullptr)) {
       GetLog()->Error(u"Applying %s stopped part-way.", static_cast<LPCTSTR>(dialog.GetPathName()));

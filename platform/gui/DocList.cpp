@@ -7,7 +7,10 @@
 #include "platform/gui/FileDialogFilter.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
@@ -79,6 +82,8 @@ ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_KEYDOWN()
+ON_WM_SIZE()
+ON_BN_CLICKED(IDCANCEL, &CDocList::OnCancel)
 ON_MESSAGE(kActivateMessage, &CDocList::OnActivateItem)
 END_MESSAGE_MAP()
 
@@ -97,6 +102,16 @@ BOOL CDocList::Create(CWnd* pOwner, LPCTSTR lpszFilter, LPCTSTR lpszFolder) {
                 pOwner ? pOwner->GetSafeHwnd() : nullptr, nullptr)) {
     return FALSE;
   }
+  // The way back a person taps, where the device's menu bar would be.
+  platform::controls::RegisterControlClasses();
+  if (!::CreateWindow(u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, m_hWnd,
+                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDCANCEL)), nullptr, nullptr)) {
+    DestroyWindow();
+    return FALSE;
+  }
+  CRect client;
+  GetClientRect(&client);
+  OnSize(SIZE_RESTORED, client.Width(), client.Height());
   Refresh();
   return TRUE;
 }
@@ -170,11 +185,19 @@ CString CDocList::GetItemPath(int nIndex) const {
 
 int CDocList::RowHeight() const { return platform::gdi::ScalePixels(22); }
 
+CRect CDocList::BarRect() const {
+  CRect client;
+  GetClientRect(&client);
+  return CRect(0, std::max(RowHeight(), static_cast<int>(client.bottom) - platform::gdi::ScalePixels(26)), client.right,
+               client.bottom);
+}
+
+// A row shows only when the whole of it fits above the bar.
 CRect CDocList::GetItemRect(int nIndex) const {
   CRect client;
   GetClientRect(&client);
   int top = RowHeight() + (nIndex - m_nTop) * RowHeight();
-  if (nIndex < m_nTop || nIndex >= GetItemCount() || top >= client.bottom) return CRect();
+  if (nIndex < m_nTop || nIndex >= GetItemCount() || top + RowHeight() > RowsBottom()) return CRect();
   return CRect(0, top, client.right, top + RowHeight());
 }
 
@@ -189,9 +212,7 @@ int CDocList::HitTest(CPoint point) const {
 
 void CDocList::EnsureVisible(int nIndex) {
   if (!m_hWnd) return;
-  CRect client;
-  GetClientRect(&client);
-  int rows = std::max(1, static_cast<int>((client.bottom - RowHeight()) / RowHeight()));
+  int rows = std::max(1, (RowsBottom() - RowHeight()) / RowHeight());
   if (nIndex < m_nTop) m_nTop = nIndex;
   if (nIndex >= m_nTop + rows) m_nTop = nIndex - rows + 1;
 }
@@ -212,6 +233,8 @@ void CDocList::OnPaint() {
   ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
   CRect headText(pad, 0, client.right - pad, head.bottom);
   ::DrawText(dc, m_folder.c_str(), static_cast<int>(m_folder.size()), &headText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  CRect bar = BarRect();
+  dc.FillSolidRect(&bar, ::GetSysColor(COLOR_BTNFACE));
   std::vector<std::u16string> dates;
   for (const Entry& e : m_entries) dates.push_back(e.date);
   const int dateWidth = std::min<int>(DateColumnWidth(dc, dates), client.right / 2);
@@ -250,10 +273,24 @@ void CDocList::OnKeyDown(UINT nChar, UINT, UINT) {
   if (nChar == VK_UP && m_nSelected > 0) SelectItem(m_nSelected - 1);
   if (nChar == VK_DOWN && m_nSelected + 1 < GetItemCount()) SelectItem(m_nSelected + 1);
   if (nChar == VK_RETURN && m_nSelected >= 0) PostMessage(kActivateMessage, static_cast<WPARAM>(m_nSelected));
-  if (nChar == VK_ESCAPE) {
-    if (m_pDocTemplate) m_pDocTemplate->LeaveDocList();
-    else ShowWindow(SW_HIDE);
-  }
+  if (nChar == VK_ESCAPE) Leave();
+}
+
+void CDocList::OnSize(UINT, int, int) {
+  CWnd* cancel = GetCancelButton();
+  if (cancel == nullptr) return;
+  const CRect bar = BarRect();
+  const int width = platform::gdi::ScalePixels(56), height = platform::gdi::ScalePixels(22);
+  const int margin = (bar.Height() - height) / 2;
+  cancel->MoveWindow(bar.right - margin - width, bar.top + margin, width, height);
+  EnsureVisible(m_nSelected >= 0 ? m_nSelected : m_nTop);
+}
+
+void CDocList::OnCancel() { Leave(); }
+
+void CDocList::Leave() {
+  if (m_pDocTemplate) m_pDocTemplate->LeaveDocList();
+  else ShowWindow(SW_HIDE);
 }
 
 LRESULT CDocList::OnActivateItem(WPARAM wParam, LPARAM) {

@@ -11,7 +11,8 @@
 // without one to the application's main window; an answer of 0 lets the
 // default handling run (the list's template opens the file, see
 // DocListDocTemplate.h), nonzero means the owner took care of it. Enter
-// activates the selected row; the arrow keys move the selection; Escape
+// activates the selected row; the arrow keys move the selection. The bar at
+// the bottom carries a Cancel button (IDCANCEL): a tap on it, like Escape,
 // leaves the list (its template's LeaveDocList, else it hides).
 //
 // Used on the thread that made it.
@@ -57,6 +58,8 @@ class CDocList : public CWnd {
   CString GetItemPath(int nIndex) const;
   // Where row nIndex lies in the client area (empty when it is not shown).
   CRect GetItemRect(int nIndex) const;
+  // The Cancel button of the bar at the bottom.
+  CWnd* GetCancelButton() { return GetDlgItem(IDCANCEL); }
 
   CDocListDocTemplate* m_pDocTemplate = nullptr;  // set by the template that shows it
 
@@ -66,6 +69,8 @@ class CDocList : public CWnd {
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnCancel();
   afx_msg LRESULT OnActivateItem(WPARAM wParam, LPARAM lParam);
 
  private:
@@ -76,6 +81,10 @@ class CDocList : public CWnd {
     std::u16string date;
   };
   int RowHeight() const;
+  // The bar at the bottom, and where the rows end above it.
+  CRect BarRect() const;
+  int RowsBottom() const { return BarRect().top; }
+  void Leave();
   int HitTest(CPoint point) const;
   void EnsureVisible(int nIndex);
   void Activate(int nIndex);

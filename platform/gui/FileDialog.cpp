@@ -264,10 +264,29 @@ std::u16string CFileDialog::ChosenPath() const {
   if (name.empty()) return name;
   std::u16string path = name.front() == u'\\' ? name : JoinPath(m_folder, name);
   std::u16string last = LastPathPart(path);
-  if (!m_defExt.empty() && !last.empty() && last.find(u'.') == std::u16string::npos && !IsFolder(path)) {
-    path += u"." + m_defExt;
+  if (last.empty() || last.find(u'.') != std::u16string::npos || IsFolder(path)) return path;
+  // A name typed without its extension: save adds the default one; open
+  // takes a file of the name as typed, else adds the default extension or
+  // that of the chosen file type.
+  std::u16string extension = m_defExt;
+  if (m_bOpenFileDialog) {
+    if (Exists(path)) return path;
+    if (extension.empty()) extension = ChosenTypeExtension();
   }
+  if (!extension.empty()) path += u"." + extension;
   return path;
+}
+
+// "xml" for a chosen type of "*.xml"; empty when its first pattern names no
+// single extension ("*.*", "*.vb?").
+std::u16string CFileDialog::ChosenTypeExtension() const {
+  const int type = static_cast<int>(SendDlgItemMessage(kTypeId, CB_GETCURSEL));
+  if (type < 0 || static_cast<size_t>(type) >= m_filters.size() || m_filters[static_cast<size_t>(type)].patterns.empty())
+    return {};
+  const std::u16string& pattern = m_filters[static_cast<size_t>(type)].patterns.front();
+  if (pattern.size() < 3 || pattern.compare(0, 2, u"*.") != 0) return {};
+  std::u16string extension = pattern.substr(2);
+  return extension.find_first_of(u"*?.") == std::u16string::npos ? extension : std::u16string();
 }
 
 BOOL CFileDialog::AcceptPath(const std::u16string& path) {

@@ -4,10 +4,13 @@
 // field, the file types of the filter, the folder shown, and a list of its
 // sub-folders and of the files that match the chosen type. Tapping a folder
 // opens it ("..": the folder above); tapping a file puts its name in the
-// name field; OK takes the name (the default extension added when it has
-// none), checks it against the OFN_* flags (the folder and, for open with
-// OFN_FILEMUSTEXIST, the file must exist; save with OFN_OVERWRITEPROMPT asks
-// before an existing file is replaced) and hands the full platform path back.
+// name field; OK takes the name (a name without an extension gets the
+// default extension; in the open dialog only when no file of the name as
+// typed exists, and there the chosen type's when there is no default one,
+// "*.xml" giving ".xml"), checks it against the OFN_* flags (the folder and,
+// for open with OFN_FILEMUSTEXIST, the file must exist; save with
+// OFN_OVERWRITEPROMPT asks before an existing file is replaced) and hands
+// the full platform path back.
 //
 // The answering hook of MessageBox.h (kinds kOpenFile / kSaveFile) is asked
 // once the dialog shows: IDCANCEL cancels, a file is taken as if typed into
@@ -118,8 +121,10 @@ class CFileDialog : public CDialog {
   void Layout();
   void FillList();
   void ShowFolder(const std::u16string& folder);  // a platform path
-  // The name field as a full path with the default extension; empty when blank.
+  // The name field as a full path with its extension added where it has
+  // none (see ChosenPath); empty when blank.
   std::u16string ChosenPath() const;
+  std::u16string ChosenTypeExtension() const;
   // Checks the path against the flags (asking where they say so); TRUE to end.
   BOOL AcceptPath(const std::u16string& path);
 

@@ -196,36 +196,96 @@ bool PumpSeeingQuit() {
   return quit;
 }
 
-TEST_F(DocListTest, TheListMarksTheOpenFileAndEscapeLeavesIt) {
+// The ways out of the list: the Escape key, and the Cancel button a person taps.
+struct WayOut {
+  const char* name;
+  void (*leave)(CDocList* list);
+};
+
+void PressEscape(CDocList* list) { PostMessage(list->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0); }
+
+void TapCancel(CDocList* list) {
+  CWnd* cancel = list->GetCancelButton();
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_TRUE(cancel->IsWindowVisible());
+  CRect rc;
+  cancel->GetClientRect(&rc);
+  POINT pt = rc.CenterPoint();
+  cancel->ClientToScreen(&pt);
+  // Taken from the window under the point, as a screen host delivers it.
+  platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
+}
+
+class DocListWayOutTest : public DocListTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(DocListWayOutTest, TheListMarksTheOpenFileAndLeavingItEndsTheProgramOnlyWithNothingOpen) {
   PumpSeeingQuit();  // what earlier tests' frames left
   ASSERT_NE(docTemplate_->OpenDocumentFile(Doc("Work.vbd").c_str()), nullptr);
   CDocList* list = docTemplate_->ShowDocList();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetItemPath(list->GetSelectedItem()), CString(Doc("Work.vbd").c_str()));
-  PostMessage(list->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  GetParam().leave(list);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_FALSE(PumpSeeingQuit());  // a file is open: the program goes on
   EXPECT_FALSE(list->IsWindowVisible());
+  EXPECT_EQ(g_opened, std::vector<std::u16string>{Doc("Work.vbd")});  // nothing else opened
 
   // With nothing open, leaving the list ends the program.
   app_.CloseAllDocuments(TRUE);
   PumpSeeingQuit();
   list = docTemplate_->ShowDocList();
-  PostMessage(list->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  GetParam().leave(list);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(PumpSeeingQuit());
   EXPECT_FALSE(list->IsWindowVisible());
 }
 
+INSTANTIATE_TEST_SUITE_P(Ways, DocListWayOutTest,
+                         ::testing::Values(WayOut{"Escape", &PressEscape}, WayOut{"CancelTapped", &TapCancel}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows never run under the bar: with more files than fit, the last row shown
+// ends above it, and selecting the last file scrolls it into view there.
+TEST_F(DocListTest, RowsStayAboveTheBar) {
+  for (int i = 0; i < 40; ++i) Touch(DocumentsDir() / ("Many" + std::to_string(100 + i) + ".vbd"));
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  CWnd* cancel = list->GetCancelButton();
+  ASSERT_NE(cancel, nullptr);
+  CRect bar;
+  cancel->GetWindowRect(&bar);
+  list->ScreenToClient(&bar);
+  int shown = 0;
+  for (int i = 0; i < list->GetItemCount(); ++i) {
+    const CRect row = list->GetItemRect(i);
+    if (row.IsRectEmpty()) continue;
+    ++shown;
+    EXPECT_LE(row.bottom, bar.top) << i;
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, list->GetItemCount());
+  const int last = list->GetItemCount() - 1;
+  ASSERT_EQ(list->SelectItem(last), S_OK);
+  const CRect row = list->GetItemRect(last);
+  ASSERT_FALSE(row.IsRectEmpty());
+  EXPECT_LE(row.bottom, bar.top);
+}
+
 }  // namespace
 
-// The date of each file fits its column as the locale writes it, on both
-// screens the program runs on.
+// The date of each file fits its column as the locale writes it, and the
+// Cancel button sits whole in the bar at the bottom, on the screens the
+// program runs on.
 TEST_F(DocListTest, PicturesShowWholeDates) {
   using namespace std::chrono;
   const sys_seconds noon{sys_days{year{2026} / December / 13} + hours{12}};
   const auto written = time_point_cast<std::filesystem::file_time_type::duration>(file_clock::from_sys(noon));
   for (const char* f : {"Work.vbd", "Home.vbdx", "Archive/Old.vbd"})
     std::filesystem::last_write_time(DocumentsDir() / f, written);
-  for (const ScreenSize& screen : kPictureScreens) {
+  std::vector<ScreenSize> screens(std::begin(kPictureScreens), std::end(kPictureScreens));
+  screens.push_back({320, 240});
+  for (const ScreenSize& screen : screens) {
     const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
     SCOPED_TRACE(size);
     ::setenv("VORBEL_SCREEN_SIZE", size.c_str(), 1);

@@ -148,7 +148,11 @@ TEST_F(ViewTest, LayoutFollowsTheTitleAndMoreButtonSettings) {
     m_view->GetClientRect(&client);
     const CRect tabs = RectIn(m_view->GetTabCtrl());
     EXPECT_EQ(tabs.left, -3);
-    EXPECT_EQ(tabs.top, c.title ? CVorbelView::kTitleHeight : 0);
+    if (c.title) {
+      EXPECT_GE(tabs.top, CVorbelView::kTitleHeight * scale);  // the strip, doubled on this screen
+    } else {
+      EXPECT_EQ(tabs.top, 0);
+    }
     EXPECT_EQ(tabs.Width(), client.right + 4);
     EXPECT_EQ(tabs.bottom, client.bottom);
     const CRect button = RectIn(m_view->GetMoreButton());
@@ -157,8 +161,10 @@ TEST_F(ViewTest, LayoutFollowsTheTitleAndMoreButtonSettings) {
     EXPECT_EQ(button.right, client.right - 5);
     if (c.title) {
       EXPECT_EQ(button.top, 5);
+      EXPECT_LE(button.bottom, tabs.top);
       EXPECT_TRUE(m_view->GetTitleLabel().IsWindowVisible());
       EXPECT_EQ(RectIn(m_view->GetTitleLabel()).right, button.left);  // it ends where the button begins
+      EXPECT_LE(RectIn(m_view->GetTitleLabel()).bottom, tabs.top);
     } else {
       EXPECT_EQ(button.bottom, client.bottom - 2);
       EXPECT_FALSE(m_view->GetTitleLabel().IsWindowVisible());
@@ -195,4 +201,28 @@ TEST_F(ViewTest, TabSelectionChangeShowsThatPage) {
   NMHDR hdr{m_view->GetTabCtrl().m_hWnd, CVorbelView::IDC_TABS, TCN_SELCHANGE};
   m_view->SendMessage(WM_NOTIFY, CVorbelView::IDC_TABS, reinterpret_cast<LPARAM>(&hdr));
   EXPECT_EQ(m_view->GetActivePage(), pages[2]);
+}
+
+// The view gives the settings its tab font as the size that Reset Defaults
+// puts back: a task row made after the reset has the tab's size on this
+// screen (within the pixel that halving an odd height costs), not twice it.
+TEST_F(ViewTest, ResetFontsHaveTheTabFontsSize) {
+  CAppSettings& settings = GetAppContext().GetSettings();
+  const CString baseName = settings.GetBaseFontName();
+  const int baseSize = settings.GetBaseFontSize();
+  const int itemSize = settings.m_nItemFontSize, noteSize = settings.m_nNoteFontSize;
+  settings.ResetDefaults();
+  LOGFONT tab{}, item{}, note{};
+  ASSERT_NE(GetObject(reinterpret_cast<HFONT>(m_view->GetTabCtrl().SendMessage(WM_GETFONT)), sizeof(tab), &tab), 0);
+  HFONT itemFont = settings.CreateItemFont(0);
+  HFONT noteFont = settings.CreateNoteFont(0);
+  ASSERT_NE(GetObject(itemFont, sizeof(item), &item), 0);
+  ASSERT_NE(GetObject(noteFont, sizeof(note), &note), 0);
+  EXPECT_NEAR(item.lfHeight, tab.lfHeight, 1);
+  EXPECT_NEAR(note.lfHeight, tab.lfHeight, 1);
+  DeleteObject(itemFont);
+  DeleteObject(noteFont);
+  settings.SetBaseFont(baseName, baseSize);
+  settings.m_nItemFontSize = itemSize;
+  settings.m_nNoteFontSize = noteSize;
 }

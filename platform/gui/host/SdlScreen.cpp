@@ -179,23 +179,16 @@ class Host {
   }
 
   void Run() {
-    // SDL would fall back to drivers without a desktop (a framebuffer, an
-    // invisible surface); only a desktop display or a driver the user names counts.
-    const char* problem = nullptr;
     // The program watches the end signals itself (ScreenHost.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is copied by the processor anyway: the window's own
     // framebuffer, not a texture of an OpenGL renderer (which brings the
     // whole GL stack in to show one image).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-      problem = "no display";
-    } else if (InitVideo() != 0) {
-      problem = SDL_GetError();
-    }
-    if (problem) {
+    const std::string problem = OpenVideo();
+    if (!problem.empty()) {
       std::fprintf(stderr, "No screen is available (%s): run with a display, or set VORBEL_SCREEN=offscreen.\n",
-                   problem);
+                   problem.c_str());
       SDL_Quit();
       ReportStart(E_FAIL);
       return;
@@ -245,6 +238,30 @@ class Host {
     std::lock_guard lock(mutex_);
     ended_ = true;
     frameCv_.notify_all();
+  }
+
+  // Starts SDL's video on the desktop the environment names; why not, or
+  // empty. Left to itself SDL falls back to drivers without a desktop (an
+  // invisible surface), where the program would run on unseen, so only the
+  // desktop drivers whose display is named are tried, unless the user names
+  // a driver. An empty variable names nothing.
+  static std::string OpenVideo() {
+    auto named = [](const char* name) {
+      const char* value = std::getenv(name);
+      return value != nullptr && *value != '\0';
+    };
+    if (!named("SDL_VIDEODRIVER")) {
+      std::string drivers;
+      if (named("DISPLAY")) drivers = "x11";
+      if (named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+      if (drivers.empty()) return "no display";
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);  // also over an empty variable
+    }
+    if (InitVideo() == 0) return {};
+    std::string problem = SDL_GetError();
+    if (named("DISPLAY"))
+      problem = "the display \"" + std::string(std::getenv("DISPLAY")) + "\" cannot be opened: " + problem;
+    return problem;
   }
 
   // SDL asks D-Bus for the desktop's session bus (screen saver, input

@@ -31,6 +31,7 @@
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/VorbelView.h"
@@ -146,10 +147,10 @@ void ExportToXml(const std::u16string& dataFile, const std::u16string& xml) {
   ASSERT_EQ(importer.ExportToFile(xml.c_str(), &store, &tree, nullptr, &places, &flags), S_OK);
 }
 
-class ViewFileCommandsTest : public DocTest {
+class ViewFileCommandsTest : public ViewFrameTest {
  protected:
   void SetUp() override {
-    DocTest::SetUp();
+    ViewFrameTest::SetUp();
     m_work = DocPath("Work.vbd");
     MakeDataFile(m_work, 2, 2);
     OpenFile(m_work);
@@ -157,19 +158,7 @@ class ViewFileCommandsTest : public DocTest {
   }
   void TearDown() override {
     DestroyFrame();
-    DocTest::TearDown();
-  }
-  void MakeFrame() {
-    m_frame = MakeMainFrame();
-    ASSERT_NE(m_frame, nullptr);
-    m_view = ViewOf(m_frame);
-    ASSERT_NE(m_view, nullptr);
-    m_frame->InitialUpdateFrame(nullptr, TRUE);
-  }
-  void DestroyFrame() {
-    if (m_frame != nullptr && IsWindow(m_frame->m_hWnd)) m_frame->DestroyWindow();
-    m_frame = nullptr;
-    m_view = nullptr;
+    ViewFrameTest::TearDown();
   }
   // Another file opened in place of the open one.
   void Reopen(const std::u16string& path) {
@@ -219,8 +208,6 @@ class ViewFileCommandsTest : public DocTest {
   fs::path Host(const char* name) const { return DocumentsDir() / name; }
 
   std::u16string m_work;
-  CMainFrame* m_frame = nullptr;
-  CVorbelView* m_view = nullptr;
 };
 
 }  // namespace
@@ -369,6 +356,37 @@ TEST_F(ViewFileCommandsTest, BadXmlShowsTheLoadMessageAndChangesNothing) {
   }
 }
 
+// A name typed without its extension is the XML file of that name when no
+// file is named exactly so; a file that is, is read as it is.
+TEST_F(ViewFileCommandsTest, ImportTakesANameTypedWithoutItsExtension) {
+  const std::u16string source = DocPath("Source.vbd");
+  MakeRichFile(source);
+  ExportToXml(source, DocPath("Out.xml"));
+  struct Case {
+    const char* name;
+    bool plainFileToo;  // a file "Out" beside "Out.xml"
+  } cases[] = {{"only Out.xml", false}, {"Out beside it", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reopen(m_work);
+    m_answers.asked.clear();
+    if (c.plainFileToo) WriteBytes(Host("Out"), "this is not xml at all");
+    const std::vector<std::string> before = Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption");
+    m_answers.saveFile = DocPath("Out");
+    Command(ID_FILE_IMPORT);
+    if (c.plainFileToo) {
+      ASSERT_EQ(m_answers.CountBoxes(), 1);
+      EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_LOAD_FAILED)) << platform::Utf16ToUtf8(BoxTexts()[0]);
+      EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption"), before);
+    } else {
+      EXPECT_EQ(m_answers.CountBoxes(), 0) << platform::Utf16ToUtf8(m_answers.LastBoxText());
+      EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption"),
+                (std::vector<std::string>{"Imported subtask", "Imported task", "Task 1", "Task 2"}));
+      EXPECT_NE(AppTask(u"Imported task"), nullptr);
+    }
+  }
+}
+
 // A save that fails at the last step leaves nothing of the import in the
 // file: no note, context, relation, flag or task; the lists stay as they were.
 TEST_F(ViewFileCommandsTest, AFailedSaveRollsBackTheWholeImport) {
@@ -510,6 +528,68 @@ TEST_F(ViewFileCommandsTest, CsvExportedFromOneFileImportsIntoAnotherInEitherEnc
     Reopen(m_work);
     fs::remove(Host("Other.vbd"));
   }
+}
+
+// A dataset read in the other encoding holds nothing readable: the import
+// says that nothing was read, and the file, the lists and the undo history
+// stay as they were.
+TEST_F(ViewFileCommandsTest, ACsvImportInTheWrongEncodingSaysNothingWasRead) {
+  struct Case {
+    const char* name;
+    int written;  // the export's answer: IDYES UTF-16, IDNO UTF-8
+    int read;
+  } cases[] = {{"UTF-8 read as UTF-16", IDNO, IDYES}, {"UTF-16 read as UTF-8", IDYES, IDNO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reopen(m_work);
+    fs::remove(Host("Changes.txt"));
+    m_answers.saveFile = DocPath("Changes.txt");
+    m_answers.buttons = {c.written};
+    Command(ID_FILE_EXPORT_CSV);
+    ASSERT_FALSE(ReadBytes(Host("Changes.txt")).empty());
+
+    MakeDataFile(DocPath("Other.vbd"), 0);
+    Reopen(DocPath("Other.vbd"));
+    CUndoManager* undo = Context().GetUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->AddStep(new CUndoStep(2, 1));
+    const int steps = undo->GetStepCount();
+    TakeReloadRequest();
+    m_answers.asked.clear();
+    m_answers.buttons = {c.read};
+    Command(ID_FILE_IMPORT_CSV);
+    ASSERT_EQ(m_answers.CountBoxes(), 2);
+    const std::u16string said = BoxTexts()[1];
+    EXPECT_EQ(said.rfind(u"Nothing was read from `", 0), 0u) << platform::Utf16ToUtf8(said);
+    EXPECT_NE(said.find(u"Changes.txt"), std::u16string::npos);
+    EXPECT_NE(said.find(c.read == IDYES ? u"as UNICODE text" : u"as UTF8 text"), std::u16string::npos);
+    EXPECT_TRUE(FileTaskCaptions(DocPath("Other.vbd")).empty());
+    EXPECT_EQ(Count(Host("Other.vbd"), "Places"), 0);
+    EXPECT_EQ(undo->GetStepCount(), steps);
+    EXPECT_FALSE(TakeReloadRequest());
+
+    // The right encoding reads it.
+    m_answers.asked.clear();
+    m_answers.buttons = {c.written};
+    Command(ID_FILE_IMPORT_CSV);
+    EXPECT_EQ(m_answers.CountBoxes(), 1);
+    EXPECT_EQ(FileTaskCaptions(DocPath("Other.vbd")), (std::vector<std::u16string>{u"Task 1", u"Task 2"}));
+    EXPECT_TRUE(TakeReloadRequest());
+    Reopen(m_work);
+    fs::remove(Host("Other.vbd"));
+  }
+}
+
+// A file that holds no dataset in either encoding is said to be so too.
+TEST_F(ViewFileCommandsTest, ACsvImportOfAFileWithoutADatasetSaysNothingWasRead) {
+  WriteBytes(Host("Notes.txt"), "Buy milk\nCall the plumber\n");
+  m_answers.saveFile = DocPath("Notes.txt");
+  m_answers.buttons = {IDNO};
+  Command(ID_FILE_IMPORT_CSV);
+  ASSERT_EQ(m_answers.CountBoxes(), 2);
+  EXPECT_EQ(BoxTexts()[1].rfind(u"Nothing was read from `", 0), 0u);
+  EXPECT_FALSE(TakeReloadRequest());
+  EXPECT_EQ(FileTaskCaptions(m_work), (std::vector<std::u16string>{u"Task 1", u"Task 2"}));
 }
 
 // Exporting onto an existing file replaces it; appending would leave two
