@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,18 @@ int SiblingCount(CTodoTree* tree, CTodoItem* parent) {
 
 CTodoItem* SiblingAt(CTodoTree* tree, CTodoItem* parent, int position) {
   return parent ? parent->GetChild(position) : tree ? tree->GetAt(position) : nullptr;
+}
+
+// A subtask as it was before the recurrence re-opened it.
+struct SubtaskSnapshot {
+  CTodoItem* task;
+  std::unique_ptr<CTodoItem> before;
+};
+
+std::vector<BYTE> RecordBytes(const CTodoItem* item) {
+  std::vector<BYTE> bytes(item->GetByteSize());
+  if (!bytes.empty()) item->ToByteArray(bytes.data());
+  return bytes;
 }
 
 }  // namespace
@@ -117,13 +130,14 @@ HRESULT CCompleteTaskHandler::SaveItem() {
 }
 
 void CCompleteTaskHandler::AddUndoAction(const CTodoItem* before, const CTodoItem* after,
-                                         CUndoActionNote* noteAction) {
+                                         CUndoActionNote* noteAction, int position) {
   if (m_pUndoStep == nullptr) {
     delete noteAction;
     return;
   }
   auto* action = new CUndoActionTodoItem(m_pTree, before, after, noteAction);
-  if (m_pUndoStep->AddAction(action) < 0) delete action;
+  const bool last = position < 0 || position >= m_pUndoStep->GetActionCount();
+  if ((last ? m_pUndoStep->AddAction(action) : m_pUndoStep->InsertAction(position, action)) < 0) delete action;
 }
 
 HRESULT CCompleteTaskHandler::DoCompleteTask() {
@@ -177,25 +191,26 @@ HRESULT CCompleteTaskHandler::DoCompleteTask() {
   RaiseCompletionFlags(m_pItem);
   m_pItem->SetLastModified(m_dtNow);
   RaiseFlag(OUTLINE_FLAG_RECENTLY_MODIFIED);
-  // The task first: a failed save leaves the file and the reminder alone.
-  hr = SaveItem();
+  // The reminder first (no further alerts), then the task; a failure of
+  // either leaves both as they were, in the file and here.
+  CReminderItem* reminder = m_pItem->GetReminder();
+  bool reminderSaved = false;
+  if (reminder) {
+    reminder->SetReminderState(REMINDER_STATE_DONE);
+    hr = m_pProvider->SaveReminder(reminder);
+    reminderSaved = SUCCEEDED(hr);
+    if (FAILED(hr)) GetLog()->Write(u"Unable to save a reminder item, hr = 0x%.8X", static_cast<unsigned>(hr));
+  }
+  if (SUCCEEDED(hr)) hr = SaveItem();
   if (FAILED(hr)) {
     RestoreSnapshot();
+    if (reminderSaved) RewriteReminder(m_pItem);
     GetLog()->Write(u"CCompleteTaskHandler::DoCompleteTask() = 0x%.8x", static_cast<unsigned>(hr));
     return hr;
   }
-  if (CReminderItem* reminder = m_pItem->GetReminder()) {
-    const LONG previousState = reminder->GetReminderState();
-    reminder->SetReminderState(REMINDER_STATE_DONE);  // no further alerts
-    const HRESULT saved = m_pProvider->SaveReminder(reminder);
-    if (SUCCEEDED(saved)) {
-      RaiseFlag(OUTLINE_FLAG_REMINDER_VIEW);
-      NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, reminder->GetID(), m_pItem);
-    } else {
-      // The task is complete; its reminder stays as the file has it.
-      reminder->SetReminderState(previousState);
-      GetLog()->Write(u"Unable to save a reminder item, hr = 0x%.8X", static_cast<unsigned>(saved));
-    }
+  if (reminder) {
+    RaiseFlag(OUTLINE_FLAG_REMINDER_VIEW);
+    NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, reminder->GetID(), m_pItem);
   }
   AddUndoAction(before.get(), m_pItem, nullptr);
   GetLog()->Write(u"CCompleteTaskHandler::DoCompleteTask() = 0x%.8x", static_cast<unsigned>(hr));
@@ -256,6 +271,7 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
   std::unique_ptr<CTodoViewIndexItem> starEntry;  // joins the list on success
   bool reminderMoved = false;
   bool copySaved = false;  // the copy has a row of its own
+  bool itemSaved = false;  // the moved item is in the file
   hr = S_OK;
 
   if (!m_pItem->GetRecDNCCCopy()) {
@@ -347,10 +363,19 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
     m_pItem->SetCompletionDateTimeNull();
     RaiseCompletionFlags(m_pItem);
     hr = SaveItem();
+    itemSaved = SUCCEEDED(hr) && m_bSave;
+  }
+  // The subtasks re-open once the item has moved; their undo actions come
+  // after the copy's.
+  const int subtaskActions = m_pUndoStep ? m_pUndoStep->GetActionCount() : 0;
+  bool reopened = false;
+  if (SUCCEEDED(hr) && ShouldReopenSubtasks()) {
+    hr = ReopenSubtasks(shift);
+    reopened = SUCCEEDED(hr);
   }
 
   if (FAILED(hr)) {
-    UndoRecurringWrites(starEntry.get(), reminderMoved);
+    UndoRecurringWrites(starEntry.get(), reminderMoved, itemSaved);
     // A copy that was saved goes out of the file with its note and links.
     if (copySaved) {
       copy->SetDeleted(TRUE);
@@ -377,31 +402,59 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
       delete m_pCompletedCopy;
       m_pCompletedCopy = nullptr;
     }
-    if (m_pCompletedCopy) AddUndoAction(nullptr, m_pCompletedCopy, noteAction.release());
+    if (m_pCompletedCopy) AddUndoAction(nullptr, m_pCompletedCopy, noteAction.release(), subtaskActions);
   }
   if (starEntry) {
     IModelHost* host = GetModelHost();
     if (CTodoViewIndexItems* entries = host ? host->GetViewIndexItems() : nullptr) entries->Add(*starEntry);
   }
-  BOOL reopen = m_pItem->GetRecUncompleteSubtasks() ? TRUE : FALSE;
-  if (!reopen && m_pItem->GetRecUncomplIfCompl()) {
-    reopen = TRUE;
-    for (int i = 0; i < m_pItem->GetChildCount(); ++i) {
-      const CTodoItem* child = m_pItem->GetChild(i);
-      if (child && child != m_pTriggeringChild && !child->GetIsComplete()) reopen = FALSE;
-    }
-  }
-  if (reopen && m_pTree) {
-    m_bSubtasksReopened = TRUE;
-    hr = m_pTree->CompleteItem(m_pItem, FALSE, m_bSave, m_pUndoStep, shift);
-  }
-  if (SUCCEEDED(hr)) AddUndoAction(before.get(), m_pItem, nullptr);
+  m_bSubtasksReopened = reopened ? TRUE : FALSE;
+  AddUndoAction(before.get(), m_pItem, nullptr);
   if (IModelHost* host = GetModelHost()) host->TaskCompleted(m_pItem, m_pCompletedCopy, m_bSubtasksReopened);
   GetLog()->Write(u"CCompleteTaskHandler::PerformRecurrentCompletionActions() = 0x%.8x", static_cast<unsigned>(hr));
   return hr;
 }
 
-void CCompleteTaskHandler::UndoRecurringWrites(CTodoViewIndexItem* starEntry, bool reminderMoved) {
+bool CCompleteTaskHandler::ShouldReopenSubtasks() const {
+  if (m_pTree == nullptr) return false;
+  if (m_pItem->GetRecUncompleteSubtasks()) return true;
+  if (!m_pItem->GetRecUncomplIfCompl()) return false;
+  for (int i = 0; i < m_pItem->GetChildCount(); ++i) {
+    const CTodoItem* child = m_pItem->GetChild(i);
+    if (child && child != m_pTriggeringChild && !child->GetIsComplete()) return false;
+  }
+  return true;
+}
+
+HRESULT CCompleteTaskHandler::ReopenSubtasks(double shift) {
+  std::vector<SubtaskSnapshot> subtasks;
+  m_pTree->TraversePreOrder(
+      [](CTodoTree*, CTodoItem* task, int depth, void* context) -> DWORD {
+        if (depth > 0)
+          static_cast<std::vector<SubtaskSnapshot>*>(context)->push_back(
+              {task, std::unique_ptr<CTodoItem>(task->CloneEx(FALSE, TRUE, TRUE))});
+        return 0;
+      },
+      m_pItem, &subtasks);
+  const int actions = m_pUndoStep ? m_pUndoStep->GetActionCount() : 0;
+  const HRESULT hr = m_pTree->CompleteItem(m_pItem, FALSE, m_bSave, m_pUndoStep, shift);
+  if (SUCCEEDED(hr)) return hr;
+  // Half-way: the subtasks re-opened so far go back as they were, here and
+  // in the file.
+  if (m_pUndoStep) m_pUndoStep->DeleteActionsFrom(actions);
+  for (SubtaskSnapshot& subtask : subtasks) {
+    if (!subtask.before || RecordBytes(subtask.task) == RecordBytes(subtask.before.get())) continue;
+    const BOOL dirty = subtask.task->IsDirty();
+    subtask.before->CopyToEx(subtask.task, FALSE, TRUE, TRUE);
+    subtask.task->SetDirty(dirty);
+    if (m_bSave) WriteBack(subtask.task);
+    if (RewriteReminder(subtask.task))
+      NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, subtask.task->GetReminder()->GetID(), subtask.task);
+  }
+  return hr;
+}
+
+void CCompleteTaskHandler::UndoRecurringWrites(CTodoViewIndexItem* starEntry, bool reminderMoved, bool itemSaved) {
   if (starEntry) {
     starEntry->SetDeleted(TRUE);
     const HRESULT removed = m_pProvider->SaveViewIndex(starEntry);
@@ -409,12 +462,23 @@ void CCompleteTaskHandler::UndoRecurringWrites(CTodoViewIndexItem* starEntry, bo
       GetLog()->Write(u"Unable to save a view index, hr = 0x%.8X", static_cast<unsigned>(removed));
   }
   RestoreSnapshot();
-  if (reminderMoved) {
-    if (CReminderItem* reminder = m_pItem->GetReminder()) {
-      if (SUCCEEDED(m_pProvider->SaveReminder(reminder)))
-        NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, reminder->GetID(), m_pItem);
-    }
-  }
+  if (itemSaved) WriteBack(m_pItem);
+  // The service was told of the move: it hears of the way back too.
+  if (reminderMoved && RewriteReminder(m_pItem))
+    NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, m_pItem->GetReminder()->GetID(), m_pItem);
+}
+
+void CCompleteTaskHandler::WriteBack(CTodoItem* item) {
+  const HRESULT hr = m_pProvider->SaveTodoItem(item, TRUE);
+  if (FAILED(hr)) GetLog()->Write(u"Unable to save a to-do item, hr = 0x%.8X", static_cast<unsigned>(hr));
+}
+
+bool CCompleteTaskHandler::RewriteReminder(CTodoItem* item) {
+  CReminderItem* reminder = item->GetReminder();
+  if (reminder == nullptr) return false;
+  const HRESULT hr = m_pProvider->SaveReminder(reminder);
+  if (FAILED(hr)) GetLog()->Write(u"Unable to save a reminder item, hr = 0x%.8X", static_cast<unsigned>(hr));
+  return SUCCEEDED(hr);
 }
 
 HRESULT CCompleteTaskHandler::ProcessReminderItem(CTodoItem* item, double shiftDays) {

@@ -7,8 +7,8 @@
 //
 // A request that fails leaves memory as it was and takes back what it had
 // already written (the completed copy with its note, links and star entry,
-// the moved reminder), so the file and the tree agree; no undo action is
-// recorded for it. A recurrence pattern without a rule (CRecurrenceException)
+// the moved item and reminder, the re-opened subtasks), so the file and the
+// tree agree; no undo action is recorded for it. A recurrence pattern without a rule (CRecurrenceException)
 // is reported before anything changes: its message is shown through the
 // model host and SetComplete returns E_INVALIDARG.
 //
@@ -81,9 +81,23 @@ class CCompleteTaskHandler {
   HRESULT StampAndSave(CTodoItem* item);
   // Saves the item (save flag) or marks it dirty.
   HRESULT SaveItem();
-  // Takes back what a failed recurring completion wrote.
-  void UndoRecurringWrites(CTodoViewIndexItem* starEntry, bool reminderMoved);
-  void AddUndoAction(const CTodoItem* before, const CTodoItem* after, CUndoActionNote* noteAction);
+  // The recurrence re-opens the item's subtasks (always, or when all but
+  // the triggering child are complete).
+  bool ShouldReopenSubtasks() const;
+  // Re-opens the subtasks and moves their dates by the shift; a failure
+  // puts back, here and in the file, every subtask it had changed.
+  HRESULT ReopenSubtasks(double shift);
+  // Takes back what a failed recurring completion wrote (`itemSaved`: the
+  // moved item too).
+  void UndoRecurringWrites(CTodoViewIndexItem* starEntry, bool reminderMoved, bool itemSaved);
+  // After a failure has put a task back in memory: writes its row, or its
+  // reminder (false without one or when the save fails), to the file as it
+  // was, under its old version (to the file nothing happened).
+  void WriteBack(CTodoItem* item);
+  bool RewriteReminder(CTodoItem* item);
+  // Appends the action to the step, or inserts it at `position`.
+  void AddUndoAction(const CTodoItem* before, const CTodoItem* after, CUndoActionNote* noteAction,
+                     int position = -1);
 
   CUndoStep* m_pUndoStep;
   CTodoItem* m_pItem = nullptr;

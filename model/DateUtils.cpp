@@ -3,7 +3,6 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/Locale.h"
 #include "platform/base/NumberText.h"
-#include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 #include "platform/base/Utf.h"
 #include "resources/include/date_strings.rh"
@@ -154,11 +153,39 @@ void ResetDateTextCaches() {
   g_timeFormat.Empty();
 }
 
+namespace {
+
+// One field of a date-time text: blanks, then decimal digits. A sign is no
+// part of a field ("+1" is not a month), and a number too long for any
+// field is kept too large rather than wrapped into range.
+bool ReadDateField(LPCTSTR& p, int* value) {
+  while (*p == u' ' || (*p >= u'\t' && *p <= u'\r')) ++p;
+  if (!(*p >= u'0' && *p <= u'9')) return false;
+  constexpr int kTooLarge = 100000;
+  int v = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p) v = std::min(v * 10 + (*p - u'0'), kTooLarge);
+  *value = v;
+  return true;
+}
+
+bool ReadDateSeparator(LPCTSTR& p, TCHAR separator) {
+  if (*p != separator) return false;
+  ++p;
+  return true;
+}
+
+}  // namespace
+
 BOOL ParseDateTimeString(LPCTSTR text, DATE* date) {
   if (text == nullptr || date == nullptr) return FALSE;
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  if (swscanf(text, u"%d-%d-%d%*[T]%d:%d:%d", &y, &mo, &d, &h, &mi, &s) < 6 &&
-      swscanf(text, u"%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) < 6)
+  LPCTSTR p = text;
+  if (!ReadDateField(p, &y) || !ReadDateSeparator(p, u'-') || !ReadDateField(p, &mo) ||
+      !ReadDateSeparator(p, u'-') || !ReadDateField(p, &d))
+    return FALSE;
+  while (*p == u'T') ++p;  // or blanks, which the hour's field skips
+  if (!ReadDateField(p, &h) || !ReadDateSeparator(p, u':') || !ReadDateField(p, &mi) ||
+      !ReadDateSeparator(p, u':') || !ReadDateField(p, &s))
     return FALSE;
   COleDateTime parsed;
   if (parsed.SetDateTime(y, mo, d, h, mi, s) != 0) return FALSE;
@@ -236,7 +263,7 @@ CString FormatDuration(double days, BOOL useDays, BOOL useWeeks, BOOL secondsOnl
   const DateTexts& t = Texts();
   // No span is longer than dates can hold (years 100 to 9999), which also
   // keeps every count below within an int.
-  double d = std::min(days, platform::kMaxOleDate - platform::kMinOleDate);
+  double d = std::min(days, platform::kMaxOleDate - platform::kFirstOleDay);
   int weeks = 0;
   int wholeDays = 0;
   if (useDays && useWeeks && d >= 7) {

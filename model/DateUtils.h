@@ -36,7 +36,8 @@ void ResetDateTextCaches();
 
 // --- Parsing.
 // "2010-12-15T08:30:00" or "2010-12-15 08:30:00": 1 and the date, or 0 for
-// another form or an impossible date.
+// another form, a signed field or a date outside the OLE dates
+// (platform::kMinOleDate..kMaxOleDate). What follows the seconds is ignored.
 BOOL ParseDateTimeString(LPCTSTR text, DATE* date);
 // A duration in words ("2d 3h", "1 week", "90 min", "3 mo", "2 дня"): the
 // total as a valid span; an empty span when the text holds no duration.

@@ -76,8 +76,13 @@ bool OleDateToParts(DATE date, DateParts* out);
 double OleDateToLinear(DATE date);
 DATE OleDateFromLinear(double days);
 
-// The valid range of OLE dates (100-01-01 00:00:00 .. 9999-12-31 23:59:59).
-constexpr DATE kMinOleDate = -657434.0;
+// The valid range of OLE dates: every second of 100-01-01 .. 9999-12-31, both
+// days whole. Before 1899-12-30 the time of day counts away from zero: the
+// range starts at kFirstOleDay (100-01-01 00:00:00), but its lowest number
+// is that day's last second (23:59:59), kMinOleDate. A plain comparison
+// with kMinOleDate and kMaxOleDate tells whether a date lies in the range.
+constexpr DATE kFirstOleDay = -657434.0;
+constexpr DATE kMinOleDate = kFirstOleDay - 86399.0 / 86400.0;
 constexpr DATE kMaxOleDate = 2958465.0 + 86399.0 / 86400.0;
 
 // FILETIME as one number and back.

@@ -29,8 +29,6 @@ struct Command {
   // A failure at any save leaves the file as it was (the command undoes
   // what it wrote before); otherwise only a failure at the first does.
   bool wholeOrNothing = false;
-  // The save whose failure the command goes on without, reporting success.
-  int goesOnWithout = -1;
 };
 
 void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
@@ -126,11 +124,6 @@ TEST_P(FailureInjectionTest, MemoryAndFileAgreeAfterEveryFailedSave) {
       EXPECT_GT(k, 0) << "the command saved nothing";
       return;
     }
-    if (k == command.goesOnWithout) {
-      EXPECT_EQ(hr, S_OK);
-      ExpectMemoryMatchesFile("gone on without the save");
-      continue;
-    }
     EXPECT_EQ(hr, CFaultyStore::kInjected) << "the command reports the failure it met";
     if (k == 0 || command.wholeOrNothing) {
       EXPECT_TRUE(FileSnapshot() == fileBefore) << "the file changed: the command left part of its change behind";
@@ -145,7 +138,7 @@ const Command kCommands[] = {
     {"complete a task with a reminder",
      [](FailureInjectionTest& t) { t.AddReminder(t.AddTask(u"Plain"), kDue); },
      [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Plain"), TRUE); },
-     false, true, 1},  // the task stays complete, its reminder as the file has it
+     false, true},
     {"complete a recurring task with a completed copy",
      [](FailureInjectionTest& t) {
        t.AddRichDailyTask(u"Daily");
@@ -155,7 +148,8 @@ const Command kCommands[] = {
      false, true},
     {"complete a recurring task that re-opens its subtasks",
      [](FailureInjectionTest& t) { t.BuildReopeningTask(); },
-     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Review"), TRUE); }},
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Review"), TRUE); },
+     false, true},
     {"complete the subtask that makes its parent recur",
      [](FailureInjectionTest& t) {
        CTodoItem* parent = t.AddRichDailyTask(u"Parent");

@@ -5,6 +5,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
+#include "platform/base/SystemTime.h"
 #include "tests/model/ModelTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,28 @@ TEST(DateTimeText, ParsesBothSeparatorsAndRefusesImpossibleDates) {
       {u"2010-12-15", FALSE, 0},
       {u"2010-12-15X08:30:00", FALSE, 0},
       {u"", FALSE, 0},
+      {u"2010-12-15T08:30:00.000Z", TRUE, D(2010, 12, 15, 8, 30)},  // the rest is not read
+      {u" 2010-12-15T 08:30:00", TRUE, D(2010, 12, 15, 8, 30)},
+      // The whole of the first and the last day, and not a second beyond.
+      {u"100-01-01T00:00:00", TRUE, D(100, 1, 1)},
+      {u"100-1-1T08:0:0", TRUE, D(100, 1, 1, 8)},
+      {u"100-01-01 23:59:59", TRUE, D(100, 1, 1, 23, 59, 59)},
+      {u"9999-12-31T23:59:59", TRUE, D(9999, 12, 31, 23, 59, 59)},
+      {u"99-12-31T23:59:59", FALSE, 0},
+      {u"10000-01-01T00:00:00", FALSE, 0},
+      // A field is digits: no sign, and no number wrapped around into a year.
+      {u"100-+1-1T08:0:0", FALSE, 0},
+      {u"+2010-12-15T08:30:00", FALSE, 0},
+      {u"2010-12-15T-0:30:00", FALSE, 0},
+      {u"2010-12-15 08:-0:00", FALSE, 0},
+      {u"4294969306-12-15T08:30:00", FALSE, 0},
   };
   for (const Case& c : cases) {
     DATE date = -1;
     EXPECT_EQ(ParseDateTimeString(c.text, &date), c.ok) << Utf8(c.text);
     if (c.ok) {
       EXPECT_DOUBLE_EQ(date, c.date) << Utf8(c.text);
+      EXPECT_TRUE(date >= platform::kMinOleDate && date <= platform::kMaxOleDate) << Utf8(c.text);
     }
   }
 }

@@ -161,6 +161,50 @@ TEST(RecurrencePattern, YearlyOnADayAndOnTheNthWeekday) {
   for (const NextCase& c : cases) ExpectNext(c);
 }
 
+// Every fourth year is a leap year, except the centuries not divisible by
+// 400: 2000 and 2400 have a 29 February, 2100 and 2200 do not.
+TEST(RecurrencePattern, LeapYearsFollowTheCenturyRule) {
+  const NextCase cases[] = {
+      {"monthly day 31 into February 2000", {RecurrenceMonthly, 1, 0, 31}, D(2000, 1, 31), 0.0, TRUE, 1,
+       D(2000, 2, 29)},
+      {"monthly day 31 into February 2100", {RecurrenceMonthly, 1, 0, 31}, D(2100, 1, 31), 0.0, TRUE, 1,
+       D(2100, 2, 28)},
+      {"monthly day 31 into February 2200", {RecurrenceMonthly, 1, 0, 31}, D(2200, 1, 31), 0.0, TRUE, 1,
+       D(2200, 2, 28)},
+      {"monthly day 31 into February 2400", {RecurrenceMonthly, 1, 0, 31}, D(2400, 1, 31), 0.0, TRUE, 1,
+       D(2400, 2, 29)},
+      {"monthly day 29, February 2000 itself", {RecurrenceMonthly, 1, 0, 29}, D(2000, 2, 1), 0.0, TRUE, 1,
+       D(2000, 2, 29)},
+      {"monthly day 29, February 2100 itself", {RecurrenceMonthly, 1, 0, 29}, D(2100, 2, 1), 0.0, TRUE, 1,
+       D(2100, 2, 28)},
+      {"monthly from completion on 31 January 2000", {RecurrenceMonthly, 1, 0, 5, 1, 1, TRUE}, D(2000, 1, 5),
+       D(2000, 1, 31, 12, 0), TRUE, 1, D(2000, 2, 29)},
+      {"monthly from completion on 31 January 2100", {RecurrenceMonthly, 1, 0, 5, 1, 1, TRUE}, D(2100, 1, 5),
+       D(2100, 1, 31, 12, 0), TRUE, 1, D(2100, 2, 28)},
+      {"last day of February 2000", {RecurrenceMonthNth, 1, 254, 1, 1, 5}, D(2000, 2, 1), 0.0, TRUE, 1,
+       D(2000, 2, 29)},
+      {"last day of February 2100", {RecurrenceMonthNth, 1, 254, 1, 1, 5}, D(2100, 2, 1), 0.0, TRUE, 1,
+       D(2100, 2, 28)},
+      {"the day after the last of January 2000", {RecurrenceMonthNth, 1, 254, 1, 1, 5}, D(2000, 1, 31), 0.0, TRUE,
+       1, D(2000, 2, 29)},
+      {"yearly 29 February 2000", {RecurrenceYearly, 1, 0, 29, 2}, D(1999, 3, 1), 0.0, TRUE, 1, D(2000, 2, 29)},
+      {"yearly 29 February 2100", {RecurrenceYearly, 1, 0, 29, 2}, D(2099, 3, 1), 0.0, TRUE, 1, D(2100, 2, 28)},
+      {"yearly 29 February every 4 years to 2000", {RecurrenceYearly, 4, 0, 29, 2}, D(1996, 2, 29), 0.0, TRUE, 1,
+       D(2000, 2, 29)},
+      {"yearly 29 February every 4 years to 2100", {RecurrenceYearly, 4, 0, 29, 2}, D(2096, 2, 29), 0.0, TRUE, 1,
+       D(2100, 2, 28)},
+      {"yearly from completion on 29 February 1996, by 4", {RecurrenceYearly, 4, 0, 1, 1, 1, TRUE}, D(1996, 1, 1),
+       D(1996, 2, 29, 9, 0), TRUE, 1, D(2000, 2, 29)},
+      {"yearly from completion on 29 February 2096, by 4", {RecurrenceYearly, 4, 0, 1, 1, 1, TRUE}, D(2096, 1, 1),
+       D(2096, 2, 29, 9, 0), TRUE, 1, D(2100, 2, 28)},
+      {"last Tuesday of February 2000 (the 29th)", {RecurrenceYearNth, 1, TUE, 1, 2, 5}, D(1999, 3, 1), 0.0, TRUE,
+       1, D(2000, 2, 29)},
+      {"last day of February 2100, yearly", {RecurrenceYearNth, 1, 254, 1, 2, 5}, D(2099, 3, 1), 0.0, TRUE, 1,
+       D(2100, 2, 28)},
+  };
+  for (const NextCase& c : cases) ExpectNext(c);
+}
+
 TEST(RecurrencePattern, HourlyCountsFromTheCompletionTime) {
   const double threeHours = 3.0 / 24.0;
   const NextCase cases[] = {
