@@ -2,6 +2,7 @@
 
 #include "exchange/CsvLine.h"
 #include "exchange/DatasetFormat.h"
+#include "model/DateUtils.h"
 #include "platform/base/Locale.h"
 #include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
@@ -200,7 +201,7 @@ DATE CCsvDataset::GetDateAt(int index) const {
   try {
     DATE date = 0;
     if (SUCCEEDED(VarDateFromStr(field, LOCALE_SYSTEM_DEFAULT, LOCALE_NOUSEROVERRIDE, &date))) return date;
-    if (ParseDatasetDateTime(field, &date)) return date;
+    if (ParseDateTimeString(field, &date)) return date;
   } catch (...) {
   }
   return 0.0;

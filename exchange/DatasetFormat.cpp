@@ -1,7 +1,6 @@
 #include "exchange/DatasetFormat.h"
 
 #include "platform/base/Printf.h"
-#include "platform/base/Scanf.h"
 #include "platform/base/SystemTime.h"
 
 #include <charconv>
@@ -135,14 +134,3 @@ int ReadHexBytes(const TCHAR* text, BYTE* out, int maxBytes, bool complement) {
   return count;
 }
 
-BOOL ParseDatasetDateTime(const TCHAR* text, DATE* date) {
-  if (text == nullptr || date == nullptr) return FALSE;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  int n = swscanf(text, u"%d-%d-%d%*[T]%d:%d:%d", &year, &month, &day, &hour, &minute, &second);
-  if (n < 6) n = swscanf(text, u"%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
-  if (n < 6) return FALSE;
-  DATE result = 0;
-  if (!platform::OleDateFromParts(year, month, day, hour, minute, second, &result)) return FALSE;
-  *date = result;
-  return TRUE;
-}

@@ -50,6 +50,3 @@ void AppendHex(std::u16string& out, const BYTE* bytes, size_t count, bool comple
 // the end is dropped. Complements each byte when asked. Returns the bytes read.
 int ReadHexBytes(const TCHAR* text, BYTE* out, int maxBytes, bool complement);
 
-// The program's own date parser for dataset dates: "y-m-dTh:m:s" or
-// "y-m-d h:m:s"; the six values must form a valid date. TRUE with the OLE date.
-BOOL ParseDatasetDateTime(const TCHAR* text, DATE* date);

@@ -1,6 +1,7 @@
 #include "exchange/DatasetFormat.h"
 
 #include "exchange/DatasetWriter.h"
+#include "model/DateUtils.h"
 #include "platform/base/Locale.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/base/Printf.h"
@@ -30,7 +31,7 @@ TEST(DatasetFormatTest, DateTextRoundsToTheSecond) {
     ASSERT_TRUE(AppendDateText(out, c.date));
     EXPECT_EQ(out, c.text);
     DATE back = 0;
-    ASSERT_TRUE(ParseDatasetDateTime(out.c_str(), &back));
+    ASSERT_TRUE(ParseDateTimeString(out.c_str(), &back));
     EXPECT_NEAR(back, c.date, 1.0 / 86400.0);
   }
   std::u16string out;
@@ -39,14 +40,14 @@ TEST(DatasetFormatTest, DateTextRoundsToTheSecond) {
   EXPECT_TRUE(out.empty());
 }
 
-TEST(DatasetFormatTest, OwnDateParser) {
+TEST(DatasetFormatTest, DatasetDatesReadBack) {
   DATE date = 0;
-  EXPECT_TRUE(ParseDatasetDateTime(u"2010-12-15 08:30:00", &date));
+  EXPECT_TRUE(ParseDateTimeString(u"2010-12-15 08:30:00", &date));
   EXPECT_EQ(date, static_cast<DATE>(COleDateTime(2010, 12, 15, 8, 30, 0)));
-  EXPECT_FALSE(ParseDatasetDateTime(u"2010-13-15T08:30:00", &date));
-  EXPECT_FALSE(ParseDatasetDateTime(u"2010-12-15", &date));
-  EXPECT_FALSE(ParseDatasetDateTime(u"0.000000000", &date));
-  EXPECT_FALSE(ParseDatasetDateTime(nullptr, &date));
+  EXPECT_FALSE(ParseDateTimeString(u"2010-13-15T08:30:00", &date));
+  EXPECT_FALSE(ParseDateTimeString(u"2010-12-15", &date));
+  EXPECT_FALSE(ParseDateTimeString(u"0.000000000", &date));
+  EXPECT_FALSE(ParseDateTimeString(nullptr, &date));
 }
 
 TEST(DatasetFormatTest, NumbersUseAPointInEveryLocale) {

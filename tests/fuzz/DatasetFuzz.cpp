@@ -12,6 +12,7 @@
 #include "exchange/CsvLine.h"
 #include "exchange/DBUpdater.h"
 #include "exchange/DatasetFormat.h"
+#include "model/DateUtils.h"
 #include "platform/base/Locale.h"
 #include "platform/base/Utf.h"
 #include "platform/system/File.h"
@@ -56,11 +57,11 @@ void CheckHex(const std::u16string& field) {
 
 void CheckDate(const std::u16string& field) {
   DATE date = 0;
-  if (!ParseDatasetDateTime(field.c_str(), &date)) return;
+  if (!ParseDateTimeString(field.c_str(), &date)) return;
   std::u16string text;
   if (!AppendDateText(text, date)) return;  // outside the years a dataset writes
   DATE again = 0;
-  FUZZ_CHECK(ParseDatasetDateTime(text.c_str(), &again));
+  FUZZ_CHECK(ParseDateTimeString(text.c_str(), &again));
   FUZZ_CHECK(std::fabs(again - date) < 1.5 / 86400.0);
 }
 
