@@ -8,6 +8,7 @@
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/desktop/VirtualDisplay.h"
 #include "tests/platform/desktop/XImagePixels.h"
+#include "tests/support/Wait.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +22,11 @@
 namespace vorbel::test {
 
 using platform::host::SdlScreen;
+
+// How the desktop tests wait while they pump: a look may read the X server's
+// picture, so every 50 ms at most, and the desktop's keys give their
+// characters as in the program's message loop.
+inline constexpr WaitOptions kDesktopPace{.every = std::chrono::milliseconds(50), .translateKeys = true};
 
 class DesktopTest : public ControlTest {
  protected:
