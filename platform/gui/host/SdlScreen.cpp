@@ -188,6 +188,11 @@ class Host {
     // framebuffer, not a texture of an OpenGL renderer (which brings the
     // whole GL stack in to show one image).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Every click on the device screen is a tap. SDL drops a click that comes
+    // with the window's taking the keyboard (which a desktop without a
+    // window manager gives it as it maps it): on a busy machine the first tap
+    // after the window opened could be lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
       problem = "no display";
     } else if (InitVideo() != 0) {

@@ -94,6 +94,31 @@ inline int DifferingPixels(const std::string& displayName) {
   return differing;
 }
 
+// Whether the X server shows the program's window (mapped, viewable); its
+// origin on the desktop then. Asks the server only, not the screen host.
+inline bool DesktopWindowShown(const std::string& displayName, POINT* origin) {
+  Display* x = XOpenDisplay(displayName.c_str());
+  if (!x) return false;
+  bool shown = false;
+  Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !shown; ++i) {
+      XWindowAttributes attributes{};
+      char* name = nullptr;
+      if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+          XFetchName(x, children[i], &name) && name != nullptr && std::string(name) == "Quendrix") {
+        *origin = POINT{attributes.x, attributes.y};
+        shown = true;
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(x);
+  return shown;
+}
+
 #define SKIP_WITHOUT_DISPLAY() \
   if (!HasDisplay()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop host is not tested"
 

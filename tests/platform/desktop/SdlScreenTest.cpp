@@ -36,6 +36,29 @@ TEST_F(DesktopTest, ClickOnTheDesktopWindowPressesTheButton) {
   (void)button;
 }
 
+// The desktop gives the window the keyboard as it maps it, and the host
+// takes that with the next desktop events. On a busy machine a click can
+// come before the host has looked: it arrives with the window's focus, and
+// still presses the button. Here this thread holds the host in its first
+// picture (it waits for this thread to paint) until the click is made.
+TEST_F(DesktopTest, AClickThatComesWithTheWindowsFocusPressesTheButton) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(SdlScreen::Start(), S_OK);
+  Make(u"BUTTON", u"Press me", BS_PUSHBUTTON, 20, 40, 120, 40, 7);
+  POINT origin{};
+  ASSERT_TRUE(WaitUntil("the desktop window shown by the X server",
+                        [&] { return DesktopWindowShown(display_.name(), &origin); },
+                        {.every = std::chrono::milliseconds(50)}));
+  POINT pt{80, 60};
+  ClientToScreen(parent_, &pt);
+  ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(origin.x + pt.x),
+                      std::to_string(origin.y + pt.y), "click", "1"}),
+            0);
+  ASSERT_TRUE(PumpUntil("the click to press the button", [&] { return Count(WM_COMMAND, BN_CLICKED) > 0; },
+                        kDesktopPace));
+  EXPECT_EQ(Count(WM_COMMAND, BN_CLICKED), 1);
+}
+
 TEST_F(DesktopTest, TypingOnTheDesktopKeyboardFillsAnEdit) {
   SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
