@@ -10,12 +10,12 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WindowClass.h"
+#include "tests/support/Wait.h"
 #include "vorbel/NotifyProtocol.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -35,9 +35,7 @@ class FakeMainProgram {
   // The files the program "has open".
   explicit FakeMainProgram(std::set<std::u16string> openFiles) : m_openFiles(std::move(openFiles)) {
     m_thread = std::thread([this] { Run(); });
-    for (int waited = 0; waited < 10000 && !m_ready.load(); waited += 10) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(vorbel::test::WaitUntil("the fake main program's window", [this] { return m_ready.load(); }));
     EXPECT_NE(m_window.load(), nullptr) << "the fake main program's window";
   }
   ~FakeMainProgram() {
@@ -56,15 +54,6 @@ class FakeMainProgram {
   std::vector<ULONG_PTR> SyncMessages() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_syncMessages;
-  }
-
-  // Waits at most `seconds` for the first WM_ACTIVESYNC_TIMER post.
-  bool WaitForTimerPost(int seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (TimerPosts() == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return TimerPosts() > 0;
   }
 
  private:

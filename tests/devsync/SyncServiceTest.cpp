@@ -154,7 +154,9 @@ TEST_F(SyncServiceTest, TheTimerAsksTheMainProgramToReopenAMappedFileItHasOpen) 
   spec.stdoutFile = TempDir() / "hold.out";
   pid_t host = vorbel::test::StartProcess(spec);
   close(input[0]);
-  EXPECT_TRUE(program.WaitForTimerPost(30)) << "WM_ACTIVESYNC_TIMER within 30 s of a 10 s timer";
+  EXPECT_TRUE(vorbel::test::WaitUntil("the first WM_ACTIVESYNC_TIMER post of a 10 s timer",
+                                      [&] { return program.TimerPosts() > 0; },
+                                      {.every = std::chrono::milliseconds(50)}));
   close(input[1]);
   EXPECT_EQ(vorbel::test::WaitProcess(host), 0);
   const std::string out = LoadBytes(spec.stdoutFile);

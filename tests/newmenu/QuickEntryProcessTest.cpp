@@ -4,6 +4,7 @@
 // program and to a running `vorbel` with it, one dialog at a time, and the
 // launcher's message for an unregistered class.
 #include "tests/newmenu/QuickEntryTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <cstdio>
 #include <fstream>
@@ -118,11 +119,15 @@ TEST_F(QuickEntryProcessTest, ATaskReachesTheRunningMainProgramAndItsFile) {
   Program vorbel;
   ASSERT_TRUE(vorbel.Start(VORBEL_PROGRAM, u"\"" + PlatformPathOfHost(file_) + u"\""));
   HWND notify = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (notify = FindWindow(u"VBQ_Notify_Class", nullptr)) != nullptr; }, 60000));
-  ASSERT_TRUE(WaitUntil([&] {
+  // A start under the sanitizers takes a while; an ask talks to the program.
+  const vorbel::test::WaitOptions start{.deadline = std::chrono::seconds(60), .every = std::chrono::milliseconds(50)};
+  ASSERT_TRUE(vorbel::test::WaitUntil("the main program's notify window", [&] {
+    return (notify = FindWindow(u"VBQ_Notify_Class", nullptr)) != nullptr;
+  }, start));
+  ASSERT_TRUE(vorbel::test::WaitUntil("the main program's file loaded", [&] {
     DWORD_PTR loading = 1;
     return SendMessageTimeout(notify, kIsDataLoaded, 0, 0, SMTO_NORMAL, 10000, &loading) != 0 && loading == 0;
-  }, 60000));
+  }, start));
 
   Remember(u"TaskCaption", u"Buy seeds");
   Program launcher;

@@ -129,14 +129,4 @@ inline HWND WaitForWindow(const char16_t* title, int ms = 60000) {
   return nullptr;
 }
 
-// Waits until `condition` holds, up to `ms`.
-template <typename Condition>
-bool WaitUntil(Condition condition, int ms = 30000) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (condition()) return true;
-    Sleep(50);
-  }
-  return condition();
-}
-
 }  // namespace quickentry_test

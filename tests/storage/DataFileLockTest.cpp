@@ -11,6 +11,7 @@
 #include "tests/storage/ChildProcess.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,6 +34,8 @@ using vorbel::test::ReadLogLines;
 const std::u16string kPath = u"\\My Documents\\Work Files\\Work.vbd";
 const std::u16string kLockName = u"_My_Documents_Work_Files_Work.vbd";
 const std::u16string kNotAcquired = u"Lock NOT acquired, because another app has done so, releasing";
+// A child process under the sanitizers on a loaded machine starts slowly.
+constexpr std::chrono::milliseconds kChildDeadline{60000};
 
 std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 
@@ -41,7 +44,7 @@ class NamedEvent {
  public:
   explicit NamedEvent(const std::u16string& name) : m_event(CreateEvent(nullptr, TRUE, FALSE, name.c_str())) {}
   ~NamedEvent() { CloseHandle(m_event); }
-  bool Wait() { return WaitForSingleObject(m_event, 60000) == WAIT_OBJECT_0; }
+  HANDLE Handle() const { return m_event; }
   void Set() { SetEvent(m_event); }
 
  private:
@@ -54,7 +57,7 @@ class Holder {
   explicit Holder(bool forever = false) : m_ready(u"holder.ready"), m_go(u"holder.go") {
     m_info = StartChild(LOCK_CHILD_PATH,
                         std::u16string(forever ? u"hold-forever " : u"hold ") + Quoted(kPath) + u" holder");
-    EXPECT_TRUE(m_ready.Wait()) << "the holder did not take the lock";
+    EXPECT_TRUE(vorbel::test::WaitForSignal("the holder to take the lock", m_ready.Handle(), kChildDeadline));
   }
   ~Holder() {
     if (m_info.hProcess != nullptr) Release();
@@ -89,14 +92,8 @@ bool IsHandleLine(const std::u16string& line, const char* error, const char* hr)
   return std::regex_match(Narrow(line), pattern);
 }
 
-// Waits (a minute at most) until the log file has a line saying a try found the lock taken.
-bool WaitForBusyTry(const std::filesystem::path& log) {
-  for (int i = 0; i < 600; ++i) {
-    if (CountLines(ReadLogLines(log), kNotAcquired) > 0) return true;
-    Sleep(100);
-  }
-  return false;
-}
+// The log file has a line saying a try found the lock taken.
+bool HasBusyTry(const std::filesystem::path& log) { return CountLines(ReadLogLines(log), kNotAcquired) > 0; }
 
 class DataFileLockTest : public ::testing::Test {
  protected:
@@ -185,7 +182,8 @@ TEST_F(DataFileLockTest, AReleaseDuringTheWaitLetsTheNextTrySucceed) {
   HANDLE lock = nullptr;
   BOOL taken = FALSE;
   std::thread trier([&] { taken = CDataProvider::TryAcquireLock(60, kPath.c_str(), &lock); });
-  EXPECT_TRUE(WaitForBusyTry(log_.File()));
+  EXPECT_TRUE(vorbel::test::WaitUntil("a try that found the lock taken", [&] { return HasBusyTry(log_.File()); },
+                                      {.deadline = kChildDeadline, .every = std::chrono::milliseconds(100)}));
   EXPECT_EQ(holder.Release(), 0u);
   trier.join();
   ASSERT_TRUE(taken);
@@ -231,7 +229,9 @@ TEST_F(DataFileLockTest, AnExitRequestStopsTheTries) {
   std::filesystem::path childLog = vorbel::test::TempDir() / "child.log";
   PROCESS_INFORMATION child = StartChild(LOCK_CHILD_PATH, u"try-exit-later " + Quoted(kPath) + u" 43200 " +
                                          Quoted(PlatformPathOfHost(childLog)) + u" trier");
-  EXPECT_TRUE(WaitForBusyTry(childLog));
+  EXPECT_TRUE(vorbel::test::WaitUntil("a try of the child that found the lock taken",
+                                      [&] { return HasBusyTry(childLog); },
+                                      {.deadline = kChildDeadline, .every = std::chrono::milliseconds(100)}));
   stop.Set();
   EXPECT_EQ(FinishChild(child, 60000), 0u);  // gave up long before 43200 tries
   CDataProvider::ReleaseLock(lock);

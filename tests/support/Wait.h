@@ -3,6 +3,7 @@
 //   EXPECT_TRUE(WaitUntil("the bar at 150", [&] { return Pos() == 150; }));
 //   EXPECT_TRUE(PumpUntil("the wait window shown", [&] { return IsWindowVisible(h) != FALSE; }));
 //   EXPECT_TRUE(WaitForSignal("the end of the job", finished));
+//   EXPECT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
 //   Watchdog watchdog("the modal loop to end", [&] { PostMessage(box, WM_CLOSE, 0, 0); });
 //
 // WaitUntil asks the condition again every few milliseconds; PumpUntil also
@@ -10,7 +11,16 @@
 // thread that must keep working while it waits. On time-out the result names
 // what did not come and how long it was waited for. The deadline is generous
 // (the sanitizer build on a shared machine is slow); a wait that reaches it
-// is a fault, never a matter of speed.
+// is a fault, never a matter of speed. WaitOptions change the deadline, ask
+// less often (a condition that talks to another program or reads its files),
+// or have PumpUntil turn keys into typed characters as the program's message
+// loop does (input from the desktop's keyboard):
+//
+//   EXPECT_TRUE(WaitUntil("the task stored", [&] { return Stored(); }, {.deadline = 60s, .every = 50ms}));
+//   ASSERT_TRUE(PumpUntil("the list dropped", [&] { return Dropped(box); }, {.translateKeys = true}));
+//
+// WaitWithin serves a call that waits by itself up to a deadline it is given
+// in milliseconds and answers whether what it waited for came.
 //
 // A call that blocks and takes no deadline of its own (a modal loop, a
 // SendMessage to a thread that does not answer) gets a Watchdog: unless the
@@ -45,28 +55,55 @@ inline ::testing::AssertionResult TimedOut(const std::string& what, std::chrono:
 
 }  // namespace wait_detail
 
+struct WaitOptions {
+  std::chrono::milliseconds deadline = kWaitDeadline;
+  std::chrono::milliseconds every{10};  // between two asks (PumpUntil: at most, it also wakes for messages)
+  bool translateKeys = false;          // PumpUntil: key messages also give their characters
+};
+
 template <typename Condition>
-::testing::AssertionResult WaitUntil(const std::string& what, Condition condition,
-                                     std::chrono::milliseconds deadline = kWaitDeadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
+::testing::AssertionResult WaitUntil(const std::string& what, Condition condition, const WaitOptions& options) {
+  const auto end = std::chrono::steady_clock::now() + options.deadline;
   while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return wait_detail::TimedOut(what, deadline);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (std::chrono::steady_clock::now() >= end) return wait_detail::TimedOut(what, options.deadline);
+    std::this_thread::sleep_for(options.every);
   }
   return ::testing::AssertionSuccess();
 }
 
 template <typename Condition>
-::testing::AssertionResult PumpUntil(const std::string& what, Condition condition,
+::testing::AssertionResult WaitUntil(const std::string& what, Condition condition,
                                      std::chrono::milliseconds deadline = kWaitDeadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
+  return WaitUntil(what, condition, WaitOptions{.deadline = deadline});
+}
+
+template <typename Condition>
+::testing::AssertionResult PumpUntil(const std::string& what, Condition condition, const WaitOptions& options) {
+  const auto end = std::chrono::steady_clock::now() + options.deadline;
   for (;;) {
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (options.translateKeys) TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
     if (condition()) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() >= end) return wait_detail::TimedOut(what, deadline);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    if (std::chrono::steady_clock::now() >= end) return wait_detail::TimedOut(what, options.deadline);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(options.every.count()), QS_ALLINPUT);
   }
+}
+
+template <typename Condition>
+::testing::AssertionResult PumpUntil(const std::string& what, Condition condition,
+                                     std::chrono::milliseconds deadline = kWaitDeadline) {
+  return PumpUntil(what, condition, WaitOptions{.deadline = deadline});
+}
+
+// `call(milliseconds)` waits by itself and answers whether what it waited for came.
+template <typename Call>
+::testing::AssertionResult WaitWithin(const std::string& what, Call call,
+                                      std::chrono::milliseconds deadline = kWaitDeadline) {
+  if (call(static_cast<DWORD>(deadline.count()))) return ::testing::AssertionSuccess();
+  return wait_detail::TimedOut(what, deadline);
 }
 
 // A kernel object (event, thread, process...) signalled within the deadline.

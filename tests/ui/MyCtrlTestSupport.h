@@ -17,6 +17,7 @@
 #include "platform/rc/ResourceRegistry.h"
 #include "platform/system/TickCount.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/support/Wait.h"
 #include "ui/pages/ControlGestures.h"
 #include "ui/pages/MyEdit.h"
 
@@ -190,25 +191,14 @@ class ControlClassTest : public ControlTest {
     PumpMessages();
   }
 
-  // Lets the loop run (timers included) until `done` or a generous limit.
-  static bool RunUntil(const std::function<bool()>& done) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-      if (GetTickCount() - start > 10000) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-      PumpMessages();
-    }
-    return true;
-  }
-
-  // Holds Enter on the focus window until the long press has acted (or the
-  // limit passed), then lets it go.
-  bool HoldEnter(const std::function<bool()>& done) {
+  // Holds Enter on the focus window, the loop running (timers included),
+  // until the long press has acted (`done`), then lets it go.
+  ::testing::AssertionResult HoldEnter(const std::function<bool()>& done) {
     platform::gui::PostKeyInput(VK_RETURN, true);
-    bool ok = RunUntil(done);
+    ::testing::AssertionResult acted = PumpUntil("the long press of Enter to act", done);
     platform::gui::PostKeyInput(VK_RETURN, false);
     PumpMessages();
-    return ok;
+    return acted;
   }
 
   CHostWnd host_;

@@ -165,8 +165,8 @@ TEST_F(MyEditTest, ShortEnterPressOpensNoMenu) {
   platform::gui::PostKeyInput(VK_RETURN, false);
   PumpMessages();
   // Well past the long-press time: the stopped timer must not fire.
-  const DWORD start = GetTickCount();
-  RunUntil([&] { return GetTickCount() - start > 300; });
+  EXPECT_FALSE(PumpUntil("a menu from the short press",
+                         [&] { return look_.shown > 0; }, std::chrono::milliseconds(300)));
   EXPECT_EQ(look_.shown, 0);
   EXPECT_TRUE(FakeShell::Get().taps.empty());
   EXPECT_EQ(Text(), u"abc");

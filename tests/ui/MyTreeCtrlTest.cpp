@@ -191,7 +191,7 @@ TEST_F(MyTreeCtrlTest, HoldingEnterOpensTheRowMenuAndAShortPressTheDetails) {
   FakeShell::Get().hold = false;
   platform::gui::PostKeyInput(VK_RETURN, true);
   platform::gui::PostKeyInput(VK_RETURN, false);
-  ASSERT_TRUE(RunUntil([&] { return !window.details.empty(); }));
+  ASSERT_TRUE(PumpUntil("the details sent", [&] { return !window.details.empty(); }));
   EXPECT_EQ(window.details, std::vector<WPARAM>{reinterpret_cast<WPARAM>(window.m_tree.m_hWnd)});
   EXPECT_EQ(window.menuPoints.size(), 1u);
   EXPECT_FALSE(window.m_tree.IsEmulatingTap());
@@ -326,7 +326,9 @@ TEST_F(MyTreeCtrlDragTest, HoveringOverACollapsedRowOpensItAfterFiveTicks) {
   const DWORD started = GetTickCount();
   Drag(plain_, parent_, false);
   ASSERT_TRUE(window.m_tree.IsDragging());
-  ASSERT_TRUE(RunUntil([&] { return (window.m_tree.GetItemState(Entry(parent_), TVIS_EXPANDED) & TVIS_EXPANDED) != 0; }));
+  ASSERT_TRUE(PumpUntil("the parent expanded", [&] {
+    return (window.m_tree.GetItemState(Entry(parent_), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  }));
   EXPECT_GE(GetTickCount() - started, 5 * CMyTreeCtrl::kDragTimerMs - 20);
   EXPECT_EQ(window.m_tree.GetDropHilightItem(), Entry(parent_));
   // Capture taken away (a message box, say) ends the drag without a drop.

@@ -7,13 +7,12 @@
 
 #include "platform/gui/HookGuards.h"
 #include "tests/support/Picture.h"
+#include "tests/support/Wait.h"
 // Last: Xlib's macros (None, Always...) would clash with names above.
 #include "tests/platform/desktop/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 namespace vorbel::test {
@@ -41,19 +40,10 @@ class OutlinePageDesktopTest : public OutlinePageTest {
     const int y = at.y + static_cast<int>(screenPoint.y * at.scale);
     ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}), 0);
   }
-  static bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Pump();
-      SdlScreen::WaitForFrame(50);
-    }
-    return true;
-  }
   // The desktop window shows the screen as it is, and that is the picture.
   void ExpectDesktopShows(const std::string& picture) {
-    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
-    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));  // a second frame: everything painted is shown
+    ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
+    ASSERT_TRUE(WaitWithin("a second frame: everything painted shown", SdlScreen::WaitForFrame));
     EXPECT_EQ(DifferingPixels(display_.name()), 0) << picture;
     EXPECT_TRUE(ScreenMatchesPicture(picture));
   }
@@ -68,7 +58,8 @@ TEST_F(OutlinePageDesktopTest, ATapSelectsAndTheMoreMenuSwitchesToTheDueDateView
   AddSampleTasks();
   MakePage();
   // A tap before the desktop shows the window is lost, and a busy machine maps it late.
-  ASSERT_TRUE(RunUntil([&] { return DifferingPixels(display_.name()) == 0; }));
+  ASSERT_TRUE(PumpUntil("the desktop window showing the page", [&] { return DifferingPixels(display_.name()) == 0; },
+                        kDesktopPace));
 
   // Tap the task's caption.
   RECT rc{};
@@ -76,10 +67,10 @@ TEST_F(OutlinePageDesktopTest, ATapSelectsAndTheMoreMenuSwitchesToTheDueDateView
   POINT caption{rc.left + 30, (rc.top + rc.bottom) / 2};
   ::ClientToScreen(page_->GetTree().m_hWnd, &caption);
   ClickAt(caption);
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(PumpUntil("the tapped task selected", [&] {
     CTodoItem* task = page_->GetSelectedItem();
     return task != nullptr && task->GetCaption() == u"Write the first draft";
-  }));
+  }, kDesktopPace));
   page_->UpdateToolbars();  // as the program's message loop does when it falls idle
   ExpectDesktopShows("ui/outline_all_480x640.png");
 
@@ -98,7 +89,8 @@ TEST_F(OutlinePageDesktopTest, ATapSelectsAndTheMoreMenuSwitchesToTheDueDateView
   }
   EXPECT_EQ(chosen, static_cast<UINT>(ID_OUTLINE_VIEW_DUE_DATE));
   page_->SendMessage(WM_COMMAND, chosen);
-  ASSERT_TRUE(RunUntil([&] { return page_->GetOutlineViewType() == OUTLINE_VIEW_DUE_DATE; }));
+  ASSERT_TRUE(PumpUntil("the due-date view", [&] { return page_->GetOutlineViewType() == OUTLINE_VIEW_DUE_DATE; },
+                        kDesktopPace));
   Pump();  // the rebuild's posted selection
   ExpectDesktopShows("ui/outline_due_480x640.png");
 }

@@ -31,14 +31,20 @@ constexpr const char* kHomeUid = "{9F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}";
 class PageSyncHost : public IInetSyncHost {
  public:
   InetSyncSettings GetInetSyncSettings() override { return settings; }
-  DATE GetLastLogonTime() override { return 0.0; }
-  void SetLastLogonTime(DATE) override {}
+  // As the program's host does when logonTimeInSettings is set ("Lsldt").
+  DATE GetLastLogonTime() override {
+    return logonTimeInSettings ? GetAppContext().GetSettings().GetLastSyncTime() : 0.0;
+  }
+  void SetLastLogonTime(DATE time) override {
+    if (logonTimeInSettings) GetAppContext().GetSettings().SetLastSyncTime(time);
+  }
   int ShowMessage(LPCTSTR text, LPCTSTR, UINT) override {
     messages.push_back(text != nullptr ? text : u"");
     return IDOK;
   }
   InetSyncSettings settings;
   std::vector<std::u16string> messages;
+  bool logonTimeInSettings = false;
 };
 
 std::u16string Text(UINT id) {
@@ -280,22 +286,50 @@ TEST_F(PnlOptionsInetSyncTest, TheWaitCursorShowsWhileTheServerIsAsked) {
   EXPECT_EQ(cursor.events, (std::vector<std::string>{"wait after 0", "arrow after " + asked}));
 }
 
-// A run that succeeded ends the page as its Cancel does: in the Options
-// dialog, the dialog closes (no empty page stays behind); a failed run keeps it.
-TEST_F(PnlOptionsInetSyncTest, ASuccessfulRunEndsTheOptionsDialogAndAFailedOneKeepsIt) {
-  AddTask(u"Report");
-  for (const bool reachable : {false, true}) {
-    SCOPED_TRACE(reachable ? "the server answers" : "the server is down");
-    sync_.SetStatusText(reachable ? "" : "Down for maintenance");
+// A run from the page in the Options dialog, after changes on its other
+// pages: the changes are stored before the run (which carries the file's to
+// the server); a run that succeeded ends the dialog as OK does, and what it
+// stored itself (the logon time) is in memory as in the registry. A run that
+// failed keeps the dialog open with the changes stored, and its Cancel keeps
+// them; with the service held back nothing starts, and Cancel drops them.
+TEST_F(PnlOptionsInetSyncTest, ARunInTheOptionsDialogStoresItsChangesAndASuccessfulOneEndsItAsOk) {
+  host_.logonTimeInSettings = true;
+  CAppSettings& settings = GetAppContext().GetSettings();
+  struct Case {
+    const char* what;
+    const char* statusAtRun;
+    const char* passwordAtRun;
+    bool succeeds;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"the run succeeds", "", kPassword, true, true},
+      {"the logon fails", "", "wrong", false, true},
+      {"the service is held back", "Down for maintenance", kPassword, false, false},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseDataFile("Work" + std::to_string(++file) + ".vbd");
+    AddTask(u"Report");
+    settings.m_bShowAppTitle = FALSE;
+    ASSERT_TRUE(settings.Save());
+    settings.SetLastSyncTime(0.0);
+    sync_.SetStatusText("");
     bool stillOpen = false;
-    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
+    COptionsSteps dialog(SysAllocString(u"General"), nullptr);
     dialog.m_steps.push_back([&](COptionsSteps& d) {
+      TapControl(d.Item(IDC_GENERAL_SHOW_CAPTION));
+      d.Choose(u"Project Items in To-Do");
+      TapControl(d.Item(IDC_PROJECT_ENCODE));
+      TypeInto(d.Item(IDC_PROJECT_START), u"<");
+      d.Choose(u"VBQ Cloud Sync");
       TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
       TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
-      sync_.SetStatusText("");
       TapControl(d.Item(IDC_INETSYNC_REFRESH));
       Choose(d.Item(IDC_INETSYNC_FILE), 1);
-      sync_.SetStatusText(reachable ? "" : "Down for maintenance");
+      TypeInto(d.Item(IDC_INETSYNC_PASSWORD), platform::Utf8ToUtf16(c.passwordAtRun));
+      sync_.SetStatusText(c.statusAtRun);
       ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
                     reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
     });
@@ -303,9 +337,17 @@ TEST_F(PnlOptionsInetSyncTest, ASuccessfulRunEndsTheOptionsDialogAndAFailedOneKe
       stillOpen = true;
       d.PressEscape();
     });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(stillOpen, !reachable);
-    EXPECT_EQ(sync_.CurrentStamp(kWorkUid) > 0, reachable);
+    EXPECT_EQ(dialog.DoModal(), c.succeeds ? IDOK : IDCANCEL);
+    EXPECT_EQ(stillOpen, !c.succeeds);
+    EXPECT_EQ(settings.m_bShowAppTitle, c.stored ? TRUE : FALSE);
+    EXPECT_EQ(RegistryInt(u"MainForm", u"ShowAppTitle"), c.stored ? 1 : 0);
+    EXPECT_EQ(std::u16string(CBstr(Config().GetProjectPrefix()).Text()), c.stored ? u"<" : u"[Prj:");
+    EXPECT_EQ(FileProperty(u"EPPREFIX"), c.stored ? u"<" : u"<none>");
+    EXPECT_EQ(RegistryInt(u"InetSync", u"Lsldt"), static_cast<int>(settings.GetLastSyncTime() * 1000));
+    if (c.succeeds) {
+      EXPECT_GT(settings.GetLastSyncTime(), 0.0);
+      EXPECT_NE(sync_.Changes(kWorkUid, 0).find("EPPREFIX,<"), std::string::npos) << sync_.Changes(kWorkUid, 0);
+    }
   }
 }
 

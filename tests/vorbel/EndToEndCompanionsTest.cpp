@@ -37,7 +37,9 @@ constexpr WORD kAddTaskButton = 201;  // the quick entry's "Add task"
 
 HWND WaitForDialog() {
   HWND dialog = nullptr;
-  WaitFor([&] { return (dialog = FindWindow(nullptr, kDialogTitle)) != nullptr; }, kStartTimeoutMs);
+  // The callers say it when none came.
+  (void)WaitUntil("the quick entry dialog", [&] { return (dialog = FindWindow(nullptr, kDialogTitle)) != nullptr; },
+                  kProgramPace);
   return dialog;
 }
 
@@ -83,10 +85,11 @@ class EndToEndCompanionsTest : public ::testing::Test {
   }
 
   // The task as the running program holds it (its tree, not the file), asked
-  // through its notify window as the reminder service asks; false when it
-  // does not have it within a minute (its answer is "no" until its tree is loaded).
-  bool ProgramHasTask(HWND notify, LONG id, CTodoItem* task) {
-    return WaitFor([&] { return AskProgramForTask(notify, id, task); }, kStartTimeoutMs);
+  // through its notify window as the reminder service asks, waited for (its
+  // answer is "no" until its tree is loaded).
+  ::testing::AssertionResult ProgramHasTask(HWND notify, LONG id, CTodoItem* task) {
+    return WaitUntil("the task " + std::to_string(id) + " in the running program",
+                     [&] { return AskProgramForTask(notify, id, task); }, kProgramPace);
   }
   bool AskProgramForTask(HWND notify, LONG id, CTodoItem* task) {
     const fs::path answer = TempDir() / "todo.txt";
@@ -200,8 +203,7 @@ TEST_F(EndToEndCompanionsTest, QuickEntryAddsATaskWithAContextAndADueDateToTheRu
   ASSERT_NE(dialog, nullptr) << "the quick entry dialog did not open";
   PostMessage(dialog, WM_COMMAND, MAKEWPARAM(kAddTaskButton, BN_CLICKED), 0);
   std::string stored;
-  ASSERT_TRUE(WaitFor([&] { return !(stored = StoredTask("Buy seeds")).empty(); }, kStartTimeoutMs))
-      << "the task was not stored";
+  ASSERT_TRUE(WaitUntil("the task stored", [&] { return !(stored = StoredTask("Buy seeds")).empty(); }, kProgramPace));
   ExpectInTheInboxWithTheSecondContext(stored);
   CTodoItem task;
   ASSERT_TRUE(ProgramHasTask(notify, std::stol(stored), &task)) << "the running program does not have the task";

@@ -94,9 +94,8 @@ TEST_F(EndToEndDesktopDialogsTest, FileNewShowsItsWholeDialogAndOpensTheNewFile)
 
   ASSERT_TRUE(ClickDesktop(display_.name(), kFileDialogOk));
   const fs::path made = DocumentsDir() / "VBQ.vbd";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-  while (!fs::exists(made) && program.IsRunning() && std::chrono::steady_clock::now() < end) Sleep(50);
-  ASSERT_TRUE(fs::exists(made));
+  ASSERT_TRUE(WaitUntil("the new file", [&] { return fs::exists(made) || !program.IsRunning(); }, kProgramPace));
+  ASSERT_TRUE(fs::exists(made)) << "the program ended without making the new file";
   ASSERT_FALSE(WaitForSteadyDesktopOtherThan(display_.name(), dialog, kStartTimeoutMs).empty());
   EXPECT_EQ(CloseByDesktop(program), 0u);
   EXPECT_EQ(FileTaskCaptions(PlatformPath(made)), std::vector<std::u16string>{u"New Task"});

@@ -107,9 +107,8 @@ TEST_F(EndToEndDesktopFilesTest, SaveAsFromTheFileMenuMakesTheCopyAndGoesOnInIt)
 
   ASSERT_TRUE(ClickDesktop(display_.name(), kSaveDialogOk));
   const fs::path copy = DocumentsDir() / "Work.vbd";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-  while (!fs::exists(copy) && program.IsRunning() && std::chrono::steady_clock::now() < end) Sleep(50);
-  ASSERT_TRUE(fs::exists(copy));
+  ASSERT_TRUE(WaitUntil("the saved copy", [&] { return fs::exists(copy) || !program.IsRunning(); }, kProgramPace));
+  ASSERT_TRUE(fs::exists(copy)) << "the program ended without saving the copy";
   ASSERT_FALSE(WaitForSteadyDesktopOtherThan(display_.name(), dialog, kStartTimeoutMs).empty());
   EXPECT_EQ(CloseByDesktop(program), 0u);
   EXPECT_EQ(FileTaskCaptions(PlatformPath(copy)), (std::vector<std::u16string>{u"Plan the trip", u"Book the flights"}));

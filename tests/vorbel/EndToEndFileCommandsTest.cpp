@@ -31,7 +31,9 @@ constexpr UINT kDatabaseInfo = 32876;
 // The program's main window (the frame carries the program's name).
 HWND MainWindowOf(CVorbelProcess& program) {
   HWND found = nullptr;
-  WaitFor(
+  // The callers say it when none came.
+  (void)WaitUntil(
+      "the program's main window",
       [&] {
         for (HWND window : program.TopWindows(nullptr, u"Quendrix")) {
           TCHAR cls[260] = {};
@@ -40,16 +42,16 @@ HWND MainWindowOf(CVorbelProcess& program) {
         }
         return found != nullptr || !program.IsRunning();
       },
-      kStartTimeoutMs);
+      kProgramPace);
   return found;
 }
 
-// The next message box of the program is pressed with `button`; false when none came.
-bool PressNextBox(CVorbelProcess& program, int button) {
+// The next message box of the program is pressed with `button`, and goes.
+::testing::AssertionResult PressNextBox(CVorbelProcess& program, int button) {
   HWND box = program.WaitForTopWindow(kBoxClass, nullptr, kStartTimeoutMs);
-  if (box == nullptr) return false;
+  if (box == nullptr) return ::testing::AssertionFailure() << "no message box within " << kStartTimeoutMs << " ms";
   PostMessage(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-  return WaitFor([&] { return !IsWindow(box); }, kStartTimeoutMs);
+  return WaitUntil("the pressed message box gone", [&] { return !IsWindow(box); }, kProgramPace);
 }
 
 // Every task row of a data file, at any level.
@@ -111,7 +113,7 @@ TEST(EndToEndFileCommandsTest, BackupChangeRestoreInTheRunningProgram) {
   HWND info = program.WaitForTopWindow(nullptr, u"Data File Info", kStartTimeoutMs);
   ASSERT_NE(info, nullptr);
   PostMessage(info, WM_COMMAND, IDCANCEL, 0);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindow(info); }, kStartTimeoutMs));
+  EXPECT_TRUE(WaitUntil("the closed information window gone", [&] { return !IsWindow(info); }, kProgramPace));
   EXPECT_TRUE(program.IsRunning());
 }
 
@@ -184,7 +186,8 @@ TEST_F(EndToEndDesktopFileCommandsTest, ExportImportAndBackupFromTheFileMenu) {
   Type("Tasks");
   Key("Return");
   const fs::path xml = DocumentsDir() / "Tasks.xml";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(xml) && fs::file_size(xml) > 0; }, kStartTimeoutMs));
+  ASSERT_TRUE(WaitUntil("the exported XML file",
+                        [&] { return fs::exists(xml) && fs::file_size(xml) > 0; }, kProgramPace));
   const std::string exported = ReadBytes(xml);
   for (const char* caption : {"Task 1", "Task 2", "Task 3", "Context 1"})
     EXPECT_NE(exported.find(caption), std::string::npos) << caption;
@@ -202,15 +205,17 @@ TEST_F(EndToEndDesktopFileCommandsTest, ExportImportAndBackupFromTheFileMenu) {
   Tap(kImportItem.x, kImportItem.y);
   Type("Tasks.xml");
   Key("Return");
-  ASSERT_TRUE(WaitFor([&] { return TaskCount(DocumentsDir() / "Target.vbd") == 4; }, kStartTimeoutMs))
-      << TaskCount(DocumentsDir() / "Target.vbd");
+  ASSERT_TRUE(WaitUntil("the three imported tasks beside the one",
+                        [&] { return TaskCount(DocumentsDir() / "Target.vbd") == 4; },
+                        kProgramPace))
+      << "the file has " << TaskCount(DocumentsDir() / "Target.vbd");
   EXPECT_EQ(TaskCount(DocumentsDir() / "Source.vbd"), 3);
 
   // File > Backup: the report and the hint, each closed with Enter.
   Tap(kFileMenuBar.x, kFileMenuBar.y);
   Tap(kBackupItem.x, kBackupItem.y);
   const fs::path backup = DocumentsDir() / "Target.vbbackup";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(backup); }, kStartTimeoutMs));
+  ASSERT_TRUE(WaitUntil("the backup file", [&] { return fs::exists(backup); }, kProgramPace));
   Key("Return");
   Key("Return");
   EXPECT_EQ(second.TopWindow(kBoxClass, nullptr), nullptr);

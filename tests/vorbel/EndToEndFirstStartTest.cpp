@@ -24,13 +24,10 @@ std::string FileHead(const std::filesystem::path& path, size_t bytes) {
   return head;
 }
 
-bool WaitForFile(CVorbelProcess& program, const std::filesystem::path& path, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 100) {
-    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
-    if (!program.IsRunning()) return false;
-    Sleep(100);
-  }
-  return false;
+bool HasContent(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return !error && size > 0;
 }
 
 }  // namespace
@@ -40,7 +37,9 @@ TEST(EndToEndFirstStartTest, FirstStartCreatesVorbelVbdAndTheNextStartOpensIt) {
   {
     CVorbelProcess first;
     ASSERT_TRUE(first.Start(u""));
-    ASSERT_TRUE(WaitForFile(first, file, kStartTimeoutMs)) << "no data file after the first start";
+    ASSERT_TRUE(WaitUntil("the data file of the first start",
+                          [&] { return HasContent(file) || !first.IsRunning(); }, kProgramPace));
+    ASSERT_TRUE(HasContent(file)) << "the program ended without making its data file";
     EXPECT_EQ(FileHead(file, 13), "SQLite format");  // the installation defaults choose SQLite
     ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
   }

@@ -98,15 +98,6 @@ int IsCompleteInFile(const fs::path& file, const char* caption) {
   return complete;
 }
 
-// Waits until the file holds the task complete (1) or not (0).
-bool FileSays(const fs::path& file, const char* caption, int complete) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-  while (IsCompleteInFile(file, caption) != complete) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    Sleep(50);
-  }
-  return true;
-}
 
 // Where a person taps on the 480 x 640 device screen.
 constexpr POINT kMoreButton{430, 568};
@@ -194,15 +185,18 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   // A task completed by its check box; undone and redone from the Edit
   // menu, the file following each step.
   Tap(kErrandCheckBox);
-  EXPECT_TRUE(FileSays(file, "Errand 1", 1));
+  EXPECT_TRUE(WaitUntil("Errand 1 complete in the file", [&] { return IsCompleteInFile(file, "Errand 1") == 1; },
+                        kProgramPace));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png", kErrandCheckBoxStrict));
   Tap(kEditMenu);
   Tap(kEditUndo);
-  EXPECT_TRUE(FileSays(file, "Errand 1", 0));
+  EXPECT_TRUE(WaitUntil("Errand 1 open again in the file", [&] { return IsCompleteInFile(file, "Errand 1") == 0; },
+                        kProgramPace));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_undone_480x640.png", kErrandCheckBoxStrict));
   Tap(kEditMenu);
   Tap(kEditRedo);
-  EXPECT_TRUE(FileSays(file, "Errand 1", 1));
+  EXPECT_TRUE(WaitUntil("Errand 1 complete again in the file", [&] { return IsCompleteInFile(file, "Errand 1") == 1; },
+                        kProgramPace));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png", kErrandCheckBoxStrict)) << "redone as it was done";
 
   EXPECT_TRUE(CloseDesktopWindow(display_.name()));

@@ -89,7 +89,7 @@ TEST_F(EndToEndRemindersDesktopTest, TheServiceStopsAndStartsFromTheMenuAndARemi
   shown = Tap(kStopItem, shown);
   ASSERT_NE(program.TopWindow(kBoxClass, nullptr), nullptr) << "no word that the service stopped";
   shown = Tap(kStoppedBoxOk, shown);
-  EXPECT_TRUE(WaitFor([] { return !ServiceRuns(); }, kStartTimeoutMs));
+  EXPECT_TRUE(WaitUntil("the service stopped", [] { return !ServiceRuns(); }, kProgramPace));
 
   // Stopped: only Start.
   shown = OpenServiceMenu(shown);
@@ -97,7 +97,7 @@ TEST_F(EndToEndRemindersDesktopTest, TheServiceStopsAndStartsFromTheMenuAndARemi
   EXPECT_TRUE(IsDark(shown, kStartText));
   EXPECT_FALSE(IsDark(shown, kStopText));
   shown = Tap(kStartItem, shown);
-  EXPECT_TRUE(WaitFor(ServiceRuns, kStartTimeoutMs)) << "the service did not start";
+  EXPECT_TRUE(WaitUntil("the service started again", ServiceRuns, kProgramPace));
   EXPECT_EQ(program.TopWindow(kBoxClass, nullptr), nullptr) << "Start reported a failure";
   // Started by the set-up, told of the file's opening, stopped, started again.
   std::vector<std::string> journal = ServiceJournal();
@@ -113,15 +113,15 @@ TEST_F(EndToEndRemindersDesktopTest, TheServiceStopsAndStartsFromTheMenuAndARemi
   shown = Tap(kReminderBox, shown);
   Tap(kTitleOk, shown);
   std::string added;
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(WaitUntil(
+      "the service told of the reminder",
       [&] {
         for (const std::string& line : ServiceJournal()) {
           if (line.rfind("260 2 ", 0) == 0) added = line;
         }
         return !added.empty();
       },
-      kStartTimeoutMs))
-      << "the service was not told of the reminder";
+      kProgramPace));
   // "260 <kind> <reminder id> <n> <the task's record in hexadecimal>"
   const std::string hex = added.substr(added.rfind(' ') + 1);
   std::vector<BYTE> record;

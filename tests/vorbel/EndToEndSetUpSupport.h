@@ -13,6 +13,7 @@
 #include "platform/system/Thread.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
+#include "tests/support/Wait.h"
 
 #include <filesystem>
 #include <fstream>
@@ -42,17 +43,13 @@ inline std::vector<std::string> ServiceJournal() {
   return lines;
 }
 
-// Ends the services host (and the service in it), when one runs; false when
-// it is still there after 30 seconds.
-inline bool EndServicesHost() {
+// Ends the services host (and the service in it), when one runs, and waits for its end.
+inline ::testing::AssertionResult EndServicesHost() {
   HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
-  if (host == nullptr) return true;
+  if (host == nullptr) return ::testing::AssertionSuccess();
   PostMessage(host, WM_CLOSE, 0, 0);
-  for (int waited = 0; waited < 30000; waited += 20) {
-    if (FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) == nullptr) return true;
-    Sleep(20);
-  }
-  return false;
+  return WaitUntil("the services host to end",
+                   [] { return FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) == nullptr; });
 }
 
 // A text value of a registry key, or "<missing>".

@@ -176,8 +176,8 @@ TEST(EndToEndLockedFileTest, APersonIsAskedPromptlyAndMayWaitOnOrLeaveTheFile) {
       // A message about the left file would wait for its answer before the
       // program made its own file.
       const fs::path own = DocumentsDir() / "Vorbel.vbd";
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-      while (!fs::exists(own) && program.IsRunning() && std::chrono::steady_clock::now() < end) Sleep(50);
+      EXPECT_TRUE(WaitUntil("the program's own file", [&] { return fs::exists(own) || !program.IsRunning(); },
+                            kProgramPace));
       EXPECT_TRUE(fs::exists(own)) << "a second message about the left file, or no file of its own";
       EXPECT_TRUE(program.TopWindows(kBoxClass, nullptr).empty());
       EXPECT_EQ(CloseProgram(program), 0u);
@@ -282,9 +282,9 @@ TEST(EndToEndNamedFileTest, CompltaskidCompletesTheTaskOnAFirstStart) {
     CVorbelProcess program;
     ASSERT_TRUE(program.Start(c.line));
     const int taskId = static_cast<int>(c.complete.back());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    while (!TaskIsCompleteInFile(named, taskId) && program.IsRunning() && std::chrono::steady_clock::now() < end)
-      program.WaitForExit(50);
+    // The program may send to windows of ours meanwhile.
+    EXPECT_TRUE(PumpUntil("the task complete in the file",
+                          [&] { return TaskIsCompleteInFile(named, taskId) || !program.IsRunning(); }, kProgramPace));
     EXPECT_TRUE(TaskIsCompleteInFile(named, taskId)) << "not saved while the program runs";
     EXPECT_EQ(CloseProgram(program), 0u);
     EXPECT_EQ(CompleteTaskIds(named), c.complete);

@@ -10,6 +10,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
+#include "tests/support/Wait.h"
 #include "vorbel/RunApplication.h"
 
 #include <gtest/gtest.h>
@@ -204,15 +205,10 @@ inline std::u16string LastUsedDataFile() {
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kNotifyWindowWaitMs = 3000;
 
-// Waits for the condition, at most `timeoutMs` by the clock. It is asked every
-// 50 ms: an ask may talk to a program or read its files.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    Sleep(50);
-  }
-  return true;
-}
+// How the end-to-end tests wait for the program (tests/support/Wait.h): as
+// long as a start may take, asking every 50 ms, since an ask may talk to the
+// program or read its files.
+inline constexpr WaitOptions kProgramPace{.deadline = std::chrono::milliseconds(kStartTimeoutMs),
+                                          .every = std::chrono::milliseconds(50)};
 
 }  // namespace vorbel::test

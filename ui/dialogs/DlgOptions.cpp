@@ -143,12 +143,7 @@ BOOL CDlgOptions::CreateCommandBar() {
 BOOL CDlgOptions::OnInitDialog() {
   CMyDialog::OnInitDialog();
   if (m_boldFont.GetSafeHandle() != nullptr) dialog_layout::SetControlFont(m_title, m_boldFont);
-  CAppContext& context = GetAppContext();
-  m_settingsAtOpening = context.GetSettings().TakeSnapshot();
-  if (CDatabaseConfig* config = context.GetDatabaseConfig()) {
-    m_bFileOpen = TRUE;
-    m_fileAtOpening = FileOptions::Read(*config);
-  }
+  TakeSnapshots();
   if (!CreateCommandBar()) GetLog()->Error(u"CDlgOptions::OnInitDialog(): the command bar could not be made");
   for (const Page& page : m_pages) {
     CString text;
@@ -202,31 +197,44 @@ HRESULT CDlgOptions::StoreSettings() {
   CAppSettings& settings = context.GetSettings();
   HRESULT hr = settings.Save() ? S_OK : E_FAIL;
   if (CDatabaseConfig* config = context.GetDatabaseConfig(); config != nullptr && m_bFileOpen) {
-    const BOOL renewStamp = FileOptions::Read(*config).SyncedDiffer(m_fileAtOpening);
+    const BOOL renewStamp = FileOptions::Read(*config).SyncedDiffer(m_fileSnapshot);
     const HRESULT fileResult = config->SaveSettings(renewStamp);
     if (SUCCEEDED(hr)) hr = fileResult;
   }
   return hr;
 }
 
-void CDlgOptions::OnOK() {
-  if (CScrollDialog* shown = GetPage(m_nCurrentPage)) shown->SendMessage(WM_CANCELMODE);
+void CDlgOptions::TakeSnapshots() {
   CAppContext& context = GetAppContext();
+  m_settingsSnapshot = context.GetSettings().TakeSnapshot();
+  CDatabaseConfig* config = context.GetDatabaseConfig();
+  m_bFileOpen = config != nullptr;
+  if (config != nullptr) m_fileSnapshot = FileOptions::Read(*config);
+}
+
+BOOL CDlgOptions::StoreChanges() {
   HRESULT hr = E_FAIL;
   try {
     m_bStoreTried = TRUE;
     hr = StoreSettings();
   } catch (const std::exception&) {
-    GetLog()->Error(u"Unhandled exception in CDlgOptions::OnOK()");
+    GetLog()->Error(u"Unhandled exception in CDlgOptions::StoreChanges()");
     hr = E_UNEXPECTED;
   }
   if (FAILED(hr)) {
     CString text;
     text.LoadString(IDS_OPTIONS_SAVE_FAILED);
     CheckResult(hr, text, kProductName);
-    return;
+    return FALSE;
   }
-  const CAppSettings& settings = context.GetSettings();
+  // Stored: a later Cancel keeps them, and a later OK compares with them.
+  TakeSnapshots();
+  m_bStoreTried = FALSE;
+  return TRUE;
+}
+
+void CDlgOptions::EndAsOk() {
+  const CAppSettings& settings = GetAppContext().GetSettings();
   if (m_bFileOpen && !g_restartNoticeShown && settings.m_bWM2005MenusPending != settings.m_bWM2005Menus) {
     g_restartNoticeShown = true;
     CString text;
@@ -236,12 +244,29 @@ void CDlgOptions::OnOK() {
   EndDialog(IDOK);
 }
 
+void CDlgOptions::OnOK() {
+  if (CScrollDialog* shown = GetPage(m_nCurrentPage)) shown->SendMessage(WM_CANCELMODE);
+  if (StoreChanges()) EndAsOk();
+}
+
+void CDlgOptions::OnSyncRunEnded(BOOL succeeded) {
+  // The pages changed nothing during the run (it works behind a modal
+  // window) and their changes were stored before it: what differs from the
+  // snapshot now is what the run stored itself (the logon time, say), which
+  // Cancel must not take back in memory while the registry keeps it.
+  // The run may also have written the server's file settings into the data
+  // file: they are not stored over again here, and the reload that follows
+  // such a run reads them.
+  TakeSnapshots();
+  if (succeeded) EndAsOk();
+}
+
 void CDlgOptions::OnCancel() {
   CAppContext& context = GetAppContext();
-  context.GetSettings().RestoreSnapshot(m_settingsAtOpening);
+  context.GetSettings().RestoreSnapshot(m_settingsSnapshot);
   CDatabaseConfig* config = context.GetDatabaseConfig();
-  if (config != nullptr && m_bFileOpen) m_fileAtOpening.WriteTo(*config);
-  // A failed OK may have stored part of the changes: store the old values over them.
+  if (config != nullptr && m_bFileOpen) m_fileSnapshot.WriteTo(*config);
+  // A failed store may have written part of the changes: store the old values over them.
   if (m_bStoreTried && FAILED(StoreSettings()))
     GetLog()->Error(u"CDlgOptions::OnCancel(): the settings could not be put back in the stores");
   EndDialog(IDCANCEL);

@@ -4,9 +4,14 @@
 // switches between them. The pages edit the device-wide settings and the
 // open file's settings in place; OK stores both (the registry and the data
 // file, with a new CFGVER when a setting that travels with the file's
-// changes differs from what it was at opening) and Cancel puts both back as
-// they were when the dialog opened. A failed store is reported and the
-// dialog stays open with the changes, so that nothing is lost silently.
+// changes differs from what was stored) and Cancel puts both back as they
+// were when the dialog opened. A failed store is reported and the dialog
+// stays open with the changes, so that nothing is lost silently.
+//
+// A sync run started on the cloud sync page stores the changes first, as OK
+// does, so that the run carries them, and Cancel goes back to them from then
+// on; what the run itself stores stays, and a run that succeeded ends the
+// dialog as OK ends it.
 //
 // How an opener uses it: CDlgOptions(firstPage, parent).DoModal(); an empty
 // first page shows the first entry of the chooser, another text the entry
@@ -53,6 +58,14 @@ class CDlgOptions : public CMyDialog {
   // The restart notice is shown once a run; tests start a new "run".
   static void ResetRestartNotice();
 
+  // Before a sync run: stores the changes as OK does and makes them what
+  // Cancel goes back to. FALSE, after telling the person, when they could
+  // not all be stored (the run should not start).
+  BOOL StoreChanges();
+  // After a sync run: what it stored stays, also through a later Cancel; a
+  // run that succeeded ends the dialog as OK ends it.
+  void OnSyncRunEnded(BOOL succeeded);
+
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
@@ -92,6 +105,10 @@ class CDlgOptions : public CMyDialog {
   BOOL CreateCommandBar();
   // Writes both kinds of settings; the first failure, or S_OK.
   HRESULT StoreSettings();
+  // The values now are what Cancel goes back to.
+  void TakeSnapshots();
+  // The restart notice when due, then the end with IDOK.
+  void EndAsOk();
 
   CMyStatic m_title;
   CPnlOptionsAppearance m_appearance;
@@ -101,10 +118,11 @@ class CDlgOptions : public CMyDialog {
   CPnlOptionsInetSync m_inetSync;
   std::vector<Page> m_pages;
 
-  CAppSettings::Snapshot m_settingsAtOpening;
+  // What Cancel puts back: the values at opening, or at the last store.
+  CAppSettings::Snapshot m_settingsSnapshot;
   BOOL m_bFileOpen = FALSE;
-  FileOptions m_fileAtOpening;
-  BOOL m_bStoreTried = FALSE;  // an OK wrote part of the settings before it failed
+  FileOptions m_fileSnapshot;
+  BOOL m_bStoreTried = FALSE;  // a store wrote part of the settings before it failed
 
   CBstr m_caption;
   int m_nCurrentPage = -1;

@@ -19,6 +19,7 @@
 #include "storage/DataProvider.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/DlgInfo.h"
+#include "ui/dialogs/DlgOptions.h"
 #include "ui/dialogs/OptionsPageLayout.h"
 
 #include <algorithm>
@@ -349,6 +350,11 @@ void CPnlOptionsInetSync::OnSynchronize() {
   const CString password = FieldText(m_password);
   InetSyncFileEntry* entry = SelectedEntry();
   if (entry == nullptr || entry->file == nullptr) return;
+  // In the Options dialog, what the person changed on its pages is stored
+  // first, as OK stores it: the run carries it, and whatever the run does,
+  // no change is dropped without a word.
+  CDlgOptions* options = OptionsDialog();
+  if (options != nullptr && !options->StoreChanges()) return;
   std::unique_ptr<CInetSyncItem> made;
   CInetSyncItem* item = entry->item;
   if (item == nullptr) {
@@ -370,18 +376,21 @@ void CPnlOptionsInetSync::OnSynchronize() {
     }
   }
   UpdateControls();
-  if (!ok) return;
-  // The run is over: the page is done as by its Cancel. Inside the Options
-  // dialog that Cancel is the dialog's, so that no empty page stays behind.
-  if ((GetStyle() & WS_CHILD) != 0) {
-    if (CWnd* dialog = GetTopLevelParent(); dialog != nullptr && dialog != this)
-      dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
-  } else {
+  // A run that succeeded ends the Options dialog as its OK does (no empty
+  // page stays behind); a page on its own ends as by its Cancel.
+  if (options != nullptr) {
+    options->OnSyncRunEnded(ok);
+  } else if (ok && (GetStyle() & WS_CHILD) == 0) {
     CScrollDialog::OnCancel();
   }
-  if (remote) {
+  if (ok && remote) {
     if (HWND main = MainWindow()) ::PostMessage(main, WM_COMMAND, ID_OUTLINE_REFRESH_DOCUMENT, 0);
   }
+}
+
+CDlgOptions* CPnlOptionsInetSync::OptionsDialog() const {
+  if (m_hWnd == nullptr || (GetStyle() & WS_CHILD) == 0) return nullptr;
+  return dynamic_cast<CDlgOptions*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
 }
 
 // --- layout ----------------------------------------------------------------------

@@ -11,6 +11,9 @@
 // reach the registry (sealed) only while "SaveCredentials" is on; otherwise
 // they serve this run of the program only and what was stored is cleared.
 //
+// In the Options dialog a sync run first has the dialog store its changes,
+// and a run that succeeded ends the dialog as its OK does.
+//
 // Thread rules: the user-interface thread. Fetching the file list and the
 // status text block it; a sync run works behind the progress window.
 #pragma once
@@ -25,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+class CDlgOptions;
 class CInetSyncItem;
 class CInetSyncPerformer;
 
@@ -78,6 +82,8 @@ class CPnlOptionsInetSync : public CScrollDialog {
   void AddEntry(std::unique_ptr<InetSyncFileEntry> entry, bool select);
   InetSyncFileEntry* SelectedEntry() const;
   void SelectRules(const CInetSyncItem& item);
+  // The Options dialog the page is shown in, or null.
+  CDlgOptions* OptionsDialog() const;
   // The fields' login and password into the settings, stored as the
   // "SaveCredentials" switch allows.
   void StoreCredentials();

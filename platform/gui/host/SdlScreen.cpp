@@ -185,6 +185,11 @@ class Host {
     // framebuffer, not a texture of an OpenGL renderer (which brings the
     // whole GL stack in to show one image).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Every click on the device screen is a tap. SDL drops a click that comes
+    // with the window's taking the keyboard (which a desktop without a
+    // window manager gives it as it maps it): on a busy machine the first tap
+    // after the window opened could be lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const std::string problem = OpenVideo();
     if (!problem.empty()) {
       std::fprintf(stderr, "No screen is available (%s): run with a display, or set VORBEL_SCREEN=offscreen.\n",

@@ -146,39 +146,31 @@ void PutOnProgramClipboard(const std::u16string& text) {
   CloseClipboard();
 }
 
-template <class Done>
-bool WaitFor(Done done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    SdlScreen::WaitForFrame(50);
-  }
-  return true;
-}
-
 TEST_F(DesktopTest, TextCopiedInTheProgramReachesTheDesktop) {
   SKIP_WITHOUT_DISPLAY();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
   PutOnProgramClipboard(u"Buy milk \u00e4\u20ac");
   DesktopProgram other(display_.name());
   std::string seen;
-  EXPECT_TRUE(WaitFor([&] { return (seen = other.ReadClipboard()) == "Buy milk \xc3\xa4\xe2\x82\xac"; })) << seen;
+  const auto holdsTheText = [&] { return (seen = other.ReadClipboard()) == "Buy milk \xc3\xa4\xe2\x82\xac"; };
+  EXPECT_TRUE(PumpUntil("the desktop's clipboard to hold the program's text", holdsTheText, kDesktopPace))
+      << "it holds " << seen;
 }
 
 TEST_F(DesktopTest, TextCopiedOnTheDesktopReachesTheProgram) {
   SKIP_WITHOUT_DISPLAY();
   platform::gui::ResetClipboard();
   ASSERT_EQ(SdlScreen::Start(), S_OK);
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
   {
     // Copied elsewhere, then back to the program's window.
     DesktopProgram other(display_.name());
     ASSERT_TRUE(other.OwnClipboard("Call Ann \xc3\xa9"));
     SdlScreen::Placement at = SdlScreen::GetPlacement();
     ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(at.x + 2), std::to_string(at.y + 2), "click", "1"}), 0);
-    EXPECT_TRUE(WaitFor([] { return platform::gui::ClipboardText() == u"Call Ann \u00e9"; }))
-        << "the program's clipboard did not follow the desktop's";
+    EXPECT_TRUE(PumpUntil("the program's clipboard to follow the desktop's",
+                          [] { return platform::gui::ClipboardText() == u"Call Ann \u00e9"; }, kDesktopPace));
     SdlScreen::Stop();  // before the owner goes, so the host asks no more
   }
   // A program started while the desktop holds text finds it on its clipboard.
@@ -186,7 +178,8 @@ TEST_F(DesktopTest, TextCopiedOnTheDesktopReachesTheProgram) {
   DesktopProgram early(display_.name());
   ASSERT_TRUE(early.OwnClipboard("Pay rent"));
   ASSERT_EQ(SdlScreen::Start(), S_OK);
-  EXPECT_TRUE(WaitFor([] { return platform::gui::ClipboardText() == u"Pay rent"; }));
+  EXPECT_TRUE(PumpUntil("the desktop's text on the clipboard of a program started after it",
+                        [] { return platform::gui::ClipboardText() == u"Pay rent"; }, kDesktopPace));
   SdlScreen::Stop();
 }
 

@@ -12,8 +12,6 @@
 // Last: Xlib's macros (None, Always...) would clash with names above.
 #include "tests/platform/desktop/DesktopTestSupport.h"
 
-#include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,24 +40,10 @@ class DesktopControlsTest : public DesktopTest {
     args.insert(args.end(), keys.begin(), keys.end());
     ASSERT_EQ(RunToEnd(args), 0);
   }
-  // Lets the windows of this thread handle the desktop's input until `done`.
-  static bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-      }
-      SdlScreen::WaitForFrame(50);
-    }
-    return true;
-  }
   void ExpectDesktopShowsTheScreen(const char* step) {
     PumpMessages();
-    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
-    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));  // a second frame: everything painted is shown
+    ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
+    ASSERT_TRUE(WaitWithin("a second frame: everything painted shown", SdlScreen::WaitForFrame));
     EXPECT_EQ(DifferingPixels(display_.name()), 0) << step;
   }
   static bool Checked(HWND button) { return SendMessage(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -88,13 +72,14 @@ TEST_F(DesktopControlsTest, AClickedRadioButtonClearsTheOthersOfItsGroup) {
   Make(u"STATIC", u"- sorted by goal", SS_LEFT | WS_GROUP, 30, 36, 200, 20, 2);
   HWND second = Make(u"BUTTON", u"Computed score", BS_AUTORADIOBUTTON | WS_TABSTOP, 10, 60, 200, 24, 3);
   SendMessage(first, BM_SETCHECK, BST_CHECKED, 0);
-  ASSERT_TRUE(RunUntil([&] { return DifferingPixels(display_.name()) == 0; }));
+  ASSERT_TRUE(PumpUntil("the desktop window showing the screen",
+                        [&] { return DifferingPixels(display_.name()) == 0; }, kDesktopPace));
   Click(second, {8, 12});
-  ASSERT_TRUE(RunUntil([&] { return Checked(second); }));
+  ASSERT_TRUE(PumpUntil("the clicked second option checked", [&] { return Checked(second); }, kDesktopPace));
   EXPECT_FALSE(Checked(first));
   ExpectDesktopShowsTheScreen("computed");
   Click(first, {8, 12});
-  ASSERT_TRUE(RunUntil([&] { return Checked(first); }));
+  ASSERT_TRUE(PumpUntil("the clicked first option checked", [&] { return Checked(first); }, kDesktopPace));
   EXPECT_FALSE(Checked(second));
   ExpectDesktopShowsTheScreen("hierarchical");
 }
@@ -113,43 +98,46 @@ TEST_F(DesktopControlsTest, ADroppedListClosesAsAPersonExpectsAndScrollsByTheWhe
   }
   SendMessage(time, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"1 hour 15 minutes"));
   SendMessage(contexts, CB_SETCURSEL, 0, 0);
-  ASSERT_TRUE(RunUntil([&] { return DifferingPixels(display_.name()) == 0; }));
+  ASSERT_TRUE(PumpUntil("the desktop window showing the screen",
+                        [&] { return DifferingPixels(display_.name()) == 0; }, kDesktopPace));
 
   Click(contexts, Button(contexts));
-  ASSERT_TRUE(RunUntil([&] { return Dropped(contexts); }));
+  ASSERT_TRUE(PumpUntil("the contexts list dropped", [&] { return Dropped(contexts); }, kDesktopPace));
   ExpectDesktopShowsTheScreen("open");
   HWND list = ListOf(contexts);
   const int row = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
   Mouse(list, {20, row * 2}, {"click", "5", "click", "5"});  // two notches down
-  ASSERT_TRUE(RunUntil([&] { return SendMessage(list, LB_GETTOPINDEX, 0, 0) == 6; }));
+  ASSERT_TRUE(PumpUntil("the list scrolled down to row 6",
+                        [&] { return SendMessage(list, LB_GETTOPINDEX, 0, 0) == 6; }, kDesktopPace));
   EXPECT_TRUE(Dropped(contexts));
   ExpectDesktopShowsTheScreen("scrolled");
   Mouse(list, {20, row * 2}, {"click", "4", "click", "4"});
-  ASSERT_TRUE(RunUntil([&] { return SendMessage(list, LB_GETTOPINDEX, 0, 0) == 0; }));
+  ASSERT_TRUE(PumpUntil("the list scrolled back to the top",
+                        [&] { return SendMessage(list, LB_GETTOPINDEX, 0, 0) == 0; }, kDesktopPace));
   Click(list, {20, row / 2});  // "Place a", the one chosen
-  ASSERT_TRUE(RunUntil([&] { return !Dropped(contexts); }));
+  ASSERT_TRUE(PumpUntil("the contexts list closed", [&] { return !Dropped(contexts); }, kDesktopPace));
   EXPECT_EQ(Count(WM_COMMAND, CBN_SELCHANGE), 0);
   ExpectDesktopShowsTheScreen("closed by the chosen entry");
 
   Click(contexts, Button(contexts));
-  ASSERT_TRUE(RunUntil([&] { return Dropped(contexts); }));
+  ASSERT_TRUE(PumpUntil("the contexts list dropped", [&] { return Dropped(contexts); }, kDesktopPace));
   Keys({"Escape"});
-  ASSERT_TRUE(RunUntil([&] { return !Dropped(contexts); }));
+  ASSERT_TRUE(PumpUntil("the contexts list closed", [&] { return !Dropped(contexts); }, kDesktopPace));
 
   Click(contexts, Button(contexts));
-  ASSERT_TRUE(RunUntil([&] { return Dropped(contexts); }));
+  ASSERT_TRUE(PumpUntil("the contexts list dropped", [&] { return Dropped(contexts); }, kDesktopPace));
   Click(time, Button(time));
-  ASSERT_TRUE(RunUntil([&] { return !Dropped(contexts); }));
+  ASSERT_TRUE(PumpUntil("the contexts list closed", [&] { return !Dropped(contexts); }, kDesktopPace));
   PumpMessages();
   EXPECT_FALSE(Dropped(time));
   ExpectDesktopShowsTheScreen("closed by a click elsewhere");
   Click(time, Button(time));
-  ASSERT_TRUE(RunUntil([&] { return Dropped(time); }));
+  ASSERT_TRUE(PumpUntil("the time list dropped", [&] { return Dropped(time); }, kDesktopPace));
   RECT rc{};
   GetWindowRect(ListOf(time), &rc);
   EXPECT_GT(rc.right - rc.left, 60);  // wider than its box: the entry shows whole
   Keys({"Escape"});
-  ASSERT_TRUE(RunUntil([&] { return !Dropped(time); }));
+  ASSERT_TRUE(PumpUntil("the time list closed", [&] { return !Dropped(time); }, kDesktopPace));
   ExpectDesktopShowsTheScreen("the time list closed");
 }
 
@@ -168,18 +156,21 @@ TEST_F(DesktopControlsTest, TheArrowKeysAndDigitsEditTheSelectedFieldOfADate) {
   SYSTEMTIME feb17{2026, 2, 2, 17, 0, 0, 0, 0};
   SendMessage(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&feb17));
   SetFocus(picker);
-  ASSERT_TRUE(RunUntil([&] { return DifferingPixels(display_.name()) == 0; }));
+  ASSERT_TRUE(PumpUntil("the desktop window showing the screen",
+                        [&] { return DifferingPixels(display_.name()) == 0; }, kDesktopPace));
   auto day = [&] {
     SYSTEMTIME st{};
     SendMessage(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
     return st.wMonth * 100 + st.wDay;
   };
   Keys({"Right", "Up", "Up"});
-  ASSERT_TRUE(RunUntil([&] { return day() != 217; }));
-  EXPECT_TRUE(RunUntil([&] { return day() == 219; })) << "Right, Up, Up on 2/17 gave " << day();
+  ASSERT_TRUE(PumpUntil("the date changed from 2/17", [&] { return day() != 217; }, kDesktopPace));
+  EXPECT_TRUE(PumpUntil("2/19 after Right, Up, Up on 2/17",
+                        [&] { return day() == 219; }, kDesktopPace)) << "it shows " << day();
   ExpectDesktopShowsTheScreen("2/19");
   Keys({"1", "8"});
-  EXPECT_TRUE(RunUntil([&] { return day() == 218; })) << "typing 1, 8 into the day gave " << day();
+  EXPECT_TRUE(PumpUntil("2/18 after typing 1, 8 into the day",
+                        [&] { return day() == 218; }, kDesktopPace)) << "it shows " << day();
   ExpectDesktopShowsTheScreen("2/18");
 }
 

@@ -8,6 +8,7 @@
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/desktop/VirtualDisplay.h"
 #include "tests/platform/desktop/XImagePixels.h"
+#include "tests/support/Wait.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +22,11 @@
 namespace vorbel::test {
 
 using platform::host::SdlScreen;
+
+// How the desktop tests wait while they pump: a look may read the X server's
+// picture, so every 50 ms at most, and the desktop's keys give their
+// characters as in the program's message loop.
+inline constexpr WaitOptions kDesktopPace{.every = std::chrono::milliseconds(50), .translateKeys = true};
 
 class DesktopTest : public ControlTest {
  protected:
@@ -86,6 +92,31 @@ inline int DifferingPixels(const std::string& displayName) {
   DeleteObject(expected);
   DeleteObject(rows);
   return differing;
+}
+
+// Whether the X server shows the program's window (mapped, viewable); its
+// origin on the desktop then. Asks the server only, not the screen host.
+inline bool DesktopWindowShown(const std::string& displayName, POINT* origin) {
+  Display* x = XOpenDisplay(displayName.c_str());
+  if (!x) return false;
+  bool shown = false;
+  Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !shown; ++i) {
+      XWindowAttributes attributes{};
+      char* name = nullptr;
+      if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+          XFetchName(x, children[i], &name) && name != nullptr && std::string(name) == "Quendrix") {
+        *origin = POINT{attributes.x, attributes.y};
+        shown = true;
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(x);
+  return shown;
 }
 
 #define SKIP_WITHOUT_DISPLAY() \

@@ -1,12 +1,12 @@
 // The desktop screen host under a virtual X server: a window opens, a click
 // made by the X server reaches a button, the window shows exactly what the
 // offscreen screen holds, also after the screen turns to landscape.
+#include "platform/base/Utf.h"
 #include "platform/gui/host/ScreenHost.h"
 #include "platform/system/Thread.h"
 #include "tests/platform/desktop/DesktopTestSupport.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -20,7 +20,7 @@ TEST_F(DesktopTest, ClickOnTheDesktopWindowPressesTheButton) {
   HWND button = Make(u"BUTTON", u"Press me", BS_PUSHBUTTON, 20, 40, 120, 40, 7);
   HWND box = Make(u"BUTTON", u"Check", BS_AUTOCHECKBOX, 20, 100, 120, 30, 8);
   (void)box;
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
 
   SdlScreen::Placement at = SdlScreen::GetPlacement();
   ASSERT_DOUBLE_EQ(at.scale, 1.0);
@@ -29,14 +29,34 @@ TEST_F(DesktopTest, ClickOnTheDesktopWindowPressesTheButton) {
   int x = at.x + pt.x, y = at.y + pt.y;
   ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}), 0);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Count(WM_COMMAND, BN_CLICKED) == 0 && std::chrono::steady_clock::now() < deadline) {
-    PumpMessages();
-    SdlScreen::WaitForFrame(50);
-  }
+  ASSERT_TRUE(PumpUntil("the click to press the button", [&] { return Count(WM_COMMAND, BN_CLICKED) > 0; },
+                        kDesktopPace));
   ASSERT_EQ(Count(WM_COMMAND, BN_CLICKED), 1);
   EXPECT_EQ(notices_.back().id, 7);
   (void)button;
+}
+
+// The desktop gives the window the keyboard as it maps it, and the host
+// takes that with the next desktop events. On a busy machine a click can
+// come before the host has looked: it arrives with the window's focus, and
+// still presses the button. Here this thread holds the host in its first
+// picture (it waits for this thread to paint) until the click is made.
+TEST_F(DesktopTest, AClickThatComesWithTheWindowsFocusPressesTheButton) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(SdlScreen::Start(), S_OK);
+  Make(u"BUTTON", u"Press me", BS_PUSHBUTTON, 20, 40, 120, 40, 7);
+  POINT origin{};
+  ASSERT_TRUE(WaitUntil("the desktop window shown by the X server",
+                        [&] { return DesktopWindowShown(display_.name(), &origin); },
+                        {.every = std::chrono::milliseconds(50)}));
+  POINT pt{80, 60};
+  ClientToScreen(parent_, &pt);
+  ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(origin.x + pt.x),
+                      std::to_string(origin.y + pt.y), "click", "1"}),
+            0);
+  ASSERT_TRUE(PumpUntil("the click to press the button", [&] { return Count(WM_COMMAND, BN_CLICKED) > 0; },
+                        kDesktopPace));
+  EXPECT_EQ(Count(WM_COMMAND, BN_CLICKED), 1);
 }
 
 TEST_F(DesktopTest, TypingOnTheDesktopKeyboardFillsAnEdit) {
@@ -44,19 +64,11 @@ TEST_F(DesktopTest, TypingOnTheDesktopKeyboardFillsAnEdit) {
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   HWND edit = Make(u"EDIT", u"", WS_BORDER, 10, 10, 200, 30, 3);
   SetFocus(edit);
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
   ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", "Buy 2 eggs!"}), 0);
   ASSERT_EQ(RunToEnd({"xdotool", "key", "BackSpace"}), 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (TextOf(edit) != u"Buy 2 eggs" && std::chrono::steady_clock::now() < deadline) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
-    SdlScreen::WaitForFrame(50);
-  }
-  EXPECT_EQ(TextOf(edit), u"Buy 2 eggs");
+  EXPECT_TRUE(PumpUntil("the typed text in the edit", [&] { return TextOf(edit) == u"Buy 2 eggs"; }, kDesktopPace))
+      << "it holds " << platform::Utf16ToUtf8(TextOf(edit));
 }
 
 // A desktop without a window manager gives the keyboard to nobody once the
@@ -67,7 +79,7 @@ TEST_F(DesktopTest, AClickTakesTheKeyboardBackWhenNoWindowHasIt) {
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   HWND edit = Make(u"EDIT", u"", WS_BORDER, 10, 10, 200, 30, 3);
   Make(u"BUTTON", u"Press me", BS_PUSHBUTTON, 20, 60, 120, 40, 7);
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
   Display* x = XOpenDisplay(display_.name().c_str());
   ASSERT_NE(x, nullptr);
   XSetInputFocus(x, None, RevertToNone, CurrentTime);
@@ -80,20 +92,14 @@ TEST_F(DesktopTest, AClickTakesTheKeyboardBackWhenNoWindowHasIt) {
   ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(at.x + pt.x), std::to_string(at.y + pt.y),
                       "click", "1"}),
             0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Count(WM_COMMAND, BN_CLICKED) == 0 && std::chrono::steady_clock::now() < deadline) {
-    PumpMessages();
-    SdlScreen::WaitForFrame(50);
-  }
-  ASSERT_EQ(Count(WM_COMMAND, BN_CLICKED), 1) << "the click did not reach the button";
+  ASSERT_TRUE(PumpUntil("the click to reach the button", [&] { return Count(WM_COMMAND, BN_CLICKED) > 0; },
+                        kDesktopPace));
+  ASSERT_EQ(Count(WM_COMMAND, BN_CLICKED), 1);
   SetFocus(edit);
   ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", "Milk"}), 0);
-  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (TextOf(edit) != u"Milk" && std::chrono::steady_clock::now() < deadline) {
-    PumpMessages();
-    SdlScreen::WaitForFrame(50);
-  }
-  EXPECT_EQ(TextOf(edit), u"Milk") << "the keys typed after the click went nowhere";
+  EXPECT_TRUE(PumpUntil("the keys typed after the click in the edit", [&] { return TextOf(edit) == u"Milk"; },
+                        kDesktopPace))
+      << "it holds " << platform::Utf16ToUtf8(TextOf(edit));
 }
 
 TEST_F(DesktopTest, TheWindowShowsTheOffscreenPicture) {
@@ -103,8 +109,8 @@ TEST_F(DesktopTest, TheWindowShowsTheOffscreenPicture) {
   Make(u"BUTTON", u"Remind me", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 60, 150, 30, 2);
   Make(u"EDIT", u"Buy milk", WS_BORDER, 10, 100, 200, 30, 3);
   PumpMessages();
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));  // a second frame: everything painted is shown
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
+  ASSERT_TRUE(WaitWithin("a second frame: everything painted shown", SdlScreen::WaitForFrame));
 
   int differing = DifferingPixels(display_.name());
   platform::gdi::ScreenMode mode = platform::gdi::CurrentScreen();
@@ -124,7 +130,7 @@ TEST_F(DesktopTest, StoppingWhileTheHostPaintsThisThreadsWindowEnds) {
   ASSERT_EQ(SdlScreen::Start(), S_OK);
   HWND button = Make(u"BUTTON", u"Close", BS_PUSHBUTTON, 10, 10, 100, 36, 1);
   PumpMessages();
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
   InvalidateRect(button, nullptr, TRUE);
   // Another thread asks for a frame; this one does not pump, so the host
   // waits in its send of WM_PAINT when the stop comes.
@@ -153,7 +159,7 @@ TEST_F(DesktopTest, TurningTheScreenToLandscapeTurnsTheDesktopWindow) {
     if (msg == WM_SETTINGCHANGE) settingChanges.push_back(msg);
     return false;
   });
-  ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
   DEVMODE dm{};
   dm.dmSize = sizeof(dm);
   dm.dmFields = DM_DISPLAYORIENTATION;
@@ -166,8 +172,8 @@ TEST_F(DesktopTest, TurningTheScreenToLandscapeTurnsTheDesktopWindow) {
     EXPECT_EQ(mode.width > mode.height, orientation == DMDO_90);
     Make(u"BUTTON", orientation == DMDO_90 ? u"Wide" : u"Tall", BS_PUSHBUTTON, 10, 10, 100, 36, 1);
     PumpMessages();
-    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
-    ASSERT_TRUE(SdlScreen::WaitForFrame(10000));
+    ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
+    ASSERT_TRUE(WaitWithin("a second frame: everything painted shown", SdlScreen::WaitForFrame));
     EXPECT_EQ(DifferingPixels(display_.name()), 0);
   }
   PumpMessages();
