@@ -355,8 +355,9 @@ void CDlgPageTodo::OnSetFont(CFont* pFont) {
   LOGFONT font{};
   if (pFont != nullptr && pFont->GetSafeHandle() != nullptr && pFont->GetLogFont(&font) != 0)
     copy.CreateFontIndirect(&font);
-  // The selector lets go of the earlier copy before it is deleted.
-  if (m_pSelector != nullptr && m_pSelector->GetSafeHwnd() != nullptr && copy.GetSafeHandle() != nullptr)
+  // The selector lets go of the earlier copy before it is deleted: it takes
+  // the new copy or, for no font, the system font.
+  if (m_pSelector != nullptr && m_pSelector->GetSafeHwnd() != nullptr)
     m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(copy.GetSafeHandle()), TRUE);
   m_selectorFont.DeleteObject();
   m_selectorFont.Attach(copy.Detach());
