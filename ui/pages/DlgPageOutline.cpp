@@ -370,11 +370,14 @@ void CDlgPageOutline::OnSize(UINT nType, int cx, int cy) {
 }
 
 void CDlgPageOutline::RecalcLayout() {
-  if (m_tree.GetSafeHwnd() == nullptr) return;
+  // A resize during a caption edit would scroll the edit away and end it:
+  // the layout waits for the edit's end.
+  if (m_tree.GetSafeHwnd() == nullptr || IsEditingCaption()) return;
   CRect client;
   GetClientRect(&client);
   const int w = client.Width();
-  const int h = client.Height();
+  // While the input panel is up the tree ends above it.
+  const int h = BottomAbovePanel(*this, client.Height());
   const int z = m_nZoomBarHeight;
   if (m_context.GetSettings().m_bUseMargins) {
     m_tree.MoveWindow(5, z + 5, w - 10, h - z - 10);
@@ -498,6 +501,7 @@ LRESULT CDlgPageOutline::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     PlaceAdditionalToolbar();
+    RecalcLayout();  // the input panel came or went
   }
   return result;
 }

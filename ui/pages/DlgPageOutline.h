@@ -279,6 +279,8 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void OnItemExpanded(NMTREEVIEW* info);
   // Starts the caption edit of a new task's row.
   void StartNewTaskEdit(HTREEITEM row);
+  // Starts a caption edit that a command asked for, with the row above the input panel.
+  void EditCaption(HTREEITEM row);
   // The end of a new task's edit: saved and put into the tree, or dropped.
   void FinishNewTask(HTREEITEM row, CTodoItem* task, const CString& caption);
   void DropNewTask(HTREEITEM row, CTodoItem* task);

@@ -213,18 +213,30 @@ void CDlgPageOutline::StartNewTaskEdit(HTREEITEM row) {
   m_pNewTask = GetEntryTask(row);
   m_context.ResetOutlineSelection();
   m_tree.SelectItem(row);
-  m_tree.EnsureVisible(row);
-  m_bEditRequested = TRUE;
-  m_tree.EditLabel(row);
-  m_bEditRequested = FALSE;
+  EditCaption(row);
 }
 
 void CDlgPageOutline::OnEditCaption() {
   HTREEITEM row = SelectedRow();
   if (GetEntryTask(row) == nullptr) return;
+  EditCaption(row);
+}
+
+// The input panel comes up before the edit begins, so that the tree ends
+// above it and the row is scrolled into view there: once the edit is open,
+// a scroll would end it.
+void CDlgPageOutline::EditCaption(HTREEITEM row) {
+  const BOOL panel = !m_context.GetSettings().m_bDisableSIP;
+  if (panel) SipShowIM(SIPF_ON);
+  RecalcLayout();
+  m_tree.EnsureVisible(row);
   m_bEditRequested = TRUE;
-  m_tree.EditLabel(row);
+  const BOOL editing = m_tree.EditLabel(row) != nullptr;
   m_bEditRequested = FALSE;
+  if (panel && !editing) {
+    SipShowIM(SIPF_OFF);
+    RecalcLayout();
+  }
 }
 
 BOOL CDlgPageOutline::OnBeginLabelEdit(NMTVDISPINFO* info) {
@@ -284,6 +296,7 @@ void CDlgPageOutline::OnEndLabelEdit(NMTVDISPINFO* info) {
     m_tree.Invalidate();
   }
   SipShowIM(SIPF_OFF);
+  RecalcLayout();
   SendMessage(WM_RESET_HSCROLL);
   PostMessage(WM_UPDATE_TOOLBARS);
 }
