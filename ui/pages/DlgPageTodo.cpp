@@ -365,8 +365,6 @@ void CDlgPageTodo::OnSetFont(CFont* pFont) {
 }
 
 void CDlgPageTodo::CreateSelector() {
-  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   if (!m_bClassicMenus) {
     m_cbContexts.ShowWindow(SW_SHOW);
     m_pSelector = &m_cbContexts;
@@ -375,23 +373,6 @@ void CDlgPageTodo::CreateSelector() {
     m_pSelector = m_commandBar.GetSafeHwnd() != nullptr
                       ? m_commandBar.InsertComboBox(150, WS_VSCROLL | CBS_DROPDOWNLIST, IDC_TODO_CONTEXTS, 4)
                       : nullptr;
-    if (m_pSelector != nullptr) {
-      // After the bar's fourth item, widened up to the input panel's button.
-      TBBUTTON fourth{};
-      CRect item, bar;
-      if (m_commandBar.SendMessage(TB_GETBUTTON, 3, reinterpret_cast<LPARAM>(&fourth)))
-        m_commandBar.SendMessage(TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
-      m_commandBar.GetClientRect(&bar);
-      int right = bar.right - 45;
-      if (HWND sip = ::FindWindow(u"MS_SIPBUTTON", nullptr)) {
-        CRect button;
-        ::GetWindowRect(sip, &button);
-        right = bar.right - button.Width() - 5;
-      }
-      CRect combo;
-      m_pSelector->GetWindowRect(&combo);
-      m_pSelector->MoveWindow(item.right, item.top, std::max(40, right - item.right), screenHeight - 30);
-    }
   }
   if (m_pSelector == nullptr) {
     m_pSelector = &m_cbContexts;  // never without a selector
@@ -399,11 +380,35 @@ void CDlgPageTodo::CreateSelector() {
   }
   if (HGDIOBJ font = m_selectorFont.GetSafeHandle())
     m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  m_pSelector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
   if (IsVGAScreen()) {
     const int height = m_pSelector->GetItemHeight(0);
     m_pSelector->SetItemHeight(0, static_cast<UINT>(height > 0 ? std::min(32, height * 3 / 2) : 32));
   }
+  PlaceSelector();
+}
+
+// The selector in the menu bar sits right after the bar's fourth item and
+// reaches to the input panel's button; either selector's list is as wide as
+// the screen allows. Again whenever the screen turns.
+void CDlgPageTodo::PlaceSelector() {
+  if (m_pSelector == nullptr || m_pSelector->GetSafeHwnd() == nullptr) return;
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  if (m_pSelector != &m_cbContexts && m_commandBar.GetSafeHwnd() != nullptr) {
+    TBBUTTON fourth{};
+    CRect item, bar;
+    if (m_commandBar.SendMessage(TB_GETBUTTON, 3, reinterpret_cast<LPARAM>(&fourth)))
+      m_commandBar.SendMessage(TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
+    m_commandBar.GetClientRect(&bar);
+    int right = bar.right - 45;
+    if (HWND sip = ::FindWindow(u"MS_SIPBUTTON", nullptr)) {
+      CRect button;
+      ::GetWindowRect(sip, &button);
+      right = bar.right - button.Width() - 5;
+    }
+    m_pSelector->MoveWindow(item.right, item.top, std::max(40, right - item.right), screenHeight - 30);
+  }
+  m_pSelector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
 }
 
 void CDlgPageTodo::ShowCommandBar(BOOL show) {
@@ -744,7 +749,10 @@ LRESULT CDlgPageTodo::OnResetHScroll(WPARAM, LPARAM) {
 
 LRESULT CDlgPageTodo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CDlgPage::WindowProc(message, wParam, lParam);
-  if (message == WM_SETTINGCHANGE) PlaceStrip();
+  if (message == WM_SETTINGCHANGE) {
+    PlaceSelector();
+    PlaceStrip();
+  }
   return result;
 }
 

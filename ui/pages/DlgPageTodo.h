@@ -279,6 +279,7 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   void CreateCommandBar();
   void AdjustMenuBar();
   void CreateSelector();
+  void PlaceSelector();
   void CreateStrip();
   void ShowCommandBar(BOOL show);
   void ShowStripControls();
