@@ -46,6 +46,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class CPlaceItem;
 class CTodoItem;
@@ -241,6 +242,16 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   class CStrip;
 
   // --- the list (DlgPageTodoList.cpp) ---
+  // A context as the selector lists it, after its fixed entries ("(all)",
+  // "(none)", "(multiple)...").
+  struct SelectorEntry {
+    CString caption;
+    LONG id;
+  };
+  static constexpr int kFixedEntries = 3;
+  static std::vector<SelectorEntry> SelectorEntries(const CPlaceItems* places);
+  // Whether the selector lists exactly these contexts.
+  BOOL SelectorShows(const std::vector<SelectorEntry>& entries) const;
   // The day the list is for; FALSE in *future when it is for now.
   COleDateTime ReferenceDate(BOOL* future);
   // Enters the rows of the list; the first entry of the task with `rememberedId`.
