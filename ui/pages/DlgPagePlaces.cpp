@@ -394,9 +394,15 @@ void CDlgPagePlaces::UpdateColumnWidths() {
   int width = m_list.GetColumnWidth(0);
   if (ShowNoteSigns()) width += IconSize();
   if (ShowClosedSigns()) width += IconSize();
-  CRect client;
+  // At least as wide as the rows: the client area less the vertical scroll
+  // bar when the rows do not all fit (a wider column would scroll sideways).
+  CRect client, row;
   m_list.GetClientRect(&client);
-  m_list.SetColumnWidth(0, std::max<int>(width, client.Width()));
+  int rowsWidth = client.Width();
+  const int count = m_list.GetItemCount();
+  if (count > 0 && m_list.GetItemRect(0, &row, LVIR_BOUNDS) && count * row.Height() > client.Height())
+    rowsWidth -= GetSystemMetrics(SM_CXVSCROLL);
+  m_list.SetColumnWidth(0, std::max<int>(width, rowsWidth));
   if (m_inclusions.GetSafeHwnd() != nullptr) {
     m_inclusions.GetClientRect(&client);
     m_inclusions.SetColumnWidth(0, client.Width() - GetSystemMetrics(SM_CXVSCROLL));
