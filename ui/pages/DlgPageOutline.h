@@ -277,6 +277,9 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void OnEndLabelEdit(NMTVDISPINFO* info);
   void OnTreeClick();
   void OnItemExpanded(NMTREEVIEW* info);
+  void KeepExpansion(HTREEITEM row);
+  // Opens a row and keeps that in its task, as a tap on its button does.
+  void ExpandRow(HTREEITEM row);
   // Starts the caption edit of a new task's row.
   void StartNewTaskEdit(HTREEITEM row);
   // Starts a caption edit that a command asked for, with the row above the input panel.

@@ -191,11 +191,7 @@ void CDlgPageOutline::NewSubtask() {
     UpdateToolbars();
     return;
   }
-  m_tree.Expand(selected, TVE_EXPAND);
-  if (m_bSaveExpansion && !parent->GetIsExpanded()) {
-    parent->SetIsExpanded(TRUE);
-    SaveExpansion(m_context.GetProvider(), parent->GetID(), TRUE);
-  }
+  ExpandRow(selected);
   auto* task = new CTodoItem();
   task->SetCaption(m_strDefaultCaption);
   task->SetImportance(100);
@@ -616,8 +612,11 @@ void CDlgPageOutline::OnCollapseAll() {
   PostMessage(WM_RESET_HSCROLL);
 }
 
-void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) {
-  HTREEITEM row = info->itemNew.hItem;
+void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) { KeepExpansion(info->itemNew.hItem); }
+
+// The row's task keeps whether the row is open (in the file too), so that a
+// rebuild (after an undo, a view switch) opens it again; a folder shows it.
+void CDlgPageOutline::KeepExpansion(HTREEITEM row) {
   CTodoItem* task = GetEntryTask(row);
   if (task == nullptr) return;
   const BOOL expanded = (m_tree.GetItemState(row, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
@@ -626,6 +625,14 @@ void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) {
     SaveExpansion(m_context.GetProvider(), task->GetID(), expanded);
   }
   if (task->GetHideInToDoThisTask()) SetRowImage(row, *task);
+}
+
+// The tree tells only of the rows a person opens: one the page opens is kept
+// here.
+void CDlgPageOutline::ExpandRow(HTREEITEM row) {
+  m_tree.Expand(row, TVE_EXPAND);
+  const CTodoItem* task = GetEntryTask(row);
+  if (task != nullptr && !task->GetIsExpanded()) KeepExpansion(row);
 }
 
 // --- Task Properties and the row icons ---------------------------------------
