@@ -64,16 +64,6 @@ using ui_common::IsRecurring;
 
 // --- shared steps ------------------------------------------------------------
 
-HRESULT CDlgPageOutline::SaveWithNewStamp(CTodoItem* task) {
-  CDataProvider* provider = m_context.GetProvider();
-  if (provider == nullptr) return E_POINTER;
-  LONGLONG version = 0;
-  HRESULT hr = provider->GetNextVersion(&version);
-  if (FAILED(hr)) return hr;
-  task->SetVer(version);
-  return provider->SaveTodoItem(task, TRUE);
-}
-
 void CDlgPageOutline::AddUndoStep(CUndoStep* step) {
   if (step == nullptr) return;
   CUndoManager* undo = m_context.GetUndoManager();
@@ -422,16 +412,10 @@ void CDlgPageOutline::OnDeleteTask() {
 // --- completion --------------------------------------------------------------
 
 void CDlgPageOutline::OnTreeClick() {
-  EndLabelEdit();
-  const DWORD pos = GetMessagePos();
-  CPoint pt(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
-  m_tree.ScreenToClient(&pt);
-  UINT flags = 0;
-  HTREEITEM row = m_tree.HitTest(pt, &flags);
-  if (row == nullptr) return;
-  CTodoItem* task = GetEntryTask(row);
+  CPoint pt;
+  HTREEITEM row = nullptr;
+  CTodoItem* task = TappedTask(&pt, &row);
   if (task == nullptr) {
-    ClearStateImage(row);
     UpdateToolbars();
     return;
   }
