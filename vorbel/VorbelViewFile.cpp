@@ -23,6 +23,7 @@
 #include "storage/MainLog.h"
 #include "ui/pages/DlgPageOutline.h"
 #include "ui/pages/DlgPagePlaces.h"
+#include "ui/pages/DlgPageTodo.h"
 
 #include <memory>
 
@@ -178,6 +179,10 @@ void CVorbelView::OnFileImport() {
         outline->InsertImportedItems(nullptr, save.parent, tree.get());
       if (auto* contexts = dynamic_cast<CDlgPagePlaces*>(GetPlacesPage()); contexts && contexts->m_hWnd)
         contexts->FillContextList();
+      if (auto* todo = dynamic_cast<CDlgPageTodo*>(GetTodoPage()); todo && todo->m_hWnd) {
+        todo->RebindPlaces();
+        if (todo->IsWindowVisible()) todo->RebindTodoList();
+      }
     }
   }
   DeleteNotes(&notes);

@@ -63,7 +63,9 @@ BOOL CWnd::DestroyWindow() {
   bool permanent = FromHandlePermanent(h) == this;
   BOOL result = ::DestroyWindow(h);
   // A window that never led here (attached only) leaves its object behind.
-  if (permanent && result && FromHandlePermanent(h) == this) Detach();
+  // One whose parent is being destroyed is still there: it hears its
+  // WM_DESTROY and WM_NCDESTROY with the rest, and lets go of its object then.
+  if (permanent && result && FromHandlePermanent(h) == this && !::IsWindow(h)) Detach();
   if (!permanent && result) m_hWnd = nullptr;
   return result;
 }

@@ -108,6 +108,25 @@ END_MESSAGE_MAP()
 
 HWND PlainChild(HWND parent, int id) { return MakeChild(parent, id); }
 
+// Counts its WM_DESTROY; destroys the windows it is given from its own.
+class CDestroyCounter : public CWnd {
+ public:
+  int destroyed = 0;
+  std::vector<CWnd*> destroyWith;
+
+ protected:
+  afx_msg void OnDestroy() {
+    ++destroyed;
+    for (CWnd* other : destroyWith) other->DestroyWindow();
+    CWnd::OnDestroy();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDestroyCounter, CWnd)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 }  // namespace
 
 TEST(WndTest, CreateAttachesTheObjectBeforeWmCreateAndRoutesMessagesThroughTheMap) {
@@ -215,6 +234,23 @@ TEST(WndTest, ObjectsAndWindowsEndTogether) {
   CWnd::DeleteTempMap();
   EXPECT_TRUE(IsWindow(plain));  // the window outlives its temporary object
   DestroyWindow(plain);
+}
+
+// A parent that destroys a child from its own WM_DESTROY, while the child is
+// already on its way out with it: the child's object still hears its
+// WM_DESTROY and lets go of the window once it is gone.
+TEST(WndTest, AChildDestroyedFromItsParentsDestroyStillHearsIt) {
+  CDestroyCounter parent, child;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"Parent", WS_CAPTION, 0, 0, 50, 50, nullptr, nullptr));
+  ASSERT_TRUE(child.CreateEx(0, nullptr, u"", WS_CHILD, 0, 0, 10, 10, parent.m_hWnd, nullptr));
+  const HWND childWindow = child.m_hWnd;
+  parent.destroyWith.push_back(&child);
+  parent.DestroyWindow();
+  EXPECT_EQ(parent.destroyed, 1);
+  EXPECT_EQ(child.destroyed, 1) << "the child's object let go of its window too early";
+  EXPECT_FALSE(IsWindow(childWindow));
+  EXPECT_EQ(child.m_hWnd, nullptr);
+  EXPECT_EQ(CWnd::FromHandlePermanent(childWindow), nullptr);
 }
 
 TEST(WndTest, SubclassingPassesUnhandledMessagesToTheOriginalProcedure) {

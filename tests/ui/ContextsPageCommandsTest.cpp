@@ -452,3 +452,40 @@ TEST_F(ContextsPageCommandsTest, TheShowSwitchesAndTheMoreMenuMarks) {
 }
 
 }  // namespace
+
+// The contexts list scrolls sideways only for a caption wider than the
+// list: with more contexts than it shows at once (its vertical scroll bar
+// up) and short captions, it shows no horizontal scroll bar; a long caption
+// gets one while it is there. Both screens, as contexts come and go.
+TEST_F(ContextsPageCommandsTest, TheListScrollsSidewaysOnlyForACaptionWiderThanIt) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    SCOPED_TRACE(screen.width);
+    StartPlacesScreen(screen.width, screen.height);
+    for (const char16_t* caption : {u"Bank", u"Car", u"Desk", u"Garage", u"Garden", u"Gym", u"Home", u"Kitchen",
+                                    u"Library", u"Office", u"Phone", u"Post office", u"School", u"Shops"})
+      AddContext(caption);
+    MakePlacesPage();
+    CMyListCtrl& list = places_->GetList();
+    auto sideways = [&] {
+      SCROLLINFO info{};
+      info.cbSize = sizeof(info);
+      info.fMask = SIF_ALL;
+      EXPECT_TRUE(list.GetScrollInfo(SB_HORZ, &info));
+      return info.nMax + 1 > static_cast<int>(info.nPage);
+    };
+    ASSERT_GT(list.GetItemCount(), list.GetCountPerPage()) << "the list must scroll up and down";
+    EXPECT_FALSE(sideways()) << "a horizontal scroll bar for short captions";
+    NewContext(u"Yard");
+    EXPECT_FALSE(sideways()) << "after a new context";
+    NewContext(u"Hardware store on the corner of the market square by the old church");
+    EXPECT_TRUE(sideways()) << "a long caption scrolls sideways";
+    Command(ID_CONTEXTS_DELETE);  // answered Yes
+    EXPECT_FALSE(sideways()) << "the long caption deleted";
+    DestroyPlacesPage();
+    for (int i = context_->GetPlaces()->GetCount() - 1; i >= 0; --i) {
+      CPlaceItem* place = context_->GetPlaces()->GetAt(i);
+      place->SetDeleted(TRUE);
+      ASSERT_EQ(store_.SavePlace(place), S_OK);
+    }
+  }
+}

@@ -8,6 +8,7 @@
 #include "model/ReminderItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/shell/InputPanel.h"
 #include "resources/include/outline_editing.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/support/Picture.h"
@@ -546,6 +547,59 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
   ASSERT_FALSE(plumber->IsDueDateTimeNull());
   ASSERT_FALSE(plumber->IsStartDateTimeNull());
   EXPECT_DOUBLE_EQ(plumber->GetStartDateTime().m_dt, plumber->GetDueDateTime().m_dt);
+}
+
+// In a long file scrolled to its end, a new task after the last one is
+// edited above the input panel that its edit raises: the editor is whole
+// and visible there, what is typed lands in it, and once the edit ends the
+// tree takes the whole page again. Portrait and landscape small screens.
+TEST_F(OutlinePageEditingTest, ANewTasksCaptionEditSitsAboveTheInputPanel) {
+  for (const auto& [w, h] : {std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    context_->SetDataProvider(nullptr);
+    StartScreen(w, h);
+    AttachFile();
+    ASSERT_EQ(store_.BeginTransaction(), S_OK);
+    for (int i = static_cast<int>(tree_->GetCount()) + 1; i <= 5500; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      Stored(caption);
+    }
+    ASSERT_EQ(store_.CommitTransaction(), S_OK);
+    MakePage();
+    CMyTreeCtrl& tree = page_->GetTree();
+    CRect full;
+    tree.GetWindowRect(&full);
+    tree.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    Select(u"Task 5500");
+    page_->SendMessage(WM_COMMAND, ID_OUTLINE_NEW_TASK);
+    Pump();
+    CEdit* edit = tree.GetEditControl();
+    ASSERT_NE(edit, nullptr) << "no caption edit";
+    ASSERT_TRUE(platform::shell::IsSipShown());
+    SIPINFO sip{};
+    sip.cbSize = sizeof(sip);
+    ASSERT_TRUE(SipGetInfo(&sip));
+    CRect editor, shown;
+    edit->GetWindowRect(&editor);
+    tree.GetWindowRect(&shown);
+    EXPECT_TRUE(edit->IsWindowVisible());
+    EXPECT_LE(editor.bottom, sip.rcSipRect.top) << "the editor is under the input panel";
+    EXPECT_GE(editor.top, shown.top);
+    EXPECT_LE(editor.bottom, shown.bottom) << "the editor is cut by the tree's edge";
+    for (char16_t c : std::u16string(u"Last")) edit->SendMessage(WM_CHAR, c, 1);
+    edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+    Pump();
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    ASSERT_NE(Find(u"Last"), nullptr);
+    EXPECT_EQ(tree_->GetIndex(Find(u"Last")), 5500);
+    EXPECT_GT(Find(u"Last")->GetID(), 0) << "saved";
+    EXPECT_FALSE(platform::shell::IsSipShown());
+    CRect after;
+    tree.GetWindowRect(&after);
+    EXPECT_EQ(after, full) << "the tree takes the page again";
+    DestroyPage();
+  }
 }
 
 // The picker lies over the selected row with its calendar open.

@@ -287,3 +287,39 @@ TEST_F(OutlinePageMovesTest, ImportedTasksGetRowsWithoutChangingAnything) {
 }
 
 }  // namespace
+
+// Pasted into a closed task, as a copy or moved, the task opens to show it;
+// the paste undone and redone, the tree stays as it was, the task open, and
+// the file remembers it open.
+TEST_F(OutlinePageMovesTest, APasteIntoAClosedTaskOpensItAndItsUndoKeepsItOpen) {
+  using Rows = std::vector<std::u16string>;
+  for (const UINT command : {ID_OUTLINE_COPY_TASK, ID_OUTLINE_CUT_TASK}) {
+    SCOPED_TRACE(command == ID_OUTLINE_CUT_TASK ? "cut" : "copy");
+    DestroyPage();
+    for (CTodoItem* task : AllTasks()) {
+      task->SetDeleted(TRUE);
+      ASSERT_EQ(store_.SaveTodoItem(task, TRUE), S_OK);
+    }
+    tree_->RemoveAll();
+    CTodoItem* home = Stored(u"Home");
+    Stored(u"Dishes", home);
+    home->SetIsExpanded(FALSE);
+    Save(home);
+    Stored(u"Trip");
+    MakePage();
+    ASSERT_EQ(VisibleRows(), (Rows{u"Home", u"Trip"}));
+    Select(u"Trip");
+    Command(command);
+    Select(u"Home");
+    Command(ID_OUTLINE_PASTE_CHILD);
+    const Rows pasted = command == ID_OUTLINE_CUT_TASK ? Rows{u"Home", u"  Trip", u"  Dishes"}
+                                                       : Rows{u"Home", u"  Trip", u"  Dishes", u"Trip"};
+    EXPECT_EQ(VisibleRows(), pasted);
+    ExpectInStep("pasted");
+    Undo();
+    EXPECT_EQ(VisibleRows(), (Rows{u"Home", u"  Dishes", u"Trip"})) << "undone";
+    Redo();
+    EXPECT_EQ(VisibleRows(), pasted) << "redone";
+    ExpectInStep("redone");
+  }
+}

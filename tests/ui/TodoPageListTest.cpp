@@ -219,6 +219,17 @@ TEST_F(TodoPageListTest, TheSelectorKeepsItsOwnCopyOfTheDialogFont) {
   selector->ShowDropDown(TRUE);
   Pump();
   selector->ShowDropDown(FALSE);
+
+  // No font for the page: the selector is put on the system font before its
+  // copy of the earlier one goes.
+  const HFONT copy = selectorFont();
+  todo_->SendMessage(WM_SETFONT, 0, FALSE);
+  const HFONT none = selectorFont();
+  EXPECT_NE(none, copy);
+  EXPECT_TRUE(none == nullptr || GetObjectType(none) == OBJ_FONT) << "the selector holds a font that is gone";
+  selector->ShowDropDown(TRUE);
+  Pump();
+  selector->ShowDropDown(FALSE);
   DestroyTodoPage();
   DeleteObject(given);
 }

@@ -8,6 +8,7 @@
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 #include "resources/include/recurrence_dialogs.rh"
+#include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/RecurrenceControls.h"
 #include "ui/dialogs/RecurrenceWizard.h"
 #include "ui/dialogs/ToggleButtonPainter.h"

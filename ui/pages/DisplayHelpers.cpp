@@ -6,6 +6,9 @@
 #include "platform/gui/Wnd.h"
 #include "platform/gui/gdi/ClientDC.h"
 #include "platform/gui/gdi/ScopedSelect.h"
+#include "platform/shell/InputPanel.h"
+
+#include <algorithm>
 
 int GetItemIconSize(BOOL highResolution, int itemFontHeight) {
   if (highResolution) return itemFontHeight < -8 ? 32 : 16;
@@ -82,4 +85,13 @@ int GetWindowTextHeight(CWnd& window, int width) {
   RECT need{0, 0, width, 0};
   ::DrawText(dc.GetSafeHdc(), text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   return static_cast<int>(need.bottom - need.top);
+}
+
+int BottomAbovePanel(CWnd& window, int bottom) {
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  if (window.GetSafeHwnd() == nullptr || !SipGetInfo(&sip) || (sip.fdwFlags & SIPF_ON) == 0) return bottom;
+  POINT top{sip.rcSipRect.left, sip.rcSipRect.top};
+  window.ScreenToClient(&top);
+  return std::min(bottom, static_cast<int>(top.y));
 }

@@ -35,6 +35,10 @@ CString ShortenContextName(LPCTSTR name);
 // two double quotes without a task or caption.
 void FitZoomCaption(CWnd& label, const CTodoItem* task);
 
+// The lowest client y of `window` that the input panel leaves uncovered:
+// `bottom`, or the panel's top where the panel is up and reaches above it.
+int BottomAbovePanel(CWnd& window, int bottom);
+
 // A window's own text measured in the window's own font (pixels): the width
 // on one line, and the height when wrapped at words within `width`.
 int GetWindowTextWidth(CWnd& window);

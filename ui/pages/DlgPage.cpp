@@ -31,6 +31,7 @@
 #include "ui/dialogs/TaskDates.h"
 #include "ui/pages/EditNote.h"
 #include "ui/pages/TaskDialogs.h"
+#include "ui/pages/UiCommon.h"
 
 #include <algorithm>
 
@@ -99,6 +100,7 @@ BOOL ClipboardHasText() {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgPage, CMyDialog)
+  ON_WM_DESTROY()
   ON_COMMAND(ID_EDIT_UNDO, &CDlgPage::OnEditUndo)
   ON_COMMAND(ID_EDIT_REDO, &CDlgPage::OnEditRedo)
   ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CDlgPage::OnUpdateEditUndo)
@@ -147,6 +149,70 @@ BOOL CDlgPage::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* p
 }
 
 UINT CDlgPage::GetNoteOwnerErrorText() const { return IDS_ITEM_UPDATE_ERROR; }
+
+void CDlgPage::OnDestroy() {
+  CloseFindDialog();
+  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
+  CMyDialog::OnDestroy();
+}
+
+// --- the command bar -----------------------------------------------------------
+
+CWnd* CDlgPage::BarHost() {
+  CWnd* top = GetTopLevelParent();
+  return top != nullptr ? top : this;
+}
+
+void CDlgPage::CreateCommandBar(UINT classicMenu, UINT wm2005Menu, UINT toolbar, UINT toolbarVga, LPTSTR* tips,
+                                int tipCount) {
+  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
+  if (!m_commandBar.CreateEx(BarHost(), WS_CHILD)) {
+    GetLog()->Error(u"The command bar of page %u could not be made.", m_nIDTemplate);
+    return;
+  }
+  m_commandBar.ModifyStyle(0, CCS_BOTTOM);
+  m_commandBar.SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd));
+  m_bClassicMenus = !m_context.GetSettings().m_bWM2005Menus;
+  m_commandBar.InsertMenuBar(m_bClassicMenus ? classicMenu : wm2005Menu);
+  if (m_bClassicMenus) {
+    const BOOL vga = IsVGAScreen();
+    m_commandBar.SetSizes(vga ? CSize(46, 44) : CSize(23, 21), vga ? CSize(32, 30) : CSize(16, 15));
+    if (!m_commandBar.LoadToolBar(vga ? toolbarVga : toolbar))
+      GetLog()->Error(u"Toolbar %u is missing.", vga ? toolbarVga : toolbar);
+    m_commandBar.AddToolTips(tipCount, tips);
+    m_commandBar.SetBarStyle(m_commandBar.GetBarStyle() | CBRS_TOOLTIPS);
+  }
+  m_commandBar.SendMessage(TB_AUTOSIZE);
+}
+
+void CDlgPage::ShowCommandBar(BOOL show) {
+  if (m_commandBar.GetSafeHwnd() == nullptr) return;
+  // Over the frame's own bar, which stays below it.
+  if (show) ::SetWindowPos(m_commandBar.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  m_commandBar.Show(show);
+}
+
+HMENU CDlgPage::AdjustMenuBar() {
+  CMenu* bar = m_commandBar.GetSafeHwnd() != nullptr ? m_commandBar.GetMenuBarMenu() : nullptr;
+  HMENU menuBar = bar != nullptr ? bar->m_hMenu : nullptr;
+  if (menuBar == nullptr) return nullptr;
+  HMENU file = GetSubMenu(menuBar, 0);
+  HMENU tools = nullptr;
+  if (m_bClassicMenus) {
+    tools = GetSubMenu(menuBar, 2);
+  } else if (file != nullptr) {
+    tools = GetSubMenu(file, GetMenuItemCount(file) - 3);  // counted before the removals below
+  }
+  const CAppSettings& settings = m_context.GetSettings();
+  if (file != nullptr && !settings.m_bEnableCSVImportExport) {
+    RemoveMenu(file, ID_FILE_EXPORT_CSV, MF_BYCOMMAND);
+    RemoveMenu(file, ID_FILE_IMPORT_CSV, MF_BYCOMMAND);
+  }
+  if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
+  if (HMENU edit = GetSubMenu(menuBar, 1))
+    SetUndoRedoTexts(ui_common::MenuText(edit, ID_EDIT_UNDO), ui_common::MenuText(edit, ID_EDIT_REDO));
+  return tools;
+}
 
 void CDlgPage::SetUndoRedoTexts(LPCTSTR undoText, LPCTSTR redoText) {
   m_strUndoText = CString(undoText).Left(256);

@@ -1,8 +1,8 @@
 // CDlgPage: the base of the three task pages that the main view shows in its
 // tabs (the outline, the to-do list and the contexts page). It carries what
 // the view asks of a page (its More menu, the toolbar strip it needs, whether
-// it takes a resize now, its selected task) and the commands the three pages
-// share: undo and redo (with the step's caption as the menu text), the screen
+// it takes a resize now, its selected task), the page's command bar in the
+// main window's bottom strip, and the commands the three pages share: undo and redo (with the step's caption as the menu text), the screen
 // orientations, the modeless Find dialog, Paste to notes, the reminder
 // service's Start, Stop and window, the File and Tools commands a page
 // passes on to the main window, and the per-file "show ..." switches.
@@ -16,6 +16,7 @@
 // and flags, the import and export subject) is the application context's.
 #pragma once
 
+#include "platform/shell/CeCommandBar.h"
 #include "resources/include/framework_commands.rh"  // the standard commands the pages' menus carry
 #include "ui/pages/MyDialog.h"
 
@@ -50,6 +51,8 @@ class CDlgPage : public CMyDialog {
 
   CFindReplaceDialog* GetFindDialog() const { return m_pFindDialog; }
   CAppContext& GetContext() const { return m_context; }
+  CCeCommandBar& GetCommandBar() { return m_commandBar; }
+  BOOL IsInitialised() const { return m_bInitialised; }
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
@@ -77,6 +80,21 @@ class CDlgPage : public CMyDialog {
   virtual CTodoItem* GetImportExportSubject() const { return GetSelectedTask(); }
   virtual BOOL CanImport() const { return TRUE; }
 
+  // --- the page's command bar ---
+  // The bar sits in the strip along the bottom of the page's top-level window
+  // (the main window), where the device shows its menu bar; its commands
+  // and menus go to the page. Made anew with the menu bar of `classicMenu`
+  // or, with the two-menu form, `wm2005Menu`; the classic form also carries
+  // the toolbar (`toolbar`, or `toolbarVga` on a high-resolution screen)
+  // with its tips, three empty ones first for the menu bar's buttons.
+  CWnd* BarHost();
+  void CreateCommandBar(UINT classicMenu, UINT wm2005Menu, UINT toolbar, UINT toolbarVga, LPTSTR* tips, int tipCount);
+  void ShowCommandBar(BOOL show);
+  // The bar's File and Edit menus as the device-wide settings want them: no
+  // CSV or dump commands unless enabled; the undo and redo texts kept.
+  // Answers the Tools pop-up (in File with the two-menu form).
+  HMENU AdjustMenuBar();
+
   // --- helpers for the page's own command ids ---
   void PasteToNotes();
   void UpdatePasteToNotes(CCmdUI* pCmdUI);
@@ -102,6 +120,7 @@ class CDlgPage : public CMyDialog {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  afx_msg void OnDestroy();
   afx_msg void OnEditUndo();
   afx_msg void OnEditRedo();
   afx_msg void OnUpdateEditUndo(CCmdUI* pCmdUI);
@@ -123,6 +142,9 @@ class CDlgPage : public CMyDialog {
 
   CAppContext& m_context;
   CFindReplaceDialog* m_pFindDialog = nullptr;  // deletes itself when it closes
+  CCeCommandBar m_commandBar;
+  BOOL m_bClassicMenus = TRUE;
+  BOOL m_bInitialised = FALSE;
   CString m_strUndoText;
   CString m_strRedoText;
 

@@ -35,19 +35,16 @@
 
 namespace {
 
-// Set at program start; the toolbars are refreshed when the queue runs empty
-// after a message that asks for idle work (one flag for every outline page).
-BOOL g_bOutlineIdleRefreshDue = TRUE;
-
-using ui_common::kNoIdleMessage;
-
 using ui_common::LoadText;
+
+constexpr CTaskPage::ShowSwitchCommands kShowSwitches{ID_OUTLINE_SHOW_DUE_DATES, ID_OUTLINE_SHOW_NOTES,
+                                                      ID_OUTLINE_SHOW_RECURRENCE, ID_OUTLINE_SHOW_REMINDERS,
+                                                      ID_OUTLINE_SHOW_STARS};
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CDlgPageOutline, CDlgPage)
+BEGIN_MESSAGE_MAP(CDlgPageOutline, CTaskPage)
   ON_WM_SIZE()
-  ON_WM_PAINT()
   ON_WM_SETFOCUS()
   ON_WM_CANCELMODE()
   ON_WM_DESTROY()
@@ -103,16 +100,11 @@ BEGIN_MESSAGE_MAP(CDlgPageOutline, CDlgPage)
   ON_UPDATE_COMMAND_UI(ID_OUTLINE_TOGGLE_TASK, &CDlgPageOutline::OnUpdateToggleTask)
   ON_UPDATE_COMMAND_UI(ID_OUTLINE_PURGE, &CDlgPageOutline::OnUpdateNotEditing)
   ON_MESSAGE(WM_SELECT_ITEM, &CDlgPageOutline::OnSelectItem)
-  ON_MESSAGE(WM_UPDATE_TOOLBARS, &CDlgPageOutline::OnUpdateToolbarsMessage)
-  ON_MESSAGE(WM_RESET_HSCROLL, &CDlgPageOutline::OnResetHScroll)
   ON_MESSAGE(WM_ZOOM_CHANGED, &CDlgPageOutline::OnZoomChanged)
   ON_MESSAGE(WM_DATA_RELOADED, &CDlgPageOutline::OnDataReloaded)
   ON_MESSAGE(WM_CLEAR_LIST, &CDlgPageOutline::OnClearList)
   ON_MESSAGE(WM_ITEM_DELETED, &CDlgPageOutline::OnItemDeleted)
   ON_MESSAGE(WM_TASK_ADDED, &CDlgPageOutline::OnTaskAdded)
-  ON_MESSAGE(WM_SHOW_ICONS_CHANGED, &CDlgPageOutline::OnShowIconsChanged)
-  ON_MESSAGE(WM_APPLY_APPEARANCE, &CDlgPageOutline::OnApplyAppearance)
-  ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CDlgPageOutline::OnGetAdjacentItem)
   // Editing.
   ON_COMMAND(ID_OUTLINE_NEW_TASK, &CDlgPageOutline::OnNewTask)
   ON_COMMAND(ID_OUTLINE_TB_NEW_TASK, &CDlgPageOutline::OnNewTask)
@@ -155,7 +147,7 @@ END_MESSAGE_MAP()
 // --- construction ------------------------------------------------------------
 
 CDlgPageOutline::CDlgPageOutline(CWnd* pParent, CAppContext& context)
-    : CDlgPage(IDD, pParent, context), CTodoItemPainter(&m_tree, context), m_tree(context) {
+    : CTaskPage(IDD, pParent, context, kShowSwitches) {
   m_nToolbarHeight = IsVGAScreen() ? 52 : 26;
   if (CDatabaseConfig* config = context.GetDatabaseConfig()) m_bHideCompleted = config->GetHideCompleted();
   m_bSaveExpansion = TRUE;
@@ -184,8 +176,6 @@ CDlgPageOutline::CDlgPageOutline(CWnd* pParent, CAppContext& context)
 CDlgPageOutline::~CDlgPageOutline() {
   if (m_hWnd != nullptr) DestroyWindow();
   delete std::exchange(m_pNewTask, nullptr);  // a new task whose edit never ended
-  if (m_hMoreMenu != nullptr) DestroyMenu(m_hMoreMenu);
-  if (m_hMenu144 != nullptr) DestroyMenu(m_hMenu144);
 }
 
 BOOL CDlgPageOutline::Create(CWnd* parent) { return CDlgPage::Create(IDD, parent); }
@@ -200,17 +190,19 @@ void CDlgPageOutline::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CDlgPageOutline::OnInitDialog() {
-  CDlgPage::OnInitDialog();
-  CDatabaseConfig* config = m_context.GetDatabaseConfig();
-  m_bRecurrenceInBox = config == nullptr || !config->GetShowRecurSign();
-  m_bFolderBold = m_context.GetSettings().m_bFolderBold;
+  CTaskPage::OnInitDialog();
+  SyncAppearanceSwitches();
   m_strDefaultCaption = LoadText(IDS_OUTLINE_DEFAULT_CAPTION);
   m_context.LoadImages();
   SendMessage(WM_APPLY_APPEARANCE);
   if (IsVGAScreen()) m_tree.SetIndent(32);
   ApplyTapZones();
-  CreateCommandBar();
-  AdjustMenuBar();
+  if (HWND old = ::GetDlgItem(m_hWnd, AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
+  LPTSTR tips[8];
+  for (size_t i = 0; i < m_mainTips.size(); ++i) tips[i] = const_cast<LPTSTR>(m_mainTips[i].GetString());
+  CreateCommandBar(IDR_OUTLINE_MENUBAR, IDR_OUTLINE_MENUBAR_WM2005, IDR_OUTLINE_TOOLBAR, IDR_OUTLINE_TOOLBAR_VGA, tips,
+                   8);
+  AdjustOutlineMenus();
   CreateAdditionalToolbar();
   ShowZoomBar(FALSE);
   m_tree.SetChildFiller([this](HTREEITEM row) { AddChildItems(row, GetEntryTask(row)); });
@@ -221,50 +213,16 @@ BOOL CDlgPageOutline::OnInitDialog() {
 }
 
 void CDlgPageOutline::OnDestroy() {
-  CloseFindDialog();
   if (m_pAdditionalBar) {
     ShowAdditionalToolbar(FALSE);
     if (m_pAdditionalBar->GetSafeHwnd() != nullptr) m_pAdditionalBar->DestroyWindow();
     m_pAdditionalBar.reset();
   }
-  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
   m_tree.DeleteFonts();
-  CDlgPage::OnDestroy();
+  CTaskPage::OnDestroy();
 }
 
 // --- command bars ------------------------------------------------------------
-
-// The bars sit in the strip along the bottom of the page's top-level window
-// (the main window), where the device shows its menu bar; their commands
-// and menus go to the page.
-CWnd* CDlgPageOutline::BarHost() {
-  CWnd* top = GetTopLevelParent();
-  return top != nullptr ? top : this;
-}
-
-void CDlgPageOutline::CreateCommandBar() {
-  if (HWND old = ::GetDlgItem(m_hWnd, AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
-  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
-  if (!m_commandBar.CreateEx(BarHost(), WS_CHILD)) {
-    GetLog()->Error(u"CDlgPageOutline: the command bar could not be made.");
-    return;
-  }
-  m_commandBar.ModifyStyle(0, CCS_BOTTOM);
-  m_commandBar.SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd));
-  m_bClassicMenus = !m_context.GetSettings().m_bWM2005Menus;
-  m_commandBar.InsertMenuBar(m_bClassicMenus ? IDR_OUTLINE_MENUBAR : IDR_OUTLINE_MENUBAR_WM2005);
-  if (m_bClassicMenus) {
-    const BOOL vga = IsVGAScreen();
-    m_commandBar.SetSizes(vga ? CSize(46, 44) : CSize(23, 21), vga ? CSize(32, 30) : CSize(16, 15));
-    if (!m_commandBar.LoadToolBar(vga ? IDR_OUTLINE_TOOLBAR_VGA : IDR_OUTLINE_TOOLBAR))
-      GetLog()->Error(u"CDlgPageOutline: toolbar %u is missing.", vga ? IDR_OUTLINE_TOOLBAR_VGA : IDR_OUTLINE_TOOLBAR);
-    LPTSTR tips[8];
-    for (size_t i = 0; i < m_mainTips.size(); ++i) tips[i] = const_cast<LPTSTR>(m_mainTips[i].GetString());
-    m_commandBar.AddToolTips(8, tips);
-    m_commandBar.SetBarStyle(m_commandBar.GetBarStyle() | CBRS_TOOLTIPS);
-  }
-  m_commandBar.SendMessage(TB_AUTOSIZE);
-}
 
 void CDlgPageOutline::CreateAdditionalToolbar() {
   auto bar = std::make_unique<CCeCommandBar>();
@@ -301,15 +259,6 @@ void CDlgPageOutline::PlaceAdditionalToolbar() {
   if (CWnd* host = m_pAdditionalBar->GetParent()) host->ScreenToClient(&at);
   m_pAdditionalBar->MoveWindow(at.x, at.y, m_nScreenWidth + 2, m_nToolbarHeight);
   m_pAdditionalBar->Invalidate();
-}
-
-void CDlgPageOutline::ShowCommandBar(BOOL show) {
-  if (m_commandBar.GetSafeHwnd() == nullptr) return;
-  if (show) {
-    // Over the frame's own bar, which stays below it.
-    ::SetWindowPos(m_commandBar.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
-  m_commandBar.Show(show);
 }
 
 int CDlgPageOutline::GetToolbarHeight() const {
@@ -349,32 +298,26 @@ void CDlgPageOutline::UpdateToolbars() {
 }
 
 BOOL CDlgPageOutline::PreTranslateMessage(MSG* pMsg) {
-  if (m_hWnd != nullptr) {
-    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bOutlineIdleRefreshDue) {
-      UpdateToolbars();
-      g_bOutlineIdleRefreshDue = FALSE;
-    } else {
-      CWinApp* app = AfxGetApp();
-      const BOOL idleDue = app == nullptr || app->IsIdleMessage(pMsg);
-      if (idleDue && pMsg->message != kNoIdleMessage) g_bOutlineIdleRefreshDue = TRUE;
-    }
-  }
-  return CDlgPage::PreTranslateMessage(pMsg);
+  RefreshToolbarsWhenIdle(pMsg);
+  return CTaskPage::PreTranslateMessage(pMsg);
 }
 
 // --- layout and the zoom bar -------------------------------------------------
 
 void CDlgPageOutline::OnSize(UINT nType, int cx, int cy) {
-  CDlgPage::OnSize(nType, cx, cy);
+  CTaskPage::OnSize(nType, cx, cy);
   RecalcLayout();
 }
 
 void CDlgPageOutline::RecalcLayout() {
-  if (m_tree.GetSafeHwnd() == nullptr) return;
+  // A resize during a caption edit would scroll the edit away and end it:
+  // the layout waits for the edit's end.
+  if (m_tree.GetSafeHwnd() == nullptr || IsEditingCaption()) return;
   CRect client;
   GetClientRect(&client);
   const int w = client.Width();
-  const int h = client.Height();
+  // While the input panel is up the tree ends above it.
+  const int h = BottomAbovePanel(*this, client.Height());
   const int z = m_nZoomBarHeight;
   if (m_context.GetSettings().m_bUseMargins) {
     m_tree.MoveWindow(5, z + 5, w - 10, h - z - 10);
@@ -386,34 +329,6 @@ void CDlgPageOutline::RecalcLayout() {
   PlaceAdditionalToolbar();
   if (LayoutZoomBar(m_stZoomLabel, m_stZoomCaption, m_stZoomHint, w)) SetZoomCaption(m_context.GetZoomItem());
   if (HTREEITEM selected = SelectedRow()) m_tree.EnsureVisible(selected);
-}
-
-void CDlgPageOutline::ShowZoomBar(BOOL show) {
-  const int command = show ? SW_SHOW : SW_HIDE;
-  for (CWnd* control : {static_cast<CWnd*>(&m_stZoomLabel), static_cast<CWnd*>(&m_stZoomCaption),
-                        static_cast<CWnd*>(&m_stZoomHint)}) {
-    if (control->GetSafeHwnd() != nullptr) control->ShowWindow(command);
-  }
-  m_nZoomBarHeight = 0;
-  if (show && m_stZoomLabel.GetSafeHwnd() != nullptr) {
-    CRect label;
-    m_stZoomLabel.GetClientRect(&label);
-    m_nZoomBarHeight = label.Height() + 5;
-  }
-  RecalcLayout();
-}
-
-void CDlgPageOutline::SetZoomCaption(CTodoItem* task) {
-  if (m_stZoomCaption.GetSafeHwnd() != nullptr) FitZoomCaption(m_stZoomCaption, task);
-}
-
-void CDlgPageOutline::OnPaint() {
-  CPaintDC dc(this);
-  if (m_stZoomLabel.GetSafeHwnd() == nullptr) return;
-  if (HICON zoom = m_context.GetIcon(APPICON_ZOOM)) {
-    const int size = IsVGAScreen() ? 32 : 16;
-    DrawIconEx(dc.m_hDC, 5, 5, zoom, size, size, 0, nullptr, DI_NORMAL);
-  }
 }
 
 void CDlgPageOutline::OnZoomBarTapped() { OnZoomOut(); }
@@ -436,12 +351,7 @@ void CDlgPageOutline::OnZoomOut() { ZoomOut(); }
 
 void CDlgPageOutline::ZoomOut() {
   CloseInPlaceDueDate();
-  CTodoItem* former = m_context.GetZoomItem();
-  m_context.SetZoomItem(nullptr);
-  SetZoomCaption(nullptr);
-  ShowZoomBar(FALSE);
-  if (IAppContextUi* ui = m_context.GetUi())
-    ui->SendToDescendants(WM_ZOOM_CHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+  CTodoItem* former = ClearZoom();
   RebindOutline();
   if (HTREEITEM row = FindEntryByTask(former)) m_tree.SelectItem(row);
   PostMessage(WM_RESET_HSCROLL);
@@ -459,7 +369,7 @@ LRESULT CDlgPageOutline::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
 // --- showing and hiding ------------------------------------------------------
 
 void CDlgPageOutline::OnSetFocus(CWnd* pOldWnd) {
-  CDlgPage::OnSetFocus(pOldWnd);
+  CTaskPage::OnSetFocus(pOldWnd);
   m_context.SetRememberedTodoItemID(-1);
   if (IsCurrentViewFlagSet()) RebindOutline();
   ShowCommandBar(TRUE);
@@ -472,7 +382,7 @@ void CDlgPageOutline::OnSetFocus(CWnd* pOldWnd) {
 
 void CDlgPageOutline::OnCancelMode() {
   CloseInPlaceDueDate();
-  CDlgPage::OnCancelMode();
+  CTaskPage::OnCancelMode();
   EndLabelEdit();
   ShowCommandBar(FALSE);
   UpdateToolbars();
@@ -480,24 +390,13 @@ void CDlgPageOutline::OnCancelMode() {
   ShowAdditionalToolbar(FALSE);  // still wanted when the page comes back
 }
 
-LRESULT CDlgPageOutline::OnUpdateToolbarsMessage(WPARAM, LPARAM) {
-  CWnd* host = BarHost();
-  if (IsWindowVisible() && host != nullptr && ::GetForegroundWindow() == host->m_hWnd) ShowCommandBar(TRUE);
-  UpdateToolbars();
-  return 0;
-}
-
-LRESULT CDlgPageOutline::OnResetHScroll(WPARAM, LPARAM) {
-  if (m_tree.GetSafeHwnd() != nullptr) m_tree.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
-  return 0;
-}
-
 LRESULT CDlgPageOutline::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CDlgPage::WindowProc(message, wParam, lParam);
+  const LRESULT result = CTaskPage::WindowProc(message, wParam, lParam);
   if (message == WM_SETTINGCHANGE) {
     m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     PlaceAdditionalToolbar();
+    RecalcLayout();  // the input panel came or went
   }
   return result;
 }
@@ -524,18 +423,11 @@ BOOL CDlgPageOutline::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
         *pResult = 0;
         return TRUE;
       }
-      case NM_DBLCLK:
-        *pResult = 0;
-        return TRUE;
-      case NM_SETFOCUS:
-        PostMessage(WM_UPDATE_TOOLBARS);
-        *pResult = 0;
-        return TRUE;
       default:
         break;
     }
   }
-  return CDlgPage::OnNotify(wParam, lParam, pResult);
+  return CTaskPage::OnNotify(wParam, lParam, pResult);
 }
 
 LONG CDlgPageOutline::GetSelectionKey(CTodoItem* task, HTREEITEM row) const {
@@ -670,38 +562,6 @@ void CDlgPageOutline::RemoveTaskRow(HTREEITEM row) {
   UpdateToolbars();
 }
 
-// --- appearance --------------------------------------------------------------
-
-BOOL CDlgPageOutline::SyncAppearanceSwitches() {
-  CDatabaseConfig* config = m_context.GetDatabaseConfig();
-  const BOOL recurrenceInBox = config == nullptr || !config->GetShowRecurSign();
-  const BOOL folderBold = m_context.GetSettings().m_bFolderBold ? TRUE : FALSE;
-  if (recurrenceInBox == m_bRecurrenceInBox && folderBold == m_bFolderBold) return FALSE;
-  m_bRecurrenceInBox = recurrenceInBox;
-  m_bFolderBold = folderBold;
-  return TRUE;
-}
-
-LRESULT CDlgPageOutline::OnApplyAppearance(WPARAM, LPARAM) {
-  if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
-  ApplyAppearance();
-  return 0;
-}
-
-LRESULT CDlgPageOutline::OnShowIconsChanged(WPARAM, LPARAM) {
-  if (m_context.GetDatabaseConfig() != nullptr) {
-    ApplyTapZones();
-    if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
-  }
-  m_tree.Invalidate();
-  m_tree.UpdateWindow();
-  return 0;
-}
-
-LRESULT CDlgPageOutline::OnGetAdjacentItem(WPARAM wParam, LPARAM lParam) {
-  return MoveToAdjacentItem(static_cast<int>(wParam), reinterpret_cast<ADJACENT_ITEM_DATA*>(lParam));
-}
-
 // --- CDlgPage's hooks --------------------------------------------------------
 
 BOOL CDlgPageOutline::IsEditingCaption() const { return m_tree.GetSafeHwnd() && m_tree.GetEditControl() != nullptr; }
@@ -739,24 +599,8 @@ void CDlgPageOutline::RefreshAfterNotePaste() {
 
 LONG CDlgPageOutline::GetRememberedSelection() const { return m_context.GetRememberedOutlineItemID(); }
 
-void CDlgPageOutline::PrepareFind() { MarkNextFindFirst(); }
-
-BOOL CDlgPageOutline::FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) {
-  return FindNext(text, matchCase, wholeWord, findNext);
-}
-
 // Enough room for one whole row, also when the tree is empty.
 BOOL CDlgPageOutline::CanFind() { return m_tree.GetSafeHwnd() != nullptr && m_tree.GetVisibleCount() > 0; }
-
-std::unique_ptr<INoteOwner> CDlgPageOutline::GetSelectedNoteOwner() {
-  CTodoItem* task = GetSelectedItem();
-  if (task == nullptr || m_context.GetProvider() == nullptr) return nullptr;
-  return std::make_unique<CTaskNoteOwner>(task, m_context.GetProvider(), FALSE);
-}
-
-void CDlgPageOutline::OnPasteToNotes() { PasteToNotes(); }
-
-void CDlgPageOutline::OnUpdatePasteToNotes(CCmdUI* pCmdUI) { UpdatePasteToNotes(pCmdUI); }
 
 void CDlgPageOutline::OnReloadFromFile() {
   EndEditing();
@@ -766,26 +610,4 @@ void CDlgPageOutline::OnReloadFromFile() {
 void CDlgPageOutline::OnRefreshTree() {
   EndEditing();
   RebindOutline();
-}
-
-void CDlgPageOutline::OnShowSwitch(UINT nID) {
-  switch (nID) {
-    case ID_OUTLINE_SHOW_DUE_DATES:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowDueDates, &CDatabaseConfig::SetShowDueDates);
-      break;
-    case ID_OUTLINE_SHOW_NOTES:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowNoteSign, &CDatabaseConfig::SetShowNoteSign);
-      break;
-    case ID_OUTLINE_SHOW_RECURRENCE:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowRecurSign, &CDatabaseConfig::SetShowRecurSign);
-      break;
-    case ID_OUTLINE_SHOW_REMINDERS:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowReminderSign, &CDatabaseConfig::SetShowReminderSign);
-      break;
-    case ID_OUTLINE_SHOW_STARS:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowStarSign, &CDatabaseConfig::SetShowStarSign);
-      break;
-    default:
-      break;
-  }
 }

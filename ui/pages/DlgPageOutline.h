@@ -31,15 +31,13 @@
 // WM_ZOOM_CHANGED, WM_SHOW_ICONS_CHANGED and WM_APPLY_APPEARANCE
 // (app/AppMessages.h).
 //
-// The commands the three pages share come from CDlgPage. UI thread only.
+// The commands the three pages share come from CDlgPage, what it has alike
+// with the to-do list from CTaskPage. UI thread only.
 #pragma once
 
 #include "platform/shell/CeCommandBar.h"
-#include "ui/pages/DlgPage.h"
 #include "ui/pages/MyDateTimeCtrl.h"
-#include "ui/pages/MyStatic.h"
-#include "ui/pages/MyTreeCtrl.h"
-#include "ui/pages/TodoItemPainter.h"
+#include "ui/pages/TaskPage.h"
 
 #include <array>
 #include <memory>
@@ -63,7 +61,7 @@ enum OutlineView : int {
   OUTLINE_VIEW_COUNT = 10
 };
 
-class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
+class CDlgPageOutline : public CTaskPage {
  public:
   enum { IDD = 131 };
   static constexpr int kDateSlots = 32;
@@ -105,13 +103,8 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   // --- frame ---
   int GetToolbarHeight() const override;
   HMENU GetMoreMenu() override;
-  CWnd* GetMainControl() override { return &m_tree; }
-  CTodoItem* GetSelectedTask() const override { return GetSelectedItem(); }
-  BOOL SelectTaskById(LONG id) override { return SelectItemById(id); }
   void RefreshData(BOOL force);
-  void ShowZoomBar(BOOL show);
-  void SetZoomCaption(CTodoItem* task);
-  void RecalcLayout();
+  void RecalcLayout() override;
   void ShowAdditionalToolbar(BOOL show);
   BOOL IsAdditionalToolbarVisible() const;
   // The selection key of a row showing `task` (either may be null).
@@ -137,11 +130,7 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void UpdateToolbars() override;
 
   // --- for the main view and tests ---
-  CMyTreeCtrl& GetTree() { return m_tree; }
-  CCeCommandBar& GetCommandBar() { return m_commandBar; }
   CCeCommandBar* GetAdditionalToolbar() { return m_pAdditionalBar.get(); }
-  int GetZoomBarHeight() const { return m_nZoomBarHeight; }
-  BOOL IsInitialised() const { return m_bInitialised; }
   HTREEITEM GetDateHeader(int dateClass) const;
   HTREEITEM GetGroupHeader(LONG key) const;
   BOOL GetHideCompleted() const { return m_bHideCompleted; }
@@ -149,9 +138,6 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
  protected:
-  // Both bases keep the same context.
-  using CDlgPage::m_context;
-
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -162,13 +148,9 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void InvalidateLists() override;
   void RefreshAfterNotePaste() override;
   LONG GetRememberedSelection() const override;
-  void PrepareFind() override;
-  BOOL FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) override;
   BOOL CanFind() override;
-  std::unique_ptr<INoteOwner> GetSelectedNoteOwner() override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
-  afx_msg void OnPaint();
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnCancelMode();
   afx_msg void OnDestroy();
@@ -180,11 +162,8 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   afx_msg void OnViewType(UINT nID);
   afx_msg void OnHideCompleted(UINT nID);
   afx_msg void OnHideCustomPeriod();
-  afx_msg void OnShowSwitch(UINT nID);
   afx_msg void OnReloadFromFile();
   afx_msg void OnRefreshTree();
-  afx_msg void OnPasteToNotes();
-  afx_msg void OnUpdatePasteToNotes(CCmdUI* pCmdUI);
   // Availability of the outline's commands.
   afx_msg void OnUpdateMoveOut(CCmdUI* pCmdUI);
   afx_msg void OnUpdateMoveBack(CCmdUI* pCmdUI);
@@ -201,16 +180,11 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   afx_msg void OnUpdateToggleTask(CCmdUI* pCmdUI);
   afx_msg void OnUpdateNotEditing(CCmdUI* pCmdUI);
   afx_msg LRESULT OnSelectItem(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnUpdateToolbarsMessage(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnResetHScroll(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnZoomChanged(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDataReloaded(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnClearList(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnItemDeleted(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnTaskAdded(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnShowIconsChanged(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnApplyAppearance(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnGetAdjacentItem(WPARAM wParam, LPARAM lParam);
   // Editing commands and messages.
   afx_msg void OnNewTask();
   afx_msg void OnNewSubtask();
@@ -277,8 +251,13 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void OnEndLabelEdit(NMTVDISPINFO* info);
   void OnTreeClick();
   void OnItemExpanded(NMTREEVIEW* info);
+  void KeepExpansion(HTREEITEM row);
+  // Opens a row and keeps that in its task, as a tap on its button does.
+  void ExpandRow(HTREEITEM row);
   // Starts the caption edit of a new task's row.
   void StartNewTaskEdit(HTREEITEM row);
+  // Starts a caption edit that a command asked for, with the row above the input panel.
+  void EditCaption(HTREEITEM row);
   // The end of a new task's edit: saved and put into the tree, or dropped.
   void FinishNewTask(HTREEITEM row, CTodoItem* task, const CString& caption);
   void DropNewTask(HTREEITEM row, CTodoItem* task);
@@ -291,8 +270,6 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   // The properties dialog for the selected task, and what follows it.
   void ShowTaskDetails();
   void StoreSelection();
-  // Saves a task with the next version stamp.
-  HRESULT SaveWithNewStamp(CTodoItem* task);
   // Hands a finished step to the undo manager (deleted when refused).
   void AddUndoStep(CUndoStep* step);
   // The parent task a row's children have (the zoom root at the top level).
@@ -314,30 +291,18 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   void CommitInPlaceDueDate();
 
   // --- frame ---
-  void CreateCommandBar();
-  void AdjustMenuBar();
+  void AdjustOutlineMenus();
   void CreateAdditionalToolbar();
   void PlaceAdditionalToolbar();
-  void ShowCommandBar(BOOL show);
-  void ApplyTapZoneSwitches();
-  // Re-reads the recurrence-sign and folder-bold switches; TRUE when they changed.
-  BOOL SyncAppearanceSwitches();
   void CloseInPlaceDueDate();
   void ZoomOut();
   BOOL IsEditingCaption() const;
   HTREEITEM SelectedRow() const { return m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr; }
-  CWnd* BarHost();
 
   // Controls.
-  CMyTreeCtrl m_tree;
   CMyDateTimeCtrl m_dueDate;
-  CMyStatic m_stZoomLabel;
-  CMyStatic m_stZoomCaption;
-  CMyStatic m_stZoomHint;
 
   // Frame.
-  BOOL m_bInitialised = FALSE;
-  CCeCommandBar m_commandBar;
   std::unique_ptr<CCeCommandBar> m_pAdditionalBar;
   BOOL m_bAdditionalWanted = FALSE;
   int m_nToolbarHeight = 26;
@@ -345,11 +310,7 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   int m_nScreenHeight = 0;
   std::array<CString, 8> m_mainTips;
   std::array<CString, 8> m_extraTips;
-  int m_nZoomBarHeight = 0;
   BOOL m_bSelectionSavingSuppressed = FALSE;
-  BOOL m_bClassicMenus = TRUE;
-  HMENU m_hMenu144 = nullptr;
-  HMENU m_hMoreMenu = nullptr;
   HMENU m_hOtherMenu = nullptr;
 
   // Views.
@@ -364,8 +325,6 @@ class CDlgPageOutline : public CDlgPage, public CTodoItemPainter {
   std::array<CString, 11> m_dateCaptions;  // IDS_DATES_OVERDUE on
   CString m_strNoGoalCaption;
   CString m_strDefaultCaption;
-  BOOL m_bRecurrenceInBox = TRUE;
-  BOOL m_bFolderBold = TRUE;
   DATE m_dFillNow = 0;  // "now" of the fill in progress
 
   // Editing.

@@ -64,16 +64,6 @@ using ui_common::IsRecurring;
 
 // --- shared steps ------------------------------------------------------------
 
-HRESULT CDlgPageOutline::SaveWithNewStamp(CTodoItem* task) {
-  CDataProvider* provider = m_context.GetProvider();
-  if (provider == nullptr) return E_POINTER;
-  LONGLONG version = 0;
-  HRESULT hr = provider->GetNextVersion(&version);
-  if (FAILED(hr)) return hr;
-  task->SetVer(version);
-  return provider->SaveTodoItem(task, TRUE);
-}
-
 void CDlgPageOutline::AddUndoStep(CUndoStep* step) {
   if (step == nullptr) return;
   CUndoManager* undo = m_context.GetUndoManager();
@@ -191,11 +181,7 @@ void CDlgPageOutline::NewSubtask() {
     UpdateToolbars();
     return;
   }
-  m_tree.Expand(selected, TVE_EXPAND);
-  if (m_bSaveExpansion && !parent->GetIsExpanded()) {
-    parent->SetIsExpanded(TRUE);
-    SaveExpansion(m_context.GetProvider(), parent->GetID(), TRUE);
-  }
+  ExpandRow(selected);
   auto* task = new CTodoItem();
   task->SetCaption(m_strDefaultCaption);
   task->SetImportance(100);
@@ -213,18 +199,30 @@ void CDlgPageOutline::StartNewTaskEdit(HTREEITEM row) {
   m_pNewTask = GetEntryTask(row);
   m_context.ResetOutlineSelection();
   m_tree.SelectItem(row);
-  m_tree.EnsureVisible(row);
-  m_bEditRequested = TRUE;
-  m_tree.EditLabel(row);
-  m_bEditRequested = FALSE;
+  EditCaption(row);
 }
 
 void CDlgPageOutline::OnEditCaption() {
   HTREEITEM row = SelectedRow();
   if (GetEntryTask(row) == nullptr) return;
+  EditCaption(row);
+}
+
+// The input panel comes up before the edit begins, so that the tree ends
+// above it and the row is scrolled into view there: once the edit is open,
+// a scroll would end it.
+void CDlgPageOutline::EditCaption(HTREEITEM row) {
+  const BOOL panel = !m_context.GetSettings().m_bDisableSIP;
+  if (panel) SipShowIM(SIPF_ON);
+  RecalcLayout();
+  m_tree.EnsureVisible(row);
   m_bEditRequested = TRUE;
-  m_tree.EditLabel(row);
+  const BOOL editing = m_tree.EditLabel(row) != nullptr;
   m_bEditRequested = FALSE;
+  if (panel && !editing) {
+    SipShowIM(SIPF_OFF);
+    RecalcLayout();
+  }
 }
 
 BOOL CDlgPageOutline::OnBeginLabelEdit(NMTVDISPINFO* info) {
@@ -284,6 +282,7 @@ void CDlgPageOutline::OnEndLabelEdit(NMTVDISPINFO* info) {
     m_tree.Invalidate();
   }
   SipShowIM(SIPF_OFF);
+  RecalcLayout();
   SendMessage(WM_RESET_HSCROLL);
   PostMessage(WM_UPDATE_TOOLBARS);
 }
@@ -413,16 +412,10 @@ void CDlgPageOutline::OnDeleteTask() {
 // --- completion --------------------------------------------------------------
 
 void CDlgPageOutline::OnTreeClick() {
-  EndLabelEdit();
-  const DWORD pos = GetMessagePos();
-  CPoint pt(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
-  m_tree.ScreenToClient(&pt);
-  UINT flags = 0;
-  HTREEITEM row = m_tree.HitTest(pt, &flags);
-  if (row == nullptr) return;
-  CTodoItem* task = GetEntryTask(row);
+  CPoint pt;
+  HTREEITEM row = nullptr;
+  CTodoItem* task = TappedTask(&pt, &row);
   if (task == nullptr) {
-    ClearStateImage(row);
     UpdateToolbars();
     return;
   }
@@ -603,8 +596,11 @@ void CDlgPageOutline::OnCollapseAll() {
   PostMessage(WM_RESET_HSCROLL);
 }
 
-void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) {
-  HTREEITEM row = info->itemNew.hItem;
+void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) { KeepExpansion(info->itemNew.hItem); }
+
+// The row's task keeps whether the row is open (in the file too), so that a
+// rebuild (after an undo, a view switch) opens it again; a folder shows it.
+void CDlgPageOutline::KeepExpansion(HTREEITEM row) {
   CTodoItem* task = GetEntryTask(row);
   if (task == nullptr) return;
   const BOOL expanded = (m_tree.GetItemState(row, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
@@ -613,6 +609,14 @@ void CDlgPageOutline::OnItemExpanded(NMTREEVIEW* info) {
     SaveExpansion(m_context.GetProvider(), task->GetID(), expanded);
   }
   if (task->GetHideInToDoThisTask()) SetRowImage(row, *task);
+}
+
+// The tree tells only of the rows a person opens: one the page opens is kept
+// here.
+void CDlgPageOutline::ExpandRow(HTREEITEM row) {
+  m_tree.Expand(row, TVE_EXPAND);
+  const CTodoItem* task = GetEntryTask(row);
+  if (task != nullptr && !task->GetIsExpanded()) KeepExpansion(row);
 }
 
 // --- Task Properties and the row icons ---------------------------------------

@@ -41,52 +41,22 @@ void RadioMark(HMENU menu, const UINT (&ids)[N], UINT checked) {
   }
 }
 
-using ui_common::MenuText;
-
 }  // namespace
 
 // --- the menu bar ------------------------------------------------------------
 
-void CDlgPageOutline::AdjustMenuBar() {
-  CMenu* bar = m_commandBar.GetSafeHwnd() != nullptr ? m_commandBar.GetMenuBarMenu() : nullptr;
-  HMENU menuBar = bar != nullptr ? bar->m_hMenu : nullptr;
-  if (menuBar != nullptr) {
-    HMENU file = GetSubMenu(menuBar, 0);
-    HMENU tools = nullptr;
-    if (m_bClassicMenus) {
-      tools = GetSubMenu(menuBar, 2);
-    } else if (file != nullptr) {
-      tools = GetSubMenu(file, GetMenuItemCount(file) - 3);  // counted before the removals below
-    }
-    const CAppSettings& settings = m_context.GetSettings();
-    if (file != nullptr && !settings.m_bEnableCSVImportExport) {
-      RemoveMenu(file, ID_FILE_EXPORT_CSV, MF_BYCOMMAND);
-      RemoveMenu(file, ID_FILE_IMPORT_CSV, MF_BYCOMMAND);
-    }
-    if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
-    if (HMENU edit = GetSubMenu(menuBar, 1)) SetUndoRedoTexts(MenuText(edit, ID_EDIT_UNDO), MenuText(edit, ID_EDIT_REDO));
-    // The reminder service offers only Start and Stop here.
-    if (HMENU service = tools != nullptr ? GetSubMenu(tools, kOutlineRemindersServicePosition) : nullptr) {
-      for (int i = GetMenuItemCount(service) - 1; i >= 0; --i) {
-        const UINT id = GetMenuItemID(service, i);
-        if (id != ID_REMINDERS_START && id != ID_REMINDERS_STOP) RemoveMenu(service, static_cast<UINT>(i), MF_BYPOSITION);
-      }
+void CDlgPageOutline::AdjustOutlineMenus() {
+  // The reminder service offers only Start and Stop here.
+  HMENU tools = AdjustMenuBar();
+  if (HMENU service = tools != nullptr ? GetSubMenu(tools, kOutlineRemindersServicePosition) : nullptr) {
+    for (int i = GetMenuItemCount(service) - 1; i >= 0; --i) {
+      const UINT id = GetMenuItemID(service, i);
+      if (id != ID_REMINDERS_START && id != ID_REMINDERS_STOP) RemoveMenu(service, static_cast<UINT>(i), MF_BYPOSITION);
     }
   }
-
-  // Menu 144: the More menu is its first pop-up, the row menu its second
-  // (handed to the painter, which destroys it).
-  m_hMenu144 = LoadMenu(AfxGetResourceHandle(), IDR_PAGE_MENUS);
-  if (m_hMenu144 == nullptr) return;
-  m_hMoreMenu = GetSubMenu(m_hMenu144, 0);
+  // Menu 144: the More menu is its first pop-up, the row menu its second.
+  LoadPageMenus(0, 1);
   m_hOtherMenu = m_hMoreMenu != nullptr ? GetSubMenu(m_hMoreMenu, kOtherPosition) : nullptr;
-  if (HMENU rowMenu = GetSubMenu(m_hMenu144, 1)) {
-    RemoveMenu(m_hMenu144, 1, MF_BYPOSITION);
-    SetPopupMenu(rowMenu);
-  }
-  // The More menu is destroyed on its own; take it out of menu 144 so that
-  // menu 144 does not destroy it a second time.
-  if (m_hMoreMenu != nullptr) RemoveMenu(m_hMenu144, 0, MF_BYPOSITION);
 }
 
 // --- the More menu -----------------------------------------------------------
@@ -137,7 +107,7 @@ void CDlgPageOutline::OnContextMenuManual(int x, int y) {
 void CDlgPageOutline::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
   CloseInPlaceDueDate();
   EndLabelEdit();
-  CDlgPage::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+  CTaskPage::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
   if (!bSysMenu && pPopupMenu != nullptr) AfxUpdateMenuCmdUI(pPopupMenu, this, TRUE);
 }
 

@@ -287,13 +287,14 @@ HRESULT CDlgPageOutline::PasteCopy(HTREEITEM parentRow, HTREEITEM afterRow, CTod
     provider->RollbackTransaction();
     return hr;
   }
+  CTodoItem* pasted = copy.release();
+  InsertAfter(parent, pasted, previous);
+  // Recorded in its place among its siblings, where a redo puts it back.
   if (step != nullptr) {
-    auto* action = new CUndoActionTodoItem(tree, nullptr, copy.get(), rootNote.release());
+    auto* action = new CUndoActionTodoItem(tree, nullptr, pasted, rootNote.release());
     if (step->InsertAction(0, action) < 0) delete action;
     AddUndoStep(step.release());
   }
-  CTodoItem* pasted = copy.release();
-  InsertAfter(parent, pasted, previous);
   ShowMovedRow(parentRow, afterRow, pasted);
   for (CTodoItem* task : work.remindersToAnnounce)
     NotifyReminderServiceItemChange(REM_CHANGE_ADDED, task->GetReminder()->GetID(), task);
@@ -365,7 +366,7 @@ void CDlgPageOutline::ShowMovedRow(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   HTREEITEM row = InsertTreeItem(parentRow, afterRow != nullptr ? afterRow : TVI_FIRST, task);
   if (row == nullptr) return;
   AddChildItems(row, task);
-  if (parentRow != nullptr) m_tree.Expand(parentRow, TVE_EXPAND);
+  if (parentRow != nullptr) ExpandRow(parentRow);
   m_tree.SelectItem(row);
   m_tree.EnsureVisible(row);
 }
@@ -544,7 +545,7 @@ void CDlgPageOutline::InsertImportedItems(HTREEITEM parentRow, CTodoItem* parent
     if (HTREEITEM row = InsertTreeItem(parentRow, TVI_LAST, task)) AddChildItems(row, task);
   }
   SortChildItems(parentRow);
-  if (parentRow != nullptr) m_tree.Expand(parentRow, TVE_EXPAND);
+  if (parentRow != nullptr) ExpandRow(parentRow);
   m_bSaveExpansion = saveExpansion;
   m_tree.SetRedraw(TRUE);
   m_tree.Invalidate();

@@ -88,7 +88,6 @@ BEGIN_MESSAGE_MAP(CDlgPagePlaces, CDlgPage)
   ON_WM_SIZE()
   ON_WM_SETFOCUS()
   ON_WM_CANCELMODE()
-  ON_WM_DESTROY()
   ON_WM_INITMENUPOPUP()
   ON_CBN_SELCHANGE(IDC_CONTEXTS_DIRECTION, &CDlgPagePlaces::OnDirectionChanged)
   ON_COMMAND(ID_CONTEXTS_NEW, &CDlgPagePlaces::OnNewContext)
@@ -154,8 +153,11 @@ BOOL CDlgPagePlaces::OnInitDialog() {
   CDlgPage::OnInitDialog();
   m_context.LoadImages();
   SendMessage(WM_APPLY_APPEARANCE);
-  CreateCommandBar();
-  AdjustMenuBar();
+  LPTSTR tips[7];
+  for (size_t i = 0; i < m_tips.size(); ++i) tips[i] = const_cast<LPTSTR>(m_tips[i].GetString());
+  CreateCommandBar(IDR_CONTEXTS_MENUBAR, IDR_CONTEXTS_MENUBAR_WM2005, IDR_CONTEXTS_TOOLBAR, IDR_CONTEXTS_TOOLBAR_VGA,
+                   tips, 7);
+  AdjustPlacesMenus();
 
   m_direction.ModifyStyle(WS_BORDER, 0);
   m_direction.AddString(u"Included Contexts:");
@@ -174,68 +176,15 @@ BOOL CDlgPagePlaces::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgPagePlaces::OnDestroy() {
-  CloseFindDialog();
-  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
-  CDlgPage::OnDestroy();
-}
 
 // --- command bar and menus -----------------------------------------------------
 
-// The bar sits in the strip along the bottom of the page's top-level window
-// (the main window), where the device shows its menu bar.
-CWnd* CDlgPagePlaces::BarHost() {
-  CWnd* top = GetTopLevelParent();
-  return top != nullptr ? top : this;
-}
-
-void CDlgPagePlaces::CreateCommandBar() {
-  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
-  if (!m_commandBar.CreateEx(BarHost(), WS_CHILD)) {
-    GetLog()->Error(u"CDlgPagePlaces: the command bar could not be made.");
-    return;
-  }
-  m_commandBar.ModifyStyle(0, CCS_BOTTOM);
-  m_commandBar.SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd));
-  const BOOL classic = !m_context.GetSettings().m_bWM2005Menus;
-  m_commandBar.InsertMenuBar(classic ? IDR_CONTEXTS_MENUBAR : IDR_CONTEXTS_MENUBAR_WM2005);
-  if (classic) {
-    const BOOL vga = IsVGAScreen();
-    m_commandBar.SetSizes(vga ? CSize(46, 44) : CSize(23, 21), vga ? CSize(32, 30) : CSize(16, 15));
-    if (!m_commandBar.LoadToolBar(vga ? IDR_CONTEXTS_TOOLBAR_VGA : IDR_CONTEXTS_TOOLBAR))
-      GetLog()->Error(u"CDlgPagePlaces: toolbar %u is missing.", vga ? IDR_CONTEXTS_TOOLBAR_VGA : IDR_CONTEXTS_TOOLBAR);
-    LPTSTR tips[7];
-    for (size_t i = 0; i < m_tips.size(); ++i) tips[i] = const_cast<LPTSTR>(m_tips[i].GetString());
-    m_commandBar.AddToolTips(7, tips);
-    m_commandBar.SetBarStyle(m_commandBar.GetBarStyle() | CBRS_TOOLTIPS);
-  }
-  m_commandBar.SendMessage(TB_AUTOSIZE);
-}
-
-void CDlgPagePlaces::AdjustMenuBar() {
-  CMenu* bar = m_commandBar.GetSafeHwnd() != nullptr ? m_commandBar.GetMenuBarMenu() : nullptr;
-  if (HMENU menuBar = bar != nullptr ? bar->m_hMenu : nullptr) {
-    const CAppSettings& settings = m_context.GetSettings();
-    if (HMENU file = GetSubMenu(menuBar, 0)) {
-      if (!settings.m_bEnableCSVImportExport) {
-        RemoveMenu(file, ID_FILE_EXPORT_CSV, MF_BYCOMMAND);
-        RemoveMenu(file, ID_FILE_IMPORT_CSV, MF_BYCOMMAND);
-      }
-      if (!settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
-    }
-    if (HMENU edit = GetSubMenu(menuBar, 1))
-      SetUndoRedoTexts(MenuText(edit, ID_EDIT_UNDO), MenuText(edit, ID_EDIT_REDO));
-  }
+void CDlgPagePlaces::AdjustPlacesMenus() {
+  AdjustMenuBar();
   m_hMenu144 = LoadMenu(AfxGetResourceHandle(), IDR_PAGE_MENUS);
   if (m_hMenu144 == nullptr) return;
   m_hListMenu = GetSubMenu(m_hMenu144, CONTEXTS_LIST_MENU_POSITION);
   m_hMoreMenu = GetSubMenu(m_hMenu144, CONTEXTS_MORE_MENU_POSITION);
-}
-
-void CDlgPagePlaces::ShowCommandBar(BOOL show) {
-  if (m_commandBar.GetSafeHwnd() == nullptr) return;
-  if (show) ::SetWindowPos(m_commandBar.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  m_commandBar.Show(show);
 }
 
 void CDlgPagePlaces::UpdateToolbar() { UpdateBarButtons(m_commandBar); }
@@ -394,9 +343,15 @@ void CDlgPagePlaces::UpdateColumnWidths() {
   int width = m_list.GetColumnWidth(0);
   if (ShowNoteSigns()) width += IconSize();
   if (ShowClosedSigns()) width += IconSize();
-  CRect client;
+  // At least as wide as the rows: the client area less the vertical scroll
+  // bar when the rows do not all fit (a wider column would scroll sideways).
+  CRect client, row;
   m_list.GetClientRect(&client);
-  m_list.SetColumnWidth(0, std::max<int>(width, client.Width()));
+  int rowsWidth = client.Width();
+  const int count = m_list.GetItemCount();
+  if (count > 0 && m_list.GetItemRect(0, &row, LVIR_BOUNDS) && count * row.Height() > client.Height())
+    rowsWidth -= GetSystemMetrics(SM_CXVSCROLL);
+  m_list.SetColumnWidth(0, std::max<int>(width, rowsWidth));
   if (m_inclusions.GetSafeHwnd() != nullptr) {
     m_inclusions.GetClientRect(&client);
     m_inclusions.SetColumnWidth(0, client.Width() - GetSystemMetrics(SM_CXVSCROLL));

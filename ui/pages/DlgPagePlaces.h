@@ -23,7 +23,6 @@
 // UI thread only.
 #pragma once
 
-#include "platform/shell/CeCommandBar.h"
 #include "ui/pages/AdjacentItemData.h"
 #include "ui/pages/DlgPage.h"
 #include "ui/pages/MyComboBox.h"
@@ -90,7 +89,6 @@ class CDlgPagePlaces : public CDlgPage {
   CMyListCtrl& GetList() { return m_list; }
   CMyListCtrl& GetInclusionList() { return m_inclusions; }
   CMyComboBox& GetDirectionCombo() { return m_direction; }
-  CCeCommandBar& GetCommandBar() { return m_commandBar; }
   // The row showing the context, or -1.
   int FindRow(LONG placeId) const;
   BOOL IsEditingCaption() const;
@@ -122,7 +120,6 @@ class CDlgPagePlaces : public CDlgPage {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnCancelMode();
-  afx_msg void OnDestroy();
   afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
   afx_msg void OnDirectionChanged();
   afx_msg void OnShowSwitch(UINT nID);
@@ -146,10 +143,7 @@ class CDlgPagePlaces : public CDlgPage {
 
  private:
   // --- frame ---
-  void CreateCommandBar();
-  void AdjustMenuBar();
-  void ShowCommandBar(BOOL show);
-  CWnd* BarHost();
+  void AdjustPlacesMenus();
 
   // --- the lists' notifications ---
   BOOL OnListNotify(NMHDR* header, LRESULT* pResult);
@@ -191,8 +185,6 @@ class CDlgPagePlaces : public CDlgPage {
   CMyListCtrl m_inclusions;
 
   // Frame.
-  BOOL m_bInitialised = FALSE;
-  CCeCommandBar m_commandBar;
   std::array<CString, 7> m_tips;
   HMENU m_hMenu144 = nullptr;
   HMENU m_hListMenu = nullptr;  // inside menu 144

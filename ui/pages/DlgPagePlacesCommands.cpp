@@ -151,6 +151,7 @@ void CDlgPagePlaces::OnEndLabelEdit(const NMLVDISPINFO& info) {
   } else if (place != nullptr && !cancelled && !caption.IsEmpty() && caption != place->GetCaption()) {
     RenameContext(place, caption);
   }
+  UpdateColumnWidths();  // the captions and the rows changed
   FillInclusionList();
   SipShowIM(SIPF_OFF);
   UpdateToolbar();
@@ -272,6 +273,7 @@ void CDlgPagePlaces::RemoveContext(CPlaceItem* place) {
   places->RemoveRelationsTo(place);
   places->Remove(place);
   delete place;
+  UpdateColumnWidths();
   m_inclusions.DeleteAllItems();
 }
 

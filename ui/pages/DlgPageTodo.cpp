@@ -46,13 +46,12 @@ constexpr int kRowPopup = 5;
 constexpr int kFilterPosition = 5;            // the More menu's "Filter"
 constexpr int kTodoRemindersServicePosition = 4;  // in the Tools pop-up
 
-// Set at program start; the toolbars are refreshed when the queue runs empty
-// after a message that asks for idle work (one flag for every to-do page).
-BOOL g_bTodoIdleRefreshDue = TRUE;
 // The toggle of the additional toolbar does not run into itself.
 BOOL g_bTogglingStrip = FALSE;
 
-using ui_common::kNoIdleMessage;
+constexpr CTaskPage::ShowSwitchCommands kShowSwitches{ID_TODO_SHOW_DUE_DATES, ID_TODO_SHOW_NOTES,
+                                                      ID_TODO_SHOW_RECURRENCE, ID_TODO_SHOW_REMINDERS,
+                                                      ID_TODO_SHOW_STARS};
 
 // The available-time box's entries, as the dialog lists them.
 constexpr const char16_t* kTimeEntries[CDlgPageTodo::kTimeChoices] = {
@@ -66,8 +65,6 @@ constexpr UINT kViewCommands[TODO_VIEW_COUNT] = {ID_TODO_VIEW_ACTIVE, ID_TODO_VI
 using ui_common::LoadText;
 
 using ui_common::Check;
-
-using ui_common::MenuText;
 
 // Enables a button control for the command-state update.
 class CButtonCmdUI : public CCmdUI {
@@ -119,9 +116,8 @@ class CDlgPageTodo::CStrip : public CWnd {
   CDlgPageTodo& m_page;
 };
 
-BEGIN_MESSAGE_MAP(CDlgPageTodo, CDlgPage)
+BEGIN_MESSAGE_MAP(CDlgPageTodo, CTaskPage)
   ON_WM_SIZE()
-  ON_WM_PAINT()
   ON_WM_SETFOCUS()
   ON_WM_CANCELMODE()
   ON_WM_DESTROY()
@@ -169,16 +165,11 @@ BEGIN_MESSAGE_MAP(CDlgPageTodo, CDlgPage)
   ON_CBN_EDITCHANGE(IDC_TODO_TIME, &CDlgPageTodo::OnTimeEdited)
   ON_CBN_KILLFOCUS(IDC_TODO_TIME, &CDlgPageTodo::OnTimeKillFocus)
   ON_MESSAGE(WM_SELECT_ITEM, &CDlgPageTodo::OnSelectItem)
-  ON_MESSAGE(WM_UPDATE_TOOLBARS, &CDlgPageTodo::OnUpdateToolbarsMessage)
-  ON_MESSAGE(WM_RESET_HSCROLL, &CDlgPageTodo::OnResetHScroll)
   ON_MESSAGE(WM_ZOOM_CHANGED, &CDlgPageTodo::OnZoomChanged)
   ON_MESSAGE(WM_DATA_RELOADED, &CDlgPageTodo::OnDataReloaded)
   ON_MESSAGE(WM_CLEAR_LIST, &CDlgPageTodo::OnClearList)
   ON_MESSAGE(WM_ITEM_DELETED, &CDlgPageTodo::OnItemDeleted)
   ON_MESSAGE(WM_TASK_ADDED, &CDlgPageTodo::OnTaskAdded)
-  ON_MESSAGE(WM_SHOW_ICONS_CHANGED, &CDlgPageTodo::OnShowIconsChanged)
-  ON_MESSAGE(WM_APPLY_APPEARANCE, &CDlgPageTodo::OnApplyAppearance)
-  ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CDlgPageTodo::OnGetAdjacentItem)
   ON_MESSAGE(WM_SHOW_ITEM_DETAILS, &CDlgPageTodo::OnShowItemDetailsMessage)
   ON_MESSAGE(WM_NOTE_ICON_TAPPED, &CDlgPageTodo::OnNoteTapped)
   ON_MESSAGE(WM_REMINDER_ICON_TAPPED, &CDlgPageTodo::OnReminderTapped)
@@ -192,7 +183,7 @@ END_MESSAGE_MAP()
 // --- construction ------------------------------------------------------------
 
 CDlgPageTodo::CDlgPageTodo(CWnd* pParent, CAppContext& context)
-    : CDlgPage(IDD, pParent, context), CTodoItemPainter(&m_tree, context), m_tree(context) {
+    : CTaskPage(IDD, pParent, context, kShowSwitches) {
   if (CDatabaseConfig* config = context.GetDatabaseConfig()) {
     m_nView = static_cast<int>(config->GetTodoActiveView());
     m_nFilter = static_cast<int>(config->GetTodoActiveFilter());
@@ -211,8 +202,6 @@ CDlgPageTodo::CDlgPageTodo(CWnd* pParent, CAppContext& context)
 
 CDlgPageTodo::~CDlgPageTodo() {
   if (m_hWnd != nullptr) DestroyWindow();
-  if (m_hMoreMenu != nullptr) DestroyMenu(m_hMoreMenu);
-  if (m_hMenu144 != nullptr) DestroyMenu(m_hMenu144);
 }
 
 BOOL CDlgPageTodo::Create(CWnd* parent) { return CDlgPage::Create(IDD, parent); }
@@ -237,15 +226,18 @@ void CDlgPageTodo::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CDlgPageTodo::OnInitDialog() {
-  CDlgPage::OnInitDialog();
+  CTaskPage::OnInitDialog();
   SyncAppearanceSwitches();
   m_context.LoadImages();
   SendMessage(WM_APPLY_APPEARANCE);
   m_tree.SetItemsAreRows(TRUE);
   if (IsVGAScreen()) m_tree.SetIndent(32);
   ApplyTapZones();
-  CreateCommandBar();
-  AdjustMenuBar();
+  // Three empty tips stand for the menu bar's three buttons.
+  LPTSTR tips[4] = {const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""),
+                    const_cast<LPTSTR>(m_strTip.GetString())};
+  CreateCommandBar(IDR_TODO_MENUBAR, IDR_TODO_MENUBAR_WM2005, IDR_TODO_TOOLBAR, IDR_TODO_TOOLBAR_VGA, tips, 4);
+  AdjustTodoMenus();
   CreateSelector();
   for (LPCTSTR choice : kTimeEntries) m_cbTime.AddString(choice);
   m_cbTime.SetCurSel(0);
@@ -264,7 +256,6 @@ BOOL CDlgPageTodo::OnInitDialog() {
 }
 
 void CDlgPageTodo::OnDestroy() {
-  CloseFindDialog();
   ClearEntries();
   if (m_pStrip) {
     // The controls go with the strip, each letting go of its object as it
@@ -274,80 +265,18 @@ void CDlgPageTodo::OnDestroy() {
     m_pStrip->DestroyWindow();
     m_pStrip.reset();
   }
-  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
-  m_pSelector = nullptr;
+  m_pSelector = nullptr;  // goes with the command bar
   m_tree.DeleteFonts();
-  CDlgPage::OnDestroy();
+  CTaskPage::OnDestroy();
 }
 
 // --- command bar and selector --------------------------------------------------
 
-// The bar sits in the strip along the bottom of the page's top-level window
-// (the main window), where the device shows its menu bar; its commands and
-// menus go to the page.
-CWnd* CDlgPageTodo::BarHost() {
-  CWnd* top = GetTopLevelParent();
-  return top != nullptr ? top : this;
-}
-
-void CDlgPageTodo::CreateCommandBar() {
-  if (m_commandBar.GetSafeHwnd() != nullptr) m_commandBar.DestroyWindow();
-  if (!m_commandBar.CreateEx(BarHost(), WS_CHILD)) {
-    GetLog()->Error(u"CDlgPageTodo: the command bar could not be made.");
-    return;
-  }
-  m_commandBar.ModifyStyle(0, CCS_BOTTOM);
-  m_commandBar.SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd));
-  m_bClassicMenus = !m_context.GetSettings().m_bWM2005Menus;
-  m_commandBar.InsertMenuBar(m_bClassicMenus ? IDR_TODO_MENUBAR : IDR_TODO_MENUBAR_WM2005);
-  if (m_bClassicMenus) {
-    const BOOL vga = IsVGAScreen();
-    m_commandBar.SetSizes(vga ? CSize(46, 44) : CSize(23, 21), vga ? CSize(32, 30) : CSize(16, 15));
-    if (!m_commandBar.LoadToolBar(vga ? IDR_TODO_TOOLBAR_VGA : IDR_TODO_TOOLBAR))
-      GetLog()->Error(u"CDlgPageTodo: toolbar %u is missing.", vga ? IDR_TODO_TOOLBAR_VGA : IDR_TODO_TOOLBAR);
-    // Three empty tips stand for the menu bar's three buttons.
-    LPTSTR tips[4] = {const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""), const_cast<LPTSTR>(u""),
-                      const_cast<LPTSTR>(m_strTip.GetString())};
-    m_commandBar.AddToolTips(4, tips);
-    m_commandBar.SetBarStyle(m_commandBar.GetBarStyle() | CBRS_TOOLTIPS);
-  }
-  m_commandBar.SendMessage(TB_AUTOSIZE);
-}
-
-void CDlgPageTodo::AdjustMenuBar() {
-  CMenu* bar = m_commandBar.GetSafeHwnd() != nullptr ? m_commandBar.GetMenuBarMenu() : nullptr;
-  if (HMENU menuBar = bar != nullptr ? bar->m_hMenu : nullptr) {
-    HMENU file = GetSubMenu(menuBar, 0);
-    HMENU tools = nullptr;
-    if (m_bClassicMenus)
-      tools = GetSubMenu(menuBar, 2);
-    else if (file != nullptr)
-      tools = GetSubMenu(file, GetMenuItemCount(file) - 3);  // counted before the removals below
-    const CAppSettings& settings = m_context.GetSettings();
-    if (file != nullptr && !settings.m_bEnableCSVImportExport) {
-      RemoveMenu(file, ID_FILE_EXPORT_CSV, MF_BYCOMMAND);
-      RemoveMenu(file, ID_FILE_IMPORT_CSV, MF_BYCOMMAND);
-    }
-    if (file != nullptr && !settings.m_bEnableDumpData) RemoveMenu(file, ID_FILE_DUMP_DATA, MF_BYCOMMAND);
-    if (HMENU edit = GetSubMenu(menuBar, 1))
-      SetUndoRedoTexts(MenuText(edit, ID_EDIT_UNDO), MenuText(edit, ID_EDIT_REDO));
-    if (tools != nullptr) DeleteMenu(tools, kTodoRemindersServicePosition, MF_BYPOSITION);
-  }
-
-  // Menu 144: the More menu (without its Filter sub-menu) and the row menu,
-  // both taken out of it (the painter destroys the row menu).
-  m_hMenu144 = LoadMenu(AfxGetResourceHandle(), IDR_PAGE_MENUS);
-  if (m_hMenu144 == nullptr) return;
-  HMENU rowMenu = GetSubMenu(m_hMenu144, kRowPopup);
-  m_hMoreMenu = GetSubMenu(m_hMenu144, kMorePopup);
-  if (rowMenu != nullptr) {
-    RemoveMenu(m_hMenu144, kRowPopup, MF_BYPOSITION);
-    SetPopupMenu(rowMenu);
-  }
-  if (m_hMoreMenu != nullptr) {
-    RemoveMenu(m_hMenu144, kMorePopup, MF_BYPOSITION);
-    DeleteMenu(m_hMoreMenu, kFilterPosition, MF_BYPOSITION);
-  }
+void CDlgPageTodo::AdjustTodoMenus() {
+  if (HMENU tools = AdjustMenuBar()) DeleteMenu(tools, kTodoRemindersServicePosition, MF_BYPOSITION);
+  // Menu 144: the More menu (without its Filter sub-menu) and the row menu.
+  LoadPageMenus(kMorePopup, kRowPopup);
+  if (m_hMoreMenu != nullptr) DeleteMenu(m_hMoreMenu, kFilterPosition, MF_BYPOSITION);
 }
 
 void CDlgPageTodo::OnSetFont(CFont* pFont) {
@@ -355,17 +284,16 @@ void CDlgPageTodo::OnSetFont(CFont* pFont) {
   LOGFONT font{};
   if (pFont != nullptr && pFont->GetSafeHandle() != nullptr && pFont->GetLogFont(&font) != 0)
     copy.CreateFontIndirect(&font);
-  // The selector lets go of the earlier copy before it is deleted.
-  if (m_pSelector != nullptr && m_pSelector->GetSafeHwnd() != nullptr && copy.GetSafeHandle() != nullptr)
+  // The selector lets go of the earlier copy before it is deleted: it takes
+  // the new copy or, for no font, the system font.
+  if (m_pSelector != nullptr && m_pSelector->GetSafeHwnd() != nullptr)
     m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(copy.GetSafeHandle()), TRUE);
   m_selectorFont.DeleteObject();
   m_selectorFont.Attach(copy.Detach());
-  CDlgPage::OnSetFont(pFont);
+  CTaskPage::OnSetFont(pFont);
 }
 
 void CDlgPageTodo::CreateSelector() {
-  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   if (!m_bClassicMenus) {
     m_cbContexts.ShowWindow(SW_SHOW);
     m_pSelector = &m_cbContexts;
@@ -374,23 +302,6 @@ void CDlgPageTodo::CreateSelector() {
     m_pSelector = m_commandBar.GetSafeHwnd() != nullptr
                       ? m_commandBar.InsertComboBox(150, WS_VSCROLL | CBS_DROPDOWNLIST, IDC_TODO_CONTEXTS, 4)
                       : nullptr;
-    if (m_pSelector != nullptr) {
-      // After the bar's fourth item, widened up to the input panel's button.
-      TBBUTTON fourth{};
-      CRect item, bar;
-      if (m_commandBar.SendMessage(TB_GETBUTTON, 3, reinterpret_cast<LPARAM>(&fourth)))
-        m_commandBar.SendMessage(TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
-      m_commandBar.GetClientRect(&bar);
-      int right = bar.right - 45;
-      if (HWND sip = ::FindWindow(u"MS_SIPBUTTON", nullptr)) {
-        CRect button;
-        ::GetWindowRect(sip, &button);
-        right = bar.right - button.Width() - 5;
-      }
-      CRect combo;
-      m_pSelector->GetWindowRect(&combo);
-      m_pSelector->MoveWindow(item.right, item.top, std::max(40, right - item.right), screenHeight - 30);
-    }
   }
   if (m_pSelector == nullptr) {
     m_pSelector = &m_cbContexts;  // never without a selector
@@ -398,17 +309,35 @@ void CDlgPageTodo::CreateSelector() {
   }
   if (HGDIOBJ font = m_selectorFont.GetSafeHandle())
     m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  m_pSelector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
   if (IsVGAScreen()) {
     const int height = m_pSelector->GetItemHeight(0);
     m_pSelector->SetItemHeight(0, static_cast<UINT>(height > 0 ? std::min(32, height * 3 / 2) : 32));
   }
+  PlaceSelector();
 }
 
-void CDlgPageTodo::ShowCommandBar(BOOL show) {
-  if (m_commandBar.GetSafeHwnd() == nullptr) return;
-  if (show) ::SetWindowPos(m_commandBar.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  m_commandBar.Show(show);
+// The selector in the menu bar sits right after the bar's fourth item and
+// reaches to the input panel's button; either selector's list is as wide as
+// the screen allows. Again whenever the screen turns.
+void CDlgPageTodo::PlaceSelector() {
+  if (m_pSelector == nullptr || m_pSelector->GetSafeHwnd() == nullptr) return;
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  if (m_pSelector != &m_cbContexts && m_commandBar.GetSafeHwnd() != nullptr) {
+    TBBUTTON fourth{};
+    CRect item, bar;
+    if (m_commandBar.SendMessage(TB_GETBUTTON, 3, reinterpret_cast<LPARAM>(&fourth)))
+      m_commandBar.SendMessage(TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
+    m_commandBar.GetClientRect(&bar);
+    int right = bar.right - 45;
+    if (HWND sip = ::FindWindow(u"MS_SIPBUTTON", nullptr)) {
+      CRect button;
+      ::GetWindowRect(sip, &button);
+      right = bar.right - button.Width() - 5;
+    }
+    m_pSelector->MoveWindow(item.right, item.top, std::max(40, right - item.right), screenHeight - 30);
+  }
+  m_pSelector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
 }
 
 void CDlgPageTodo::UpdateToolbars() {
@@ -422,17 +351,8 @@ void CDlgPageTodo::UpdateToolbars() {
 }
 
 BOOL CDlgPageTodo::PreTranslateMessage(MSG* pMsg) {
-  if (m_hWnd != nullptr) {
-    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && g_bTodoIdleRefreshDue) {
-      UpdateToolbars();
-      g_bTodoIdleRefreshDue = FALSE;
-    } else {
-      CWinApp* app = AfxGetApp();
-      const BOOL idleDue = app == nullptr || app->IsIdleMessage(pMsg);
-      if (idleDue && pMsg->message != kNoIdleMessage) g_bTodoIdleRefreshDue = TRUE;
-    }
-  }
-  return CDlgPage::PreTranslateMessage(pMsg);
+  RefreshToolbarsWhenIdle(pMsg);
+  return CTaskPage::PreTranslateMessage(pMsg);
 }
 
 // --- the additional toolbar ---------------------------------------------------
@@ -563,7 +483,7 @@ void CDlgPageTodo::OnToggleStrip(UINT nID) {
 // while the toolbar shows.
 void CDlgPageTodo::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
   if (nIDCtl != ID_TODO_TB_STRIP || lpDrawItemStruct == nullptr) {
-    CDlgPage::OnDrawItem(nIDCtl, lpDrawItemStruct);
+    CTaskPage::OnDrawItem(nIDCtl, lpDrawItemStruct);
     return;
   }
   CDC* dc = CDC::FromHandle(lpDrawItemStruct->hDC);
@@ -583,7 +503,7 @@ void CDlgPageTodo::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) {
 // --- layout and the zoom bar -------------------------------------------------
 
 void CDlgPageTodo::OnSize(UINT nType, int cx, int cy) {
-  CDlgPage::OnSize(nType, cx, cy);
+  CTaskPage::OnSize(nType, cx, cy);
   RecalcLayout();
 }
 
@@ -623,45 +543,11 @@ void CDlgPageTodo::RecalcLayout() {
   if (HTREEITEM selected = SelectedEntry()) m_tree.EnsureVisible(selected);
 }
 
-void CDlgPageTodo::ShowZoomBar(BOOL show) {
-  const int command = show ? SW_SHOW : SW_HIDE;
-  for (CWnd* control : {static_cast<CWnd*>(&m_stZoomLabel), static_cast<CWnd*>(&m_stZoomCaption),
-                        static_cast<CWnd*>(&m_stZoomHint)}) {
-    if (control->GetSafeHwnd() != nullptr) control->ShowWindow(command);
-  }
-  m_nZoomBarHeight = 0;
-  if (show && m_stZoomLabel.GetSafeHwnd() != nullptr) {
-    CRect label;
-    m_stZoomLabel.GetClientRect(&label);
-    m_nZoomBarHeight = label.Height() + 5;
-  }
-  UpdateToolbars();
-  RecalcLayout();
-}
-
-void CDlgPageTodo::SetZoomCaption(CTodoItem* task) {
-  if (m_stZoomCaption.GetSafeHwnd() != nullptr) FitZoomCaption(m_stZoomCaption, task);
-}
-
-void CDlgPageTodo::OnPaint() {
-  CPaintDC dc(this);
-  if (m_nZoomBarHeight == 0) return;
-  if (HICON zoom = m_context.GetIcon(APPICON_ZOOM)) {
-    const int size = IsVGAScreen() ? 32 : 16;
-    DrawIconEx(dc.m_hDC, 5, 5, zoom, size, size, 0, nullptr, DI_NORMAL);
-  }
-}
-
 void CDlgPageTodo::OnZoomBarTapped() { ZoomOut(); }
 
 void CDlgPageTodo::ZoomOut() {
   CloseInPlaceDueDate(FALSE);
-  CTodoItem* former = m_context.GetZoomItem();
-  m_context.SetZoomItem(nullptr);
-  SetZoomCaption(nullptr);
-  ShowZoomBar(FALSE);
-  if (IAppContextUi* ui = m_context.GetUi())
-    ui->SendToDescendants(WM_ZOOM_CHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+  CTodoItem* former = ClearZoom();
   RebindTodoList();
   if (former != nullptr) SelectItemById(former->GetID());
 }
@@ -677,7 +563,7 @@ LRESULT CDlgPageTodo::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
 // --- showing and hiding ------------------------------------------------------
 
 void CDlgPageTodo::OnSetFocus(CWnd* pOldWnd) {
-  CDlgPage::OnSetFocus(pOldWnd);
+  CTaskPage::OnSetFocus(pOldWnd);
   const BOOL loading = m_context.IsDataBeingLoaded();
   const BOOL sync = m_context.IsSyncInProgress();
   if (sync || loading || m_bContextChangeSuppressed) {
@@ -722,28 +608,19 @@ void CDlgPageTodo::OnSetFocus(CWnd* pOldWnd) {
 void CDlgPageTodo::OnCancelMode() {
   GetLog()->Write(u"CDlgPageTodo::OnCancelMode() ");
   CloseInPlaceDueDate(!m_bDueDroppedDown);
-  CDlgPage::OnCancelMode();
+  CTaskPage::OnCancelMode();
   EndLabelEdit();
   ShowCommandBar(FALSE);
   CloseFindDialog();
   ShowFilterBar(FALSE);  // still wanted when the page comes back
 }
 
-LRESULT CDlgPageTodo::OnUpdateToolbarsMessage(WPARAM, LPARAM) {
-  CWnd* host = BarHost();
-  if (IsWindowVisible() && host != nullptr && ::GetForegroundWindow() == host->m_hWnd) ShowCommandBar(TRUE);
-  UpdateToolbars();
-  return 0;
-}
-
-LRESULT CDlgPageTodo::OnResetHScroll(WPARAM, LPARAM) {
-  if (m_tree.GetSafeHwnd() != nullptr) m_tree.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
-  return 0;
-}
-
 LRESULT CDlgPageTodo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CDlgPage::WindowProc(message, wParam, lParam);
-  if (message == WM_SETTINGCHANGE) PlaceStrip();
+  const LRESULT result = CTaskPage::WindowProc(message, wParam, lParam);
+  if (message == WM_SETTINGCHANGE) {
+    PlaceSelector();
+    PlaceStrip();
+  }
   return result;
 }
 
@@ -797,7 +674,7 @@ void CDlgPageTodo::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu
   GetLog()->Write(u"CDlgPageTodo::OnInitMenuPopup()");
   CloseInPlaceDueDate(!m_bDueDroppedDown);
   EndLabelEdit();
-  CDlgPage::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+  CTaskPage::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
   if (!bSysMenu && pPopupMenu != nullptr) AfxUpdateMenuCmdUI(pPopupMenu, this, TRUE);
 }
 
@@ -834,38 +711,6 @@ LRESULT CDlgPageTodo::OnTaskAdded(WPARAM, LPARAM) {
   return 0;
 }
 
-// --- appearance --------------------------------------------------------------
-
-BOOL CDlgPageTodo::SyncAppearanceSwitches() {
-  CDatabaseConfig* config = m_context.GetDatabaseConfig();
-  const BOOL recurrenceInBox = config == nullptr || !config->GetShowRecurSign();
-  const BOOL folderBold = m_context.GetSettings().m_bFolderBold ? TRUE : FALSE;
-  if (recurrenceInBox == m_bRecurrenceInBox && folderBold == m_bFolderBold) return FALSE;
-  m_bRecurrenceInBox = recurrenceInBox;
-  m_bFolderBold = folderBold;
-  return TRUE;
-}
-
-LRESULT CDlgPageTodo::OnApplyAppearance(WPARAM, LPARAM) {
-  if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
-  ApplyAppearance();
-  return 0;
-}
-
-LRESULT CDlgPageTodo::OnShowIconsChanged(WPARAM, LPARAM) {
-  if (m_context.GetDatabaseConfig() != nullptr) {
-    ApplyTapZones();
-    if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
-  }
-  m_tree.Invalidate();
-  m_tree.UpdateWindow();
-  return 0;
-}
-
-LRESULT CDlgPageTodo::OnGetAdjacentItem(WPARAM wParam, LPARAM lParam) {
-  return MoveToAdjacentItem(static_cast<int>(wParam), reinterpret_cast<ADJACENT_ITEM_DATA*>(lParam));
-}
-
 LRESULT CDlgPageTodo::OnSelectItem(WPARAM wParam, LPARAM) {
   EndLabelEdit();
   if (static_cast<LONG>(wParam) > 0) SelectItemById(static_cast<LONG>(wParam));
@@ -885,42 +730,4 @@ void CDlgPageTodo::InvalidateLists() {
 
 LONG CDlgPageTodo::GetRememberedSelection() const { return m_context.GetRememberedTodoItemID(); }
 
-void CDlgPageTodo::PrepareFind() { MarkNextFindFirst(); }
-
-BOOL CDlgPageTodo::FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) {
-  return FindNext(text, matchCase, wholeWord, findNext);
-}
-
 BOOL CDlgPageTodo::CanFind() { return m_tree.GetSafeHwnd() != nullptr && m_tree.GetCount() > 0; }
-
-std::unique_ptr<INoteOwner> CDlgPageTodo::GetSelectedNoteOwner() {
-  CTodoItem* task = GetSelectedItem();
-  if (task == nullptr || m_context.GetProvider() == nullptr) return nullptr;
-  return std::make_unique<CTaskNoteOwner>(task, m_context.GetProvider(), FALSE);
-}
-
-void CDlgPageTodo::OnPasteToNotes() { PasteToNotes(); }
-
-void CDlgPageTodo::OnUpdatePasteToNotes(CCmdUI* pCmdUI) { UpdatePasteToNotes(pCmdUI); }
-
-void CDlgPageTodo::OnShowSwitch(UINT nID) {
-  switch (nID) {
-    case ID_TODO_SHOW_DUE_DATES:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowDueDates, &CDatabaseConfig::SetShowDueDates);
-      break;
-    case ID_TODO_SHOW_NOTES:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowNoteSign, &CDatabaseConfig::SetShowNoteSign);
-      break;
-    case ID_TODO_SHOW_RECURRENCE:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowRecurSign, &CDatabaseConfig::SetShowRecurSign);
-      break;
-    case ID_TODO_SHOW_REMINDERS:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowReminderSign, &CDatabaseConfig::SetShowReminderSign);
-      break;
-    case ID_TODO_SHOW_STARS:
-      ToggleShowSwitch(&CDatabaseConfig::GetShowStarSign, &CDatabaseConfig::SetShowStarSign);
-      break;
-    default:
-      break;
-  }
-}

@@ -26,7 +26,8 @@
 // icons, the star and the starred order (both saves of a swap in one
 // transaction), rename, delete, details, the in-place due date, skip
 // occurrence, expand and collapse; and the commands the pages share
-// (CDlgPage). Changes are saved at once and recorded for undo.
+// (CDlgPage, and with the outline CTaskPage). Changes are saved at once and
+// recorded for undo.
 //
 // UI thread only.
 #pragma once
@@ -34,18 +35,15 @@
 #include "model/PlaceItems.h"
 #include "model/TodoTree.h"
 #include "platform/gui/gdi/Font.h"
-#include "platform/shell/CeCommandBar.h"
-#include "ui/pages/DlgPage.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyComboBox.h"
 #include "ui/pages/MyDateTimeCtrl.h"
-#include "ui/pages/MyStatic.h"
-#include "ui/pages/MyTreeCtrl.h"
-#include "ui/pages/TodoItemPainter.h"
+#include "ui/pages/TaskPage.h"
 
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class CPlaceItem;
 class CTodoItem;
@@ -62,7 +60,7 @@ enum TodoView : int {
   TODO_VIEW_COUNT = 5
 };
 
-class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
+class CDlgPageTodo : public CTaskPage {
  public:
   enum { IDD = 132 };
   // The group key of the no-context and the no-project header.
@@ -124,12 +122,8 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   // --- frame ---
   int GetToolbarHeight() const override;
   HMENU GetMoreMenu() override;
-  CWnd* GetMainControl() override { return &m_tree; }
-  CTodoItem* GetSelectedTask() const override { return GetSelectedItem(); }
-  BOOL SelectTaskById(LONG id) override { return SelectItemById(id); }
   void ShowFilterBar(BOOL show);
-  void ShowZoomBar(BOOL show);
-  void RecalcLayout();
+  void RecalcLayout() override;
   // Places the additional toolbar's strip along the bottom of the main view.
   void PlaceStrip();
   // How wide the strip's date picker must be for a whole date and its button.
@@ -142,23 +136,17 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   HMENU PrepareRowMenu();
 
   // --- for the main view and tests ---
-  CMyTreeCtrl& GetTree() { return m_tree; }
   CComboBox* GetContextSelector() const { return m_pSelector; }
   CMyComboBox& GetTimeBox() { return m_cbTime; }
   CMyDateTimeCtrl& GetDatePicker() { return m_dtDate; }
   CMyDateTimeCtrl& GetDueDateEditor() { return m_dueDate; }
-  CCeCommandBar& GetCommandBar() { return m_commandBar; }
   CWnd* GetStrip();
-  int GetZoomBarHeight() const { return m_nZoomBarHeight; }
-  BOOL IsInitialised() const { return m_bInitialised; }
   // The header entry of a group (context or project ID, kNoGroup), or null.
   HTREEITEM FindHeader(LONG rowType, LONG groupId) const;
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
  protected:
-  using CDlgPage::m_context;
-
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   // Keeps a copy of the dialog's font for the selector, which may sit in the
@@ -171,14 +159,10 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   void EndEditing() override;
   void InvalidateLists() override;
   LONG GetRememberedSelection() const override;
-  void PrepareFind() override;
-  BOOL FindItem(LPCTSTR text, BOOL matchCase, BOOL wholeWord, BOOL findNext) override;
   BOOL CanFind() override;
-  std::unique_ptr<INoteOwner> GetSelectedNoteOwner() override;
   BOOL CanImport() const override { return FALSE; }
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
-  afx_msg void OnPaint();
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnCancelMode();
   afx_msg void OnDestroy();
@@ -191,7 +175,6 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   afx_msg void OnInclClosed();
   afx_msg void OnUpdateList();
   afx_msg void OnUpdateUpdateList(CCmdUI* pCmdUI);
-  afx_msg void OnShowSwitch(UINT nID);
   afx_msg void OnToggleStrip(UINT nID);
   afx_msg void OnExpandAll();
   afx_msg void OnCollapseAll();
@@ -204,8 +187,6 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   afx_msg void OnSkipOccurrence();
   afx_msg void OnMoveUp();
   afx_msg void OnMoveDown();
-  afx_msg void OnPasteToNotes();
-  afx_msg void OnUpdatePasteToNotes(CCmdUI* pCmdUI);
   afx_msg void OnUpdateTask(CCmdUI* pCmdUI);
   afx_msg void OnUpdateSetDueDate(CCmdUI* pCmdUI);
   afx_msg void OnUpdateSkipOccurrence(CCmdUI* pCmdUI);
@@ -216,16 +197,11 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   afx_msg void OnTimeEdited();
   afx_msg void OnTimeKillFocus();
   afx_msg LRESULT OnSelectItem(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnUpdateToolbarsMessage(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnResetHScroll(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnZoomChanged(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDataReloaded(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnClearList(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnItemDeleted(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnTaskAdded(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnShowIconsChanged(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnApplyAppearance(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnGetAdjacentItem(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnShowItemDetailsMessage(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnNoteTapped(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnReminderTapped(WPARAM wParam, LPARAM lParam);
@@ -241,6 +217,16 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   class CStrip;
 
   // --- the list (DlgPageTodoList.cpp) ---
+  // A context as the selector lists it, after its fixed entries ("(all)",
+  // "(none)", "(multiple)...").
+  struct SelectorEntry {
+    CString caption;
+    LONG id;
+  };
+  static constexpr int kFixedEntries = 3;
+  static std::vector<SelectorEntry> SelectorEntries(const CPlaceItems* places);
+  // Whether the selector lists exactly these contexts.
+  BOOL SelectorShows(const std::vector<SelectorEntry>& entries) const;
   // The day the list is for; FALSE in *future when it is for now.
   COleDateTime ReferenceDate(BOOL* future);
   // Enters the rows of the list; the first entry of the task with `rememberedId`.
@@ -260,8 +246,6 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
 
   // --- commands ---
   void Flash(HTREEITEM entry);
-  // Saves a changed task with a new stamp (LastModified now).
-  HRESULT SaveTask(CTodoItem* task, BOOL touch = TRUE);
   CTodoViewIndexItem* ViewIndexOf(const CTodoItem* task) const;
   void AfterDetailsChange();
   // A tap on a row's note, reminder, due date or recurrence icon.
@@ -276,21 +260,16 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   void OnTreeEndLabelEdit(NMTVDISPINFO* info);
 
   // --- frame ---
-  void CreateCommandBar();
-  void AdjustMenuBar();
+  void AdjustTodoMenus();
   void CreateSelector();
+  void PlaceSelector();
   void CreateStrip();
-  void ShowCommandBar(BOOL show);
   void ShowStripControls();
-  BOOL SyncAppearanceSwitches();
-  void SetZoomCaption(CTodoItem* task);
   void ZoomOut();
   HTREEITEM SelectedEntry() const { return m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr; }
-  CWnd* BarHost();
   CWnd* StripHost();
 
   // Controls.
-  CMyTreeCtrl m_tree;
   CMyComboBox m_cbContexts;  // the dialog's selector (two-menu form)
   CMyButton m_btnStrip;
   CMyStatic m_stTime;
@@ -300,9 +279,6 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   CMyButton m_btnUp;
   CMyButton m_btnDown;
   CMyDateTimeCtrl m_dueDate;
-  CMyStatic m_stZoomLabel;
-  CMyStatic m_stZoomCaption;
-  CMyStatic m_stZoomHint;
   CComboBox* m_pSelector = nullptr;  // the selector in use (not owned)
   CFont m_selectorFont;              // the selector's copy of the dialog's font
   std::unique_ptr<CStrip> m_pStrip;
@@ -316,24 +292,16 @@ class CDlgPageTodo : public CDlgPage, public CTodoItemPainter {
   CPlaceCountMap m_placeCounts;
   BOOL m_bStripWanted = FALSE;
   COleDateTime m_droppedDate;
-  BOOL m_bRecurrenceInBox = TRUE;
-  BOOL m_bFolderBold = TRUE;
   // The header entries of the list being built (group key to entry).
   std::unordered_map<LONG, HTREEITEM> m_headers;
   CString m_strAll, m_strNone, m_strMultiple, m_strContextHeader, m_strProjectHeader;
   CString m_strMoveCompletedDown, m_strClearStar;
 
   // Frame.
-  BOOL m_bInitialised = FALSE;
-  CCeCommandBar m_commandBar;
-  BOOL m_bClassicMenus = TRUE;
-  int m_nZoomBarHeight = 0;
   int m_nStripHeight = 26;
   // The widths the strip's time box and date were made with (0 until laid out).
   int m_nTimeWidth = 0;
   int m_nDateWidth = 0;
-  HMENU m_hMenu144 = nullptr;
-  HMENU m_hMoreMenu = nullptr;
   CString m_strTip;
   // The in-place due date.
   HTREEITEM m_hDueEntry = nullptr;

@@ -169,21 +169,7 @@ void CDlgPageTodo::OnUpdateMoveDown(CCmdUI* pCmdUI) {
   pCmdUI->Enable(CountSelected() <= 1 && entry != nullptr && m_tree.GetNextSiblingItem(entry) != nullptr);
 }
 
-// --- saving --------------------------------------------------------------------
-
-HRESULT CDlgPageTodo::SaveTask(CTodoItem* task, BOOL touch) {
-  CDataProvider* provider = m_context.GetProvider();
-  if (provider == nullptr) return E_POINTER;
-  LONGLONG version = 0;
-  HRESULT hr = provider->GetNextVersion(&version);
-  if (FAILED(hr)) return hr;
-  task->SetVer(version);
-  if (touch) {
-    task->SetLastModified(COleDateTime::GetCurrentTime());
-    m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
-  }
-  return provider->SaveTodoItem(task, TRUE);
-}
+// --- the starred order --------------------------------------------------------------
 
 CTodoViewIndexItem* CDlgPageTodo::ViewIndexOf(const CTodoItem* task) const {
   CTodoViewIndexItems* entries = m_context.GetViewIndexItems();
@@ -263,18 +249,10 @@ void CDlgPageTodo::OnToggleTask() {
 // A tap on the check box: the 16 (32) pixels left of the text, in the flat
 // views the box itself.
 void CDlgPageTodo::OnTreeClick() {
-  EndLabelEdit();
-  const DWORD position = GetMessagePos();
-  CPoint point(static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position)));
-  m_tree.ScreenToClient(&point);
-  UINT flags = 0;
-  HTREEITEM entry = m_tree.HitTest(point, &flags);
-  if (entry == nullptr) return;
-  CTodoItem* task = GetEntryTask(entry);
-  if (task == nullptr) {
-    ClearStateImage(entry);
-    return;
-  }
+  CPoint point;
+  HTREEITEM entry = nullptr;
+  CTodoItem* task = TappedTask(&point, &entry);
+  if (task == nullptr) return;
   CRect text;
   if (!m_tree.GetItemRect(entry, &text, TRUE)) return;
   const int box = IsVGAScreen() ? 32 : 16;
@@ -380,7 +358,7 @@ HRESULT CDlgPageTodo::ToggleStar(HTREEITEM entry) {
   const LONGLONG formerVer = task->GetVer();
   task->SetStarred(!task->GetStarred());
   task->SetStarToggleDateTime(COleDateTime::GetCurrentTime());
-  HRESULT hr = SaveTask(task, FALSE);
+  HRESULT hr = SaveWithNewStamp(task);
   if (FAILED(hr)) {
     // Memory keeps what the file has.
     task->SetStarred(!task->GetStarred());
@@ -447,7 +425,7 @@ HRESULT CDlgPageTodo::RenameTask(CTodoItem* task, LPCTSTR caption) {
   if (task == nullptr || caption == nullptr || caption[0] == 0 || task->GetCaption() == caption) return S_FALSE;
   std::unique_ptr<CTodoItem> before = CopyOf(task);
   task->SetCaption(caption);
-  const HRESULT hr = SaveTask(task);
+  const HRESULT hr = SaveWithNewStamp(task, TRUE);
   if (FAILED(hr)) {
     task->SetCaption(before->GetCaption());
     task->SetLastModified(before->GetLastModified());
@@ -587,7 +565,7 @@ HRESULT CDlgPageTodo::CommitDueDate(CTodoItem* task, const COleDateTime& date) {
   MoveTaskDates(task, date, lead);
   const DATE newStart = task->IsStartDateTimeNull() ? 0.0 : task->GetStartDateTime(FALSE).m_dt;
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_DATE_VIEWS, TRUE);
-  const HRESULT hr = SaveTask(task);
+  const HRESULT hr = SaveWithNewStamp(task, TRUE);
   if (FAILED(hr)) {
     before->CopyToEx(task, FALSE, FALSE, FALSE);
     CDataProvider* provider = m_context.GetProvider();
@@ -919,7 +897,7 @@ void CDlgPageTodo::ClearStarForCompleted() {
 
 BOOL CDlgPageTodo::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
-  if (header == nullptr) return CDlgPage::OnNotify(wParam, lParam, pResult);
+  if (header == nullptr) return CTaskPage::OnNotify(wParam, lParam, pResult);
   if (header->hwndFrom == m_dueDate.GetSafeHwnd()) {
     OnDueDateNotify(header);
     *pResult = 0;
@@ -931,7 +909,7 @@ BOOL CDlgPageTodo::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     return TRUE;
   }
   if (OnTreeNotify(header, pResult)) return TRUE;
-  if (header->hwndFrom != m_tree.GetSafeHwnd()) return CDlgPage::OnNotify(wParam, lParam, pResult);
+  if (header->hwndFrom != m_tree.GetSafeHwnd()) return CTaskPage::OnNotify(wParam, lParam, pResult);
   *pResult = 0;
   switch (header->code) {
     case TVN_SELCHANGED: {
@@ -952,8 +930,6 @@ BOOL CDlgPageTodo::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     case NM_CLICK:
       OnTreeClick();
       return TRUE;
-    case NM_DBLCLK:
-      return TRUE;
     case TVN_ITEMEXPANDED: {
       auto* change = reinterpret_cast<NMTREEVIEW*>(header);
       UpdateCollapsedGroups(change->itemNew.hItem, change->action == TVE_EXPAND);
@@ -965,11 +941,8 @@ BOOL CDlgPageTodo::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     case TVN_ENDLABELEDIT:
       OnTreeEndLabelEdit(reinterpret_cast<NMTVDISPINFO*>(header));
       return TRUE;
-    case NM_SETFOCUS:
-      PostMessage(WM_UPDATE_TOOLBARS);
-      return TRUE;
     default:
       break;
   }
-  return CDlgPage::OnNotify(wParam, lParam, pResult);
+  return CTaskPage::OnNotify(wParam, lParam, pResult);
 }

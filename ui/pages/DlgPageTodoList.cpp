@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <unordered_set>
 
 namespace {
@@ -39,6 +40,38 @@ BOOL IsEverything(const CIntList& selected, const CPlaceItems* places) {
 
 // --- the context selector ------------------------------------------------------
 
+// The contexts the selector lists, in its order: by caption without regard
+// to case, each placed after the last one listed before it that sorts lower.
+std::vector<CDlgPageTodo::SelectorEntry> CDlgPageTodo::SelectorEntries(const CPlaceItems* places) {
+  std::vector<SelectorEntry> entries;
+  for (int i = 0; places != nullptr && i < places->GetCount(); ++i) {
+    const CPlaceItem* place = places->GetAt(i);
+    if (place == nullptr || place->GetHideFromTodo()) continue;
+    const CString caption = place->GetCaption();
+    auto at = entries.begin();
+    for (auto k = entries.end(); k != entries.begin(); --k) {
+      if (std::prev(k)->caption.CompareNoCase(caption) < 0) {
+        at = k;
+        break;
+      }
+    }
+    entries.insert(at, SelectorEntry{caption, place->GetID()});
+  }
+  return entries;
+}
+
+BOOL CDlgPageTodo::SelectorShows(const std::vector<SelectorEntry>& entries) const {
+  if (m_pSelector->GetCount() != static_cast<int>(entries.size()) + kFixedEntries) return FALSE;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int position = static_cast<int>(i) + kFixedEntries;
+    CString text;
+    m_pSelector->GetLBText(position, text);
+    if (text != entries[i].caption || static_cast<LONG>(m_pSelector->GetItemData(position)) != entries[i].id)
+      return FALSE;
+  }
+  return TRUE;
+}
+
 void CDlgPageTodo::RebindPlaces() {
   if (m_pSelector == nullptr || m_pSelector->GetSafeHwnd() == nullptr) return;
   m_bContextChangeSuppressed = TRUE;
@@ -53,34 +86,24 @@ void CDlgPageTodo::RebindPlaces() {
     GetLog()->Write(u"WARN: the data file being loaded, not refreshing to-do places");
     return;
   }
-  if (!m_context.GetTodoContextsChanged() && m_pSelector->GetCount() > 0) return;
+  CPlaceItems* places = m_context.GetPlaces();
+  const std::vector<SelectorEntry> entries = SelectorEntries(places);
+  // The flag misses changes made elsewhere (an import, a dialog, another
+  // program's sync): the entries themselves tell.
+  if (!m_context.GetTodoContextsChanged() && m_pSelector->GetCount() > 0 && SelectorShows(entries)) return;
 
   const LONG previous = GetSelectedPlaceID();
   const CString previousCaption = Caption(GetSelectedPlace());
   const int previousPosition = m_pSelector->GetCurSel();
   CDatabaseConfig* config = m_context.GetDatabaseConfig();
   const LONG stored = config != nullptr ? config->GetTodoSelectedPlaceID() : 0;
-  CPlaceItems* places = m_context.GetPlaces();
 
   m_pSelector->ResetContent();
   CString storedCaption;
-  for (int i = 0; places != nullptr && i < places->GetCount(); ++i) {
-    const CPlaceItem* place = places->GetAt(i);
-    if (place == nullptr || place->GetHideFromTodo()) continue;
-    const CString caption = place->GetCaption();
-    // After the last entry that sorts before it, from the end backwards.
-    int at = 0;
-    for (int k = m_pSelector->GetCount() - 1; k >= 0; --k) {
-      CString text;
-      m_pSelector->GetLBText(k, text);
-      if (text.CompareNoCase(caption) < 0) {
-        at = k + 1;
-        break;
-      }
-    }
-    at = m_pSelector->InsertString(at, caption);
-    m_pSelector->SetItemData(at, static_cast<DWORD_PTR>(place->GetID()));
-    if (place->GetID() == stored) storedCaption = caption;
+  for (const SelectorEntry& entry : entries) {
+    const int at = m_pSelector->InsertString(-1, entry.caption);
+    m_pSelector->SetItemData(at, static_cast<DWORD_PTR>(entry.id));
+    if (entry.id == stored) storedCaption = entry.caption;
   }
   m_pSelector->InsertString(0, m_strAll);
   m_pSelector->SetItemData(0, 0);

@@ -34,11 +34,13 @@
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/MainFrame.h"
+#include "ui/pages/DlgPageTodo.h"
 #include "vorbel/VorbelView.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -282,6 +284,46 @@ TEST_F(ViewFileCommandsTest, ImportedNotesStayWithTheirRecordsWhenTheFileHasNote
   EXPECT_EQ(Column(Host("Work.vbd"),
                    "select n.Note from Places p join Notes n on n.NoteID = p.NoteID where p.Caption = 'Office'"),
             std::vector<std::string>{"Context note"});
+}
+
+// Run from the to-do list page, an import's contexts are in that page's
+// context selector as soon as the import ends, and its tasks in the list.
+TEST_F(ViewFileCommandsTest, AnImportFromTheToDoPageReachesItsContextSelectorAndList) {
+  const std::u16string source = DocPath("Source.vbd");
+  MakeRichFile(source);
+  ExportToXml(source, DocPath("In.xml"));
+  m_view->ShowPage(1);
+  auto* todo = dynamic_cast<CDlgPageTodo*>(m_view->GetTodoPage());
+  ASSERT_NE(todo, nullptr);
+  PumpMessages();
+  auto listed = [&] {
+    std::vector<std::u16string> captions;
+    CComboBox* selector = todo->GetContextSelector();
+    for (int i = 3; i < selector->GetCount(); ++i) {
+      CString text;
+      selector->GetLBText(i, text);
+      captions.emplace_back(static_cast<LPCTSTR>(text));
+    }
+    std::sort(captions.begin(), captions.end());
+    return captions;
+  };
+  std::vector<std::u16string> expected = listed();
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), u"Home"), 0);
+  m_answers.saveFile = DocPath("In.xml");
+  Command(ID_FILE_IMPORT);
+  PumpMessages();
+  EXPECT_EQ(m_answers.CountBoxes(), 0);
+  for (const char16_t* imported : {u"Home", u"Office"})
+    if (std::count(expected.begin(), expected.end(), imported) == 0) expected.emplace_back(imported);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed(), expected);
+  bool taskListed = false;
+  todo->WalkTree([&](HTREEITEM entry, int) {
+    const CTodoItem* task = todo->GetEntryTask(entry);
+    taskListed = taskListed || (task != nullptr && task->GetCaption() == u"Imported subtask");
+    return FALSE;
+  });
+  EXPECT_TRUE(taskListed) << "the imported task is not in the list";
 }
 
 // Where the imported top-level tasks go: under the task the page chose, else

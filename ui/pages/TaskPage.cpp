@@ -1,0 +1,229 @@
+#include "ui/pages/TaskPage.h"
+
+#include "app/AppContext.h"
+#include "app/AppMessages.h"
+#include "model/TodoItem.h"
+#include "platform/gui/Geometry.h"
+#include "platform/gui/MenuApi.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/MessageMap.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/gdi/Images.h"
+#include "platform/gui/gdi/PaintDC.h"
+#include "resources/include/outline_page.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/DataProvider.h"
+#include "storage/DatabaseConfig.h"
+#include "ui/pages/DisplayHelpers.h"
+#include "ui/pages/EditNote.h"
+#include "ui/pages/UiCommon.h"
+
+#include <algorithm>
+
+BEGIN_MESSAGE_MAP(CTaskPage, CDlgPage)
+  ON_WM_PAINT()
+  ON_MESSAGE(WM_UPDATE_TOOLBARS, &CTaskPage::OnUpdateToolbarsMessage)
+  ON_MESSAGE(WM_RESET_HSCROLL, &CTaskPage::OnResetHScroll)
+  ON_MESSAGE(WM_SHOW_ICONS_CHANGED, &CTaskPage::OnShowIconsChanged)
+  ON_MESSAGE(WM_APPLY_APPEARANCE, &CTaskPage::OnApplyAppearance)
+  ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CTaskPage::OnGetAdjacentItem)
+END_MESSAGE_MAP()
+
+CTaskPage::CTaskPage(UINT nIDTemplate, CWnd* pParent, CAppContext& context, const ShowSwitchCommands& showSwitches)
+    : CDlgPage(nIDTemplate, pParent, context),
+      CTodoItemPainter(&m_tree, context),
+      m_tree(context),
+      m_showSwitches(showSwitches) {}
+
+CTaskPage::~CTaskPage() {
+  if (m_hMoreMenu != nullptr) DestroyMenu(m_hMoreMenu);
+  if (m_hMenu144 != nullptr) DestroyMenu(m_hMenu144);
+}
+
+void CTaskPage::LoadPageMenus(int morePopup, int rowPopup) {
+  m_hMenu144 = LoadMenu(AfxGetResourceHandle(), IDR_PAGE_MENUS);
+  if (m_hMenu144 == nullptr) return;
+  HMENU rowMenu = GetSubMenu(m_hMenu144, rowPopup);
+  m_hMoreMenu = GetSubMenu(m_hMenu144, morePopup);
+  // Both are destroyed on their own (the row menu with the painter), so
+  // menu 144 lets go of them; the later position goes first.
+  for (int position : {std::max(morePopup, rowPopup), std::min(morePopup, rowPopup)}) {
+    if (GetSubMenu(m_hMenu144, position) != nullptr) RemoveMenu(m_hMenu144, static_cast<UINT>(position), MF_BYPOSITION);
+  }
+  if (rowMenu != nullptr) SetPopupMenu(rowMenu);
+}
+
+void CTaskPage::RefreshToolbarsWhenIdle(const MSG* pMsg) {
+  if (m_hWnd == nullptr) return;
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0 && m_bIdleRefreshDue) {
+    UpdateToolbars();
+    m_bIdleRefreshDue = FALSE;
+  } else {
+    CWinApp* app = AfxGetApp();
+    const BOOL idleDue = app == nullptr || app->IsIdleMessage(const_cast<MSG*>(pMsg));
+    if (idleDue && pMsg->message != ui_common::kNoIdleMessage) m_bIdleRefreshDue = TRUE;
+  }
+}
+
+// --- the zoom bar --------------------------------------------------------------
+
+void CTaskPage::ShowZoomBar(BOOL show) {
+  const int command = show ? SW_SHOW : SW_HIDE;
+  for (CWnd* control : {static_cast<CWnd*>(&m_stZoomLabel), static_cast<CWnd*>(&m_stZoomCaption),
+                        static_cast<CWnd*>(&m_stZoomHint)}) {
+    if (control->GetSafeHwnd() != nullptr) control->ShowWindow(command);
+  }
+  m_nZoomBarHeight = 0;
+  if (show && m_stZoomLabel.GetSafeHwnd() != nullptr) {
+    CRect label;
+    m_stZoomLabel.GetClientRect(&label);
+    m_nZoomBarHeight = label.Height() + 5;
+  }
+  UpdateToolbars();
+  RecalcLayout();
+}
+
+void CTaskPage::SetZoomCaption(CTodoItem* task) {
+  if (m_stZoomCaption.GetSafeHwnd() != nullptr) FitZoomCaption(m_stZoomCaption, task);
+}
+
+CTodoItem* CTaskPage::ClearZoom() {
+  CTodoItem* former = m_context.GetZoomItem();
+  m_context.SetZoomItem(nullptr);
+  SetZoomCaption(nullptr);
+  ShowZoomBar(FALSE);
+  if (IAppContextUi* ui = m_context.GetUi())
+    ui->SendToDescendants(WM_ZOOM_CHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+  return former;
+}
+
+// The zoom icon left of the zoom bar's labels.
+void CTaskPage::OnPaint() {
+  CPaintDC dc(this);
+  if (m_nZoomBarHeight == 0) return;
+  if (HICON zoom = m_context.GetIcon(APPICON_ZOOM)) {
+    const int size = IsVGAScreen() ? 32 : 16;
+    DrawIconEx(dc.m_hDC, 5, 5, zoom, size, size, 0, nullptr, DI_NORMAL);
+  }
+}
+
+// --- the tree --------------------------------------------------------------------
+
+CTodoItem* CTaskPage::TappedTask(CPoint* point, HTREEITEM* entry) {
+  EndLabelEdit();
+  const DWORD position = GetMessagePos();
+  *point = CPoint(static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position)));
+  m_tree.ScreenToClient(point);
+  UINT flags = 0;
+  *entry = m_tree.HitTest(*point, &flags);
+  if (*entry == nullptr) return nullptr;
+  CTodoItem* task = GetEntryTask(*entry);
+  if (task == nullptr) ClearStateImage(*entry);
+  return task;
+}
+
+BOOL CTaskPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header != nullptr && header->hwndFrom == m_tree.GetSafeHwnd()) {
+    switch (header->code) {
+      case NM_DBLCLK:
+        *pResult = 0;
+        return TRUE;
+      case NM_SETFOCUS:
+        PostMessage(WM_UPDATE_TOOLBARS);
+        *pResult = 0;
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CDlgPage::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CTaskPage::OnResetHScroll(WPARAM, LPARAM) {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  return 0;
+}
+
+LRESULT CTaskPage::OnGetAdjacentItem(WPARAM wParam, LPARAM lParam) {
+  return MoveToAdjacentItem(static_cast<int>(wParam), reinterpret_cast<ADJACENT_ITEM_DATA*>(lParam));
+}
+
+LRESULT CTaskPage::OnUpdateToolbarsMessage(WPARAM, LPARAM) {
+  CWnd* host = BarHost();
+  if (IsWindowVisible() && host != nullptr && ::GetForegroundWindow() == host->m_hWnd) ShowCommandBar(TRUE);
+  UpdateToolbars();
+  return 0;
+}
+
+HRESULT CTaskPage::SaveWithNewStamp(CTodoItem* task, BOOL touch) {
+  CDataProvider* provider = m_context.GetProvider();
+  if (provider == nullptr) return E_POINTER;
+  LONGLONG version = 0;
+  HRESULT hr = provider->GetNextVersion(&version);
+  if (FAILED(hr)) return hr;
+  task->SetVer(version);
+  if (touch) {
+    task->SetLastModified(COleDateTime::GetCurrentTime());
+    m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
+  }
+  return provider->SaveTodoItem(task, TRUE);
+}
+
+// --- appearance --------------------------------------------------------------------
+
+BOOL CTaskPage::SyncAppearanceSwitches() {
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  const BOOL recurrenceInBox = config == nullptr || !config->GetShowRecurSign();
+  const BOOL folderBold = m_context.GetSettings().m_bFolderBold ? TRUE : FALSE;
+  if (recurrenceInBox == m_bRecurrenceInBox && folderBold == m_bFolderBold) return FALSE;
+  m_bRecurrenceInBox = recurrenceInBox;
+  m_bFolderBold = folderBold;
+  return TRUE;
+}
+
+LRESULT CTaskPage::OnApplyAppearance(WPARAM, LPARAM) {
+  if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
+  ApplyAppearance();
+  return 0;
+}
+
+LRESULT CTaskPage::OnShowIconsChanged(WPARAM, LPARAM) {
+  if (m_context.GetDatabaseConfig() != nullptr) {
+    ApplyTapZones();
+    if (SyncAppearanceSwitches()) RefreshStateImages(m_bRecurrenceInBox, m_bFolderBold);
+  }
+  m_tree.Invalidate();
+  m_tree.UpdateWindow();
+  return 0;
+}
+
+void CTaskPage::OnShowSwitch(UINT nID) {
+  struct Switch {
+    UINT command;
+    BOOL (CDatabaseConfig::*get)();
+    void (CDatabaseConfig::*set)(BOOL);
+  };
+  const Switch switches[] = {
+      {m_showSwitches.dueDates, &CDatabaseConfig::GetShowDueDates, &CDatabaseConfig::SetShowDueDates},
+      {m_showSwitches.notes, &CDatabaseConfig::GetShowNoteSign, &CDatabaseConfig::SetShowNoteSign},
+      {m_showSwitches.recurrence, &CDatabaseConfig::GetShowRecurSign, &CDatabaseConfig::SetShowRecurSign},
+      {m_showSwitches.reminders, &CDatabaseConfig::GetShowReminderSign, &CDatabaseConfig::SetShowReminderSign},
+      {m_showSwitches.stars, &CDatabaseConfig::GetShowStarSign, &CDatabaseConfig::SetShowStarSign},
+  };
+  for (const Switch& s : switches) {
+    if (s.command == nID) ToggleShowSwitch(s.get, s.set);
+  }
+}
+
+// --- notes -------------------------------------------------------------------------
+
+std::unique_ptr<INoteOwner> CTaskPage::GetSelectedNoteOwner() {
+  CTodoItem* task = GetSelectedItem();
+  if (task == nullptr || m_context.GetProvider() == nullptr) return nullptr;
+  return std::make_unique<CTaskNoteOwner>(task, m_context.GetProvider(), FALSE);
+}
+
+void CTaskPage::OnPasteToNotes() { PasteToNotes(); }
+
+void CTaskPage::OnUpdatePasteToNotes(CCmdUI* pCmdUI) { UpdatePasteToNotes(pCmdUI); }
