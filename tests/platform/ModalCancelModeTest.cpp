@@ -18,12 +18,12 @@ using RunWithOwner = std::function<void(HWND owner)>;
 
 class ModalCancelModeTest : public ControlTest {
  protected:
-  // A drop-down list of the window, dropped: its list holds the mouse.
+  // A drop-down list of the window, dropped by the program: its list holds
+  // the mouse. (One that has the focus closes as the focus leaves it.)
   void WithDroppedCombo(const RunWithOwner& run) {
     HWND combo = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 10, 10, 200, 200, 1);
     for (const char16_t* item : {u"Home", u"Work", u"Errands"})
       SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    SetFocus(combo);
     SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
     COMBOBOXINFO info{};
     info.cbSize = sizeof(info);

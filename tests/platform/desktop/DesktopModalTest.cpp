@@ -30,21 +30,26 @@ class DesktopModalTest : public DesktopTest {
       Click(ok, {rc.right / 2, rc.bottom / 2});
     });
   }
+  // The desktop shows the screen before the first click.
+  void StartDesktop() {
+    ASSERT_EQ(SdlScreen::Start(), S_OK);
+    ASSERT_TRUE(PumpUntil("the desktop window showing the screen",
+                          [&] { return DifferingPixels(display_.name()) == 0; }, kDesktopPace));
+  }
   static bool Dropped(HWND combo) { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }
 };
 
+// The program drops a list, and a box comes over it.
 TEST_F(DesktopModalTest, AModalWindowOverADroppedListTakesTheClickOnItsOk) {
   SKIP_WITHOUT_DISPLAY();
-  ASSERT_EQ(SdlScreen::Start(), S_OK);
+  ASSERT_NO_FATAL_FAILURE(StartDesktop());
   HWND combo = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 10, 200, 150, 120, 1);
   for (const char16_t* item : {u"Home", u"Work", u"Errands"})
     SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   for (ModalKind kind : kModalKinds) {
     SCOPED_TRACE(ModalKindName(kind));
-    RECT rc{};
-    GetClientRect(combo, &rc);
-    Click(combo, {rc.right - 6, rc.bottom / 2});
-    ASSERT_TRUE(PumpUntil("the list dropped by the click", [&] { return Dropped(combo); }, kDesktopPace));
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(Dropped(combo));
     EXPECT_EQ(RunClickedModal(kind), IDOK);
     EXPECT_FALSE(Dropped(combo));
   }
@@ -53,7 +58,7 @@ TEST_F(DesktopModalTest, AModalWindowOverADroppedListTakesTheClickOnItsOk) {
 // Task details > ok, then Down; Purge > Cancel, then a menu and Escape.
 TEST_F(DesktopModalTest, AfterAModalWindowTheDesktopsKeysReachTheWindowThatHadTheFocus) {
   SKIP_WITHOUT_DISPLAY();
-  ASSERT_EQ(SdlScreen::Start(), S_OK);
+  ASSERT_NO_FATAL_FAILURE(StartDesktop());
   HWND list = Make(u"LISTBOX", u"", WS_TABSTOP | LBS_NOTIFY, 10, 200, 150, 100, 2);
   for (const char16_t* task : {u"Buy milk", u"Call Ann", u"File taxes", u"Plan trip"})
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(task));
