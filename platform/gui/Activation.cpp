@@ -41,7 +41,32 @@ HWND Read(HWND ThreadQueue::*field) {
   return IsWindow(h) ? h : nullptr;
 }
 
+// The top-level window keeps the window in it that has the focus, to give
+// it back when it is active again (a modal window over it closed).
+void RememberFocus(HWND hwnd) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  while (w != nullptr && w->parent != nullptr) w = FindWindowObject(w->parent);
+  if (w != nullptr) w->lastFocus = hwnd;
+}
+
 }  // namespace
+
+HWND platform::gui::FocusToRestore(HWND top) {
+  HWND last = nullptr;
+  {
+    std::lock_guard lock(WindowLock());
+    const WindowObject* w = FindWindowObject(top);
+    if (w == nullptr || w->parent != nullptr) return nullptr;
+    last = w->lastFocus;
+  }
+  if (last == nullptr || !IsWindow(last) || (last != top && !IsChild(top, last))) return nullptr;
+  if (!IsWindowVisible(last)) return nullptr;
+  for (HWND h = last; h != nullptr && h != top; h = GetParent(h)) {
+    if (!IsWindowEnabled(h)) return nullptr;
+  }
+  return last;
+}
 
 HWND SetFocus(HWND hwnd) {
   auto q = CurrentQueue();
@@ -59,6 +84,7 @@ HWND SetFocus(HWND hwnd) {
     }
   }
   HWND old = Swap(*q, &ThreadQueue::focus, hwnd);
+  if (hwnd) RememberFocus(hwnd);
   if (old == hwnd) return old;
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, (WPARAM)hwnd, 0);
   if (hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, (WPARAM)old, 0);

@@ -4,7 +4,9 @@
 // GetFocus answers the calling thread's focus window. The foreground window
 // is the user's: it is shared with the other processes of the user.
 // SetForegroundWindow accepts a handle with its lowest bit set, meaning
-// "bring the windows it owns forward with it".
+// "bring the windows it owns forward with it". A top-level window keeps the
+// window in it that had the focus last and gives it the focus again when it
+// is activated (DefWindowProc's WM_ACTIVATE).
 #pragma once
 
 #include "platform/gui/WinTypes.h"
@@ -21,3 +23,10 @@ HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+
+namespace platform::gui {
+// The window in the top-level window `top` that had the focus last, when it
+// can take it again (still in `top`, shown and enabled), else null. An
+// activated window gives the focus back to it, as the platform does.
+HWND FocusToRestore(HWND top);
+}  // namespace platform::gui

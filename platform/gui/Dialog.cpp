@@ -58,8 +58,8 @@ INT_PTR CDialog::DoModal() {
     CWnd* main = AfxGetMainWnd();
     owner = main ? main->m_hWnd : nullptr;
   }
+  owner = platform::gui::CancelModesForModal(owner);
   if (owner) owner = ::GetAncestor(owner, GA_ROOT);
-  platform::gui::CancelActiveWindowModes();
   bool reenable = owner && ::IsWindowEnabled(owner);
   if (reenable) ::EnableWindow(owner, FALSE);
 
@@ -68,6 +68,7 @@ INT_PTR CDialog::DoModal() {
   platform::gui::HookWindowCreate(this);
   HWND h = ::CreateDialogIndirectParam(AfxGetResourceHandle(), t, owner, nullptr, 0);
   platform::gui::UnhookWindowCreate();
+  if (h && reenable) platform::gui::SetModalDialogOwner(h, owner);
   if (h && !platform::gui::IsDialogEnded(h, nullptr)) ::ShowWindow(h, SW_SHOW);
 
   // The modal loop: runs until EndDialog, the window's end, or WM_QUIT.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +33,7 @@ struct DialogState {
   WORD defId = IDOK;
   bool ended = false;
   INT_PTR result = 0;
+  HWND ownerToEnable = nullptr;  // a modal dialog's owner, disabled while it runs
 };
 
 struct DialogTable {
@@ -186,6 +188,10 @@ BOOL IsDialogEnded(HWND dialog, INT_PTR* result) {
   return s.ended;
 }
 
+void SetModalDialogOwner(HWND dialog, HWND owner) {
+  UpdateState(dialog, [&](DialogState& s) { s.ownerToEnable = owner; });
+}
+
 LPCTSTR DialogClassName() {
   static const bool registered = [] {
     WNDCLASS wc{};
@@ -299,12 +305,13 @@ HWND CreateDialogParam(HINSTANCE instance, UINT templateId, HWND parent, DLGPROC
 }
 
 INT_PTR DialogBoxParam(HINSTANCE instance, UINT templateId, HWND parent, DLGPROC dialogProc, LPARAM init) {
+  parent = platform::gui::CancelModesForModal(parent);
   HWND owner = parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
-  platform::gui::CancelActiveWindowModes();
   bool reenable = owner && ::IsWindowEnabled(owner);
   if (reenable) ::EnableWindow(owner, FALSE);
   HWND dlg = CreateDialogParam(instance, templateId, owner, dialogProc, init);
   INT_PTR result = -1;
+  if (dlg && reenable) platform::gui::SetModalDialogOwner(dlg, owner);
   if (dlg) {
     if (!platform::gui::IsDialogEnded(dlg, nullptr)) ::ShowWindow(dlg, SW_SHOW);
     MSG msg{};
@@ -331,10 +338,15 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  HWND owner = nullptr;
   UpdateState(dialog, [&](DialogState& s) {
     s.ended = true;
     s.result = result;
+    std::swap(owner, s.ownerToEnable);
   });
+  // The owner first: hiding the dialog then hands it the activation, and
+  // with it the focus it had before the dialog.
+  if (owner) ::EnableWindow(owner, TRUE);
   ::ShowWindow(dialog, SW_HIDE);
   ::PostMessage(dialog, WM_NULL, 0, 0);  // wakes the modal loop
   return TRUE;

@@ -53,8 +53,9 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::rc::DialogTem
 HWND CreateDialogParam(HINSTANCE instance, UINT templateId, HWND parent, DLGPROC dialogProc, LPARAM init);
 // Runs the dialog modal, parent disabled, until EndDialog; its result, or -1.
 INT_PTR DialogBoxParam(HINSTANCE instance, UINT templateId, HWND parent, DLGPROC dialogProc, LPARAM init);
-// Marks the dialog ended with that result and hides it; the modal loop
-// that runs it returns. The window stays until destroyed.
+// Marks the dialog ended with that result and hides it (a modal dialog's
+// owner is enabled first); the modal loop that runs it returns. The window
+// stays until destroyed.
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Handles a message meant for the dialog or one of its controls: the keys
@@ -74,6 +75,9 @@ namespace platform::gui {
 HFONT MakeDialogFont(const char16_t* face, int pointSize, int weight, bool italic);
 // TRUE once EndDialog ran for the dialog; *result gets its result.
 BOOL IsDialogEnded(HWND dialog, INT_PTR* result);
+// The owner a modal dialog's loop disabled: EndDialog enables it again
+// before it hides the dialog, so that the activation goes back to it.
+void SetModalDialogOwner(HWND dialog, HWND owner);
 // The dialog window class ("#32770"), registered on first use.
 LPCTSTR DialogClassName();
 }  // namespace platform::gui

@@ -185,9 +185,12 @@ bool MenuWindowScrolls(HWND window);
 // tracks for `window` or for a window of its family (its children, the
 // windows it owns): a modal window opens over it.
 void EndMenuOf(HWND window);
-// Called before a modal dialog or message box shows: while this thread
-// tracks a menu or a window holds the mouse, the active window is sent
-// WM_CANCELMODE and lets go of them.
-void CancelActiveWindowModes();
+// Called before a modal dialog or message box shows, so that the taps reach
+// it: while this thread tracks a menu or one of its windows holds the mouse,
+// the active window is sent WM_CANCELMODE (it lets go of its own modes), the
+// menu ends at once whoever owns it, and the window that holds the mouse is
+// sent WM_CANCELMODE and loses it. Answers the owner the modal window takes:
+// `owner`, or the active window when `owner` went with the menu.
+HWND CancelModesForModal(HWND owner);
 
 }  // namespace platform::gui

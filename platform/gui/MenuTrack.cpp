@@ -668,12 +668,23 @@ void EndMenuOf(HWND window) {
   }
 }
 
-void CancelActiveWindowModes() {
+HWND CancelModesForModal(HWND owner) {
   // Only a mode there is: a dialog that ends itself on WM_CANCELMODE (the
   // system taking its input away) must not end for a box of its own.
-  const bool menu = t_tracker != nullptr && !t_tracker->done;
-  if (!menu && GetCapture() == nullptr) return;
-  if (HWND active = GetActiveWindow()) SendMessage(active, WM_CANCELMODE, 0, 0);
+  if ((t_tracker != nullptr && !t_tracker->done) || GetCapture() != nullptr) {
+    if (HWND active = GetActiveWindow()) SendMessage(active, WM_CANCELMODE, 0, 0);
+    // The active window ends only menus of its own family: a menu of a
+    // hidden window, or of none, ends here.
+    if (t_tracker != nullptr && !t_tracker->done) EndAtOnce(*t_tracker);
+    // A dropped list or a drag in another window holds the mouse still: it
+    // stops what it does, and the mouse is taken from it whatever it answers.
+    if (HWND held = GetCapture()) {
+      SendMessage(held, WM_CANCELMODE, 0, 0);
+      if (GetCapture() != nullptr) ReleaseCapture();
+    }
+  }
+  if (owner && !IsWindow(owner)) owner = GetActiveWindow();  // it was the menu that just ended
+  return owner;
 }
 
 }  // namespace platform::gui

@@ -281,7 +281,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) {
         HWND focus = GetFocus();
-        if (!focus || (focus != hwnd && !IsChild(hwnd, focus))) SetFocus(hwnd);
+        if (!focus || (focus != hwnd && !IsChild(hwnd, focus))) {
+          HWND last = platform::gui::FocusToRestore(hwnd);
+          SetFocus(last != nullptr ? last : hwnd);
+        }
       }
       return 0;
     case WM_MOUSEWHEEL: {

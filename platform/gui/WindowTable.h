@@ -71,6 +71,7 @@ struct WindowObject {
   SIZE reportedClient{-1, -1};  // the client size last told with WM_SIZE
   bool doneButton = false;      // the title strip shows the Done button (TitleStrip.h)
   bool donePressed = false;     // ... and it is held down
+  HWND lastFocus = nullptr;     // top-level: the window in it that last had the focus
 };
 
 std::recursive_mutex& WindowLock();

@@ -1,6 +1,7 @@
 #include "platform/gui/Input.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/support/Picture.h"
 
 #include <algorithm>
 
@@ -349,6 +350,41 @@ TEST_F(ComboBoxTest, TheWheelScrollsTheDroppedList) {
   SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
   EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
   DestroyWindow(c);
+}
+
+}  // namespace
+}  // namespace vorbel::test
+
+namespace vorbel::test {
+namespace {
+
+// A disabled drop-down list and a disabled editable box look like the
+// disabled edit field beside them: grey text on the field colour of disabled
+// fields, never black on white.
+TEST_F(ComboBoxTest, ADisabledComboBoxDrawsLikeADisabledEditField) {
+  HWND edit = Make(u"EDIT", u"Errands", WS_BORDER | WS_DISABLED, 10, 10, 200, 40, 40);
+  HWND list = Make(u"COMBOBOX", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 60, 200, 200, 41);
+  HWND editable = Make(u"COMBOBOX", u"", CBS_DROPDOWN | WS_VSCROLL, 10, 110, 200, 200, 42);
+  for (HWND combo : {list, editable}) {
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Errands"));
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    EnableWindow(combo, FALSE);
+  }
+  const COLORREF field = Pixel(edit, 3, 3);
+  EXPECT_EQ(field, GetSysColor(COLOR_STATIC));
+  for (HWND combo : {list, editable}) {
+    SCOPED_TRACE(combo == list ? "drop-down list" : "editable");
+    EXPECT_EQ(Pixel(combo, 4, 4), field) << "the field keeps the colour of an enabled one";
+    RECT text{};  // inside the edge, left of the button
+    GetClientRect(combo, &text);
+    text = {4, 4, text.right / 2, text.bottom - 4};
+    EXPECT_EQ(CountColor(combo, text, GetSysColor(COLOR_WINDOWTEXT)), 0) << "black text";
+    EXPECT_GT(CountColor(combo, text, GetSysColor(COLOR_GRAYTEXT)), 0) << "no grey text";
+  }
+  EXPECT_TRUE(ScreenMatchesPicture("platform/combo-disabled.png"));
+  // Enabled again, the field is white with black text.
+  EnableWindow(list, TRUE);
+  EXPECT_EQ(Pixel(list, 4, 4), GetSysColor(COLOR_WINDOW));
 }
 
 }  // namespace

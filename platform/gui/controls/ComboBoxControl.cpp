@@ -119,6 +119,10 @@ class ComboBoxControl : public Control {
         Drop(!dropped_);
         return 0;
       case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
+      case WM_ENABLE:  // the field goes with the box
+        if (edit_) EnableWindow(edit_, static_cast<BOOL>(wParam));
+        if (!wParam) Drop(false);
+        return Control::Handle(msg, wParam, lParam);
       case WM_SETFOCUS:
         if (edit_) {
           SetFocus(edit_);
@@ -146,7 +150,9 @@ class ComboBoxControl : public Control {
 
  protected:
   void Paint(HDC dc, const RECT& client) override {
-    HBRUSH brush = ParentBrush(dc, WM_CTLCOLOREDIT, COLOR_WINDOW);
+    // A disabled box looks like a disabled edit field: grey text on the dialog's colour.
+    HBRUSH brush = Enabled() ? ParentBrush(dc, WM_CTLCOLOREDIT, COLOR_WINDOW)
+                             : ParentBrush(dc, WM_CTLCOLORSTATIC, COLOR_STATIC);
     FillRect(dc, &client, brush);
     RECT field = client;
     if (!edit_) {
@@ -154,8 +160,9 @@ class ComboBoxControl : public Control {
       RECT text = TextRect();
       bool focusLook = Focused() && !dropped_;
       if (focusLook) FillSys(dc, text, COLOR_HIGHLIGHT);
+      const int textColor = focusLook ? COLOR_HIGHLIGHTTEXT : Enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
       DrawTextIn(dc, SelectedText(), {text.left + 2, text.top, text.right, text.bottom},
-                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, focusLook ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, textColor);
     }
     RECT button = ButtonRect();
     DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (dropped_ ? DFCS_PUSHED : 0) | (Enabled() ? 0 : DFCS_INACTIVE));

@@ -243,8 +243,7 @@ void RunModalLoop(HWND window, HWND owner, const bool* done) {
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
   using namespace platform;
   controls::RegisterControlClasses();
-  gui::CancelActiveWindowModes();
-  if (owner && !IsWindow(owner)) owner = GetActiveWindow();  // it was the menu that just ended
+  owner = gui::CancelModesForModal(owner);
   BoxState state;
   state.type = type;
   state.text = text ? text : u"";

@@ -47,7 +47,28 @@ class DesktopTest : public ControlTest {
   }
   bool HasDisplay() const { return !display_.name().empty(); }
 
+  // Runs xdotool with the pointer at a point of a window's client area.
+  void Mouse(HWND window, POINT client, const std::vector<std::string>& then) {
+    ClientToScreen(window, &client);
+    SdlScreen::Placement at = SdlScreen::GetPlacement();
+    const POINT desktop{at.x + static_cast<int>(client.x * at.scale), at.y + static_cast<int>(client.y * at.scale)};
+    // --sync waits for the pointer to move, which it does not when it is there already.
+    std::vector<std::string> args{"xdotool", "mousemove"};
+    if (desktop.x != pointer_.x || desktop.y != pointer_.y) args.push_back("--sync");
+    args.insert(args.end(), {std::to_string(desktop.x), std::to_string(desktop.y)});
+    args.insert(args.end(), then.begin(), then.end());
+    ASSERT_EQ(RunToEnd(args), 0);
+    pointer_ = desktop;
+  }
+  void Click(HWND window, POINT client) { Mouse(window, client, {"click", "1"}); }
+  static void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"xdotool", "key", "--delay", "20"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    ASSERT_EQ(RunToEnd(args), 0);
+  }
+
   VirtualDisplay display_;
+  POINT pointer_{-1, -1};  // where xdotool left the desktop's pointer
 };
 
 // Pixels of the desktop window's picture of the device screen that differ
