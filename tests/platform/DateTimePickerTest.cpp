@@ -3,6 +3,7 @@
 #include "platform/base/Locale.h"
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/controls/DropCalendar.h"
+#include "platform/gui/gdi/Screen.h"
 
 namespace vorbel::test {
 namespace {
@@ -229,6 +230,44 @@ TEST_F(DateTimePickerTest, TheRangeHoldsTheDateAndTheFormatCanBeText) {
   SendMessage(p, DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(u"'None'"));
   Key(p, VK_UP);  // nothing to edit
   EXPECT_TRUE(Same(Get(p), Day(2026, 1, 1)));
+}
+
+// The ideal size holds the widest value of the present picture: with it,
+// two-digit months, days and hours and the longer of AM/PM end before the
+// button, and the width spent past the text stays small.
+TEST_F(DateTimePickerTest, TheIdealSizeShowsTheWidestValueWhole) {
+  struct Case {
+    DWORD style;
+    const char16_t* picture;  // null: the style's own
+    SYSTEMTIME widest;
+  } cases[] = {
+      {DTS_SHORTDATEFORMAT | DTS_SHOWNONE, nullptr, Day(2026, 12, 28)},
+      {DTS_SHORTDATEFORMAT, nullptr, Day(2026, 12, 28)},
+      {DTS_TIMEFORMAT | DTS_UPDOWN | DTS_SHOWNONE, u"h:mm tt", Day(2026, 12, 28, 10, 04)},
+      {DTS_TIMEFORMAT | DTS_UPDOWN, u"h:mm tt", Day(2026, 12, 28, 12, 59)},
+  };
+  const int button = GetSystemMetrics(SM_CXVSCROLL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "style " << c.style);
+    HWND p = MakePicker(c.style, c.widest);
+    SendMessage(p, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    if (c.picture) SendMessage(p, DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(c.picture));
+    SIZE ideal{};
+    ASSERT_TRUE(SendMessage(p, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+    EXPECT_FALSE(SendMessage(p, DTM_GETIDEALSIZE, 0, 0));
+    // Where the text ends at a width with room to spare.
+    RECT rc{};
+    GetClientRect(p, &rc);
+    int textEnd = 0;
+    for (int x = rc.right - button - 4; x > 0 && textEnd == 0; --x) {
+      if (CountColor(p, RECT{x, 4, x + 1, rc.bottom - 4}, GetSysColor(COLOR_WINDOWTEXT)) > 0) textEnd = x + 1;
+    }
+    ASSERT_GT(textEnd, 0);
+    EXPECT_LT(textEnd, ideal.cx - button - 2) << "the text ends before the button";
+    EXPECT_LT(ideal.cx - button - textEnd, 24) << "no more room than the widest value asks";
+    EXPECT_GE(ideal.cy, platform::gdi::ScalePixels(13));
+    DestroyWindow(p);
+  }
 }
 
 TEST_F(DateTimePickerTest, TheCalendarDropsAndATappedDayIsTheDate) {
