@@ -258,12 +258,16 @@ TEST_F(DateTimePickerTest, TheIdealSizeShowsTheWidestValueWhole) {
     // Where the text ends at a width with room to spare.
     RECT rc{};
     GetClientRect(p, &rc);
-    int textEnd = 0;
-    for (int x = rc.right - button - 4; x > 0 && textEnd == 0; --x) {
-      if (CountColor(p, RECT{x, 4, x + 1, rc.bottom - 4}, GetSysColor(COLOR_WINDOWTEXT)) > 0) textEnd = x + 1;
+    const int textRight = rc.right - button - 4;
+    auto textFrom = [&](int x) { return CountColor(p, RECT{x, 4, textRight, rc.bottom - 4}, GetSysColor(COLOR_WINDOWTEXT)) > 0; };
+    ASSERT_TRUE(textFrom(0));
+    int textEnd = 0;  // the first column with no text right of it
+    for (int high = textRight; high - textEnd > 1;) {
+      const int middle = (textEnd + high) / 2;
+      (textFrom(middle) ? textEnd : high) = middle;
     }
-    ASSERT_GT(textEnd, 0);
-    EXPECT_LT(textEnd, ideal.cx - button - 2) << "the text ends before the button";
+    textEnd += 1;
+    EXPECT_LE(textEnd, ideal.cx - button - platform::gdi::ScalePixels(2)) << "the text ends before the button";
     EXPECT_LT(ideal.cx - button - textEnd, 24) << "no more room than the widest value asks";
     EXPECT_GE(ideal.cy, platform::gdi::ScalePixels(13));
     DestroyWindow(p);

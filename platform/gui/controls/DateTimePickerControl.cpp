@@ -179,7 +179,7 @@ class DateTimePickerControl : public Control {
     const RECT c = ClientRect();
     const int left = (HasCheck() ? CheckRect().right - c.left : 0) + 2 * Inset();
     const int button = GetSystemMetrics(SM_CXVSCROLL) + Inset();
-    return {left + fields + Inset() + button, LineHeight() + 4 * Inset()};
+    return {left + fields + button, LineHeight() + 4 * Inset()};
   }
   int FieldAt(POINT pt) const {
     HDC dc = GetDC(hwnd());
