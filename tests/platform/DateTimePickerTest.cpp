@@ -1,9 +1,12 @@
 #include "tests/platform/ControlTestSupport.h"
 
 #include "platform/base/Locale.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/controls/DropCalendar.h"
 #include "platform/gui/gdi/Screen.h"
+
+#include <algorithm>
 
 namespace vorbel::test {
 namespace {
@@ -37,6 +40,34 @@ TEST(DateTimeFieldsTest, PicturesSplitIntoFieldsAndLiterals) {
   }
   EXPECT_EQ(platform::controls::ParseDatePicture(u"'None'")[0].picture, u"None");
   EXPECT_EQ(platform::controls::ParseDatePicture(u"dd'd''s'")[1].picture, u"d's");
+}
+
+// What a field can show, for measuring its widest: each value once.
+TEST(DateTimeFieldsTest, AFieldsTextsHoldEveryValueItShows) {
+  platform::ScopedTestLocale locale{LCID_EN_US};
+  struct Case {
+    DateField field;
+    size_t count;
+    std::vector<std::u16string> among;
+  } cases[] = {
+      {{DateField::kMonth, u"M"}, 12, {u"1", u"10", u"12"}},
+      {{DateField::kMonth, u"MMM"}, 12, {u"Jan", u"May", u"Dec"}},
+      {{DateField::kDay, u"dd"}, 31, {u"01", u"28", u"31"}},
+      {{DateField::kDayName, u"dddd"}, 7, {u"Wednesday", u"Sunday"}},
+      {{DateField::kHour12, u"h"}, 12, {u"12", u"10", u"9"}},
+      {{DateField::kMinute, u"mm"}, 60, {u"00", u"59"}},
+      {{DateField::kAmPm, u"tt"}, 2, {u"AM", u"PM"}},
+      {{DateField::kYear, u"yy"}, 100, {u"00", u"26", u"99"}},
+      {{DateField::kYear, u"yyyy"}, 110, {u"2026", u"1601", u"8888", u"9999"}},
+      {{DateField::kLiteral, u"/"}, 1, {u"/"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.field.picture));
+    const std::vector<std::u16string> texts = platform::controls::FieldTexts(c.field);
+    EXPECT_EQ(texts.size(), c.count);
+    for (const std::u16string& text : c.among)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << platform::Utf16ToUtf8(text);
+  }
 }
 
 TEST(DateTimeFieldsTest, StepsWrapInsideTheirField) {

@@ -53,10 +53,8 @@ int LockSignWidth() { return IsVGAScreen() ? 30 : 15; }
 // The width at which the picker shows the widest value of its format whole.
 int IdealWidth(const CDateTimeCtrl& picker) {
   SIZE ideal{};
-  if (picker.GetIdealSize(&ideal)) return ideal.cx;
-  RECT rc{};
-  picker.GetWindowRect(&rc);
-  return rc.right - rc.left;
+  picker.GetIdealSize(&ideal);
+  return ideal.cx;
 }
 
 }  // namespace
