@@ -440,18 +440,21 @@ void CDlgRapidEntry::OnSize(UINT nType, int cx, int cy) {
   move(m_edtCaption, W + 5, yCaption, F, rect(m_edtCaption).Height());
   const int yDue = yCaption + rect(m_edtCaption).Height() + 5;
   const int hPicker = rect(m_dtpDueDate).Height();
-  // The date and the time share the row where a whole date fits in half of
-  // it; on a narrow screen the time goes on a row of its own below.
+  // The date and the time share the row where a whole date and the widest
+  // time ("12:59 PM") fit in it; on a narrow screen the time goes on a row of
+  // its own below.
   const int dateNeeds = TextWidth(m_dtpDueDate, u"12/31/2000") + 2 * hPicker + 4;
+  SIZE timeNeeds{};
+  m_dtpDueTime.GetIdealSize(&timeNeeds);
   int yTime = yDue;
-  if (dateNeeds <= F * 11 / 20) {
-    const int dateWidth = F * 11 / 20;
+  if (dateNeeds + 2 + timeNeeds.cx <= F) {
+    const int dateWidth = F - 2 - timeNeeds.cx;
     move(m_dtpDueDate, W + 5, yDue, dateWidth, hPicker);
-    move(m_dtpDueTime, W + 5 + dateWidth + 2, yDue, F - dateWidth - 2, hPicker);
+    move(m_dtpDueTime, W + 5 + dateWidth + 2, yDue, timeNeeds.cx, hPicker);
   } else {
     yTime = yDue + hPicker + 5;
     move(m_dtpDueDate, W + 5, yDue, F, hPicker);
-    move(m_dtpDueTime, W + 5, yTime, std::min(F, dateNeeds), hPicker);
+    move(m_dtpDueTime, W + 5, yTime, std::min<int>(F, timeNeeds.cx), hPicker);
   }
   // Each label sits on its field's row.
   move(m_lblFile, 5, 5 + (hEdit - hFile) / 2, W - 5, hFile);

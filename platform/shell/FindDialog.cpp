@@ -4,6 +4,7 @@
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/ControlMessages.h"
@@ -248,6 +249,17 @@ INT_PTR FindProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       LayOut(dialog, false);
       return TRUE;
     }
+    case WM_KEYDOWN:
+      // Enter sent to the dialog itself (a program hands its active window
+      // the Enter key): pressed as the dialog's keyboard would press it.
+      if (wParam == VK_RETURN) {
+        HWND focus = GetFocus();
+        MSG key{IsChild(dialog, focus) ? focus : dialog, WM_KEYDOWN, wParam, lParam, 0, {0, 0}};
+        IsDialogMessage(dialog, &key);
+        SetWindowLong(dialog, DWL_MSGRESULT, TRUE);
+        return TRUE;
+      }
+      return FALSE;
     case WM_SETTINGCHANGE:  // the screen turned, or the input panel came or went
       LayOut(dialog, IsAtTop(dialog));
       return FALSE;

@@ -13,7 +13,9 @@
 // Controls: the text 0x480, whole word 0xE502, match case 0xE503, up 0x420,
 // down 0x421, Find Next IDOK, Cancel IDCANCEL. The FINDREPLACE and its text
 // buffer must live as long as the dialog. The owner's message loop passes
-// the dialog's messages through IsDialogMessage. Runs on the owner's thread.
+// the dialog's messages through IsDialogMessage; Enter sent to the dialog's
+// own window (WM_KEYDOWN) is pressed as there too, and answered nonzero.
+// Runs on the owner's thread.
 #pragma once
 
 #include "platform/gui/WinTypes.h"

@@ -1,6 +1,8 @@
 #include "platform/shell/FindReplaceDialog.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/DialogBox.h"
+#include "platform/gui/WinMessages.h"
 #include "platform/gui/WinThread.h"
 
 #include <algorithm>
@@ -34,6 +36,11 @@ BOOL CFindReplaceDialog::Create(BOOL bFindDialogOnly, LPCTSTR lpszFindWhat, LPCT
 CFindReplaceDialog* CFindReplaceDialog::GetNotifier(LPARAM lParam) {
   auto* fr = reinterpret_cast<LPFINDREPLACE>(lParam);
   return fr ? reinterpret_cast<CFindReplaceDialog*>(fr->lCustData) : nullptr;
+}
+
+BOOL CFindReplaceDialog::PreTranslateMessage(MSG* pMsg) {
+  if (!m_hWnd || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
+  return ::IsDialogMessage(m_hWnd, pMsg);
 }
 
 void CFindReplaceDialog::PostNcDestroy() { delete this; }

@@ -32,6 +32,10 @@ class CFindReplaceDialog : public CWnd {
 
   FINDREPLACE m_fr{};
 
+  // The dialog's keyboard (Enter finds, Tab moves, Escape closes), as a
+  // dialog's message loop would give it.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
  protected:
   void PostNcDestroy() override;
 

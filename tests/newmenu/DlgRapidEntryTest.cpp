@@ -333,5 +333,38 @@ TEST(RapidEntrySettingsTest, RemembersEveryValueAndReadsThemBack) {
   ReleaseRapidEntrySettings();
 }
 
+// The widest date and time typed into the due fields show whole on both
+// screens: "12/28/2026" and "12:59 PM" each fit their field.
+TEST_F(DlgRapidEntryTest, TheWidestDueDateAndTimeShowWholeAtBothSizes) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
+    Screen(width, height);
+    ReleaseRapidEntrySettings();
+    std::filesystem::remove(file_);
+    UseFile({u"Garden"});
+    Remember(u"TaskCaption", u"Buy paint for the fence");
+    HKEY mainForm = nullptr;  // pictures without the keyboard
+    DWORD disable = 1;
+    RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                   &mainForm, nullptr);
+    RegSetValueEx(mainForm, u"DisableSIP", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable), 4);
+    RegCloseKey(mainForm);
+    CEntrySteps dlg(nullptr);
+    dlg.m_steps.push_back([&](CEntrySteps& d) {
+      PressAndType(d.Item(IDC_RTE_DUE_DATE), {}, u"12" u"28" u"2026");
+      PressAndType(d.Item(IDC_RTE_DUE_TIME), {}, u"12" u"59" u"p");
+      EXPECT_DOUBLE_EQ(d.GetDueDateTime().m_dt, COleDateTime(2026, 12, 28, 12, 59, 0).m_dt);
+      const std::u16string path = TextOf(d.Item(IDC_RTE_FILE));
+      ::SetWindowText(d.Item(IDC_RTE_FILE), u"\\My Documents\\Work.vbd");
+      ::SetFocus(d.Item(IDC_RTE_CAPTION));
+      ExpectTextsFit(d.m_hWnd);
+      KeepPicture("quick_entry_widest_" + SizeName(width, height) + ".png", d.m_hWnd);
+      ::SetWindowText(d.Item(IDC_RTE_FILE), path.c_str());
+      d.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+  }
+}
+
 }  // namespace
 }  // namespace vorbel::test

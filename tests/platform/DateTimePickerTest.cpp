@@ -1,8 +1,12 @@
 #include "tests/platform/ControlTestSupport.h"
 
 #include "platform/base/Locale.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/controls/DateTimeFields.h"
 #include "platform/gui/controls/DropCalendar.h"
+#include "platform/gui/gdi/Screen.h"
+
+#include <algorithm>
 
 namespace vorbel::test {
 namespace {
@@ -36,6 +40,34 @@ TEST(DateTimeFieldsTest, PicturesSplitIntoFieldsAndLiterals) {
   }
   EXPECT_EQ(platform::controls::ParseDatePicture(u"'None'")[0].picture, u"None");
   EXPECT_EQ(platform::controls::ParseDatePicture(u"dd'd''s'")[1].picture, u"d's");
+}
+
+// What a field can show, for measuring its widest: each value once.
+TEST(DateTimeFieldsTest, AFieldsTextsHoldEveryValueItShows) {
+  platform::ScopedTestLocale locale{LCID_EN_US};
+  struct Case {
+    DateField field;
+    size_t count;
+    std::vector<std::u16string> among;
+  } cases[] = {
+      {{DateField::kMonth, u"M"}, 12, {u"1", u"10", u"12"}},
+      {{DateField::kMonth, u"MMM"}, 12, {u"Jan", u"May", u"Dec"}},
+      {{DateField::kDay, u"dd"}, 31, {u"01", u"28", u"31"}},
+      {{DateField::kDayName, u"dddd"}, 7, {u"Wednesday", u"Sunday"}},
+      {{DateField::kHour12, u"h"}, 12, {u"12", u"10", u"9"}},
+      {{DateField::kMinute, u"mm"}, 60, {u"00", u"59"}},
+      {{DateField::kAmPm, u"tt"}, 2, {u"AM", u"PM"}},
+      {{DateField::kYear, u"yy"}, 100, {u"00", u"26", u"99"}},
+      {{DateField::kYear, u"yyyy"}, 110, {u"2026", u"1601", u"8888", u"9999"}},
+      {{DateField::kLiteral, u"/"}, 1, {u"/"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.field.picture));
+    const std::vector<std::u16string> texts = platform::controls::FieldTexts(c.field);
+    EXPECT_EQ(texts.size(), c.count);
+    for (const std::u16string& text : c.among)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << platform::Utf16ToUtf8(text);
+  }
 }
 
 TEST(DateTimeFieldsTest, StepsWrapInsideTheirField) {
@@ -229,6 +261,48 @@ TEST_F(DateTimePickerTest, TheRangeHoldsTheDateAndTheFormatCanBeText) {
   SendMessage(p, DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(u"'None'"));
   Key(p, VK_UP);  // nothing to edit
   EXPECT_TRUE(Same(Get(p), Day(2026, 1, 1)));
+}
+
+// The ideal size holds the widest value of the present picture: with it,
+// two-digit months, days and hours and the longer of AM/PM end before the
+// button, and the width spent past the text stays small.
+TEST_F(DateTimePickerTest, TheIdealSizeShowsTheWidestValueWhole) {
+  struct Case {
+    DWORD style;
+    const char16_t* picture;  // null: the style's own
+    SYSTEMTIME widest;
+  } cases[] = {
+      {DTS_SHORTDATEFORMAT | DTS_SHOWNONE, nullptr, Day(2026, 12, 28)},
+      {DTS_SHORTDATEFORMAT, nullptr, Day(2026, 12, 28)},
+      {DTS_TIMEFORMAT | DTS_UPDOWN | DTS_SHOWNONE, u"h:mm tt", Day(2026, 12, 28, 10, 04)},
+      {DTS_TIMEFORMAT | DTS_UPDOWN, u"h:mm tt", Day(2026, 12, 28, 12, 59)},
+  };
+  const int button = GetSystemMetrics(SM_CXVSCROLL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "style " << c.style);
+    HWND p = MakePicker(c.style, c.widest);
+    SendMessage(p, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    if (c.picture) SendMessage(p, DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(c.picture));
+    SIZE ideal{};
+    ASSERT_TRUE(SendMessage(p, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+    EXPECT_FALSE(SendMessage(p, DTM_GETIDEALSIZE, 0, 0));
+    // Where the text ends at a width with room to spare.
+    RECT rc{};
+    GetClientRect(p, &rc);
+    const int textRight = rc.right - button - 4;
+    auto textFrom = [&](int x) { return CountColor(p, RECT{x, 4, textRight, rc.bottom - 4}, GetSysColor(COLOR_WINDOWTEXT)) > 0; };
+    ASSERT_TRUE(textFrom(0));
+    int textEnd = 0;  // the first column with no text right of it
+    for (int high = textRight; high - textEnd > 1;) {
+      const int middle = (textEnd + high) / 2;
+      (textFrom(middle) ? textEnd : high) = middle;
+    }
+    textEnd += 1;
+    EXPECT_LE(textEnd, ideal.cx - button - platform::gdi::ScalePixels(2)) << "the text ends before the button";
+    EXPECT_LT(ideal.cx - button - textEnd, 24) << "no more room than the widest value asks";
+    EXPECT_GE(ideal.cy, platform::gdi::ScalePixels(13));
+    DestroyWindow(p);
+  }
 }
 
 TEST_F(DateTimePickerTest, TheCalendarDropsAndATappedDayIsTheDate) {

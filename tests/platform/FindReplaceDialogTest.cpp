@@ -1,7 +1,10 @@
 // The framework's find dialog object: made from the last text and flags,
 // found again from the notification, reporting the four values, and gone
 // (deleted with its window) after it said it is terminating.
+#include "platform/gui/Activation.h"
 #include "platform/gui/DialogCodes.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/FindReplaceDialog.h"
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,6 +68,51 @@ TEST_F(FindReplaceDialogTest, ReportsTheFourValuesAndItsClosing) {
   ::SendMessage(hWnd, WM_CLOSE, 0, 0);  // how a page closes it; the object goes with it
   ASSERT_EQ(heard_.size(), 2u);
   EXPECT_TRUE(heard_[1].terminating);
+  EXPECT_FALSE(::IsWindow(hWnd));
+}
+
+// Handles what waits in the queue as the program's message loop does: each
+// message first meets the windows it passes (PreTranslateMessage).
+void PumpFrameworkLoop() {
+  platform::gdi::SyncWindows();
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+}
+
+void PressKey(UINT vk) {
+  platform::gui::PostKeyInput(vk, true);
+  platform::gui::PostKeyInput(vk, false);
+  PumpFrameworkLoop();
+}
+
+// Typed into the text, Enter presses Find Next; Escape closes the dialog.
+TEST_F(FindReplaceDialogTest, EnterFindsAndEscapeCloses) {
+  auto* dialog = new CFindReplaceDialog;
+  ASSERT_TRUE(dialog->Create(TRUE, u"", nullptr, FR_DOWN, CWnd::FromHandle(owner_)));
+  const HWND hWnd = dialog->m_hWnd;
+  PumpFrameworkLoop();
+  const HWND text = ::GetDlgItem(hWnd, kFindTextId);
+  ASSERT_EQ(::GetFocus(), text);
+  for (char16_t c : std::u16string(u"bread")) platform::gui::PostCharInput(c);
+  PressKey(VK_RETURN);
+  ASSERT_EQ(heard_.size(), 1u);
+  EXPECT_TRUE(heard_[0].findNext);
+  EXPECT_EQ(heard_[0].text, CString(u"bread"));
+  EXPECT_TRUE(heard_[0].down);
+  EXPECT_EQ(::GetFocus(), text) << "the text keeps the focus for the next find";
+
+  PressKey(VK_RETURN);  // again: the next match
+  ASSERT_EQ(heard_.size(), 2u);
+  EXPECT_TRUE(heard_[1].findNext);
+
+  PressKey(VK_ESCAPE);
+  ASSERT_EQ(heard_.size(), 3u);
+  EXPECT_TRUE(heard_[2].terminating);
   EXPECT_FALSE(::IsWindow(hWnd));
 }
 

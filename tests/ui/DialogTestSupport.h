@@ -244,7 +244,8 @@ class DialogTest : public ::testing::Test {
 
   // Every label, button, check box and radio button shown inside `window`
   // (at any depth) has room for its text: one line across for buttons, all
-  // its wrapped lines for a label or a multi-line button.
+  // its wrapped lines for a label or a multi-line button; a date/time picker
+  // is as wide as the widest value of its format asks.
   static void ExpectTextsFit(HWND window) {
     for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
       if (!::IsWindowVisible(child)) continue;
@@ -252,6 +253,14 @@ class DialogTest : public ::testing::Test {
       TCHAR cls[64] = {};
       ::GetClassName(child, cls, 64);
       const std::u16string name = cls;
+      if (name == u"SysDateTimePick32") {
+        SIZE ideal{};
+        RECT client{};
+        ::GetClientRect(child, &client);
+        EXPECT_TRUE(::SendMessage(child, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+        EXPECT_GE(client.right, ideal.cx) << "the widest value of picker " << ::GetDlgCtrlID(child) << " is cut";
+        continue;
+      }
       const std::u16string text = TextOf(child);
       const bool label = name == u"STATIC" || name == u"Static";
       const bool button = name == u"BUTTON" || name == u"Button";

@@ -173,10 +173,11 @@ TEST_F(DlgItemPropsTest, PictureOfTheTimingPageOnTheSmallScreen) {
   Screen(240, 320);
   UseFile();
   CTodoItem* task = AddTask(u"Paint the fence before the summer holidays start");
-  task->SetDueDateTime(COleDateTime(kToday + 5.0 + 9.0 / 24.0));
-  task->SetStartDateTime(COleDateTime(kToday + 4.0 + 9.0 / 24.0));
+  // Two-digit months, days and hours: the widest dates and times there are.
+  task->SetDueDateTime(COleDateTime(2026, 12, 28, 12, 59, 0));
+  task->SetStartDateTime(COleDateTime(2026, 12, 14, 10, 4, 0));
   SaveTask(task);
-  AddReminder(task, kToday + 4.0 + 8.0 / 24.0);
+  AddReminder(task, COleDateTime(2026, 12, 14, 9, 4, 0).m_dt);
   EXPECT_EQ(Run(task, {[](CPropsSteps& d) {
                          d.SelectPage(CDlgItemProps::kTiming);
                          ExpectTextsFit(d.m_hWnd);

@@ -5,6 +5,7 @@
 // left the file, undo is cleared only after a purge that deleted something,
 // a failing purge is shown; and pictures of both dialogs.
 #include "resources/include/purge.rh"
+#include "platform/gui/gdi/Screen.h"
 #include "tests/support/Picture.h"
 #include "tests/ui/OutlineFileTestSupport.h"
 #include "ui/dialogs/DlgPurge.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vorbel::test;
@@ -241,9 +243,29 @@ TEST_F(DlgPurgeTest, NothingToPurgeIsSaid) {
   EXPECT_TRUE(opened);
 }
 
-// The two dialogs as they look, on both screens.
+// The two dialogs as they look, on every screen.
 class DlgPurgePictureTest : public DlgPurgeTest {
  protected:
+  // Each choice's box sits beside its text, which has room for all its
+  // lines: the box lies within the lines' height (the text starts at the top).
+  static void ExpectBoxesBesideTheirText(HWND dialog) {
+    for (int id : {IDC_PURGE_BRANCH, IDC_PURGE_ENTIRE, IDC_PURGE_SUBTASKS}) {
+      HWND choice = ::GetDlgItem(dialog, id);
+      RECT client{};
+      ::GetClientRect(choice, &client);
+      const int box = platform::gdi::ScalePixels(13);
+      HDC dc = ::GetDC(choice);
+      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(choice, WM_GETFONT, 0, 0)));
+      TCHAR text[128] = {};
+      ::GetWindowText(choice, text, 128);
+      RECT lines{0, 0, client.right - platform::gdi::ScalePixels(13 + 4), 0};
+      ::DrawText(dc, text, -1, &lines, DT_CALCRECT | DT_WORDBREAK);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(choice, dc);
+      EXPECT_LE(lines.bottom, client.bottom) << "the text of " << id << " has room for its lines";
+      EXPECT_LE((client.bottom + box) / 2, std::max<int>(lines.bottom, box) + 1) << "the box of " << id << " is beside its text";
+    }
+  }
   void Pictures(int width, int height) {
     if (width != 480) {
       context_->SetDataProvider(nullptr);
@@ -259,6 +281,7 @@ class DlgPurgePictureTest : public DlgPurgeTest {
           SetCheck(dialog, IDC_PURGE_SUBTASKS, false);
           ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
           PumpMessages();
+          ExpectBoxesBesideTheirText(dialog);
           EXPECT_TRUE(ScreenMatchesPicture("ui/purge_" + size + ".png"));
           SetCheck(dialog, IDC_PURGE_BRANCH, false);
           SetCheck(dialog, IDC_PURGE_ENTIRE, true);
@@ -274,5 +297,6 @@ class DlgPurgePictureTest : public DlgPurgeTest {
 
 TEST_F(DlgPurgePictureTest, Vga) { Pictures(480, 640); }
 TEST_F(DlgPurgePictureTest, Qvga) { Pictures(240, 320); }
+TEST_F(DlgPurgePictureTest, QvgaLandscape) { Pictures(320, 240); }
 
 }  // namespace

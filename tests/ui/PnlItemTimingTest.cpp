@@ -176,6 +176,29 @@ TEST_F(PnlItemTimingTest, PicturesOfADatedAndARecurringTaskAtBothSizes) {
   }
 }
 
+// Two-digit months, days and hours typed into the pickers show whole on
+// both screens: each picker is as wide as its widest value asks.
+TEST_F(PnlItemTimingTest, TheWidestDatesAndTimesShowWholeAtBothSizes) {
+  for (const ScreenSize& screen : kPictureScreens) {
+    const int width = screen.width, height = screen.height;
+    Screen(width, height);
+    CTodoItem* task = Dated(kMon20May + kNine, 2.0);
+    Remind(task, kMon20May - 1.0 + kNine);
+    Show(task);
+    PressAndType(Item(IDC_TIMING_DUE), {}, u"12" u"28" u"2026");
+    PressAndType(Item(IDC_TIMING_DUE_TIME), {}, u"12" u"59" u"p");
+    PressAndType(Item(IDC_TIMING_START), {}, u"12" u"14" u"2026");
+    PressAndType(Item(IDC_TIMING_START_TIME), {}, u"10" u"04" u"a");
+    PressAndType(Item(IDC_TIMING_REMINDER_TIME), {}, u"12" u"58" u"p");
+    EXPECT_DOUBLE_EQ(Shows(IDC_TIMING_DUE, IDC_TIMING_DUE_TIME), COleDateTime(2026, 12, 28, 12, 59, 0).m_dt);
+    EXPECT_DOUBLE_EQ(Shows(IDC_TIMING_START, IDC_TIMING_START_TIME), COleDateTime(2026, 12, 14, 10, 4, 0).m_dt);
+    ::SetFocus(nullptr);  // no field selected in the picture
+    ExpectTextsFit(host_->m_hWnd);
+    KeepPicture("timing_panel_widest_" + SizeName(width, height) + ".png", host_->m_hWnd);
+    panel_.reset();
+  }
+}
+
 TEST_F(PnlItemTimingTest, LoadingShowsInheritedOwnAndMissingDatesAndACompletedTaskWithoutReminder) {
   // Under a dated parent: inheriting, the parent's dates greyed (no own date).
   CTodoItem* parent = Dated(kMon20May + kNine, 1.0);

@@ -7,6 +7,7 @@
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/gdi/Screen.h"
 #include "resources/include/purge.rh"
 #include "resources/include/task_panels.rh"
 #include "storage/CommonHelpers.h"
@@ -14,13 +15,23 @@
 #include "storage/MainLog.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/DlgPurgeList.h"
+#include "ui/pages/DisplayHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace {
 
 using dialog_layout::kMargin;
+
+// The height of a check box or radio button `width` wide whose text wraps
+// beside its box (the box and the gap after it as the button draws them).
+int ChoiceHeight(CWnd& choice, int width) {
+  const int box = platform::gdi::ScalePixels(13), gap = platform::gdi::ScalePixels(4);
+  return std::max(GetWindowTextHeight(choice, width - box - gap), box);
+}
 
 // While the purge runs, its confirmation list is this dialog's list; every
 // other request goes to the user interface that was installed. The purge
@@ -138,12 +149,23 @@ void CDlgPurge::OnOK() {
 void CDlgPurge::LayOutChildren(int cx) {
   if (!m_bReady || m_ok.GetSafeHwnd() == nullptr) return;
   m_commandBar.Place();
-  for (int id : {IDC_PURGE_DATE_LABEL, IDC_PURGE_BRANCH, IDC_PURGE_ENTIRE})
-    dialog_layout::StretchRow(*this, id, kMargin, cx - 2 * kMargin);
+  dialog_layout::StretchRow(*this, IDC_PURGE_DATE_LABEL, kMargin, cx - 2 * kMargin);
+  // The choices below the date, each as tall as its text wrapped beside its
+  // box: a one-line text keeps its box on its line.
+  constexpr UINT kMove = SWP_NOZORDER | SWP_NOACTIVATE;
+  int y = dialog_layout::ChildRect(*this, IDC_PURGE_DATE).bottom + kMargin;
   const RECT box = dialog_layout::ChildRect(*this, IDC_PURGE_SUBTASKS);
-  dialog_layout::StretchRow(*this, IDC_PURGE_SUBTASKS, box.left, cx - box.left - kMargin);
+  for (auto [id, left, gapAfter] : {std::tuple{IDC_PURGE_BRANCH, kMargin, kMargin},
+                                    std::tuple{IDC_PURGE_ENTIRE, kMargin, 2 * kMargin},
+                                    std::tuple{IDC_PURGE_SUBTASKS, static_cast<int>(box.left), kMargin}}) {
+    CWnd* choice = GetDlgItem(id);
+    const int width = cx - left - kMargin;
+    const int height = ChoiceHeight(*choice, width);
+    choice->SetWindowPos(nullptr, left, y, width, height, kMove);
+    y += height + gapAfter;
+  }
   const RECT cancel = dialog_layout::ChildRect(*this, IDCANCEL);
-  const int bw = cancel.right - cancel.left;
-  dialog_layout::MoveToX(*this, IDCANCEL, cx - bw - kMargin);
-  dialog_layout::MoveToX(*this, IDOK, cx - 2 * bw - 3 * kMargin);
+  const int bw = cancel.right - cancel.left, bh = cancel.bottom - cancel.top;
+  m_cancel.SetWindowPos(nullptr, cx - bw - kMargin, y, bw, bh, kMove);
+  m_ok.SetWindowPos(nullptr, cx - 2 * bw - 3 * kMargin, y, bw, bh, kMove);
 }

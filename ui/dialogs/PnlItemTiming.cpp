@@ -50,6 +50,13 @@ void ClearDate(CDateTimeCtrl& date) {
 // The lock sign's width, by the screen.
 int LockSignWidth() { return IsVGAScreen() ? 30 : 15; }
 
+// The width at which the picker shows the widest value of its format whole.
+int IdealWidth(const CDateTimeCtrl& picker) {
+  SIZE ideal{};
+  picker.GetIdealSize(&ideal);
+  return ideal.cx;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPnlItemTiming, CScrollDialog)
@@ -773,11 +780,12 @@ void CPnlItemTiming::LayOutChildren(int cx) {
   const int labelRight = kMargin + labelWidth + 1;
   for (int id : {IDC_TIMING_DUE_LABEL, IDC_TIMING_START_LABEL})
     dialog_layout::StretchRow(*this, id, kMargin, labelRight - kMargin);
+  // The times as wide as their widest value ("12:59 PM"); the dates get the rest.
+  const int timeWidth = std::max(IdealWidth(m_dueTime), IdealWidth(m_startTime));
+  const int timeLeft = rowsRight - timeWidth;
   for (auto [dateId, timeId] : {std::pair{IDC_TIMING_DUE, IDC_TIMING_DUE_TIME},
                                 std::pair{IDC_TIMING_START, IDC_TIMING_START_TIME}}) {
-    const RECT time = dialog_layout::ChildRect(*this, timeId);
-    const int timeLeft = rowsRight - (time.right - time.left);
-    dialog_layout::MoveToX(*this, timeId, timeLeft);
+    dialog_layout::StretchRow(*this, timeId, timeLeft, timeWidth);
     dialog_layout::StretchRow(*this, dateId, labelRight + 2, timeLeft - 2 - (labelRight + 2));
   }
   const RECT due = dialog_layout::ChildRect(*this, IDC_TIMING_DUE);
@@ -798,9 +806,9 @@ void CPnlItemTiming::LayOutChildren(int cx) {
   const RECT dots = dialog_layout::ChildRect(*this, IDC_TIMING_ALERT_OPTIONS);
   const int dotsLeft = right - (dots.right - dots.left);
   dialog_layout::MoveToX(*this, IDC_TIMING_ALERT_OPTIONS, dotsLeft);
-  const RECT time = dialog_layout::ChildRect(*this, IDC_TIMING_REMINDER_TIME);
-  const int timeLeft = dotsLeft - 3 - (time.right - time.left);
-  dialog_layout::MoveToX(*this, IDC_TIMING_REMINDER_TIME, timeLeft);
-  dialog_layout::StretchRow(*this, IDC_TIMING_REMINDER_DATE, kMargin, timeLeft - 3 - kMargin);
+  const int reminderTimeWidth = IdealWidth(m_reminderTime);
+  const int reminderTimeLeft = dotsLeft - 3 - reminderTimeWidth;
+  dialog_layout::StretchRow(*this, IDC_TIMING_REMINDER_TIME, reminderTimeLeft, reminderTimeWidth);
+  dialog_layout::StretchRow(*this, IDC_TIMING_REMINDER_DATE, kMargin, reminderTimeLeft - 3 - kMargin);
 
 }

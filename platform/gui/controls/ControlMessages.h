@@ -354,6 +354,7 @@ constexpr UINT DTM_GETRANGE = DTM_FIRST + 3;
 constexpr UINT DTM_SETRANGE = DTM_FIRST + 4;
 constexpr UINT DTM_SETFORMAT = DTM_FIRST + 50;
 constexpr UINT DTM_GETMONTHCAL = DTM_FIRST + 8;
+constexpr UINT DTM_GETIDEALSIZE = DTM_FIRST + 15;  // lParam SIZE*: shows every value of the format whole
 constexpr LRESULT GDT_ERROR = -1;
 constexpr DWORD GDT_VALID = 0;
 constexpr DWORD GDT_NONE = 1;

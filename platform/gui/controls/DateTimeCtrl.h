@@ -40,6 +40,10 @@ class CDateTimeCtrl : public CWnd {
     if (time.GetStatus() != COleDateTime::valid || !time.GetAsSystemTime(st)) return FALSE;
     return SetTime(&st);
   }
+  // The size that shows the widest value of the present format whole.
+  BOOL GetIdealSize(LPSIZE size) const {
+    return static_cast<BOOL>(SendMessage(DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(size)));
+  }
   // Null restores the picture of the control's style.
   BOOL SetFormat(LPCTSTR format) { return static_cast<BOOL>(SendMessage(DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(format))); }
   // Either end may be null (no limit on that side).

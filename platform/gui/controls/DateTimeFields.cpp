@@ -104,6 +104,42 @@ std::u16string FieldText(const DateField& field, const SYSTEMTIME& st) {
   }
 }
 
+std::vector<std::u16string> FieldTexts(const DateField& field) {
+  // A Saturday in a month of 31 days; one field varies from it at a time.
+  const SYSTEMTIME base{2000, 1, 6, 1, 0, 0, 0, 0};
+  std::vector<SYSTEMTIME> times;
+  auto add = [&](auto set, int from, int to) {
+    for (int v = from; v <= to; ++v) {
+      SYSTEMTIME st = base;
+      set(st, static_cast<WORD>(v));
+      NormalizeSystemTime(&st);
+      times.push_back(st);
+    }
+  };
+  switch (field.kind) {
+    case DateField::kLiteral: return {field.picture};
+    case DateField::kDay: add([](SYSTEMTIME& st, WORD v) { st.wDay = v; }, 1, 31); break;
+    case DateField::kDayName: add([](SYSTEMTIME& st, WORD v) { st.wDay = v; }, 1, 7); break;
+    case DateField::kMonth: add([](SYSTEMTIME& st, WORD v) { st.wMonth = v; }, 1, 12); break;
+    case DateField::kYear:
+      add([](SYSTEMTIME& st, WORD v) { st.wYear = v; }, 2000, 2099);
+      for (WORD year : {1601, 1999, 2222, 3333, 4444, 5555, 6666, 7777, 8888, 9999})
+        add([](SYSTEMTIME& st, WORD v) { st.wYear = v; }, year, year);
+      break;
+    case DateField::kHour12:
+    case DateField::kHour24:
+    case DateField::kAmPm: add([](SYSTEMTIME& st, WORD v) { st.wHour = v; }, 0, 23); break;
+    case DateField::kMinute: add([](SYSTEMTIME& st, WORD v) { st.wMinute = v; }, 0, 59); break;
+    case DateField::kSecond: add([](SYSTEMTIME& st, WORD v) { st.wSecond = v; }, 0, 59); break;
+  }
+  std::vector<std::u16string> texts;
+  for (const SYSTEMTIME& st : times) {
+    std::u16string text = FieldText(field, st);
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 bool IsEditable(DateField::Kind kind) { return kind != DateField::kLiteral && kind != DateField::kDayName; }
 
 bool NormalizeSystemTime(SYSTEMTIME* st) {

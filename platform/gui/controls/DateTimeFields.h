@@ -27,6 +27,10 @@ std::vector<DateField> ParseDatePicture(const std::u16string& picture);
 std::u16string DefaultDatePicture(DWORD style);
 // The field (or literal) as shown for a time.
 std::u16string FieldText(const DateField& field, const SYSTEMTIME& st);
+// Texts the field shows, among them its widest whatever the font: every
+// value of a day, day name, month, hour, minute, second and AM/PM; for a
+// year, each two-digit ending and each four-digit width class.
+std::vector<std::u16string> FieldTexts(const DateField& field);
 // A day name and literal text cannot be edited.
 bool IsEditable(DateField::Kind kind);
 // One step up (+1) or down (-1) in a field, wrapping inside it (the day

@@ -18,7 +18,8 @@
 // the same picture or the same time again (as dialogs do to switch a "None"
 // text off) leaves the selected field and the digits typed so far alone.
 // Focus changes are told with NM_SETFOCUS and NM_KILLFOCUS. A date outside
-// the DTM_SETRANGE range is pulled into it.
+// the DTM_SETRANGE range is pulled into it. DTM_GETIDEALSIZE answers the
+// size that shows the widest value of the present picture whole.
 #include "platform/gui/controls/Control.h"
 
 #include "platform/base/Clock.h"
@@ -67,6 +68,10 @@ class DateTimePickerControl : public Control {
         return rangeFlags_;
       case DTM_SETFORMAT: SetPicture(reinterpret_cast<LPCTSTR>(lParam)); return TRUE;
       case DTM_GETMONTHCAL: return reinterpret_cast<LRESULT>(dropped_ ? calendar_ : nullptr);
+      case DTM_GETIDEALSIZE:
+        if (!lParam) return FALSE;
+        *reinterpret_cast<SIZE*>(lParam) = IdealSize();
+        return TRUE;
       case kDropCalendarPicked:
         if (lParam) OnPicked(*reinterpret_cast<const SYSTEMTIME*>(lParam));
         else Drop(false);
@@ -156,6 +161,25 @@ class DateTimePickerControl : public Control {
       x += w;
     }
     return rects;
+  }
+  // The size at which every value of the picture shows whole: each field at
+  // its widest text, the check box before them and the button after.
+  SIZE IdealSize() const {
+    HDC dc = GetDC(hwnd());
+    int fields = 0;
+    {
+      gui::ScopedSelect font(dc, Font());
+      for (const auto& f : fields_) {
+        int widest = 0;
+        for (const std::u16string& text : FieldTexts(f)) widest = std::max<int>(widest, TextSize(dc, text).cx);
+        fields += widest;
+      }
+    }
+    ReleaseDC(hwnd(), dc);
+    const RECT c = ClientRect();
+    const int left = (HasCheck() ? CheckRect().right - c.left : 0) + 2 * Inset();
+    const int button = GetSystemMetrics(SM_CXVSCROLL) + Inset();
+    return {left + fields + button, LineHeight() + 4 * Inset()};
   }
   int FieldAt(POINT pt) const {
     HDC dc = GetDC(hwnd());
