@@ -190,6 +190,44 @@ TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAnd
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
+// The keys go where they went before a dialog: Down and Up move the outline's
+// selection after Task Details closes by its ok and after the purge dialog
+// closes by its Cancel, and Escape closes a menu opened after it (the
+// focus went nowhere when a dialog closed: the keys were lost and the menu
+// stayed open).
+TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefore) {
+  SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kSecondRow{250, 56};
+  constexpr POINT kEditMenu{95, 612};
+  constexpr POINT kTaskDetailsItem{160, 585};  // Edit: Task Details
+  constexpr POINT kPurgeItem{280, 513};        // Tools: Purge Completed Tasks...
+  constexpr POINT kPurgeCancel{393, 334};
+  CVorbelProcess program;
+  const DesktopPicture start = StartOnOwnFile(program);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture second = TapAndWait(kSecondRow, start);
+  const auto key = [&](const char* name, const DesktopPicture& shown) {
+    EXPECT_TRUE(TypeOnDesktop(display_.name(), "", {name}));
+    return WaitForSteadyDesktopOtherThan(display_.name(), shown, kAnswerTimeoutMs);
+  };
+  const DesktopPicture first = key("Up", second);
+  ASSERT_FALSE(first.empty()) << "Up did not move the selection before any dialog";
+  ASSERT_TRUE(key("Down", first) == second);
+
+  const DesktopPicture details = TapAndWait(kTaskDetailsItem, TapAndWait(kEditMenu, second));
+  ASSERT_TRUE(HasCaption(details)) << "Task Details is not shown";
+  ASSERT_TRUE(TapAndWait(kTitleOk, details) == second);
+  EXPECT_TRUE(key("Up", second) == first) << "Up after Task Details did not move the selection";
+
+  const DesktopPicture purge = TapAndWait(kPurgeItem, TapAndWait(kToolsMenu, first));
+  ASSERT_TRUE(HasCaption(purge)) << "the purge dialog is not shown";
+  ASSERT_TRUE(TapAndWait(kPurgeCancel, purge) == first);
+  EXPECT_TRUE(key("Down", first) == second) << "Down after the purge dialog did not move the selection";
+  const DesktopPicture menu = TapAndWait(kEditMenu, second);
+  EXPECT_TRUE(key("Escape", menu) == second) << "Escape did not close the Edit menu";
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+}
+
 // The desktop's close button ends the program in order at any moment of its
 // start: as soon as its window shows, while the file loads behind the
 // progress window, and once it is loaded. Each moment twice: the fault this
