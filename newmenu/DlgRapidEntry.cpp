@@ -13,6 +13,7 @@
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/shell/InputPanel.h"
+#include "platform/system/Path.h"
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/FileVersionInfo.h"
@@ -124,7 +125,7 @@ BOOL CDlgRapidEntry::OnInitDialog() {
 
 void CDlgRapidEntry::LoadFromSettings() {
   CRapidEntrySettings* settings = GetRapidEntrySettings();
-  m_edtFile.SetWindowText(settings->LastUsedDataFile.Text());
+  m_edtFile.SetWindowText(platform::ShownPath(settings->LastUsedDataFile.Text()).c_str());
   FillParentList(FALSE);
   m_edtCaption.SetWindowText(settings->TaskCaption.Text());
   m_edtNotes.SetWindowText(settings->Notes.Text());
@@ -213,10 +214,11 @@ void CDlgRapidEntry::OnSetfocusEdtCaption() {
 
 // --- fields ---
 
+// The field shows the file in the host's form; the program keeps it in the platform's.
 CString CDlgRapidEntry::GetDataFilePath() const {
-  CString path;
-  m_edtFile.GetWindowText(path);
-  return path;
+  CString shown;
+  m_edtFile.GetWindowText(shown);
+  return CString(platform::PlatformPath(platform::HostPath(shown.GetString())).c_str());
 }
 
 LONG CDlgRapidEntry::GetSelectedParentID() const {
@@ -365,7 +367,7 @@ void CDlgRapidEntry::OnBrowse() {
       m_selPlaces.RemoveAll();
       FreePlaces();
       CloseDataFile();
-      m_edtFile.SetWindowText(path);
+      m_edtFile.SetWindowText(platform::ShownPath(path).c_str());
       GetRapidEntrySettings()->SetLastUsedDataFile(path);
       FillParentList(FALSE);
     }

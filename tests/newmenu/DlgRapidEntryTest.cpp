@@ -108,6 +108,41 @@ TEST_F(DlgRapidEntryTest, AddsATaskWithNoteDueDateAndContextIntoTheFile) {
   EXPECT_EQ(Rows("select count(*) from Reminders"), std::vector<std::string>{"0"});
 }
 
+// The file field shows the file as every file dialog does (the host's form,
+// with forward slashes), both the remembered one and one picked with Browse,
+// while the program goes on keeping and using the platform's form.
+TEST_F(DlgRapidEntryTest, TheFileFieldShowsThePathAsTheFileDialogsDo) {
+  UseFile({u"Garden"});
+  const std::filesystem::path other = TempDir() / "Lists" / "Home.vbd";
+  std::filesystem::create_directories(other.parent_path());
+  MakeDataFile(other, {u"Kitchen"});
+  autoAnswer_.emplace([&](const platform::DialogQuestion& question) -> std::optional<platform::DialogAnswer> {
+    platform::DialogAnswer answer;
+    if (question.kind == platform::DialogKind::kOpenFile) answer.file = PlatformPathOfHost(other);
+    else boxes_.push_back(question.caption + u": " + question.text);
+    return answer;
+  });
+  CEntrySteps dlg(nullptr);
+  std::u16string remembered, picked;
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    remembered = TextOf(d.Item(IDC_RTE_FILE));
+    TapOn(d.Item(IDC_RTE_BROWSE));
+  });
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    picked = TextOf(d.Item(IDC_RTE_FILE));
+    TypeInto(d.Item(IDC_RTE_CAPTION), u"Buy paint");
+    TapOn(d.Item(IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(remembered, platform::Utf8ToUtf16(file_.string()));
+  EXPECT_EQ(picked, platform::Utf8ToUtf16(other.string()));
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{});
+  file_ = other;  // the task went into the picked file
+  EXPECT_EQ(Tasks(), (std::vector<std::string>{"Kitchen|-|-", "<Inbox>|-|-", "Buy paint|<Inbox>|-"}));
+  ReleaseRapidEntrySettings();
+  EXPECT_EQ(GetRapidEntrySettings()->LastUsedDataFile.Text(), PlatformPathOfHost(other));
+}
+
 TEST_F(DlgRapidEntryTest, AReminderWithoutADateAlertsTenMinutesFromNow) {
   UseFile({});
   CEntrySteps dlg(nullptr);
@@ -286,9 +321,9 @@ TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {
     RegCloseKey(mainForm);
     CEntrySteps dlg(nullptr);
     dlg.m_steps.push_back([&](CEntrySteps& d) {
-      // The test's folder changes from run to run; the picture shows a device path.
+      // The test's folder changes from run to run; the picture shows a fixed path.
       const std::u16string path = TextOf(d.Item(IDC_RTE_FILE));
-      ::SetWindowText(d.Item(IDC_RTE_FILE), u"\\My Documents\\Work.vbd");
+      ::SetWindowText(d.Item(IDC_RTE_FILE), u"/My Documents/Work.vbd");
       ExpectTextsFit(d.m_hWnd);
       KeepPicture("quick_entry_" + SizeName(width, height) + ".png", d.m_hWnd);
       ::SetWindowText(d.Item(IDC_RTE_FILE), path.c_str());
