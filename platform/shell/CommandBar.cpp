@@ -156,3 +156,24 @@ BOOL CommandBar_DrawMenuBar(HWND bar, WORD) {
 void CommandBar_Destroy(HWND bar) {
   if (IsWindow(bar)) DestroyWindow(bar);
 }
+
+namespace platform::shell {
+
+HWND BarSipButton(HWND bar) {
+  if (!IsWindow(bar)) return nullptr;
+  for (HWND child = GetWindow(bar, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsSipButton(child)) return child;
+  }
+  return nullptr;
+}
+
+BOOL ShowBarSipButton(HWND bar, bool show) {
+  if (!IsBar(bar)) return FALSE;
+  HWND button = BarSipButton(bar);
+  if (!button && show) button = CreateBarSipButton(bar);
+  if (button) ShowWindow(button, show ? SW_SHOWNA : SW_HIDE);
+  SendMessage(bar, TB_AUTOSIZE, 0, 0);
+  return button != nullptr || !show;
+}
+
+}  // namespace platform::shell

@@ -4,6 +4,7 @@
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/InputPanel.h"
 #include "platform/shell/ToolTipWindow.h"
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/TapSupport.h"
@@ -144,6 +145,43 @@ TEST_F(CommandBarTest, ButtonsRouteTheirCommandsToTheOwner) {
   SendMessage(bar, TB_ENABLEBUTTON, kGrey, TRUE);
   TapAt(bar, ItemRect(bar, 6));
   EXPECT_TRUE(Commanded(kGrey));
+}
+
+// The SIP button at the right end of a bar, an empty bar's too: it keeps to
+// the right end as the bar's width changes, a tap on it raises the panel and
+// the next lowers it, and it sends no command to the owner.
+TEST_F(CommandBarTest, TheSipButtonSitsAtTheRightEndAndTogglesThePanel) {
+  HWND bar = CommandBar_Create(nullptr, parent_, 0xE800);
+  ASSERT_NE(bar, nullptr);
+  SetWindowLong(bar, GWL_STYLE, GetWindowLong(bar, GWL_STYLE) | CCS_BOTTOM);
+  EXPECT_EQ(platform::shell::BarSipButton(bar), nullptr);
+  ASSERT_TRUE(platform::shell::ShowBarSipButton(bar, true));
+  HWND button = platform::shell::BarSipButton(bar);
+  ASSERT_NE(button, nullptr);
+  const auto place = [&] {
+    RECT rc{};
+    GetWindowRect(button, &rc);
+    MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+  };
+  EXPECT_EQ(place().right, 480);
+  EXPECT_EQ(place().bottom, 640) << "an empty bar along the bottom carries it";
+  EXPECT_EQ(place().right - place().left, 90);  // 45, doubled on this screen
+  RECT client{};
+  GetClientRect(button, &client);
+  TapAt(button, client);
+  EXPECT_TRUE(platform::shell::IsSipShown());
+  TapAt(button, client);
+  EXPECT_FALSE(platform::shell::IsSipShown());
+  EXPECT_TRUE(notices_.empty());
+
+  SetWindowPos(parent_, nullptr, 0, 0, 300, 500, SWP_NOZORDER | SWP_NOMOVE);
+  SendMessage(bar, TB_AUTOSIZE, 0, 0);
+  EXPECT_EQ(place().right, 300);
+  EXPECT_EQ(place().bottom, 500);
+  ASSERT_TRUE(platform::shell::ShowBarSipButton(bar, false));
+  EXPECT_FALSE(IsWindowVisible(button));
+  platform::shell::ResetInputPanel();
 }
 
 // A disabled button shows its picture's shape grey and engraved, none of its
