@@ -73,6 +73,7 @@ BOOL SHCreateMenuBar(PSHMENUBARINFO info) {
   if (menu) SendMessage(bar, TB_INSERTMENUBAR, 0, reinterpret_cast<LPARAM>(menu));
   if (info->nBmpId && info->cBmpImages > 0) AddBitmapResource(bar, info->hInstRes, info->nBmpId, info->cBmpImages);
   if (info->dwFlags & SHCMBF_HIDESIPBUTTON) platform::shell::ShowSipButton(false);
+  else platform::shell::ShowBarSipButton(bar, true);
   info->hwndMB = bar;
   return TRUE;
 }

@@ -5,7 +5,8 @@
 //
 // CommandBar_Create makes it a child across the top of its parent;
 // SHCreateMenuBar makes it the shell's menu bar: a top-level window owned by
-// the parent, across the bottom of the screen. Commands of its buttons, menu
+// the parent, across the bottom of the screen, with the SIP button at its
+// right end (SHCMBF_HIDESIPBUTTON: none, and the shell's own hidden). Commands of its buttons, menu
 // items and windows reach the parent (the owner) as WM_COMMAND. Used on the
 // thread that owns the parent.
 #pragma once

@@ -13,9 +13,11 @@
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/CommandBar.h"
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -319,6 +321,33 @@ HWND CreateShellWindow(LPCTSTR cls, RECT rc) {
                         nullptr, nullptr);
 }
 
+bool IsDialog(HWND hwnd) {
+  TCHAR cls[16] = {};
+  GetClassName(hwnd, cls, 16);
+  return std::u16string(cls) == gui::DialogClassName();
+}
+
+// The top of the shell menu bar (SHCreateMenuBar) `dialog` shows, or INT_MAX.
+int MenuBarTop(HWND dialog) {
+  int top = INT_MAX;
+  for (HWND h : gdi::LocalTopLevelWindows()) {
+    TCHAR cls[16] = {};
+    GetClassName(h, cls, 16);
+    if (GetWindow(h, GW_OWNER) != dialog || !IsWindowVisible(h) || std::u16string(cls) != kCommandBarClass) continue;
+    RECT rc{};
+    GetWindowRect(h, &rc);
+    top = std::min(top, static_cast<int>(rc.top));
+  }
+  return top;
+}
+
+// What a full-screen dialog fills of the work area: all of it, less a shell
+// menu bar of its own below it.
+RECT FullScreenArea(HWND dialog, RECT workArea) {
+  workArea.bottom = std::min(static_cast<int>(workArea.bottom), MenuBarTop(dialog));
+  return workArea;
+}
+
 // A dialog that filled the work area fills it again as the panel comes or
 // goes, so that what the panel would cover (its tabs, its buttons) moves
 // above it; a dialog still hidden too, as one is that asks for the panel
@@ -326,13 +355,13 @@ HWND CreateShellWindow(LPCTSTR cls, RECT rc) {
 void RefitDialogs(const RECT& before, HWND panel, HWND button) {
   const RECT after = gui::WorkArea();
   for (HWND h : gdi::LocalTopLevelWindows()) {
-    if (h == panel || h == button) continue;
-    TCHAR cls[16] = {};
-    GetClassName(h, cls, 16);
+    if (h == panel || h == button || !IsDialog(h)) continue;
     RECT rc{};
     GetWindowRect(h, &rc);
-    if (std::u16string(cls) != gui::DialogClassName() || !EqualRect(&rc, &before)) continue;
-    SetWindowPos(h, nullptr, after.left, after.top, after.right - after.left, after.bottom - after.top,
+    const RECT filled = FullScreenArea(h, before);
+    if (!EqualRect(&rc, &filled)) continue;
+    const RECT fill = FullScreenArea(h, after);
+    SetWindowPos(h, nullptr, fill.left, fill.top, fill.right - fill.left, fill.bottom - fill.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -433,12 +462,6 @@ void SetOwner(HWND owner) {
   SetWindowLongPtr(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerProc));
 }
 
-bool IsDialog(HWND hwnd) {
-  TCHAR cls[16] = {};
-  GetClassName(hwnd, cls, 16);
-  return std::u16string(cls) == gui::DialogClassName();
-}
-
 // The top-level window that takes the typing on the calling thread: the one
 // with the focus, else the active one; while that one is disabled because a
 // dialog of its own is opening over it (the panel is asked for while the
@@ -512,6 +535,8 @@ bool IsSipShown() {
 }
 
 RECT WorkArea() { return gui::WorkArea(); }
+
+RECT DialogArea(HWND dialog) { return FullScreenArea(dialog, gui::WorkArea()); }
 
 HWND CreateBarSipButton(HWND bar) {
   RegisterClasses();

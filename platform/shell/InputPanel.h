@@ -67,6 +67,10 @@ namespace platform::shell {
 
 // The screen less the shown panel, in screen coordinates.
 RECT WorkArea();
+// What a full-screen dialog fills: the work area, less the shell menu bar
+// (SHCreateMenuBar) the dialog shows below it. As the panel comes and goes,
+// a dialog that filled it fills it again.
+RECT DialogArea(HWND dialog);
 bool IsSipShown();
 // Raises the panel when it is down (for the window taking the typing), lowers
 // it when it is up: what the SIP button and the menu bars' panel buttons do.

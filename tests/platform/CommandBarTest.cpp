@@ -5,6 +5,8 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/CommandBar.h"
 #include "platform/shell/InputPanel.h"
+#include "platform/shell/ShellDialog.h"
+#include "platform/gui/DialogBox.h"
 #include "platform/shell/ToolTipWindow.h"
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/TapSupport.h"
@@ -338,6 +340,48 @@ TEST_F(CommandBarTest, TheShellsMenuBarSitsAtTheBottomAndRoutesToItsOwner) {
   info.cbSize = 4;
   EXPECT_FALSE(SHCreateMenuBar(&info));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// The shell's menu bar carries the SIP button at its right end, an empty
+// bar too (unless asked not to); a full-screen dialog of its own fills the
+// screen above it, and above the panel while the panel is up.
+TEST_F(CommandBarTest, TheShellsMenuBarCarriesTheSipButtonAndItsDialogFillsTheScreenAboveIt) {
+  static const platform::rc::DialogTemplate kFull = {
+      0, false, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 100, 100, 0, u"Full", 0, u"", 0, 0, false, 0, u"", nullptr,
+      0};
+  HWND dialog = CreateDialogIndirectParam(nullptr, &kFull, parent_, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  SHMENUBARINFO info{sizeof(SHMENUBARINFO), dialog, SHCMBF_EMPTYBAR, 0, nullptr, 0, 0, nullptr, 0};
+  ASSERT_TRUE(SHCreateMenuBar(&info));
+  HWND button = platform::shell::BarSipButton(info.hwndMB);
+  ASSERT_NE(button, nullptr);
+  RECT rc{};
+  GetWindowRect(button, &rc);
+  EXPECT_EQ(rc.right, 480);
+  EXPECT_EQ(rc.bottom, 640);
+  SHINITDLGINFO init{SHIDIM_FLAGS, dialog, SHIDIF_SIZEDLGFULLSCREEN};
+  ASSERT_TRUE(SHInitDialog(&init));
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, 640 - 52) << "above the menu bar";
+  TapAt(button, RECT{0, 0, 90, 52});
+  ASSERT_TRUE(platform::shell::IsSipShown());
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  ASSERT_TRUE(SipGetInfo(&sip));
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, sip.rcSipRect.top) << "above the panel";
+  TapAt(button, RECT{0, 0, 90, 52});
+  EXPECT_FALSE(platform::shell::IsSipShown());
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, 640 - 52) << "above the menu bar again";
+  DestroyWindow(info.hwndMB);
+  DestroyWindow(dialog);
+
+  SHMENUBARINFO hidden{sizeof(SHMENUBARINFO), parent_, SHCMBF_EMPTYBAR | SHCMBF_HIDESIPBUTTON, 0, nullptr, 0, 0,
+                       nullptr, 0};
+  ASSERT_TRUE(SHCreateMenuBar(&hidden));
+  EXPECT_EQ(platform::shell::BarSipButton(hidden.hwndMB), nullptr);
+  platform::shell::ResetInputPanel();
 }
 
 TEST_F(CommandBarTest, APlainToolbarSpansItsParentAndAnswersForItsButtons) {
