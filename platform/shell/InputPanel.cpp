@@ -1,10 +1,12 @@
 #include "platform/shell/InputPanel.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/Timer.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"

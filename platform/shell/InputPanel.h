@@ -20,9 +20,9 @@
 // The panel is raised for a window: the top-level window of the one named
 // (SHSipPreference), else the one taking the typing on the calling thread
 // (the focus window's; a dialog that is opening over it). It goes down when
-// that window loses the activation or is destroyed, as the shell puts the
-// panel back for the window that comes forward; a person can always raise
-// or lower it with the SIP button or a menu bar's panel button.
+// that window loses the activation or is destroyed, so that no panel is left
+// over a window that did not ask for it; a person can always raise or lower
+// it with the SIP button or a menu bar's SIP button.
 //
 // The state is process-wide and may be read and changed from any thread; the
 // panel and button windows belong to the thread that first needs them, which
