@@ -12,7 +12,10 @@
 #include "platform/gui/gdi/DC.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/ScopedSelect.h"
+#include "platform/shell/CommandBar.h"
 #include "platform/shell/InputPanel.h"
+#include "platform/shell/ShellDialog.h"
+#include "platform/system/Path.h"
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/FileVersionInfo.h"
@@ -105,6 +108,12 @@ void CDlgRapidEntry::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlgRapidEntry::OnInitDialog() {
   CScrollDialog::OnInitDialog();
+  // An empty menu bar, as the device's: it carries the input panel's button,
+  // and the dialog fills the screen above it.
+  SHMENUBARINFO bar{sizeof(SHMENUBARINFO), m_hWnd, SHCMBF_EMPTYBAR, 0, nullptr, 0, 0, nullptr, 0};
+  if (SHCreateMenuBar(&bar)) m_hMenuBar = bar.hwndMB;
+  SHINITDLGINFO full{SHIDIM_FLAGS, m_hWnd, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+  SHInitDialog(&full);
   m_cmbParent.SetNumeric(FALSE);
   m_cmbGoal.SetNumeric(FALSE);
   CString format = GetTimeFormatNoSeconds();
@@ -124,7 +133,7 @@ BOOL CDlgRapidEntry::OnInitDialog() {
 
 void CDlgRapidEntry::LoadFromSettings() {
   CRapidEntrySettings* settings = GetRapidEntrySettings();
-  m_edtFile.SetWindowText(settings->LastUsedDataFile.Text());
+  m_edtFile.SetWindowText(platform::ShownPath(settings->LastUsedDataFile.Text()).c_str());
   FillParentList(FALSE);
   m_edtCaption.SetWindowText(settings->TaskCaption.Text());
   m_edtNotes.SetWindowText(settings->Notes.Text());
@@ -172,6 +181,7 @@ void CDlgRapidEntry::OnCancelMode() {
   if (GetSafeHwnd() != nullptr && m_pFileDialog == nullptr && !m_bCalendarOpen) {
     SaveSettings();
     ShowWindow(SW_HIDE);
+    if (m_hMenuBar != nullptr) ::ShowWindow(m_hMenuBar, SW_HIDE);
     PostMessage(WM_COMMAND, IDCANCEL, 0);
   }
   GetLog()->Leave(u"CDlgRapidEntry::OnCancelMode()");
@@ -180,6 +190,8 @@ void CDlgRapidEntry::OnCancelMode() {
 BOOL CDlgRapidEntry::DestroyWindow() {
   CloseDataFile();
   FreePlaces();
+  if (m_hMenuBar != nullptr && ::IsWindow(m_hMenuBar)) ::DestroyWindow(m_hMenuBar);
+  m_hMenuBar = nullptr;
   return CScrollDialog::DestroyWindow();
 }
 
@@ -192,7 +204,13 @@ void CDlgRapidEntry::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == kSipTimer) {
     SIPINFO info{};
     info.cbSize = sizeof(info);
-    if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON) == 0) {
+    const BOOL known = SipGetInfo(&info);
+    if (known && (info.fdwFlags & SIPF_ON) != 0) {
+      // The panel came up: the timer's work is done, and a panel that a
+      // person puts down stays down.
+      g_nSipTicks = 0;
+      KillTimer(kSipTimer);
+    } else if (known) {
       if (++g_nSipTicks >= 2) {
         if (g_nSipTicks == 5) {
           g_nSipTicks = 0;
@@ -213,10 +231,11 @@ void CDlgRapidEntry::OnSetfocusEdtCaption() {
 
 // --- fields ---
 
+// The field shows the file in the host's form; the program keeps it in the platform's.
 CString CDlgRapidEntry::GetDataFilePath() const {
-  CString path;
-  m_edtFile.GetWindowText(path);
-  return path;
+  CString shown;
+  m_edtFile.GetWindowText(shown);
+  return CString(platform::PlatformPath(platform::HostPath(shown.GetString())).c_str());
 }
 
 LONG CDlgRapidEntry::GetSelectedParentID() const {
@@ -365,7 +384,7 @@ void CDlgRapidEntry::OnBrowse() {
       m_selPlaces.RemoveAll();
       FreePlaces();
       CloseDataFile();
-      m_edtFile.SetWindowText(path);
+      m_edtFile.SetWindowText(platform::ShownPath(path).c_str());
       GetRapidEntrySettings()->SetLastUsedDataFile(path);
       FillParentList(FALSE);
     }
@@ -410,14 +429,26 @@ void CDlgRapidEntry::ShowOwnControls(BOOL show) {
 // --- layout ---
 
 void CDlgRapidEntry::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);
+  CScrollDialog::OnSize(nType, cx, cy);  // lays the controls out (LayOutChildren)
+  if (m_pPnlPlaces != nullptr) {
+    CRect client;
+    GetClientRect(&client);
+    m_pPnlPlaces->MoveWindow(0, 0, client.Width(), client.Height());
+  }
+}
+
+// Laid out for the width beside the scroll bar, which shows while the
+// controls do not fit above the input panel.
+void CDlgRapidEntry::LayOutChildren(int cx) {
   if (m_btnAdd.GetSafeHwnd() == nullptr) return;
   auto rect = [](CWnd& control) {
     CRect r;
     control.GetWindowRect(&r);
     return r;
   };
-  auto move = [](CWnd& control, int x, int y, int w, int h) { control.MoveWindow(x, y, w, h); };
+  // The children move as the dialog scrolls.
+  const int top = -::GetScrollPos(m_hWnd, SB_VERT);
+  auto move = [top](CWnd& control, int x, int y, int w, int h) { control.MoveWindow(x, y + top, w, h); };
   const int hFile = rect(m_lblFile).Height();
   const int hParent = rect(m_lblParent).Height();
   const int hCaption = rect(m_lblCaption).Height();
@@ -481,5 +512,4 @@ void CDlgRapidEntry::OnSize(UINT nType, int cx, int cy) {
   move(m_btnPlaces, cx - 3 * (bw + 5), yButtons, bw, bh);
   move(m_btnAdd, cx - 2 * (bw + 5), yButtons, bw, bh);
   move(m_btnClose, cx - bw - 5, yButtons, bw, bh);
-  if (m_pPnlPlaces != nullptr) m_pPnlPlaces->MoveWindow(0, 0, cx, cy);
 }

@@ -55,6 +55,8 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   // The open context panel, or null.
   CPnlPlaces* GetPlacesPanel() const { return m_pPnlPlaces; }
   const CIntList& GetSelectedPlaces() const { return m_selPlaces; }
+  // The shell menu bar below the dialog (its only button the input panel's).
+  HWND GetMenuBar() const { return m_hMenuBar; }
 
   // The due moment of the pickers; an invalid date (0) without a date.
   COleDateTime GetDueDateTime() const;
@@ -75,6 +77,7 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnPlacesPanelClosed(CPnlPlaces* panel) override;
+  void LayOutChildren(int cx) override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnAddTaskClicked();
@@ -129,5 +132,6 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   COleDateTime m_dtRememberedDue;
   BOOL m_bCalendarOpen = FALSE;
   CMyFileDialog* m_pFileDialog = nullptr;
+  HWND m_hMenuBar = nullptr;  // the shell menu bar with the input panel's button
   BOOL m_bFillingParents = FALSE;
 };

@@ -36,7 +36,7 @@ CString ResText(UINT id) {
 // the person typed or sees it on the desktop.
 CString WithFile(UINT id, LPCTSTR path) {
   CString text;
-  text.Format(ResText(id), CVorbelDoc::ShownPath(path).GetString());
+  text.Format(ResText(id), platform::ShownPath(path).c_str());
   return text;
 }
 
@@ -56,10 +56,6 @@ void RemoveWithJournal(const fs::path& file) {
 }
 
 }  // namespace
-
-CString CVorbelDoc::ShownPath(LPCTSTR path) {
-  return CString(platform::Utf8ToUtf16(platform::HostPath(path != nullptr ? path : u"").string()).c_str());
-}
 
 BOOL CVorbelDoc::CheckFileExists(LPCTSTR path, BOOL bShowMessage) {
   std::error_code ec;
@@ -126,7 +122,7 @@ void CVorbelDoc::ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pPro
     return;
   }
   CString error = LastErrorText(pProvider);
-  if (path != nullptr && *path != 0) error.Replace(path, ShownPath(path));
+  if (path != nullptr && *path != 0) error.Replace(path, platform::ShownPath(path).c_str());
   CheckResult(hr, error, nullptr);
 }
 

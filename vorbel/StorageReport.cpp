@@ -11,6 +11,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/shell/ShellExecute.h"
 #include "platform/system/FileSystem.h"
+#include "platform/system/Path.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/StorageCards.h"
 #include "platform/system/SystemInfo.h"
@@ -146,7 +147,7 @@ void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbH
       CString text(error.Get());
       const BSTR stored = pProvider->GetFilePath();
       const LPCTSTR file = stored != nullptr && *stored != 0 ? stored : pszFile;
-      if (file != nullptr && *file != 0) text.Replace(file, ShownPath(file));
+      if (file != nullptr && *file != 0) text.Replace(file, platform::ShownPath(file).c_str());
       report += text + kCRLF;
     }
     report += u"BINARIES\r\n";

@@ -124,8 +124,6 @@ class CVorbelDoc : public CDocument {
   // document then names the copy.
   void OnFileSaveAs();
 
-  // A path as the person knows it: the host's form.
-  static CString ShownPath(LPCTSTR path);
   // A file the platform marks read-only: opened for reading, nothing saved.
   static BOOL IsReadOnlyFile(LPCTSTR path);
   // Makes a new data file with its first task under a name of its own in

@@ -73,6 +73,7 @@ BOOL SHCreateMenuBar(PSHMENUBARINFO info) {
   if (menu) SendMessage(bar, TB_INSERTMENUBAR, 0, reinterpret_cast<LPARAM>(menu));
   if (info->nBmpId && info->cBmpImages > 0) AddBitmapResource(bar, info->hInstRes, info->nBmpId, info->cBmpImages);
   if (info->dwFlags & SHCMBF_HIDESIPBUTTON) platform::shell::ShowSipButton(false);
+  else platform::shell::ShowBarSipButton(bar, true);
   info->hwndMB = bar;
   return TRUE;
 }
@@ -156,3 +157,24 @@ BOOL CommandBar_DrawMenuBar(HWND bar, WORD) {
 void CommandBar_Destroy(HWND bar) {
   if (IsWindow(bar)) DestroyWindow(bar);
 }
+
+namespace platform::shell {
+
+HWND BarSipButton(HWND bar) {
+  if (!IsWindow(bar)) return nullptr;
+  for (HWND child = GetWindow(bar, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsSipButton(child)) return child;
+  }
+  return nullptr;
+}
+
+BOOL ShowBarSipButton(HWND bar, bool show) {
+  if (!IsBar(bar)) return FALSE;
+  HWND button = BarSipButton(bar);
+  if (!button && show) button = CreateBarSipButton(bar);
+  if (button) ShowWindow(button, show ? SW_SHOWNA : SW_HIDE);
+  SendMessage(bar, TB_AUTOSIZE, 0, 0);
+  return button != nullptr || !show;
+}
+
+}  // namespace platform::shell

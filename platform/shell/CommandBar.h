@@ -5,7 +5,8 @@
 //
 // CommandBar_Create makes it a child across the top of its parent;
 // SHCreateMenuBar makes it the shell's menu bar: a top-level window owned by
-// the parent, across the bottom of the screen. Commands of its buttons, menu
+// the parent, across the bottom of the screen, with the SIP button at its
+// right end (SHCMBF_HIDESIPBUTTON: none, and the shell's own hidden). Commands of its buttons, menu
 // items and windows reach the parent (the owner) as WM_COMMAND. Used on the
 // thread that owns the parent.
 #pragma once
@@ -70,3 +71,15 @@ BOOL CommandBar_Show(HWND bar, BOOL show);
 BOOL CommandBar_IsVisible(HWND bar);
 BOOL CommandBar_DrawMenuBar(HWND bar, WORD position);
 void CommandBar_Destroy(HWND bar);
+
+namespace platform::shell {
+
+// The SIP button at the right end of a command bar, as the device's menu bar
+// carries it: a tap raises or lowers the input panel. A dialog with its own
+// bar along its bottom shows it there, so that the panel can be lowered
+// while the dialog covers the shell's button. FALSE for a bad bar.
+BOOL ShowBarSipButton(HWND bar, bool show);
+// The bar's SIP button, or null.
+HWND BarSipButton(HWND bar);
+
+}  // namespace platform::shell

@@ -1,10 +1,12 @@
 #include "platform/shell/InputPanel.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/Timer.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
@@ -13,11 +15,15 @@
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/CommandBar.h"
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace platform::shell {
 namespace {
@@ -77,6 +83,12 @@ struct State {
   // The windows are told of the panel only once the press that moved it is over.
   bool settling = false;
   RECT settleFrom{};  // the work area before the change they are to hear of
+  // The top-level window the shown panel is for: the panel goes down when it
+  // loses the activation or is destroyed. Null: nobody's (it stays until lowered).
+  HWND owner = nullptr;
+  // The window procedures that the owner watch replaced, by window; an entry
+  // stays until the window is destroyed when it cannot be put back earlier.
+  std::unordered_map<HWND, WNDPROC> watched;
 };
 
 constexpr UINT_PTR kSettleTimer = 0x5349;
@@ -239,27 +251,49 @@ LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// A small keyboard: a frame, two rows of keys and a space bar.
+void PaintSipButton(HDC dc, const RECT& rc) {
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+  const int h = std::max(9, static_cast<int>(rc.bottom) * 3 / 5);
+  const int w = h * 5 / 3;
+  RECT kb{(rc.right - w) / 2, (rc.bottom - h) / 2, 0, 0};
+  kb.right = kb.left + w;
+  kb.bottom = kb.top + h;
+  FrameRect(dc, &kb, ink);
+  RECT in = kb;
+  InflateRect(&in, -2, -2);
+  const int iw = in.right - in.left, ih = in.bottom - in.top;
+  auto fill = [&](int l, int t, int r, int b) {
+    RECT key{in.left + l, in.top + t, in.left + std::max(r, l + 1), in.top + std::max(b, t + 1)};
+    FillRect(dc, &key, ink);
+  };
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 0; k < 5; ++k) fill(k * iw / 5, row * ih / 3, (k + 1) * iw / 5 - 1, (row + 1) * ih / 3 - 1);
+  }
+  fill(iw / 5, 2 * ih / 3, 4 * iw / 5 - 1, ih);
+}
+
+// The SIP button: the shell's own window on the menu bar strip, or a command
+// bar's child at the bar's right end (the bar places it).
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTINGCHANGE:
-      Place(hwnd, ButtonRect(), SWP_NOZORDER);
+      if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) Place(hwnd, ButtonRect(), SWP_NOZORDER);
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc;
       GetClientRect(hwnd, &rc);
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      // A small keyboard: a frame with a bar for the keys.
-      RECT kb{rc.right / 4, rc.bottom / 4, rc.right * 3 / 4, rc.bottom * 3 / 4};
-      FrameRect(dc, &kb, GetSysColorBrush(COLOR_BTNTEXT));
+      PaintSipButton(dc, rc);
       EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_LBUTTONUP:
-      SipShowIM(IsSipShown() ? SIPF_OFF : SIPF_ON);
+      TogglePanel();
       return 0;
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -289,19 +323,47 @@ HWND CreateShellWindow(LPCTSTR cls, RECT rc) {
                         nullptr, nullptr);
 }
 
+bool IsDialog(HWND hwnd) {
+  TCHAR cls[16] = {};
+  GetClassName(hwnd, cls, 16);
+  return std::u16string(cls) == gui::DialogClassName();
+}
+
+// The top of the shell menu bar (SHCreateMenuBar) `dialog` shows, or INT_MAX.
+int MenuBarTop(HWND dialog) {
+  int top = INT_MAX;
+  for (HWND h : gdi::LocalTopLevelWindows()) {
+    TCHAR cls[16] = {};
+    GetClassName(h, cls, 16);
+    if (GetWindow(h, GW_OWNER) != dialog || !IsWindowVisible(h) || std::u16string(cls) != kCommandBarClass) continue;
+    RECT rc{};
+    GetWindowRect(h, &rc);
+    top = std::min(top, static_cast<int>(rc.top));
+  }
+  return top;
+}
+
+// What a full-screen dialog fills of the work area: all of it, less a shell
+// menu bar of its own below it.
+RECT FullScreenArea(HWND dialog, RECT workArea) {
+  workArea.bottom = std::min(static_cast<int>(workArea.bottom), MenuBarTop(dialog));
+  return workArea;
+}
+
 // A dialog that filled the work area fills it again as the panel comes or
 // goes, so that what the panel would cover (its tabs, its buttons) moves
-// above it.
+// above it; a dialog still hidden too, as one is that asks for the panel
+// while it initialises.
 void RefitDialogs(const RECT& before, HWND panel, HWND button) {
   const RECT after = gui::WorkArea();
   for (HWND h : gdi::LocalTopLevelWindows()) {
-    if (h == panel || h == button || !IsWindowVisible(h)) continue;
-    TCHAR cls[16] = {};
-    GetClassName(h, cls, 16);
+    if (h == panel || h == button || !IsDialog(h)) continue;
     RECT rc{};
     GetWindowRect(h, &rc);
-    if (std::u16string(cls) != gui::DialogClassName() || !EqualRect(&rc, &before)) continue;
-    SetWindowPos(h, nullptr, after.left, after.top, after.right - after.left, after.bottom - after.top,
+    const RECT filled = FullScreenArea(h, before);
+    if (!EqualRect(&rc, &filled)) continue;
+    const RECT fill = FullScreenArea(h, after);
+    SetWindowPos(h, nullptr, fill.left, fill.top, fill.right - fill.left, fill.bottom - fill.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -337,10 +399,101 @@ void SettleLater(HWND panel) {
   Settle(before, panel, button);
 }
 
-BOOL ShowPanel(bool show) {
+BOOL ShowPanel(bool show, HWND owner);
+
+// The owner watch: the owner's window procedure is subclassed while the panel
+// is up for it, so that its deactivation or end lowers the panel.
+LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  State& s = TheState();
+  WNDPROC proc = nullptr;
+  bool owns = false;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.watched.find(hwnd);
+    if (it == s.watched.end()) return DefWindowProc(hwnd, msg, wParam, lParam);
+    proc = it->second;
+    owns = s.shown && s.owner == hwnd;
+    if (msg == WM_NCDESTROY) {
+      s.watched.erase(it);
+      if (s.owner == hwnd) s.owner = nullptr;
+    }
+  }
+  if (msg == WM_NCDESTROY && reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) == OwnerProc)
+    SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  const bool leaving = msg == WM_DESTROY || (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE);
+  if (owns && leaving) ShowPanel(false, nullptr);
+  return CallWindowProc(proc, hwnd, msg, wParam, lParam);
+}
+
+// Stops watching `hwnd` where that can be undone now (on its own thread, with
+// the watch's procedure still its own); otherwise the watch stays, idle.
+void Unwatch(HWND hwnd) {
+  if (!hwnd || !IsWindow(hwnd) || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return;
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) != OwnerProc) return;
+  State& s = TheState();
+  WNDPROC proc;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.watched.find(hwnd);
+    if (it == s.watched.end()) return;
+    proc = it->second;
+    s.watched.erase(it);
+  }
+  SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+}
+
+// The panel is for `owner` now; the former owner is no longer watched.
+void SetOwner(HWND owner) {
+  State& s = TheState();
+  HWND former;
+  bool watch;
+  {
+    std::lock_guard lock(s.mutex);
+    former = s.owner;
+    s.owner = owner;
+    watch = owner && !s.watched.count(owner);
+  }
+  if (former && former != owner) Unwatch(former);
+  if (!watch || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) return;
+  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(owner, GWLP_WNDPROC));
+  if (!proc) return;
+  {
+    std::lock_guard lock(s.mutex);
+    s.watched[owner] = proc;
+  }
+  SetWindowLongPtr(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerProc));
+}
+
+// The top-level window that takes the typing on the calling thread: the one
+// with the focus, else the active one; while that one is disabled because a
+// dialog of its own is opening over it (the panel is asked for while the
+// dialog initialises), that dialog.
+HWND TypingWindow() {
+  HWND focus = GetFocus();
+  HWND top = focus ? GetAncestor(focus, GA_ROOT) : GetActiveWindow();
+  if (!top || IsWindowEnabled(top)) return top;
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{top, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(p);
+        if (GetWindow(h, GW_OWNER) != search->owner || !IsWindowEnabled(h) || !IsDialog(h)) return TRUE;
+        search->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found ? search.found : top;
+}
+
+BOOL ShowPanel(bool show, HWND owner) {
   State& s = TheState();
   HWND panel;
   HWND button;
+  if (show) SetOwner(owner);
+  else SetOwner(nullptr);
   {
     std::lock_guard lock(s.mutex);
     if (s.shown == show) return TRUE;
@@ -385,6 +538,23 @@ bool IsSipShown() {
 
 RECT WorkArea() { return gui::WorkArea(); }
 
+RECT DialogArea(HWND dialog) { return FullScreenArea(dialog, gui::WorkArea()); }
+
+HWND CreateBarSipButton(HWND bar) {
+  RegisterClasses();
+  RECT rc{};
+  GetClientRect(bar, &rc);
+  const int width = gdi::ScalePixels(45);
+  return CreateWindowEx(WS_EX_NOACTIVATE, kButtonClass, kButtonClass, WS_CHILD | WS_VISIBLE, rc.right - width, 0,
+                        width, rc.bottom, bar, nullptr, nullptr, nullptr);
+}
+
+bool IsSipButton(HWND hwnd) {
+  TCHAR cls[16] = {};
+  GetClassName(hwnd, cls, 16);
+  return std::u16string(cls) == kButtonClass;
+}
+
 HWND ShowSipButton(bool show) {
   State& s = TheState();
   HWND button;
@@ -414,10 +584,22 @@ RECT KeyRect(const std::u16string& label) {
   return found;
 }
 
+void TogglePanel() {
+  const bool show = !IsSipShown();
+  ShowPanel(show, show ? TypingWindow() : nullptr);
+}
+
 void ResetInputPanel() {
   State& s = TheState();
   HWND panel;
   HWND button;
+  std::vector<HWND> watched;
+  {
+    std::lock_guard lock(s.mutex);
+    s.owner = nullptr;
+    for (const auto& [hwnd, proc] : s.watched) watched.push_back(hwnd);
+  }
+  for (HWND h : watched) Unwatch(h);
   {
     std::lock_guard lock(s.mutex);
     s.shown = false;
@@ -442,7 +624,7 @@ BOOL SHSipInfo(UINT action, UINT, PVOID pv, UINT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (action == SPI_SETSIPINFO) return platform::shell::ShowPanel((info->fdwFlags & SIPF_ON) != 0);
+  if (action == SPI_SETSIPINFO) return SipShowIM(info->fdwFlags & SIPF_ON);
   info->fdwFlags = SIPF_DOCKED | (platform::shell::IsSipShown() ? SIPF_ON : 0);
   info->rcVisibleDesktop = platform::shell::WorkArea();
   info->rcSipRect = platform::shell::PanelRect();
@@ -450,13 +632,18 @@ BOOL SHSipInfo(UINT action, UINT, PVOID pv, UINT) {
   return TRUE;
 }
 
-BOOL SipShowIM(DWORD flags) { return platform::shell::ShowPanel((flags & SIPF_ON) != 0); }
+BOOL SipShowIM(DWORD flags) {
+  const bool show = (flags & SIPF_ON) != 0;
+  return platform::shell::ShowPanel(show, show ? platform::shell::TypingWindow() : nullptr);
+}
 
 BOOL SipGetInfo(SIPINFO* info) { return SHSipInfo(SPI_GETSIPINFO, 0, info, 0); }
 
-BOOL SHSipPreference(HWND, SIPSTATE state) {
+BOOL SHSipPreference(HWND hwnd, SIPSTATE state) {
   switch (state) {
-    case SIP_UP: return SipShowIM(SIPF_ON);
+    case SIP_UP:
+      return platform::shell::ShowPanel(true, hwnd && IsWindow(hwnd) ? GetAncestor(hwnd, GA_ROOT)
+                                                                     : platform::shell::TypingWindow());
     case SIP_DOWN:
     case SIP_FORCEDOWN: return SipShowIM(SIPF_OFF);
     default: return TRUE;

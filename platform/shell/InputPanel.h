@@ -17,6 +17,13 @@
 // never takes the activation or the focus, so the desktop's keyboard types
 // beside it.
 //
+// The panel is raised for a window: the top-level window of the one named
+// (SHSipPreference), else the one taking the typing on the calling thread
+// (the focus window's; a dialog that is opening over it). It goes down when
+// that window loses the activation or is destroyed, so that no panel is left
+// over a window that did not ask for it; a person can always raise or lower
+// it with the SIP button or a menu bar's SIP button.
+//
 // The state is process-wide and may be read and changed from any thread; the
 // panel and button windows belong to the thread that first needs them, which
 // must pump messages for them to paint.
@@ -52,18 +59,30 @@ enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIA
 BOOL SHSipInfo(UINT action, UINT param, PVOID pv, UINT winIni);
 BOOL SipShowIM(DWORD flags);  // SIPF_ON shows, SIPF_OFF hides
 BOOL SipGetInfo(SIPINFO* info);
-// SIP_UP shows, SIP_DOWN and SIP_FORCEDOWN hide; the others change nothing.
+// SIP_UP shows (for hwnd's top-level window), SIP_DOWN and SIP_FORCEDOWN
+// hide; the others change nothing.
 BOOL SHSipPreference(HWND hwnd, SIPSTATE state);
 
 namespace platform::shell {
 
 // The screen less the shown panel, in screen coordinates.
 RECT WorkArea();
+// What a full-screen dialog fills: the work area, less the shell menu bar
+// (SHCreateMenuBar) the dialog shows below it. As the panel comes and goes,
+// a dialog that filled it fills it again.
+RECT DialogArea(HWND dialog);
 bool IsSipShown();
+// Raises the panel when it is down (for the window taking the typing), lowers
+// it when it is up: what the SIP button and the menu bars' panel buttons do.
+void TogglePanel();
 // Creates the SIP button (a top-level window of class and title
 // "MS_SIPBUTTON", 45 x 26 pixels scaled, at the bottom right; a tap toggles
 // the panel) on the calling thread, once per process; shows or hides it.
 HWND ShowSipButton(bool show);
+// A SIP button as a child of a command bar (which keeps it at its right end).
+HWND CreateBarSipButton(HWND bar);
+// Whether the window is a SIP button, the shell's or a bar's.
+bool IsSipButton(HWND hwnd);
 // Where the key with that label lies in the panel's client area (empty:
 // no such key), for tests and scripted runs.
 RECT KeyRect(const std::u16string& label);

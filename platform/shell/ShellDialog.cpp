@@ -41,7 +41,7 @@ BOOL SHInitDialog(PSHINITDLGINFO info) {
   }
   if (info->dwFlags & SHIDIF_SIPDOWN) SipShowIM(SIPF_OFF);
   if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR)) {
-    RECT rc = platform::shell::WorkArea();
+    RECT rc = platform::shell::DialogArea(info->hDlg);
     SetWindowPos(info->hDlg, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }

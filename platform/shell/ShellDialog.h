@@ -37,7 +37,7 @@ constexpr DWORD SHFS_HIDESTARTICON = 0x0020;
 // FALSE with ERROR_INVALID_WINDOW_HANDLE for a bad window.
 BOOL SHDoneButton(HWND hwnd, DWORD state);
 // SHIDIF_SIZEDLG / SHIDIF_SIZEDLGFULLSCREEN size the dialog to the work area
-// (the screen less the input panel); SHIDIF_DONEBUTTON shows the Done
+// (the screen less the input panel) less a shell menu bar of its own; SHIDIF_DONEBUTTON shows the Done
 // button; SHIDIF_SIPDOWN lowers the input panel.
 BOOL SHInitDialog(PSHINITDLGINFO info);
 // The SIP button switches take effect; the task bar and start icon ones are

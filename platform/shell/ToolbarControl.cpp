@@ -17,6 +17,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/rc/ImageResource.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/InputPanel.h"
 #include "platform/shell/ToolTipWindow.h"
 
 #include <algorithm>
@@ -282,8 +283,14 @@ class Toolbar : public controls::Control {
     return FALSE;
   }
 
-  // Windows in the row follow their places.
+  // Windows in the row follow their places; a SIP button keeps to the right end.
   void Layout() {
+    for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!IsSipButton(child)) continue;
+      const RECT client = ClientRect();
+      const int width = gdi::ScalePixels(45);
+      SetWindowPos(child, nullptr, client.right - width, 0, width, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     for (size_t i = 0; i < items_.size(); ++i) {
       Item& item = items_[i];
       if (!item.window || !IsWindow(item.window)) continue;

@@ -23,6 +23,14 @@ std::u16string PlatformPath(const std::filesystem::path& host_path) {
   return out;
 }
 
+std::u16string ShownPath(std::u16string_view platform_path) {
+  return Utf8ToUtf16(HostPath(platform_path).string());
+}
+
+std::u16string ShownPath(LPCTSTR platform_path) {
+  return platform_path != nullptr ? ShownPath(std::u16string_view(platform_path)) : std::u16string();
+}
+
 std::u16string AbsolutePlatformPath(std::u16string_view typed) {
   if (typed.empty()) return std::u16string();
   std::filesystem::path path = HostPath(typed);

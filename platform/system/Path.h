@@ -29,6 +29,12 @@ std::filesystem::path HostPath(LPCTSTR platform_path);
 // The platform path of a host path (`/a/b.txt` -> `\a\b.txt`).
 std::u16string PlatformPath(const std::filesystem::path& host_path);
 
+// A platform path as a person finds it on this machine: the host's form, as
+// UTF-16 (`\home\ann\Work.vbd` -> `/home/ann/Work.vbd`). Every text that
+// shows a file to a person uses it; read back, it is a platform path too.
+std::u16string ShownPath(std::u16string_view platform_path);
+std::u16string ShownPath(LPCTSTR platform_path);  // null: empty
+
 // The platform path a person means by a path typed on a command line: in the
 // host's form (`/home/ann/Work.vbd`) or the platform's (`\My Documents\Work.vbd`),
 // absolute, or relative to the process's current folder (`Work.vbd`,

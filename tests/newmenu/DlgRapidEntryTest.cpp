@@ -6,10 +6,16 @@
 #include "newmenu/DlgRapidEntry.h"
 #include "newmenu/RapidEntrySettings.h"
 #include "platform/gui/HookGuards.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/shell/CommandBar.h"
+#include "platform/shell/InputPanel.h"
 #include "resources/include/newmenu.rh"
 #include "storage/MessageBoxHost.h"
 #include "tests/newmenu/QuickEntryTestSupport.h"
 #include "tests/ui/DialogTestSupport.h"
+
+#include <set>
 
 namespace vorbel::test {
 namespace {
@@ -106,6 +112,41 @@ TEST_F(DlgRapidEntryTest, AddsATaskWithNoteDueDateAndContextIntoTheFile) {
                  "on t.TodoItemID = l.TodoItemID where t.Caption = 'Buy paint'"),
             std::vector<std::string>{"Home"});
   EXPECT_EQ(Rows("select count(*) from Reminders"), std::vector<std::string>{"0"});
+}
+
+// The file field shows the file as every file dialog does (the host's form,
+// with forward slashes), both the remembered one and one picked with Browse,
+// while the program goes on keeping and using the platform's form.
+TEST_F(DlgRapidEntryTest, TheFileFieldShowsThePathAsTheFileDialogsDo) {
+  UseFile({u"Garden"});
+  const std::filesystem::path other = TempDir() / "Lists" / "Home.vbd";
+  std::filesystem::create_directories(other.parent_path());
+  MakeDataFile(other, {u"Kitchen"});
+  autoAnswer_.emplace([&](const platform::DialogQuestion& question) -> std::optional<platform::DialogAnswer> {
+    platform::DialogAnswer answer;
+    if (question.kind == platform::DialogKind::kOpenFile) answer.file = PlatformPathOfHost(other);
+    else boxes_.push_back(question.caption + u": " + question.text);
+    return answer;
+  });
+  CEntrySteps dlg(nullptr);
+  std::u16string remembered, picked;
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    remembered = TextOf(d.Item(IDC_RTE_FILE));
+    TapOn(d.Item(IDC_RTE_BROWSE));
+  });
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    picked = TextOf(d.Item(IDC_RTE_FILE));
+    TypeInto(d.Item(IDC_RTE_CAPTION), u"Buy paint");
+    TapOn(d.Item(IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(remembered, platform::Utf8ToUtf16(file_.string()));
+  EXPECT_EQ(picked, platform::Utf8ToUtf16(other.string()));
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{});
+  file_ = other;  // the task went into the picked file
+  EXPECT_EQ(Tasks(), (std::vector<std::string>{"Kitchen|-|-", "<Inbox>|-|-", "Buy paint|<Inbox>|-"}));
+  ReleaseRapidEntrySettings();
+  EXPECT_EQ(GetRapidEntrySettings()->LastUsedDataFile.Text(), PlatformPathOfHost(other));
 }
 
 TEST_F(DlgRapidEntryTest, AReminderWithoutADateAlertsTenMinutesFromNow) {
@@ -286,9 +327,9 @@ TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {
     RegCloseKey(mainForm);
     CEntrySteps dlg(nullptr);
     dlg.m_steps.push_back([&](CEntrySteps& d) {
-      // The test's folder changes from run to run; the picture shows a device path.
+      // The test's folder changes from run to run; the picture shows a fixed path.
       const std::u16string path = TextOf(d.Item(IDC_RTE_FILE));
-      ::SetWindowText(d.Item(IDC_RTE_FILE), u"\\My Documents\\Work.vbd");
+      ::SetWindowText(d.Item(IDC_RTE_FILE), u"/My Documents/Work.vbd");
       ExpectTextsFit(d.m_hWnd);
       KeepPicture("quick_entry_" + SizeName(width, height) + ".png", d.m_hWnd);
       ::SetWindowText(d.Item(IDC_RTE_FILE), path.c_str());
@@ -302,6 +343,89 @@ TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {
       d.EndDialog(IDCANCEL);
     });
     dlg.DoModal();
+  }
+}
+
+// With the input panel up, on every screen: the dialog ends above the panel
+// and scrolls where its controls do not fit, Tab brings each control into
+// view above the panel in turn, and the panel button of the dialog's menu
+// bar puts the panel down for good (and the dialog fills the screen above
+// the bar again); then every control is in view.
+TEST_F(DlgRapidEntryTest, EveryControlIsReachableWithThePanelUpAndDown) {
+  for (const ScreenSize screen : {ScreenSize{240, 320}, ScreenSize{320, 240}, ScreenSize{480, 640}}) {
+    const int width = screen.width, height = screen.height;
+    SCOPED_TRACE(SizeName(width, height));
+    Screen(width, height);
+    ReleaseRapidEntrySettings();
+    std::filesystem::remove(file_);
+    UseFile({u"Garden"});
+    Remember(u"TaskCaption", u"Buy paint");
+    CEntrySteps dlg(nullptr);
+    // The time picker is off without a date; Tab passes it by.
+    const std::vector<int> controls = {IDC_RTE_FILE,  IDC_RTE_BROWSE, IDC_RTE_PARENT,   IDC_RTE_CAPTION,
+                                       IDC_RTE_DUE_DATE, IDC_RTE_NOTES, IDC_RTE_GOAL, IDC_RTE_REMINDER,
+                                       IDC_RTE_PLACES, IDC_RTE_ADD,    IDOK};
+    dlg.m_steps.push_back([&](CEntrySteps& d) {
+      ui_test::PumpDialogLoop(d.m_hWnd);
+      EXPECT_TRUE(platform::shell::IsSipShown()) << "the dialog opens with the panel up";
+      SIPINFO info{};
+      info.cbSize = sizeof(info);
+      EXPECT_TRUE(SipGetInfo(&info));
+      const int panelTop = info.rcSipRect.top;
+      RECT dialog{};
+      ::GetWindowRect(d.m_hWnd, &dialog);
+      EXPECT_EQ(dialog.bottom, panelTop) << "the dialog ends above the panel";
+      const std::string size = SizeName(width, height);
+      if (width == 240 || width == 320) {
+        ::SetWindowText(d.Item(IDC_RTE_FILE), u"/My Documents/Work.vbd");
+        KeepPicture("quick_entry_panel_up_" + size + ".png", d.m_hWnd);
+      }
+      // Tab round the dialog: each control comes into view, above `limit`.
+      const auto tabRound = [&](int limit) {
+        std::set<int> reached;
+        for (int i = 0; i < 2 * static_cast<int>(controls.size()) && reached.size() < controls.size(); ++i) {
+          platform::gui::PostKeyInput(VK_TAB, true);
+          platform::gui::PostKeyInput(VK_TAB, false);
+          ui_test::PumpDialogLoop(d.m_hWnd);
+          HWND focus = ::GetFocus();
+          ASSERT_NE(focus, nullptr);
+          const int id = ::GetDlgCtrlID(focus);
+          reached.insert(id);
+          RECT rc{}, client{};
+          ::GetWindowRect(focus, &rc);
+          ::GetClientRect(d.m_hWnd, &client);
+          ::MapWindowPoints(d.m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+          EXPECT_LE(rc.bottom, limit) << "control " << id << " under the panel or the bar";
+          EXPECT_GE(rc.top, client.top) << "control " << id << " above the dialog's top";
+          EXPECT_LE(rc.bottom, client.bottom) << "control " << id << " below the dialog's bottom";
+        }
+        for (int id : controls) EXPECT_TRUE(reached.count(id)) << "Tab never reached control " << id;
+      };
+      tabRound(panelTop);
+
+      HWND button = platform::shell::BarSipButton(d.GetMenuBar());
+      if (button == nullptr) {
+        ADD_FAILURE() << "the menu bar carries the panel button";
+        d.EndDialog(IDCANCEL);
+        return;
+      }
+      RECT rc{};
+      ::GetWindowRect(button, &rc);
+      EXPECT_EQ(rc.bottom, height);
+      EXPECT_GE(rc.top, panelTop) << "the button is not under the panel";
+      TapOn(button);
+      ui_test::PumpDialogLoop(d.m_hWnd, 1200);  // the dialog's input panel timer has its turns
+      EXPECT_FALSE(platform::shell::IsSipShown()) << "the panel stays down once put down";
+      ::GetWindowRect(d.m_hWnd, &dialog);
+      RECT bar{};
+      ::GetWindowRect(d.GetMenuBar(), &bar);
+      EXPECT_EQ(dialog.bottom, bar.top) << "the dialog fills the screen above its menu bar again";
+      if (width == 320) KeepPicture("quick_entry_panel_down_" + size + ".png", d.m_hWnd);
+      tabRound(bar.top);
+      d.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_FALSE(platform::shell::IsSipShown());
   }
 }
 

@@ -4,6 +4,9 @@
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/InputPanel.h"
+#include "platform/shell/ShellDialog.h"
+#include "platform/gui/DialogBox.h"
 #include "platform/shell/ToolTipWindow.h"
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/TapSupport.h"
@@ -144,6 +147,43 @@ TEST_F(CommandBarTest, ButtonsRouteTheirCommandsToTheOwner) {
   SendMessage(bar, TB_ENABLEBUTTON, kGrey, TRUE);
   TapAt(bar, ItemRect(bar, 6));
   EXPECT_TRUE(Commanded(kGrey));
+}
+
+// The SIP button at the right end of a bar, an empty bar's too: it keeps to
+// the right end as the bar's width changes, a tap on it raises the panel and
+// the next lowers it, and it sends no command to the owner.
+TEST_F(CommandBarTest, TheSipButtonSitsAtTheRightEndAndTogglesThePanel) {
+  HWND bar = CommandBar_Create(nullptr, parent_, 0xE800);
+  ASSERT_NE(bar, nullptr);
+  SetWindowLong(bar, GWL_STYLE, GetWindowLong(bar, GWL_STYLE) | CCS_BOTTOM);
+  EXPECT_EQ(platform::shell::BarSipButton(bar), nullptr);
+  ASSERT_TRUE(platform::shell::ShowBarSipButton(bar, true));
+  HWND button = platform::shell::BarSipButton(bar);
+  ASSERT_NE(button, nullptr);
+  const auto place = [&] {
+    RECT rc{};
+    GetWindowRect(button, &rc);
+    MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+  };
+  EXPECT_EQ(place().right, 480);
+  EXPECT_EQ(place().bottom, 640) << "an empty bar along the bottom carries it";
+  EXPECT_EQ(place().right - place().left, 90);  // 45, doubled on this screen
+  RECT client{};
+  GetClientRect(button, &client);
+  TapAt(button, client);
+  EXPECT_TRUE(platform::shell::IsSipShown());
+  TapAt(button, client);
+  EXPECT_FALSE(platform::shell::IsSipShown());
+  EXPECT_TRUE(notices_.empty());
+
+  SetWindowPos(parent_, nullptr, 0, 0, 300, 500, SWP_NOZORDER | SWP_NOMOVE);
+  SendMessage(bar, TB_AUTOSIZE, 0, 0);
+  EXPECT_EQ(place().right, 300);
+  EXPECT_EQ(place().bottom, 500);
+  ASSERT_TRUE(platform::shell::ShowBarSipButton(bar, false));
+  EXPECT_FALSE(IsWindowVisible(button));
+  platform::shell::ResetInputPanel();
 }
 
 // A disabled button shows its picture's shape grey and engraved, none of its
@@ -300,6 +340,48 @@ TEST_F(CommandBarTest, TheShellsMenuBarSitsAtTheBottomAndRoutesToItsOwner) {
   info.cbSize = 4;
   EXPECT_FALSE(SHCreateMenuBar(&info));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// The shell's menu bar carries the SIP button at its right end, an empty
+// bar too (unless asked not to); a full-screen dialog of its own fills the
+// screen above it, and above the panel while the panel is up.
+TEST_F(CommandBarTest, TheShellsMenuBarCarriesTheSipButtonAndItsDialogFillsTheScreenAboveIt) {
+  static const platform::rc::DialogTemplate kFull = {
+      0, false, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 100, 100, 0, u"Full", 0, u"", 0, 0, false, 0, u"", nullptr,
+      0};
+  HWND dialog = CreateDialogIndirectParam(nullptr, &kFull, parent_, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  SHMENUBARINFO info{sizeof(SHMENUBARINFO), dialog, SHCMBF_EMPTYBAR, 0, nullptr, 0, 0, nullptr, 0};
+  ASSERT_TRUE(SHCreateMenuBar(&info));
+  HWND button = platform::shell::BarSipButton(info.hwndMB);
+  ASSERT_NE(button, nullptr);
+  RECT rc{};
+  GetWindowRect(button, &rc);
+  EXPECT_EQ(rc.right, 480);
+  EXPECT_EQ(rc.bottom, 640);
+  SHINITDLGINFO init{SHIDIM_FLAGS, dialog, SHIDIF_SIZEDLGFULLSCREEN};
+  ASSERT_TRUE(SHInitDialog(&init));
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, 640 - 52) << "above the menu bar";
+  TapAt(button, RECT{0, 0, 90, 52});
+  ASSERT_TRUE(platform::shell::IsSipShown());
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  ASSERT_TRUE(SipGetInfo(&sip));
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, sip.rcSipRect.top) << "above the panel";
+  TapAt(button, RECT{0, 0, 90, 52});
+  EXPECT_FALSE(platform::shell::IsSipShown());
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.bottom, 640 - 52) << "above the menu bar again";
+  DestroyWindow(info.hwndMB);
+  DestroyWindow(dialog);
+
+  SHMENUBARINFO hidden{sizeof(SHMENUBARINFO), parent_, SHCMBF_EMPTYBAR | SHCMBF_HIDESIPBUTTON, 0, nullptr, 0, 0,
+                       nullptr, 0};
+  ASSERT_TRUE(SHCreateMenuBar(&hidden));
+  EXPECT_EQ(platform::shell::BarSipButton(hidden.hwndMB), nullptr);
+  platform::shell::ResetInputPanel();
 }
 
 TEST_F(CommandBarTest, APlainToolbarSpansItsParentAndAnswersForItsButtons) {

@@ -170,12 +170,96 @@ TEST_F(InputPanelTest, AFullScreenDialogStaysAboveThePanel) {
   EXPECT_EQ(rc.bottom, 640);
   DestroyWindow(dialog);
 
+  // Made while the panel is up (hidden, as a dialog is while it initialises:
+  // shown, it would take the activation and so lower the panel).
+  static const platform::rc::DialogTemplate kFullHidden = {
+      0, false, WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 100, 0, u"Full", 0, u"", 0, 0, false, 0, u"", nullptr, 0};
   SipShowIM(SIPF_ON);
   CDialog later;
-  ASSERT_TRUE(later.CreateIndirect(&kFull, CWnd::FromHandle(window_)));
+  ASSERT_TRUE(later.CreateIndirect(&kFullHidden, CWnd::FromHandle(window_)));
   later.GetWindowRect(&rc);
   EXPECT_EQ(rc.bottom, Info().rcSipRect.top);
   later.DestroyWindow();
+}
+
+// The panel is raised for the window taking the typing and goes down when
+// that window loses the activation or is destroyed; windows that merely come
+// and go beside it leave it up. A window that watched for it works on.
+TEST_F(InputPanelTest, ThePanelGoesDownWhenItsWindowLosesTheActivationOrCloses) {
+  int windowMessages = 0;
+  HWND other = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
+                               [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+                                 if (msg == WM_APP) ++windowMessages;
+                                 return false;
+                               });
+  SetActiveWindow(window_);
+  HWND edit = CreateWindowEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 30, window_, nullptr, nullptr,
+                             nullptr);
+  SetFocus(edit);
+  SipShowIM(SIPF_ON);
+  HWND hidden = CreateWindowEx(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(hidden);
+  EXPECT_TRUE(platform::shell::IsSipShown()) << "another window's end is not its window's";
+  SetActiveWindow(other);
+  EXPECT_FALSE(platform::shell::IsSipShown()) << "its window lost the activation";
+
+  SipShowIM(SIPF_ON);  // for `other` now
+  SetActiveWindow(other);
+  EXPECT_TRUE(platform::shell::IsSipShown());
+  SendMessage(other, WM_APP, 0, 0);
+  EXPECT_EQ(windowMessages, 1) << "the watched window still hears its messages";
+  DestroyWindow(other);
+  EXPECT_FALSE(platform::shell::IsSipShown()) << "its window closed";
+
+  // Lowered by hand, then raised by the SIP button for the active window.
+  SetActiveWindow(window_);
+  SetFocus(edit);
+  SipShowIM(SIPF_ON);
+  SipShowIM(SIPF_OFF);
+  platform::shell::TogglePanel();
+  EXPECT_TRUE(platform::shell::IsSipShown());
+  HWND next = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  SetActiveWindow(next);
+  EXPECT_FALSE(platform::shell::IsSipShown());
+  DestroyWindow(next);
+}
+
+// A dialog that asks for the panel while it initialises (its owner already
+// disabled, itself not yet shown) keeps it while it is up; its end puts the
+// panel down, and the owner is left as it was.
+// A dialog asking for the panel as it initialises (its owner disabled, itself
+// not yet shown), then ended by its OK once it is shown.
+class CTypingDialog : public CDialog {
+ public:
+  CTypingDialog(const platform::rc::DialogTemplate* dialogTemplate, CWnd* owner) {
+    m_lpDialogTemplate = dialogTemplate;
+    m_pParentWnd = owner;
+  }
+  bool upWhileShown = false;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    SipShowIM(SIPF_ON);
+    PostMessage(WM_COMMAND, IDOK);
+    return TRUE;
+  }
+  void OnOK() override {
+    upWhileShown = IsWindowVisible() && platform::shell::IsSipShown();
+    CDialog::OnOK();
+  }
+};
+
+// Such a dialog keeps the panel while it is up; its end puts the panel down.
+TEST_F(InputPanelTest, ADialogThatAsksForThePanelAsItOpensKeepsItUntilItEnds) {
+  static const platform::rc::DialogTemplate kDialog = {
+      0, false, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 100, 100, 0, u"Typing", 0, u"", 0, 0, false, 0, u"", nullptr,
+      0};
+  CTypingDialog dialog(&kDialog, CWnd::FromHandle(window_));
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(dialog.upWhileShown);
+  EXPECT_FALSE(platform::shell::IsSipShown());
+  EXPECT_TRUE(IsWindowEnabled(window_));
 }
 
 TEST_F(InputPanelTest, TheSipButtonIsFoundMeasuredAndToggles) {

@@ -4,7 +4,8 @@
 // on a high-resolution screen, with the tool tip of its Cancel button. The
 // property dialogs give it their own pair of toolbars and tool tips. It
 // sits along the bottom of the dialog, where the device's menu bar is, and
-// the dialog lays its controls out above it (ContentRect).
+// the dialog lays its controls out above it (ContentRect). Like the device's
+// menu bar it carries the input panel's button at its right end.
 //
 // Its buttons send WM_COMMAND to the dialog; UpdateButtons runs the
 // dialog's update handlers for them (buttons without a handler are greyed),
@@ -29,6 +30,8 @@ class CDialogCommandBar {
   // The same with another toolbar (and its high-resolution form) and the
   // tool tips of its buttons, in button order (separators left out).
   BOOL Create(CWnd* dialog, UINT toolbar, UINT toolbarVga, std::initializer_list<UINT> tipIds);
+  // A bar with no buttons of its own: the input panel's button alone.
+  BOOL CreateEmpty(CWnd* dialog);
   // Back along the dialog's bottom after the dialog changed size.
   void Place();
   // The dialog's client area above the bar.
@@ -37,6 +40,8 @@ class CDialogCommandBar {
   HWND GetSafeHwnd() const { return m_bar.GetSafeHwnd(); }
 
  private:
+  BOOL CreateBar(CWnd* dialog);
+
   CWnd* m_pDialog = nullptr;
   CCeCommandBar m_bar;
   std::vector<CString> m_tips;

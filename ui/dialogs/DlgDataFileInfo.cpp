@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "model/TodoTree.h"
-#include "platform/base/Utf.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/Path.h"
@@ -20,11 +19,6 @@ constexpr int kCountColumnWidth = 70;
 using dialog_layout::kMargin;
 
 using ui_common::LoadText;
-
-// A path as the person finds it on this machine.
-CString ShownPath(LPCTSTR path) {
-  return CString(platform::Utf8ToUtf16(platform::HostPath(path).string()).c_str());
-}
 
 }  // namespace
 
@@ -95,11 +89,11 @@ BOOL CDlgDataFileInfo::GetDataFileSize(LPCTSTR path, ULONGLONG* size) {
 }
 
 void CDlgDataFileInfo::ShowFile(LPCTSTR path) {
-  m_name.SetWindowText(ShownPath(path));
+  m_name.SetWindowText(platform::ShownPath(path).c_str());
 
   std::unique_ptr<CStorageCardList, void (*)(CStorageCardList*)> cards(GetStorageCards(), DeleteStorageCards);
   if (const WIN32_FIND_DATA* card = FindHoldingCard(path, *cards); card != nullptr)
-    m_location.SetWindowText(card->cFileName[0] == u'\\' ? ShownPath(card->cFileName) : CString(card->cFileName));
+    m_location.SetWindowText(card->cFileName[0] == u'\\' ? CString(platform::ShownPath(card->cFileName).c_str()) : CString(card->cFileName));
   else
     m_location.SetWindowText(LoadText(IDS_DATA_FILE_MAIN_MEMORY));
 
