@@ -479,7 +479,7 @@ TEST_F(DlgRapidEntryTest, TheWidestDueDateAndTimeShowWholeAtBothSizes) {
       PressAndType(d.Item(IDC_RTE_DUE_TIME), {}, u"12" u"59" u"p");
       EXPECT_DOUBLE_EQ(d.GetDueDateTime().m_dt, COleDateTime(2026, 12, 28, 12, 59, 0).m_dt);
       const std::u16string path = TextOf(d.Item(IDC_RTE_FILE));
-      ::SetWindowText(d.Item(IDC_RTE_FILE), u"\\My Documents\\Work.vbd");
+      ::SetWindowText(d.Item(IDC_RTE_FILE), u"/My Documents/Work.vbd");
       ::SetFocus(d.Item(IDC_RTE_CAPTION));
       ExpectTextsFit(d.m_hWnd);
       KeepPicture("quick_entry_widest_" + SizeName(width, height) + ".png", d.m_hWnd);
