@@ -228,6 +228,56 @@ TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefor
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
+// The input panel goes with the dialog that raised it: Task Details > Notes,
+// a tap into the note raises it, the panel button on the dialog's bar lowers
+// and raises it again, and ok leaves the outline as it was with no panel over
+// it; the Note dialog opened from the task's note icon raises it and its ok
+// puts it down again (the panel stayed over the main window, covering its
+// tabs, and nothing on the screen lowered it).
+TEST_F(EndToEndDesktopDialogsTest, TheInputPanelGoesDownWithTheDialogThatRaisedIt) {
+  SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kSecondRow{250, 56};
+  constexpr POINT kEditMenu{95, 612};
+  constexpr POINT kTaskDetailsItem{160, 585};  // Edit: Task Details
+  constexpr POINT kNotesTab{306, 563};
+  constexpr POINT kNoteField{240, 200};
+  constexpr POINT kPanelButton{433, 400};      // on the dialog's bar, above the panel
+  constexpr POINT kPanelButtonDown{433, 612};  // the same with the panel down
+  constexpr POINT kNoteIcon{426, 56};      // the second task's note icon
+  CVorbelProcess program;
+  const DesktopPicture start = StartOnOwnFile(program);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture second = TapAndWait(kSecondRow, start);
+  const DesktopPicture details = TapAndWait(kTaskDetailsItem, TapAndWait(kEditMenu, second));
+  ASSERT_TRUE(HasCaption(details)) << "Task Details is not shown";
+  const DesktopPicture notes = TapAndWait(kNotesTab, details);
+  // Rows from `top` down. The bar at the screen's foot is the dialog's while
+  // the panel is down, and the main window's below a raised panel (the note's
+  // blinking caret and the tab strip's focus lie above it).
+  const auto rowsFrom = [](const DesktopPicture& shown, int top) {
+    const size_t from = std::min(static_cast<size_t>(shown.width) * top, shown.pixels.size());
+    return std::vector<std::uint32_t>(shown.pixels.begin() + from, shown.pixels.end());
+  };
+  const DesktopPicture panelUp = TapAndWait(kNoteField, notes);
+  ASSERT_NE(rowsFrom(panelUp, 590), rowsFrom(notes, 590)) << "a tap into the note did not raise the panel";
+  const DesktopPicture panelDown = TapAndWait(kPanelButton, panelUp);
+  EXPECT_EQ(rowsFrom(panelDown, 590), rowsFrom(notes, 590)) << "the bar's panel button did not lower the panel";
+  const DesktopPicture raised = TapAndWait(kPanelButtonDown, panelDown);
+  EXPECT_EQ(rowsFrom(raised, 590), rowsFrom(panelUp, 590)) << "the bar's panel button did not raise the panel";
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "milk"));
+  const DesktopPicture typed = WaitForSteadyDesktopOtherThan(display_.name(), raised, kAnswerTimeoutMs);
+  ASSERT_FALSE(typed.empty()) << "the typing did not reach the note";
+  const DesktopPicture withNote = TapAndWait(kTitleOk, typed);
+  // The tabs, More and the menu bar show as before (the task itself has its note icon now).
+  EXPECT_NE(withNote.pixels, second.pixels) << "the note icon is missing";
+  EXPECT_EQ(rowsFrom(withNote, 400), rowsFrom(second, 400)) << "the panel stayed up over the main window";
+
+  const DesktopPicture noteDialog = TapAndWait(kNoteIcon, withNote);
+  ASSERT_TRUE(HasCaption(noteDialog)) << "the Note dialog is not shown";
+  EXPECT_TRUE(TapAndWait(kTitleOk, noteDialog) == withNote) << "the panel stayed up after the Note dialog";
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+}
+
 // The desktop's close button ends the program in order at any moment of its
 // start: as soon as its window shows, while the file loads behind the
 // progress window, and once it is loaded. Each moment twice: the fault this
