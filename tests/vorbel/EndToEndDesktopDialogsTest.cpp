@@ -9,12 +9,14 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
+#include "tests/vorbel/EndToEndSetUpSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace vorbel::test;
@@ -276,6 +278,36 @@ TEST_F(EndToEndDesktopDialogsTest, TheInputPanelGoesDownWithTheDialogThatRaisedI
   ASSERT_TRUE(HasCaption(noteDialog)) << "the Note dialog is not shown";
   EXPECT_TRUE(TapAndWait(kTitleOk, noteDialog) == withNote) << "the panel stayed up after the Note dialog";
   EXPECT_EQ(CloseByDesktop(program), 0u);
+}
+
+// The quick entry on the small screen of a desktop, set up as the README
+// says: it opens with the input panel up over its lower controls, the panel
+// button on its own bar lowers the panel, and then its Close is there to tap
+// (the panel covered Goal, Reminder, Contexts, Add task and Close, with no
+// way to lower it).
+TEST_F(EndToEndDesktopDialogsTest, TheQuickEntryOnTheSmallScreenLowersItsPanelAndClosesByATap) {
+  SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kPanelButton{217, 308};  // on the dialog's own bar at the screen's foot
+  constexpr POINT kClose{200, 238};
+  ASSERT_EQ(RunSetUp(), 0);
+  const char* size = getenv("VORBEL_SCREEN_SIZE");
+  const std::optional<std::string> savedSize = size != nullptr ? std::optional<std::string>(size) : std::nullopt;
+  setenv("VORBEL_SCREEN_SIZE", "240x320", 1);
+  CVorbelProcess entry;
+  const bool started = entry.Start(u"", PlatformPath(InstallFolder() / "vbqrapidtaskentry"), {}, display_.name());
+  if (savedSize) {
+    setenv("VORBEL_SCREEN_SIZE", savedSize->c_str(), 1);
+  } else {
+    unsetenv("VORBEL_SCREEN_SIZE");
+  }
+  ASSERT_TRUE(started);
+  const DesktopPicture shown = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
+  ASSERT_EQ(shown.width, 240) << "the quick entry is not shown on the small screen";
+  const DesktopPicture lowered = TapAndWait(kPanelButton, shown);
+  ASSERT_FALSE(lowered.empty()) << "the panel button did not lower the panel";
+  ASSERT_TRUE(ClickDesktop(display_.name(), kClose));
+  EXPECT_EQ(entry.WaitForExit(kStartTimeoutMs), 0u) << "Close did not end the quick entry";
+  EXPECT_TRUE(EndServicesHost());
 }
 
 // The desktop's close button ends the program in order at any moment of its
