@@ -55,6 +55,16 @@ class DlgRapidEntryTest : public DialogTest, public IMessageBoxHost {
     DialogTest::TearDown();
   }
 
+  // The program's switch that keeps the input panel from coming up.
+  static void KeepThePanelDown() {
+    HKEY mainForm = nullptr;
+    DWORD disable = 1;
+    RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                   &mainForm, nullptr);
+    RegSetValueEx(mainForm, u"DisableSIP", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable), 4);
+    RegCloseKey(mainForm);
+  }
+
   void UseFile(const std::vector<std::u16string>& tasks, const std::vector<std::u16string>& places = {}) {
     MakeDataFile(file_, tasks, places, &placeIds_);
     Remember(u"LastUsedDataFile", PlatformPathOfHost(file_));
@@ -319,12 +329,7 @@ TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {
     Remember(u"Notes", u"White, matt; two litres");
     Remember(u"Due", u"40527.750000000");
     Remember(u"SelPlaceIDs", std::u16string(1, char16_t(u'0' + placeIds_[1])));
-    HKEY mainForm = nullptr;  // pictures without the keyboard
-    DWORD disable = 1;
-    RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                   &mainForm, nullptr);
-    RegSetValueEx(mainForm, u"DisableSIP", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable), 4);
-    RegCloseKey(mainForm);
+    KeepThePanelDown();  // pictures without the keyboard
     CEntrySteps dlg(nullptr);
     dlg.m_steps.push_back([&](CEntrySteps& d) {
       // The test's folder changes from run to run; the picture shows a fixed path.
@@ -467,12 +472,7 @@ TEST_F(DlgRapidEntryTest, TheWidestDueDateAndTimeShowWholeAtBothSizes) {
     std::filesystem::remove(file_);
     UseFile({u"Garden"});
     Remember(u"TaskCaption", u"Buy paint for the fence");
-    HKEY mainForm = nullptr;  // pictures without the keyboard
-    DWORD disable = 1;
-    RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                   &mainForm, nullptr);
-    RegSetValueEx(mainForm, u"DisableSIP", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable), 4);
-    RegCloseKey(mainForm);
+    KeepThePanelDown();  // pictures without the keyboard
     CEntrySteps dlg(nullptr);
     dlg.m_steps.push_back([&](CEntrySteps& d) {
       PressAndType(d.Item(IDC_RTE_DUE_DATE), {}, u"12" u"28" u"2026");

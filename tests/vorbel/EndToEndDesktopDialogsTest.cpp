@@ -29,6 +29,9 @@ constexpr POINT kBoxOk{240, 388};         // a message box's OK, two or three li
 constexpr POINT kTitleOk{442, 25};        // "ok" in the title of a full-screen dialog
 constexpr POINT kFileMenu{30, 612};       // the outline's menu bar
 constexpr POINT kToolsMenu{165, 612};
+constexpr POINT kEditMenu{95, 612};
+constexpr POINT kTaskDetailsItem{160, 585};  // Edit: Task Details
+constexpr POINT kSecondRow{250, 56};         // the second task of the outline
 constexpr POINT kFileNewItem{70, 202};    // File: New...
 constexpr POINT kAboutItem{185, 566};     // Tools: About...
 constexpr POINT kFileDialogOk{295, 609};  // the save dialog's OK button
@@ -42,6 +45,10 @@ class EndToEndDesktopDialogsTest : public DesktopProgramTest {
     const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
     MakeDataFile(own, 2);
     return StartAndWait(program, own);
+  }
+  // Task Details of the selected task, from the Edit menu.
+  DesktopPicture OpenTaskDetails(const DesktopPicture& shown) {
+    return TapAndWait(kTaskDetailsItem, TapAndWait(kEditMenu, shown));
   }
 };
 
@@ -199,9 +206,6 @@ TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAnd
 // stayed open).
 TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefore) {
   SKIP_WITHOUT_DISPLAY();
-  constexpr POINT kSecondRow{250, 56};
-  constexpr POINT kEditMenu{95, 612};
-  constexpr POINT kTaskDetailsItem{160, 585};  // Edit: Task Details
   constexpr POINT kPurgeItem{280, 513};        // Tools: Purge Completed Tasks...
   constexpr POINT kPurgeCancel{393, 334};
   CVorbelProcess program;
@@ -216,7 +220,7 @@ TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefor
   ASSERT_FALSE(first.empty()) << "Up did not move the selection before any dialog";
   ASSERT_TRUE(key("Down", first) == second);
 
-  const DesktopPicture details = TapAndWait(kTaskDetailsItem, TapAndWait(kEditMenu, second));
+  const DesktopPicture details = OpenTaskDetails(second);
   ASSERT_TRUE(HasCaption(details)) << "Task Details is not shown";
   ASSERT_TRUE(TapAndWait(kTitleOk, details) == second);
   EXPECT_TRUE(key("Up", second) == first) << "Up after Task Details did not move the selection";
@@ -238,19 +242,16 @@ TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefor
 // tabs, and nothing on the screen lowered it).
 TEST_F(EndToEndDesktopDialogsTest, TheInputPanelGoesDownWithTheDialogThatRaisedIt) {
   SKIP_WITHOUT_DISPLAY();
-  constexpr POINT kSecondRow{250, 56};
-  constexpr POINT kEditMenu{95, 612};
-  constexpr POINT kTaskDetailsItem{160, 585};  // Edit: Task Details
   constexpr POINT kNotesTab{306, 563};
   constexpr POINT kNoteField{240, 200};
   constexpr POINT kPanelButton{433, 400};      // on the dialog's bar, above the panel
   constexpr POINT kPanelButtonDown{433, 612};  // the same with the panel down
-  constexpr POINT kNoteIcon{426, 56};      // the second task's note icon
+  constexpr POINT kNoteIcon{426, 56};          // the second task's note icon
   CVorbelProcess program;
   const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
   const DesktopPicture second = TapAndWait(kSecondRow, start);
-  const DesktopPicture details = TapAndWait(kTaskDetailsItem, TapAndWait(kEditMenu, second));
+  const DesktopPicture details = OpenTaskDetails(second);
   ASSERT_TRUE(HasCaption(details)) << "Task Details is not shown";
   const DesktopPicture notes = TapAndWait(kNotesTab, details);
   // Rows from `top` down. The bar at the screen's foot is the dialog's while
