@@ -11,6 +11,7 @@
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/controls/Control.h"
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Painting.h"
@@ -116,7 +117,7 @@ void KeepWorkArea(bool shown) {
 // The SIP button: 45 x 26 pixels (scaled) at the right of the menu bar strip.
 RECT ButtonRect() {
   gdi::ScreenMode m = gdi::CurrentScreen();
-  return RECT{m.width - gdi::ScalePixels(45), m.height - gdi::ScalePixels(26), m.width, m.height};
+  return RECT{m.width - SipButtonWidth(), m.height - gdi::ScalePixels(26), m.width, m.height};
 }
 
 void Place(HWND hwnd, RECT rc, UINT flags) {
@@ -323,19 +324,13 @@ HWND CreateShellWindow(LPCTSTR cls, RECT rc) {
                         nullptr, nullptr);
 }
 
-bool IsDialog(HWND hwnd) {
-  TCHAR cls[16] = {};
-  GetClassName(hwnd, cls, 16);
-  return std::u16string(cls) == gui::DialogClassName();
-}
+bool IsDialog(HWND hwnd) { return controls::HasClass(hwnd, gui::DialogClassName()); }
 
 // The top of the shell menu bar (SHCreateMenuBar) `dialog` shows, or INT_MAX.
 int MenuBarTop(HWND dialog) {
   int top = INT_MAX;
   for (HWND h : gdi::LocalTopLevelWindows()) {
-    TCHAR cls[16] = {};
-    GetClassName(h, cls, 16);
-    if (GetWindow(h, GW_OWNER) != dialog || !IsWindowVisible(h) || std::u16string(cls) != kCommandBarClass) continue;
+    if (GetWindow(h, GW_OWNER) != dialog || !IsWindowVisible(h) || !controls::HasClass(h, kCommandBarClass)) continue;
     RECT rc{};
     GetWindowRect(h, &rc);
     top = std::min(top, static_cast<int>(rc.top));
@@ -538,22 +533,20 @@ bool IsSipShown() {
 
 RECT WorkArea() { return gui::WorkArea(); }
 
+int SipButtonWidth() { return gdi::ScalePixels(45); }
+
 RECT DialogArea(HWND dialog) { return FullScreenArea(dialog, gui::WorkArea()); }
 
 HWND CreateBarSipButton(HWND bar) {
   RegisterClasses();
   RECT rc{};
   GetClientRect(bar, &rc);
-  const int width = gdi::ScalePixels(45);
+  const int width = SipButtonWidth();
   return CreateWindowEx(WS_EX_NOACTIVATE, kButtonClass, kButtonClass, WS_CHILD | WS_VISIBLE, rc.right - width, 0,
                         width, rc.bottom, bar, nullptr, nullptr, nullptr);
 }
 
-bool IsSipButton(HWND hwnd) {
-  TCHAR cls[16] = {};
-  GetClassName(hwnd, cls, 16);
-  return std::u16string(cls) == kButtonClass;
-}
+bool IsSipButton(HWND hwnd) { return controls::HasClass(hwnd, kButtonClass); }
 
 HWND ShowSipButton(bool show) {
   State& s = TheState();

@@ -79,6 +79,8 @@ void TogglePanel();
 // "MS_SIPBUTTON", 45 x 26 pixels scaled, at the bottom right; a tap toggles
 // the panel) on the calling thread, once per process; shows or hides it.
 HWND ShowSipButton(bool show);
+// The SIP button's width, the shell's and a bar's.
+int SipButtonWidth();
 // A SIP button as a child of a command bar (which keeps it at its right end).
 HWND CreateBarSipButton(HWND bar);
 // Whether the window is a SIP button, the shell's or a bar's.

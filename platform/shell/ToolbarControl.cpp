@@ -288,7 +288,7 @@ class Toolbar : public controls::Control {
     for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       if (!IsSipButton(child)) continue;
       const RECT client = ClientRect();
-      const int width = gdi::ScalePixels(45);
+      const int width = SipButtonWidth();
       SetWindowPos(child, nullptr, client.right - width, 0, width, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     for (size_t i = 0; i < items_.size(); ++i) {

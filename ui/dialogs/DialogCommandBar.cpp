@@ -36,31 +36,20 @@ BOOL CDialogCommandBar::Create(CWnd* dialog, UINT toolbar, UINT toolbarVga, std:
     m_tips.emplace_back();
     m_tips.back().LoadString(id);
   }
-  if (!CreateBar(dialog)) return FALSE;
-  if (!m_bar.LoadToolBar(IsVGAScreen() ? toolbarVga : toolbar)) return FALSE;
+  m_pDialog = dialog;
+  if (HWND old = ::GetDlgItem(dialog->GetSafeHwnd(), AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
+  if (!m_bar.CreateEx(dialog)) return FALSE;
+  const BOOL vga = IsVGAScreen();
+  if (vga) m_bar.SetSizes(CSize(46, 44), CSize(32, 30));
+  m_bar.ModifyStyle(0, CCS_BOTTOM);
+  platform::shell::ShowBarSipButton(m_bar.GetSafeHwnd(), true);
+  if (!m_bar.LoadToolBar(vga ? toolbarVga : toolbar)) return FALSE;
   std::vector<LPTSTR> tips;
   for (CString& tip : m_tips) tips.push_back(tip.GetBuffer());
   m_bar.AddToolTips(static_cast<UINT>(tips.size()), tips.data());
   for (CString& tip : m_tips) tip.ReleaseBuffer();
   m_bar.SetBarStyle(m_bar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_FIXED);
   Place();
-  return TRUE;
-}
-
-BOOL CDialogCommandBar::CreateEmpty(CWnd* dialog) {
-  m_tips.clear();
-  if (!CreateBar(dialog)) return FALSE;
-  Place();
-  return TRUE;
-}
-
-BOOL CDialogCommandBar::CreateBar(CWnd* dialog) {
-  m_pDialog = dialog;
-  if (HWND old = ::GetDlgItem(dialog->GetSafeHwnd(), AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
-  if (!m_bar.CreateEx(dialog)) return FALSE;
-  if (IsVGAScreen()) m_bar.SetSizes(CSize(46, 44), CSize(32, 30));
-  m_bar.ModifyStyle(0, CCS_BOTTOM);
-  platform::shell::ShowBarSipButton(m_bar.GetSafeHwnd(), true);
   return TRUE;
 }
 

@@ -30,8 +30,6 @@ class CDialogCommandBar {
   // The same with another toolbar (and its high-resolution form) and the
   // tool tips of its buttons, in button order (separators left out).
   BOOL Create(CWnd* dialog, UINT toolbar, UINT toolbarVga, std::initializer_list<UINT> tipIds);
-  // A bar with no buttons of its own: the input panel's button alone.
-  BOOL CreateEmpty(CWnd* dialog);
   // Back along the dialog's bottom after the dialog changed size.
   void Place();
   // The dialog's client area above the bar.
@@ -40,8 +38,6 @@ class CDialogCommandBar {
   HWND GetSafeHwnd() const { return m_bar.GetSafeHwnd(); }
 
  private:
-  BOOL CreateBar(CWnd* dialog);
-
   CWnd* m_pDialog = nullptr;
   CCeCommandBar m_bar;
   std::vector<CString> m_tips;
