@@ -1,4 +1,5 @@
 #include "platform/gui/Geometry.h"
+#include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
 
 namespace vorbel::test {
@@ -49,6 +50,35 @@ TEST_F(ButtonTest, AutoRadioButtonsUncheckTheirGroupOnly) {
   EXPECT_EQ(SendMessage(a, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_EQ(SendMessage(b, BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessage(c, BM_GETCHECK, 0, 0), BST_CHECKED);  // another group
+}
+
+// The size a choice needs for its text beside its box: one line without a
+// width, more lines (and the same width) as the width narrows, never below
+// the box; a push button does not answer.
+TEST_F(ButtonTest, AChoiceAnswersTheSizeItsWrappedTextNeeds) {
+  const char16_t* text = u"Delete completed tasks only from selected branch";
+  for (DWORD style :
+       {DWORD(BS_AUTORADIOBUTTON), DWORD(BS_AUTOCHECKBOX | BS_MULTILINE), DWORD(BS_CHECKBOX | BS_LEFTTEXT)}) {
+    SCOPED_TRACE(style);
+    HWND b = Make(u"BUTTON", text, style, 10, 10, 100, 20, 7);
+    SIZE line{0, 0};
+    ASSERT_TRUE(SendMessage(b, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&line)));
+    SIZE wide{line.cx, 0};
+    ASSERT_TRUE(SendMessage(b, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&wide)));
+    EXPECT_EQ(wide.cy, line.cy) << "the one-line width wraps";
+    SIZE narrow{line.cx / 2, 0};
+    ASSERT_TRUE(SendMessage(b, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&narrow)));
+    EXPECT_EQ(narrow.cx, line.cx / 2);
+    EXPECT_GE(narrow.cy, 2 * line.cy - 2) << "half the width is not two lines";
+    SetWindowText(b, u"");
+    SIZE empty{0, 0};
+    ASSERT_TRUE(SendMessage(b, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&empty)));
+    EXPECT_GE(empty.cy, platform::gdi::ScalePixels(13)) << "lower than the box";
+    DestroyWindow(b);
+  }
+  HWND push = Make(u"BUTTON", u"OK", BS_PUSHBUTTON, 10, 10, 80, 30, 8);
+  SIZE size{};
+  EXPECT_FALSE(SendMessage(push, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&size)));
 }
 
 // As a template lays an option out: its radio button, its own field and

@@ -7,7 +7,6 @@
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/Window.h"
-#include "platform/gui/gdi/Screen.h"
 #include "resources/include/purge.rh"
 #include "resources/include/task_panels.rh"
 #include "storage/CommonHelpers.h"
@@ -15,9 +14,7 @@
 #include "storage/MainLog.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/dialogs/DlgPurgeList.h"
-#include "ui/pages/DisplayHelpers.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -27,10 +24,11 @@ namespace {
 using dialog_layout::kMargin;
 
 // The height of a check box or radio button `width` wide whose text wraps
-// beside its box (the box and the gap after it as the button draws them).
+// beside its box.
 int ChoiceHeight(CWnd& choice, int width) {
-  const int box = platform::gdi::ScalePixels(13), gap = platform::gdi::ScalePixels(4);
-  return std::max(GetWindowTextHeight(choice, width - box - gap), box);
+  SIZE ideal{width, 0};
+  choice.SendMessage(BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+  return ideal.cy;
 }
 
 // While the purge runs, its confirmation list is this dialog's list; every

@@ -12,6 +12,7 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 
 namespace platform::controls {
@@ -46,6 +47,10 @@ class ButtonControl : public Control {
         if (LOWORD(lParam)) Invalidate();
         return 0;
       case BM_CLICK: Click(); return 0;
+      case BCM_GETIDEALSIZE:
+        if (!lParam || !IsCheckable() || (Style() & BS_PUSHLIKE)) return FALSE;
+        *reinterpret_cast<SIZE*>(lParam) = IdealCheckSize(reinterpret_cast<SIZE*>(lParam)->cx);
+        return TRUE;
       case WM_CREATE:
         // A group box lets taps through to the controls it frames.
         if (Type() == BS_GROUPBOX)
@@ -177,6 +182,25 @@ class ButtonControl : public Control {
     int gap = platform::gdi::ScalePixels(4);
     if (Style() & BS_LEFTTEXT) return {client.left, client.top, box.left - gap, client.bottom};
     return {box.right + gap, client.top, client.right, client.bottom};
+  }
+
+  // A check box's or radio button's size for its text beside the box,
+  // wrapped to `width` (0: one line); never lower than the box.
+  SIZE IdealCheckSize(int width) const {
+    const RECT box = BoxRect({0, 0, 0, 0});
+    const int boxSize = box.right - box.left;
+    const RECT label = LabelRect({0, 0, width, 0});
+    const int gaps = label.left + (width - label.right);  // the box and its gap beside the text
+    HDC dc = GetDC(hwnd());
+    RECT need{0, 0, std::max(width - gaps, 1), 0};
+    {
+      gui::ScopedSelect font(dc, Font());
+      const std::u16string text = Text();
+      DrawText(dc, text.c_str(), static_cast<int>(text.size()), &need,
+               DT_CALCRECT | DT_NOPREFIX | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    }
+    ReleaseDC(hwnd(), dc);
+    return {width > 0 ? width : need.right + gaps, std::max(static_cast<int>(need.bottom), boxSize)};
   }
 
   void PaintCheck(HDC dc, const RECT& client, int textColor) {

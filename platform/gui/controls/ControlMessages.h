@@ -21,6 +21,9 @@ constexpr UINT BM_GETSTATE = 0x00F2;
 constexpr UINT BM_SETSTATE = 0x00F3;
 constexpr UINT BM_SETSTYLE = 0x00F4;
 constexpr UINT BM_CLICK = 0x00F5;
+// lParam SIZE*: a check box or radio button answers the size its text needs
+// beside its box, wrapped to the width given in cx (0: on one line).
+constexpr UINT BCM_GETIDEALSIZE = 0x1601;
 constexpr UINT BST_UNCHECKED = 0x0000;
 constexpr UINT BST_CHECKED = 0x0001;
 constexpr UINT BST_INDETERMINATE = 0x0002;
