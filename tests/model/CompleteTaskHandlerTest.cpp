@@ -424,6 +424,21 @@ INSTANTIATE_TEST_SUITE_P(
                       return c;
                     },
                     TRUE},
+        FailureCase{"recurring subtask with a reminder whose parent recurs and re-opens the subtasks",
+                    [](CompletionWorld& w) {
+                      CTodoItem* p = w.build.Add(u"P");
+                      CTodoItem* c = w.build.Add(u"C", p);
+                      CTodoItem* d = w.build.Add(u"D", p);
+                      CompletionWorld::MakeDaily(p, kNoonToday);
+                      p->SetRecRecurWSC(RecurWSCAnySubtask);
+                      p->SetRecUncompleteSubtasks(1);
+                      CompletionWorld::MakeDaily(c, kNoonToday - 1);
+                      CompletionWorld::AddReminder(c, kNoonToday - 1.5);
+                      d->SetIsComplete(TRUE);
+                      d->SetDueDateTime(COleDateTime(kNoonToday - 1));
+                      return c;
+                    },
+                    TRUE},
         FailureCase{"parent recurrence re-opening the subtasks",
                     [](CompletionWorld& w) {
                       CTodoItem* p = w.build.Add(u"P");
