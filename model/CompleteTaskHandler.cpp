@@ -48,12 +48,6 @@ CTodoItem* SiblingAt(CTodoTree* tree, CTodoItem* parent, int position) {
   return parent ? parent->GetChild(position) : tree ? tree->GetAt(position) : nullptr;
 }
 
-// A subtask as it was before the recurrence re-opened it.
-struct SubtaskSnapshot {
-  CTodoItem* task;
-  std::unique_ptr<CTodoItem> before;
-};
-
 std::vector<BYTE> RecordBytes(const CTodoItem* item) {
   std::vector<BYTE> bytes(item->GetByteSize());
   if (!bytes.empty()) item->ToByteArray(bytes.data());
@@ -80,10 +74,12 @@ HRESULT CCompleteTaskHandler::SetComplete(CTodoItem* item, BOOL complete, BOOL s
   m_pTriggeringChild = triggeringChild;
   m_bItemRecurs = item && IsValidRecurrenceType(item->GetRecType());
   m_bParentRecurs = m_pParent && IsValidRecurrenceType(m_pParent->GetRecType());
-  m_pCompletedCopy = nullptr;
+  ForgetChanges();
   m_bNextOccurrenceMade = m_bSubtasksReopened = m_bParentCompleted = FALSE;
   m_dtNow = COleDateTime::GetCurrentTime();
   if (m_pProvider == nullptr || item == nullptr) return E_FAIL;
+  m_nFirstAction = m_pUndoStep ? m_pUndoStep->GetActionCount() : 0;
+  HRESULT hr = S_OK;
   try {
     if (complete && m_bItemRecurs && !item->GetIsComplete()) {
       // A pattern without a rule is refused before anything is written.
@@ -92,12 +88,89 @@ HRESULT CCompleteTaskHandler::SetComplete(CTodoItem* item, BOOL complete, BOOL s
       CString message;
       if (FAILED(pattern.ValidateRule(&message))) throw CRecurrenceException(message);
     }
-    return complete ? DoCompleteTask() : DoUncompleteTask();
+    hr = complete ? DoCompleteTask() : DoUncompleteTask();
   } catch (const CRecurrenceException& error) {
+    TakeBack();  // a parent that recurred first
     GetLog()->Write(u"CCompleteTaskHandler::SetComplete(): %s", error.GetMessage());
     if (IModelHost* host = GetModelHost()) host->ShowInformation(error.GetMessage());
     return E_INVALIDARG;
   }
+  // A parent's request is told of with its subtask's, once that succeeded.
+  if (SUCCEEDED(hr) && !m_bNested) Announce();
+  return hr;
+}
+
+void CCompleteTaskHandler::ForgetChanges() {
+  m_pCompletedCopy = nullptr;
+  m_pSnapshot.reset();
+  m_pParentHandler.reset();
+  m_renumbered.clear();
+  m_reopened.clear();
+  m_pCopy.reset();
+  m_pNoteCopy.reset();
+  m_pStarEntry.reset();
+  m_bNoteCopySaved = m_bCopySaved = m_bStarListed = m_bItemSaved = false;
+  m_bReminderSaved = m_bReminderAnnounced = m_bAnnounce = false;
+}
+
+void CCompleteTaskHandler::Announce() {
+  if (m_pParentHandler) m_pParentHandler->Announce();
+  if (!m_bAnnounce) return;
+  m_bAnnounce = false;
+  if (IModelHost* host = GetModelHost()) host->TaskCompleted(m_pItem, m_pCompletedCopy, m_bSubtasksReopened);
+}
+
+void CCompleteTaskHandler::TakeBack() {
+  if (m_pUndoStep) m_pUndoStep->DeleteActionsFrom(m_nFirstAction);
+  PutBackSubtasks();
+  if (m_pStarEntry) {
+    m_pStarEntry->SetDeleted(TRUE);
+    const HRESULT removed = m_pProvider->SaveViewIndex(m_pStarEntry.get());
+    if (FAILED(removed))
+      GetLog()->Write(u"Unable to save a view index, hr = 0x%.8X", static_cast<unsigned>(removed));
+    IModelHost* host = GetModelHost();
+    CTodoViewIndexItems* entries = host ? host->GetViewIndexItems() : nullptr;
+    CTodoViewIndexItems::POSITION node;
+    if (m_bStarListed && entries && entries->Find(m_pStarEntry->GetTodoItemID(), nullptr, &node))
+      entries->RemoveAt(node);
+  }
+  if (m_pSnapshot) {
+    RestoreSnapshot();
+    if (m_bItemSaved) WriteBack(m_pItem);
+    // The service heard of the change: it hears of the way back too.
+    if (m_bReminderSaved && RewriteReminder(m_pItem) && m_bReminderAnnounced)
+      NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, m_pItem->GetReminder()->GetID(), m_pItem);
+  }
+  RemoveCopy();
+  RestoreRenumberedSiblings(TRUE);
+  if (m_pParentHandler) m_pParentHandler->TakeBack();
+  m_bParentCompleted = FALSE;
+  ForgetChanges();
+}
+
+void CCompleteTaskHandler::RemoveCopy() {
+  if (m_pCompletedCopy) {
+    // The tree gives the copy back to be deleted.
+    if (m_pParent) {
+      m_pParent->RemoveChild(m_pCompletedCopy);
+    } else if (m_pTree) {
+      m_pTree->Remove(m_pCompletedCopy);
+    }
+    m_pCopy.reset(m_pCompletedCopy);
+    m_pCompletedCopy = nullptr;
+  }
+  // A copy that was saved goes out of the file with its note and links.
+  if (m_bCopySaved) {
+    m_pCopy->SetDeleted(TRUE);
+    const HRESULT removed = m_pProvider->SaveTodoItem(m_pCopy.get(), FALSE);
+    if (FAILED(removed)) GetLog()->Write(u"Unable to save a to-do item, hr = 0x%.8X", static_cast<unsigned>(removed));
+  } else if (m_bNoteCopySaved) {
+    m_pNoteCopy->SetDeleted(TRUE);
+    const HRESULT removed = m_pProvider->SaveNote(m_pNoteCopy.get());
+    if (FAILED(removed)) GetLog()->Write(u"Unable to save a note, hr = 0x%.8X", static_cast<unsigned>(removed));
+  }
+  m_pCopy.reset();
+  m_bCopySaved = m_bNoteCopySaved = false;
 }
 
 void CCompleteTaskHandler::TakeSnapshot() { m_pSnapshot.reset(m_pItem->CloneEx(FALSE, TRUE, TRUE)); }
@@ -124,7 +197,11 @@ HRESULT CCompleteTaskHandler::StampAndSave(CTodoItem* item) {
 }
 
 HRESULT CCompleteTaskHandler::SaveItem() {
-  if (m_bSave) return StampAndSave(m_pItem);
+  if (m_bSave) {
+    const HRESULT hr = StampAndSave(m_pItem);
+    m_bItemSaved = SUCCEEDED(hr);
+    return hr;
+  }
   m_pItem->SetDirty(TRUE);
   return S_OK;
 }
@@ -164,16 +241,20 @@ HRESULT CCompleteTaskHandler::DoCompleteTask() {
         break;
     }
     if (goOn) {
-      CCompleteTaskHandler parentHandler(m_pUndoStep);
-      parentHandler.m_pProvider = m_pProvider;
-      parentHandler.m_pTree = m_pTree;
-      hr = parentHandler.SetComplete(m_pParent, TRUE, m_bSave, TRUE, m_pItem);
+      // Kept until this request is over: when the subtask cannot be
+      // completed after all, the parent goes back as well.
+      m_pParentHandler = std::make_unique<CCompleteTaskHandler>(m_pUndoStep);
+      m_pParentHandler->m_pProvider = m_pProvider;
+      m_pParentHandler->m_pTree = m_pTree;
+      m_pParentHandler->m_bNested = TRUE;
+      hr = m_pParentHandler->SetComplete(m_pParent, TRUE, m_bSave, TRUE, m_pItem);
       if (FAILED(hr)) {
+        m_pParentHandler.reset();
         GetLog()->Write(u"CCompleteTaskHandler::DoCompleteTask() = 0x%.8x", static_cast<unsigned>(hr));
         return hr;
       }
       m_bParentCompleted = TRUE;
-      parentReopenedSubtasks = parentHandler.GetSubtasksReopened();
+      parentReopenedSubtasks = m_pParentHandler->GetSubtasksReopened();
     }
   }
   // 2. A recurring item moves to its next occurrence instead.
@@ -194,23 +275,22 @@ HRESULT CCompleteTaskHandler::DoCompleteTask() {
   // The reminder first (no further alerts), then the task; a failure of
   // either leaves both as they were, in the file and here.
   CReminderItem* reminder = m_pItem->GetReminder();
-  bool reminderSaved = false;
   if (reminder) {
     reminder->SetReminderState(REMINDER_STATE_DONE);
     hr = m_pProvider->SaveReminder(reminder);
-    reminderSaved = SUCCEEDED(hr);
+    m_bReminderSaved = SUCCEEDED(hr);
     if (FAILED(hr)) GetLog()->Write(u"Unable to save a reminder item, hr = 0x%.8X", static_cast<unsigned>(hr));
   }
   if (SUCCEEDED(hr)) hr = SaveItem();
   if (FAILED(hr)) {
-    RestoreSnapshot();
-    if (reminderSaved) RewriteReminder(m_pItem);
+    TakeBack();
     GetLog()->Write(u"CCompleteTaskHandler::DoCompleteTask() = 0x%.8x", static_cast<unsigned>(hr));
     return hr;
   }
   if (reminder) {
     RaiseFlag(OUTLINE_FLAG_REMINDER_VIEW);
     NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, reminder->GetID(), m_pItem);
+    m_bReminderAnnounced = true;
   }
   AddUndoAction(before.get(), m_pItem, nullptr);
   GetLog()->Write(u"CCompleteTaskHandler::DoCompleteTask() = 0x%.8x", static_cast<unsigned>(hr));
@@ -238,9 +318,10 @@ HRESULT CCompleteTaskHandler::DoUncompleteTask() {
     }
   }
   if (FAILED(hr)) {
-    RestoreSnapshot();
+    TakeBack();
     return hr;
   }
+  m_bItemSaved = m_bSave != FALSE;
   AddUndoAction(before.get(), m_pItem, nullptr);
   return hr;
 }
@@ -265,32 +346,28 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
 
   std::unique_ptr<CTodoItem> before(MakeBeforeCopy());
   TakeSnapshot();
-  std::unique_ptr<CTodoItem> copy;
-  std::unique_ptr<CNoteItem> noteCopy;
   std::unique_ptr<CUndoActionNote> noteAction;
-  std::unique_ptr<CTodoViewIndexItem> starEntry;  // joins the list on success
-  bool reminderMoved = false;
-  bool copySaved = false;  // the copy has a row of its own
-  bool itemSaved = false;  // the moved item is in the file
   hr = S_OK;
 
   if (!m_pItem->GetRecDNCCCopy()) {
-    copy.reset(m_pItem->CloneEx(FALSE, TRUE, TRUE));
+    m_pCopy.reset(m_pItem->CloneEx(FALSE, TRUE, TRUE));
+    CTodoItem* copy = m_pCopy.get();
     if (!copy) hr = E_OUTOFMEMORY;
     if (SUCCEEDED(hr) && copy->HasNote()) {
-      noteCopy = std::make_unique<CNoteItem>();
-      hr = m_pProvider->GetNote(copy->GetNoteID(), noteCopy.get());
+      m_pNoteCopy = std::make_unique<CNoteItem>();
+      hr = m_pProvider->GetNote(copy->GetNoteID(), m_pNoteCopy.get());
       if (hr == S_OK) {
-        noteCopy->ResetState();
-        hr = m_pProvider->SaveNote(noteCopy.get());
-        if (SUCCEEDED(hr)) copy->SetNoteID(noteCopy->GetID());
+        m_pNoteCopy->ResetState();
+        hr = m_pProvider->SaveNote(m_pNoteCopy.get());
+        m_bNoteCopySaved = SUCCEEDED(hr);
+        if (SUCCEEDED(hr)) copy->SetNoteID(m_pNoteCopy->GetID());
       } else if (SUCCEEDED(hr)) {
         // The note is gone from the file: the copy goes without one.
-        noteCopy.reset();
+        m_pNoteCopy.reset();
         copy->SetNoteID(-1);
         hr = S_OK;
       } else {
-        noteCopy.reset();
+        m_pNoteCopy.reset();
       }
     }
     if (SUCCEEDED(hr)) {
@@ -303,32 +380,36 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
       copy->SetLastModified(m_dtNow);
       RaiseFlag(OUTLINE_FLAG_RECENTLY_MODIFIED);
       copy->SetCreatedDate(m_dtNow);
-      copy->SetItemIndex(GetItemIndexAfter(copy.get(), m_pItem));
+      LONG index = 0;
+      hr = GetItemIndexAfter(copy, m_pItem, &index);
+      copy->SetItemIndex(index);
       copy->CreateUID();
       copy->SetReminder(nullptr);
       // The colour coding row stays the item's; the copy is stored without one.
       copy->SetColorCoding(nullptr);
-      hr = ProcessReminderItem(m_pItem, shift);
-      reminderMoved = SUCCEEDED(hr) && m_pItem->GetReminder() != nullptr;
     }
     if (SUCCEEDED(hr)) {
-      hr = StampAndSave(copy.get());
-      copySaved = SUCCEEDED(hr);
+      hr = ProcessReminderItem(m_pItem, shift);
+      m_bReminderSaved = m_bReminderAnnounced = SUCCEEDED(hr) && m_pItem->GetReminder() != nullptr;
+    }
+    if (SUCCEEDED(hr)) {
+      hr = StampAndSave(copy);
+      m_bCopySaved = SUCCEEDED(hr);
     }
     if (SUCCEEDED(hr) && copy->GetStarred()) {
       IModelHost* host = GetModelHost();
       CTodoViewIndexItems* entries = host ? host->GetViewIndexItems() : nullptr;
-      starEntry = std::make_unique<CTodoViewIndexItem>();
-      starEntry->SetViewID(kStarredViewID);
-      starEntry->SetTodoItemID(copy->GetID());
-      starEntry->SetUID(copy->GetUID());
-      starEntry->SetItemIndex(ClampIndex(static_cast<long long>(entries ? entries->GetMaxItemIndex() : 0) + 500));
-      starEntry->SetVer(copy->GetVer());
-      hr = m_pProvider->SaveViewIndex(starEntry.get());
-      if (FAILED(hr)) starEntry.reset();
+      auto entry = std::make_unique<CTodoViewIndexItem>();
+      entry->SetViewID(kStarredViewID);
+      entry->SetTodoItemID(copy->GetID());
+      entry->SetUID(copy->GetUID());
+      entry->SetItemIndex(ClampIndex(static_cast<long long>(entries ? entries->GetMaxItemIndex() : 0) + 500));
+      entry->SetVer(copy->GetVer());
+      hr = m_pProvider->SaveViewIndex(entry.get());
+      if (SUCCEEDED(hr)) m_pStarEntry = std::move(entry);
     }
-    if (SUCCEEDED(hr) && noteCopy)
-      noteAction = std::make_unique<CUndoActionNote>(nullptr, noteCopy.get(), copy->GetID(), 0);
+    if (SUCCEEDED(hr) && m_pNoteCopy)
+      noteAction = std::make_unique<CUndoActionNote>(nullptr, m_pNoteCopy.get(), copy->GetID(), 0);
     for (int i = 0; SUCCEEDED(hr) && i < copy->GetPlaceCount(); ++i) {
       CTodoItemPlace* place = copy->GetPlace(i);
       if (place == nullptr) continue;
@@ -348,7 +429,7 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
     }
   } else {
     hr = ProcessReminderItem(m_pItem, shift);
-    reminderMoved = SUCCEEDED(hr) && m_pItem->GetReminder() != nullptr;
+    m_bReminderSaved = m_bReminderAnnounced = SUCCEEDED(hr) && m_pItem->GetReminder() != nullptr;
   }
 
   if (SUCCEEDED(hr)) {
@@ -363,7 +444,6 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
     m_pItem->SetCompletionDateTimeNull();
     RaiseCompletionFlags(m_pItem);
     hr = SaveItem();
-    itemSaved = SUCCEEDED(hr) && m_bSave;
   }
   // The subtasks re-open once the item has moved; their undo actions come
   // after the copy's.
@@ -375,42 +455,32 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
   }
 
   if (FAILED(hr)) {
-    UndoRecurringWrites(starEntry.get(), reminderMoved, itemSaved);
-    // A copy that was saved goes out of the file with its note and links.
-    if (copySaved) {
-      copy->SetDeleted(TRUE);
-      const HRESULT removed = m_pProvider->SaveTodoItem(copy.get(), FALSE);
-      if (FAILED(removed)) GetLog()->Write(u"Unable to save a to-do item, hr = 0x%.8X", static_cast<unsigned>(removed));
-    } else if (noteCopy && noteCopy->GetID() > 0 && copy && copy->GetNoteID() == noteCopy->GetID()) {
-      noteCopy->SetDeleted(TRUE);
-      const HRESULT removed = m_pProvider->SaveNote(noteCopy.get());
-      if (FAILED(removed)) GetLog()->Write(u"Unable to save a note, hr = 0x%.8X", static_cast<unsigned>(removed));
-    }
+    TakeBack();
     GetLog()->Write(u"CCompleteTaskHandler::PerformRecurrentCompletionActions() = 0x%.8x", static_cast<unsigned>(hr));
     return hr;
   }
 
   // The changes are in the file: the copy joins the tree after the item.
-  if (copy) {
-    m_pCompletedCopy = copy.release();
+  if (m_pCopy && (m_pParent || m_pTree)) {
+    m_pCompletedCopy = m_pCopy.release();
     if (m_pParent) {
       m_pParent->InsertChildAt(m_pParent->GetChildIndex(m_pItem) + 1, m_pCompletedCopy);
-    } else if (m_pTree) {
-      m_pTree->InsertAt(m_pTree->GetIndex(m_pItem) + 1, m_pCompletedCopy);
     } else {
-      // No tree to hold it: the copy lives in the file only.
-      delete m_pCompletedCopy;
-      m_pCompletedCopy = nullptr;
+      m_pTree->InsertAt(m_pTree->GetIndex(m_pItem) + 1, m_pCompletedCopy);
     }
-    if (m_pCompletedCopy) AddUndoAction(nullptr, m_pCompletedCopy, noteAction.release(), subtaskActions);
+    AddUndoAction(nullptr, m_pCompletedCopy, noteAction.release(), subtaskActions);
   }
-  if (starEntry) {
+  // Without a tree to hold it, the copy lives in the file only.
+  if (m_pStarEntry) {
     IModelHost* host = GetModelHost();
-    if (CTodoViewIndexItems* entries = host ? host->GetViewIndexItems() : nullptr) entries->Add(*starEntry);
+    if (CTodoViewIndexItems* entries = host ? host->GetViewIndexItems() : nullptr) {
+      entries->Add(*m_pStarEntry);
+      m_bStarListed = true;
+    }
   }
   m_bSubtasksReopened = reopened ? TRUE : FALSE;
   AddUndoAction(before.get(), m_pItem, nullptr);
-  if (IModelHost* host = GetModelHost()) host->TaskCompleted(m_pItem, m_pCompletedCopy, m_bSubtasksReopened);
+  m_bAnnounce = true;
   GetLog()->Write(u"CCompleteTaskHandler::PerformRecurrentCompletionActions() = 0x%.8x", static_cast<unsigned>(hr));
   return hr;
 }
@@ -427,7 +497,6 @@ bool CCompleteTaskHandler::ShouldReopenSubtasks() const {
 }
 
 HRESULT CCompleteTaskHandler::ReopenSubtasks(double shift) {
-  std::vector<SubtaskSnapshot> subtasks;
   m_pTree->TraversePreOrder(
       [](CTodoTree*, CTodoItem* task, int depth, void* context) -> DWORD {
         if (depth > 0)
@@ -435,14 +504,12 @@ HRESULT CCompleteTaskHandler::ReopenSubtasks(double shift) {
               {task, std::unique_ptr<CTodoItem>(task->CloneEx(FALSE, TRUE, TRUE))});
         return 0;
       },
-      m_pItem, &subtasks);
-  const int actions = m_pUndoStep ? m_pUndoStep->GetActionCount() : 0;
-  const HRESULT hr = m_pTree->CompleteItem(m_pItem, FALSE, m_bSave, m_pUndoStep, shift);
-  if (SUCCEEDED(hr)) return hr;
-  // Half-way: the subtasks re-opened so far go back as they were, here and
-  // in the file.
-  if (m_pUndoStep) m_pUndoStep->DeleteActionsFrom(actions);
-  for (SubtaskSnapshot& subtask : subtasks) {
+      m_pItem, &m_reopened);
+  return m_pTree->CompleteItem(m_pItem, FALSE, m_bSave, m_pUndoStep, shift);
+}
+
+void CCompleteTaskHandler::PutBackSubtasks() {
+  for (SubtaskSnapshot& subtask : m_reopened) {
     if (!subtask.before || RecordBytes(subtask.task) == RecordBytes(subtask.before.get())) continue;
     const BOOL dirty = subtask.task->IsDirty();
     subtask.before->CopyToEx(subtask.task, FALSE, TRUE, TRUE);
@@ -451,21 +518,7 @@ HRESULT CCompleteTaskHandler::ReopenSubtasks(double shift) {
     if (RewriteReminder(subtask.task))
       NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, subtask.task->GetReminder()->GetID(), subtask.task);
   }
-  return hr;
-}
-
-void CCompleteTaskHandler::UndoRecurringWrites(CTodoViewIndexItem* starEntry, bool reminderMoved, bool itemSaved) {
-  if (starEntry) {
-    starEntry->SetDeleted(TRUE);
-    const HRESULT removed = m_pProvider->SaveViewIndex(starEntry);
-    if (FAILED(removed))
-      GetLog()->Write(u"Unable to save a view index, hr = 0x%.8X", static_cast<unsigned>(removed));
-  }
-  RestoreSnapshot();
-  if (itemSaved) WriteBack(m_pItem);
-  // The service was told of the move: it hears of the way back too.
-  if (reminderMoved && RewriteReminder(m_pItem))
-    NotifyReminderServiceItemChange(REM_CHANGE_CHANGED, m_pItem->GetReminder()->GetID(), m_pItem);
+  m_reopened.clear();
 }
 
 void CCompleteTaskHandler::WriteBack(CTodoItem* item) {
@@ -500,7 +553,7 @@ HRESULT CCompleteTaskHandler::ProcessReminderItem(CTodoItem* item, double shiftD
   return hr;
 }
 
-LONG CCompleteTaskHandler::GetItemIndexAfter(CTodoItem* item, CTodoItem* sibling) {
+HRESULT CCompleteTaskHandler::GetItemIndexAfter(CTodoItem* item, CTodoItem* sibling, LONG* index) {
   CTodoItem* parent = item ? item->GetParent() : nullptr;
   const int count = SiblingCount(m_pTree, parent);
   int siblingPosition = -1;
@@ -510,11 +563,21 @@ LONG CCompleteTaskHandler::GetItemIndexAfter(CTodoItem* item, CTodoItem* sibling
   const int nextPosition = siblingPosition + 1;  // the first one without a (found) sibling
   CTodoItem* nextItem = nextPosition < count ? SiblingAt(m_pTree, parent, nextPosition) : nullptr;
   const long long nextIndex = nextItem ? nextItem->GetItemIndex() : 0;
-  if (nextIndex - prev > 1) return ClampIndex((nextIndex + prev) >> 1);
-  if (nextItem == nullptr) return ClampIndex(prev + kIndexStep);
+  if (nextIndex - prev > 1) {
+    *index = ClampIndex((nextIndex + prev) >> 1);
+    return S_OK;
+  }
+  if (nextItem == nullptr) {
+    *index = ClampIndex(prev + kIndexStep);
+    return S_OK;
+  }
   const long long value = (prev > nextIndex ? prev : nextIndex) + kIndexStep;
-  RenumberSiblings(parent, nextPosition, ClampIndex(value + kIndexStep), kIndexStep);
-  return ClampIndex(value);
+  *index = ClampIndex(value);
+  const size_t renumberedBefore = m_renumbered.size();
+  const HRESULT hr = RenumberSiblings(parent, nextPosition, ClampIndex(value + kIndexStep), kIndexStep);
+  // The siblings renumbered before the failing one go back as well.
+  if (FAILED(hr)) RestoreRenumberedFrom(renumberedBefore, TRUE);
+  return hr;
 }
 
 HRESULT CCompleteTaskHandler::RenumberSiblings(CTodoItem* parent, int position, LONG index, LONG step) {
@@ -524,16 +587,28 @@ HRESULT CCompleteTaskHandler::RenumberSiblings(CTodoItem* parent, int position, 
   for (int i = position < 0 ? 0 : position; i < count; ++i) {
     CTodoItem* sibling = SiblingAt(m_pTree, parent, i);
     if (sibling == nullptr) continue;
-    const LONG previousIndex = sibling->GetItemIndex();
-    const LONGLONG previousVersion = sibling->GetVer();
+    const RenumberedSibling before{sibling, sibling->GetItemIndex(), sibling->GetVer()};
     sibling->SetItemIndex(ClampIndex(value));
     hr = StampAndSave(sibling);
     if (FAILED(hr)) {
-      sibling->SetItemIndex(previousIndex);
-      sibling->SetVer(previousVersion);
+      sibling->SetItemIndex(before.itemIndex);
+      sibling->SetVer(before.version);
       return hr;
     }
+    m_renumbered.push_back(before);
     value += step;
   }
   return hr;
+}
+
+void CCompleteTaskHandler::RestoreRenumberedSiblings(BOOL inFile) { RestoreRenumberedFrom(0, inFile); }
+
+void CCompleteTaskHandler::RestoreRenumberedFrom(size_t first, BOOL inFile) {
+  while (m_renumbered.size() > first) {
+    const RenumberedSibling& sibling = m_renumbered.back();
+    sibling.task->SetItemIndex(sibling.itemIndex);
+    sibling.task->SetVer(sibling.version);
+    if (inFile) WriteBack(sibling.task);
+    m_renumbered.pop_back();
+  }
 }

@@ -16,6 +16,7 @@ class CTodoViewIndexItems {
   using POSITION = std::list<CTodoViewIndexItem>::iterator;
 
   void Add(const CTodoViewIndexItem& entry) { m_items.push_back(entry); }
+  void RemoveAt(POSITION node) { m_items.erase(node); }
   void RemoveAll() { m_items.clear(); }
   CTodoViewIndexItem* GetAt(int position);  // null outside
   int GetCount() const { return static_cast<int>(m_items.size()); }

@@ -160,6 +160,25 @@ const Command kCommands[] = {
      },
      [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Child"), TRUE); },
      false, true},
+    {"complete a subtask with a reminder, whose parent recurs when any subtask is completed",
+     [](FailureInjectionTest& t) {
+       CTodoItem* parent = t.AddRichDailyTask(u"Parent");
+       parent->SetRecRecurWSC(1);
+       t.SaveTask(parent);
+       t.AddReminder(t.AddTask(u"Child", parent), kDue);
+     },
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Child"), TRUE); },
+     false, true},
+    {"complete a recurring task whose completed copy renumbers the siblings after it",
+     [](FailureInjectionTest& t) {
+       t.AddRichDailyTask(u"Daily");
+       CTodoItem* next = t.AddTask(u"Next");
+       next->SetItemIndex(t.Find(u"Daily")->GetItemIndex() + 1);  // no room between the two
+       t.SaveTask(next);
+       t.AddTask(u"Last");
+     },
+     [](FailureInjectionTest& t) { return t.SetComplete(t.Find(u"Daily"), TRUE); },
+     false, true},
     {"delete a subtree",
      [](FailureInjectionTest& t) { t.BuildSubtree(); },
      [](FailureInjectionTest& t) { return t.DeleteTask(t.Find(u"Top")); },

@@ -281,6 +281,21 @@ TEST(CsvDatasetTest, OverlongLinesAreAnError) {
   EXPECT_FALSE(noColumns.ReadRecord());
 }
 
+// What comes before the first section is passed over unread, within the
+// same bound: a line of the longest length is passed over, one unit more
+// ends the reading with nothing found.
+TEST(CsvDatasetTest, ALineBeforeTheFirstSectionIsBoundedLikeEveryOther) {
+  for (const size_t length : {kMaxCsvLineLength, kMaxCsvLineLength + 1}) {
+    SCOPED_TRACE(length);
+    const bool fits = length == kMaxCsvLineLength;
+    auto file = TextFileWith(std::u16string(length, u'a') + u"\r\n[A]\r\nc\r\n1\r\n", Encoding::kUtf16);
+    CCsvDataset reader(file.get());
+    EXPECT_EQ(reader.GetName(), fits ? u"A" : u"");
+    EXPECT_EQ(reader.GetError(), fits ? S_OK : E_CSV_MALFORMED);
+    EXPECT_EQ(reader.ReadRecord(), fits);
+  }
+}
+
 TEST(CsvDatasetTest, GarbageNeverCrashes) {
   std::mt19937 random(12345);
   const char16_t alphabet[] = {u'[', u']', u',', u'"', u'\\', u'\r', u'\n', u'a', u'b', u'0', u'1', u'.',

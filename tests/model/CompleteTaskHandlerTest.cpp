@@ -237,7 +237,9 @@ TEST_F(CompleteTaskHandlerTest, ItemIndexAfterASibling) {
     world.store.Import(world.tree);
     CCompleteTaskHandler handler;
     CTodoItem copy;
-    EXPECT_EQ(handler.GetItemIndexAfter(&copy, a), c.expected) << c.first << "," << c.second;
+    LONG index = 0;
+    EXPECT_EQ(handler.GetItemIndexAfter(&copy, a, &index), S_OK);
+    EXPECT_EQ(index, c.expected) << c.first << "," << c.second;
     if (b) {
       EXPECT_EQ(b->GetItemIndex(), c.secondAfter);
       EXPECT_THAT(world.Differences(), IsEmpty());
@@ -318,9 +320,10 @@ TEST_F(CompleteTaskHandlerTest, ReopenedSubtasksMoveByTheSameShift) {
   EXPECT_THAT(Differences(), IsEmpty());
 }
 
-// A failure at every write of a request in turn: memory and file agree
-// afterwards, a failed request leaves the task as it was and records no
-// undo step, and a recurring one leaves no completed copy in the file.
+// A failure at every write of a request in turn: the request reports it,
+// memory and file agree afterwards, every task (a parent made to recur, a
+// renumbered sibling) is as it was, no completed copy is left in the file,
+// no undo step is recorded and no recurrence is told of.
 struct FailureCase {
   const char* name;
   std::function<CTodoItem*(CompletionWorld&)> build;  // returns the task to act on
@@ -329,6 +332,18 @@ struct FailureCase {
 
 class CompletionFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
+// Every task of the tree in pre-order, as its byte record.
+std::vector<std::vector<BYTE>> TreeRecords(CTodoTree& tree) {
+  std::vector<std::vector<BYTE>> records;
+  tree.TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        static_cast<std::vector<std::vector<BYTE>>*>(context)->push_back(CUndoTestStore::Bytes(item));
+        return 0;
+      },
+      nullptr, &records);
+  return records;
+}
+
 TEST_P(CompletionFailureTest, MemoryAndFileAgreeAfterEveryFailedWrite) {
   const FailureCase& c = GetParam();
   int failures = 0;
@@ -336,7 +351,7 @@ TEST_P(CompletionFailureTest, MemoryAndFileAgreeAfterEveryFailedWrite) {
     CompletionWorld world;
     CTodoItem* item = c.build(world);
     world.store.Import(world.tree);
-    const std::vector<BYTE> before = CUndoTestStore::Bytes(item);
+    const std::vector<std::vector<BYTE>> before = TreeRecords(world.tree);
     const size_t taskRows = world.store.tasks.size();
     world.store.failAt = failAt;
     const HRESULT hr = world.SetComplete(item, c.complete);
@@ -345,15 +360,13 @@ TEST_P(CompletionFailureTest, MemoryAndFileAgreeAfterEveryFailedWrite) {
       break;
     }
     SCOPED_TRACE(std::string(c.name) + ", write " + std::to_string(failAt) + " fails");
+    ++failures;
+    EXPECT_TRUE(FAILED(hr)) << "the failed write is reported";
     EXPECT_THAT(world.Differences(), IsEmpty());
-    if (FAILED(hr)) {
-      ++failures;
-      if (item->GetParent() == nullptr) {
-        EXPECT_EQ(CUndoTestStore::Bytes(item), before);
-        EXPECT_EQ(world.store.tasks.size(), taskRows);  // no completed copy in the file
-      }
-      EXPECT_FALSE(world.undo.CanUndo());
-    }
+    EXPECT_TRUE(TreeRecords(world.tree) == before) << "every task is as it was";
+    EXPECT_EQ(world.store.tasks.size(), taskRows);  // no completed copy in the file
+    EXPECT_FALSE(world.undo.CanUndo());
+    EXPECT_TRUE(world.host.completed.empty()) << "the pages hear of no recurrence that was taken back";
   }
   EXPECT_GT(failures, 0) << c.name;
 }
@@ -397,6 +410,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CompletionWorld::AddReminder(a, kNoonToday);
                       a->SetRecDNCCCopy(1);
                       return a;
+                    },
+                    TRUE},
+        FailureCase{"subtask with a reminder whose parent recurs for any subtask, without re-opening them",
+                    [](CompletionWorld& w) {
+                      CTodoItem* p = w.build.Add(u"P");
+                      CTodoItem* c = w.build.Add(u"C", p);
+                      w.build.Add(u"Q")->SetItemIndex(101);  // the parent's copy renumbers Q
+                      p->SetItemIndex(100);
+                      CompletionWorld::MakeDaily(p, kNoonToday);
+                      p->SetRecRecurWSC(RecurWSCAnySubtask);
+                      CompletionWorld::AddReminder(c, kNoonToday);
+                      return c;
+                    },
+                    TRUE},
+        FailureCase{"recurring subtask with a reminder whose parent recurs and re-opens the subtasks",
+                    [](CompletionWorld& w) {
+                      CTodoItem* p = w.build.Add(u"P");
+                      CTodoItem* c = w.build.Add(u"C", p);
+                      CTodoItem* d = w.build.Add(u"D", p);
+                      CompletionWorld::MakeDaily(p, kNoonToday);
+                      p->SetRecRecurWSC(RecurWSCAnySubtask);
+                      p->SetRecUncompleteSubtasks(1);
+                      CompletionWorld::MakeDaily(c, kNoonToday - 1);
+                      CompletionWorld::AddReminder(c, kNoonToday - 1.5);
+                      d->SetIsComplete(TRUE);
+                      d->SetDueDateTime(COleDateTime(kNoonToday - 1));
+                      return c;
                     },
                     TRUE},
         FailureCase{"parent recurrence re-opening the subtasks",

@@ -4,6 +4,8 @@
 #include "model/UndoActionTodoItem.h"
 #include "tests/model/CompletionFixture.h"
 
+#include <cmath>
+
 namespace {
 
 using ::testing::IsEmpty;
@@ -275,6 +277,29 @@ TEST_F(UndoPurgeTest, NothingToPurgeOrCancelledChangesNothing) {
   EXPECT_FALSE(a->IsDeleted() || a->IsDirty() || b->IsDeleted());
   EXPECT_EQ(step->GetActionCount(), 0);
   EXPECT_THAT(Differences(), IsEmpty());
+}
+
+// The cut-off is a moment, midnight of the chosen day: a task completed
+// before it goes; one completed at it, or later that day, stays.
+TEST_F(UndoPurgeTest, TheCutoffKeepsTasksCompletedAtItOrLater) {
+  CompletionWorld world;
+  const DATE cutoff = std::floor(kNow) - 14;
+  struct Case {
+    const char16_t* caption;
+    DATE completed;
+  } cases[] = {{u"A second before", cutoff - 1.0 / 86400},
+               {u"At the cut-off", cutoff},
+               {u"Half a day after", cutoff + 0.5}};
+  for (const Case& c : cases) Complete(world.build.Add(c.caption), c.completed);
+  world.store.Import(world.tree);
+  int count = 0;
+  ASSERT_EQ(CTodoTree::PurgeCompletedItems(&world.tree, nullptr, &world.store, &world.tree, COleDateTime(cutoff),
+                                           FALSE, &count, nullptr),
+            S_OK);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(world.tree.GetCount(), 2);
+  EXPECT_EQ(Captions({world.tree.GetAt(0), world.tree.GetAt(1)}), u"At the cut-off,Half a day after");
+  EXPECT_THAT(world.Differences(), IsEmpty());
 }
 
 TEST_F(UndoPurgeTest, FailedPurgeLeavesMemoryAsTheFile) {

@@ -265,7 +265,8 @@ TEST_F(DateTimePickerTest, TheRangeHoldsTheDateAndTheFormatCanBeText) {
 
 // The ideal size holds the widest value of the present picture: with it,
 // two-digit months, days and hours and the longer of AM/PM end before the
-// button, and the width spent past the text stays small.
+// button, and the width spent past the text stays small. It is the same
+// whatever value the picker holds.
 TEST_F(DateTimePickerTest, TheIdealSizeShowsTheWidestValueWhole) {
   struct Case {
     DWORD style;
@@ -301,6 +302,12 @@ TEST_F(DateTimePickerTest, TheIdealSizeShowsTheWidestValueWhole) {
     EXPECT_LE(textEnd, ideal.cx - button - platform::gdi::ScalePixels(2)) << "the text ends before the button";
     EXPECT_LT(ideal.cx - button - textEnd, 24) << "no more room than the widest value asks";
     EXPECT_GE(ideal.cy, platform::gdi::ScalePixels(13));
+    const SYSTEMTIME narrow = Day(2026, 1, 1, 1, 1);
+    ASSERT_TRUE(SendMessage(p, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&narrow)));
+    SIZE narrowIdeal{};
+    ASSERT_TRUE(SendMessage(p, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&narrowIdeal)));
+    EXPECT_EQ(narrowIdeal.cx, ideal.cx) << "a narrow value asks for the width of the widest";
+    EXPECT_EQ(narrowIdeal.cy, ideal.cy);
     DestroyWindow(p);
   }
 }

@@ -72,10 +72,12 @@ TEST_P(CeSyncRowsTest, UIDsFromOutsideAreValuesNotStatements) {
 
 TEST_P(CeSyncRowsTest, PurgeGoesByTheDayAlone) {
   ASSERT_EQ(SaveTombstone(u"old", 1, 40616.9993, 1), S_OK);   // 2011-03-14 23:59
-  ASSERT_EQ(SaveTombstone(u"new", 1, 40617.0007, 2), S_OK);   // 2011-03-15 00:01
+  ASSERT_EQ(SaveTombstone(u"midnight", 1, 40617.0, 2), S_OK); // 2011-03-15 00:00
+  ASSERT_EQ(SaveTombstone(u"new", 1, 40617.0007, 3), S_OK);   // 2011-03-15 00:01
   ASSERT_EQ(Run(u"insert into DeletedItems (UID, ObjectType) values ('undated', 1)"), S_OK);
   ASSERT_EQ(m_store->PurgeDeletedItems(40617.75), S_OK);      // 2011-03-15 18:00
-  EXPECT_EQ(Rows(u"select UID from DeletedItems order by UID"), (std::vector<std::string>{"'new'", "'undated'"}));
+  EXPECT_EQ(Rows(u"select UID from DeletedItems order by UID"),
+            (std::vector<std::string>{"'midnight'", "'new'", "'undated'"}));
 }
 
 TEST_P(CeSyncRowsTest, PairingsNeedTheSyncTable) {

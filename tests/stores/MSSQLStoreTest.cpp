@@ -382,11 +382,14 @@ TEST_F(MSSQLStoreTest, RestoreWithoutABackupKeepsTheData) {
 
 TEST_F(MSSQLStoreTest, PurgeGoesByTheDayAlone) {
   CreateAndOpen();
-  ASSERT_EQ(m_store->SaveDeletedItem(SysAllocString(u"old"), 1, 40616.9993, 1), S_OK);  // 2011-03-14 23:59
-  ASSERT_EQ(m_store->SaveDeletedItem(SysAllocString(u"new"), 1, 40617.0007, 2), S_OK);  // 2011-03-15 00:01
+  ASSERT_EQ(m_store->SaveDeletedItem(SysAllocString(u"old"), 1, 40616.9993, 1), S_OK);       // 2011-03-14 23:59
+  ASSERT_EQ(m_store->SaveDeletedItem(SysAllocString(u"midnight"), 1, 40617.0, 2), S_OK);     // 2011-03-15 00:00
+  ASSERT_EQ(m_store->SaveDeletedItem(SysAllocString(u"new"), 1, 40617.0007, 3), S_OK);       // 2011-03-15 00:01
   ASSERT_EQ(Run(u"insert into DeletedItems (UID, ObjectType) values ('undated', 1)"), S_OK);
   ASSERT_EQ(m_store->PurgeDeletedItems(40617.75), S_OK);  // 2011-03-15 18:00
   EXPECT_EQ(Scalar(u"select count(1) from DeletedItems where UID = 'old'"), u"0");
+  // The day's first moment is the day's: its tombstone stays.
+  EXPECT_EQ(Scalar(u"select count(1) from DeletedItems where UID = 'midnight'"), u"1");
   EXPECT_EQ(Scalar(u"select count(1) from DeletedItems where UID = 'new'"), u"1");
   EXPECT_EQ(Scalar(u"select count(1) from DeletedItems where UID = 'undated'"), u"1");
 }

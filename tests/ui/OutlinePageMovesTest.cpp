@@ -31,34 +31,16 @@ class OutlinePageMovesTest : public OutlineFileTest {
     CloseClipboard();
     return text;
   }
-  // Runs `command` with the store failing at each of its writes in turn
-  // (and then at the commit): every time the message, and nothing changed.
-  // Answers how many writes the command made.
+  // Runs `command` with the store failing at its commit, then at each of
+  // its writes in turn: every time the message, and nothing changed. The
+  // last run, without a failure, is undone. Answers how many writes the
+  // command made. `renumbers`: the command renumbers siblings, which its
+  // undo leaves as they are.
   int ExpectEveryFailureChangesNothing(const std::function<void()>& command, const std::string& what,
-                                       bool transaction) {
+                                       bool transaction, bool renumbers = false) {
     const std::string before = FileState();
     const std::vector<std::u16string> rows = Rows();
     const int steps = UndoSteps();
-    int writes = 0;
-    for (;; ++writes) {
-      SCOPED_TRACE(what + ": failing write " + std::to_string(writes));
-      errors_.clear();
-      store_.FailSave(writes);
-      command();
-      const bool failed = store_.Failed();
-      store_.ResetFailure();
-      if (!failed) {
-        // Every write passed: undo it to try the commit next.
-        Undo();
-        EXPECT_EQ(FileState(), before);
-        break;
-      }
-      EXPECT_EQ(errors_.size(), 1u);
-      EXPECT_EQ(FileState(), before);
-      EXPECT_EQ(Rows(), rows);
-      EXPECT_EQ(UndoSteps(), steps);
-      ExpectInStep(what);
-    }
     if (transaction) {
       errors_.clear();
       store_.failCommit = true;
@@ -69,6 +51,26 @@ class OutlinePageMovesTest : public OutlineFileTest {
       EXPECT_EQ(FileState(), before) << what << ": commit";
       EXPECT_EQ(Rows(), rows) << what << ": commit";
       ExpectInStep(what + ": commit");
+    }
+    int writes = 0;
+    for (;; ++writes) {
+      SCOPED_TRACE(what + ": failing write " + std::to_string(writes));
+      errors_.clear();
+      store_.FailSave(writes);
+      command();
+      const bool failed = store_.Failed();
+      store_.ResetFailure();
+      if (!failed) {
+        Undo();
+        if (!renumbers) EXPECT_EQ(FileState(), before);
+        EXPECT_EQ(Rows(), rows);
+        break;
+      }
+      EXPECT_EQ(errors_.size(), 1u);
+      EXPECT_EQ(FileState(), before);
+      EXPECT_EQ(Rows(), rows);
+      EXPECT_EQ(UndoSteps(), steps);
+      ExpectInStep(what);
     }
     return writes;
   }
@@ -270,6 +272,69 @@ TEST_F(OutlinePageMovesTest, IndentOutdentAndMovesKeepFileAndTreeTogether) {
   EXPECT_EQ(RowOf(u"Second") != nullptr, true) << "the children went with their parent's row";
   ExpectInStep("move down");
   ExpectUndoRedo(before, "move down");
+}
+
+// A task placed between two siblings without room between their indexes
+// has the siblings after it renumbered and saved first. A failure of one of
+// those saves, or of the command's own after them, is reported and leaves
+// every index as it was, in the file and in memory, for each command that
+// places a task.
+TEST_F(OutlinePageMovesTest, AFailedCommandTakesBackTheRenumberingOfTheSiblings) {
+  // In alphabetical order, the order the file gives tasks of one index.
+  CTodoItem* parent = Stored(u"Groceries");
+  Stored(u"First", parent);
+  Stored(u"Second", parent);
+  CTodoItem* next = Stored(u"Laundry");
+  CTodoItem* last = Stored(u"Taxes");
+  MakePage();
+  // Laundry and Taxes right after Groceries (with `equal`, all three at one
+  // index, for a move).
+  auto noRoomAfterParent = [&](bool equal) {
+    next->SetItemIndex(parent->GetItemIndex() + (equal ? 0 : 1));
+    last->SetItemIndex(parent->GetItemIndex() + (equal ? 0 : 2));
+    Save(next);
+    Save(last);
+  };
+  struct Case {
+    const char* what;
+    bool transaction;
+    bool equal;
+    std::function<void()> command;
+  } cases[] = {
+      {"outdent", false, false, [&] {
+         Select(u"First");
+         Command(ID_OUTLINE_OUTDENT);
+       }},
+      {"paste copy", true, false, [&] {
+         context_->SetClipboardItem(Find(u"Second"), FALSE);
+         Select(u"Groceries");
+         Command(ID_OUTLINE_PASTE_SIBLING);
+       }},
+      {"paste move", true, false, [&] {
+         context_->SetClipboardItem(Find(u"Second"), TRUE);
+         Select(u"Groceries");
+         Command(ID_OUTLINE_PASTE_SIBLING);
+       }},
+      {"new task", false, false, [&] {
+         Select(u"Groceries");
+         Command(ID_OUTLINE_NEW_TASK);
+         ASSERT_NE(page_->GetTree().GetEditControl(), nullptr);
+         page_->GetTree().GetEditControl()->SetWindowText(u"Garden");
+         page_->GetTree().EndEditLabelNow(FALSE);
+         Pump();
+       }},
+      // Laundry moved up over Groceries of the same index goes before it,
+      // with Taxes renumbered.
+      {"move up", true, true, [&] {
+         Select(u"Laundry");
+         Command(ID_OUTLINE_MOVE_UP);
+       }},
+  };
+  for (const Case& c : cases) {
+    noRoomAfterParent(c.equal);
+    const int writes = ExpectEveryFailureChangesNothing(c.command, c.what, c.transaction, true);
+    EXPECT_GT(writes, 1) << c.what << ": the siblings were renumbered";
+  }
 }
 
 TEST_F(OutlinePageMovesTest, ImportedTasksGetRowsWithoutChangingAnything) {

@@ -305,18 +305,19 @@ void CDlgPageOutline::FinishNewTask(HTREEITEM row, CTodoItem* task, const CStrin
   if (parent != nullptr) task->SetParentItemID(parent->GetID());
   HTREEITEM previousRow = m_tree.GetPrevSiblingItem(row);
   CTodoItem* previous = previousRow != nullptr ? GetEntryTask(previousRow) : nullptr;
-  {
-    CCompleteTaskHandler handler;
-    task->SetItemIndex(handler.GetItemIndexAfter(task, previous));
-  }
+  CCompleteTaskHandler handler;
+  LONG index = 0;
+  HRESULT hr = handler.GetItemIndexAfter(task, previous, &index);
+  task->SetItemIndex(index);
   const COleDateTime now = COleDateTime::GetCurrentTime();
   task->SetCreatedDate(now);
   task->SetLastModified(now);
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
-  HRESULT hr = task->CreateUID();
+  if (SUCCEEDED(hr)) hr = task->CreateUID();
   if (SUCCEEDED(hr)) hr = SaveWithNewStamp(task);
   CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
   if (FAILED(hr)) {
+    handler.RestoreRenumberedSiblings(TRUE);
     DropNewTask(row, task);
     AfterNewTaskEdit();
     return;

@@ -273,18 +273,20 @@ HRESULT CDlgPageOutline::PasteCopy(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   copy->SetParentItemID(parent != nullptr ? parent->GetID() : -1);
   HRESULT hr = provider->BeginTransaction();
   if (FAILED(hr)) return hr;
-  {
-    CCompleteTaskHandler handler;
-    copy->SetItemIndex(handler.GetItemIndexAfter(copy.get(), previous));
-  }
+  CCompleteTaskHandler handler;
+  LONG index = 0;
+  hr = handler.GetItemIndexAfter(copy.get(), previous, &index);
+  copy->SetItemIndex(index);
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
   PasteWork work{provider, tree, step.get(), adopt, COleDateTime::GetCurrentTime(), {}, nullptr};
-  hr = SaveCopy(work, copy.get(), true);
+  if (SUCCEEDED(hr)) hr = SaveCopy(work, copy.get(), true);
   std::unique_ptr<CUndoActionNote> rootNote(work.rootNoteAction);
   if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
   if (FAILED(hr)) {
-    // Nothing of the copy stays in the file, in the tree or in the undo history.
+    // Nothing of the copy stays in the file, in the tree or in the undo
+    // history, and the siblings keep their indexes.
     provider->RollbackTransaction();
+    handler.RestoreRenumberedSiblings(FALSE);
     return hr;
   }
   CTodoItem* pasted = copy.release();
@@ -323,13 +325,13 @@ HRESULT CDlgPageOutline::PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   if (FAILED(hr)) return hr;
   source->SetParent(parent);
   source->SetParentItemID(parent != nullptr ? parent->GetID() : -1);
-  {
-    CCompleteTaskHandler handler;
-    source->SetItemIndex(handler.GetItemIndexAfter(source, previous));
-  }
+  CCompleteTaskHandler handler;
+  LONG index = 0;
+  hr = handler.GetItemIndexAfter(source, previous, &index);
+  source->SetItemIndex(index);
   source->SetLastModified(COleDateTime::GetCurrentTime());
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
-  hr = SaveWithNewStamp(source);
+  if (SUCCEEDED(hr)) hr = SaveWithNewStamp(source);
   std::unique_ptr<CPlaceListMap> saved;
   std::unique_ptr<CIntList> placeIds;
   if (SUCCEEDED(hr) && adopt) {
@@ -340,6 +342,7 @@ HRESULT CDlgPageOutline::PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
   if (FAILED(hr)) {
     provider->RollbackTransaction();
+    handler.RestoreRenumberedSiblings(FALSE);
     for (auto& [task, snapshot] : snapshots) snapshot->CopyToEx(task, FALSE, TRUE, TRUE);
     old.Restore();
     return hr;
@@ -386,13 +389,13 @@ void CDlgPageOutline::OnOutdent() {
   CTodoItem* grand = GetParentTask(grandRow);
   task->SetParent(grand);
   task->SetParentItemID(grand != nullptr ? grand->GetID() : -1);
-  {
-    CCompleteTaskHandler handler;
-    task->SetItemIndex(handler.GetItemIndexAfter(task, parent));
-  }
+  CCompleteTaskHandler handler;
+  LONG index = 0;
+  HRESULT hr = handler.GetItemIndexAfter(task, parent, &index);
+  task->SetItemIndex(index);
   task->SetLastModified(COleDateTime::GetCurrentTime());
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
-  const HRESULT hr = SaveWithNewStamp(task);
+  if (SUCCEEDED(hr)) hr = SaveWithNewStamp(task);
   if (SUCCEEDED(hr)) {
     parent->RemoveChild(task);
     InsertAfter(grand, task, parent);
@@ -405,6 +408,7 @@ void CDlgPageOutline::OnOutdent() {
     m_tree.DeleteItem(row);
     ShowMovedRow(grandRow, parentRow, task);
   } else {
+    handler.RestoreRenumberedSiblings(TRUE);
     old.Restore();
   }
   CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
@@ -422,13 +426,13 @@ void CDlgPageOutline::OnIndent() {
   const MoveState old(task);
   task->SetParent(newParent);
   task->SetParentItemID(newParent->GetID());
-  {
-    CCompleteTaskHandler handler;
-    task->SetItemIndex(handler.GetItemIndexAfter(task, newParent->GetLastChild()));
-  }
+  CCompleteTaskHandler handler;
+  LONG index = 0;
+  HRESULT hr = handler.GetItemIndexAfter(task, newParent->GetLastChild(), &index);
+  task->SetItemIndex(index);
   task->SetLastModified(COleDateTime::GetCurrentTime());
   m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
-  const HRESULT hr = SaveWithNewStamp(task);
+  if (SUCCEEDED(hr)) hr = SaveWithNewStamp(task);
   if (SUCCEEDED(hr)) {
     Unlink(task, old.parent);
     task->SetParent(newParent);
@@ -442,6 +446,7 @@ void CDlgPageOutline::OnIndent() {
     m_tree.DeleteItem(row);
     ShowMovedRow(newParentRow, TVI_LAST, task);
   } else {
+    handler.RestoreRenumberedSiblings(TRUE);
     old.Restore();
   }
   CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
@@ -473,19 +478,14 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
   }
   LONG ia = a->GetItemIndex();
   LONG ib = b->GetItemIndex();
-  if (ia == ib) {
-    CCompleteTaskHandler handler;
-    if (m_tree.GetNextSiblingItem(s) == r) {
-      ia = handler.GetItemIndexAfter(b, a);
-    } else {
-      ib = handler.GetItemIndexAfter(a, b);
-    }
-  }
+  CCompleteTaskHandler handler;
+  if (ia == ib) hr = m_tree.GetNextSiblingItem(s) == r ? handler.GetItemIndexAfter(b, a, &ia)
+                                                       : handler.GetItemIndexAfter(a, b, &ib);
   const COleDateTime now = COleDateTime::GetCurrentTime();
   a->SetItemIndex(ib);
   b->SetItemIndex(ia);
   LONGLONG version = 0;
-  hr = provider->GetNextVersion(&version);
+  if (SUCCEEDED(hr)) hr = provider->GetNextVersion(&version);
   if (SUCCEEDED(hr)) {
     a->SetLastModified(now);
     a->SetVer(version);
@@ -500,6 +500,7 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
   if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
   if (FAILED(hr)) {
     provider->RollbackTransaction();
+    handler.RestoreRenumberedSiblings(FALSE);
     oldA.Restore();
     oldB.Restore();
     CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
