@@ -289,6 +289,15 @@ void CDatabaseConfig::ClearSortCache() {
   m_nOverdueBoost = -1;
 }
 
+void CDatabaseConfig::ClearSyncedCache() {
+  ClearSortCache();
+  m_nEncodeProjectName = -1;
+  m_nEncodeTopLevelProject = -1;
+  m_bProjectPrefixLoaded = FALSE;
+  m_bProjectSuffixLoaded = FALSE;
+  m_nPrefixNotation = -1;
+}
+
 void CDatabaseConfig::RestoreDefaultSortWeights() {
   m_nComputedSortPriority = 2;
   m_dDueDateWeight = 3.0;

@@ -133,6 +133,10 @@ class CDatabaseConfig {
   void ClearCache();
   // Marks the sort settings as not read (the desktop may have changed them).
   void ClearSortCache();
+  // Marks every setting that travels in a change set's [Config] section (the
+  // sort settings and the project display) as not read: a sync run may have
+  // written the other side's into the file.
+  void ClearSyncedCache();
   // Method 2 and weights 3.0, 2.0 and 5.0.
   void RestoreDefaultSortWeights();
   // Top-level project off, the default prefix and suffix, prefix notation on.

@@ -90,9 +90,13 @@ void CTextFile::Close() {
   }
 }
 
+bool CTextFile::HasByteOrderMark() const {
+  return IsMapped() && m_end >= 2 &&
+         ((m_view[0] == 0xFF && m_view[1] == 0xFE) || (m_view[0] == 0xFE && m_view[1] == 0xFF));
+}
+
 void CTextFile::SkipByteOrderMark() {
-  if (!IsMapped() || m_pos16 != 0 || m_end < 2) return;
-  if ((m_view[0] == 0xFF && m_view[1] == 0xFE) || (m_view[0] == 0xFE && m_view[1] == 0xFF)) m_pos16 = 2;
+  if (m_pos16 == 0 && HasByteOrderMark()) m_pos16 = 2;
 }
 
 DWORD CTextFile::GetPosition() {
@@ -212,18 +216,36 @@ int CTextFile::WriteLine(LPCTSTR text, int count) {
   return written + WriteString(u"\r\n", 2);
 }
 
+char16_t CTextFile::UnitAt(size_t offset) const {
+  if (m_utf8) return m_view[offset];
+  char16_t unit;
+  std::memcpy(&unit, m_view + offset, sizeof unit);
+  return unit;
+}
+
+void CTextFile::FindLineEnd(size_t start, size_t* stop, size_t* next) const {
+  const size_t unit = m_utf8 ? 1 : 2;
+  size_t end = start;
+  while (end + unit <= m_end && UnitAt(end) != kCR && UnitAt(end) != kLF) end += unit;
+  size_t after = end;
+  if (after + unit <= m_end) {
+    const bool crlf = UnitAt(after) == kCR && after + 2 * unit <= m_end && UnitAt(after + unit) == kLF;
+    after += crlf ? 2 * unit : unit;
+  }
+  *stop = end;
+  *next = after;
+}
+
 int CTextFile::ReadLine(LPTSTR* text) {
   if (text != nullptr) *text = nullptr;
   if (!IsMapped() || IsEOF()) return 0;
   try {
+    size_t& position = m_utf8 ? m_pos8 : m_pos16;
+    const size_t start = position;
+    if (start >= m_end) return 0;
+    size_t stop = start;
+    FindLineEnd(start, &stop, &position);
     if (m_utf8) {
-      size_t start = m_pos8;
-      if (start >= m_end) return 0;
-      size_t stop = start;
-      while (stop < m_end && m_view[stop] != '\r' && m_view[stop] != '\n') ++stop;
-      size_t next = stop;
-      if (next < m_end) next += (m_view[next] == '\r' && next + 1 < m_end && m_view[next + 1] == '\n') ? 2 : 1;
-      m_pos8 = next;
       std::u16string line =
           platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(m_view + start), stop - start));
       if (text != nullptr) {
@@ -232,20 +254,6 @@ int CTextFile::ReadLine(LPTSTR* text) {
       }
       return static_cast<int>(line.size());
     }
-    auto unitAt = [this](size_t offset) {
-      char16_t unit;
-      std::memcpy(&unit, m_view + offset, sizeof unit);
-      return unit;
-    };
-    size_t start = m_pos16;
-    size_t stop = start;
-    while (stop + 2 <= m_end && unitAt(stop) != kCR && unitAt(stop) != kLF) stop += 2;
-    size_t next = stop;
-    if (next + 2 <= m_end) {
-      bool crlf = unitAt(next) == kCR && next + 4 <= m_end && unitAt(next + 2) == kLF;
-      next += crlf ? 4 : 2;
-    }
-    m_pos16 = next;
     size_t length = stop > start ? (stop - start) / 2 : 0;
     if (text != nullptr) {
       *text = new TCHAR[length + 1];
@@ -267,4 +275,35 @@ DWORD CTextFile::ReadBytes(void* buffer, DWORD count) {
   std::memcpy(buffer, m_view + m_pos8, n);
   m_pos8 += n;
   return static_cast<DWORD>(n);
+}
+
+// Text is valid when it comes through the conversion between the two
+// encodings unchanged: the converters replace exactly what is not text.
+DWORD CTextFile::FindInvalidLine() const {
+  if (!IsMapped()) return 0;
+  const size_t unit = m_utf8 ? 1 : 2;
+  size_t start = !m_utf8 && HasByteOrderMark() ? 2 : 0;
+  DWORD line = 1;
+  try {
+    while (start + unit <= m_end) {
+      size_t stop = start;
+      size_t next = start;
+      FindLineEnd(start, &stop, &next);
+      if (m_utf8) {
+        const std::string_view bytes(reinterpret_cast<const char*>(m_view + start), stop - start);
+        if (platform::Utf16ToUtf8(platform::Utf8ToUtf16(bytes)) != bytes) return line;
+      } else {
+        std::u16string units((stop - start) / 2, u'\0');
+        if (!units.empty()) std::memcpy(units.data(), m_view + start, units.size() * 2);
+        if (platform::Utf8ToUtf16(platform::Utf16ToUtf8(units)) != units) return line;
+      }
+      start = next;
+      if (next == stop) break;  // the last line, without a line end
+      ++line;
+    }
+  } catch (const std::bad_alloc&) {
+    return line;  // unchecked: not to be taken as text
+  }
+  // A UTF-16 text of an odd number of bytes: the last one is half a unit.
+  return start < m_end ? line : 0;
 }

@@ -63,8 +63,25 @@ class CTextFile {
   // UTF-8 files: copies up to `count` bytes from the position and moves past them.
   DWORD ReadBytes(void* buffer, DWORD count);
 
+  // The number (from 1) of the first line that is not text in the chosen
+  // encoding, 0 when every line is: UTF-8 with a broken, overlong or
+  // surrogate sequence, UTF-16 with an unpaired surrogate or a byte left over
+  // at the end. ReadLine would hand such a line out with U+FFFD in place of
+  // the bytes (or, for a surrogate, the text would turn into it when
+  // stored), so a caller that must not lose text asks first. Counts from the
+  // start of the text, past a UTF-16 byte-order mark; the read position
+  // stays where it is.
+  DWORD FindInvalidLine() const;
+
  private:
   bool TakeContents();
+  // The text starts with FF FE or FE FF.
+  bool HasByteOrderMark() const;
+  // The text unit at a byte offset: a byte (UTF-8) or a 16-bit unit (UTF-16).
+  char16_t UnitAt(size_t offset) const;
+  // From the byte offset `start`, where the line ends (`stop`, before its
+  // line end) and where the next one starts (`next`, past the line end).
+  void FindLineEnd(size_t start, size_t* stop, size_t* next) const;
 
   HANDLE m_file = INVALID_HANDLE_VALUE;
   std::unique_ptr<BYTE[]> m_data;  // the file's bytes and two zero bytes

@@ -88,22 +88,35 @@ void ExtractToFile(CDataProvider* provider, LPCTSTR path, const std::function<BO
   if (!run(extractor)) GetLog()->Error(u"Writing %s failed: %s", path, static_cast<LPCTSTR>(extractor.GetLastErrorText()));
 }
 
-// Whether the file, read in the chosen encoding, holds a dataset section:
-// read in the other one its section lines come out as nothing or as
-// characters no section name has.
-bool HoldsDatasetSection(LPCTSTR path, BOOL utf8) {
+// Why the file cannot be imported in the chosen encoding; empty when it can.
+// Read in the other encoding, its section lines come out as nothing or as
+// characters no section name has; a line that is not text in the encoding
+// would be stored with U+FFFD in place of what it held.
+CString WhyNotImportable(LPCTSTR path, BOOL utf8) {
+  const std::u16string shown = platform::Utf8ToUtf16(platform::HostPath(path).string());
+  LPCTSTR encoding = utf8 ? u"UTF8" : u"UNICODE";
+  CString why;
   CTextFile file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (!file.IsOpen()) return false;
   file.SetUTF8(utf8);
-  for (;;) {
+  for (bool named = false; !named;) {
     CCsvDataset section(&file);
     const std::u16string_view name(section.GetName().GetString(), static_cast<size_t>(section.GetName().GetLength()));
-    if (name.empty()) return false;
-    const bool named = std::all_of(name.begin(), name.end(), [](char16_t c) {
+    if (name.empty()) {
+      why.Format(u"Nothing was read from `%s`: it holds no data as %s text. Nothing was imported.\n\nPlease check "
+                 u"that it is an exported file and try the other encoding.",
+                 shown.c_str(), encoding);
+      return why;
+    }
+    named = std::all_of(name.begin(), name.end(), [](char16_t c) {
       return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
     });
-    if (named) return true;
   }
+  if (const DWORD line = file.FindInvalidLine()) {
+    why.Format(u"Nothing was read from `%s`: line %u is not valid %s text. Nothing was imported.\n\nPlease save "
+               u"the file as UTF8 or UNICODE text and import it in that encoding.",
+               shown.c_str(), line, encoding);
+  }
+  return why;
 }
 
 void PostToMainWindow(CVorbelView* view, UINT command) {
@@ -196,13 +209,9 @@ void CVorbelView::OnImportCsv() {
                         MB_YESNOCANCEL | MB_ICONQUESTION, u"Select input encoding");
   if (answer != IDYES && answer != IDNO) return;
   const BOOL utf8 = answer == IDNO ? TRUE : FALSE;
-  if (!HoldsDatasetSection(dialog.GetPathName(), utf8)) {
-    CString text;
-    text.Format(u"Nothing was read from `%s`: it holds no data as %s text. Nothing was imported.\n\nPlease check "
-                u"that it is an exported file and try the other encoding.",
-                platform::Utf8ToUtf16(platform::HostPath(dialog.GetPathName()).string()).c_str(),
-                utf8 ? u"UTF8" : u"UNICODE");
-    CommandMessageBox(this, text, MB_OK | MB_ICONEXCLAMATION);
+  const CString why = WhyNotImportable(dialog.GetPathName(), utf8);
+  if (!why.IsEmpty()) {
+    CommandMessageBox(this, why, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();

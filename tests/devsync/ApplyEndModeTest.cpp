@@ -44,7 +44,9 @@ class SyncModeWindow {
     WNDCLASS wc{};
     wc.lpfnWndProc = &Procedure;
     wc.lpszClassName = u"VBQ_Notify_Class";
-    RegisterClass(&wc);
+    // Registered already, the class would bring another procedure to the window.
+    m_registered = RegisterClass(&wc) != 0;
+    EXPECT_TRUE(m_registered) << "the notify class is registered already in this process";
     s_messages.clear();
     m_window = CreateWindow(u"VBQ_Notify_Class", u"VBQ_Notify_Window", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                             nullptr);
@@ -52,7 +54,7 @@ class SyncModeWindow {
   }
   ~SyncModeWindow() {
     DestroyWindow(m_window);
-    UnregisterClass(u"VBQ_Notify_Class", nullptr);
+    if (m_registered) UnregisterClass(u"VBQ_Notify_Class", nullptr);
   }
   SyncModeWindow(const SyncModeWindow&) = delete;
   SyncModeWindow& operator=(const SyncModeWindow&) = delete;
@@ -77,6 +79,7 @@ class SyncModeWindow {
   }
 
   static inline std::vector<std::pair<ULONG_PTR, DWORD>> s_messages;
+  bool m_registered = false;
   HWND m_window = nullptr;
 };
 

@@ -36,6 +36,7 @@ class FakeMainProgram {
   explicit FakeMainProgram(std::set<std::u16string> openFiles) : m_openFiles(std::move(openFiles)) {
     m_thread = std::thread([this] { Run(); });
     EXPECT_TRUE(vorbel::test::WaitUntil("the fake main program's window", [this] { return m_ready.load(); }));
+    EXPECT_TRUE(m_registered.load()) << "the notify class is registered already in this process";
     EXPECT_NE(m_window.load(), nullptr) << "the fake main program's window";
   }
   ~FakeMainProgram() {
@@ -108,16 +109,20 @@ class FakeMainProgram {
     WNDCLASS wc{};
     wc.lpfnWndProc = Procedure;
     wc.lpszClassName = u"VBQ_Notify_Class";
-    RegisterClass(&wc);
+    m_registered.store(RegisterClass(&wc) != 0);
     s_current.store(this);
     HWND window = CreateWindow(u"VBQ_Notify_Class", u"VBQ_Notify_Window", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                nullptr);
     m_window.store(window);
     m_ready.store(true);
-    if (window == nullptr) return;
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    if (window != nullptr) {
+      MSG msg;
+      while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    }
     s_current.store(nullptr);
+    // Classes belong to the process: left registered, the next notify window
+    // of the class made in this process would get this procedure.
+    if (m_registered.load()) UnregisterClass(u"VBQ_Notify_Class", nullptr);
   }
 
   static inline std::atomic<void*> s_current{nullptr};
@@ -125,6 +130,7 @@ class FakeMainProgram {
   std::thread m_thread;
   std::atomic<HWND> m_window{nullptr};
   std::atomic<bool> m_ready{false};
+  std::atomic<bool> m_registered{false};
   std::atomic<int> m_timerPosts{0};
   mutable std::mutex m_lock;
   std::vector<Stamp> m_stamps;

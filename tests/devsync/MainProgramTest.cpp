@@ -39,9 +39,10 @@ class MainProgramTest : public ::testing::Test {
     setenv("VORBEL_SCREEN", "offscreen", 1);
     std::u16string program = PlatformPathOfHost(VORBEL_PROGRAM);
     std::u16string line = u"\"" + devicePath_ + u"\"";
-    ASSERT_TRUE(CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                              &process_));
+    const BOOL started =
+        CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process_);
     unsetenv("VORBEL_SCREEN");
+    ASSERT_TRUE(started);
     HWND notify = nullptr;
     for (int waited = 0; waited < 60000 && notify == nullptr; waited += 50) {
       notify = FindWindow(u"VBQ_Notify_Class", nullptr);

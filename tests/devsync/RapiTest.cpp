@@ -89,6 +89,8 @@ class RapiTest : public ::testing::Test {
     setenv("VORBEL_WINDOWS", std::filesystem::path(VBQUTIL_PATH).parent_path().c_str(), 1);
     SetInstallDir(std::filesystem::path(DEVSYNC_LIBRARY_PATH).parent_path());
   }
+  // Left set, the folder would hold for every later test in this process.
+  void TearDown() override { unsetenv("VORBEL_WINDOWS"); }
 
   // Calls the export with the input; the output buffer, or nullopt for none.
   std::optional<std::string> Call(const std::string& name, const std::string& input) {

@@ -4,9 +4,10 @@
 // locale, en-US, de-DE, ru-RU or the host's), then the file's bytes.
 //
 // Properties: reading ends (every section step moves on or stops), stays in
-// the file and never fails loudly; and what the writer writes the reader
-// reads back: a quoted field splits into that field, hex bytes read back as
-// the bytes, a dataset date text reads back as the date.
+// the file and never fails loudly; a line is found not to be text exactly
+// when the converters would change the text; and what the writer writes the
+// reader reads back: a quoted field splits into that field, hex bytes read
+// back as the bytes, a dataset date text reads back as the date.
 // fuzz-link: exchange
 #include "exchange/CsvDataset.h"
 #include "exchange/CsvLine.h"
@@ -110,6 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(file.IsOpen());
   file.SetUTF8(utf8 ? TRUE : FALSE);
   if (!utf8) file.SkipByteOrderMark();
+
+  // The check for text that is not valid agrees with the converters on the
+  // whole text: a line end is never part of a UTF-8 sequence or a pair.
+  {
+    const bool mark = !utf8 && size >= 3 && ((data[1] == 0xFF && data[2] == 0xFE) || (data[1] == 0xFE && data[2] == 0xFF));
+    const std::string text(data + 1 + (mark ? 2 : 0), data + size);
+    bool valid = false;
+    if (utf8) {
+      valid = platform::Utf16ToUtf8(platform::Utf8ToUtf16(text)) == text;
+    } else if (text.size() % 2 == 0) {
+      std::u16string units(text.size() / 2, u'\0');
+      if (!units.empty()) std::memcpy(units.data(), text.data(), text.size());
+      valid = platform::Utf8ToUtf16(platform::Utf16ToUtf8(units)) == units;
+    }
+    FUZZ_CHECK((file.FindInvalidLine() == 0) == valid);
+  }
 
   // Section after section, as the updater walks a file.
   for (int sections = 0; sections < 64; ++sections) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -429,6 +430,50 @@ TEST(DatabaseConfigTest, ClearSortCacheRereadsTheSortSettings) {
   EXPECT_DOUBLE_EQ(config.GetWeeklyGoalWeight(), 5.0);
   EXPECT_EQ(config.GetOverdueBoost(), 0);
   EXPECT_EQ(config.GetIgnoreDependencies(), 1);
+}
+
+// What a sync run's [Config] may have written is read from the file again,
+// and nothing else.
+TEST(DatabaseConfigTest, ClearSyncedCacheRereadsEverySettingAChangeSetCarries) {
+  CMemoryDataProvider provider;
+  CDatabaseConfig config(&provider);
+  config.SetSortType(0);
+  config.SetComputedSortPriority(0);
+  config.SetDueDateWeight(1.0);
+  config.SetStartDateWeight(1.0);
+  config.SetWeeklyGoalWeight(1.0);
+  config.SetOverdueBoost(FALSE);
+  config.SetEncodeProjectName(FALSE);
+  config.SetEncodeTopLevelProject(FALSE);
+  // The texts count as read once asked for.
+  CBstr(config.GetProjectPrefix());
+  CBstr(config.GetProjectSuffix());
+  config.SetProjectPrefix(SysAllocString(u"<"));
+  config.SetProjectSuffix(SysAllocString(u">"));
+  config.SetPrefixNotation(FALSE);
+  config.SetShowNoteSign(FALSE);
+  config.SetIgnoreDependencies(FALSE);
+  const std::pair<LPCTSTR, LPCTSTR> rows[] = {
+      {u"SORT_TYPE", u"1"},   {u"COMPUTEDSORTPRIORITY", u"1"}, {u"DDW", u"4000"},         {u"SDW", u"4500"},
+      {u"WDW", u"5500"},      {u"OVERDUEBOOST", u"1"},         {u"ENCPROJ", u"1"},        {u"EPTOPLEV", u"1"},
+      {u"EPPREFIX", u"("},    {u"EPSUFFIX", u")"},             {u"EPPREFIXNOT", u"1"},    {u"SHOWNOTESIGN", u"1"},
+      {u"IGNOREDEPS", u"1"},
+  };
+  for (const auto& [name, value] : rows) provider.SetRow(name, value);
+  config.ClearSyncedCache();
+  EXPECT_EQ(config.GetSortType(), 1);
+  EXPECT_EQ(config.GetComputedSortPriority(), 1);
+  EXPECT_DOUBLE_EQ(config.GetDueDateWeight(), 4.0);
+  EXPECT_DOUBLE_EQ(config.GetStartDateWeight(), 4.5);
+  EXPECT_DOUBLE_EQ(config.GetWeeklyGoalWeight(), 5.5);
+  EXPECT_EQ(config.GetOverdueBoost(), 1);
+  EXPECT_EQ(config.GetEncodeProjectName(), 1);
+  EXPECT_EQ(config.GetEncodeTopLevelProject(), 1);
+  EXPECT_EQ(std::u16string(CBstr(config.GetProjectPrefix()).Text()), u"(");
+  EXPECT_EQ(std::u16string(CBstr(config.GetProjectSuffix()).Text()), u")");
+  EXPECT_EQ(config.GetPrefixNotation(), 1);
+  EXPECT_EQ(config.GetShowNoteSign(), 0);         // no [Config] setting
+  EXPECT_EQ(config.GetIgnoreDependencies(), 0);  // nor this
 }
 
 TEST(DatabaseConfigTest, RestoringDefaultSortWeightsLeavesTheRestAlone) {

@@ -209,6 +209,48 @@ TEST_F(TextFileTest, WrittenLinesReadBackInBothEncodings) {
   }
 }
 
+// The first line that is not text in the file's encoding, counted with
+// every kind of line end; text that only looks odd (a UTF-8 byte-order mark,
+// a U+FFFD written as such, a pair of surrogates, a NUL) is text.
+TEST_F(TextFileTest, FindsTheFirstLineThatIsNotTextInTheEncoding) {
+  struct Case {
+    const char* name;
+    bool utf8;
+    std::string bytes;
+    DWORD line;
+  };
+  const std::string pair = Utf16Bytes(u"\U0001F600");
+  const std::string high = pair.substr(0, 2);
+  const std::string low = pair.substr(2);
+  const Case cases[] = {
+      {"UTF-8 text", true, "\xEF\xBB\xBF[a]\r\nCaf\xC3\xA9 \xEF\xBF\xBD \xF0\x9F\x98\x80\r\n", 0},
+      {"UTF-8 empty", true, "", 0},
+      {"UTF-8 NUL", true, std::string("a\0b\n", 4), 0},
+      {"Latin-1 in UTF-8", true, "ok\r\nCaf\xE9 trip\r\n", 2},
+      {"every line end", true, "a\r\nb\rc\n\nd\xFF", 5},
+      {"cut sequence at the end", true, "a\nb\xE2\x82", 2},
+      {"overlong", true, "\xC0\xAF\n", 1},
+      {"encoded surrogate", true, "x\n\xED\xA0\x80\n", 2},
+      {"stray continuation byte", true, "\x80", 1},
+      {"UTF-16 text", false, "\xFF\xFE" + Utf16Bytes(u"[a]\r\nCaf\u00E9 \uFFFD ") + pair + Utf16Bytes(u"\r\n"), 0},
+      {"UTF-16 empty with a mark", false, "\xFF\xFE", 0},
+      {"lone high surrogate", false, Utf16Bytes(u"ok\r\nTask ") + high + Utf16Bytes(u",x\r\n"), 2},
+      {"lone low surrogate", false, Utf16Bytes(u"a\nb\rc") + low, 3},
+      {"high surrogate at the end", false, Utf16Bytes(u"a\r\n") + high, 2},
+      {"odd byte after a line end", false, Utf16Bytes(u"a\r\nb\r\n") + "x", 3},
+      {"odd byte in the last line", false, "\xFF\xFE" + Utf16Bytes(u"a\r\nbc") + "x", 2},
+      {"a single byte", false, "x", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store(c.bytes);
+    auto file = OpenForReading(c.utf8);
+    const DWORD position = file->GetPosition();
+    EXPECT_EQ(file->FindInvalidLine(), c.line);
+    EXPECT_EQ(file->GetPosition(), position);
+  }
+}
+
 TEST_F(TextFileTest, EmptyFileIsAtItsEndAtOnce) {
   Store("");
   for (bool utf8 : {false, true}) {

@@ -19,6 +19,11 @@
 #include "tests/ui/OptionsTestSupport.h"
 #include "ui/dialogs/PnlOptionsInetSync.h"
 
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+
 namespace vorbel::test {
 namespace {
 
@@ -348,6 +353,84 @@ TEST_F(PnlOptionsInetSyncTest, ARunInTheOptionsDialogStoresItsChangesAndASuccess
       EXPECT_GT(settings.GetLastSyncTime(), 0.0);
       EXPECT_NE(sync_.Changes(kWorkUid, 0).find("EPPREFIX,<"), std::string::npos) << sync_.Changes(kWorkUid, 0);
     }
+  }
+}
+
+// A run whose download wrote the server's file settings ([Config]) into the
+// data file and whose upload then failed: the dialog stays open, and neither
+// its OK nor a second run stores the sort setting memory held over the
+// server's, in the file or on the server.
+TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutliveOkAndTheNextRun) {
+  std::atomic<bool> uploadsFail{false};
+  http_.SetHandler([&, serve = sync_.Handler()](const syncserver::RecordedRequest& request,
+                                                   httplib::Response& response) {
+    const bool upload = request.body.find("\r\n\r\napplymodifications\r\n") != std::string::npos ||
+                        request.body.find("method=applymodifications") != std::string::npos;
+    if (!upload || !uploadsFail.load()) return serve(request, response);
+    response.set_content("[ServiceResult]\r\nResult,ErrorMessage,UserMessage\r\nfalse,The disk is full.,\r\n",
+                         "text/plain; charset=utf-8");
+  });
+  // A run from the dialog on the file paired with "Work"; `then` runs when
+  // the dialog is still open after it.
+  auto run = [&](const std::function<void(COptionsSteps&)>& then) {
+    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
+    dialog.m_steps.push_back([&](COptionsSteps& d) {
+      TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
+      TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
+      TapControl(d.Item(IDC_INETSYNC_REFRESH));
+      Choose(d.Item(IDC_INETSYNC_FILE), 1);
+      // The server's version wins: a small file that keeps its own would
+      // upload before it downloads.
+      Choose(d.Item(IDC_INETSYNC_CONFLICT), 1);
+      ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
+    });
+    dialog.m_steps.push_back(then);
+    return dialog.DoModal();
+  };
+  auto pressSynchronize = [](COptionsSteps& d) {
+    ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
+  };
+
+  // Another file of the account sorts by the computed score.
+  UseDataFile("Desktop.vbd");
+  AddTask(u"From the desktop");
+  Config().SetSortType(1);
+  ASSERT_EQ(Config().SaveSettings(TRUE), S_OK);
+  ASSERT_EQ(run([](COptionsSteps& d) { d.PressEscape(); }), IDOK)
+      << platform::Utf16ToUtf8(host_.messages.empty() ? u"" : host_.messages[0]);
+  ASSERT_NE(sync_.Changes(kWorkUid, 0).find("SORT_TYPE,1"), std::string::npos);
+
+  struct Case {
+    const char* what;
+    bool secondRun;  // else OK
+  };
+  int file = 0;
+  for (const Case& c : {Case{"then OK", false}, Case{"then a run that goes through", true}}) {
+    SCOPED_TRACE(c.what);
+    UseDataFile("Work" + std::to_string(++file) + ".vbd");
+    AddTask(u"Report");
+    ASSERT_EQ(Config().GetSortType(), 0);
+    host_.messages.clear();
+    uploadsFail = true;
+    bool stillOpen = false;
+    const INT_PTR result = run([&](COptionsSteps& d) {
+      stillOpen = true;
+      EXPECT_EQ(FileProperty(u"SORT_TYPE"), u"1") << "the download applied it";
+      uploadsFail = false;
+      if (c.secondRun) {
+        pressSynchronize(d);
+      } else {
+        d.TapOk();
+      }
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(host_.messages.empty()) << "the failed upload was told";
+    EXPECT_EQ(FileProperty(u"SORT_TYPE"), u"1");
+    EXPECT_EQ(Config().GetSortType(), 1);
+    EXPECT_NE(sync_.Changes(kWorkUid, 0).find("SORT_TYPE,1"), std::string::npos) << sync_.Changes(kWorkUid, 0);
   }
 }
 

@@ -252,11 +252,13 @@ void CDlgOptions::OnOK() {
 void CDlgOptions::OnSyncRunEnded(BOOL succeeded) {
   // The pages changed nothing during the run (it works behind a modal
   // window) and their changes were stored before it: what differs from the
-  // snapshot now is what the run stored itself (the logon time, say), which
-  // Cancel must not take back in memory while the registry keeps it.
-  // The run may also have written the server's file settings into the data
-  // file: they are not stored over again here, and the reload that follows
-  // such a run reads them.
+  // snapshot now is what the run stored itself, which Cancel must not take
+  // back. Device-wide, that is the logon time, kept in memory and the
+  // registry alike. In the data file, a download may have written the
+  // server's file settings, also in a run that failed later: they are read
+  // again, so that a later OK or run stores them, not what memory held.
+  if (CDatabaseConfig* config = GetAppContext().GetDatabaseConfig(); config != nullptr && m_bFileOpen)
+    config->ClearSyncedCache();
   TakeSnapshots();
   if (succeeded) EndAsOk();
 }

@@ -10,8 +10,9 @@
 //
 // A sync run started on the cloud sync page stores the changes first, as OK
 // does, so that the run carries them, and Cancel goes back to them from then
-// on; what the run itself stores stays, and a run that succeeded ends the
-// dialog as OK ends it.
+// on; what the run itself stores stays (the file settings it applied are
+// read from the file again, whether it succeeded or not), and a run that
+// succeeded ends the dialog as OK ends it.
 //
 // How an opener uses it: CDlgOptions(firstPage, parent).DoModal(); an empty
 // first page shows the first entry of the chooser, another text the entry
@@ -62,8 +63,8 @@ class CDlgOptions : public CMyDialog {
   // Cancel goes back to. FALSE, after telling the person, when they could
   // not all be stored (the run should not start).
   BOOL StoreChanges();
-  // After a sync run: what it stored stays, also through a later Cancel; a
-  // run that succeeded ends the dialog as OK ends it.
+  // After a sync run: what it stored stays, also through a later Cancel or
+  // OK; a run that succeeded ends the dialog as OK ends it.
   void OnSyncRunEnded(BOOL succeeded);
 
  protected:

@@ -208,6 +208,44 @@ class ViewFileCommandsTest : public ViewFrameTest {
     return nullptr;
   }
   fs::path Host(const char* name) const { return DocumentsDir() / name; }
+  // Opens the work file again and exports its changes to Changes.txt, the
+  // encoding question answered with `button`; the file's bytes.
+  std::string ExportWorkChanges(int button) {
+    Reopen(m_work);
+    fs::remove(Host("Changes.txt"));
+    m_answers.saveFile = DocPath("Changes.txt");
+    m_answers.buttons = {button};
+    Command(ID_FILE_EXPORT_CSV);
+    return ReadBytes(Host("Changes.txt"));
+  }
+  // Opens a new empty Other.vbd with a step to undo and imports Changes.txt
+  // into it, the encoding question answered with `button`; checks that the
+  // import was refused and left the file, its lists and the undo history as
+  // they were. The refusal's text.
+  std::u16string RefusedImportIntoANewFile(int button) {
+    MakeDataFile(DocPath("Other.vbd"), 0);
+    Reopen(DocPath("Other.vbd"));
+    CUndoManager* undo = Context().GetUndoManager();
+    if (undo == nullptr) {
+      ADD_FAILURE() << "no undo manager";
+      return {};
+    }
+    undo->AddStep(new CUndoStep(2, 1));
+    const int steps = undo->GetStepCount();
+    TakeReloadRequest();
+    m_answers.asked.clear();
+    m_answers.buttons = {button};
+    Command(ID_FILE_IMPORT_CSV);
+    EXPECT_TRUE(FileTaskCaptions(DocPath("Other.vbd")).empty());
+    EXPECT_EQ(Count(Host("Other.vbd"), "Places"), 0);
+    EXPECT_EQ(undo->GetStepCount(), steps);
+    EXPECT_FALSE(TakeReloadRequest());
+    const std::vector<std::u16string> said = BoxTexts();
+    EXPECT_EQ(said.size(), 2u) << "the encoding question and the refusal";
+    if (said.size() != 2) return {};
+    EXPECT_EQ(said[1].rfind(u"Nothing was read from `", 0), 0u) << platform::Utf16ToUtf8(said[1]);
+    return said[1];
+  }
 
   std::u16string m_work;
 };
@@ -583,32 +621,11 @@ TEST_F(ViewFileCommandsTest, ACsvImportInTheWrongEncodingSaysNothingWasRead) {
   } cases[] = {{"UTF-8 read as UTF-16", IDNO, IDYES}, {"UTF-16 read as UTF-8", IDYES, IDNO}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reopen(m_work);
-    fs::remove(Host("Changes.txt"));
-    m_answers.saveFile = DocPath("Changes.txt");
-    m_answers.buttons = {c.written};
-    Command(ID_FILE_EXPORT_CSV);
-    ASSERT_FALSE(ReadBytes(Host("Changes.txt")).empty());
+    ASSERT_FALSE(ExportWorkChanges(c.written).empty());
 
-    MakeDataFile(DocPath("Other.vbd"), 0);
-    Reopen(DocPath("Other.vbd"));
-    CUndoManager* undo = Context().GetUndoManager();
-    ASSERT_NE(undo, nullptr);
-    undo->AddStep(new CUndoStep(2, 1));
-    const int steps = undo->GetStepCount();
-    TakeReloadRequest();
-    m_answers.asked.clear();
-    m_answers.buttons = {c.read};
-    Command(ID_FILE_IMPORT_CSV);
-    ASSERT_EQ(m_answers.CountBoxes(), 2);
-    const std::u16string said = BoxTexts()[1];
-    EXPECT_EQ(said.rfind(u"Nothing was read from `", 0), 0u) << platform::Utf16ToUtf8(said);
+    const std::u16string said = RefusedImportIntoANewFile(c.read);
     EXPECT_NE(said.find(u"Changes.txt"), std::u16string::npos);
     EXPECT_NE(said.find(c.read == IDYES ? u"as UNICODE text" : u"as UTF8 text"), std::u16string::npos);
-    EXPECT_TRUE(FileTaskCaptions(DocPath("Other.vbd")).empty());
-    EXPECT_EQ(Count(Host("Other.vbd"), "Places"), 0);
-    EXPECT_EQ(undo->GetStepCount(), steps);
-    EXPECT_FALSE(TakeReloadRequest());
 
     // The right encoding reads it.
     m_answers.asked.clear();
@@ -616,6 +633,53 @@ TEST_F(ViewFileCommandsTest, ACsvImportInTheWrongEncodingSaysNothingWasRead) {
     Command(ID_FILE_IMPORT_CSV);
     EXPECT_EQ(m_answers.CountBoxes(), 1);
     EXPECT_EQ(FileTaskCaptions(DocPath("Other.vbd")), (std::vector<std::u16string>{u"Task 1", u"Task 2"}));
+    EXPECT_TRUE(TakeReloadRequest());
+    Reopen(m_work);
+    fs::remove(Host("Other.vbd"));
+  }
+}
+
+// A dataset with a line that is not text in the chosen encoding (a Latin-1
+// caption in UTF-8, half a surrogate pair in UTF-16) would store U+FFFD in
+// its place: the import names the line and changes nothing. The same caption
+// written properly imports.
+TEST_F(ViewFileCommandsTest, ACsvImportOfTextNotValidInItsEncodingNamesTheLineAndChangesNothing) {
+  struct Case {
+    const char* name;
+    int encoding;         // IDYES UTF-16, IDNO UTF-8
+    std::string broken;   // in place of the caption "Task 1"
+    std::string written;  // the same caption as text of the encoding
+    std::u16string caption;
+  } cases[] = {
+      {"Latin-1 in UTF-8", IDNO, "Caf\xE9 trip", "Caf\xC3\xA9 trip", u"Caf\u00E9 trip"},
+      {"a lone surrogate in UTF-16", IDYES, std::string("T\0a\0s\0k\0 \0\x3D\xD8", 12),
+       std::string("T\0a\0s\0k\0 \0\x3D\xD8\x00\xDE", 14), u"Task \U0001F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string exported = ExportWorkChanges(c.encoding);
+    const std::string task1 = c.encoding == IDNO ? std::string("Task 1") : std::string("T\0a\0s\0k\0 \0" "1\0", 12);
+    const size_t at = exported.find(task1);
+    ASSERT_NE(at, std::string::npos);
+    const size_t unit = c.encoding == IDNO ? 1 : 2;
+    size_t line = 1;
+    for (size_t i = 0; i < at; i += unit) line += exported[i] == '\n' ? 1 : 0;
+    auto withCaption = [&](const std::string& caption) {
+      return exported.substr(0, at) + caption + exported.substr(at + task1.size());
+    };
+    WriteBytes(Host("Changes.txt"), withCaption(c.broken));
+
+    const std::u16string said = RefusedImportIntoANewFile(c.encoding);
+    const std::u16string where = u"line " + platform::Utf8ToUtf16(std::to_string(line)) + u" is not valid " +
+                                 (c.encoding == IDNO ? u"UTF8" : u"UNICODE") + u" text";
+    EXPECT_NE(said.find(where), std::u16string::npos) << platform::Utf16ToUtf8(said);
+
+    WriteBytes(Host("Changes.txt"), withCaption(c.written));
+    m_answers.asked.clear();
+    m_answers.buttons = {c.encoding};
+    Command(ID_FILE_IMPORT_CSV);
+    EXPECT_EQ(m_answers.CountBoxes(), 1);
+    EXPECT_EQ(FileTaskCaptions(DocPath("Other.vbd")), (std::vector<std::u16string>{c.caption, u"Task 2"}));
     EXPECT_TRUE(TakeReloadRequest());
     Reopen(m_work);
     fs::remove(Host("Other.vbd"));
