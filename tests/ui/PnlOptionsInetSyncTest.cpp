@@ -10,7 +10,9 @@
 #include "model/InetSyncItems.h"
 #include "model/TodoItem.h"
 #include "platform/base/OleDateTime.h"
+#include "platform/gui/WinApp.h"
 #include "resources/include/options_inetsync.rh"
+#include "resources/include/outline_page.rh"
 #include "storage/CommonHelpers.h"
 #include "tests/inetsync/server/SyncServer.h"
 #include "tests/inetsync/server/TestHttpServer.h"
@@ -50,6 +52,40 @@ class PageSyncHost : public IInetSyncHost {
   InetSyncSettings settings;
   std::vector<std::u16string> messages;
   bool logonTimeInSettings = false;
+};
+
+// Stands for the program's main window: keeps the reloads asked of it and
+// whether the Options dialog was still there when each arrived.
+class MainWindowStub {
+ public:
+  MainWindowStub() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.lpszClassName = kClass;
+    registered_ = ::RegisterClass(&wc) != 0;
+    window_.Attach(::CreateWindowEx(0, kClass, u"Main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  }
+  ~MainWindowStub() {
+    ::DestroyWindow(window_.Detach());
+    ::UnregisterClass(kClass, nullptr);
+  }
+  bool Made() const { return registered_ && window_.GetSafeHwnd() != nullptr; }
+  CWnd* Window() { return &window_; }
+
+  static inline std::vector<bool> reloads;  // one entry a reload: the dialog was open
+  static inline HWND dialog = nullptr;
+
+ private:
+  static constexpr const char16_t* kClass = u"OptionsTestMainWindow";
+  static LRESULT Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && LOWORD(wParam) == ID_OUTLINE_REFRESH_DOCUMENT) {
+      reloads.push_back(::IsWindow(dialog) != FALSE);
+      return 0;
+    }
+    return ::DefWindowProc(hWnd, msg, wParam, lParam);
+  }
+  bool registered_ = false;
+  CWnd window_;
 };
 
 std::u16string Text(UINT id) {
@@ -375,6 +411,7 @@ TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutli
   auto run = [&](const std::function<void(COptionsSteps&)>& then) {
     COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
     dialog.m_steps.push_back([&](COptionsSteps& d) {
+      MainWindowStub::dialog = d.GetSafeHwnd();
       TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
       TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
       TapControl(d.Item(IDC_INETSYNC_REFRESH));
@@ -392,6 +429,12 @@ TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutli
     ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
                   reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
   };
+
+  // The tasks the run brought are read in again once the dialog is gone.
+  MainWindowStub main;
+  ASSERT_TRUE(main.Made());
+  CWinApp app(u"Options");
+  app.m_pMainWnd = main.Window();
 
   // Another file of the account sorts by the computed score.
   UseDataFile("Desktop.vbd");
@@ -413,6 +456,7 @@ TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutli
     AddTask(u"Report");
     ASSERT_EQ(Config().GetSortType(), 0);
     host_.messages.clear();
+    MainWindowStub::reloads.clear();
     uploadsFail = true;
     bool stillOpen = false;
     const INT_PTR result = run([&](COptionsSteps& d) {
@@ -431,7 +475,10 @@ TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutli
     EXPECT_EQ(FileProperty(u"SORT_TYPE"), u"1");
     EXPECT_EQ(Config().GetSortType(), 1);
     EXPECT_NE(sync_.Changes(kWorkUid, 0).find("SORT_TYPE,1"), std::string::npos) << sync_.Changes(kWorkUid, 0);
+    PumpMessages();
+    EXPECT_EQ(MainWindowStub::reloads, std::vector<bool>{false}) << "the task from the desktop is read in, after the dialog";
   }
+  app.m_pMainWnd = nullptr;
 }
 
 TEST_F(PnlOptionsInetSyncTest, AWrongPasswordOrAHeldBackServiceLeavesTheListEmpty) {

@@ -11,6 +11,7 @@
 #include "platform/shell/Toolbar.h"
 #include "resources/include/options.rh"
 #include "resources/include/options_inetsync.rh"
+#include "resources/include/outline_page.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/MainLog.h"
@@ -38,6 +39,7 @@ BEGIN_MESSAGE_MAP(CDlgOptions, CMyDialog)
   ON_WM_SIZE()
   ON_WM_CTLCOLOR()
   ON_WM_PAINT()
+  ON_WM_DESTROY()
   ON_CBN_SELCHANGE(IDC_OPTIONS_CHOOSER, &CDlgOptions::OnChooserChange)
 END_MESSAGE_MAP()
 
@@ -249,7 +251,7 @@ void CDlgOptions::OnOK() {
   if (StoreChanges()) EndAsOk();
 }
 
-void CDlgOptions::OnSyncRunEnded(BOOL succeeded) {
+void CDlgOptions::OnSyncRunEnded(BOOL succeeded, BOOL applied) {
   // The pages changed nothing during the run (it works behind a modal
   // window) and their changes were stored before it: what differs from the
   // snapshot now is what the run stored itself, which Cancel must not take
@@ -260,7 +262,18 @@ void CDlgOptions::OnSyncRunEnded(BOOL succeeded) {
   if (CDatabaseConfig* config = GetAppContext().GetDatabaseConfig(); config != nullptr && m_bFileOpen)
     config->ClearSyncedCache();
   TakeSnapshots();
+  if (applied) m_bReloadAtEnd = TRUE;
   if (succeeded) EndAsOk();
+}
+
+void CDlgOptions::OnDestroy() {
+  // The tasks in memory are those from before the run: an edit of one would
+  // store it over what the server sent.
+  if (m_bReloadAtEnd) {
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+      ::PostMessage(main->GetSafeHwnd(), WM_COMMAND, ID_OUTLINE_REFRESH_DOCUMENT, 0);
+  }
+  CMyDialog::OnDestroy();
 }
 
 void CDlgOptions::OnCancel() {

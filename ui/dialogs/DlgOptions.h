@@ -12,7 +12,9 @@
 // does, so that the run carries them, and Cancel goes back to them from then
 // on; what the run itself stores stays (the file settings it applied are
 // read from the file again, whether it succeeded or not), and a run that
-// succeeded ends the dialog as OK ends it.
+// succeeded ends the dialog as OK ends it. Tasks a run brought from the
+// server, also one that failed later, are read in again once the dialog is
+// gone (the main window's reload), not under its pages.
 //
 // How an opener uses it: CDlgOptions(firstPage, parent).DoModal(); an empty
 // first page shows the first entry of the chooser, another text the entry
@@ -64,8 +66,10 @@ class CDlgOptions : public CMyDialog {
   // not all be stored (the run should not start).
   BOOL StoreChanges();
   // After a sync run: what it stored stays, also through a later Cancel or
-  // OK; a run that succeeded ends the dialog as OK ends it.
-  void OnSyncRunEnded(BOOL succeeded);
+  // OK; a run that succeeded ends the dialog as OK ends it. `applied`: the
+  // run wrote the server's changes into the file, so the open file is
+  // reloaded when the dialog ends.
+  void OnSyncRunEnded(BOOL succeeded, BOOL applied);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -78,6 +82,7 @@ class CDlgOptions : public CMyDialog {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnPaint();
   afx_msg void OnChooserChange();
+  afx_msg void OnDestroy();
 
   DECLARE_MESSAGE_MAP()
 
@@ -124,6 +129,7 @@ class CDlgOptions : public CMyDialog {
   BOOL m_bFileOpen = FALSE;
   FileOptions m_fileSnapshot;
   BOOL m_bStoreTried = FALSE;  // a store wrote part of the settings before it failed
+  BOOL m_bReloadAtEnd = FALSE;  // a sync run applied the server's changes
 
   CBstr m_caption;
   int m_nCurrentPage = -1;

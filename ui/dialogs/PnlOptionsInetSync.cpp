@@ -377,13 +377,15 @@ void CPnlOptionsInetSync::OnSynchronize() {
   }
   UpdateControls();
   // A run that succeeded ends the Options dialog as its OK does (no empty
-  // page stays behind); a page on its own ends as by its Cancel.
+  // page stays behind); a page on its own ends as by its Cancel. The
+  // server's changes, also those of a run that failed after applying them,
+  // are read in again: the Options dialog does it when it ends.
   if (options != nullptr) {
-    options->OnSyncRunEnded(ok);
-  } else if (ok && (GetStyle() & WS_CHILD) == 0) {
-    CScrollDialog::OnCancel();
+    options->OnSyncRunEnded(ok, remote);
+    return;
   }
-  if (ok && remote) {
+  if (ok && (GetStyle() & WS_CHILD) == 0) CScrollDialog::OnCancel();
+  if (remote) {
     if (HWND main = MainWindow()) ::PostMessage(main, WM_COMMAND, ID_OUTLINE_REFRESH_DOCUMENT, 0);
   }
 }
