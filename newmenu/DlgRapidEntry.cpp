@@ -19,6 +19,7 @@
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/FileVersionInfo.h"
+#include "ui/pages/DisplayHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +134,7 @@ BOOL CDlgRapidEntry::OnInitDialog() {
 
 void CDlgRapidEntry::LoadFromSettings() {
   CRapidEntrySettings* settings = GetRapidEntrySettings();
-  m_edtFile.SetWindowText(platform::ShownPath(settings->LastUsedDataFile.Text()).c_str());
+  ShowDataFile(settings->LastUsedDataFile.Text());
   FillParentList(FALSE);
   m_edtCaption.SetWindowText(settings->TaskCaption.Text());
   m_edtNotes.SetWindowText(settings->Notes.Text());
@@ -231,7 +232,15 @@ void CDlgRapidEntry::OnSetfocusEdtCaption() {
 
 // --- fields ---
 
-// The field shows the file in the host's form; the program keeps it in the platform's.
+// The field shows the file in the host's form, with the caret at its end: a
+// path too long for the field shows the file's name rather than the start of
+// its folder. The program keeps the path in the platform's form.
+void CDlgRapidEntry::ShowDataFile(LPCTSTR path) {
+  const std::u16string shown = platform::ShownPath(path);
+  m_edtFile.SetWindowText(shown.c_str());
+  m_edtFile.SetSel(static_cast<int>(shown.size()), static_cast<int>(shown.size()));
+}
+
 CString CDlgRapidEntry::GetDataFilePath() const {
   CString shown;
   m_edtFile.GetWindowText(shown);
@@ -384,7 +393,7 @@ void CDlgRapidEntry::OnBrowse() {
       m_selPlaces.RemoveAll();
       FreePlaces();
       CloseDataFile();
-      m_edtFile.SetWindowText(platform::ShownPath(path).c_str());
+      ShowDataFile(path);
       GetRapidEntrySettings()->SetLastUsedDataFile(path);
       FillParentList(FALSE);
     }
@@ -499,13 +508,33 @@ void CDlgRapidEntry::LayOutChildren(int cx) {
   const int yGoal = yNotes + hNotes + 5;
   const CRect goal = rect(m_cmbGoal);
   move(m_lblGoal, 5, yGoal + (goal.Height() - rect(m_lblGoal).Height()) / 2, W - 5, rect(m_lblGoal).Height());
-  move(m_cmbGoal, W + 5, yGoal, goal.Width(), goal.Height());
-  // The reminder box follows the goal list and ends at the dialog's edge.
+  // The reminder box follows the goal list and ends at the dialog's edge. The
+  // list gives it the room its text needs, down to the width that shows the
+  // list's longest entry; where even that is too little (beside the scroll
+  // bar on the narrow screen), the box goes on a row of its own below.
+  if (m_nGoalWidth == 0) m_nGoalWidth = goal.Width();
+  int goalNeeds = 0;
+  for (int i = 0; i < m_cmbGoal.GetCount(); ++i) {
+    CString entry;
+    m_cmbGoal.GetLBText(i, entry);
+    goalNeeds = std::max(goalNeeds, GetDropListWidthFor(m_cmbGoal, entry));
+  }
+  SIZE reminderNeeds{};
+  m_chkReminder.SendMessage(BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&reminderNeeds));
+  const int besideGoal = F - 10;
+  const int goalWidth =
+      std::clamp(besideGoal - static_cast<int>(reminderNeeds.cx), std::min(goalNeeds, m_nGoalWidth), m_nGoalWidth);
+  move(m_cmbGoal, W + 5, yGoal, goalWidth, goal.Height());
   const CRect reminder = rect(m_chkReminder);
-  const int xReminder = W + 5 + goal.Width() + 10;
-  move(m_chkReminder, xReminder, yGoal + (goal.Height() - reminder.Height()) / 2, cx - xReminder - 5,
-       reminder.Height());
-  const int yButtons = yGoal + goal.Height() + 5;
+  int yButtons = yGoal + goal.Height() + 5;
+  if (besideGoal - goalWidth >= reminderNeeds.cx) {
+    const int xReminder = W + 5 + goalWidth + 10;
+    move(m_chkReminder, xReminder, yGoal + (goal.Height() - reminder.Height()) / 2, cx - xReminder - 5,
+         reminder.Height());
+  } else {
+    move(m_chkReminder, W + 5, yButtons, F, reminder.Height());
+    yButtons += reminder.Height() + 5;
+  }
   const CRect button = rect(m_btnPlaces);
   // Three buttons share the width when their own does not fit.
   const int bw = std::min(static_cast<int>(button.Width()), (cx - 20) / 3), bh = button.Height();

@@ -78,6 +78,8 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   void OnOK() override;
   void OnPlacesPanelClosed(CPnlPlaces* panel) override;
   void LayOutChildren(int cx) override;
+  // Puts the data file's path (the platform's form) into the file field.
+  void ShowDataFile(LPCTSTR path);
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnAddTaskClicked();
@@ -134,4 +136,5 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   CMyFileDialog* m_pFileDialog = nullptr;
   HWND m_hMenuBar = nullptr;  // the shell menu bar with the input panel's button
   BOOL m_bFillingParents = FALSE;
+  int m_nGoalWidth = 0;  // the goal list's width in the template (it gives up room to the reminder box)
 };

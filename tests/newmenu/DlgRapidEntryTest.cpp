@@ -26,6 +26,7 @@ using quickentry_test::Remember;
 class CEntrySteps : public ui_test::CSteppedDialog<CEntrySteps, CDlgRapidEntry> {
  public:
   using CSteppedDialog::CSteppedDialog;
+  using CDlgRapidEntry::ShowDataFile;
   HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
   HWND PanelItem(int id) const { return GetPlacesPanel() ? ::GetDlgItem(GetPlacesPanel()->m_hWnd, id) : nullptr; }
 };
@@ -126,7 +127,9 @@ TEST_F(DlgRapidEntryTest, AddsATaskWithNoteDueDateAndContextIntoTheFile) {
 
 // The file field shows the file as every file dialog does (the host's form,
 // with forward slashes), both the remembered one and one picked with Browse,
-// while the program goes on keeping and using the platform's form.
+// while the program goes on keeping and using the platform's form. The caret
+// stands at the path's end, so that a path longer than the field shows the
+// file's name.
 TEST_F(DlgRapidEntryTest, TheFileFieldShowsThePathAsTheFileDialogsDo) {
   UseFile({u"Garden"});
   const std::filesystem::path other = TempDir() / "Lists" / "Home.vbd";
@@ -140,18 +143,29 @@ TEST_F(DlgRapidEntryTest, TheFileFieldShowsThePathAsTheFileDialogsDo) {
   });
   CEntrySteps dlg(nullptr);
   std::u16string remembered, picked;
+  // Where the caret stands in the field, from its end.
+  const auto caretFromEnd = [](HWND field) {
+    DWORD start = 0, end = 0;
+    ::SendMessage(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(TextOf(field).size()) - static_cast<int>(end);
+  };
+  int rememberedCaret = -1, pickedCaret = -1;
   dlg.m_steps.push_back([&](CEntrySteps& d) {
     remembered = TextOf(d.Item(IDC_RTE_FILE));
+    rememberedCaret = caretFromEnd(d.Item(IDC_RTE_FILE));
     TapOn(d.Item(IDC_RTE_BROWSE));
   });
   dlg.m_steps.push_back([&](CEntrySteps& d) {
     picked = TextOf(d.Item(IDC_RTE_FILE));
+    pickedCaret = caretFromEnd(d.Item(IDC_RTE_FILE));
     TypeInto(d.Item(IDC_RTE_CAPTION), u"Buy paint");
     TapOn(d.Item(IDOK));
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(remembered, platform::Utf8ToUtf16(file_.string()));
   EXPECT_EQ(picked, platform::Utf8ToUtf16(other.string()));
+  EXPECT_EQ(rememberedCaret, 0);
+  EXPECT_EQ(pickedCaret, 0);
   EXPECT_EQ(boxes_, std::vector<std::u16string>{});
   file_ = other;  // the task went into the picked file
   EXPECT_EQ(Tasks(), (std::vector<std::string>{"Kitchen|-|-", "<Inbox>|-|-", "Buy paint|<Inbox>|-"}));
@@ -334,7 +348,7 @@ TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {
     dlg.m_steps.push_back([&](CEntrySteps& d) {
       // The test's folder changes from run to run; the picture shows a fixed path.
       const std::u16string path = TextOf(d.Item(IDC_RTE_FILE));
-      ::SetWindowText(d.Item(IDC_RTE_FILE), u"/My Documents/Work.vbd");
+      d.ShowDataFile(u"\\My Documents\\Work.vbd");
       ExpectTextsFit(d.m_hWnd);
       KeepPicture("quick_entry_" + SizeName(width, height) + ".png", d.m_hWnd);
       ::SetWindowText(d.Item(IDC_RTE_FILE), path.c_str());
@@ -380,9 +394,10 @@ TEST_F(DlgRapidEntryTest, EveryControlIsReachableWithThePanelUpAndDown) {
       RECT dialog{};
       ::GetWindowRect(d.m_hWnd, &dialog);
       EXPECT_EQ(dialog.bottom, panelTop) << "the dialog ends above the panel";
+      ExpectTextsFit(d.m_hWnd);
       const std::string size = SizeName(width, height);
       if (width == 240 || width == 320) {
-        ::SetWindowText(d.Item(IDC_RTE_FILE), u"/My Documents/Work.vbd");
+        d.ShowDataFile(u"\\My Documents\\Work.vbd");  // the file's name shows beside the scroll bar
         KeepPicture("quick_entry_panel_up_" + size + ".png", d.m_hWnd);
       }
       // Tab round the dialog: each control comes into view, above `limit`.
@@ -479,7 +494,7 @@ TEST_F(DlgRapidEntryTest, TheWidestDueDateAndTimeShowWholeAtBothSizes) {
       PressAndType(d.Item(IDC_RTE_DUE_TIME), {}, u"12" u"59" u"p");
       EXPECT_DOUBLE_EQ(d.GetDueDateTime().m_dt, COleDateTime(2026, 12, 28, 12, 59, 0).m_dt);
       const std::u16string path = TextOf(d.Item(IDC_RTE_FILE));
-      ::SetWindowText(d.Item(IDC_RTE_FILE), u"/My Documents/Work.vbd");
+      d.ShowDataFile(u"\\My Documents\\Work.vbd");
       ::SetFocus(d.Item(IDC_RTE_CAPTION));
       ExpectTextsFit(d.m_hWnd);
       KeepPicture("quick_entry_widest_" + SizeName(width, height) + ".png", d.m_hWnd);

@@ -96,5 +96,40 @@ TEST_F(EditTest, SelectionIsDrawnHighlightedWhenFocused) {
   EXPECT_EQ(CountColor(e, {0, 0, 200, 24}, GetSysColor(COLOR_HIGHLIGHT)), 0);
 }
 
+// A single line longer than its field with the caret at its end (a path
+// whose file name should show): its end lies at the field's right edge, with
+// no room left empty after it, also after the field narrows; widened until
+// the whole line fits, it shows from its start again.
+TEST_F(EditTest, ALongLineWithTheCaretAtItsEndShowsItsEndAtTheRightEdge) {
+  const std::u16string text = u"/Lists/Work.vbd";
+  HWND e = Make(u"EDIT", text.c_str(), ES_AUTOHSCROLL | ES_READONLY | ES_NOHIDESEL, 10, 10, 60, 24, 15);
+  HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
+  SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  const int n = static_cast<int>(text.size());
+  SendMessage(e, EM_SETSEL, n - 1, n);  // the last character lit, the caret after it
+  HDC dc = GetDC(e);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE whole{};
+  GetTextExtentPoint32(dc, text.c_str(), n, &whole);
+  SelectObject(dc, old);
+  ReleaseDC(e, dc);
+  // The rightmost lit column on the field's middle row (-1: none).
+  const auto litEnd = [&](int width) {
+    for (int x = width - 1; x >= 0; --x) {
+      if (CountColor(e, {x, 12, x + 1, 13}, GetSysColor(COLOR_HIGHLIGHT)) > 0) return x;
+    }
+    return -1;
+  };
+  const int w = static_cast<int>(whole.cx);
+  const struct {
+    int width;
+    int end;  // where the lit last character ends
+  } cases[] = {{w * 2 / 3, w * 2 / 3 - 3}, {w / 3, w / 3 - 3}, {w + 20, 2 + w - 1}};
+  for (const auto& c : cases) {
+    SetWindowPos(e, nullptr, 0, 0, c.width, 24, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_NEAR(litEnd(c.width), c.end, 1) << "a field " << c.width << " wide";
+  }
+}
+
 }  // namespace
 }  // namespace vorbel::test

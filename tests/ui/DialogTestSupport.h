@@ -24,6 +24,7 @@
 #include "tests/support/FixedScreen.h"
 #include "tests/support/Picture.h"
 #include "tests/ui/TaskTreeTestSupport.h"
+#include "tests/ui/TextsFit.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -242,74 +243,8 @@ class DialogTest : public ::testing::Test {
     return (::GetWindowLong(page, GWL_STYLE) & WS_VSCROLL) != 0;
   }
 
-  // Every label, button, check box and radio button shown inside `window`
-  // (at any depth) has room for its text: one line across for buttons, all
-  // its wrapped lines for a label or a multi-line button; a date/time picker
-  // is as wide as the widest value of its format asks.
-  static void ExpectTextsFit(HWND window) {
-    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-      if (!::IsWindowVisible(child)) continue;
-      ExpectTextsFit(child);
-      TCHAR cls[64] = {};
-      ::GetClassName(child, cls, 64);
-      const std::u16string name = cls;
-      if (name == u"SysDateTimePick32") {
-        SIZE ideal{};
-        RECT client{};
-        ::GetClientRect(child, &client);
-        EXPECT_TRUE(::SendMessage(child, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
-        EXPECT_GE(client.right, ideal.cx) << "the widest value of picker " << ::GetDlgCtrlID(child) << " is cut";
-        continue;
-      }
-      const std::u16string text = TextOf(child);
-      const bool label = name == u"STATIC" || name == u"Static";
-      const bool button = name == u"BUTTON" || name == u"Button";
-      if (text.empty() || (!label && !button)) continue;
-      const DWORD style = static_cast<DWORD>(::GetWindowLong(child, GWL_STYLE));
-      if (label && (style & 0x1F) > SS_RIGHT) continue;  // pictures, frames
-      RECT client{};
-      ::GetClientRect(child, &client);
-      HDC dc = ::GetDC(child);
-      HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(child, WM_GETFONT, 0, 0)));
-      RECT need{0, 0, client.right, 0};
-      const DWORD type = style & 0x0F;
-      int room = client.right;
-      if (button && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW) {
-        room -= platform::gdi::ScalePixels(13 + 4);  // the box and the gap before the text
-        if (type == BS_GROUPBOX) room = client.right - 2 * platform::gdi::ScalePixels(8);
-      }
-      if (label) {
-        need.right = room;
-        ::DrawText(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
-        EXPECT_LE(need.bottom, client.bottom) << "the text of control " << ::GetDlgCtrlID(child)
-                                              << " needs more lines than it has room for";
-      }
-      SIZE extent{};
-      ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-      if (button && (style & BS_MULTILINE) != 0 && type != BS_GROUPBOX) {
-        RECT lines{0, 0, room, 0};
-        ::DrawText(dc, text.c_str(), -1, &lines, DT_CALCRECT | DT_WORDBREAK);
-        EXPECT_LE(lines.bottom, client.bottom) << "the text of button " << ::GetDlgCtrlID(child)
-                                               << " needs more lines than it has room for";
-      } else if (button) {
-        EXPECT_LE(extent.cx, room) << "the text of button " << ::GetDlgCtrlID(child) << " is cut";
-        EXPECT_LE(extent.cy, client.bottom) << "button " << ::GetDlgCtrlID(child) << " is too low for its text";
-      } else {
-        // A single word of a label must not be wider than the label.
-        size_t start = 0;
-        while (start < text.size()) {
-          size_t end = text.find(u' ', start);
-          if (end == std::u16string::npos) end = text.size();
-          SIZE word{};
-          ::GetTextExtentPoint32(dc, text.c_str() + start, static_cast<int>(end - start), &word);
-          EXPECT_LE(word.cx, room) << "a word of control " << ::GetDlgCtrlID(child) << " is wider than it";
-          start = end + 1;
-        }
-      }
-      ::SelectObject(dc, old);
-      ::ReleaseDC(child, dc);
-    }
-  }
+  // Every text shown inside `window` has room (tests/ui/TextsFit.h).
+  static void ExpectTextsFit(HWND window) { ui_test::ExpectTextsFit(window); }
 
   // Whether the control lies inside every window around it up to `dialog`
   // (a pixel of a frame may pass an edge: tabs whose outer edges meet it).

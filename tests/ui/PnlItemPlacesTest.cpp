@@ -7,6 +7,7 @@
 #include "app/AppContext.h"
 #include "platform/gui/HookGuards.h"
 #include "resources/include/task_properties.rh"
+#include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 #include "tests/ui/TaskFileTestSupport.h"
 
@@ -73,12 +74,15 @@ class PnlItemPlacesTest : public TaskFileTest {
       if (RowText(IDC_PLACES_LIST, row) == caption) return row;
     return -1;
   }
-  // A tap on the row's check box, or on its text.
-  void TapRow(int list, int row, bool onBox = true) {
+  // Where a tap on a row lands: its check box, the box's right edge (past
+  // the check zone, the box drawn a little in from the row's edge), its text.
+  enum class On { kBox, kBoxEdge, kText };
+  void TapRow(int list, int row, On on = On::kBox) {
     RECT rc{};
     rc.left = LVIR_BOUNDS;
     ::SendMessage(Item(list), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rc));
-    TapOn(Item(list), onBox ? rc.left + 4 : rc.left + 120, (rc.top + rc.bottom) / 2);
+    const int x = on == On::kBox ? 4 : on == On::kBoxEdge ? (IsVGAScreen() ? 32 : 16) + 1 : 120;
+    TapOn(Item(list), rc.left + x, (rc.top + rc.bottom) / 2);
   }
   void Click(int id) {
     ::SendMessage(panel_->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
@@ -133,7 +137,7 @@ TEST_F(PnlItemPlacesTest, ListsTheContextsLinkedFirstAndPicturesBothViewsAtBothS
     ASSERT_EQ(RowCount(IDC_PLACES_DEPENDENCIES), 2);
     EXPECT_EQ(RowText(IDC_PLACES_DEPENDENCIES, 0), u"Buy a brush");
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_PLACES_DELETE)));  // nothing selected
-    TapRow(IDC_PLACES_DEPENDENCIES, 0, false);
+    TapRow(IDC_PLACES_DEPENDENCIES, 0, On::kText);
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_PLACES_DELETE)));
     ExpectTextsFit(host_->m_hWnd);
     KeepPicture("contexts_panel_dependencies_" + SizeName(width, height) + ".png", host_->m_hWnd);
@@ -152,19 +156,19 @@ TEST_F(PnlItemPlacesTest, ChecksBecomeNewOrDeletedLinksAndUndoingThemLeavesNothi
     const char* what;
     std::u16string row;
     int taps;
-    bool onBox;
+    On on;
     int links;
     bool modified;
   };
   const Case cases[] = {
-      {"a stored link unchecked", u"Garden", 1, true, 1, true},
-      {"and checked again", u"Garden", 1, true, 1, false},
-      {"a new context checked", u"Shop", 1, true, 2, true},
-      {"and unchecked again", u"Shop", 1, true, 1, false},
-      {"a tap on the text changes nothing", u"Shop", 1, false, 1, false},
+      {"a stored link unchecked", u"Garden", 1, On::kBox, 1, true},
+      {"and checked again", u"Garden", 1, On::kBox, 1, false},
+      {"a new context checked", u"Shop", 1, On::kBox, 2, true},
+      {"and unchecked again at the box's right edge", u"Shop", 1, On::kBoxEdge, 1, false},
+      {"a tap on the text changes nothing", u"Shop", 1, On::kText, 1, false},
   };
   for (const Case& c : cases) {
-    for (int i = 0; i < c.taps; ++i) TapRow(IDC_PLACES_LIST, RowOf(c.row), c.onBox);
+    for (int i = 0; i < c.taps; ++i) TapRow(IDC_PLACES_LIST, RowOf(c.row), c.on);
     EXPECT_EQ(task->GetPlaceCount(), c.links) << c.what;
     EXPECT_EQ(panel.ArePlacesModified(), c.modified ? TRUE : FALSE) << c.what;
   }
@@ -268,10 +272,10 @@ TEST_F(PnlItemPlacesTest, PredecessorsAreAddedDeletedAndTheRuleSwitchesBetweenAl
   EXPECT_EQ(RowText(IDC_PLACES_DEPENDENCIES, 1), u"Buy paint");
 
   // Delete: the new link goes, the stored one is marked deleted.
-  TapRow(IDC_PLACES_DEPENDENCIES, 1, false);
+  TapRow(IDC_PLACES_DEPENDENCIES, 1, On::kText);
   Click(IDC_PLACES_DELETE);
   EXPECT_EQ(task->FindPredecessor(paint->GetID()), nullptr);
-  TapRow(IDC_PLACES_DEPENDENCIES, 0, false);
+  TapRow(IDC_PLACES_DEPENDENCIES, 0, On::kText);
   Click(IDC_PLACES_DELETE);
   ASSERT_NE(task->FindPredecessor(brush->GetID()), nullptr);
   EXPECT_TRUE(task->FindPredecessor(brush->GetID())->IsDeleted());

@@ -59,11 +59,10 @@ TEST_F(TodoPagePictureTest, TheContextSelectorOpen) {
   todo_->GetContextSelector()->ShowDropDown(FALSE);
 }
 
-// The context selector in the menu bar after the additional toolbar came
-// and went: it keeps its place in the row and its size, its arrow on the
-// screen, and
-// its list opens as tall as before. On the small screen with the toolbar up
-// the picture shows it open.
+// The context selector after the additional toolbar came and went (in the
+// menu bar, below the list on the small screen): it keeps its place and its
+// size, its arrow on the screen, and its list opens as tall as before. On
+// the small screen with the toolbar up the picture shows it open.
 TEST_F(TodoPagePictureTest, TheContextSelectorAfterTheToolbar) {
   for (const ScreenSize& screen : kPictureScreens) {
     SCOPED_TRACE(screen.width);

@@ -1,14 +1,17 @@
-// The to-do list page's context selector: its place in the menu bar when the
-// screen turns, and its entries as the contexts change on the contexts page,
-// by its undo and redo, and elsewhere (an import, Context Properties).
+// The to-do list page's context selector: its place in the menu bar or below
+// the list as the screen turns, its chosen entry shown whole, and its entries
+// as the contexts change on the contexts page, by its undo and redo, and
+// elsewhere (an import, Context Properties).
 #include "tests/ui/TodoPageTestSupport.h"
 
 #include "platform/gui/VirtualKeys.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/InputPanel.h"
 #include "resources/include/contexts_page.rh"
 #include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
 #include "storage/CommonHelpers.h"
+#include "tests/ui/TextsFit.h"
 #include "ui/pages/DlgPagePlaces.h"
 
 #include <gtest/gtest.h>
@@ -105,10 +108,11 @@ class TodoPageSelectorTest : public TodoPageTest {
   }
 };
 
-// Turned from landscape to portrait at run time, the selector in the menu
-// bar has the place and size it has on a portrait start: within the screen,
-// its arrow showing, clear of the input panel's button; also after the
-// additional toolbar came and went; and back again in landscape.
+// Turned from landscape to portrait at run time, the selector has the place
+// and size it has on a portrait start (below the list there, the menu bar
+// being too narrow for it): within the screen, its arrow showing; also after
+// the additional toolbar came and went; and back in landscape, in the menu
+// bar again, clear of the input panel's button.
 TEST_F(TodoPageSelectorTest, TheSelectorFitsTheScreenAfterItTurns) {
   auto fresh = [&](int width, int height) {
     StartScreen(width, height);
@@ -140,6 +144,58 @@ TEST_F(TodoPageSelectorTest, TheSelectorFitsTheScreenAfterItTurns) {
   Turn(ID_ORIENTATION_RIGHT);
   ASSERT_EQ(width_, 320);
   EXPECT_EQ(SelectorExtent(), landscape) << "turned back to landscape";
+}
+
+// With several contexts chosen, the selector shows "(multiple)..." whole on
+// every screen, with the additional toolbar hidden and shown. In portrait
+// the menu bar, beside the input panel's button as in the program, leaves
+// it too little room: the page shows it below the list, clear of the list,
+// and it goes into the bar (keeping its entries and choice) when the screen
+// turns to landscape, and out of it again when it turns back.
+TEST_F(TodoPageSelectorTest, SeveralChosenContextsShowWholeOnEveryScreen) {
+  struct SipButton {
+    SipButton() { platform::shell::ShowSipButton(true); }
+    ~SipButton() { platform::shell::ResetInputPanel(); }
+  };
+  const auto expectShownWhole = [&](const char* where) {
+    SCOPED_TRACE(where);
+    CString shown;
+    Selector().GetWindowText(shown);
+    EXPECT_EQ(std::u16string(shown.GetString()), u"(multiple)...");
+    ui_test::ExpectTextsFit(host_.m_hWnd);
+    CRect selector, tree;
+    Selector().GetWindowRect(&selector);
+    todo_->GetTree().GetWindowRect(&tree);
+    EXPECT_LE(selector.right, width_) << "the selector runs off the screen";
+    EXPECT_FALSE(CRect().IntersectRect(&selector, &tree)) << "the list covers the selector";
+  };
+  const auto inBar = [&] { return Selector().GetParent() != todo_.get(); };
+  for (const ScreenSize screen : {ScreenSize{240, 320}, ScreenSize{320, 240}, ScreenSize{480, 640}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    StartScreen(screen.width, screen.height);
+    const SipButton sip;
+    UseFile();
+    const CPlaceItem* office = Context(u"Office");
+    const CPlaceItem* home = Context(u"Home");
+    context_->GetDatabaseConfig()->GetTodoSelPlaces()->Add(office->GetID());
+    context_->GetDatabaseConfig()->GetTodoSelPlaces()->Add(home->GetID());
+    context_->GetDatabaseConfig()->SetTodoSelectedPlaceID(MULTIPLE_CONTEXTS_ID);
+    MakeTodoPage();
+    EXPECT_EQ(inBar(), screen.width > screen.height) << "where the selector is";
+    expectShownWhole("toolbar hidden");
+    ToggleToolbar();
+    expectShownWhole("toolbar shown");
+    ToggleToolbar();
+    if (screen.width == 240) {
+      Turn(ID_ORIENTATION_RIGHT);
+      EXPECT_TRUE(inBar()) << "in landscape";
+      expectShownWhole("turned to landscape");
+      Turn(ID_ORIENTATION_PORTRAIT);
+      EXPECT_FALSE(inBar()) << "back in portrait";
+      expectShownWhole("turned back to portrait");
+    }
+    DestroyTodoPage();
+  }
 }
 
 using Captions = std::vector<std::u16string>;

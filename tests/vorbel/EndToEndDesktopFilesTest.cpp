@@ -39,7 +39,7 @@ constexpr POINT kToDoTab{140, 565};       // the page tabs
 constexpr POINT kContextsTab{240, 565};
 constexpr POINT kContextsEditMenu{95, 612};
 constexpr POINT kNewContextItem{165, 220};  // Edit: New context
-constexpr POINT kContextSelector{370, 610}; // the to-do page's selector in its menu bar
+constexpr POINT kContextSelector{240, 523}; // the to-do page's selector, below the list in portrait
 
 // A data file of top-level tasks with these captions.
 void MakeCaptionsFile(const std::u16string& path, const std::vector<std::u16string>& captions) {

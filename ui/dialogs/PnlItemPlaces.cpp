@@ -112,9 +112,11 @@ BOOL CPnlItemPlaces::DestroyWindow() {
 BOOL CPnlItemPlaces::OnInitDialog() {
   CMyDialog::OnInitDialog();
   CAppContext& context = GetAppContext();
-  // The list destroys its state images with itself: it gets a copy.
+  // The list destroys its state images with itself: it gets a copy. The
+  // boxes fill the check zone: the larger shared list (16 pixels, 32 on a
+  // high-resolution screen), as large as the program's other check lists.
   CImageList checks;
-  if (CImageList* shared = context.GetCheckStateImageList(IsVGAScreen()); shared != nullptr && checks.Create(shared)) {
+  if (CImageList* shared = context.GetCheckStateImageList(TRUE); shared != nullptr && checks.Create(shared)) {
     m_places.SetImageList(&checks, LVSIL_STATE);
     checks.Detach();
   }
@@ -258,7 +260,10 @@ void CPnlItemPlaces::OnPlacesClick(NMHDR* pNMHDR, LRESULT* pResult) {
   if (row < 0 || row >= m_places.GetItemCount()) return;
   RECT bounds{};
   m_places.GetItemRect(row, &bounds, LVIR_BOUNDS);
-  if (tap->ptAction.x - bounds.left > m_nCheckZone) return;
+  // The check zone, and all of the box the list draws (a little in from the row's edge).
+  UINT where = 0;
+  const BOOL onBox = m_places.HitTest(CPoint(tap->ptAction), &where) == row && (where & LVHT_ONITEMSTATEICON) != 0;
+  if (tap->ptAction.x - bounds.left > m_nCheckZone && !onBox) return;
   SelectRow(m_places, row);
   TogglePlace(row);
 }

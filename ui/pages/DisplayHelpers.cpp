@@ -4,11 +4,13 @@
 #include "model/TodoItem.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Wnd.h"
+#include "platform/gui/controls/ComboBox.h"
 #include "platform/gui/gdi/ClientDC.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/shell/InputPanel.h"
 
 #include <algorithm>
+#include <string>
 
 int GetItemIconSize(BOOL highResolution, int itemFontHeight) {
   if (highResolution) return itemFontHeight < -8 ? 32 : 16;
@@ -85,6 +87,22 @@ int GetWindowTextHeight(CWnd& window, int width) {
   RECT need{0, 0, width, 0};
   ::DrawText(dc.GetSafeHdc(), text, text.GetLength(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   return static_cast<int>(need.bottom - need.top);
+}
+
+int GetDropListWidthFor(CWnd& box, LPCTSTR text) {
+  // The chosen entry is drawn a little in from the left of the field's text area.
+  constexpr int kTextIndent = 2;
+  CRect client;
+  box.GetClientRect(&client);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (!::GetComboBoxInfo(box.m_hWnd, &info)) return client.Width();
+  CClientDC dc(&box);
+  platform::gui::ScopedSelect font(dc.GetSafeHdc(), reinterpret_cast<HFONT>(box.SendMessage(WM_GETFONT)));
+  SIZE extent{};
+  ::GetTextExtentPoint32(dc.GetSafeHdc(), text, static_cast<int>(std::char_traits<TCHAR>::length(text)), &extent);
+  return client.Width() - static_cast<int>(info.rcItem.right - info.rcItem.left) + kTextIndent +
+         static_cast<int>(extent.cx);
 }
 
 int BottomAbovePanel(CWnd& window, int bottom) {

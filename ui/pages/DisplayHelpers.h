@@ -43,3 +43,7 @@ int BottomAbovePanel(CWnd& window, int bottom);
 // on one line, and the height when wrapped at words within `width`.
 int GetWindowTextWidth(CWnd& window);
 int GetWindowTextHeight(CWnd& window, int width);
+
+// The width a drop-down list needs to show `text` whole in its field: the
+// text in the box's own font beside the field's frame and button.
+int GetDropListWidthFor(CWnd& box, LPCTSTR text);

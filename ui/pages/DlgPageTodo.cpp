@@ -45,6 +45,7 @@ constexpr int kMorePopup = 3;
 constexpr int kRowPopup = 5;
 constexpr int kFilterPosition = 5;            // the More menu's "Filter"
 constexpr int kTodoRemindersServicePosition = 4;  // in the Tools pop-up
+constexpr int kBarSelectorPosition = 4;           // the classic menu bar's selector: after its fourth item
 
 // The toggle of the additional toolbar does not run into itself.
 BOOL g_bTogglingStrip = FALSE;
@@ -266,6 +267,7 @@ void CDlgPageTodo::OnDestroy() {
     m_pStrip.reset();
   }
   m_pSelector = nullptr;  // goes with the command bar
+  m_pBarSelector = nullptr;
   m_tree.DeleteFonts();
   CTaskPage::OnDestroy();
 }
@@ -284,50 +286,48 @@ void CDlgPageTodo::OnSetFont(CFont* pFont) {
   LOGFONT font{};
   if (pFont != nullptr && pFont->GetSafeHandle() != nullptr && pFont->GetLogFont(&font) != 0)
     copy.CreateFontIndirect(&font);
-  // The selector lets go of the earlier copy before it is deleted: it takes
+  // The selectors let go of the earlier copy before it is deleted: they take
   // the new copy or, for no font, the system font.
-  if (m_pSelector != nullptr && m_pSelector->GetSafeHwnd() != nullptr)
-    m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(copy.GetSafeHandle()), TRUE);
+  for (CComboBox* selector : {m_pBarSelector, static_cast<CComboBox*>(&m_cbContexts)}) {
+    if (selector != nullptr && selector->GetSafeHwnd() != nullptr)
+      selector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(copy.GetSafeHandle()), TRUE);
+  }
   m_selectorFont.DeleteObject();
   m_selectorFont.Attach(copy.Detach());
   CTaskPage::OnSetFont(pFont);
 }
 
 void CDlgPageTodo::CreateSelector() {
-  if (!m_bClassicMenus) {
-    m_cbContexts.ShowWindow(SW_SHOW);
-    m_pSelector = &m_cbContexts;
-  } else {
-    m_cbContexts.ShowWindow(SW_HIDE);
-    m_pSelector = m_commandBar.GetSafeHwnd() != nullptr
-                      ? m_commandBar.InsertComboBox(150, WS_VSCROLL | CBS_DROPDOWNLIST, IDC_TODO_CONTEXTS, 4)
-                      : nullptr;
-  }
-  if (m_pSelector == nullptr) {
-    m_pSelector = &m_cbContexts;  // never without a selector
-    m_cbContexts.ShowWindow(SW_SHOW);
-  }
-  if (HGDIOBJ font = m_selectorFont.GetSafeHandle())
-    m_pSelector->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  if (IsVGAScreen()) {
-    const int height = m_pSelector->GetItemHeight(0);
-    m_pSelector->SetItemHeight(0, static_cast<UINT>(height > 0 ? std::min(32, height * 3 / 2) : 32));
-  }
+  PrepareSelector(m_cbContexts);
+  m_pSelector = &m_cbContexts;
+  m_cbContexts.ShowWindow(SW_SHOW);
   PlaceSelector();
 }
 
-// The selector in the menu bar sits right after the bar's fourth item and
-// reaches to the input panel's button; either selector's list is as wide as
-// the screen allows. Again whenever the screen turns.
+// The page's copy of the dialog font and, on a high-resolution screen, taller entries.
+void CDlgPageTodo::PrepareSelector(CComboBox& selector) {
+  if (HGDIOBJ font = m_selectorFont.GetSafeHandle())
+    selector.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (IsVGAScreen()) {
+    const int height = selector.GetItemHeight(0);
+    selector.SetItemHeight(0, static_cast<UINT>(height > 0 ? std::min(32, height * 3 / 2) : 32));
+  }
+}
+
+// With the classic menu bar the selector sits in the bar right after its
+// fourth item and reaches to the input panel's button. Where that leaves it
+// too little room to show its own entries whole (a portrait screen), the bar
+// carries none and the page shows its selector below the list instead.
+// Either selector's list is as wide as the screen allows. Again whenever the
+// screen turns.
 void CDlgPageTodo::PlaceSelector() {
-  if (m_pSelector == nullptr || m_pSelector->GetSafeHwnd() == nullptr) return;
   const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  if (m_pSelector != &m_cbContexts && m_commandBar.GetSafeHwnd() != nullptr) {
+  if (m_bClassicMenus && m_commandBar.GetSafeHwnd() != nullptr && m_cbContexts.GetSafeHwnd() != nullptr) {
     TBBUTTON fourth{};
     CRect item, bar;
-    if (m_commandBar.SendMessage(TB_GETBUTTON, 3, reinterpret_cast<LPARAM>(&fourth)))
-      m_commandBar.SendMessage(TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
+    if (m_commandBar.SendMessage(TB_GETBUTTON, kBarSelectorPosition - 1, reinterpret_cast<LPARAM>(&fourth)))
+      m_commandBar.SendMessage(TB_GETITEMRECT, kBarSelectorPosition - 1, reinterpret_cast<LPARAM>(&item));
     m_commandBar.GetClientRect(&bar);
     int right = bar.right - 45;
     if (HWND sip = ::FindWindow(u"MS_SIPBUTTON", nullptr)) {
@@ -335,9 +335,49 @@ void CDlgPageTodo::PlaceSelector() {
       ::GetWindowRect(sip, &button);
       right = bar.right - button.Width() - 5;
     }
-    m_pSelector->MoveWindow(item.right, item.top, std::max(40, right - item.right), screenHeight - 30);
+    const int width = std::max(40, right - item.right);
+    // Both selectors draw their entries alike: the page's measures for the bar's.
+    int needs = 0;
+    for (const CString* fixed : {&m_strAll, &m_strNone, &m_strMultiple})
+      needs = std::max(needs, GetDropListWidthFor(m_cbContexts, *fixed));
+    if (needs <= width && m_pBarSelector == nullptr) {
+      m_pBarSelector = m_commandBar.InsertComboBox(150, WS_VSCROLL | CBS_DROPDOWNLIST, IDC_TODO_CONTEXTS,
+                                                   kBarSelectorPosition);
+      if (m_pBarSelector != nullptr) PrepareSelector(*m_pBarSelector);
+    }
+    if (needs <= width && m_pBarSelector != nullptr) {
+      m_pBarSelector->MoveWindow(item.right, item.top, width, screenHeight - 30);
+      UseSelector(m_pBarSelector);
+    } else if (m_pBarSelector != nullptr) {
+      UseSelector(&m_cbContexts);
+      m_commandBar.SendMessage(TB_DELETEBUTTON, kBarSelectorPosition);
+      m_pBarSelector->DestroyWindow();
+      m_pBarSelector = nullptr;
+    }
   }
-  m_pSelector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
+  for (CComboBox* selector : {m_pBarSelector, static_cast<CComboBox*>(&m_cbContexts)}) {
+    if (selector != nullptr && selector->GetSafeHwnd() != nullptr)
+      selector->SetDroppedWidth(static_cast<UINT>(std::max(200, screenWidth - 20)));
+  }
+}
+
+// Shows `selector` in place of the one in use, with the same entries and choice.
+void CDlgPageTodo::UseSelector(CComboBox* selector) {
+  if (selector == m_pSelector || selector->GetSafeHwnd() == nullptr) return;
+  if (CComboBox* previous = m_pSelector; previous != nullptr && previous->GetSafeHwnd() != nullptr) {
+    selector->ResetContent();
+    for (int i = 0; i < previous->GetCount(); ++i) {
+      CString text;
+      previous->GetLBText(i, text);
+      const int at = selector->InsertString(-1, text);
+      selector->SetItemData(at, previous->GetItemData(i));
+    }
+    selector->SetCurSel(previous->GetCurSel());
+    previous->ShowWindow(SW_HIDE);
+  }
+  m_pSelector = selector;
+  selector->ShowWindow(SW_SHOW);
+  RecalcLayout();
 }
 
 void CDlgPageTodo::UpdateToolbars() {
@@ -516,6 +556,9 @@ void CDlgPageTodo::RecalcLayout() {
   const int z = m_nZoomBarHeight;
   const int s = IsVGAScreen() ? 34 : 18;
   const BOOL dialogSelector = m_pSelector == &m_cbContexts && m_cbContexts.GetSafeHwnd() != nullptr;
+  // The page's "." beside it only where the menu bar carries none.
+  const BOOL stripButton = dialogSelector && !(m_bClassicMenus && m_commandBar.GetSafeHwnd() != nullptr);
+  const int beside = stripButton ? s : 0;
   int selectorHeight = 0;
   if (dialogSelector) {
     CRect combo;
@@ -526,18 +569,18 @@ void CDlgPageTodo::RecalcLayout() {
   const int below = selectorHeight > 0 ? selectorHeight + 2 : 0;
   if (m_context.GetSettings().m_bUseMargins) {
     if (dialogSelector) {
-      m_cbContexts.MoveWindow(5, h - selectorHeight - 5, w - s - 10, selectorHeight);
+      m_cbContexts.MoveWindow(5, h - selectorHeight - 5, w - beside - 10, selectorHeight);
       m_btnStrip.MoveWindow(w - s - 5, h - selectorHeight - 5, selectorHeight, selectorHeight);
     }
     m_tree.MoveWindow(5, z + 5, w - 10, h - z - below - 10);
   } else {
     if (dialogSelector) {
-      m_cbContexts.MoveWindow(0, h - selectorHeight, w - s, selectorHeight);
+      m_cbContexts.MoveWindow(0, h - selectorHeight, w - beside, selectorHeight);
       m_btnStrip.MoveWindow(w - s, h - selectorHeight, s, s);
     }
     m_tree.MoveWindow(0, z > 0 ? z : -1, w + 1, h - z - below + 1);
   }
-  m_btnStrip.ShowWindow(dialogSelector ? SW_SHOW : SW_HIDE);
+  m_btnStrip.ShowWindow(stripButton ? SW_SHOW : SW_HIDE);
   PlaceStrip();
   if (LayoutZoomBar(m_stZoomLabel, m_stZoomCaption, m_stZoomHint, w)) SetZoomCaption(m_context.GetZoomItem());
   if (HTREEITEM selected = SelectedEntry()) m_tree.EnsureVisible(selected);

@@ -13,8 +13,9 @@
 //
 // Frame. The page's command bar (the classic menu bar with the toolbar
 // switch and the context selector inserted into it, or the two-menu form
-// with the selector at the bottom of the page) sits along the bottom of its
-// top-level window. The additional toolbar ("I have:" with the available
+// with the selector at the bottom of the page, where the classic bar's
+// selector goes too where the bar is too narrow for it) sits along the
+// bottom of its top-level window. The additional toolbar ("I have:" with the available
 // time, "Date:" with the day the list is for, or in the Starred view the
 // "up" and "dn" buttons) is a strip at the bottom of the main view, outside
 // the page: its controls are moved into a strip window of the page's own
@@ -263,6 +264,8 @@ class CDlgPageTodo : public CTaskPage {
   void AdjustTodoMenus();
   void CreateSelector();
   void PlaceSelector();
+  void PrepareSelector(CComboBox& selector);
+  void UseSelector(CComboBox* selector);
   void CreateStrip();
   void ShowStripControls();
   void ZoomOut();
@@ -270,7 +273,7 @@ class CDlgPageTodo : public CTaskPage {
   CWnd* StripHost();
 
   // Controls.
-  CMyComboBox m_cbContexts;  // the dialog's selector (two-menu form)
+  CMyComboBox m_cbContexts;  // the dialog's selector (two-menu form, or a bar too narrow)
   CMyButton m_btnStrip;
   CMyStatic m_stTime;
   CMyComboBox m_cbTime;
@@ -279,8 +282,9 @@ class CDlgPageTodo : public CTaskPage {
   CMyButton m_btnUp;
   CMyButton m_btnDown;
   CMyDateTimeCtrl m_dueDate;
-  CComboBox* m_pSelector = nullptr;  // the selector in use (not owned)
-  CFont m_selectorFont;              // the selector's copy of the dialog's font
+  CComboBox* m_pSelector = nullptr;     // the selector in use (not owned)
+  CComboBox* m_pBarSelector = nullptr;  // the classic menu bar's selector while it has room (not owned)
+  CFont m_selectorFont;                 // the selectors' copy of the dialog's font
   std::unique_ptr<CStrip> m_pStrip;
 
   // The list's state.

@@ -2,7 +2,8 @@
 // caret), one level of undo (undoing twice redoes, as on the platform),
 // read-only, digits-only (ES_NUMBER), upper/lower case, password, a length
 // limit (EN_MAXTEXT when typing meets it) and scrolling that keeps the caret
-// in view. Lines end at "\r\n"; a multi-line field without ES_AUTOHSCROLL
+// in view (a single line also as it is resized, leaving no room empty after
+// its end while it is scrolled). Lines end at "\r\n"; a multi-line field without ES_AUTOHSCROLL
 // wraps its lines at words to its width (EditLayout), otherwise long lines
 // scroll sideways. ES_CENTER / ES_RIGHT align the lines of a multi-line field.
 // Typing arrives as WM_CHAR (Backspace and the Ctrl letters A, C, V, X, Z
@@ -505,6 +506,10 @@ class EditControl : public Control {
     int width = area.right - area.left;
     if (x < scrollX_) scrollX_ = std::max(0, x - width / 3);
     if (x > scrollX_ + width - 1) scrollX_ = x - width + 1 + width / 3;
+    // A single line scrolled along shows as much of itself as fits: no room
+    // is left empty after its end (a path with the caret at its end shows
+    // the file name at the right edge).
+    if (!Multiline()) scrollX_ = std::min(scrollX_, std::max(0, Extent(lines[0], lines[0].length) - width + 1));
   }
 
   void ScrollBy(int dx, int dy) {
@@ -524,9 +529,14 @@ class EditControl : public Control {
     return static_cast<LRESULT>(n);
   }
 
-  // After a resize or a new font: the lines change, the scroll stays in range.
+  // After a resize or a new font: the lines change, the scroll stays in
+  // range; a single line keeps its caret in view.
   void Relayout() {
-    if (!Multiline()) return;
+    if (!Multiline()) {
+      EnsureCaretVisible();
+      Invalidate();
+      return;
+    }
     firstLine_ = std::min(firstLine_, Lines().size() - 1);
     if (Wraps()) scrollX_ = 0;
     Invalidate();
