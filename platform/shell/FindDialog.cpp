@@ -52,9 +52,8 @@ const platform::rc::DialogTemplate kTemplate = {
 // while that is up): "Find what:" and the text on the first row, the check
 // boxes and direction after it, flowing onto more rows as the width asks,
 // the two buttons at the right of the last row, and the bar with the input
-// panel's button below them. It moves to the top of
-// the screen when it would cover what was found, and back when it would
-// cover that there.
+// panel's button below them. It moves to the top of the screen when it
+// would cover what was found, and back when it would cover that there.
 
 int DialogX(HWND dialog, int units) {
   RECT rc{0, 0, units, 0};

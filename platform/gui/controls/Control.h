@@ -1,7 +1,8 @@
 // The common part of our basic controls: one object per control window,
 // created on the window's first message and kept as the window's state
 // (Window.h), so that it goes with the window: at WM_NCDESTROY, or with the
-// window when its thread ends without one (GWL_USERDATA stays the program's). A control paints in Paint(), reads the font the parent set
+// window when its thread ends without one (GWL_USERDATA stays the
+// program's). A control paints in Paint(), reads the font the parent set
 // with WM_SETFONT, and tells its parent through WM_COMMAND / WM_NOTIFY.
 //
 // A control is used on the thread that owns its window.
