@@ -10,7 +10,6 @@
 #include "model/UndoStep.h"
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/Activation.h"
-#include "platform/gui/DocList.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
@@ -21,6 +20,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/rc/Resources.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/DocList.h"
 #include "resources/include/vorbel_strings.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
@@ -304,16 +304,14 @@ void CMainFrame::OnSetFocus(CWnd* pOldWnd) {
   }
 }
 
-// The document list shows the About menu only; the default handling then
+// The document list's bar gets the About menu in front of its own Cancel
+// (once: it keeps it for the list's next showing); the default handling then
 // opens the activated file.
 BOOL CMainFrame::OnDocListNotify(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
   if (pNMHDR != nullptr) {
-    if (HWND bar = FindCommandBar(pNMHDR->hwndFrom)) {
-      while (::SendMessage(bar, TB_BUTTONCOUNT, 0, 0) > 0) {
-        if (!::SendMessage(bar, TB_DELETEBUTTON, 0, 0)) break;
-      }
+    HWND bar = FindCommandBar(pNMHDR->hwndFrom);
+    if (bar != nullptr && CommandBar_GetMenu(bar, 0) == nullptr)
       CommandBar_InsertMenubar(bar, AfxGetResourceHandle(), kDocListMenuId, 0);
-    }
   }
   if (pResult != nullptr) *pResult = 0;
   return FALSE;

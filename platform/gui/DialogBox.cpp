@@ -105,8 +105,9 @@ void CollectTabItems(HWND parent, std::vector<HWND>& out) {
   }
 }
 
-// Focus moved by the dialog's keys: the text of an edit field reached so
-// is selected, and what is typed next replaces it.
+// Focus given by the dialog manager (the first control as the dialog opens,
+// Tab, WM_NEXTDLGCTL): the text of an edit field reached so is selected, and
+// what is typed next replaces it. A tap into a field selects nothing.
 void FocusDialogControl(HWND control) {
   ::SetFocus(control);
   HWND focus = ::GetFocus();  // an editable combo box passes the focus to its field
@@ -293,7 +294,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::rc::DialogTem
   if (!::IsWindow(dlg)) return nullptr;  // destroyed while initialising
   if (focus) {
     first = GetNextDlgTabItem(dlg, nullptr, FALSE);
-    if (first) ::SetFocus(first);
+    if (first) FocusDialogControl(first);
   }
   if (style & WS_VISIBLE) ::ShowWindow(dlg, SW_SHOW);
   return dlg;

@@ -45,7 +45,8 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028;
 
 // Builds the dialog and its controls, fills combo and list boxes from the
 // dialog's init data, sends WM_SETFONT and WM_INITDIALOG (lParam = init),
-// gives the focus to the first tab stop when WM_INITDIALOG answers nonzero,
+// gives the focus to the first tab stop when WM_INITDIALOG answers nonzero
+// (an edit field's text selected, as Tab selects it),
 // and shows the dialog when its template says WS_VISIBLE. Null (with the last
 // error) when the template is missing or a window cannot be made.
 HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::rc::DialogTemplate* dialogTemplate, HWND parent,

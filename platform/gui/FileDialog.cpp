@@ -170,6 +170,7 @@ BOOL CFileDialog::OnInitDialog() {
   SetDlgItemText(kNameId, LastPathPart(initial).c_str());
   ShowFolder(folder);
 
+  m_hInputBar = platform::gui::GiveInputPanel(m_hWnd);
   platform::gui::FillScreen(m_hWnd);
   Layout();
   PostMessage(platform::gui::kAskHookMessage);
@@ -181,11 +182,18 @@ void CFileDialog::OnSize(UINT, int, int) { Layout(); }
 
 void CFileDialog::Layout() {
   using platform::gui::DialogLayout;
-  DialogLayout layout(m_hWnd);
+  DialogLayout layout(m_hWnd, m_hInputBar);
   layout.LabelledRow(kNameLabelId, kNameId);
   layout.LabelledRow(kTypeLabelId, kTypeId, 6);
-  layout.FullRow(kFolderId);
-  layout.ButtonRowAndFill(kListId, {IDOK, IDCANCEL});
+  // The folder and its list take what the buttons leave. Where that is not
+  // even a row (a small landscape screen with the input panel up), the name
+  // is being typed: its type and the buttons stay, the folder steps aside.
+  const bool folder = layout.Remaining() >= layout.RowHeight() + 3 * layout.Margin() + layout.ButtonHeight();
+  for (int id : {kFolderId, kListId}) {
+    if (CWnd* control = GetDlgItem(id)) control->ShowWindow(folder ? SW_SHOWNA : SW_HIDE);
+  }
+  if (folder) layout.FullRow(kFolderId);
+  layout.ButtonRowAndFill(folder ? kListId : 0, {IDOK, IDCANCEL});
 }
 
 void CFileDialog::ShowFolder(const std::u16string& folder) {

@@ -10,7 +10,9 @@
 // "*.xml" giving ".xml"), checks it against the OFN_* flags (the folder and,
 // for open with OFN_FILEMUSTEXIST, the file must exist; save with
 // OFN_OVERWRITEPROMPT asks before an existing file is replaced) and hands
-// the full platform path back.
+// the full platform path back. A bar along the bottom carries the input
+// panel's button, and a tap into the name field raises the panel; the
+// dialog then ends above the panel (FileDialogLayout.h).
 //
 // The answering hook of MessageBox.h (kinds kOpenFile / kSaveFile) is asked
 // once the dialog shows: IDCANCEL cancels, a file is taken as if typed into
@@ -132,6 +134,7 @@ class CFileDialog : public CDialog {
   std::u16string m_filter;  // the filter with NULs, m_ofn points into it
   std::u16string m_defExt;
   std::u16string m_pendingFolder;  // opened once the list's tap is over
+  HWND m_hInputBar = nullptr;       // the bar with the input panel's button
   std::vector<platform::gui::FileFilter> m_filters;
   TCHAR m_szFileName[MAX_PATH] = {};
   TCHAR m_szFileTitle[MAX_PATH] = {};

@@ -1,5 +1,6 @@
 #include "platform/gui/FileDialogLayout.h"
 
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
@@ -8,6 +9,7 @@
 #include "platform/gui/gdi/Screen.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform::gui {
 
@@ -16,9 +18,28 @@ void FillScreen(HWND dialog) {
   MoveWindow(dialog, 0, 0, screen.width, screen.height, TRUE);
 }
 
-DialogLayout::DialogLayout(HWND dialog)
+namespace {
+std::atomic<DialogInputPanelHook> g_inputPanelHook{nullptr};
+const ProcessHookListing kInputPanelHookListing{
+    "the dialogs' input panel hook", [] { return PointerReading(reinterpret_cast<const void*>(g_inputPanelHook.load())); }};
+}  // namespace
+
+DialogInputPanelHook SetDialogInputPanelHook(DialogInputPanelHook hook) { return g_inputPanelHook.exchange(hook); }
+
+HWND GiveInputPanel(HWND dialog) {
+  DialogInputPanelHook hook = g_inputPanelHook.load();
+  return hook ? hook(dialog) : nullptr;
+}
+
+DialogLayout::DialogLayout(HWND dialog, HWND bar)
     : dialog_(dialog), margin_(gdi::ScalePixels(4)), row_(gdi::ScalePixels(20)), y_(gdi::ScalePixels(4)) {
   GetClientRect(dialog, &client_);
+  RECT rc{};
+  if (bar && IsWindow(bar) && GetWindowRect(bar, &rc)) {
+    const int height = rc.bottom - rc.top;
+    client_.bottom = std::max<LONG>(client_.top, client_.bottom - height);
+    MoveWindow(bar, 0, client_.bottom, client_.right, height, TRUE);
+  }
 }
 
 void DialogLayout::Place(int id, int x, int y, int w, int h) const {

@@ -22,9 +22,21 @@ void SetCommonDialogError(DWORD error);
 // Moves the dialog over the whole screen.
 void FillScreen(HWND dialog);
 
+// The input panel for a dialog people type into, as the program's own
+// dialogs have it: a bar along the dialog's bottom carrying the panel's
+// button, and a tap into one of the dialog's text fields raising the panel.
+// The shell (platform/shell/DialogInputPanel.h) installs the hook when it is
+// loaded; without it a dialog gets neither. The bar, or null.
+using DialogInputPanelHook = HWND (*)(HWND dialog);
+// Installs the hook; answers the one it replaced.
+DialogInputPanelHook SetDialogInputPanelHook(DialogInputPanelHook hook);
+HWND GiveInputPanel(HWND dialog);
+
 class DialogLayout {
  public:
-  explicit DialogLayout(HWND dialog);
+  // The rows fill the client area above `bar`, a bar along the dialog's
+  // bottom that the layout puts there first (null: the whole client area).
+  explicit DialogLayout(HWND dialog, HWND bar = nullptr);
 
   // A label at the left, as wide as its text needs, and the control taking
   // the rest of the row; the control is `rows` rows high (a combo box's

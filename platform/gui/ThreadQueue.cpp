@@ -24,7 +24,8 @@ QueueRegistry& Registry() {
 }
 
 // Ends the thread's queue when the thread ends: whoever still waits for a
-// sent message gets 0, and the thread's windows are gone.
+// sent message gets 0, and the thread's windows are gone (with the states
+// their classes kept, though no WM_NCDESTROY told them).
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
@@ -43,13 +44,15 @@ struct QueueHolder {
       auto it = Registry().queues.find(queue->threadId);
       if (it != Registry().queues.end() && it->second == queue) Registry().queues.erase(it);
     }
+    // Their states go with them, once the lock is let go.
+    std::vector<std::unique_ptr<WindowState>> states;
     std::lock_guard lock(WindowLock());
     std::vector<HWND> doomed;
     for (HWND h : AllWindowHandles()) {
       WindowObject* w = FindWindowObject(h);
       if (w && w->threadId == queue->threadId) doomed.push_back(h);
     }
-    for (HWND h : doomed) RemoveWindowObject(h);
+    for (HWND h : doomed) states.push_back(RemoveWindowObject(h));
   }
 };
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace platform::gui;
 
@@ -68,8 +69,9 @@ void SendNcDestroyUp(HWND hwnd) {
   for (HWND c : children) SendNcDestroyUp(c);
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
   ForgetWindowInQueue(tid, hwnd);
+  std::unique_ptr<WindowState> state;  // freed once the lock is let go
   std::lock_guard lock(WindowLock());
-  RemoveWindowObject(hwnd);
+  state = RemoveWindowObject(hwnd);
 }
 
 bool MatchesName(const std::u16string& have, LPCTSTR want) { return !want || EqualsNoCase(have, want); }
@@ -337,6 +339,35 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
 }
+
+namespace platform::gui {
+
+WindowState* GetWindowState(HWND hwnd) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  return w ? w->state.get() : nullptr;
+}
+
+BOOL SetWindowState(HWND hwnd, std::unique_ptr<WindowState> state) {
+  std::unique_ptr<WindowState> old;  // freed once the lock is let go
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    old = std::move(state);
+    return FALSE;
+  }
+  old = std::exchange(w->state, std::move(state));
+  return TRUE;
+}
+
+std::unique_ptr<WindowState> TakeWindowState(HWND hwnd) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  return w ? std::move(w->state) : nullptr;
+}
+
+}  // namespace platform::gui
 
 LONG_PTR GetWindowLong(HWND hwnd, int index) {
   {

@@ -20,6 +20,8 @@
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinTypes.h"
 
+#include <memory>
+
 HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 HWND CreateWindow(LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int width, int height,
@@ -91,5 +93,21 @@ namespace platform::gui {
 // stays until replaced (pass null to remove).
 using CreateHook = void (*)(HWND hwnd, const CREATESTRUCT* cs);
 void SetThreadCreateHook(CreateHook hook);
+
+// What a window class of ours keeps for each of its windows (a control's
+// state). The window owns it: it goes with the window, also when the end of
+// the window's thread takes the window without a WM_NCDESTROY.
+class WindowState {
+ public:
+  virtual ~WindowState() = default;
+};
+// The window's state, or null. Valid while the window has it; the window's
+// own thread.
+WindowState* GetWindowState(HWND hwnd);
+// Gives the window `state`, freeing one it had. FALSE (and `state` freed)
+// when the handle is no window of this process.
+BOOL SetWindowState(HWND hwnd, std::unique_ptr<WindowState> state);
+// Takes the state back from the window (null when it has none).
+std::unique_ptr<WindowState> TakeWindowState(HWND hwnd);
 
 }  // namespace platform::gui

@@ -97,10 +97,11 @@ std::vector<HWND>& SiblingsOf(const WindowObject& w) {
   return TheTable().topLevel;
 }
 
-void RemoveWindowObject(HWND hwnd) {
+std::unique_ptr<WindowState> RemoveWindowObject(HWND hwnd) {
   auto& t = TheTable();
   WindowObject* w = FindWindowObject(hwnd);
-  if (!w) return;
+  if (!w) return nullptr;
+  std::unique_ptr<WindowState> state = std::move(w->state);
   auto& siblings = SiblingsOf(*w);
   std::erase(siblings, hwnd);
   for (HWND child : w->children) {
@@ -112,6 +113,7 @@ void RemoveWindowObject(HWND hwnd) {
   }
   t.windows.erase(hwnd);
   MarkWindowChanged(hwnd);
+  return state;
 }
 
 void RaiseTopLevel(HWND hwnd, bool withOwned) {

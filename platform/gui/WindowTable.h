@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/gui/WinTypes.h"
+#include "platform/gui/Window.h"
 
 #include <memory>
 #include <mutex>
@@ -72,6 +73,7 @@ struct WindowObject {
   bool doneButton = false;      // the title strip shows the Done button (TitleStrip.h)
   bool donePressed = false;     // ... and it is held down
   HWND lastFocus = nullptr;     // top-level: the window in it that last had the focus
+  std::unique_ptr<WindowState> state;  // SetWindowState (Window.h)
 };
 
 std::recursive_mutex& WindowLock();
@@ -80,8 +82,9 @@ std::recursive_mutex& WindowLock();
 WindowObject* FindWindowObject(HWND hwnd);
 // Adds a new window (lock held); returns its handle.
 HWND InsertWindowObject(std::unique_ptr<WindowObject> window);
-// Unlinks and frees a window whose children are gone (lock held).
-void RemoveWindowObject(HWND hwnd);
+// Unlinks and frees a window whose children are gone (lock held). Its state
+// comes back, for the caller to free once it has let go of the lock.
+std::unique_ptr<WindowState> RemoveWindowObject(HWND hwnd);
 // This process's top-level windows in z-order, topmost first (lock held).
 std::vector<HWND>& TopLevelWindows();
 // The sibling list a window sits in (its parent's children or the top-level list).

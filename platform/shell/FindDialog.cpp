@@ -14,6 +14,9 @@
 #include "platform/gui/gdi/Gdi.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/rc/DialogTemplate.h"
+#include "platform/shell/CeCommandBar.h"
+#include "platform/shell/CommandBar.h"
+#include "platform/shell/DialogInputPanel.h"
 #include "platform/shell/InputPanel.h"
 
 #include <algorithm>
@@ -48,9 +51,9 @@ const platform::rc::DialogTemplate kTemplate = {
 // The dialog spans the screen above the menu bar (and above the input panel
 // while that is up): "Find what:" and the text on the first row, the check
 // boxes and direction after it, flowing onto more rows as the width asks,
-// and the two buttons at the right of the last row. It moves to the top of
-// the screen when it would cover what was found, and back when it would
-// cover that there.
+// the two buttons at the right of the last row, and the bar with the input
+// panel's button below them. It moves to the top of the screen when it
+// would cover what was found, and back when it would cover that there.
 
 int DialogX(HWND dialog, int units) {
   RECT rc{0, 0, units, 0};
@@ -142,16 +145,22 @@ void LayOut(HWND dialog, bool atTop) {
   const int frameWidth = (window.right - window.left) - client.right;
   const int frameHeight = (window.bottom - window.top) - client.bottom;
   const int width = area.right - area.left;
-  const int height = std::min<int>(PlaceControls(dialog, width - frameWidth) + frameHeight, area.bottom - area.top);
+  // The bar with the input panel's button goes below the controls.
+  HWND bar = GetDlgItem(dialog, AFX_IDW_TOOLBAR);
+  const int barHeight = bar ? CommandBar_Height(bar) : 0;
+  const int height =
+      std::min<int>(PlaceControls(dialog, width - frameWidth) + barHeight + frameHeight, area.bottom - area.top);
   SetWindowPos(dialog, nullptr, area.left, atTop ? area.top : area.bottom - height, width, height,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  if (bar) SendMessage(bar, TB_AUTOSIZE, 0, 0);
 }
 
+// At the top it starts where the free area does, whatever the panel did to
+// the area's bottom since.
 bool IsAtTop(HWND dialog) {
   RECT window{};
   GetWindowRect(dialog, &window);
-  const RECT area = FreeArea();
-  return window.top - area.top < area.bottom - window.bottom;
+  return window.top <= FreeArea().top;
 }
 
 // What the owner showed as found, on the screen: the selected row of the
@@ -246,6 +255,7 @@ INT_PTR FindProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       Limit(dialog, kFindMatchCaseId, fr->Flags, FR_HIDEMATCHCASE, FR_NOMATCHCASE);
       Limit(dialog, kFindUpId, fr->Flags, FR_HIDEUPDOWN, FR_NOUPDOWN);
       Limit(dialog, kFindDownId, fr->Flags, FR_HIDEUPDOWN, FR_NOUPDOWN);
+      platform::shell::GiveDialogInputPanel(dialog);
       LayOut(dialog, false);
       return TRUE;
     }

@@ -5,10 +5,13 @@
 // FR_DIALOGTERM when it closes). WM_CLOSE, Cancel and Escape close it.
 //
 // It spans the screen above the menu bar (above the input panel while that
-// is up), laid out for the screen's width. After a find it keeps out of the
-// way of what was found: the selected row of the tree or list view that then
-// has the focus (or that focus window); it changes to the other end of the
-// screen when it would cover it.
+// is up), laid out for the screen's width, with a bar of its own along its
+// bottom that carries the input panel's button; a tap into the text raises
+// the panel (DialogInputPanel.h). It opens with the text selected, so that
+// what is typed replaces it. After a find it keeps out of the way of what
+// was found: the selected row of the tree or list view that then has the
+// focus (or that focus window); it changes to the other end of the screen
+// when it would cover it.
 //
 // Controls: the text 0x480, whole word 0xE502, match case 0xE503, up 0x420,
 // down 0x421, Find Next IDOK, Cancel IDCANCEL. The FINDREPLACE and its text

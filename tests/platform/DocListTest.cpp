@@ -1,15 +1,17 @@
 // The document list: which files it shows, selecting and reading entries,
 // refreshing, a tap that opens a file through its template or is taken by
 // the main window's handler, and its pictures.
-#include "platform/gui/DocListDocTemplate.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/MenuApi.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/View.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/CommandBar.h"
+#include "platform/shell/DocListDocTemplate.h"
 #include "platform/system/Path.h"
 #include "tests/platform/FileTestSupport.h"
 #include "tests/platform/TapSupport.h"
@@ -251,10 +253,9 @@ TEST_F(DocListTest, RowsStayAboveTheBar) {
   for (int i = 0; i < 40; ++i) Touch(DocumentsDir() / ("Many" + std::to_string(100 + i) + ".vbd"));
   CDocList* list = docTemplate_->ShowDocList();
   ASSERT_NE(list, nullptr);
-  CWnd* cancel = list->GetCancelButton();
-  ASSERT_NE(cancel, nullptr);
+  ASSERT_NE(list->GetCommandBar(), nullptr);
   CRect bar;
-  cancel->GetWindowRect(&bar);
+  ::GetWindowRect(list->GetCommandBar(), &bar);
   list->ScreenToClient(&bar);
   int shown = 0;
   for (int i = 0; i < list->GetItemCount(); ++i) {
@@ -275,8 +276,8 @@ TEST_F(DocListTest, RowsStayAboveTheBar) {
 }  // namespace
 
 // The date of each file fits its column as the locale writes it, and the
-// Cancel button sits whole in the bar at the bottom, on the screens the
-// program runs on.
+// Cancel button sits whole in the bar at the bottom, also behind a menu the
+// owner puts in front of it, on the screens the program runs on.
 TEST_F(DocListTest, PicturesShowWholeDates) {
   using namespace std::chrono;
   const sys_seconds noon{sys_days{year{2026} / December / 13} + hours{12}};
@@ -295,7 +296,14 @@ TEST_F(DocListTest, PicturesShowWholeDates) {
     ASSERT_NE(list, nullptr);
     list->SelectItem(2);
     EXPECT_TRUE(ScreenMatchesPicture("platform/doclist_" + size + ".png"));
+    HMENU menu = CreateMenu();
+    HMENU tools = CreatePopupMenu();
+    AppendMenu(tools, MF_STRING, 57664, u"&About Quendrix...");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(tools), u"Tools");
+    ASSERT_TRUE(CommandBar_InsertMenubarEx(list->GetCommandBar(), nullptr, reinterpret_cast<LPTSTR>(menu), 0));
+    EXPECT_TRUE(ScreenMatchesPicture("platform/doclist_menu_" + size + ".png"));
     list->DestroyWindow();  // made again for the next screen
+    DestroyMenu(menu);
   }
   ::unsetenv("VORBEL_SCREEN_SIZE");
   platform::gdi::ResetScreen();

@@ -7,10 +7,15 @@
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/shell/CeCommandBar.h"
+#include "platform/shell/CommandBar.h"
+#include "platform/shell/InputPanel.h"
 #include "platform/system/Path.h"
 #include "tests/platform/FileTestSupport.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +31,7 @@ using platform::DialogAnswer;
 using platform::DialogKind;
 using platform::DialogQuestion;
 
-constexpr int kListId = 0x460, kNameId = 0x480, kTypeId = 0x470;
+constexpr int kListId = 0x460, kNameId = 0x480, kTypeId = 0x470, kFolderId = 0x440;
 
 std::u16string Docs() { return platform::PlatformPath(DocumentsDir()); }
 
@@ -247,6 +252,97 @@ TEST_F(FileDialogTest, ATypedNameReplacesTheOfferedOneAndBackspaceErasesIt) {
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.GetPathName(), CString((Docs() + u"\\" + c.chosen).c_str()));
   }
+}
+
+RECT RectIn(HWND dialog, HWND control) {
+  RECT rc{};
+  GetWindowRect(control, &rc);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+// Whether the dialog fills the screen down to `bottom` with the bar along its
+// bottom, the name, its type and the buttons shown, and every shown control
+// whole and clear of the others.
+::testing::AssertionResult FillsDownTo(HWND dialog, int bottom) {
+  RECT window{}, client{};
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  if (window.top != 0 || window.bottom != bottom)
+    return ::testing::AssertionFailure() << "the dialog lies from " << window.top << " to " << window.bottom;
+  if (RectIn(dialog, GetDlgItem(dialog, AFX_IDW_TOOLBAR)).bottom != client.bottom)
+    return ::testing::AssertionFailure() << "the bar is not along the bottom";
+  for (int id : {kNameId, kTypeId, IDOK, IDCANCEL}) {
+    if (!IsWindowVisible(GetDlgItem(dialog, id))) return ::testing::AssertionFailure() << "control " << id << " is hidden";
+  }
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    const RECT rc = RectIn(dialog, c);
+    if (rc.top < 0 || rc.bottom > client.bottom) return ::testing::AssertionFailure() << "control " << GetDlgCtrlID(c) << " is cut off";
+    for (HWND o = GetWindow(c, GW_HWNDNEXT); o; o = GetWindow(o, GW_HWNDNEXT)) {
+      RECT other = RectIn(dialog, o), overlap{};
+      if (IsWindowVisible(o) && IntersectRect(&overlap, &rc, &other))
+        return ::testing::AssertionFailure() << "controls " << GetDlgCtrlID(c) << " and " << GetDlgCtrlID(o) << " overlap";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int Bottom(HWND window) {
+  RECT rc{};
+  GetWindowRect(window, &rc);
+  return rc.bottom;
+}
+
+int PanelTop() {
+  SIPINFO info{};
+  info.cbSize = sizeof(info);
+  SipGetInfo(&info);
+  return info.rcSipRect.top;
+}
+
+// A tap into the name field raises the input panel and the dialog ends above
+// it, its name field, type and buttons whole; the panel button on the
+// dialog's bar lowers the panel (the dialog fills the screen again) and
+// raises it, the name keeping the focus. The panel goes with the dialog.
+TEST_F(FileDialogTest, ATapIntoTheNameRaisesThePanelAndTheBarsButtonLowersAndRaisesIt) {
+  for (const ScreenSize screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    const int height = screen.height;
+    const std::string size = SizeName(screen.width, height);
+    SCOPED_TRACE(size);
+    platform::gdi::SetScreenMode(screen.width, height);
+    answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
+      HWND dialog = q.window;
+      SetWindowText(GetDlgItem(dialog, kFolderId), u"/home/ann/Documents");  // the same folder on every machine
+      HWND button = platform::shell::BarSipButton(GetDlgItem(dialog, AFX_IDW_TOOLBAR));
+      EXPECT_NE(button, nullptr) << "the dialog's bar carries the panel button";
+      EXPECT_FALSE(platform::shell::IsSipShown()) << "the dialog opens without the panel";
+      EXPECT_TRUE(FillsDownTo(dialog, height));
+      EXPECT_TRUE(ScreenMatchesPicture("platform/save_dialog_" + size + ".png"));
+      TapControl(dialog, kNameId);
+      EXPECT_TRUE(PumpUntil("the dialog above the raised panel",
+                            [&] { return platform::shell::IsSipShown() && Bottom(dialog) == PanelTop(); }));
+      EXPECT_TRUE(FillsDownTo(dialog, PanelTop()));
+      EXPECT_TRUE(ScreenMatchesPicture("platform/save_dialog_panel_up_" + size + ".png"));
+      if (button != nullptr) {
+        TapAt(button, RECT{0, 0, 4, 4});
+        EXPECT_TRUE(PumpUntil("the dialog over the screen again",
+                              [&] { return !platform::shell::IsSipShown() && Bottom(dialog) == height; }));
+        EXPECT_TRUE(FillsDownTo(dialog, height));
+        TapAt(button, RECT{0, 0, 4, 4});
+        EXPECT_TRUE(PumpUntil("the panel up again",
+                              [&] { return platform::shell::IsSipShown() && Bottom(dialog) == PanelTop(); }));
+      }
+      EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kNameId)) << "the button takes no focus";
+      DialogAnswer cancel;
+      cancel.button = IDCANCEL;
+      return cancel;
+    });
+    CFileDialog dialog(FALSE, u".vbd", u"VBQ", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, u"Quendrix Datafiles|*.vbd||");
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(platform::shell::IsSipShown()) << "the panel went with the dialog";
+  }
+  platform::gdi::ResetScreen();
 }
 
 // The labels keep their text whole on every screen.

@@ -5,8 +5,13 @@
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/CeCommandBar.h"
+#include "platform/shell/CommandBar.h"
 #include "platform/shell/FindDialog.h"
+#include "platform/shell/InputPanel.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/support/Picture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +205,67 @@ TEST_F(FindDialogTest, TheDialogKeepsClearOfTheRowItFound) {
   GetWindowRect(dialog_, &now);
   EXPECT_EQ(now.bottom, shown.bottom) << "back at the bottom, clear of a row at the top";
   DestroyWindow(dialog_);
+}
+
+// Whether the dialog lies above the top of the input panel (or of the menu
+// bar when the panel is down), and every shown control lies inside it.
+::testing::AssertionResult LiesAboveThePanel(HWND dialog) {
+  SIPINFO info{};
+  info.cbSize = sizeof(info);
+  SipGetInfo(&info);
+  const int bottom = platform::shell::IsSipShown() ? static_cast<int>(info.rcSipRect.top)
+                                                   : platform::gdi::CurrentScreen().height - GetSystemMetrics(SM_CYMENU);
+  RECT window{}, client{};
+  GetWindowRect(dialog, &window);
+  GetClientRect(dialog, &client);
+  if (window.bottom != bottom) return ::testing::AssertionFailure() << "the dialog ends at " << window.bottom << ", not " << bottom;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT rc{};
+    GetWindowRect(c, &rc);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+    if (IsWindowVisible(c) && (rc.top < 0 || rc.bottom > client.bottom))
+      return ::testing::AssertionFailure() << "control " << GetDlgCtrlID(c) << " is cut off";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The dialog opens above the menu bar with the last text selected. A tap
+// into the text raises the input panel, and the dialog moves above it with
+// every control whole; the panel button on the dialog's own bar lowers
+// the panel and raises it again, the text keeping the focus. Closing the
+// dialog puts the panel down.
+TEST_F(FindDialogTest, ATapIntoTheTextRaisesThePanelAndTheBarsButtonLowersAndRaisesIt) {
+  for (const ScreenSize screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    const std::string size = SizeName(screen.width, screen.height);
+    SCOPED_TRACE(size);
+    platform::gdi::SetScreenMode(screen.width, screen.height);
+    fr_.Flags = FR_DOWN;
+    dialog_ = FindText(&fr_);
+    ASSERT_NE(dialog_, nullptr);
+    PumpMessages();
+    HWND text = GetDlgItem(dialog_, kFindTextId);
+    HWND button = platform::shell::BarSipButton(GetDlgItem(dialog_, AFX_IDW_TOOLBAR));
+    ASSERT_NE(button, nullptr) << "the dialog's bar carries the panel button";
+    EXPECT_FALSE(platform::shell::IsSipShown()) << "the dialog opens without the panel";
+    EXPECT_TRUE(LiesAboveThePanel(dialog_));
+    EXPECT_TRUE(ScreenMatchesPicture("platform/find_dialog_" + size + ".png"));  // the last text selected
+
+    TapControl(dialog_, kFindTextId);
+    EXPECT_TRUE(PumpUntil("the dialog above the raised panel",
+                          [&] { return platform::shell::IsSipShown() && LiesAboveThePanel(dialog_); }));
+    EXPECT_TRUE(ScreenMatchesPicture("platform/find_dialog_panel_up_" + size + ".png"));
+    TapAt(button, RECT{0, 0, 4, 4});
+    EXPECT_TRUE(PumpUntil("the dialog back on the menu bar",
+                          [&] { return !platform::shell::IsSipShown() && LiesAboveThePanel(dialog_); }));
+    TapAt(button, RECT{0, 0, 4, 4});
+    EXPECT_TRUE(PumpUntil("the panel up again", [&] { return platform::shell::IsSipShown() && LiesAboveThePanel(dialog_); }));
+    EXPECT_EQ(GetFocus(), text) << "the button takes no focus";
+
+    SendMessage(dialog_, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(platform::shell::IsSipShown()) << "the panel went with the dialog";
+    PumpMessages();
+  }
+  platform::gdi::ResetScreen();
 }
 
 TEST_F(FindDialogTest, NothingIsReportedForAnEmptyTextAndBadRecordsAreRefused) {

@@ -116,6 +116,29 @@ TEST_F(FindReplaceDialogTest, EnterFindsAndEscapeCloses) {
   EXPECT_FALSE(::IsWindow(hWnd));
 }
 
+// The dialog opens with the last text selected: typing replaces it. A tap
+// into the text only puts the caret there.
+TEST_F(FindReplaceDialogTest, TypingReplacesTheLastTextAndATapOnlyPlacesTheCaret) {
+  auto* dialog = new CFindReplaceDialog;
+  ASSERT_TRUE(dialog->Create(TRUE, u"Dentist", nullptr, FR_DOWN, CWnd::FromHandle(owner_)));
+  const HWND hWnd = dialog->m_hWnd;
+  PumpFrameworkLoop();
+  const HWND text = ::GetDlgItem(hWnd, kFindTextId);
+  ASSERT_EQ(::GetFocus(), text);
+  for (char16_t c : std::u16string(u"milk")) platform::gui::PostCharInput(c);
+  PumpFrameworkLoop();
+  TCHAR typed[64] = {};
+  ::GetWindowText(text, typed, 64);
+  EXPECT_EQ(std::u16string(typed), u"milk");
+
+  TapControl(hWnd, kFindTextId);  // right of the text: the caret goes to its end
+  platform::gui::PostCharInput(u's');
+  PumpFrameworkLoop();
+  ::GetWindowText(text, typed, 64);
+  EXPECT_EQ(std::u16string(typed), u"milks");
+  ::SendMessage(hWnd, WM_CLOSE, 0, 0);
+}
+
 TEST_F(FindReplaceDialogTest, ReplacingAndAMissingOwnerAreRefused) {
   CFindReplaceDialog* replace = new CFindReplaceDialog;
   EXPECT_FALSE(replace->Create(FALSE, u"a", u"b", FR_DOWN, CWnd::FromHandle(owner_)));

@@ -3,12 +3,15 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/gui/controls/ControlMessages.h"
 #include "platform/system/ThreadId.h"
 #include "tests/platform/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorbel::test;
@@ -142,6 +145,52 @@ TEST(WindowTest, OnlyTheOwningThreadDestroysAWindow) {
   EXPECT_FALSE(result);
   EXPECT_EQ(error, ERROR_ACCESS_DENIED);
   EXPECT_TRUE(DestroyWindow(top));
+}
+
+namespace {
+
+// A window's state that counts its ends.
+class CountedState : public platform::gui::WindowState {
+ public:
+  explicit CountedState(int& ends) : ends_(ends) {}
+  ~CountedState() override { ++ends_; }
+
+ private:
+  int& ends_;
+};
+
+}  // namespace
+
+// A window's state goes with the window: when it is destroyed, when it gets
+// another, and when its thread ends without destroying it (no WM_NCDESTROY
+// tells anyone then). Our controls keep theirs so.
+TEST(WindowTest, AWindowsStateGoesWithTheWindowAlsoWhenItsThreadEnds) {
+  using platform::gui::GetWindowState;
+  using platform::gui::SetWindowState;
+  int ends = 0;
+  HWND top = MakeTopLevel();
+  ASSERT_TRUE(SetWindowState(top, std::make_unique<CountedState>(ends)));
+  EXPECT_NE(GetWindowState(top), nullptr);
+  ASSERT_TRUE(SetWindowState(top, std::make_unique<CountedState>(ends)));
+  EXPECT_EQ(ends, 1) << "the state replaced";
+  ASSERT_TRUE(DestroyWindow(top));
+  EXPECT_EQ(ends, 2) << "the state of the destroyed window";
+  EXPECT_FALSE(SetWindowState(top, std::make_unique<CountedState>(ends)));
+  EXPECT_EQ(ends, 3) << "a state for no window";
+
+  HWND left = nullptr, button = nullptr;
+  bool buttonHasState = false;
+  std::thread([&] {
+    left = MakeTopLevel();
+    SetWindowState(left, std::make_unique<CountedState>(ends));
+    platform::controls::RegisterControlClasses();
+    button = CreateWindow(u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, left, nullptr, nullptr, nullptr);
+    buttonHasState = GetWindowState(button) != nullptr;
+  }).join();
+  EXPECT_EQ(ends, 4) << "the state of a window its thread left behind";
+  EXPECT_TRUE(buttonHasState) << "a control keeps its state as its window's";
+  EXPECT_FALSE(IsWindow(left));
+  EXPECT_FALSE(IsWindow(button));
 }
 
 TEST(WindowTest, ChildrenKeepCreationOrderAndIdsAndMoveBetweenParents) {

@@ -43,6 +43,8 @@ struct ScreenSize {
   int height;
 };
 inline constexpr ScreenSize kPictureScreens[] = {{480, 640}, {240, 320}};
+// "480x640": how picture names tell the screens apart.
+inline std::string SizeName(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 inline constexpr int kDifferenceSquare = 8;
 inline constexpr int kMostDifferingInSquare = 16;

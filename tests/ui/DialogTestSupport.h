@@ -322,7 +322,6 @@ class DialogTest : public ::testing::Test {
       if (::IsWindowVisible(child)) RepaintTree(child);  // a hidden window paints nothing
     }
   }
-  static std::string SizeName(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
   platform::gui::ScopedClipboard clipboard_;  // what a test copies stays with it
   CSettingsOnlyProvider provider_;

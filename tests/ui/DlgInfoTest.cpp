@@ -203,7 +203,7 @@ TEST_F(DlgInfoPictureTest, TheTextShowsAtOnce) {
     dlg.m_steps.push_back([&](CInfoSteps& d) {
       ExpectTextsFit(d.m_hWnd);
       vorbel::test::PumpMessages();
-      EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("ui/info_" + SizeName(screen.width, screen.height) + ".png"));
+      EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("ui/info_" + vorbel::test::SizeName(screen.width, screen.height) + ".png"));
       d.Close();
     });
     dlg.DoModal();

@@ -1,10 +1,13 @@
 // Closing the real program's main window, as a desktop or a person does it:
 // as soon as the window exists and once the file is loaded, the program ends
-// in order with 0, without a second request.
+// in order with 0, without a second request; File > Exit leaves nothing
+// behind that LeakSanitizer would find.
 #include "app/AppMessages.h"
 #include "platform/base/Utf.h"
 #include "platform/system/Path.h"
+#include "resources/include/framework_commands.rh"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 
@@ -12,6 +15,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace vorbel::test;
@@ -70,4 +75,62 @@ TEST(EndToEndCloseTest, ClosingTheMainWindowEndsTheProgramAtOnceAndOnceLoaded) {
     const DWORD code = program.WaitForExit(kStartTimeoutMs);
     EXPECT_EQ(code, 0u) << "still open: " << TopWindowsText(program);
   }
+}
+
+namespace {
+
+// A top-level window of the process `pid` of the class (null: any) and with
+// the title, or null.
+HWND TopWindowOf(pid_t pid, LPCTSTR className, LPCTSTR title) {
+  struct Search {
+    DWORD process;
+    LPCTSTR className;
+    LPCTSTR title;
+    HWND found;
+  } search{static_cast<DWORD>(pid), className, title, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        TCHAR cls[260] = {}, text[260] = {};
+        GetClassName(window, cls, 260);
+        GetWindowText(window, text, 260);
+        if (owner != s->process || std::u16string(text) != s->title) return TRUE;
+        if (s->className != nullptr ? std::u16string(cls) != s->className : !std::u16string(cls).starts_with(u"Afx:"))
+          return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+// The sanitized program on a fresh machine (it makes its data file from the
+// document list) ends with 0 after File > Exit: its exit status is the
+// process's own, so a leak LeakSanitizer finds at exit fails it.
+TEST(EndToEndCloseTest, FileExitOnAFreshMachineEndsWithNothingLeft) {
+  fs::create_directories(DocumentsDir());
+  ProcessSpec spec;
+  spec.argv = {VORBEL_PROGRAM};
+  spec.env = {"VORBEL_SCREEN=offscreen"};
+  spec.stderrFile = TempDir() / "stderr.txt";
+  const pid_t pid = StartProcess(spec);
+  ASSERT_GT(pid, 0);
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      "the main window and the notify window",
+      [&] {
+        main = TopWindowOf(pid, nullptr, u"Quendrix");
+        return main != nullptr && TopWindowOf(pid, u"VBQ_Notify_Class", u"VBQ_Notify_Window") != nullptr;
+      },
+      kProgramPace));
+  EXPECT_TRUE(fs::exists(DocumentsDir() / "Vorbel.vbd"));
+  PostMessage(main, WM_COMMAND, ID_APP_EXIT, 0);
+  const int exitCode = WaitProcess(pid, std::chrono::milliseconds(kStartTimeoutMs));
+  std::ifstream in(spec.stderrFile);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(exitCode, 0) << said;
 }

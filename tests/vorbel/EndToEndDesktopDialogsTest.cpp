@@ -34,7 +34,7 @@ constexpr POINT kTaskDetailsItem{160, 585};  // Edit: Task Details
 constexpr POINT kSecondRow{250, 56};         // the second task of the outline
 constexpr POINT kFileNewItem{70, 202};    // File: New...
 constexpr POINT kAboutItem{185, 566};     // Tools: About...
-constexpr POINT kFileDialogOk{295, 609};  // the save dialog's OK button
+constexpr POINT kFileDialogOk{295, 557};  // the save dialog's OK button, above its bar
 // How long the program may take to show its answer to a tap or a key.
 constexpr int kAnswerTimeoutMs = 15000;
 

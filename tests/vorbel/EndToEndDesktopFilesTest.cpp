@@ -30,7 +30,7 @@ namespace {
 // Where a person taps, on the 480 x 640 device screen the pictures show.
 constexpr POINT kOutlineFileMenu{30, 612};       // the outline's menu bar
 constexpr POINT kSaveAsMenuItem{90, 296};     // File: Save As...
-constexpr POINT kSaveDialogOk{295, 609};  // the save dialog's OK button
+constexpr POINT kSaveDialogOk{295, 557};  // the save dialog's OK button, above its bar
 constexpr POINT kReadOnlyNoticeOk{240, 401};      // OK of the read-only notice (four lines)
 constexpr POINT kFirstRowBox{50, 22};        // the first row's check box
 constexpr POINT kRefusedEditOk{240, 449};       // OK of the refused edit's message

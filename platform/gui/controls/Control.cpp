@@ -117,7 +117,6 @@ void RegisterControlClass(LPCTSTR name, WNDPROC proc) {
   WNDCLASS wc{};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS | platform::gui::CS_OWNSCROLLBARS;
   wc.lpfnWndProc = proc;
-  wc.cbWndExtra = sizeof(void*);
   wc.lpszClassName = name;
   RegisterClass(&wc);  // a second registration is refused, which is fine
 }

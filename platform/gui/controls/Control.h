@@ -1,6 +1,7 @@
 // The common part of our basic controls: one object per control window,
-// created on the window's first message and deleted with WM_NCDESTROY,
-// reached through the window's first extra bytes (so GWL_USERDATA stays the
+// created on the window's first message and kept as the window's state
+// (Window.h), so that it goes with the window: at WM_NCDESTROY, or with the
+// window when its thread ends without one (GWL_USERDATA stays the
 // program's). A control paints in Paint(), reads the font the parent set
 // with WM_SETFONT, and tells its parent through WM_COMMAND / WM_NOTIFY.
 //
@@ -15,15 +16,15 @@
 #include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/gdi/Gdi.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform::controls {
 
-class Control {
+class Control : public gui::WindowState {
  public:
   explicit Control(HWND hwnd) : hwnd_(hwnd) {}
-  virtual ~Control() = default;
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 
@@ -79,15 +80,15 @@ void FillOwnScrollInfo(SCROLLINFO* info, int min, int max, int page, int pos);
 // Registers a control class whose windows get a T each.
 template <class T>
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* control = reinterpret_cast<Control*>(GetWindowLong(hwnd, 0));
   if (msg == WM_NCDESTROY) {
-    SetWindowLong(hwnd, 0, 0);
-    delete control;
+    gui::TakeWindowState(hwnd);  // the control goes now
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
+  auto* control = static_cast<Control*>(gui::GetWindowState(hwnd));
   if (!control) {
-    control = new T(hwnd);
-    SetWindowLong(hwnd, 0, reinterpret_cast<LONG_PTR>(control));
+    auto made = std::make_unique<T>(hwnd);
+    control = made.get();
+    gui::SetWindowState(hwnd, std::move(made));
   }
   return control->Handle(msg, wParam, lParam);
 }

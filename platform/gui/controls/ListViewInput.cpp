@@ -283,7 +283,7 @@ void ListViewControl::EndEdit(bool cancel) {
 
 LRESULT ListViewControl::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND list = GetParent(hwnd);
-  auto* self = dynamic_cast<ListViewControl*>(reinterpret_cast<Control*>(list ? GetWindowLong(list, 0) : 0));
+  auto* self = list ? dynamic_cast<ListViewControl*>(gui::GetWindowState(list)) : nullptr;
   if (!self || !self->editSuper_) return DefWindowProc(hwnd, msg, wParam, lParam);
   WNDPROC super = self->editSuper_;
   switch (msg) {

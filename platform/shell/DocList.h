@@ -11,9 +11,15 @@
 // without one to the application's main window; an answer of 0 lets the
 // default handling run (the list's template opens the file, see
 // DocListDocTemplate.h), nonzero means the owner took care of it. Enter
-// activates the selected row; the arrow keys move the selection. The bar at
-// the bottom carries a Cancel button (IDCANCEL): a tap on it, like Escape,
-// leaves the list (its template's LeaveDocList, else it hides).
+// activates the selected row; the arrow keys move the selection.
+//
+// A command bar runs along the bottom, where the device's menu bar is
+// (CommandBar.h, found among the list's children by its class). It carries
+// a Cancel button (IDCANCEL) at its right end: a tap on it, like Escape,
+// leaves the list (its template's LeaveDocList, else it hides). The owner
+// may give the bar a menu bar (CommandBar_InsertMenubar), whose menus then
+// show at its left; the commands of those menus that the list does not
+// handle go to the application, as a frame's do.
 //
 // Used on the thread that made it.
 #pragma once
@@ -58,8 +64,12 @@ class CDocList : public CWnd {
   CString GetItemPath(int nIndex) const;
   // Where row nIndex lies in the client area (empty when it is not shown).
   CRect GetItemRect(int nIndex) const;
-  // The Cancel button of the bar at the bottom.
-  CWnd* GetCancelButton() { return GetDlgItem(IDCANCEL); }
+  // The command bar at the bottom, and the Cancel button in it.
+  HWND GetCommandBar() const { return m_hBar; }
+  CWnd* GetCancelButton() const;
+
+  // The list's own commands, then the application's.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   CDocListDocTemplate* m_pDocTemplate = nullptr;  // set by the template that shows it
 
@@ -81,9 +91,8 @@ class CDocList : public CWnd {
     std::u16string date;
   };
   int RowHeight() const;
-  // The bar at the bottom, and where the rows end above it.
-  CRect BarRect() const;
-  int RowsBottom() const { return BarRect().top; }
+  // Where the rows end, above the bar.
+  int RowsBottom() const;
   void Leave();
   int HitTest(CPoint point) const;
   void EnsureVisible(int nIndex);
@@ -92,6 +101,7 @@ class CDocList : public CWnd {
   std::vector<Entry> m_entries;
   std::vector<std::u16string> m_patterns;
   std::u16string m_folder;
+  HWND m_hBar = nullptr;  // the command bar, a child of the list
   int m_nSelected = -1;
   int m_nPressed = -1;
   int m_nTop = 0;  // first row shown

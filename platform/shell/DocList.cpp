@@ -1,12 +1,12 @@
-#include "platform/gui/DocList.h"
+#include "platform/shell/DocList.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/Locale.h"
 #include "platform/base/SystemTime.h"
-#include "platform/gui/DocListDocTemplate.h"
 #include "platform/gui/FileDialogFilter.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/WinApp.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/controls/ControlMessages.h"
@@ -14,6 +14,9 @@
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/CeCommandBar.h"
+#include "platform/shell/CommandBar.h"
+#include "platform/shell/DocListDocTemplate.h"
 #include "platform/system/Path.h"
 #include "platform/system/SpecialFolders.h"
 
@@ -102,13 +105,18 @@ BOOL CDocList::Create(CWnd* pOwner, LPCTSTR lpszFilter, LPCTSTR lpszFolder) {
                 pOwner ? pOwner->GetSafeHwnd() : nullptr, nullptr)) {
     return FALSE;
   }
-  // The way back a person taps, where the device's menu bar would be.
+  // The bar where the device's menu bar is, with the way back a person taps.
+  m_hBar = CommandBar_Create(nullptr, m_hWnd, AFX_IDW_TOOLBAR);
   platform::controls::RegisterControlClasses();
-  if (!::CreateWindow(u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, m_hWnd,
-                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDCANCEL)), nullptr, nullptr)) {
+  HWND cancel = m_hBar ? ::CreateWindow(u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0,
+                                        m_hBar, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDCANCEL)), nullptr,
+                                        nullptr)
+                       : nullptr;
+  if (cancel == nullptr) {
     DestroyWindow();
     return FALSE;
   }
+  ::SetWindowLong(m_hBar, GWL_STYLE, ::GetWindowLong(m_hBar, GWL_STYLE) | CCS_BOTTOM);
   CRect client;
   GetClientRect(&client);
   OnSize(SIZE_RESTORED, client.Width(), client.Height());
@@ -185,11 +193,23 @@ CString CDocList::GetItemPath(int nIndex) const {
 
 int CDocList::RowHeight() const { return platform::gdi::ScalePixels(22); }
 
-CRect CDocList::BarRect() const {
+int CDocList::RowsBottom() const {
   CRect client;
   GetClientRect(&client);
-  return CRect(0, std::max(RowHeight(), static_cast<int>(client.bottom) - platform::gdi::ScalePixels(26)), client.right,
-               client.bottom);
+  RECT bar{};
+  if (m_hBar == nullptr || !::GetWindowRect(m_hBar, &bar)) return client.bottom;
+  return std::max(RowHeight(), static_cast<int>(client.bottom) - static_cast<int>(bar.bottom - bar.top));
+}
+
+CWnd* CDocList::GetCancelButton() const {
+  HWND cancel = m_hBar ? ::GetDlgItem(m_hBar, IDCANCEL) : nullptr;
+  return cancel ? CWnd::FromHandle(cancel) : nullptr;
+}
+
+BOOL CDocList::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  CWinApp* app = AfxGetApp();
+  return app != nullptr && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 // A row shows only when the whole of it fits above the bar.
@@ -233,8 +253,6 @@ void CDocList::OnPaint() {
   ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
   CRect headText(pad, 0, client.right - pad, head.bottom);
   ::DrawText(dc, m_folder.c_str(), static_cast<int>(m_folder.size()), &headText, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  CRect bar = BarRect();
-  dc.FillSolidRect(&bar, ::GetSysColor(COLOR_BTNFACE));
   std::vector<std::u16string> dates;
   for (const Entry& e : m_entries) dates.push_back(e.date);
   const int dateWidth = std::min<int>(DateColumnWidth(dc, dates), client.right / 2);
@@ -276,13 +294,17 @@ void CDocList::OnKeyDown(UINT nChar, UINT, UINT) {
   if (nChar == VK_ESCAPE) Leave();
 }
 
+// The bar along the bottom again, its menus at the left and Cancel at the
+// right end, as the device's bar has its two keys.
 void CDocList::OnSize(UINT, int, int) {
   CWnd* cancel = GetCancelButton();
   if (cancel == nullptr) return;
-  const CRect bar = BarRect();
+  ::SendMessage(m_hBar, TB_AUTOSIZE, 0, 0);
+  RECT bar{};
+  ::GetClientRect(m_hBar, &bar);
   const int width = platform::gdi::ScalePixels(56), height = platform::gdi::ScalePixels(22);
-  const int margin = (bar.Height() - height) / 2;
-  cancel->MoveWindow(bar.right - margin - width, bar.top + margin, width, height);
+  const int margin = (bar.bottom - height) / 2;
+  cancel->MoveWindow(bar.right - margin - width, margin, width, height);
   EnsureVisible(m_nSelected >= 0 ? m_nSelected : m_nTop);
 }
 

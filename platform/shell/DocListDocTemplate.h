@@ -8,7 +8,7 @@
 // it (Escape) ends the program. Used on the application's main thread.
 #pragma once
 
-#include "platform/gui/DocList.h"
+#include "platform/shell/DocList.h"
 #include "platform/gui/DocTemplate.h"
 
 #include <memory>

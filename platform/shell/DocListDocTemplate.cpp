@@ -1,4 +1,4 @@
-#include "platform/gui/DocListDocTemplate.h"
+#include "platform/shell/DocListDocTemplate.h"
 
 #include "platform/gui/Activation.h"
 #include "platform/gui/Document.h"
