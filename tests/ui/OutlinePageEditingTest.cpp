@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 using namespace vorbel::test;
 
@@ -547,6 +548,68 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
   ASSERT_FALSE(plumber->IsDueDateTimeNull());
   ASSERT_FALSE(plumber->IsStartDateTimeNull());
   EXPECT_DOUBLE_EQ(plumber->GetStartDateTime().m_dt, plumber->GetDueDateTime().m_dt);
+}
+
+// The row that the tree's bottom edge cuts through is tapped on its caption,
+// then twice on its check box, every tap where the row showed before the
+// first: that task is selected, completed and opened again, in memory and
+// in the file, and no other task changes (the list scrolled a whole row or
+// more under the stylus: the next task was selected and ticked).
+TEST_F(OutlinePageEditingTest, TapsOnARowCutByTheBottomEdgeActOnThatRow) {
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    // A new file for each screen, as the tree is.
+    context_->SetDataProvider(nullptr);
+    store_.Close();
+    opened_ = false;
+    if (!path_.empty()) std::filesystem::remove(TempDir() / "Outline.vbd");
+    path_.clear();
+    StartScreen(w, h);
+    AttachFile();
+    ASSERT_EQ(store_.BeginTransaction(), S_OK);
+    for (int i = 1; i <= 60; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      Stored(caption);
+    }
+    ASSERT_EQ(store_.CommitTransaction(), S_OK);
+    MakePage();
+    const std::string open = FileState();
+    CMyTreeCtrl& tree = page_->GetTree();
+    CRect text;
+    const HTREEITEM cut = CutLastRowInHalf(*page_, tree, &text);
+    ASSERT_NE(cut, nullptr) << "no row cut by the bottom edge";
+    CRect client;
+    tree.GetClientRect(&client);
+    CTodoItem* task = page_->GetEntryTask(cut);
+    CRect box;
+    ASSERT_TRUE(tree.GetCheckBoxRect(cut, &box));
+    const int y = (text.top + client.bottom) / 2;
+    const POINT caption = ui_test::ScreenPoint(tree.m_hWnd, text.left + 10, y);
+    const POINT boxPoint = ui_test::ScreenPoint(tree.m_hWnd, box.CenterPoint().x, y);
+    const auto others = [&](const CTodoItem* except) {
+      int complete = 0;
+      for (CTodoItem* t : AllTasks()) complete += t != except && t->GetIsComplete() ? 1 : 0;
+      return complete;
+    };
+
+    ui_test::Tap(caption);
+    Pump();
+    EXPECT_EQ(page_->GetSelectedItem(), task) << "the caption's tap selected another task";
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    ui_test::Tap(boxPoint);
+    Pump();
+    EXPECT_TRUE(task->GetIsComplete()) << "the box's tap did not complete the tapped task";
+    EXPECT_EQ(others(task), 0) << "another task was completed";
+    ExpectInStep("completed");
+    ui_test::Tap(boxPoint);
+    Pump();
+    EXPECT_FALSE(task->GetIsComplete()) << "the second tap did not open it again";
+    EXPECT_EQ(others(nullptr), 0);
+    EXPECT_EQ(FileState(), open);
+    EXPECT_EQ(page_->GetSelectedItem(), task);
+    DestroyPage();
+  }
 }
 
 // In a long file scrolled to its end, a new task after the last one is

@@ -193,6 +193,25 @@ class TaskBuilder {
   LONG lastId_ = 0;
 };
 
+// Makes `page` just short enough that its tree's bottom edge cuts the last
+// row it shows in half (in the program the tab strip takes the room), and
+// answers that row and its text rectangle (null when there is none).
+inline HTREEITEM CutLastRowInHalf(CWnd& page, CMyTreeCtrl& tree, CRect* text) {
+  CRect client;
+  tree.GetClientRect(&client);
+  const int rowHeight = tree.GetItemHeight();
+  CRect frame;
+  page.GetWindowRect(&frame);
+  page.GetParent()->ScreenToClient(&frame);
+  page.MoveWindow(frame.left, frame.top, frame.Width(), frame.Height() - client.bottom % rowHeight - rowHeight / 2);
+  PumpMessages();
+  tree.GetClientRect(&client);
+  for (HTREEITEM row = tree.GetFirstVisibleItem(); row != nullptr; row = tree.GetNextVisibleItem(row)) {
+    if (tree.GetItemRect(row, text, TRUE) && text->top < client.bottom && text->bottom > client.bottom) return row;
+  }
+  return nullptr;
+}
+
 // A screen of width x height with an application context made for it.
 class TaskTreeTest : public ControlClassTest {
  protected:
