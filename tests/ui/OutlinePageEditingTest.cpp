@@ -45,6 +45,24 @@ class OutlinePageEditingTest : public OutlineFileTest {
     ui_test::Tap(ui_test::ScreenPoint(page_->GetTree().m_hWnd, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
     Pump();
   }
+  // Starts again on a screen of that size with a new file of `count` tasks,
+  // "Task 1" to "Task <count>" (the tree is new too).
+  void StartScreenWithTasks(int width, int height, int count) {
+    context_->SetDataProvider(nullptr);
+    store_.Close();
+    opened_ = false;
+    if (!path_.empty()) std::filesystem::remove(TempDir() / "Outline.vbd");
+    path_.clear();
+    StartScreen(width, height);
+    AttachFile();
+    ASSERT_EQ(store_.BeginTransaction(), S_OK);
+    for (int i = 1; i <= count; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      Stored(caption);
+    }
+    ASSERT_EQ(store_.CommitTransaction(), S_OK);
+  }
   HWND Picker() const { return ::GetDlgItem(page_->m_hWnd, IDC_OUTLINE_DUEDATE); }
   void Key(HWND window, UINT key) {
     ::SendMessage(window, WM_KEYDOWN, key, 0);
@@ -558,21 +576,7 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
 TEST_F(OutlinePageEditingTest, TapsOnARowCutByTheBottomEdgeActOnThatRow) {
   for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
     SCOPED_TRACE(w);
-    // A new file for each screen, as the tree is.
-    context_->SetDataProvider(nullptr);
-    store_.Close();
-    opened_ = false;
-    if (!path_.empty()) std::filesystem::remove(TempDir() / "Outline.vbd");
-    path_.clear();
-    StartScreen(w, h);
-    AttachFile();
-    ASSERT_EQ(store_.BeginTransaction(), S_OK);
-    for (int i = 1; i <= 60; ++i) {
-      CString caption;
-      caption.Format(u"Task %d", i);
-      Stored(caption);
-    }
-    ASSERT_EQ(store_.CommitTransaction(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithTasks(w, h, 60));
     MakePage();
     const std::string open = FileState();
     CMyTreeCtrl& tree = page_->GetTree();
@@ -637,19 +641,8 @@ TEST_F(OutlinePageEditingTest, ANewTasksCaptionEditSitsAboveTheInputPanel) {
     Select(u"Task 5500");
     page_->SendMessage(WM_COMMAND, ID_OUTLINE_NEW_TASK);
     Pump();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorAboveThePanel(tree));
     CEdit* edit = tree.GetEditControl();
-    ASSERT_NE(edit, nullptr) << "no caption edit";
-    ASSERT_TRUE(platform::shell::IsSipShown());
-    SIPINFO sip{};
-    sip.cbSize = sizeof(sip);
-    ASSERT_TRUE(SipGetInfo(&sip));
-    CRect editor, shown;
-    edit->GetWindowRect(&editor);
-    tree.GetWindowRect(&shown);
-    EXPECT_TRUE(edit->IsWindowVisible());
-    EXPECT_LE(editor.bottom, sip.rcSipRect.top) << "the editor is under the input panel";
-    EXPECT_GE(editor.top, shown.top);
-    EXPECT_LE(editor.bottom, shown.bottom) << "the editor is cut by the tree's edge";
     for (char16_t c : std::u16string(u"Last")) edit->SendMessage(WM_CHAR, c, 1);
     edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
     Pump();
@@ -657,6 +650,48 @@ TEST_F(OutlinePageEditingTest, ANewTasksCaptionEditSitsAboveTheInputPanel) {
     ASSERT_NE(Find(u"Last"), nullptr);
     EXPECT_EQ(tree_->GetIndex(Find(u"Last")), 5500);
     EXPECT_GT(Find(u"Last")->GetID(), 0) << "saved";
+    EXPECT_FALSE(platform::shell::IsSipShown());
+    CRect after;
+    tree.GetWindowRect(&after);
+    EXPECT_EQ(after, full) << "the tree takes the page again";
+    DestroyPage();
+  }
+}
+
+// A tap selects the last task of a long file scrolled to its end, a second
+// tap on its caption edits it: the input panel comes up and the editor is
+// above it, whole and visible, as when a command opens it; what is typed
+// renames the task, and the tree takes the whole page again afterwards.
+TEST_F(OutlinePageEditingTest, ACaptionTappedToEditItSitsAboveTheInputPanel) {
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithTasks(w, h, 60));
+    MakePage();
+    CMyTreeCtrl& tree = page_->GetTree();
+    CRect full;
+    tree.GetWindowRect(&full);
+    tree.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    Pump();
+    CTodoItem* last = page_->GetEntryTask(tree.GetLastVisibleItem());
+    ASSERT_NE(last, nullptr);
+    CRect text;
+    ASSERT_TRUE(tree.GetItemRect(tree.GetLastVisibleItem(), &text, TRUE));
+    const POINT caption = ui_test::ScreenPoint(tree.m_hWnd, text.left + 10, text.CenterPoint().y);
+    ui_test::Tap(caption);
+    Pump();
+    ASSERT_EQ(page_->GetSelectedItem(), last);
+    ASSERT_EQ(tree.GetEditControl(), nullptr) << "the first tap only selects";
+    ui_test::Tap(caption);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorAboveThePanel(tree));
+    CEdit* edit = tree.GetEditControl();
+    edit->SendMessage(EM_SETSEL, 0, -1);
+    for (char16_t c : std::u16string(u"Renamed")) edit->SendMessage(WM_CHAR, c, 1);
+    edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+    Pump();
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    EXPECT_EQ(last->GetCaption(), CString(u"Renamed"));
+    ExpectInStep("renamed");
     EXPECT_FALSE(platform::shell::IsSipShown());
     CRect after;
     tree.GetWindowRect(&after);

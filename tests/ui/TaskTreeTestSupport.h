@@ -19,6 +19,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/InputPanel.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/ScreenMetrics.h"
 #include "tests/support/FixedScreen.h"
@@ -210,6 +211,24 @@ inline HTREEITEM CutLastRowInHalf(CWnd& page, CMyTreeCtrl& tree, CRect* text) {
     if (tree.GetItemRect(row, text, TRUE) && text->top < client.bottom && text->bottom > client.bottom) return row;
   }
   return nullptr;
+}
+
+// The tree's caption editor is open and shown, whole inside the tree and
+// above the input panel, which is up.
+inline void ExpectEditorAboveThePanel(CMyTreeCtrl& tree) {
+  CEdit* edit = tree.GetEditControl();
+  ASSERT_NE(edit, nullptr) << "no caption edit";
+  ASSERT_TRUE(platform::shell::IsSipShown());
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  ASSERT_TRUE(SipGetInfo(&sip));
+  CRect editor, shown;
+  edit->GetWindowRect(&editor);
+  tree.GetWindowRect(&shown);
+  EXPECT_TRUE(edit->IsWindowVisible());
+  EXPECT_LE(editor.bottom, sip.rcSipRect.top) << "the editor is under the input panel";
+  EXPECT_GE(editor.top, shown.top);
+  EXPECT_LE(editor.bottom, shown.bottom) << "the editor is cut by the tree's edge";
 }
 
 // A screen of width x height with an application context made for it.

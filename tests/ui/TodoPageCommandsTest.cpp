@@ -39,6 +39,18 @@ class TodoPageCommandsTest : public TodoPageTest {
     Pump();
   }
   CTodoItem* Listed(LPCTSTR caption) { return todo_->GetEntryTask(TodoRowOf(caption)); }
+  // Starts again on a screen of that size with a new, empty file (the tree is new too).
+  void StartScreenWithNewFile(int width, int height) {
+    DestroyTodoPage();
+    context_->SetDataProvider(nullptr);
+    store_.Close();
+    StartScreen(width, height);
+    const std::u16string path =
+        platform::PlatformPath(TempDir() / ("Todo" + std::to_string(width) + "x" + std::to_string(height) + ".vbd"));
+    ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
+    ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
+    UseFile();
+  }
 };
 
 TEST_F(TodoPageCommandsTest, TheCheckBoxCompletesAndUndoReopens) {
@@ -69,15 +81,7 @@ TEST_F(TodoPageCommandsTest, TheCheckBoxCompletesAndUndoReopens) {
 TEST_F(TodoPageCommandsTest, TapsOnAnEntryCutByTheBottomEdgeActOnThatEntry) {
   for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
     SCOPED_TRACE(w);
-    // A new file for each screen, as the tree is.
-    DestroyTodoPage();
-    context_->SetDataProvider(nullptr);
-    store_.Close();
-    StartScreen(w, h);
-    const std::u16string path = platform::PlatformPath(TempDir() / ("Cut" + std::to_string(w) + ".vbd"));
-    ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
-    ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
-    UseFile();
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithNewFile(w, h));
     std::vector<CTodoItem*> tasks;
     for (int i = 1; i <= 60; ++i) {
       CString caption;
@@ -124,6 +128,52 @@ TEST_F(TodoPageCommandsTest, TapsOnAnEntryCutByTheBottomEdgeActOnThatEntry) {
     Pump();
     EXPECT_EQ(completed(), List{}) << "the second tap did not open it again";
     EXPECT_EQ(todo_->GetSelectedItem(), task);
+  }
+}
+
+// A tap selects the last entry of a long list scrolled to its end, a second
+// tap on its caption edits it: the input panel comes up and the editor is
+// above it, whole and visible; what is typed renames the task, and the list
+// takes the whole page again afterwards.
+TEST_F(TodoPageCommandsTest, ACaptionTappedToEditItSitsAboveTheInputPanel) {
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithNewFile(w, h));
+    for (int i = 1; i <= 60; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      Task(caption);
+    }
+    MakeTodoPage();
+    CMyTreeCtrl& tree = todo_->GetTree();
+    CRect full;
+    tree.GetWindowRect(&full);
+    tree.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    Pump();
+    const HTREEITEM last = tree.GetLastVisibleItem();
+    CTodoItem* task = todo_->GetEntryTask(last);
+    ASSERT_NE(task, nullptr);
+    CRect text;
+    ASSERT_TRUE(tree.GetItemRect(last, &text, TRUE));
+    const POINT caption = ui_test::ScreenPoint(tree.m_hWnd, text.left + 10, text.CenterPoint().y);
+    ui_test::Tap(caption);
+    Pump();
+    ASSERT_EQ(todo_->GetSelectedItem(), task);
+    ASSERT_EQ(tree.GetEditControl(), nullptr) << "the first tap only selects";
+    ui_test::Tap(caption);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorAboveThePanel(tree));
+    CEdit* edit = tree.GetEditControl();
+    edit->SendMessage(EM_SETSEL, 0, -1);
+    for (char16_t c : std::u16string(u"Renamed")) edit->SendMessage(WM_CHAR, c, 1);
+    edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+    Pump();
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    EXPECT_EQ(Stored(task->GetID())->GetCaption(), CString(u"Renamed"));
+    EXPECT_FALSE(platform::shell::IsSipShown());
+    CRect after;
+    tree.GetWindowRect(&after);
+    EXPECT_EQ(after, full) << "the list takes the page again";
   }
 }
 
