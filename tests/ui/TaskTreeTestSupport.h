@@ -26,6 +26,7 @@
 #include "tests/support/Picture.h"
 #include "tests/support/StubDataProvider.h"
 #include "tests/ui/MyCtrlTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/pages/MyTreeCtrl.h"
 #include "ui/pages/TaskDialogs.h"
 #include "ui/pages/TodoItemPainter.h"
@@ -229,6 +230,35 @@ inline void ExpectEditorAboveThePanel(CMyTreeCtrl& tree) {
   EXPECT_LE(editor.bottom, sip.rcSipRect.top) << "the editor is under the input panel";
   EXPECT_GE(editor.top, shown.top);
   EXPECT_LE(editor.bottom, shown.bottom) << "the editor is cut by the tree's edge";
+}
+
+// As a person renames the last task of a long list: the tree scrolled to
+// its end, a tap on the last row's caption (it is selected, no edit yet), a
+// second tap (the edit opens, above the input panel), the new caption typed
+// over the old and Enter. *task is the row's task.
+inline void RenameLastRowByTaps(const CTodoItemPainter& painter, CMyTreeCtrl& tree, const std::u16string& caption,
+                                CTodoItem** task) {
+  tree.SendMessage(WM_VSCROLL, SB_BOTTOM);
+  PumpMessages();
+  const HTREEITEM last = tree.GetLastVisibleItem();
+  *task = painter.GetEntryTask(last);
+  ASSERT_NE(*task, nullptr);
+  CRect text;
+  ASSERT_TRUE(tree.GetItemRect(last, &text, TRUE));
+  const POINT point = ui_test::ScreenPoint(tree.m_hWnd, text.left + 10, text.CenterPoint().y);
+  ui_test::Tap(point);
+  PumpMessages();
+  ASSERT_EQ(painter.GetSelectedItem(), *task);
+  ASSERT_EQ(tree.GetEditControl(), nullptr) << "the first tap only selects";
+  ui_test::Tap(point);
+  PumpMessages();
+  ASSERT_NO_FATAL_FAILURE(ExpectEditorAboveThePanel(tree));
+  CEdit* edit = tree.GetEditControl();
+  edit->SendMessage(EM_SETSEL, 0, -1);
+  for (char16_t c : caption) edit->SendMessage(WM_CHAR, c, 1);
+  edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+  PumpMessages();
+  EXPECT_EQ(tree.GetEditControl(), nullptr);
 }
 
 // A screen of width x height with an application context made for it.

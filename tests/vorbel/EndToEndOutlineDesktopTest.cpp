@@ -135,6 +135,13 @@ const PictureTolerance kErrandCheckBoxStrict{48, 0.002, {RECT{36, 178, 66, 208}}
 
 class EndToEndOutlineDesktopTest : public ::testing::Test {
  protected:
+  // The program started on `file` with its window steady; false when it did not show.
+  bool StartOn(CVorbelProcess& program, const fs::path& file) {
+    if (!StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\"")) return false;
+    if (program.WaitForNotifyWindow(kStartTimeoutMs) == nullptr) return false;
+    shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
+    return !shown_.empty();
+  }
   DesktopPicture Tap(POINT at) {
     EXPECT_TRUE(ClickDesktop(display_.name(), at));
     shown_ = WaitForSteadyDesktopOtherThan(display_.name(), shown_, kStartTimeoutMs);
@@ -159,10 +166,7 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   const fs::path file = TempDir() / "files" / "Outline.vbd";
   MakeOutlineFile(PlatformPath(file));
   CVorbelProcess program;
-  ASSERT_TRUE(StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\""));
-  ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
-  shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-  ASSERT_FALSE(shown_.empty());
+  ASSERT_TRUE(StartOn(program, file));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_all_480x640.png"));
 
 
@@ -231,10 +235,7 @@ TEST_F(EndToEndOutlineDesktopTest, TapsOnARowCutByTheBottomEdgeActOnThatRow) {
   const fs::path file = TempDir() / "files" / "Thirty.vbd";
   MakeDataFile(PlatformPath(file), 30);
   CVorbelProcess program;
-  ASSERT_TRUE(StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\""));
-  ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
-  shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-  ASSERT_FALSE(shown_.empty());
+  ASSERT_TRUE(StartOn(program, file));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_cut_480x640.png"));
 
   Tap(kCutCaption);
