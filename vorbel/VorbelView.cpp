@@ -404,6 +404,9 @@ void CVorbelView::OnMoreButton() {
   const BOOL down = Settings().m_bShowAppTitle;
   const UINT flags = TPM_RIGHTALIGN | (down ? TPM_TOPALIGN : TPM_BOTTOMALIGN);
   TrackPopupMenu(menu, flags, button.right, down ? button.bottom : button.top, 0, m_pActivePage->m_hWnd, nullptr);
+  // The tap on the button took the focus from the page's list: the keys go
+  // back there, before the chosen command runs, as after a dialog.
+  if (::GetFocus() == m_btnMore.m_hWnd) FocusActivePage();
   m_bMorePushed = FALSE;
   m_btnMore.Invalidate();
   m_btnMore.UpdateWindow();

@@ -654,6 +654,53 @@ TEST_F(TreeViewTest, ScrollBarTapsAndEnsureVisibleMoveTheRows) {
   EXPECT_EQ(first(), items[40 - static_cast<size_t>(visible)]);
 }
 
+// A row cut off by the bottom edge is tapped on its caption, then twice on
+// its check box, each tap where it showed before the first: it comes up
+// just far enough to end at the edge, so every tap lands on it (the rows
+// moved a whole row under the stylus, and the box of the next task was
+// ticked). A line up then puts a whole row at the top again.
+TEST_F(TreeViewTest, ARowCutByTheBottomEdgeComesUpUnderTheStylus) {
+  HWND t = MakeTree(TVS_CHECKBOXES | TVS_HASLINES);
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 30; ++i) items.push_back(Add(t, (u"Task " + platform::Utf8ToUtf16(std::to_string(i))).c_str()));
+  const int h = static_cast<int>(SendMessage(t, TVM_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(h, 4);
+  RECT frame{};
+  GetWindowRect(t, &frame);
+  RECT client{};
+  GetClientRect(t, &client);
+  const int border = (frame.bottom - frame.top) - client.bottom;
+  SetWindowPos(t, nullptr, 0, 0, frame.right - frame.left, 7 * h + h / 2 + border, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(t, &client);
+  ASSERT_EQ(client.bottom, 7 * h + h / 2);
+  const HTREEITEM cut = items[7];
+  const RECT before = LabelRect(t, cut);
+  ASSERT_LT(before.top, client.bottom);
+  ASSERT_GT(before.bottom, client.bottom);
+  const int y = (before.top + client.bottom) / 2;
+  const POINT caption{(before.left + before.right) / 2, y};
+  const POINT box{FindPart(t, items[0], TVHT_ONITEMSTATEICON).x, y};  // every row's box is there
+
+  TapAt(t, caption);
+  EXPECT_EQ(Caret(t), cut);
+  EXPECT_EQ(LabelRect(t, cut).bottom, client.bottom) << "brought up only as far as it takes";
+  EXPECT_EQ(Hit(t, caption).hItem, cut);
+  TapAt(t, box);
+  EXPECT_EQ(State(t, cut, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+  TapAt(t, box);
+  EXPECT_EQ(State(t, cut, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  EXPECT_EQ(Caret(t), cut);
+  for (HTREEITEM item : items) EXPECT_EQ(State(t, item, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  EXPECT_EQ(Of(TVN_SELCHANGED).size(), 1u) << "no other row was selected on the way";
+
+  // The top row is cut now; a line up shows it whole.
+  const HTREEITEM first = Next(t, nullptr, TVGN_FIRSTVISIBLE);
+  ASSERT_LT(LabelRect(t, first).top, 0);
+  SendMessage(t, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(Next(t, nullptr, TVGN_FIRSTVISIBLE), first);
+  EXPECT_EQ(LabelRect(t, first).top, 0);
+}
+
 TEST_F(TreeViewTest, HorizontalScrollShiftsRowsAndThumbPositionZeroResets) {
   HWND t = MakeTree(TVS_HASLINES | TVS_LINESATROOT, 10, 10, 120, 100);
   HTREEITEM item = Add(t, u"A caption much wider than the tree is");

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 using namespace vorbel::test;
 
@@ -43,6 +44,24 @@ class OutlinePageEditingTest : public OutlineFileTest {
     ASSERT_TRUE(page_->GetTree().GetCheckBoxRect(row, &box));
     ui_test::Tap(ui_test::ScreenPoint(page_->GetTree().m_hWnd, (box.left + box.right) / 2, (box.top + box.bottom) / 2));
     Pump();
+  }
+  // Starts again on a screen of that size with a new file of `count` tasks,
+  // "Task 1" to "Task <count>" (the tree is new too).
+  void StartScreenWithTasks(int width, int height, int count) {
+    context_->SetDataProvider(nullptr);
+    store_.Close();
+    opened_ = false;
+    if (!path_.empty()) std::filesystem::remove(TempDir() / "Outline.vbd");
+    path_.clear();
+    StartScreen(width, height);
+    AttachFile();
+    ASSERT_EQ(store_.BeginTransaction(), S_OK);
+    for (int i = 1; i <= count; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      Stored(caption);
+    }
+    ASSERT_EQ(store_.CommitTransaction(), S_OK);
   }
   HWND Picker() const { return ::GetDlgItem(page_->m_hWnd, IDC_OUTLINE_DUEDATE); }
   void Key(HWND window, UINT key) {
@@ -549,6 +568,54 @@ TEST_F(OutlinePageEditingTest, TheInPlaceDueDateKeepsTheLeadTimeAndTheExactOldDa
   EXPECT_DOUBLE_EQ(plumber->GetStartDateTime().m_dt, plumber->GetDueDateTime().m_dt);
 }
 
+// The row that the tree's bottom edge cuts through is tapped on its caption,
+// then twice on its check box, every tap where the row showed before the
+// first: that task is selected, completed and opened again, in memory and
+// in the file, and no other task changes (the list scrolled a whole row or
+// more under the stylus: the next task was selected and ticked).
+TEST_F(OutlinePageEditingTest, TapsOnARowCutByTheBottomEdgeActOnThatRow) {
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithTasks(w, h, 60));
+    MakePage();
+    const std::string open = FileState();
+    CMyTreeCtrl& tree = page_->GetTree();
+    CRect text;
+    const HTREEITEM cut = CutLastRowInHalf(*page_, tree, &text);
+    ASSERT_NE(cut, nullptr) << "no row cut by the bottom edge";
+    CRect client;
+    tree.GetClientRect(&client);
+    CTodoItem* task = page_->GetEntryTask(cut);
+    CRect box;
+    ASSERT_TRUE(tree.GetCheckBoxRect(cut, &box));
+    const int y = (text.top + client.bottom) / 2;
+    const POINT caption = ui_test::ScreenPoint(tree.m_hWnd, text.left + 10, y);
+    const POINT boxPoint = ui_test::ScreenPoint(tree.m_hWnd, box.CenterPoint().x, y);
+    const auto others = [&](const CTodoItem* except) {
+      int complete = 0;
+      for (CTodoItem* t : AllTasks()) complete += t != except && t->GetIsComplete() ? 1 : 0;
+      return complete;
+    };
+
+    ui_test::Tap(caption);
+    Pump();
+    EXPECT_EQ(page_->GetSelectedItem(), task) << "the caption's tap selected another task";
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    ui_test::Tap(boxPoint);
+    Pump();
+    EXPECT_TRUE(task->GetIsComplete()) << "the box's tap did not complete the tapped task";
+    EXPECT_EQ(others(task), 0) << "another task was completed";
+    ExpectInStep("completed");
+    ui_test::Tap(boxPoint);
+    Pump();
+    EXPECT_FALSE(task->GetIsComplete()) << "the second tap did not open it again";
+    EXPECT_EQ(others(nullptr), 0);
+    EXPECT_EQ(FileState(), open);
+    EXPECT_EQ(page_->GetSelectedItem(), task);
+    DestroyPage();
+  }
+}
+
 // In a long file scrolled to its end, a new task after the last one is
 // edited above the input panel that its edit raises: the editor is whole
 // and visible there, what is typed lands in it, and once the edit ends the
@@ -574,19 +641,8 @@ TEST_F(OutlinePageEditingTest, ANewTasksCaptionEditSitsAboveTheInputPanel) {
     Select(u"Task 5500");
     page_->SendMessage(WM_COMMAND, ID_OUTLINE_NEW_TASK);
     Pump();
+    ASSERT_NO_FATAL_FAILURE(ExpectEditorAboveThePanel(tree));
     CEdit* edit = tree.GetEditControl();
-    ASSERT_NE(edit, nullptr) << "no caption edit";
-    ASSERT_TRUE(platform::shell::IsSipShown());
-    SIPINFO sip{};
-    sip.cbSize = sizeof(sip);
-    ASSERT_TRUE(SipGetInfo(&sip));
-    CRect editor, shown;
-    edit->GetWindowRect(&editor);
-    tree.GetWindowRect(&shown);
-    EXPECT_TRUE(edit->IsWindowVisible());
-    EXPECT_LE(editor.bottom, sip.rcSipRect.top) << "the editor is under the input panel";
-    EXPECT_GE(editor.top, shown.top);
-    EXPECT_LE(editor.bottom, shown.bottom) << "the editor is cut by the tree's edge";
     for (char16_t c : std::u16string(u"Last")) edit->SendMessage(WM_CHAR, c, 1);
     edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
     Pump();
@@ -594,6 +650,30 @@ TEST_F(OutlinePageEditingTest, ANewTasksCaptionEditSitsAboveTheInputPanel) {
     ASSERT_NE(Find(u"Last"), nullptr);
     EXPECT_EQ(tree_->GetIndex(Find(u"Last")), 5500);
     EXPECT_GT(Find(u"Last")->GetID(), 0) << "saved";
+    EXPECT_FALSE(platform::shell::IsSipShown());
+    CRect after;
+    tree.GetWindowRect(&after);
+    EXPECT_EQ(after, full) << "the tree takes the page again";
+    DestroyPage();
+  }
+}
+
+// A tap selects the last task of a long file scrolled to its end, a second
+// tap on its caption edits it: the input panel comes up and the editor is
+// above it, whole and visible, as when a command opens it; what is typed
+// renames the task, and the tree takes the whole page again afterwards.
+TEST_F(OutlinePageEditingTest, ACaptionTappedToEditItSitsAboveTheInputPanel) {
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithTasks(w, h, 60));
+    MakePage();
+    CMyTreeCtrl& tree = page_->GetTree();
+    CRect full;
+    tree.GetWindowRect(&full);
+    CTodoItem* last = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RenameLastRowByTaps(*page_, tree, u"Renamed", &last));
+    EXPECT_EQ(last->GetCaption(), CString(u"Renamed"));
+    ExpectInStep("renamed");
     EXPECT_FALSE(platform::shell::IsSipShown());
     CRect after;
     tree.GetWindowRect(&after);

@@ -19,12 +19,14 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/InputPanel.h"
 #include "storage/DatabaseConfig.h"
 #include "storage/ScreenMetrics.h"
 #include "tests/support/FixedScreen.h"
 #include "tests/support/Picture.h"
 #include "tests/support/StubDataProvider.h"
 #include "tests/ui/MyCtrlTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/pages/MyTreeCtrl.h"
 #include "ui/pages/TaskDialogs.h"
 #include "ui/pages/TodoItemPainter.h"
@@ -192,6 +194,72 @@ class TaskBuilder {
   std::vector<std::unique_ptr<CTodoItem>> top_;
   LONG lastId_ = 0;
 };
+
+// Makes `page` just short enough that its tree's bottom edge cuts the last
+// row it shows in half (in the program the tab strip takes the room), and
+// answers that row and its text rectangle (null when there is none).
+inline HTREEITEM CutLastRowInHalf(CWnd& page, CMyTreeCtrl& tree, CRect* text) {
+  CRect client;
+  tree.GetClientRect(&client);
+  const int rowHeight = tree.GetItemHeight();
+  CRect frame;
+  page.GetWindowRect(&frame);
+  page.GetParent()->ScreenToClient(&frame);
+  page.MoveWindow(frame.left, frame.top, frame.Width(), frame.Height() - client.bottom % rowHeight - rowHeight / 2);
+  PumpMessages();
+  tree.GetClientRect(&client);
+  for (HTREEITEM row = tree.GetFirstVisibleItem(); row != nullptr; row = tree.GetNextVisibleItem(row)) {
+    if (tree.GetItemRect(row, text, TRUE) && text->top < client.bottom && text->bottom > client.bottom) return row;
+  }
+  return nullptr;
+}
+
+// The tree's caption editor is open and shown, whole inside the tree and
+// above the input panel, which is up.
+inline void ExpectEditorAboveThePanel(CMyTreeCtrl& tree) {
+  CEdit* edit = tree.GetEditControl();
+  ASSERT_NE(edit, nullptr) << "no caption edit";
+  ASSERT_TRUE(platform::shell::IsSipShown());
+  SIPINFO sip{};
+  sip.cbSize = sizeof(sip);
+  ASSERT_TRUE(SipGetInfo(&sip));
+  CRect editor, shown;
+  edit->GetWindowRect(&editor);
+  tree.GetWindowRect(&shown);
+  EXPECT_TRUE(edit->IsWindowVisible());
+  EXPECT_LE(editor.bottom, sip.rcSipRect.top) << "the editor is under the input panel";
+  EXPECT_GE(editor.top, shown.top);
+  EXPECT_LE(editor.bottom, shown.bottom) << "the editor is cut by the tree's edge";
+}
+
+// As a person renames the last task of a long list: the tree scrolled to
+// its end, a tap on the last row's caption (it is selected, no edit yet), a
+// second tap (the edit opens, above the input panel), the new caption typed
+// over the old and Enter. *task is the row's task.
+inline void RenameLastRowByTaps(const CTodoItemPainter& painter, CMyTreeCtrl& tree, const std::u16string& caption,
+                                CTodoItem** task) {
+  tree.SendMessage(WM_VSCROLL, SB_BOTTOM);
+  PumpMessages();
+  const HTREEITEM last = tree.GetLastVisibleItem();
+  *task = painter.GetEntryTask(last);
+  ASSERT_NE(*task, nullptr);
+  CRect text;
+  ASSERT_TRUE(tree.GetItemRect(last, &text, TRUE));
+  const POINT point = ui_test::ScreenPoint(tree.m_hWnd, text.left + 10, text.CenterPoint().y);
+  ui_test::Tap(point);
+  PumpMessages();
+  ASSERT_EQ(painter.GetSelectedItem(), *task);
+  ASSERT_EQ(tree.GetEditControl(), nullptr) << "the first tap only selects";
+  ui_test::Tap(point);
+  PumpMessages();
+  ASSERT_NO_FATAL_FAILURE(ExpectEditorAboveThePanel(tree));
+  CEdit* edit = tree.GetEditControl();
+  edit->SendMessage(EM_SETSEL, 0, -1);
+  for (char16_t c : caption) edit->SendMessage(WM_CHAR, c, 1);
+  edit->SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+  PumpMessages();
+  EXPECT_EQ(tree.GetEditControl(), nullptr);
+}
 
 // A screen of width x height with an application context made for it.
 class TaskTreeTest : public ControlClassTest {

@@ -13,7 +13,11 @@
 #include "platform/gui/MenuApi.h"
 #include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
+#include "platform/system/Path.h"
+#include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/DlgItemProps.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +39,18 @@ class TodoPageCommandsTest : public TodoPageTest {
     Pump();
   }
   CTodoItem* Listed(LPCTSTR caption) { return todo_->GetEntryTask(TodoRowOf(caption)); }
+  // Starts again on a screen of that size with a new, empty file (the tree is new too).
+  void StartScreenWithNewFile(int width, int height) {
+    DestroyTodoPage();
+    context_->SetDataProvider(nullptr);
+    store_.Close();
+    StartScreen(width, height);
+    const std::u16string path =
+        platform::PlatformPath(TempDir() / ("Todo" + std::to_string(width) + "x" + std::to_string(height) + ".vbd"));
+    ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
+    ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
+    UseFile();
+  }
 };
 
 TEST_F(TodoPageCommandsTest, TheCheckBoxCompletesAndUndoReopens) {
@@ -56,6 +72,90 @@ TEST_F(TodoPageCommandsTest, TheCheckBoxCompletesAndUndoReopens) {
   EXPECT_EQ(TodoRows(), (List{u"Call the bank", u"Write the letter"}));
   RedoLast();
   EXPECT_TRUE(Stored(call->GetID())->GetIsComplete());
+}
+
+// The entry that the list's bottom edge cuts through is tapped on its
+// caption, then twice on its check box, every tap where the entry showed
+// before the first: that task is selected, completed and opened again, in
+// memory and in the file, and no other task changes.
+TEST_F(TodoPageCommandsTest, TapsOnAnEntryCutByTheBottomEdgeActOnThatEntry) {
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithNewFile(w, h));
+    std::vector<CTodoItem*> tasks;
+    for (int i = 1; i <= 60; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      tasks.push_back(Task(caption));
+    }
+    Config().SetTodoAutoUpdate(FALSE);
+    MakeTodoPage();
+    CMyTreeCtrl& tree = todo_->GetTree();
+    CRect text;
+    const HTREEITEM cut = CutLastRowInHalf(*todo_, tree, &text);
+    ASSERT_NE(cut, nullptr) << "no entry cut by the bottom edge";
+    CTodoItem* task = todo_->GetEntryTask(cut);
+    CRect client;
+    tree.GetClientRect(&client);
+    const int y = (text.top + client.bottom) / 2;
+    const int box = IsVGAScreen() ? 32 : 16;
+    const POINT caption = ui_test::ScreenPoint(tree.m_hWnd, text.left + 10, y);
+    const POINT boxPoint = ui_test::ScreenPoint(tree.m_hWnd, text.left - box / 2, y);
+    // The complete tasks in memory, then those of the file.
+    const auto completed = [&] {
+      List done;
+      for (CTodoItem* t : tasks)
+        if (t->GetIsComplete()) done.emplace_back(t->GetCaption());
+      CTodoTree file;
+      file.SetAutoDelete(TRUE);
+      EXPECT_EQ(store_.GetTodoItemList(&file), S_OK);
+      for (CTodoItem* t : tasks) {
+        const CTodoItem* stored = file.FindItem(nullptr, t->GetID());
+        if (stored != nullptr && stored->GetIsComplete()) done.push_back(u"file: " + std::u16string(t->GetCaption()));
+      }
+      return done;
+    };
+
+    ui_test::Tap(caption);
+    Pump();
+    EXPECT_EQ(todo_->GetSelectedItem(), task) << "the caption's tap selected another task";
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    ui_test::Tap(boxPoint);
+    Pump();
+    const std::u16string name(task->GetCaption());
+    EXPECT_EQ(completed(), (List{name, u"file: " + name})) << "not the tapped task, or not it alone";
+    ui_test::Tap(boxPoint);
+    Pump();
+    EXPECT_EQ(completed(), List{}) << "the second tap did not open it again";
+    EXPECT_EQ(todo_->GetSelectedItem(), task);
+  }
+}
+
+// A tap selects the last entry of a long list scrolled to its end, a second
+// tap on its caption edits it: the input panel comes up and the editor is
+// above it, whole and visible; what is typed renames the task, and the list
+// takes the whole page again afterwards.
+TEST_F(TodoPageCommandsTest, ACaptionTappedToEditItSitsAboveTheInputPanel) {
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{240, 320}, std::pair{320, 240}}) {
+    SCOPED_TRACE(w);
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithNewFile(w, h));
+    for (int i = 1; i <= 60; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      Task(caption);
+    }
+    MakeTodoPage();
+    CMyTreeCtrl& tree = todo_->GetTree();
+    CRect full;
+    tree.GetWindowRect(&full);
+    CTodoItem* task = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RenameLastRowByTaps(*todo_, tree, u"Renamed", &task));
+    EXPECT_EQ(Stored(task->GetID())->GetCaption(), CString(u"Renamed"));
+    EXPECT_FALSE(platform::shell::IsSipShown());
+    CRect after;
+    tree.GetWindowRect(&after);
+    EXPECT_EQ(after, full) << "the list takes the page again";
+  }
 }
 
 // With auto update a task listed under three contexts leaves all three.

@@ -80,24 +80,39 @@ void MakeOutlineFile(const std::u16string& path) {
   ASSERT_EQ(store.CommitTransaction(), S_OK);
 }
 
-// Whether the task of that caption is complete in the file; read-only, beside the running program.
-int IsCompleteInFile(const fs::path& file, const char* caption) {
+// One column of the rows a query on the file answers, as text, with `text`
+// bound to the query's parameter when given; read-only, beside the running
+// program.
+std::vector<std::string> ReadColumn(const fs::path& file, const char* sql, const char* text = nullptr) {
+  std::vector<std::string> values;
   sqlite3* db = nullptr;
-  int complete = -1;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "select IsComplete from TodoItems where Caption = ?", -1, &statement, nullptr) ==
-        SQLITE_OK) {
-      sqlite3_bind_text(statement, 1, caption, -1, SQLITE_STATIC);
-      if (sqlite3_step(statement) == SQLITE_ROW) complete = sqlite3_column_int(statement, 0);
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+      if (text != nullptr) sqlite3_bind_text(statement, 1, text, -1, SQLITE_STATIC);
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* value = sqlite3_column_text(statement, 0);
+        values.emplace_back(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+      }
       sqlite3_finalize(statement);
     }
   }
   sqlite3_close(db);
-  return complete;
+  return values;
 }
 
+// Whether the task of that caption is complete in the file (-1: no such task).
+int IsCompleteInFile(const fs::path& file, const char* caption) {
+  const std::vector<std::string> complete =
+      ReadColumn(file, "select IsComplete from TodoItems where Caption = ?", caption);
+  return complete.empty() ? -1 : std::stoi(complete.front());
+}
+
+// The captions of the file's complete tasks.
+std::vector<std::string> CompleteInFile(const fs::path& file) {
+  return ReadColumn(file, "select Caption from TodoItems where IsComplete <> 0 order by Caption");
+}
 
 // Where a person taps on the 480 x 640 device screen.
 constexpr POINT kMoreButton{430, 568};
@@ -120,6 +135,13 @@ const PictureTolerance kErrandCheckBoxStrict{48, 0.002, {RECT{36, 178, 66, 208}}
 
 class EndToEndOutlineDesktopTest : public ::testing::Test {
  protected:
+  // The program started on `file` with its window steady; false when it did not show.
+  bool StartOn(CVorbelProcess& program, const fs::path& file) {
+    if (!StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\"")) return false;
+    if (program.WaitForNotifyWindow(kStartTimeoutMs) == nullptr) return false;
+    shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
+    return !shown_.empty();
+  }
   DesktopPicture Tap(POINT at) {
     EXPECT_TRUE(ClickDesktop(display_.name(), at));
     shown_ = WaitForSteadyDesktopOtherThan(display_.name(), shown_, kStartTimeoutMs);
@@ -144,10 +166,7 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   const fs::path file = TempDir() / "files" / "Outline.vbd";
   MakeOutlineFile(PlatformPath(file));
   CVorbelProcess program;
-  ASSERT_TRUE(StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\""));
-  ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
-  shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-  ASSERT_FALSE(shown_.empty());
+  ASSERT_TRUE(StartOn(program, file));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_all_480x640.png"));
 
 
@@ -198,6 +217,37 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   EXPECT_TRUE(WaitUntil("Errand 1 complete again in the file", [&] { return IsCompleteInFile(file, "Errand 1") == 1; },
                         kProgramPace));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png", kErrandCheckBoxStrict)) << "redone as it was done";
+
+  EXPECT_TRUE(CloseDesktopWindow(display_.name()));
+  EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);
+}
+
+// A file of 30 tasks: the tree's bottom edge cuts "Task 16". Its caption is
+// tapped, then its check box twice, every tap where the row showed before
+// the first: it is selected and comes up whole under the stylus, then it
+// alone is completed and opened again in the file (the list scrolled a few
+// rows first, and the box of another task was ticked).
+TEST_F(EndToEndOutlineDesktopTest, TapsOnARowCutByTheBottomEdgeActOnThatRow) {
+  SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kCutCaption{110, 528};  // "Task 16", below the fifteen rows shown whole
+  constexpr POINT kCutCheckBox{50, 528};
+  fs::create_directories(TempDir() / "files");
+  const fs::path file = TempDir() / "files" / "Thirty.vbd";
+  MakeDataFile(PlatformPath(file), 30);
+  CVorbelProcess program;
+  ASSERT_TRUE(StartOn(program, file));
+  EXPECT_TRUE(Shows("vorbel/e2e_outline_cut_480x640.png"));
+
+  Tap(kCutCaption);
+  EXPECT_TRUE(Shows("vorbel/e2e_outline_cut_selected_480x640.png")) << "not Task 16 selected, whole at the bottom";
+  Tap(kCutCheckBox);
+  EXPECT_TRUE(WaitUntil("Task 16 complete in the file", [&] { return IsCompleteInFile(file, "Task 16") == 1; },
+                        kProgramPace));
+  EXPECT_EQ(CompleteInFile(file), std::vector<std::string>{"Task 16"});
+  Tap(kCutCheckBox);
+  EXPECT_TRUE(WaitUntil("Task 16 open again in the file", [&] { return IsCompleteInFile(file, "Task 16") == 0; },
+                        kProgramPace));
+  EXPECT_EQ(CompleteInFile(file), std::vector<std::string>{});
 
   EXPECT_TRUE(CloseDesktopWindow(display_.name()));
   EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);

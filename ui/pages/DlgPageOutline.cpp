@@ -564,8 +564,6 @@ void CDlgPageOutline::RemoveTaskRow(HTREEITEM row) {
 
 // --- CDlgPage's hooks --------------------------------------------------------
 
-BOOL CDlgPageOutline::IsEditingCaption() const { return m_tree.GetSafeHwnd() && m_tree.GetEditControl() != nullptr; }
-
 void CDlgPageOutline::EndEditing() {
   CloseInPlaceDueDate();
   EndLabelEdit();

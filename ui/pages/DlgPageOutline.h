@@ -256,8 +256,6 @@ class CDlgPageOutline : public CTaskPage {
   void ExpandRow(HTREEITEM row);
   // Starts the caption edit of a new task's row.
   void StartNewTaskEdit(HTREEITEM row);
-  // Starts a caption edit that a command asked for, with the row above the input panel.
-  void EditCaption(HTREEITEM row);
   // The end of a new task's edit: saved and put into the tree, or dropped.
   void FinishNewTask(HTREEITEM row, CTodoItem* task, const CString& caption);
   void DropNewTask(HTREEITEM row, CTodoItem* task);
@@ -296,7 +294,6 @@ class CDlgPageOutline : public CTaskPage {
   void PlaceAdditionalToolbar();
   void CloseInPlaceDueDate();
   void ZoomOut();
-  BOOL IsEditingCaption() const;
   HTREEITEM SelectedRow() const { return m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr; }
 
   // Controls.
@@ -329,7 +326,6 @@ class CDlgPageOutline : public CTaskPage {
 
   // Editing.
   CTodoItem* m_pNewTask = nullptr;  // the task of a new row while its caption is edited (owned)
-  BOOL m_bEditRequested = FALSE;    // a command, not a tap, starts the caption edit
   BOOL m_bDueDateChanged = FALSE;
   BOOL m_bDueDateDroppedDown = FALSE;
   BOOL m_bDueDateGotFocus = FALSE;

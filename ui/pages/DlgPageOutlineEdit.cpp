@@ -208,28 +208,15 @@ void CDlgPageOutline::OnEditCaption() {
   EditCaption(row);
 }
 
-// The input panel comes up before the edit begins, so that the tree ends
-// above it and the row is scrolled into view there: once the edit is open,
-// a scroll would end it.
-void CDlgPageOutline::EditCaption(HTREEITEM row) {
-  const BOOL panel = !m_context.GetSettings().m_bDisableSIP;
-  if (panel) SipShowIM(SIPF_ON);
-  RecalcLayout();
-  m_tree.EnsureVisible(row);
-  m_bEditRequested = TRUE;
-  const BOOL editing = m_tree.EditLabel(row) != nullptr;
-  m_bEditRequested = FALSE;
-  if (panel && !editing) {
-    SipShowIM(SIPF_OFF);
-    RecalcLayout();
-  }
-}
-
 BOOL CDlgPageOutline::OnBeginLabelEdit(NMTVDISPINFO* info) {
   // The first tap on a row selects it; only the next one edits.
-  BOOL allowed = m_bEditRequested || !m_tree.IsSelectionChangedByTap();
+  BOOL allowed = IsEditRequested() || !m_tree.IsSelectionChangedByTap();
   CTodoItem* task = GetEntryTask(info->item.hItem);
   allowed = allowed && task != nullptr && !(m_dueDate.GetSafeHwnd() && m_dueDate.IsWindowVisible());
+  if (allowed && !IsEditRequested()) {
+    EditCaptionLater(info->item.hItem);
+    allowed = FALSE;
+  }
   if (allowed) {
     if (!m_context.GetSettings().m_bDisableSIP) SipShowIM(SIPF_ON);
     m_tree.EnsureVisible(info->item.hItem);

@@ -548,11 +548,13 @@ void CDlgPageTodo::OnSize(UINT nType, int cx, int cy) {
 }
 
 void CDlgPageTodo::RecalcLayout() {
-  if (m_tree.GetSafeHwnd() == nullptr) return;
+  // A resize during a caption edit would scroll the edit away and end it.
+  if (m_tree.GetSafeHwnd() == nullptr || IsEditingCaption()) return;
   CRect client;
   GetClientRect(&client);
   const int w = client.Width();
-  const int h = client.Height();
+  // While the input panel is up the page ends above it.
+  const int h = BottomAbovePanel(*this, client.Height());
   const int z = m_nZoomBarHeight;
   const int s = IsVGAScreen() ? 34 : 18;
   const BOOL dialogSelector = m_pSelector == &m_cbContexts && m_cbContexts.GetSafeHwnd() != nullptr;
@@ -663,6 +665,7 @@ LRESULT CDlgPageTodo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SETTINGCHANGE) {
     PlaceSelector();
     PlaceStrip();
+    RecalcLayout();  // the input panel came or went
   }
   return result;
 }

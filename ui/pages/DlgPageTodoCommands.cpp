@@ -398,7 +398,11 @@ LRESULT CDlgPageTodo::OnStarTapped(WPARAM wParam, LPARAM) {
 
 BOOL CDlgPageTodo::OnTreeBeginLabelEdit(NMTVDISPINFO* info) {
   CTodoItem* task = GetEntryTask(info->item.hItem);
-  if (m_tree.IsSelectionChangedByTap() || task == nullptr) return TRUE;  // refused
+  if ((m_tree.IsSelectionChangedByTap() && !IsEditRequested()) || task == nullptr) return TRUE;  // refused
+  if (!IsEditRequested()) {
+    EditCaptionLater(info->item.hItem);
+    return TRUE;
+  }
   if (!m_context.GetSettings().m_bDisableSIP) SipShowIM(SIPF_ON);
   m_tree.EnsureVisible(info->item.hItem);
   PostMessage(WM_BEGIN_LABEL_EDIT, reinterpret_cast<WPARAM>(m_tree.GetEditControl()),
@@ -419,6 +423,7 @@ void CDlgPageTodo::OnTreeEndLabelEdit(NMTVDISPINFO* info) {
   CTodoItem* task = GetEntryTask(info->item.hItem);
   if (task != nullptr && info->item.pszText != nullptr) RenameTask(task, info->item.pszText);
   SipShowIM(SIPF_OFF);
+  RecalcLayout();
 }
 
 HRESULT CDlgPageTodo::RenameTask(CTodoItem* task, LPCTSTR caption) {

@@ -10,6 +10,7 @@
 #include "platform/gui/WinApp.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/PaintDC.h"
+#include "platform/shell/InputPanel.h"
 #include "resources/include/outline_page.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
@@ -20,6 +21,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Posted to the page: the caption edit of the row (wParam) opens again.
+constexpr UINT kEditCaptionLater = WM_APP + 0x1E0;
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CTaskPage, CDlgPage)
   ON_WM_PAINT()
   ON_MESSAGE(WM_UPDATE_TOOLBARS, &CTaskPage::OnUpdateToolbarsMessage)
@@ -27,6 +35,7 @@ BEGIN_MESSAGE_MAP(CTaskPage, CDlgPage)
   ON_MESSAGE(WM_SHOW_ICONS_CHANGED, &CTaskPage::OnShowIconsChanged)
   ON_MESSAGE(WM_APPLY_APPEARANCE, &CTaskPage::OnApplyAppearance)
   ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CTaskPage::OnGetAdjacentItem)
+  ON_MESSAGE(kEditCaptionLater, &CTaskPage::OnEditCaptionLater)
 END_MESSAGE_MAP()
 
 CTaskPage::CTaskPage(UINT nIDTemplate, CWnd* pParent, CAppContext& context, const ShowSwitchCommands& showSwitches)
@@ -120,6 +129,34 @@ CTodoItem* CTaskPage::TappedTask(CPoint* point, HTREEITEM* entry) {
   CTodoItem* task = GetEntryTask(*entry);
   if (task == nullptr) ClearStateImage(*entry);
   return task;
+}
+
+BOOL CTaskPage::EditCaption(HTREEITEM row) {
+  const BOOL panel = !m_context.GetSettings().m_bDisableSIP;
+  if (panel) SipShowIM(SIPF_ON);
+  RecalcLayout();
+  m_tree.EnsureVisible(row);
+  m_bEditRequested = TRUE;
+  const BOOL editing = m_tree.EditLabel(row) != nullptr;
+  m_bEditRequested = FALSE;
+  if (panel && !editing) {
+    SipShowIM(SIPF_OFF);
+    RecalcLayout();
+  }
+  return editing;
+}
+
+void CTaskPage::EditCaptionLater(HTREEITEM row) { PostMessage(kEditCaptionLater, reinterpret_cast<WPARAM>(row)); }
+
+// Only while the row is still the selected task's: another tap may have
+// come first.
+LRESULT CTaskPage::OnEditCaptionLater(WPARAM wParam, LPARAM) {
+  auto row = reinterpret_cast<HTREEITEM>(wParam);
+  if (m_tree.GetSafeHwnd() != nullptr && IsWindowVisible() && row != nullptr && m_tree.GetSelectedItem() == row &&
+      GetEntryTask(row) != nullptr && !IsEditingCaption()) {
+    EditCaption(row);
+  }
+  return 0;
 }
 
 BOOL CTaskPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

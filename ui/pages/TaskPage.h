@@ -60,6 +60,21 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   // asks for idle work; called from PreTranslateMessage.
   void RefreshToolbarsWhenIdle(const MSG* pMsg);
 
+  // The in-place caption editor, wherever it is opened from: the input panel
+  // comes up first (unless the device keeps it down), the page is laid out
+  // above it and the row scrolled into view there, and only then does the
+  // edit begin, since a scroll would end an open edit. The panel goes down
+  // again when the edit does not begin. TRUE when it began.
+  BOOL EditCaption(HTREEITEM row);
+  // While EditCaption begins the edit: the page's begin-label-edit answer
+  // lets it through.
+  BOOL IsEditRequested() const { return m_bEditRequested; }
+  // The tree began an edit by itself, on a second tap or F2, where the row
+  // lies now (maybe under the panel about to come up): the page refuses it
+  // and opens it again through EditCaption once the tap is over.
+  void EditCaptionLater(HTREEITEM row);
+  BOOL IsEditingCaption() const { return m_tree.GetSafeHwnd() != nullptr && m_tree.GetEditControl() != nullptr; }
+
   // Re-reads whether the recurrence sign is hidden and folders are bold;
   // TRUE when either changed.
   BOOL SyncAppearanceSwitches();
@@ -87,6 +102,7 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   afx_msg LRESULT OnShowIconsChanged(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnApplyAppearance(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGetAdjacentItem(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnEditCaptionLater(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
@@ -104,4 +120,5 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
  private:
   ShowSwitchCommands m_showSwitches;
   BOOL m_bIdleRefreshDue = TRUE;
+  BOOL m_bEditRequested = FALSE;
 };

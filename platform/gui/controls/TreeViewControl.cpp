@@ -182,7 +182,7 @@ LRESULT TreeViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SIZE:
-      SetTop(top_);
+      KeepInRange();
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
@@ -278,8 +278,8 @@ BOOL TreeViewControl::DeleteItem(HTREEITEM item) {
     }
   });
   deleting_ = false;
-  if (all) top_ = scrollX_ = 0;
-  SetTop(top_);
+  if (all) top_ = topCut_ = scrollX_ = 0;
+  KeepInRange();
   if (successor && items_.Find(successor->Handle())) SelectCaret(successor, TVC_UNKNOWN);
   Refresh();
   return TRUE;
@@ -367,7 +367,7 @@ BOOL TreeViewControl::SetItem(const TVITEM* item) {
     else if (drop_ == node) drop_ = nullptr;
   }
   // Only expanding or collapsing changes which rows there are.
-  if ((before.state ^ node->state) & TVIS_EXPANDED) SetTop(top_);
+  if ((before.state ^ node->state) & TVIS_EXPANDED) KeepInRange();
   if (changed) Refresh();
   return TRUE;
 }
@@ -503,7 +503,7 @@ bool TreeViewControl::Expand(TreeNode* node, UINT code, bool byUser) {
     node->state &= ~TVIS_EXPANDEDONCE;
   }
   if (!want && TreeViewItems::IsAncestor(node, caret_)) SelectCaret(node, TVC_UNKNOWN);
-  SetTop(top_);
+  KeepInRange();
   Refresh();
   if (byUser) NotifyTree(TVN_ITEMEXPANDED, want ? TVE_EXPAND : TVE_COLLAPSE, nullptr, node);
   return true;
@@ -518,9 +518,17 @@ void TreeViewControl::ShowItem(TreeNode* node) {
   }
   int row = items_.RowOf(node);
   if (row < 0) return;
-  int visible = std::max(1, VisibleCount());
-  if (row < top_) SetTop(row);
-  else if (row >= top_ + visible) SetTop(row - visible + 1);
+  const int h = std::max(1, ItemHeight());
+  const int bottom = static_cast<int>(ClientRect().bottom);
+  const int y = RowTop(row);
+  if (y < 0) {
+    SetTop(row);
+  } else if (y + h > bottom && y < bottom && h <= bottom) {
+    const int cut = (row + 1) * h - bottom;  // the rows' pixels above the client area afterwards
+    ScrollTo(cut / h, cut % h);
+  } else if (y + h > bottom) {
+    SetTop(row - std::max(1, VisibleCount()) + 1);
+  }
   Refresh();
 }
 

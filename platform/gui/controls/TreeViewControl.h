@@ -14,6 +14,11 @@
 // of it. WM_VSCROLL / WM_HSCROLL sent to the tree scroll it as a bar would;
 // the mouse wheel scrolls it by rows.
 //
+// A row partly shown is brought into view only as far as it takes: one cut
+// off at the bottom edge ends at that edge afterwards, so the point a tap
+// landed on still lies on it; the row at the top may then be cut. Every
+// other scroll puts a whole row at the top.
+//
 // Programmatic expansion (TVM_EXPAND, TVM_ENSUREVISIBLE, selecting an item
 // under a collapsed parent) sends no expand notifications; a person's
 // expansion (button, double tap, keys) sends TVN_ITEMEXPANDING/ED.
@@ -75,7 +80,10 @@ class TreeViewControl : public Control {
   int ContentWidth();
   int VisibleCount();
   int MaxTop();
-  void SetTop(int top);
+  int RowTop(int row);      // in client coordinates
+  void SetTop(int top);     // a whole row at the top
+  void ScrollTo(int top, int cut);
+  void KeepInRange();       // after the rows or the size changed
   bool ScrollBarShown();
   RowParts Layout(HDC dc, TreeNode* node, int row);
   RowParts LayoutOnScreen(TreeNode* node, int row);
@@ -107,6 +115,7 @@ class TreeViewControl : public Control {
   TreeNode* caret_ = nullptr;
   TreeNode* drop_ = nullptr;
   int top_ = 0;       // first row shown
+  int topCut_ = 0;    // pixels of it above the client area (a row brought up from the bottom edge)
   int scrollX_ = 0;   // horizontal scroll in pixels
   int widest_ = 0;    // widest row of the last paint
   int itemHeight_ = 0;      // set by the program; 0: from the font and images

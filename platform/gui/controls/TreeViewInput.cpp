@@ -194,7 +194,7 @@ bool TreeViewControl::ScrollBarTap(POINT pt) {
 void TreeViewControl::OnVScroll(int code, int pos) {
   int page = std::max(1, VisibleCount());
   switch (code) {
-    case SB_LINEUP: SetTop(top_ - 1); break;
+    case SB_LINEUP: SetTop(topCut_ > 0 ? top_ : top_ - 1); break;
     case SB_LINEDOWN: SetTop(top_ + 1); break;
     case SB_PAGEUP: SetTop(top_ - page); break;
     case SB_PAGEDOWN: SetTop(top_ + page); break;

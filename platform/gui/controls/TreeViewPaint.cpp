@@ -59,11 +59,20 @@ int TreeViewControl::MaxTop() {
   return std::max(0, static_cast<int>(items_.Rows().size()) - std::max(1, VisibleCount()));
 }
 
-void TreeViewControl::SetTop(int top) {
-  int clamped = std::clamp(top, 0, MaxTop());
-  if (clamped == top_) return;
+int TreeViewControl::RowTop(int row) { return (row - top_) * ItemHeight() - topCut_; }
+
+void TreeViewControl::SetTop(int top) { ScrollTo(std::clamp(top, 0, MaxTop()), 0); }
+
+void TreeViewControl::KeepInRange() {
+  const int top = MaxTop();
+  if (top_ > top || (top_ == top && topCut_ > 0)) ScrollTo(top, 0);
+}
+
+void TreeViewControl::ScrollTo(int top, int cut) {
+  if (top == top_ && cut == topCut_) return;
   if (edit_) EndEdit(false);  // the editor would float over another row
-  top_ = clamped;
+  top_ = top;
+  topCut_ = cut;
   paintNode_ = nullptr;  // its rows moved
   Refresh();
 }
@@ -110,7 +119,7 @@ HFONT TreeViewControl::ItemFont(TreeNode* node) {
 TreeViewControl::RowParts TreeViewControl::Layout(HDC dc, TreeNode* node, int row) {
   RowParts p;
   int h = ItemHeight();
-  int top = (row - top_) * h;
+  int top = RowTop(row);
   p.row = {0, top, ContentWidth(), top + h};
   int indent = Indent();
   int column = node->depth + ((Style() & TVS_LINESATROOT) ? 1 : 0);
@@ -151,7 +160,7 @@ TVHITTESTINFO TreeViewControl::HitTest(POINT pt) {
   if (pt.x >= ContentWidth()) hit.flags |= TVHT_TORIGHT;
   if (hit.flags) return hit;
   const auto& rows = items_.Rows();
-  int row = top_ + pt.y / std::max(1, ItemHeight());
+  int row = top_ + (pt.y + topCut_) / std::max(1, ItemHeight());
   if (row >= static_cast<int>(rows.size())) {
     hit.flags = TVHT_NOWHERE;
     return hit;
@@ -214,9 +223,8 @@ void TreeViewControl::Paint(HDC dc, const RECT& client) {
   if (!(prepaint & CDRF_SKIPDEFAULT)) {
     // The list is copied: a custom-draw answer may add or remove items.
     std::vector<TreeNode*> rows = items_.Rows();
-    int h = std::max(1, ItemHeight());
     widest_ = 0;
-    for (int row = top_; row < static_cast<int>(rows.size()) && (row - top_) * h < client.bottom; ++row) {
+    for (int row = top_; row < static_cast<int>(rows.size()) && RowTop(row) < client.bottom; ++row) {
       if (!items_.Find(rows[static_cast<size_t>(row)]->Handle())) continue;
       PaintRow(dc, rows[static_cast<size_t>(row)], row, prepaint);
     }
@@ -237,7 +245,7 @@ void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint
   COLORREF back = backIndex >= 0 ? GetSysColor(backIndex) : (bkColor_ != CLR_NONE ? bkColor_ : GetSysColor(COLOR_WINDOW));
   COLORREF plainBack = back;
   HFONT font = ItemFont(node);
-  RECT rowRc{0, (row - top_) * ItemHeight(), ContentWidth(), (row - top_ + 1) * ItemHeight()};
+  RECT rowRc{0, RowTop(row), ContentWidth(), RowTop(row) + ItemHeight()};
   LRESULT item = CDRF_DODEFAULT;
   if (prepaint & CDRF_NOTIFYITEMDRAW) {
     {

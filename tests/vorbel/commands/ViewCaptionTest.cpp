@@ -5,43 +5,23 @@
 // program starts with it on; on every screen the program runs on.
 #include "app/AppContext.h"
 #include "platform/gui/gdi/ClientDC.h"
-#include "platform/gui/gdi/OffscreenScreen.h"
-#include "platform/gui/gdi/Screen.h"
-#include "tests/support/FixedScreen.h"
 #include "tests/support/Picture.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 using namespace vorbel::test;
 
 namespace {
 
-class ViewCaptionTest : public ViewFrameTest, public ::testing::WithParamInterface<ScreenSize> {
+class ViewCaptionTest : public ScreenViewFrameTest {
  protected:
   void SetUp() override {
-    const ScreenSize screen = GetParam();
-    m_size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
-    ::setenv("VORBEL_SCREEN_SIZE", m_size.c_str(), 1);
-    platform::gdi::ResetScreen();
-    m_metrics.emplace(screen.width, screen.height);
-    m_metricsInstalled.emplace(&*m_metrics);
-    ViewFrameTest::SetUp();
-    Context().LoadImages();
+    ScreenViewFrameTest::SetUp();
     MakeDataFile(DocPath("Work.vbd"), 3, 2);
     OpenFile(DocPath("Work.vbd"));
-  }
-  void TearDown() override {
-    DestroyFrame();
-    ViewFrameTest::TearDown();
-    m_metricsInstalled.reset();
-    ::unsetenv("VORBEL_SCREEN_SIZE");
-    platform::gdi::ResetScreen();
-    platform::gdi::OffscreenScreen::Start();
   }
   CRect RectIn(CWnd& control) {
     CRect rc;
@@ -73,10 +53,6 @@ class ViewCaptionTest : public ViewFrameTest, public ::testing::WithParamInterfa
     EXPECT_LE(more.bottom, tabs.top) << "More lies over the task list";
     EXPECT_LE(title.right, more.left);
   }
-
-  std::string m_size;
-  std::optional<FixedScreen> m_metrics;
-  std::optional<CScopedScreenMetrics> m_metricsInstalled;
 };
 
 }  // namespace
@@ -111,8 +87,4 @@ TEST_P(ViewCaptionTest, TheCaptionIsWholeAndNothingOverlapsBeforeAndAfterARestar
   EXPECT_TRUE(ScreenMatchesPicture("vorbel/caption_" + m_size + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ViewCaptionTest,
-                         ::testing::Values(ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, ViewCaptionTest, ProgramScreens(), ScreenName);
