@@ -456,7 +456,8 @@ TEST_F(ContextsPageCommandsTest, TheShowSwitchesAndTheMoreMenuMarks) {
 // The contexts list scrolls sideways only for a caption wider than the
 // list: with more contexts than it shows at once (its vertical scroll bar
 // up) and short captions, it shows no horizontal scroll bar; a long caption
-// gets one while it is there. Both screens, as contexts come and go.
+// gets one while it is there. The inclusions list, whose long captions are
+// cut, never does. Both screens, as contexts come and go.
 TEST_F(ContextsPageCommandsTest, TheListScrollsSidewaysOnlyForACaptionWiderThanIt) {
   for (const ScreenSize& screen : kPictureScreens) {
     SCOPED_TRACE(screen.width);
@@ -466,21 +467,27 @@ TEST_F(ContextsPageCommandsTest, TheListScrollsSidewaysOnlyForACaptionWiderThanI
       AddContext(caption);
     MakePlacesPage();
     CMyListCtrl& list = places_->GetList();
-    auto sideways = [&] {
+    CMyListCtrl& inclusions = places_->GetInclusionList();
+    auto sideways = [](CMyListCtrl& shown) {
       SCROLLINFO info{};
       info.cbSize = sizeof(info);
       info.fMask = SIF_ALL;
-      EXPECT_TRUE(list.GetScrollInfo(SB_HORZ, &info));
+      EXPECT_TRUE(shown.GetScrollInfo(SB_HORZ, &info));
       return info.nMax + 1 > static_cast<int>(info.nPage);
     };
     ASSERT_GT(list.GetItemCount(), list.GetCountPerPage()) << "the list must scroll up and down";
-    EXPECT_FALSE(sideways()) << "a horizontal scroll bar for short captions";
+    EXPECT_FALSE(sideways(list)) << "a horizontal scroll bar for short captions";
+    SelectContext(u"Home");
+    ASSERT_GT(inclusions.GetItemCount(), inclusions.GetCountPerPage()) << "the inclusions must scroll up and down";
+    EXPECT_FALSE(sideways(inclusions)) << "a horizontal scroll bar for the inclusions";
     NewContext(u"Yard");
-    EXPECT_FALSE(sideways()) << "after a new context";
+    EXPECT_FALSE(sideways(list)) << "after a new context";
+    EXPECT_FALSE(sideways(inclusions)) << "the inclusions after a new context";
     NewContext(u"Hardware store on the corner of the market square by the old church");
-    EXPECT_TRUE(sideways()) << "a long caption scrolls sideways";
+    EXPECT_TRUE(sideways(list)) << "a long caption scrolls sideways";
+    EXPECT_FALSE(sideways(inclusions)) << "the inclusions with a long caption";
     Command(ID_CONTEXTS_DELETE);  // answered Yes
-    EXPECT_FALSE(sideways()) << "the long caption deleted";
+    EXPECT_FALSE(sideways(list)) << "the long caption deleted";
     DestroyPlacesPage();
     for (int i = context_->GetPlaces()->GetCount() - 1; i >= 0; --i) {
       CPlaceItem* place = context_->GetPlaces()->GetAt(i);
