@@ -20,7 +20,6 @@
 #include "model/TodoTree.h"
 #include "model/UndoManager.h"
 #include "platform/base/Bstr.h"
-#include "platform/base/Utf.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FrameWnd.h"
@@ -59,7 +58,7 @@ BOOL PathExists(LPCTSTR path) { return path != nullptr && GetFileAttributes(path
 CString FormatWithPath(UINT id, LPCTSTR path) {
   CString format;
   format.LoadString(id);
-  const std::u16string shown = platform::Utf8ToUtf16(platform::HostPath(path).string());
+  const std::u16string shown = platform::ShownPath(path);
   CString text;
   text.Format(format, shown.c_str());
   return text;
@@ -93,7 +92,7 @@ void ExtractToFile(CDataProvider* provider, LPCTSTR path, const std::function<BO
 // characters no section name has; a line that is not text in the encoding
 // would be stored with U+FFFD in place of what it held.
 CString WhyNotImportable(LPCTSTR path, BOOL utf8) {
-  const std::u16string shown = platform::Utf8ToUtf16(platform::HostPath(path).string());
+  const std::u16string shown = platform::ShownPath(path);
   LPCTSTR encoding = utf8 ? u"UTF8" : u"UNICODE";
   CString why;
   CTextFile file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);

@@ -1,6 +1,5 @@
 #include "platform/gui/FileDialog.h"
 
-#include "platform/base/Utf.h"
 #include "platform/gui/FileDialogLayout.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/controls/ControlMessages.h"
@@ -199,7 +198,7 @@ void CFileDialog::Layout() {
 void CFileDialog::ShowFolder(const std::u16string& folder) {
   m_folder = folder;
   // Shown as the person finds the folder on this machine.
-  SetDlgItemText(kFolderId, platform::Utf8ToUtf16(platform::HostPath(folder).string()).c_str());
+  SetDlgItemText(kFolderId, platform::ShownPath(folder).c_str());
   FillList();
 }
 

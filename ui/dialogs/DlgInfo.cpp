@@ -1,7 +1,6 @@
 #include "ui/dialogs/DlgInfo.h"
 
 #include "platform/base/String.h"
-#include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinApp.h"
@@ -89,7 +88,7 @@ void CDlgInfo::OnSave() {
   const DWORD bytes = SysStringLen(m_text) * sizeof(TCHAR);
   if (bytes > 0 && WriteFile(file, m_text, bytes, &written, nullptr) && written > 0) {
     // The name as the person finds the file on this machine.
-    const std::u16string shown = platform::Utf8ToUtf16(platform::HostPath(path).string());
+    const std::u16string shown = platform::ShownPath(path);
     CString message;
     message.Format(u"The data were written to the file %s.", shown.c_str());
     MessageBox(::GetForegroundWindow(), message, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
