@@ -28,8 +28,6 @@ class CUndoActionRenumber : public CUndoAction {
   HRESULT Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
   HRESULT Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
 
-  const std::vector<Entry>& GetEntries() const { return m_entries; }
-
  private:
   HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree);
 
