@@ -11,6 +11,7 @@
 #include "model/TodoViewIndexItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoActionNote.h"
+#include "model/UndoActionRenumber.h"
 #include "model/UndoActionTodoItem.h"
 #include "model/UndoStep.h"
 #include "storage/DataProvider.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -212,9 +214,25 @@ void CCompleteTaskHandler::AddUndoAction(const CTodoItem* before, const CTodoIte
     delete noteAction;
     return;
   }
-  auto* action = new CUndoActionTodoItem(m_pTree, before, after, noteAction);
+  AddToStep(new CUndoActionTodoItem(m_pTree, before, after, noteAction), position);
+}
+
+void CCompleteTaskHandler::AddToStep(CUndoAction* action, int position) {
+  if (m_pUndoStep == nullptr || action == nullptr) {
+    delete action;
+    return;
+  }
   const bool last = position < 0 || position >= m_pUndoStep->GetActionCount();
   if ((last ? m_pUndoStep->AddAction(action) : m_pUndoStep->InsertAction(position, action)) < 0) delete action;
+}
+
+CUndoAction* CCompleteTaskHandler::MakeRenumberUndoAction() const {
+  std::vector<CUndoActionRenumber::Entry> entries;
+  for (const RenumberedSibling& sibling : m_renumbered) {
+    if (sibling.placed || sibling.task->GetItemIndex() == sibling.itemIndex) continue;
+    entries.push_back({sibling.task->GetID(), sibling.itemIndex, sibling.task->GetItemIndex()});
+  }
+  return entries.empty() ? nullptr : new CUndoActionRenumber(std::move(entries));
 }
 
 HRESULT CCompleteTaskHandler::DoCompleteTask() {
@@ -447,7 +465,7 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
   }
   // The subtasks re-open once the item has moved; their undo actions come
   // after the copy's.
-  const int subtaskActions = m_pUndoStep ? m_pUndoStep->GetActionCount() : 0;
+  int subtaskActions = m_pUndoStep ? m_pUndoStep->GetActionCount() : 0;
   bool reopened = false;
   if (SUCCEEDED(hr) && ShouldReopenSubtasks()) {
     hr = ReopenSubtasks(shift);
@@ -461,6 +479,13 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
   }
 
   // The changes are in the file: the copy joins the tree after the item.
+  // The siblings it renumbered go back when the copy has gone (undo runs
+  // the step backwards) and are renumbered before it comes again.
+  if (m_pUndoStep) {
+    const int count = m_pUndoStep->GetActionCount();
+    AddToStep(MakeRenumberUndoAction(), subtaskActions);
+    subtaskActions += m_pUndoStep->GetActionCount() - count;
+  }
   if (m_pCopy && (m_pParent || m_pTree)) {
     m_pCompletedCopy = m_pCopy.release();
     if (m_pParent) {
@@ -576,7 +601,14 @@ HRESULT CCompleteTaskHandler::GetItemIndexAfter(CTodoItem* item, CTodoItem* sibl
   const size_t renumberedBefore = m_renumbered.size();
   const HRESULT hr = RenumberSiblings(parent, nextPosition, ClampIndex(value + kIndexStep), kIndexStep);
   // The siblings renumbered before the failing one go back as well.
-  if (FAILED(hr)) RestoreRenumberedFrom(renumberedBefore, TRUE);
+  if (FAILED(hr)) {
+    RestoreRenumberedFrom(renumberedBefore, TRUE);
+    return hr;
+  }
+  // A task moved among its own siblings was renumbered with them; its new
+  // index is the caller's to set and record.
+  for (size_t i = renumberedBefore; i < m_renumbered.size(); ++i)
+    if (m_renumbered[i].task == item) m_renumbered[i].placed = true;
   return hr;
 }
 
@@ -587,7 +619,7 @@ HRESULT CCompleteTaskHandler::RenumberSiblings(CTodoItem* parent, int position, 
   for (int i = position < 0 ? 0 : position; i < count; ++i) {
     CTodoItem* sibling = SiblingAt(m_pTree, parent, i);
     if (sibling == nullptr) continue;
-    const RenumberedSibling before{sibling, sibling->GetItemIndex(), sibling->GetVer()};
+    const RenumberedSibling before{sibling, sibling->GetItemIndex(), sibling->GetVer(), false};
     sibling->SetItemIndex(ClampIndex(value));
     hr = StampAndSave(sibling);
     if (FAILED(hr)) {

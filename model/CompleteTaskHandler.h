@@ -3,7 +3,8 @@
 // copy behind, a recurring parent may recur because its last open subtask
 // was checked off, the reminder is switched off or moved, the change gets a
 // version stamp and is saved at once, and each changed record is added to
-// the caller's undo step.
+// the caller's undo step (with the siblings that its completed copy had
+// renumbered).
 //
 // A request that fails leaves memory as it was and takes back what it had
 // already written (the completed copy with its note, links and star entry,
@@ -32,6 +33,7 @@ class CNoteItem;
 class CTodoItem;
 class CTodoTree;
 class CTodoViewIndexItem;
+class CUndoAction;
 class CUndoActionNote;
 class CUndoStep;
 
@@ -64,6 +66,11 @@ class CCompleteTaskHandler {
   // siblings are renumbered and saved: a failed save is the result, and the
   // siblings are then as they were, here and in the file.
   [[nodiscard]] HRESULT GetItemIndexAfter(CTodoItem* item, CTodoItem* sibling, LONG* index);
+  // An undo action of the siblings renumbered so far (their indexes before
+  // and as they are now), for the step of a command that succeeded; null
+  // when none was renumbered. Tasks placed by GetItemIndexAfter are left to
+  // the command's own actions. The caller owns the action.
+  [[nodiscard]] CUndoAction* MakeRenumberUndoAction() const;
   // ItemIndex = index, index + step, ... from `position` on, each saved; a
   // failure leaves the failing sibling as it was and stops.
   HRESULT RenumberSiblings(CTodoItem* parent, int position, LONG index, LONG step);
@@ -121,6 +128,7 @@ class CCompleteTaskHandler {
   // Appends the action to the step, or inserts it at `position`.
   void AddUndoAction(const CTodoItem* before, const CTodoItem* after, CUndoActionNote* noteAction,
                      int position = -1);
+  void AddToStep(CUndoAction* action, int position);
 
   CUndoStep* m_pUndoStep;
   CTodoItem* m_pItem = nullptr;
@@ -144,6 +152,7 @@ class CCompleteTaskHandler {
     CTodoItem* task;
     LONG itemIndex;
     LONGLONG version;
+    bool placed;  // the task GetItemIndexAfter was placing
   };
   struct SubtaskSnapshot {
     CTodoItem* task;

@@ -1,9 +1,13 @@
 #include "model/CompleteTaskHandler.h"
+#include "model/UndoAction.h"
 
 #include "tests/model/CompletionFixture.h"
 #include "tests/model/ModelTestHelpers.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -244,6 +248,85 @@ TEST_F(CompleteTaskHandlerTest, ItemIndexAfterASibling) {
       EXPECT_EQ(b->GetItemIndex(), c.secondAfter);
       EXPECT_THAT(world.Differences(), IsEmpty());
     }
+  }
+}
+
+// A renumbering whose save fails puts every sibling it had renumbered back,
+// in memory and in the file (under its old stamp), whichever save failed,
+// and leaves nothing for an undo step to record.
+TEST_F(CompleteTaskHandlerTest, AFailedRenumberingPutsTheSiblingsBackHereAndInTheFile) {
+  for (int failAt : {0, 1, 2}) {
+    SCOPED_TRACE("failing save " + std::to_string(failAt));
+    CompletionWorld world;
+    CTodoItem* a = world.build.Add(u"A");
+    std::vector<CTodoItem*> following;
+    for (const char16_t* caption : {u"B", u"C", u"D"}) following.push_back(world.build.Add(caption));
+    a->SetItemIndex(100);
+    for (size_t i = 0; i < following.size(); ++i) {
+      following[i]->SetItemIndex(static_cast<LONG>(101 + i));
+      following[i]->SetVer(static_cast<LONGLONG>(10 + i));
+    }
+    world.store.Import(world.tree);
+    CCompleteTaskHandler handler;
+    CTodoItem copy;
+    LONG index = 0;
+    world.store.failAt = failAt;
+    EXPECT_EQ(handler.GetItemIndexAfter(&copy, a, &index), E_FAIL);
+    for (size_t i = 0; i < following.size(); ++i) {
+      EXPECT_EQ(following[i]->GetItemIndex(), static_cast<LONG>(101 + i)) << i;
+      EXPECT_EQ(following[i]->GetVer(), static_cast<LONGLONG>(10 + i)) << i;
+      EXPECT_EQ(world.store.tasks[following[i]->GetID()]->GetItemIndex(), static_cast<LONG>(101 + i)) << i;
+    }
+    EXPECT_THAT(world.Differences(), IsEmpty());
+    std::unique_ptr<CUndoAction> recorded(handler.MakeRenumberUndoAction());
+    EXPECT_EQ(recorded, nullptr);
+  }
+}
+
+// The siblings that a completed copy renumbered are in the completion's
+// undo step: its undo gives them their old indexes back and its redo
+// renumbers them again, for a task's own recurrence and for its parent's.
+TEST_F(CompleteTaskHandlerTest, UndoAndRedoOfARecurringCompletionRenumberTheSiblingsBackAndAgain) {
+  for (const bool parentRecurs : {false, true}) {
+    SCOPED_TRACE(parentRecurs ? "the parent recurs" : "the task recurs");
+    CompletionWorld world;
+    CTodoItem* daily = world.build.Add(u"Daily");
+    CTodoItem* next = world.build.Add(u"Next");
+    CTodoItem* last = world.build.Add(u"Last");
+    CTodoItem* child = parentRecurs ? world.build.Add(u"Child", daily) : nullptr;
+    MakeDaily(daily, kNoonToday);
+    if (parentRecurs) daily->SetRecRecurWSC(RecurWSCAnySubtask);
+    daily->SetItemIndex(100);
+    next->SetItemIndex(101);
+    last->SetItemIndex(102);
+    world.store.Import(world.tree);
+    auto indexes = [&] {
+      std::vector<LONG> values;
+      for (int i = 0; i < world.tree.GetCount(); ++i) {
+        const LONG id = world.tree.GetAt(i)->GetID();
+        values.push_back(world.tree.GetAt(i)->GetItemIndex());
+        values.push_back(world.store.tasks.count(id) ? world.store.tasks[id]->GetItemIndex() : -1);
+      }
+      return values;
+    };
+    const std::vector<LONG> before = indexes();
+
+    ASSERT_EQ(world.SetComplete(parentRecurs ? child : daily), S_OK);
+    ASSERT_EQ(world.tree.GetCount(), 4);
+    const LONG copyId = world.tree.GetAt(1)->GetID();
+    const std::vector<LONG> after = indexes();
+    EXPECT_EQ(after, (std::vector<LONG>{100, 100, 201, 201, 301, 301, 401, 401}));
+    EXPECT_THAT(world.Differences(), IsEmpty());
+
+    ASSERT_EQ(world.Undo(), S_OK);
+    EXPECT_EQ(world.Find(copyId), nullptr);
+    EXPECT_EQ(indexes(), before) << "the siblings' indexes as they were";
+    EXPECT_THAT(world.Differences(), IsEmpty());
+    ASSERT_EQ(world.Redo(), S_OK);
+    ASSERT_EQ(world.tree.GetCount(), 4);
+    EXPECT_EQ(world.tree.GetAt(1)->GetID(), copyId);
+    EXPECT_EQ(indexes(), after);
+    EXPECT_THAT(world.Differences(), IsEmpty());
   }
 }
 

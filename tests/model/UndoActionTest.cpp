@@ -4,6 +4,7 @@
 #include "model/UndoActionMove.h"
 #include "model/UndoActionNote.h"
 #include "model/UndoActionPlace.h"
+#include "model/UndoActionRenumber.h"
 #include "model/UndoActionTodoItem.h"
 #include "tests/model/CompletionFixture.h"
 
@@ -139,6 +140,44 @@ TEST_F(UndoActionTest, MoveUndoPutsTheTaskBackWithItsIndexAndContexts) {
   ASSERT_EQ(Redo(action), S_OK);
   EXPECT_EQ(a->GetChild(0), b1);
   EXPECT_NE(b1->FindPlace(9), nullptr);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+// The renumbered siblings get their old indexes back, each with a new stamp,
+// and their new ones again; a task that is gone is passed over, and a failed
+// save stops the run with that task as the file has it.
+TEST_F(UndoActionTest, RenumberUndoWritesTheOldIndexesBackAndRedoTheNewOnes) {
+  CTodoItem* a = build.Add(u"A");
+  CTodoItem* b = build.Add(u"B");
+  CTodoItem* c = build.Add(u"C");
+  a->SetItemIndex(100);
+  b->SetItemIndex(301);
+  c->SetItemIndex(401);
+  store.Import(tree);
+  CUndoActionRenumber action({{b->GetID(), 101, 301}, {c->GetID(), 102, 401}});
+  EXPECT_EQ(action.GetOperation(), UndoMove);
+
+  const LONGLONG stamp = c->GetVer();
+  store.failAt = store.writes;  // C, written back first
+  EXPECT_EQ(Undo(action), E_FAIL);
+  EXPECT_EQ(c->GetItemIndex(), 401);
+  EXPECT_EQ(c->GetVer(), stamp);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  ASSERT_EQ(Undo(action), S_OK);
+  EXPECT_EQ(b->GetItemIndex(), 101);
+  EXPECT_EQ(c->GetItemIndex(), 102);
+  EXPECT_NE(c->GetVer(), stamp);
+  EXPECT_EQ(tree.GetAt(1), b) << "the tasks keep their places";
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Redo(action), S_OK);
+  EXPECT_EQ(b->GetItemIndex(), 301);
+  EXPECT_EQ(c->GetItemIndex(), 401);
+  EXPECT_THAT(Differences(), IsEmpty());
+
+  CUndoActionRenumber gone({{999, 1, 2}, {b->GetID(), 101, 301}});
+  EXPECT_EQ(Undo(gone), S_FALSE);
+  EXPECT_EQ(b->GetItemIndex(), 101);
   EXPECT_THAT(Differences(), IsEmpty());
 }
 

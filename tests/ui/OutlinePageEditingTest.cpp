@@ -4,8 +4,10 @@
 // Properties from the commands and icons, and the in-place due date. After
 // each command memory and file agree, and undo and redo each take the file
 // back and forth; a failing save shows its message and changes nothing.
+#include "model/PlaceItem.h"
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
+#include "model/TodoItemPlace.h"
 #include "model/TodoViewIndexItems.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/InputPanel.h"
@@ -132,6 +134,42 @@ TEST_F(OutlinePageEditingTest, NewTasksExistOnlyOnceTheirCaptionEditEndsWithACap
   EXPECT_EQ(FileState(), before);
   EXPECT_EQ(RowOf(u"Call the bank"), nullptr);
   ExpectInStep("failed new task");
+}
+
+// A new subtask takes its parent's contexts; one whose link cannot be saved
+// is said, as any failed save is, and left out in memory as in the file.
+TEST_F(OutlinePageEditingTest, ANewSubtasksContextThatCannotBeSavedIsSaid) {
+  CTodoItem* home = Stored(u"Home");
+  std::vector<LONG> contexts;
+  for (LPCTSTR caption : {u"At home", u"Evening"}) {
+    auto* place = new CPlaceItem();
+    place->SetCaption(caption);
+    ASSERT_EQ(place->GenerateUID(), S_OK);
+    ASSERT_EQ(store_.SavePlace(place), S_OK);
+    context_->GetPlaces()->Add(place);
+    auto* link = new CTodoItemPlace();
+    link->SetTodoItemID(home->GetID());
+    link->SetPlaceID(place->GetID());
+    ASSERT_EQ(store_.SaveTodoItemPlace(link), S_OK);
+    home->AddPlace(link);
+    contexts.push_back(place->GetID());
+  }
+  MakePage();
+  const std::string before = FileState();
+  Select(u"Home");
+  Command(ID_OUTLINE_NEW_SUBTASK);
+  errors_.clear();
+  store_.FailSave(1);  // the task, then its first context
+  Type(u"Water the plants");
+  EXPECT_TRUE(store_.Failed());
+  store_.ResetFailure();
+  EXPECT_EQ(errors_.size(), 1u) << "the failed context link is said";
+  CTodoItem* task = Find(u"Water the plants");
+  ASSERT_NE(task, nullptr) << "the task itself was saved";
+  EXPECT_EQ(task->FindPlace(contexts[0]), nullptr);
+  EXPECT_NE(task->FindPlace(contexts[1]), nullptr);
+  ExpectInStep("one context left out");
+  ExpectUndoRedo({before, FileState()}, "new subtask");
 }
 
 // A first tap on a row selects it: the tree offers to edit the caption, the

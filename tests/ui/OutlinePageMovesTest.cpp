@@ -33,11 +33,10 @@ class OutlinePageMovesTest : public OutlineFileTest {
   }
   // Runs `command` with the store failing at its commit, then at each of
   // its writes in turn: every time the message, and nothing changed. The
-  // last run, without a failure, is undone. Answers how many writes the
-  // command made. `renumbers`: the command renumbers siblings, which its
-  // undo leaves as they are.
+  // last run, without a failure, is undone, which takes the file back as
+  // well. Answers how many writes the command made.
   int ExpectEveryFailureChangesNothing(const std::function<void()>& command, const std::string& what,
-                                       bool transaction, bool renumbers = false) {
+                                       bool transaction) {
     const std::string before = FileState();
     const std::vector<std::u16string> rows = Rows();
     const int steps = UndoSteps();
@@ -62,8 +61,9 @@ class OutlinePageMovesTest : public OutlineFileTest {
       store_.ResetFailure();
       if (!failed) {
         Undo();
-        if (!renumbers) EXPECT_EQ(FileState(), before);
+        EXPECT_EQ(FileState(), before);
         EXPECT_EQ(Rows(), rows);
+        ExpectInStep(what + ": undone");
         break;
       }
       EXPECT_EQ(errors_.size(), 1u);
@@ -332,7 +332,7 @@ TEST_F(OutlinePageMovesTest, AFailedCommandTakesBackTheRenumberingOfTheSiblings)
   };
   for (const Case& c : cases) {
     noRoomAfterParent(c.equal);
-    const int writes = ExpectEveryFailureChangesNothing(c.command, c.what, c.transaction, true);
+    const int writes = ExpectEveryFailureChangesNothing(c.command, c.what, c.transaction);
     EXPECT_GT(writes, 1) << c.what << ": the siblings were renumbered";
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/system/Path.h"
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
+#include "tests/app/ScenarioFile.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/DlgItemProps.h"
@@ -176,6 +177,56 @@ TEST_F(TodoPageCommandsTest, CompletingATaskUnderThreeContextsRemovesEveryEntry)
   todo_->ToggleItemComplete(TodoRowOf(u"Email the landlord"));
   EXPECT_EQ(TodoRows(), (List{u"#Context: Home", u"  Water the plants"}));
   EXPECT_TRUE(Stored(landlord->GetID())->GetIsComplete());
+}
+
+// A recurring task completed between siblings packed after it: its
+// completed copy renumbers them, the undo gives them their old indexes back
+// and the redo renumbers them again, in memory as in the file.
+TEST_F(TodoPageCommandsTest, UndoOfARecurringCompletionGivesTheSiblingsTheirIndexesBack) {
+  CTodoItem* daily = Task(u"Water the plants");
+  const DATE due = kToday + 9.0 / 24;
+  daily->SetDueDateTime(COleDateTime(due));
+  TaskBuilder::Daily(daily, due);
+  Save(daily);
+  std::vector<CTodoItem*> following{Task(u"Post the letter"), Task(u"Sort the mail")};
+  for (size_t i = 0; i < following.size(); ++i) {
+    following[i]->SetItemIndex(daily->GetItemIndex() + 1 + static_cast<LONG>(i));
+    Save(following[i]);
+  }
+  Config().SetTodoAutoUpdate(FALSE);
+  MakeTodoPage();
+  auto fileSnapshot = [&] {
+    CTodoTree file;
+    file.SetAutoDelete(TRUE);
+    EXPECT_EQ(store_.GetTodoItemList(&file), S_OK);
+    return Snapshot(&file);
+  };
+  auto indexes = [&] {
+    std::vector<LONG> values;
+    for (CTodoItem* task : following) {
+      values.push_back(task->GetItemIndex());
+      values.push_back(Stored(task->GetID())->GetItemIndex());
+    }
+    return values;
+  };
+  const std::vector<LONG> before = indexes();
+  const List rows = TodoRows();
+
+  ASSERT_EQ(todo_->ToggleItemComplete(TodoRowOf(u"Water the plants")), S_OK);
+  ASSERT_EQ(tree_->GetCount(), 4) << "the completed copy";
+  const std::vector<LONG> after = indexes();
+  EXPECT_NE(after, before) << "renumbered";
+  EXPECT_EQ(Snapshot(tree_), fileSnapshot());
+
+  UndoLast();
+  EXPECT_EQ(tree_->GetCount(), 3);
+  EXPECT_EQ(indexes(), before);
+  EXPECT_EQ(Snapshot(tree_), fileSnapshot()) << "undone";
+  EXPECT_EQ(TodoRows(), rows);
+  RedoLast();
+  EXPECT_EQ(tree_->GetCount(), 4);
+  EXPECT_EQ(indexes(), after);
+  EXPECT_EQ(Snapshot(tree_), fileSnapshot()) << "redone";
 }
 
 // A failed save leaves the task open in memory, as in the file, and says so.

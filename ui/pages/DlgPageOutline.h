@@ -40,10 +40,13 @@
 #include "ui/pages/TaskPage.h"
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 
+class CCompleteTaskHandler;
 class CTodoItem;
 class CTodoTree;
+class CUndoAction;
 class CUndoStep;
 
 // The outline's views, stored per file as OUTLINE_ACTIVEVIEW.
@@ -270,6 +273,11 @@ class CDlgPageOutline : public CTaskPage {
   void StoreSelection();
   // Hands a finished step to the undo manager (deleted when refused).
   void AddUndoStep(CUndoStep* step);
+  // Records a command that placed a task as one step (operation, to-do
+  // item): the siblings the handler renumbered for it first, then `actions`
+  // (null ones skipped) in order. Takes the actions.
+  void AddPlacementStep(int operation, const CCompleteTaskHandler& handler,
+                        std::initializer_list<CUndoAction*> actions);
   // The parent task a row's children have (the zoom root at the top level).
   CTodoItem* GetParentTask(HTREEITEM parentRow) const;
   // Places `task` among `parent`'s children (the top level when null) right after `previous`.

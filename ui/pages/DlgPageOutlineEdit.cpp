@@ -70,6 +70,20 @@ void CDlgPageOutline::AddUndoStep(CUndoStep* step) {
   if (undo == nullptr || undo->AddStep(step) < 0) delete step;
 }
 
+void CDlgPageOutline::AddPlacementStep(int operation, const CCompleteTaskHandler& handler,
+                                       std::initializer_list<CUndoAction*> actions) {
+  if (m_context.GetUndoManager() == nullptr) {
+    for (CUndoAction* action : actions) delete action;
+    return;
+  }
+  std::vector<CUndoAction*> all{handler.MakeRenumberUndoAction()};
+  all.insert(all.end(), actions);
+  auto* step = new CUndoStep(operation, UndoSubjectTodoItem);
+  for (CUndoAction* action : all)
+    if (action != nullptr && step->AddAction(action) < 0) delete action;
+  AddUndoStep(step);
+}
+
 CTodoItem* CDlgPageOutline::GetParentTask(HTREEITEM parentRow) const {
   return parentRow != nullptr ? GetEntryTask(parentRow) : m_context.GetZoomItem();
 }
@@ -310,24 +324,28 @@ void CDlgPageOutline::FinishNewTask(HTREEITEM row, CTodoItem* task, const CStrin
     return;
   }
   InsertAfter(parent, task, previous);
-  // The new task takes its parent's contexts.
+  // The new task takes its parent's contexts. One that cannot be saved is
+  // left out, here as in the file, and said once.
   if (parent != nullptr) {
     CDataProvider* provider = m_context.GetProvider();
+    HRESULT linked = S_OK;
     for (int i = 0; i < parent->GetPlaceCount(); ++i) {
       auto* link = static_cast<CTodoItemPlace*>(parent->GetPlace(i)->Clone());
       link->ResetState();
       link->SetTodoItemID(task->GetID());
-      if (SUCCEEDED(provider->SaveTodoItemPlace(link))) {
+      const HRESULT saved = provider->SaveTodoItemPlace(link);
+      if (SUCCEEDED(saved)) {
         task->AddPlace(link);
       } else {
+        if (SUCCEEDED(linked)) linked = saved;
         delete link;
       }
     }
+    CheckResultById(linked, IDS_ITEM_UPDATE_ERROR, 0);
   }
-  if (CUndoManager* undo = m_context.GetUndoManager()) {
-    auto* action = new CUndoActionTodoItem(m_context.GetTodoTree(), nullptr, task);
-    if (undo->AddAction(action) < 0) delete action;
-  }
+  AddPlacementStep(UndoCreate, handler, {m_context.GetUndoManager() != nullptr
+                                             ? new CUndoActionTodoItem(m_context.GetTodoTree(), nullptr, task)
+                                             : nullptr});
   AfterNewTaskEdit();
 }
 

@@ -291,10 +291,14 @@ HRESULT CDlgPageOutline::PasteCopy(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   }
   CTodoItem* pasted = copy.release();
   InsertAfter(parent, pasted, previous);
-  // Recorded in its place among its siblings, where a redo puts it back.
+  // Recorded in its place among its siblings, where a redo puts it back,
+  // after the siblings renumbered to make room for it.
   if (step != nullptr) {
     auto* action = new CUndoActionTodoItem(tree, nullptr, pasted, rootNote.release());
     if (step->InsertAction(0, action) < 0) delete action;
+    if (CUndoAction* renumbered = handler.MakeRenumberUndoAction()) {
+      if (step->InsertAction(0, renumbered) < 0) delete renumbered;
+    }
     AddUndoStep(step.release());
   }
   ShowMovedRow(parentRow, afterRow, pasted);
@@ -353,10 +357,10 @@ HRESULT CDlgPageOutline::PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   InsertAfter(parent, source, previous);
   if (undo) {
     const int newPosition = CUndoActionTodoItem::GetItemPosition(tree, source);
-    auto* action = new CUndoActionMove(source->GetID(), old.parentId, source->GetParentItemID(), oldPosition,
-                                       newPosition, old.itemIndex, source->GetItemIndex(),
-                                       adopt ? placeIds.release() : nullptr, adopt ? saved.release() : nullptr);
-    if (m_context.GetUndoManager()->AddAction(action) < 0) delete action;
+    AddPlacementStep(UndoMove, handler,
+                     {new CUndoActionMove(source->GetID(), old.parentId, source->GetParentItemID(), oldPosition,
+                                          newPosition, old.itemIndex, source->GetItemIndex(),
+                                          adopt ? placeIds.release() : nullptr, adopt ? saved.release() : nullptr)});
   }
   if (oldRow != nullptr) m_tree.DeleteItem(oldRow);
   if (IAppContextUi* ui = m_context.GetUi())
@@ -399,11 +403,11 @@ void CDlgPageOutline::OnOutdent() {
   if (SUCCEEDED(hr)) {
     parent->RemoveChild(task);
     InsertAfter(grand, task, parent);
-    if (CUndoManager* undo = m_context.GetUndoManager()) {
-      auto* action = new CUndoActionMove(task->GetID(), parent->GetID(), task->GetParentItemID(), oldPosition,
-                                         GetSiblingPosition(task), old.itemIndex, task->GetItemIndex(), nullptr,
-                                         nullptr);
-      if (undo->AddAction(action) < 0) delete action;
+    if (m_context.GetUndoManager() != nullptr) {
+      AddPlacementStep(UndoMove, handler,
+                       {new CUndoActionMove(task->GetID(), parent->GetID(), task->GetParentItemID(), oldPosition,
+                                            GetSiblingPosition(task), old.itemIndex, task->GetItemIndex(), nullptr,
+                                            nullptr)});
     }
     m_tree.DeleteItem(row);
     ShowMovedRow(grandRow, parentRow, task);
@@ -437,11 +441,11 @@ void CDlgPageOutline::OnIndent() {
     Unlink(task, old.parent);
     task->SetParent(newParent);
     newParent->AddChild(std::unique_ptr<CTodoItem>(task));  // unlinked from its old parent above
-    if (CUndoManager* undo = m_context.GetUndoManager()) {
-      auto* action = new CUndoActionMove(task->GetID(), old.parentId, newParent->GetID(), oldPosition,
-                                         newParent->GetChildIndex(task), old.itemIndex, task->GetItemIndex(),
-                                         nullptr, nullptr);
-      if (undo->AddAction(action) < 0) delete action;
+    if (m_context.GetUndoManager() != nullptr) {
+      AddPlacementStep(UndoMove, handler,
+                       {new CUndoActionMove(task->GetID(), old.parentId, newParent->GetID(), oldPosition,
+                                            newParent->GetChildIndex(task), old.itemIndex, task->GetItemIndex(),
+                                            nullptr, nullptr)});
     }
     m_tree.DeleteItem(row);
     ShowMovedRow(newParentRow, TVI_LAST, task);
@@ -507,16 +511,14 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
     return;
   }
   tree->SwapItems(a, b);
+  // Each task goes back to the index it had, also the one that a tie gave
+  // a new index.
   if (m_context.GetUndoManager() != nullptr) {
-    auto* step = new CUndoStep(UndoMove, UndoSubjectTodoItem);
-    for (CUndoAction* action :
-         {static_cast<CUndoAction*>(new CUndoActionMove(a->GetID(), a->GetParentItemID(), b->GetParentItemID(), pa,
-                                                        pb, ia, ib, nullptr, nullptr)),
-          static_cast<CUndoAction*>(new CUndoActionMove(b->GetID(), b->GetParentItemID(), a->GetParentItemID(), pb,
-                                                        pa, ib, ia, nullptr, nullptr))}) {
-      if (step->AddAction(action) < 0) delete action;
-    }
-    AddUndoStep(step);
+    AddPlacementStep(UndoMove, handler,
+                     {new CUndoActionMove(a->GetID(), a->GetParentItemID(), b->GetParentItemID(), pa, pb,
+                                          oldA.itemIndex, ib, nullptr, nullptr),
+                      new CUndoActionMove(b->GetID(), b->GetParentItemID(), a->GetParentItemID(), pb, pa,
+                                          oldB.itemIndex, ia, nullptr, nullptr)});
   }
   m_tree.SetRedraw(FALSE);
   m_tree.SetItemData(r, reinterpret_cast<DWORD_PTR>(b));
