@@ -5,9 +5,11 @@
 // left the file, undo is cleared only after a purge that deleted something,
 // a failing purge is shown; and pictures of both dialogs.
 #include "resources/include/purge.rh"
+#include "platform/gui/controls/DropCalendar.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/support/Picture.h"
 #include "tests/ui/OutlineFileTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/DlgPurge.h"
 #include "ui/dialogs/DlgPurgeList.h"
 
@@ -97,6 +99,10 @@ class DlgPurgeTest : public OutlineFileTest {
     SYSTEMTIME st{};
     VariantTimeToSystemTime(when, &st);
     ::SendMessage(::GetDlgItem(dialog, IDC_PURGE_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+  }
+  static void TapAt(HWND window, int x, int y) {
+    ui_test::Tap(ui_test::ScreenPoint(window, x, y));
+    Pump();
   }
   static LRESULT Checked(HWND dialog, int id) { return ::SendMessage(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0); }
   static void SetCheck(HWND dialog, int id, bool on) {
@@ -223,6 +229,40 @@ TEST_F(DlgPurgeTest, AFailingPurgeIsShownAndLeavesFileAndTreeTogether) {
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_EQ(UndoSteps(), steps) << "nothing deleted: undo stays";
   ExpectInStep("failed purge");
+}
+
+// The day picked in the calendar is the cut-off itself: a task completed a
+// minute before it goes, one completed at its start or during it stays.
+TEST_F(DlgPurgeTest, ThePickedDayIsTheCutOff) {
+  const DATE day = kToday - 5;  // Friday 10 May 2024, in the month the picker opens on
+  Completed(u"A minute before", nullptr, day - 1.0 / (24 * 60));
+  Completed(u"At midnight", nullptr, day);
+  Completed(u"At noon", nullptr, day + 0.5);
+  MakePage();
+  Purge(
+      [&](HWND dialog) {
+        HWND picker = ::GetDlgItem(dialog, IDC_PURGE_DATE);
+        RECT rc{};
+        ::GetClientRect(picker, &rc);
+        TapAt(picker, rc.right - 8, (rc.top + rc.bottom) / 2);  // the drop button
+        auto calendar = reinterpret_cast<HWND>(::SendMessage(picker, DTM_GETMONTHCAL, 0, 0));
+        ASSERT_NE(calendar, nullptr) << "the calendar did not drop";
+        RECT tenth{};
+        ASSERT_TRUE(::SendMessage(calendar, platform::controls::kDropCalendarDayRect, 10, reinterpret_cast<LPARAM>(&tenth)));
+        TapAt(calendar, (tenth.left + tenth.right) / 2, (tenth.top + tenth.bottom) / 2);
+        SYSTEMTIME st{};
+        ASSERT_EQ(::SendMessage(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)), GDT_VALID);
+        DATE picked = 0;
+        SystemTimeToVariantTime(&st, &picked);
+        ASSERT_DOUBLE_EQ(picked, day);
+        Everything(dialog);
+      },
+      nullptr, IDOK);
+  EXPECT_EQ(listRows_, (std::vector<ListRow>{{u"A minute before", true}}));
+  EXPECT_EQ(Find(u"A minute before"), nullptr);
+  EXPECT_NE(Find(u"At midnight"), nullptr);
+  EXPECT_NE(Find(u"At noon"), nullptr);
+  ExpectInStep("purged before the picked day");
 }
 
 TEST_F(DlgPurgeTest, NothingToPurgeIsSaid) {
