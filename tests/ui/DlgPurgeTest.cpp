@@ -12,6 +12,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/DlgPurge.h"
 #include "ui/dialogs/DlgPurgeList.h"
+#include "ui/pages/DlgPageTodo.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,41 @@ TEST_F(DlgPurgeTest, ThePickedDayIsTheCutOff) {
   EXPECT_NE(Find(u"At midnight"), nullptr);
   EXPECT_NE(Find(u"At noon"), nullptr);
   ExpectInStep("purged before the picked day");
+}
+
+// Other holders of a purged task let go of it before it is deleted: the
+// to-do list page, hidden with the task among its rows (it was open when the
+// list was built), shows the rest when it is shown next, and a task copied in
+// the outline is no longer on the clipboard.
+TEST_F(DlgPurgeTest, NeitherTheToDoPageNorTheClipboardKeepAPurgedTask) {
+  Stored(u"Water the plants");
+  Stored(u"Open task");
+  MakePage();
+  CDlgPageTodo todo(&host_, *context_);
+  ASSERT_TRUE(todo.Create(&host_));
+  todo.MoveWindow(0, 0, width_, height_ / 2);
+  todo.ShowWindow(SW_SHOW);
+  todo.SendMessage(WM_SETFOCUS);
+  Pump();
+  ASSERT_EQ(TreeRows(todo, todo.GetTree(), false), (std::vector<std::u16string>{u"Water the plants", u"Open task"}));
+  todo.ShowWindow(SW_HIDE);
+
+  Select(u"Water the plants");
+  Command(ID_OUTLINE_TOGGLE_TASK);
+  ASSERT_TRUE(Find(u"Water the plants")->GetIsComplete());
+  Command(ID_OUTLINE_COPY_TASK);
+  ASSERT_EQ(context_->GetClipboardItem(), Find(u"Water the plants"));
+  Purge([](HWND dialog) { SetCutoff(dialog, kToday + 1); }, nullptr, IDOK);
+  ASSERT_EQ(listRows_, (std::vector<ListRow>{{u"Water the plants", true}}));
+  EXPECT_EQ(Find(u"Water the plants"), nullptr);
+  EXPECT_EQ(context_->GetClipboardItem(), nullptr);
+
+  todo.ShowWindow(SW_SHOW);
+  todo.SendMessage(WM_SETFOCUS);
+  Pump();
+  EXPECT_EQ(TreeRows(todo, todo.GetTree(), false), std::vector<std::u16string>{u"Open task"});
+  todo.DestroyWindow();
+  ExpectInStep("purged a task the to-do page showed");
 }
 
 TEST_F(DlgPurgeTest, NothingToPurgeIsSaid) {

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgPurge.h"
 
 #include "app/AppContext.h"
+#include "app/AppMessages.h"
 #include "model/ModelHost.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
@@ -50,7 +51,15 @@ class CPurgeListUi : public IAppContextUi {
 
   int ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) override {
     CDlgPurgeList list([&fill](CDlgPurgeList& dialog) { fill(dialog); }, m_pOwner, m_context);
-    return static_cast<int>(list.DoModal());
+    const int answer = static_cast<int>(list.DoModal());
+    // Confirmed: the checked tasks are deleted next. A page that lists
+    // tasks (the to-do list, hidden behind the outline) drops its rows
+    // first, while they still point at live tasks, and builds them again
+    // when it is shown; the outline ignores a removal without a task and
+    // rebuilds its own rows after the purge.
+    if (answer == IDOK && m_pPrevious != nullptr)
+      m_pPrevious->SendToDescendants(WM_ITEM_DELETED, 0, reinterpret_cast<LPARAM>(m_pOwner->GetSafeHwnd()));
+    return answer;
   }
   void ShowInformation(LPCTSTR text) override { m_pPrevious->ShowInformation(text); }
   void BeginWaitCursor() override { m_pPrevious->BeginWaitCursor(); }
@@ -134,6 +143,14 @@ void CDlgPurge::OnOK() {
                                           &marked, m_pUndoStep);
     }
     m_nPurged = before - tree->GetItemCount(nullptr);
+    // A copied or cut task that was purged is no longer there to paste; the
+    // clipboard's pointer is only compared, never read.
+    if (CTodoItem* source = context.GetClipboardItem(); source != nullptr && m_nPurged > 0) {
+      const DWORD found = tree->TraversePreOrder(
+          [](CTodoTree*, CTodoItem* item, int, void* wanted) -> DWORD { return item == wanted ? 1 : 0; }, nullptr,
+          source);
+      if (found == 0) context.SetClipboardItem(nullptr, FALSE);
+    }
     GetLog()->Write(u"CDlgPurge::OnOK(): %i marked, %i purged, hr = 0x%.8x", marked, m_nPurged,
                     static_cast<unsigned>(hr));
     if (FAILED(hr)) {

@@ -8,7 +8,9 @@
 // How an opener uses it: run it modally; after IDOK, GetPurgedCount is the
 // number of tasks that left the file (0 when nothing matched, the list was
 // cancelled, or the purge failed before deleting anything). Only then do
-// the undo history and the outline need to change.
+// the undo history and the outline need to change. Other pages that list
+// tasks are told (WM_ITEM_DELETED without a task) before the confirmed tasks
+// are deleted, and a purged task no longer stands on the clipboard.
 //
 // Thread rules: the user-interface thread.
 #pragma once
