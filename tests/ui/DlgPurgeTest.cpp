@@ -249,7 +249,8 @@ TEST_F(DlgPurgeTest, ThePickedDayIsTheCutOff) {
         auto calendar = reinterpret_cast<HWND>(::SendMessage(picker, DTM_GETMONTHCAL, 0, 0));
         ASSERT_NE(calendar, nullptr) << "the calendar did not drop";
         RECT tenth{};
-        ASSERT_TRUE(::SendMessage(calendar, platform::controls::kDropCalendarDayRect, 10, reinterpret_cast<LPARAM>(&tenth)));
+        ASSERT_TRUE(
+            ::SendMessage(calendar, platform::controls::kDropCalendarDayRect, 10, reinterpret_cast<LPARAM>(&tenth)));
         TapAt(calendar, (tenth.left + tenth.right) / 2, (tenth.top + tenth.bottom) / 2);
         SYSTEMTIME st{};
         ASSERT_EQ(::SendMessage(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)), GDT_VALID);
@@ -299,6 +300,20 @@ TEST_F(DlgPurgeTest, NeitherTheToDoPageNorTheClipboardKeepAPurgedTask) {
   EXPECT_EQ(TreeRows(todo, todo.GetTree(), false), std::vector<std::u16string>{u"Open task"});
   todo.DestroyWindow();
   ExpectInStep("purged a task the to-do page showed");
+}
+
+// Zoomed into a completed task, a purge of the whole outline that takes it
+// ends the zoom: the outline shows the whole tree again.
+TEST_F(DlgPurgeTest, APurgeThatTakesTheZoomedTaskEndsTheZoom) {
+  MakeFile();
+  MakePage();
+  Select(u"Garden");
+  Command(ID_OUTLINE_ZOOM_IN);
+  ASSERT_EQ(context_->GetZoomItem(), Find(u"Garden"));
+  Purge(Everything, nullptr, IDOK);
+  EXPECT_EQ(Find(u"Garden"), nullptr);
+  EXPECT_EQ(context_->GetZoomItem(), nullptr);
+  ExpectInStep("purged the zoomed task");
 }
 
 TEST_F(DlgPurgeTest, NothingToPurgeIsSaid) {

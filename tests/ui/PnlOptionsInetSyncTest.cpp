@@ -498,7 +498,8 @@ TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePage
   // A run on the file paired with "Work", the server's version winning
   // (the download comes first); `before` on other pages, `then` when the
   // dialog is still open after the run.
-  auto run = [&](const std::function<void(COptionsSteps&)>& before, const std::function<void(COptionsSteps&)>& then) {
+  auto run = [&](const std::function<void(COptionsSteps&)>& before,
+                 const std::function<void(COptionsSteps&)>& then) {
     COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
     dialog.m_steps.push_back([&](COptionsSteps& d) {
       if (before) before(d);
@@ -562,7 +563,8 @@ TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePage
         EXPECT_EQ(text(d.Item(IDC_PROJECT_START)), u"{{");
         // The person taps the sort the page shows as chosen, then OK.
         d.Choose(u"To-Do List Options");
-        TapControl(d.Item(Checked(d.Item(IDC_TODOLIST_HIERARCHICAL)) ? IDC_TODOLIST_HIERARCHICAL : IDC_TODOLIST_COMPUTED));
+        const bool hierarchical = Checked(d.Item(IDC_TODOLIST_HIERARCHICAL));
+        TapControl(d.Item(hierarchical ? IDC_TODOLIST_HIERARCHICAL : IDC_TODOLIST_COMPUTED));
         d.TapOk();
       });
   EXPECT_TRUE(stillOpen);

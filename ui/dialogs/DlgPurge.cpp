@@ -143,14 +143,7 @@ void CDlgPurge::OnOK() {
                                           &marked, m_pUndoStep);
     }
     m_nPurged = before - tree->GetItemCount(nullptr);
-    // A copied or cut task that was purged is no longer there to paste; the
-    // clipboard's pointer is only compared, never read.
-    if (CTodoItem* source = context.GetClipboardItem(); source != nullptr && m_nPurged > 0) {
-      const DWORD found = tree->TraversePreOrder(
-          [](CTodoTree*, CTodoItem* item, int, void* wanted) -> DWORD { return item == wanted ? 1 : 0; }, nullptr,
-          source);
-      if (found == 0) context.SetClipboardItem(nullptr, FALSE);
-    }
+    if (m_nPurged > 0) ForgetPurgedTasks(*tree);
     GetLog()->Write(u"CDlgPurge::OnOK(): %i marked, %i purged, hr = 0x%.8x", marked, m_nPurged,
                     static_cast<unsigned>(hr));
     if (FAILED(hr)) {
@@ -159,6 +152,24 @@ void CDlgPurge::OnOK() {
     }
   }
   CScrollDialog::OnOK();
+}
+
+// A purged task that was copied or cut is no longer there to paste, and
+// one zoomed into leaves the whole outline shown. The pointers are only
+// compared with the tree's tasks, never read.
+void CDlgPurge::ForgetPurgedTasks(CTodoTree& tree) {
+  auto inTree = [&tree](CTodoItem* task) {
+    return tree.TraversePreOrder(
+               [](CTodoTree*, CTodoItem* item, int, void* wanted) -> DWORD { return item == wanted ? 1 : 0; },
+               nullptr, task) != 0;
+  };
+  if (CTodoItem* source = m_context.GetClipboardItem(); source != nullptr && !inTree(source))
+    m_context.SetClipboardItem(nullptr, FALSE);
+  if (CTodoItem* zoom = m_context.GetZoomItem(); zoom != nullptr && !inTree(zoom)) {
+    m_context.SetZoomItem(nullptr);
+    if (IAppContextUi* ui = m_context.GetUi())
+      ui->SendToDescendants(WM_ZOOM_CHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+  }
 }
 
 void CDlgPurge::LayOutChildren(int cx) {

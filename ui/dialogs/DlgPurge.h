@@ -10,7 +10,8 @@
 // cancelled, or the purge failed before deleting anything). Only then do
 // the undo history and the outline need to change. Other pages that list
 // tasks are told (WM_ITEM_DELETED without a task) before the confirmed tasks
-// are deleted, and a purged task no longer stands on the clipboard.
+// are deleted; a purged task no longer stands on the clipboard, and a purged
+// zoomed task ends the zoom (WM_ZOOM_CHANGED).
 //
 // Thread rules: the user-interface thread.
 #pragma once
@@ -23,6 +24,7 @@
 
 class CAppContext;
 class CTodoItem;
+class CTodoTree;
 class CUndoStep;
 
 CAppContext& GetAppContext();
@@ -51,6 +53,8 @@ class CDlgPurge : public CScrollDialog {
 
  private:
   void SetRadio(int id, BOOL on);
+  // After a purge: the clipboard and the zoom let go of tasks that left `tree`.
+  void ForgetPurgedTasks(CTodoTree& tree);
 
   CMyButton m_subtasks;
   CMyDateTimeCtrl m_date;
