@@ -5,11 +5,14 @@
 // left the file, undo is cleared only after a purge that deleted something,
 // a failing purge is shown; and pictures of both dialogs.
 #include "resources/include/purge.rh"
+#include "platform/gui/controls/DropCalendar.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/support/Picture.h"
 #include "tests/ui/OutlineFileTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/DlgPurge.h"
 #include "ui/dialogs/DlgPurgeList.h"
+#include "ui/pages/DlgPageTodo.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,10 @@ class DlgPurgeTest : public OutlineFileTest {
     SYSTEMTIME st{};
     VariantTimeToSystemTime(when, &st);
     ::SendMessage(::GetDlgItem(dialog, IDC_PURGE_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+  }
+  static void TapAt(HWND window, int x, int y) {
+    ui_test::Tap(ui_test::ScreenPoint(window, x, y));
+    Pump();
   }
   static LRESULT Checked(HWND dialog, int id) { return ::SendMessage(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0); }
   static void SetCheck(HWND dialog, int id, bool on) {
@@ -223,6 +230,90 @@ TEST_F(DlgPurgeTest, AFailingPurgeIsShownAndLeavesFileAndTreeTogether) {
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_EQ(UndoSteps(), steps) << "nothing deleted: undo stays";
   ExpectInStep("failed purge");
+}
+
+// The day picked in the calendar is the cut-off itself: a task completed a
+// minute before it goes, one completed at its start or during it stays.
+TEST_F(DlgPurgeTest, ThePickedDayIsTheCutOff) {
+  const DATE day = kToday - 5;  // Friday 10 May 2024, in the month the picker opens on
+  Completed(u"A minute before", nullptr, day - 1.0 / (24 * 60));
+  Completed(u"At midnight", nullptr, day);
+  Completed(u"At noon", nullptr, day + 0.5);
+  MakePage();
+  Purge(
+      [&](HWND dialog) {
+        HWND picker = ::GetDlgItem(dialog, IDC_PURGE_DATE);
+        RECT rc{};
+        ::GetClientRect(picker, &rc);
+        TapAt(picker, rc.right - 8, (rc.top + rc.bottom) / 2);  // the drop button
+        auto calendar = reinterpret_cast<HWND>(::SendMessage(picker, DTM_GETMONTHCAL, 0, 0));
+        ASSERT_NE(calendar, nullptr) << "the calendar did not drop";
+        RECT tenth{};
+        ASSERT_TRUE(
+            ::SendMessage(calendar, platform::controls::kDropCalendarDayRect, 10, reinterpret_cast<LPARAM>(&tenth)));
+        TapAt(calendar, (tenth.left + tenth.right) / 2, (tenth.top + tenth.bottom) / 2);
+        SYSTEMTIME st{};
+        ASSERT_EQ(::SendMessage(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)), GDT_VALID);
+        DATE picked = 0;
+        SystemTimeToVariantTime(&st, &picked);
+        ASSERT_DOUBLE_EQ(picked, day);
+        Everything(dialog);
+      },
+      nullptr, IDOK);
+  EXPECT_EQ(listRows_, (std::vector<ListRow>{{u"A minute before", true}}));
+  EXPECT_EQ(Find(u"A minute before"), nullptr);
+  EXPECT_NE(Find(u"At midnight"), nullptr);
+  EXPECT_NE(Find(u"At noon"), nullptr);
+  ExpectInStep("purged before the picked day");
+}
+
+// Other holders of a purged task let go of it before it is deleted: the
+// to-do list page, hidden with the task among its rows (it was open when the
+// list was built), shows the rest when it is shown next, and a task copied in
+// the outline is no longer on the clipboard.
+TEST_F(DlgPurgeTest, NeitherTheToDoPageNorTheClipboardKeepAPurgedTask) {
+  Stored(u"Water the plants");
+  Stored(u"Open task");
+  MakePage();
+  CDlgPageTodo todo(&host_, *context_);
+  ASSERT_TRUE(todo.Create(&host_));
+  todo.MoveWindow(0, 0, width_, height_ / 2);
+  todo.ShowWindow(SW_SHOW);
+  todo.SendMessage(WM_SETFOCUS);
+  Pump();
+  ASSERT_EQ(TreeRows(todo, todo.GetTree(), false), (std::vector<std::u16string>{u"Water the plants", u"Open task"}));
+  todo.ShowWindow(SW_HIDE);
+
+  Select(u"Water the plants");
+  Command(ID_OUTLINE_TOGGLE_TASK);
+  ASSERT_TRUE(Find(u"Water the plants")->GetIsComplete());
+  Command(ID_OUTLINE_COPY_TASK);
+  ASSERT_EQ(context_->GetClipboardItem(), Find(u"Water the plants"));
+  Purge([](HWND dialog) { SetCutoff(dialog, kToday + 1); }, nullptr, IDOK);
+  ASSERT_EQ(listRows_, (std::vector<ListRow>{{u"Water the plants", true}}));
+  EXPECT_EQ(Find(u"Water the plants"), nullptr);
+  EXPECT_EQ(context_->GetClipboardItem(), nullptr);
+
+  todo.ShowWindow(SW_SHOW);
+  todo.SendMessage(WM_SETFOCUS);
+  Pump();
+  EXPECT_EQ(TreeRows(todo, todo.GetTree(), false), std::vector<std::u16string>{u"Open task"});
+  todo.DestroyWindow();
+  ExpectInStep("purged a task the to-do page showed");
+}
+
+// Zoomed into a completed task, a purge of the whole outline that takes it
+// ends the zoom: the outline shows the whole tree again.
+TEST_F(DlgPurgeTest, APurgeThatTakesTheZoomedTaskEndsTheZoom) {
+  MakeFile();
+  MakePage();
+  Select(u"Garden");
+  Command(ID_OUTLINE_ZOOM_IN);
+  ASSERT_EQ(context_->GetZoomItem(), Find(u"Garden"));
+  Purge(Everything, nullptr, IDOK);
+  EXPECT_EQ(Find(u"Garden"), nullptr);
+  EXPECT_EQ(context_->GetZoomItem(), nullptr);
+  ExpectInStep("purged the zoomed task");
 }
 
 TEST_F(DlgPurgeTest, NothingToPurgeIsSaid) {

@@ -481,6 +481,102 @@ TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutli
   app.m_pMainWnd = nullptr;
 }
 
+// The same run seen on the pages: after it the To-Do List and Project Items
+// pages show the settings the download wrote, not the ones from before the
+// run (the file's own, or an edit made before it and stored with it), so a
+// tap on the sort shown keeps the server's sort and OK stores nothing stale.
+TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePagesShowThem) {
+  std::atomic<bool> uploadsFail{false};
+  http_.SetHandler([&, serve = sync_.Handler()](const syncserver::RecordedRequest& request,
+                                                   httplib::Response& response) {
+    const bool upload = request.body.find("\r\n\r\napplymodifications\r\n") != std::string::npos ||
+                        request.body.find("method=applymodifications") != std::string::npos;
+    if (!upload || !uploadsFail.load()) return serve(request, response);
+    response.set_content("[ServiceResult]\r\nResult,ErrorMessage,UserMessage\r\nfalse,The disk is full.,\r\n",
+                         "text/plain; charset=utf-8");
+  });
+  // A run on the file paired with "Work", the server's version winning
+  // (the download comes first); `before` on other pages, `then` when the
+  // dialog is still open after the run.
+  auto run = [&](const std::function<void(COptionsSteps&)>& before,
+                 const std::function<void(COptionsSteps&)>& then) {
+    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
+    dialog.m_steps.push_back([&](COptionsSteps& d) {
+      if (before) before(d);
+      d.Choose(u"VBQ Cloud Sync");
+      TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
+      TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
+      TapControl(d.Item(IDC_INETSYNC_REFRESH));
+      Choose(d.Item(IDC_INETSYNC_FILE), 1);
+      Choose(d.Item(IDC_INETSYNC_CONFLICT), 1);
+      ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
+    });
+    dialog.m_steps.push_back(then);
+    return dialog.DoModal();
+  };
+  auto text = [](HWND field) {
+    TCHAR buffer[64] = {};
+    ::GetWindowText(field, buffer, 64);
+    return std::u16string(buffer);
+  };
+
+  // Another file of the account: the computed score by method 0 with its
+  // own due-date weight, projects named with "{{".
+  UseDataFile("Desktop.vbd");
+  AddTask(u"From the desktop");
+  Config().SetSortType(1);
+  Config().SetComputedSortPriority(0);
+  Config().SetDueDateWeight(4.5);
+  Config().SetEncodeProjectName(TRUE);
+  Config().SetProjectPrefix(SysAllocString(u"{{"));
+  ASSERT_EQ(Config().SaveSettings(TRUE), S_OK);
+  ASSERT_EQ(run(nullptr, [](COptionsSteps& d) { d.PressEscape(); }), IDOK)
+      << platform::Utf16ToUtf8(host_.messages.empty() ? u"" : host_.messages[0]);
+  ASSERT_NE(sync_.Changes(kWorkUid, 0).find("EPPREFIX,{{"), std::string::npos) << sync_.Changes(kWorkUid, 0);
+
+  UseDataFile("Work2.vbd");
+  AddTask(u"Report");
+  host_.messages.clear();
+  uploadsFail = true;
+  bool stillOpen = false;
+  const INT_PTR result = run(
+      [&](COptionsSteps& d) {
+        // An edit the download replaces.
+        d.Choose(u"Project Items in To-Do");
+        TapControl(d.Item(IDC_PROJECT_ENCODE));
+        TypeInto(d.Item(IDC_PROJECT_START), u"((");
+      },
+      [&](COptionsSteps& d) {
+        stillOpen = true;
+        ASSERT_EQ(FileProperty(u"SORT_TYPE"), u"1") << "the download applied it";
+        ASSERT_EQ(FileProperty(u"EPPREFIX"), u"{{");
+        uploadsFail = false;
+        d.Choose(u"To-Do List Options");
+        EXPECT_TRUE(Checked(d.Item(IDC_TODOLIST_COMPUTED)));
+        EXPECT_FALSE(Checked(d.Item(IDC_TODOLIST_HIERARCHICAL)));
+        EXPECT_EQ(Selected(d.Item(IDC_TODOLIST_METHOD)), 0);
+        EXPECT_EQ(::SendMessage(d.Item(IDC_TODOLIST_DUE_WEIGHT), TBM_GETPOS, 0, 0), 4500);
+        EXPECT_TRUE(::IsWindowEnabled(d.Item(IDC_TODOLIST_METHOD)));
+        d.Choose(u"Project Items in To-Do");
+        EXPECT_TRUE(Checked(d.Item(IDC_PROJECT_ENCODE)));
+        EXPECT_EQ(text(d.Item(IDC_PROJECT_START)), u"{{");
+        // The person taps the sort the page shows as chosen, then OK.
+        d.Choose(u"To-Do List Options");
+        const bool hierarchical = Checked(d.Item(IDC_TODOLIST_HIERARCHICAL));
+        TapControl(d.Item(hierarchical ? IDC_TODOLIST_HIERARCHICAL : IDC_TODOLIST_COMPUTED));
+        d.TapOk();
+      });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_FALSE(host_.messages.empty()) << "the failed upload was told";
+  EXPECT_EQ(FileProperty(u"SORT_TYPE"), u"1");
+  EXPECT_EQ(FileProperty(u"COMPUTEDSORTPRIORITY"), u"0");
+  EXPECT_EQ(FileProperty(u"DDW"), u"4500");
+  EXPECT_EQ(FileProperty(u"EPPREFIX"), u"{{");
+  EXPECT_EQ(Config().GetSortType(), 1);
+}
+
 TEST_F(PnlOptionsInetSyncTest, AWrongPasswordOrAHeldBackServiceLeavesTheListEmpty) {
   Show();
   SignIn("wrong");

@@ -198,6 +198,53 @@ TEST_F(TodoPageSelectorTest, SeveralChosenContextsShowWholeOnEveryScreen) {
   }
 }
 
+// In portrait the menu bar has no room for the selector: the page shows it
+// in a row of its own below the list, visible, whole and uncovered, on a
+// portrait start and after the screen turned to portrait, with and without
+// the margins around the list.
+TEST_F(TodoPageSelectorTest, InPortraitTheSelectorRowIsShownBelowTheList) {
+  const auto expectShownBelowTheList = [&](const char* where) {
+    SCOPED_TRACE(where);
+    HWND selector = Selector().GetSafeHwnd();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(::GetParent(selector), todo_->GetSafeHwnd()) << "not in the page's own row";
+    EXPECT_TRUE(::IsWindowVisible(selector)) << "the selector is hidden";
+    CRect row, page, tree;
+    ::GetWindowRect(selector, &row);
+    todo_->GetClientRect(&page);
+    ::MapWindowPoints(todo_->GetSafeHwnd(), nullptr, reinterpret_cast<LPPOINT>(&page), 2);
+    todo_->GetTree().GetWindowRect(&tree);
+    EXPECT_GT(row.Height(), 0);
+    EXPECT_GE(row.top, tree.bottom) << "not below the list";
+    EXPECT_GE(row.left, page.left);
+    EXPECT_LE(row.right, page.right);
+    EXPECT_LE(row.bottom, page.bottom) << "cut by the page's bottom";
+    HWND atCentre = ::WindowFromPoint(row.CenterPoint());
+    EXPECT_TRUE(atCentre == selector || ::IsChild(selector, atCentre)) << "something covers the selector";
+  };
+  const BOOL margins = context_->GetSettings().m_bUseMargins;
+  for (const BOOL useMargins : {TRUE, FALSE}) {
+    SCOPED_TRACE(useMargins ? "with margins" : "without margins");
+    StartScreen(240, 320);
+    UseFile();
+    context_->GetSettings().m_bUseMargins = useMargins;
+    Context(u"Office");
+    MakeTodoPage();
+    expectShownBelowTheList("portrait start");
+    DestroyTodoPage();
+
+    StartScreen(320, 240);
+    UseFile();
+    context_->GetSettings().m_bUseMargins = useMargins;
+    MakeTodoPage();
+    ASSERT_NE(Selector().GetParent(), todo_.get()) << "in the menu bar in landscape";
+    Turn(ID_ORIENTATION_PORTRAIT);
+    expectShownBelowTheList("turned to portrait");
+    DestroyTodoPage();
+  }
+  context_->GetSettings().m_bUseMargins = margins;
+}
+
 using Captions = std::vector<std::u16string>;
 
 // A context made, renamed or deleted on the contexts page, and each of them

@@ -214,6 +214,13 @@ void CDlgOptions::TakeSnapshots() {
   if (config != nullptr) m_fileSnapshot = FileOptions::Read(*config);
 }
 
+void CDlgOptions::LoadPages() {
+  if (m_appearance.GetSafeHwnd() != nullptr) m_appearance.LoadSettings();
+  if (m_general.GetSafeHwnd() != nullptr) m_general.LoadSettings();
+  if (m_todoList.GetSafeHwnd() != nullptr) m_todoList.LoadSettings();
+  if (m_projectItems.GetSafeHwnd() != nullptr) m_projectItems.LoadSettings();
+}
+
 BOOL CDlgOptions::StoreChanges() {
   HRESULT hr = E_FAIL;
   try {
@@ -258,9 +265,11 @@ void CDlgOptions::OnSyncRunEnded(BOOL succeeded, BOOL applied) {
   // back. Device-wide, that is the logon time, kept in memory and the
   // registry alike. In the data file, a download may have written the
   // server's file settings, also in a run that failed later: they are read
-  // again, so that a later OK or run stores them, not what memory held.
+  // again, so that a later OK or run stores them, not what memory held,
+  // and the pages show them, so that a tap or an edit starts from them.
   if (CDatabaseConfig* config = GetAppContext().GetDatabaseConfig(); config != nullptr && m_bFileOpen)
     config->ClearSyncedCache();
+  LoadPages();
   TakeSnapshots();
   if (applied) m_bReloadAtEnd = TRUE;
   if (succeeded) EndAsOk();

@@ -11,8 +11,8 @@
 // A sync run started on the cloud sync page stores the changes first, as OK
 // does, so that the run carries them, and Cancel goes back to them from then
 // on; what the run itself stores stays (the file settings it applied are
-// read from the file again, whether it succeeded or not), and a run that
-// succeeded ends the dialog as OK ends it. Tasks a run brought from the
+// read from the file again, whether it succeeded or not, and every page
+// shows them), and a run that succeeded ends the dialog as OK ends it. Tasks a run brought from the
 // server, also one that failed later, are read in again once the dialog is
 // gone (the main window's reload), not under its pages.
 //
@@ -113,6 +113,8 @@ class CDlgOptions : public CMyDialog {
   HRESULT StoreSettings();
   // The values now are what Cancel goes back to.
   void TakeSnapshots();
+  // Every page shows the settings as they are now.
+  void LoadPages();
   // The restart notice when due, then the end with IDOK.
   void EndAsOk();
 

@@ -76,14 +76,23 @@ BOOL CPnlOptionsAppearance::OnInitDialog() {
   GetClientRect(&client);
   ArrangeColumn(client.right);
   m_spacer.ShowWindow(SW_HIDE);
-  if (CDatabaseConfig* config = GetAppContext().GetDatabaseConfig()) {
-    m_iconsRight.SetCheck(config->GetShowFixedLabels() ? BST_UNCHECKED : BST_CHECKED);
-    m_variableLabels.SetCheck(config->GetShowFixedDueLabels() ? BST_UNCHECKED : BST_CHECKED);
-  }
+  LoadSettings();
   UpdateScrollRange();
   m_bReady = TRUE;
   m_bInitialized = TRUE;
   return TRUE;
+}
+
+void CPnlOptionsAppearance::LoadSettings() {
+  for (auto& panel : m_panels) {
+    if (panel->GetSafeHwnd() == nullptr) continue;
+    panel->UpdateData(FALSE);
+    panel->Invalidate();
+  }
+  if (CDatabaseConfig* config = GetAppContext().GetDatabaseConfig()) {
+    m_iconsRight.SetCheck(config->GetShowFixedLabels() ? BST_UNCHECKED : BST_CHECKED);
+    m_variableLabels.SetCheck(config->GetShowFixedDueLabels() ? BST_UNCHECKED : BST_CHECKED);
+  }
 }
 
 // One column from the top: each heading, its panel, then the two check

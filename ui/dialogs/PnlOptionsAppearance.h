@@ -31,6 +31,8 @@ class CPnlOptionsAppearance : public CScrollDialog {
 
   // The panel of category `index`, in the order of the headings.
   CPnlDisplayFormat& GetPanel(int index) { return *m_panels[index]; }
+  // Puts the settings into the controls: the panels' and the file's two switches.
+  void LoadSettings();
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
