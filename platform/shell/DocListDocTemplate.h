@@ -30,7 +30,6 @@ class CDocListDocTemplate : public CSingleDocTemplate {
   // carries in front of its Cancel; 0, the default, for none. A list that
   // is there already and has no menu yet gets it at once.
   void SetDocListMenu(UINT nIDMenu);
-  UINT GetDocListMenu() const { return m_nIDDocListMenu; }
   // Hides the list (it stays for the next ShowDocList).
   void CloseDocList();
   CDocList* GetDocList() const { return m_pDocList.get(); }

@@ -335,4 +335,9 @@ TEST_F(AppTest, TheFirstFileOpenShowsTheListWithTheToolsMenu) {
   ExpectListWithAboutInFront(pTemplate->GetDocList());
   pTemplate->CloseDocList();
   app.ExitInstance();
+  // The main window's end asked the loop to end: nothing of it stays queued.
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message != WM_QUIT) DispatchMessage(&msg);
+  }
 }
