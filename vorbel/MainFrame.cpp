@@ -305,8 +305,9 @@ void CMainFrame::OnSetFocus(CWnd* pOldWnd) {
 }
 
 // The document list's bar gets the About menu in front of its own Cancel
-// (once: it keeps it for the list's next showing); the default handling then
-// opens the activated file.
+// (once: it keeps it for the list's next showing; the program's template
+// gives its list the menu already, so this serves a list made otherwise);
+// the default handling then opens the activated file.
 BOOL CMainFrame::OnDocListNotify(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
   if (pNMHDR != nullptr) {
     HWND bar = FindCommandBar(pNMHDR->hwndFrom);

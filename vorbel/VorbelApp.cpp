@@ -148,6 +148,9 @@ BOOL CVorbelApp::InitInstance() {
 
   auto* pTemplate = new CDocListDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CVorbelDoc), RUNTIME_CLASS(CMainFrame),
                                             RUNTIME_CLASS(CVorbelView), kDataFileFilter, kDataFileFolder);
+  // The list shows before there is a main window to hear from it: it has
+  // its Tools menu from the template.
+  pTemplate->SetDocListMenu(CMainFrame::kDocListMenuId);
   AddDocTemplate(pTemplate);
 
   CCommandLineInfo cmdInfo;
@@ -296,7 +299,14 @@ BOOL CVorbelApp::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CVorbelApp::OnAppAbout() {
-  CDlgAbout dlg(m_pMainWnd);
+  // Over the document list when that is what shows (at start there is no
+  // main window behind it): the list waits for the box and is the window
+  // the person is on again after it.
+  CWnd* pOwner = m_pMainWnd;
+  CDocListDocTemplate* pTemplate = GetDocListTemplate();
+  CDocList* pList = pTemplate != nullptr ? pTemplate->GetDocList() : nullptr;
+  if (pList != nullptr && pList->m_hWnd != nullptr && pList->IsWindowVisible()) pOwner = pList;
+  CDlgAbout dlg(pOwner);
   dlg.DoModal();
 }
 

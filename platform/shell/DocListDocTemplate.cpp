@@ -4,6 +4,8 @@
 #include "platform/gui/Document.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinThread.h"
+#include "platform/rc/Resources.h"
+#include "platform/shell/CommandBar.h"
 
 IMPLEMENT_DYNAMIC(CDocListDocTemplate, CSingleDocTemplate)
 
@@ -22,6 +24,7 @@ CDocList* CDocListDocTemplate::ShowDocList() {
     auto list = std::make_unique<CDocList>();
     if (!list->Create(AfxGetMainWnd(), m_strFilter, m_strFolder)) return nullptr;
     list->m_pDocTemplate = this;
+    GiveMenu(list.get());
     m_pDocList = std::move(list);
   } else {
     m_pDocList->Refresh();
@@ -34,6 +37,17 @@ CDocList* CDocListDocTemplate::ShowDocList() {
   m_pDocList->SetForegroundWindow();
   m_pDocList->SetFocus();
   return m_pDocList.get();
+}
+
+void CDocListDocTemplate::SetDocListMenu(UINT nIDMenu) {
+  m_nIDDocListMenu = nIDMenu;
+  if (m_pDocList && m_pDocList->m_hWnd) GiveMenu(m_pDocList.get());
+}
+
+void CDocListDocTemplate::GiveMenu(CDocList* pList) const {
+  HWND bar = pList->GetCommandBar();
+  if (m_nIDDocListMenu == 0 || bar == nullptr || CommandBar_GetMenu(bar, 0) != nullptr) return;
+  CommandBar_InsertMenubar(bar, AfxGetResourceHandle(), static_cast<WORD>(m_nIDDocListMenu), 0);
 }
 
 void CDocListDocTemplate::CloseDocList() {

@@ -5,7 +5,10 @@
 // leaves the notification to the default handling, closes the list and
 // opens the file with OpenDocumentFile. While no document is open the list
 // is what the program shows: an open that fails brings it back, and leaving
-// it (Escape) ends the program. Used on the application's main thread.
+// it (Escape) ends the program. The application may name a menu bar for the
+// list's command bar (SetDocListMenu): every list the template makes has it
+// from its first showing, also at start, before any main window exists to
+// hear from the list. Used on the application's main thread.
 #pragma once
 
 #include "platform/shell/DocList.h"
@@ -23,6 +26,10 @@ class CDocListDocTemplate : public CSingleDocTemplate {
 
   // The list, shown and in front; null when its window cannot be made.
   CDocList* ShowDocList();
+  // The menu bar (a menu resource of the application) that the list's bar
+  // carries in front of its Cancel; 0, the default, for none. A list that
+  // is there already and has no menu yet gets it at once.
+  void SetDocListMenu(UINT nIDMenu);
   // Hides the list (it stays for the next ShowDocList).
   void CloseDocList();
   CDocList* GetDocList() const { return m_pDocList.get(); }
@@ -37,5 +44,9 @@ class CDocListDocTemplate : public CSingleDocTemplate {
   CString m_strFolder;
 
  private:
+  // Gives the list's bar the menu bar when it has none.
+  void GiveMenu(CDocList* pList) const;
+
   std::unique_ptr<CDocList> m_pDocList;
+  UINT m_nIDDocListMenu = 0;
 };

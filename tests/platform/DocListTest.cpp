@@ -13,6 +13,7 @@
 #include "platform/shell/CommandBar.h"
 #include "platform/shell/DocListDocTemplate.h"
 #include "platform/system/Path.h"
+#include "tests/fixtures/platform/framework_menus.h"
 #include "tests/platform/FileTestSupport.h"
 #include "tests/platform/TapSupport.h"
 #include "tests/support/Picture.h"
@@ -246,6 +247,41 @@ TEST_P(DocListWayOutTest, TheListMarksTheOpenFileAndLeavingItEndsTheProgramOnlyW
 INSTANTIATE_TEST_SUITE_P(Ways, DocListWayOutTest,
                          ::testing::Values(WayOut{"Escape", &PressEscape}, WayOut{"CancelTapped", &TapCancel}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The menu bar the application names for the list: the bar of every list
+// the template makes carries it in front of Cancel from its first showing,
+// a list made again after its window went included, and one that is there
+// already gets it at once; never twice.
+TEST_F(DocListTest, EveryListTheTemplateMakesCarriesTheNamedMenuBar) {
+  constexpr UINT kMenu = IDM_FW_CONTEXT;  // one menu, "<Row>"
+  CDocList* list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(CommandBar_GetMenu(list->GetCommandBar(), 0), nullptr) << "none named";
+  docTemplate_->SetDocListMenu(kMenu);
+  HMENU menu = CommandBar_GetMenu(list->GetCommandBar(), 0);
+  ASSERT_NE(menu, nullptr) << "the list that is there";
+  EXPECT_EQ(GetMenuItemCount(menu), 1);
+  docTemplate_->SetDocListMenu(kMenu);
+  list = docTemplate_->ShowDocList();
+  EXPECT_EQ(CommandBar_GetMenu(list->GetCommandBar(), 0), menu) << "the same menu, not another one";
+  EXPECT_EQ(::SendMessage(list->GetCommandBar(), TB_BUTTONCOUNT, 0, 0), 1);
+  EXPECT_TRUE(list->GetCancelButton()->IsWindowVisible());
+
+  list->DestroyWindow();
+  list = docTemplate_->ShowDocList();
+  ASSERT_NE(list, nullptr);
+  menu = CommandBar_GetMenu(list->GetCommandBar(), 0);
+  ASSERT_NE(menu, nullptr) << "a list made again";
+  EXPECT_EQ(GetMenuItemCount(menu), 1);
+  TCHAR text[32] = {};
+  GetMenuString(menu, 0, text, 32, MF_BYPOSITION);
+  EXPECT_EQ(std::u16string(text), u"<Row>");
+  RECT cancel{}, tools{};
+  ::GetWindowRect(list->GetCancelButton()->m_hWnd, &cancel);
+  ::SendMessage(list->GetCommandBar(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tools));
+  ::MapWindowPoints(list->GetCommandBar(), nullptr, reinterpret_cast<POINT*>(&tools), 2);
+  EXPECT_LE(tools.right, cancel.left) << "the menu in front of Cancel";
+}
 
 // Rows never run under the bar: with more files than fit, the last row shown
 // ends above it, and selecting the last file scrolls it into view there.

@@ -2,6 +2,8 @@
 // registered message with the flags ticked, and its closing.
 #include "platform/gui/Activation.h"
 #include "platform/gui/DialogCodes.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
@@ -9,14 +11,18 @@
 #include "platform/shell/CommandBar.h"
 #include "platform/shell/FindDialog.h"
 #include "platform/shell/InputPanel.h"
+#include "platform/shell/DialogInputPanel.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/platform/WindowTestSupport.h"
 #include "tests/support/Picture.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -266,6 +272,66 @@ TEST_F(FindDialogTest, ATapIntoTheTextRaisesThePanelAndTheBarsButtonLowersAndRai
     PumpMessages();
   }
   platform::gdi::ResetScreen();
+}
+
+namespace {
+
+// A window's state that counts its ends.
+class CCountedState : public platform::gui::WindowState {
+ public:
+  explicit CCountedState(int& ends) : ends_(ends) {}
+  ~CCountedState() override { ++ends_; }
+
+ private:
+  int& ends_;
+};
+
+WNDPROC ProcOf(HWND window) { return reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWLP_WNDPROC)); }
+
+WNDPROC EditClassProc() {
+  WNDCLASS wc{};
+  return GetClassInfo(nullptr, u"EDIT", &wc) ? wc.lpfnWndProc : nullptr;
+}
+
+}  // namespace
+
+// What the panel keeps for a dialog's text fields (their procedures, so that
+// a tap raises it) is the dialog's own window state: it goes with the
+// dialog's window, also when the thread that made the dialog ends without
+// destroying it. A dialog whose class keeps a state of its own there keeps
+// it, and gets its bar alone.
+TEST_F(FindDialogTest, WhatThePanelKeepsForTheTextFieldsGoesWithTheDialogsWindow) {
+  dialog_ = FindText(&fr_);
+  ASSERT_NE(dialog_, nullptr);
+  EXPECT_NE(platform::gui::GetWindowState(dialog_), nullptr) << "kept apart from the dialog";
+  EXPECT_NE(ProcOf(GetDlgItem(dialog_, kFindTextId)), EditClassProc()) << "the text is watched for taps";
+  SendMessage(dialog_, WM_CLOSE, 0, 0);
+  PumpMessages();
+
+  HWND left = nullptr;
+  bool leftKept = false;
+  std::thread([&] {
+    FINDREPLACE fr = fr_;
+    fr.hwndOwner = MakeTopLevel();
+    left = FindText(&fr);
+    leftKept = left != nullptr && platform::gui::GetWindowState(left) != nullptr;
+  }).join();
+  EXPECT_TRUE(leftKept) << "the dialog made on the thread kept its fields' record";
+  EXPECT_FALSE(IsWindow(left)) << "and went, with its record, when the thread ended";
+
+  int ends = 0;
+  HWND own = MakeTopLevel();
+  HWND field = CreateWindow(u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, own, nullptr, nullptr, nullptr);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(platform::gui::SetWindowState(own, std::make_unique<CCountedState>(ends)));
+  platform::gui::WindowState* state = platform::gui::GetWindowState(own);
+  EXPECT_NE(platform::shell::GiveDialogInputPanel(own), nullptr) << "the bar all the same";
+  EXPECT_EQ(platform::gui::GetWindowState(own), state);
+  EXPECT_EQ(ends, 0) << "its own state stays";
+  EXPECT_EQ(ProcOf(field), EditClassProc()) << "its field left as it was";
+  DestroyWindow(own);
+  EXPECT_EQ(ends, 1);
+  platform::shell::ResetInputPanel();
 }
 
 TEST_F(FindDialogTest, NothingIsReportedForAnEmptyTextAndBadRecordsAreRefused) {

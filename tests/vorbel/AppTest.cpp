@@ -13,6 +13,8 @@
 #include "storage/DataProvider.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "tests/vorbel/DocListTapSupport.h"
+#include "tests/vorbel/DocTestSupport.h"
 #include "vorbel/VorbelApp.h"
 #include "vorbel/VorbelDoc.h"
 #include "vorbel/VorbelView.h"
@@ -93,6 +95,26 @@ class AppTest : public ShellScreenTest {
     platform::shell::ResetInputPanel();
   }
 };
+
+// The list that shows: its bar carries Tools with About, whose About opens
+// the About box in front of it; the list is in front again after.
+void ExpectListWithAboutInFront(CDocList* list) {
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->IsWindowVisible());
+  HWND bar = list->GetCommandBar();
+  ASSERT_NE(bar, nullptr);
+  ExpectToolsMenuWithAbout(bar);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  CAboutCloser closer;
+  ASSERT_TRUE(closer.Make());
+  TapFirstMenuItem(bar, closer, [] { PumpMessages(); });
+  EXPECT_TRUE(closer.m_bSeen) << "the About box opened";
+  EXPECT_TRUE(closer.m_bInFront) << "in front of the list";
+  closer.DestroyWindow();
+  PumpMessages();
+  EXPECT_TRUE(list->IsWindowVisible());
+  EXPECT_EQ(GetForegroundWindow(), list->m_hWnd) << "the list in front again";
+}
 
 }  // namespace
 
@@ -278,4 +300,44 @@ TEST_F(AppTest, MainViewIsFoundThroughTheTemplateAndTheToDoPageHearsOfAReload) {
   EXPECT_FALSE(IsWindow(hFrame));
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   EXPECT_EQ(pTemplate->GetFirstDocPosition(), nullptr);
+}
+
+// Two data files and no default: the list a person meets at start, before
+// any main window exists, has the Tools menu, and its About opens in front.
+TEST_F(AppTest, TheListShownAtStartHasTheToolsMenuWhoseAboutOpensInFrontOfIt) {
+  WriteFile(DocumentsDir() / "Work.vbd");
+  WriteFile(DocumentsDir() / "Home.vbd");
+  CVorbelApp app;
+  app.SetInstallScript(ReadInstallScript());
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(app.m_pMainWnd, nullptr) << "the list stands alone";
+  POSITION pos = app.GetFirstDocTemplatePosition();
+  auto* pTemplate = dynamic_cast<CDocListDocTemplate*>(app.GetNextDocTemplate(pos));
+  ASSERT_NE(pTemplate, nullptr);
+  ExpectListWithAboutInFront(pTemplate->GetDocList());
+  app.ExitInstance();
+}
+
+// The only data file opens at start, the list shown and closed again before
+// any main window: File > Open shows it with the Tools menu all the same.
+TEST_F(AppTest, TheFirstFileOpenShowsTheListWithTheToolsMenu) {
+  const std::u16string only = PlatformPath(DocumentsDir() / "Only.vbd");
+  MakeDataFile(only, 2);
+  CVorbelApp app;
+  app.SetInstallScript(ReadInstallScript());
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_NE(app.m_pMainWnd, nullptr) << "the file did not open";
+  PumpMessages();
+  app.m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+  POSITION pos = app.GetFirstDocTemplatePosition();
+  auto* pTemplate = dynamic_cast<CDocListDocTemplate*>(app.GetNextDocTemplate(pos));
+  ASSERT_NE(pTemplate, nullptr);
+  ExpectListWithAboutInFront(pTemplate->GetDocList());
+  pTemplate->CloseDocList();
+  app.ExitInstance();
+  // The main window's end asked the loop to end: nothing of it stays queued.
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message != WM_QUIT) DispatchMessage(&msg);
+  }
 }

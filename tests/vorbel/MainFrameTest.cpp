@@ -16,6 +16,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "resources/include/framework_commands.rh"
 #include "tests/vorbel/AppTestSupport.h"
+#include "tests/vorbel/DocListTapSupport.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/VorbelApp.h"
@@ -348,54 +349,13 @@ TEST_F(MainFrameTest, APageMenuBarShownOverTheFramesOwnStaysOnTopWhicheverPaints
 
 namespace {
 
-void Tap(POINT pt) {
-  platform::gui::PostMouseInput(WM_LBUTTONDOWN, pt, MK_LBUTTON);
-  platform::gui::PostMouseInput(WM_LBUTTONUP, pt, 0);
-}
-
 void TapRow(CDocList& list, int index) {
   CRect rc = list.GetItemRect(index);
   POINT pt = rc.CenterPoint();
   list.ClientToScreen(&pt);
-  Tap(pt);
+  TapScreen(pt);
   PumpMessages();
 }
-
-// Where a button of a bar lies on the screen (its middle).
-POINT BarButtonPoint(HWND bar, int index) {
-  RECT rc{};
-  ::SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
-  POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-  ::ClientToScreen(bar, &pt);
-  return pt;
-}
-
-// Looks, from inside the modal loop of whatever opens, for the About box;
-// notes it and closes it. Asks again until it is there.
-class CAboutCloser : public CWnd {
- public:
-  static constexpr UINT kLook = WM_APP + 7;
-  BOOL Make() { return CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr); }
-  bool m_bSeen = false;
-  bool m_bInFront = false;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != kLook) return CWnd::WindowProc(message, wParam, lParam);
-    HWND about = ::FindWindow(nullptr, u"About Quendrix");
-    if (about == nullptr || !::IsWindowVisible(about)) {
-      if (++m_nLooks < 100000) PostMessage(kLook);
-      return 0;
-    }
-    m_bSeen = true;
-    m_bInFront = ::GetForegroundWindow() == about;
-    ::PostMessage(about, WM_COMMAND, IDCANCEL, 0);
-    return 0;
-  }
-
- private:
-  int m_nLooks = 0;
-};
 
 }  // namespace
 
@@ -417,32 +377,14 @@ TEST_F(MainFrameTest, TheDocumentListsBarGetsTheAboutMenuWhoseAboutOpensTheAbout
   TapRow(list, 0);
   HMENU menu = CommandBar_GetMenu(bar, 0);
   ASSERT_NE(menu, nullptr) << "the main window gave the bar its menu";
-  ASSERT_EQ(GetMenuItemCount(menu), 1);
-  TCHAR text[64] = {};
-  GetMenuString(menu, 0, text, 64, MF_BYPOSITION);
-  EXPECT_EQ(std::u16string(text), u"Tools");
-  HMENU tools = GetSubMenu(menu, 0);
-  ASSERT_EQ(GetMenuItemCount(tools), 1);
-  EXPECT_EQ(GetMenuItemID(tools, 0), static_cast<UINT>(ID_APP_ABOUT));
-  GetMenuString(tools, 0, text, 64, MF_BYPOSITION);
-  EXPECT_EQ(std::u16string(text), u"&About Quendrix...");
+  ExpectToolsMenuWithAbout(bar);
   TapRow(list, 0);
   EXPECT_EQ(CommandBar_GetMenu(bar, 0), menu) << "the same menu, not another one";
   EXPECT_TRUE(list.GetCancelButton()->IsWindowVisible()) << "Cancel stays beside the menu";
 
   CAboutCloser closer;
   ASSERT_TRUE(closer.Make());
-  platform::gui::ScopedMenuTrackHook pick([&](HWND window, HMENU, int level) {
-    if (level != 0) return;
-    RECT rc = platform::gui::MenuWindowItemRect(window, 0);
-    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    ::ClientToScreen(window, &pt);
-    Tap(pt);
-    closer.PostMessage(CAboutCloser::kLook);
-  });
-  PumpMessages();
-  Tap(BarButtonPoint(bar, 0));
-  PumpMessages();
+  TapFirstMenuItem(bar, closer, [] { PumpMessages(); });
   EXPECT_TRUE(closer.m_bSeen) << "the About box opened";
   EXPECT_TRUE(closer.m_bInFront) << "in front of the list";
   closer.DestroyWindow();
