@@ -156,21 +156,29 @@ TEST_F(EndToEndDisplayLossTest, TheProgramEndsWhenItsDisplayGoesAwayAndStartsAga
 }
 
 // The quick entry opens its dialog on the desktop, a screen of its own: its
-// display going away ends it the same way.
-TEST_F(EndToEndDisplayLossTest, TheQuickEntryEndsWhenItsDisplayGoesAway) {
-  VirtualDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+// display going away ends it the same way, and SIGTERM ends it in order.
+TEST_F(EndToEndDisplayLossTest, TheQuickEntryEndsWhenItsDisplayGoesAwayAndBySIGTERM) {
   ASSERT_EQ(RunSetUp(), 0);
-  const fs::path errors = TempDir() / "entry.err";
-  CVorbelProcess entry;
-  {
-    ErrorsToFile redirected(errors);
-    ASSERT_TRUE(entry.Start(u"", PlatformPath(InstallFolder() / "vbqrapidtaskentry"), {}, display.name()));
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "SIGTERM" : "the display gone");
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+    const fs::path errors = TempDir() / "entry.err";
+    CVorbelProcess entry;
+    {
+      ErrorsToFile redirected(errors);
+      ASSERT_TRUE(entry.Start(u"", PlatformPath(InstallFolder() / "vbqrapidtaskentry"), {}, display.name()));
+    }
+    ASSERT_FALSE(WaitForSteadyDesktop(display.name(), kStartTimeoutMs).empty()) << "the quick entry is not shown";
+    if (signal) {
+      kill(static_cast<pid_t>(entry.Id()), SIGTERM);
+      EXPECT_EQ(EndedWithin(entry, "SIGTERM"), 0u);
+    } else {
+      display.End();
+      EXPECT_EQ(EndedWithin(entry, "its display went away"), 1u);
+      EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vbqrapidtaskentry", display.name()));
+    }
   }
-  ASSERT_FALSE(WaitForSteadyDesktop(display.name(), kStartTimeoutMs).empty()) << "the quick entry is not shown";
-  display.End();
-  EXPECT_EQ(EndedWithin(entry, "its display went away"), 1u);
-  EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vbqrapidtaskentry", display.name()));
   EXPECT_TRUE(EndServicesHost());
 }
 
