@@ -1,10 +1,13 @@
 #include "platform/system/EndSignals.h"
 
+#include "platform/system/Process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +43,20 @@ void WatchEndSignals(std::function<void(int signal)> onSignal) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  });
+}
+
+void EndAfter(std::chrono::milliseconds grace, UINT exitCode) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    // Detached, and it touches nothing that static destructors end: the
+    // orderly end may run them meanwhile.
+    std::thread([grace, exitCode] {
+      std::this_thread::sleep_for(grace);
+      std::fprintf(stderr, "%s: still running %lld s after being asked to end; ending now.\n",
+                   program_invocation_short_name, static_cast<long long>(grace.count() / 1000));
+      ExitProcess(exitCode);
+    }).detach();
   });
 }
 

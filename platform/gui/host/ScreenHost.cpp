@@ -10,10 +10,20 @@
 #include <cstring>
 
 namespace platform::host {
+namespace {
+
+// How long an orderly end asked for by a signal may take: after it the
+// program ends all the same, so that a signal always ends it.
+constexpr std::chrono::seconds kEndGrace{20};
+
+}  // namespace
 
 HRESULT StartScreen() {
   gui::SetEndThread();
-  WatchEndSignals([](int) { gui::RequestEnd(0); });
+  WatchEndSignals([](int) {
+    EndAfter(kEndGrace, 1);
+    gui::RequestEnd(0);
+  });
   const char* which = std::getenv("VORBEL_SCREEN");
   if (which && std::strcmp(which, "offscreen") == 0) {
     gdi::OffscreenScreen::Start();

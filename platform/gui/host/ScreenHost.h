@@ -7,6 +7,9 @@
 // Call once, on the thread that starts the program, before windows are made:
 // that thread runs the program's message loop, which SIGTERM, SIGINT, SIGHUP
 // and the close button of the desktop window end (platform/gui/EndRequest.h).
+// A program that a signal asked to end and that has not ended in order
+// within seconds ends with exit code 1; so does one whose X display goes
+// away (DisplayLoss.h).
 #pragma once
 
 #include "platform/base/HResult.h"

@@ -12,6 +12,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/PaintInternal.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/gui/host/DisplayLoss.h"
 
 #include <SDL.h>
 
@@ -107,6 +108,12 @@ class Host {
     {
       std::lock_guard lock(mutex_);
       if (!thread_.joinable()) return;
+      // Reached from the host thread only through exit() there (a library
+      // that ends the program): it cannot wait for itself.
+      if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();
+        return;
+      }
       stop_ = true;
     }
     Wake();
@@ -190,6 +197,7 @@ class Host {
     // window manager gives it as it maps it): on a busy machine the first tap
     // after the window opened could be lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    EndOnDisplayLoss();
     const std::string problem = OpenVideo();
     if (!problem.empty()) {
       std::fprintf(stderr, "No screen is available (%s): run with a display, or set VORBEL_SCREEN=offscreen.\n",

@@ -50,11 +50,21 @@ class VirtualDisplay {
     close(fds[0]);
     if (!number.empty()) name_ = ":" + number;
   }
-  ~VirtualDisplay() {
+  ~VirtualDisplay() { End(); }
+  // Ends the server now, as the end of a desktop session does: its clients
+  // lose their connection. The name stays, for messages.
+  void End() {
     if (pid_) {
       kill(pid_, SIGTERM);
+      kill(pid_, SIGCONT);  // a frozen server ends too
       waitpid(pid_, nullptr, 0);
+      pid_ = 0;
     }
+  }
+  // A frozen server answers nothing, as a remote display whose network
+  // stopped: its clients wait for it.
+  void Freeze(bool frozen) {
+    if (pid_) kill(pid_, frozen ? SIGSTOP : SIGCONT);
   }
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

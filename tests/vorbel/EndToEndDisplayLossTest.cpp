@@ -1,0 +1,229 @@
+// The real programs on a desktop that goes away or stops answering: the end
+// of a desktop session, a remote display that drops. The program ends by
+// itself, with a code that says it did not end in order, its data file as
+// it was stored, and the next start shows its window; an end signal ends it
+// in order at any moment, and ends it all the same while its display does
+// not answer.
+#include "platform/gui/Message.h"
+#include "platform/gui/WinMessages.h"
+#include "platform/system/Path.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
+#include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/EndToEndDesktopSupport.h"
+#include "tests/vorbel/EndToEndSetUpSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace vorbel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::u16string> kFiveTasks = {u"Task 1", u"Task 2", u"Task 3", u"Task 4", u"Task 5"};
+
+// While it lives, this process's standard error goes to a file, and so does
+// that of each program started meanwhile, for as long as that runs: what the
+// program said as it ended can be read.
+class ErrorsToFile {
+ public:
+  explicit ErrorsToFile(fs::path file) : file_(std::move(file)) {
+    std::fflush(stderr);
+    const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    saved_ = dup(2);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~ErrorsToFile() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  ErrorsToFile(const ErrorsToFile&) = delete;
+  ErrorsToFile& operator=(const ErrorsToFile&) = delete;
+
+ private:
+  fs::path file_;
+  int saved_ = -1;
+};
+
+// What a program wrote on its standard error says that its display went
+// away, and tells of no fault on its way out (the sanitizers' reports).
+::testing::AssertionResult SaysItsDisplayIsGone(const std::string& said, const std::string& program,
+                                                const std::string& display) {
+  const std::string line =
+      program + ": the display \"" + display + "\" is gone (its X server ended or the connection broke); ending.\n";
+  if (said.find(line) == std::string::npos || said.find("Sanitizer") != std::string::npos) {
+    return ::testing::AssertionFailure() << "it wrote:\n" << said;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class EndToEndDisplayLossTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(TempDir() / "files");
+    file_ = PlatformPath(TempDir() / "files" / "Tasks.vbd");
+    MakeDataFile(file_, 5);
+  }
+
+  // The program started on `display` with the data file, once its window
+  // stands on the desktop.
+  // With `errors`, what it writes on its standard error goes to that file.
+  ::testing::AssertionResult StartAndShow(CVorbelProcess& program, const VirtualDisplay& display,
+                                          const fs::path& errors = {}) {
+    std::optional<ErrorsToFile> redirected;
+    if (!errors.empty()) redirected.emplace(errors);
+    const bool started = StartShownOnDesktop(program, display.name(), Quoted(file_));
+    redirected.reset();
+    if (!started) return ::testing::AssertionFailure() << "not started on " << display.name();
+    if (program.WaitForNotifyWindow(kStartTimeoutMs) == nullptr) {
+      return ::testing::AssertionFailure() << "no notify window; running: " << program.IsRunning();
+    }
+    if (WaitForSteadyDesktop(display.name(), kStartTimeoutMs).empty()) {
+      return ::testing::AssertionFailure() << "no window on the desktop " << display.name();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Its exit code once it has ended, with a clear failure while it still runs.
+  static DWORD EndedWithin(CVorbelProcess& program, const char* after) {
+    const DWORD code = program.WaitForExit(kStartTimeoutMs);
+    EXPECT_NE(code, static_cast<DWORD>(STILL_ACTIVE))
+        << "the program still runs " << kStartTimeoutMs / 1000 << " s after " << after;
+    return code;
+  }
+
+  std::u16string file_;
+};
+
+}  // namespace
+
+// The X server ends under the program, while it runs and while it closes
+// (as a desktop session's end closes the windows, then the server): it ends
+// at once with 1, saying why, leaves its file as stored, and a new start on
+// another desktop shows its window and ends in order. Before, Xlib's exit
+// on the host's thread ran the program's teardown under its running main
+// thread, and waited for the host's thread, that same thread, to end.
+TEST_F(EndToEndDisplayLossTest, TheProgramEndsWhenItsDisplayGoesAwayAndStartsAgain) {
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "while it closes" : "while it runs");
+    auto first = std::make_unique<VirtualDisplay>();
+    if (first->name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+    const std::string name = first->name();
+    const fs::path errors = TempDir() / "vorbel.err";
+    {
+      CVorbelProcess program;
+      ASSERT_TRUE(StartAndShow(program, *first, errors));
+      if (closing) {
+        // The server answers nothing until it ends, so the program is
+        // closing, its windows gone, when it meets the end.
+        first->Freeze(true);
+        HWND main = program.MainWindow();
+        ASSERT_NE(main, nullptr);
+        PostMessage(main, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitUntil("the main window to close", [&] { return program.MainWindow() == nullptr; },
+                              kProgramPace));
+      }
+      first->End();
+      EXPECT_EQ(EndedWithin(program, "its display went away"), 1u);
+    }
+    EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vorbel", name));
+    first.reset();
+    EXPECT_EQ(FileTaskCaptions(file_), kFiveTasks);
+
+    VirtualDisplay second;
+    ASSERT_FALSE(second.name().empty());
+    CVorbelProcess again;
+    ASSERT_TRUE(StartAndShow(again, second)) << "the next start found what the first left behind";
+    EXPECT_EQ(DesktopWindowCount(second.name()), 1);
+    EXPECT_TRUE(CloseDesktopWindow(second.name()));
+    EXPECT_EQ(again.WaitForExit(kStartTimeoutMs), 0u);
+  }
+}
+
+// The quick entry opens its dialog on the desktop, a screen of its own: its
+// display going away ends it the same way, and SIGTERM ends it in order.
+TEST_F(EndToEndDisplayLossTest, TheQuickEntryEndsWhenItsDisplayGoesAwayAndBySIGTERM) {
+  ASSERT_EQ(RunSetUp(), 0);
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "SIGTERM" : "the display gone");
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+    const fs::path errors = TempDir() / "entry.err";
+    CVorbelProcess entry;
+    {
+      ErrorsToFile redirected(errors);
+      ASSERT_TRUE(entry.Start(u"", PlatformPath(InstallFolder() / "vbqrapidtaskentry"), {}, display.name()));
+    }
+    ASSERT_FALSE(WaitForSteadyDesktop(display.name(), kStartTimeoutMs).empty()) << "the quick entry is not shown";
+    if (signal) {
+      kill(static_cast<pid_t>(entry.Id()), SIGTERM);
+      EXPECT_EQ(EndedWithin(entry, "SIGTERM"), 0u);
+    } else {
+      display.End();
+      EXPECT_EQ(EndedWithin(entry, "its display went away"), 1u);
+      EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vbqrapidtaskentry", display.name()));
+    }
+  }
+  EXPECT_TRUE(EndServicesHost());
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program in order on the desktop, with
+// its main window up and while a message box waits for its answer.
+TEST_F(EndToEndDisplayLossTest, AnEndSignalEndsTheProgramInOrderOnTheDesktop) {
+  VirtualDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+  const fs::path empty = TempDir() / "files" / "Empty.vbd";
+  WriteBytes(empty, "");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::testing::Message() << "signal " << signal);
+    {
+      SCOPED_TRACE("the main window up");
+      CVorbelProcess program;
+      ASSERT_TRUE(StartAndShow(program, display));
+      kill(static_cast<pid_t>(program.Id()), signal);
+      EXPECT_EQ(EndedWithin(program, "the signal"), 0u);
+    }
+    {
+      SCOPED_TRACE("a message box up");
+      CVorbelProcess program;
+      ASSERT_TRUE(StartShownOnDesktop(program, display.name(), Quoted(PlatformPath(empty))));
+      ASSERT_NE(program.WaitForTopWindow(kBoxClass, u"Invalid file format", kStartTimeoutMs), nullptr);
+      ASSERT_FALSE(WaitForSteadyDesktop(display.name(), kStartTimeoutMs).empty());
+      kill(static_cast<pid_t>(program.Id()), signal);
+      EXPECT_EQ(EndedWithin(program, "the signal"), 0u);
+    }
+  }
+  EXPECT_EQ(FileTaskCaptions(file_), kFiveTasks);
+}
+
+// A display that stops answering (its server frozen, as a remote display
+// whose network stopped) holds the program's desktop host in its wait: an
+// end signal still ends the program, which cannot end in order, with 1
+// (before, it waited for its host for good).
+TEST_F(EndToEndDisplayLossTest, AnEndSignalEndsTheProgramWhoseDisplayDoesNotAnswer) {
+  VirtualDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+  CVorbelProcess program;
+  ASSERT_TRUE(StartAndShow(program, display));
+  display.Freeze(true);
+  kill(static_cast<pid_t>(program.Id()), SIGTERM);
+  const DWORD code = EndedWithin(program, "SIGTERM while its display did not answer");
+  display.Freeze(false);
+  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(FileTaskCaptions(file_), kFiveTasks);
+}
