@@ -17,6 +17,7 @@
 #include "platform/system/Thread.h"
 #include "tests/app/TaskCommands.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,11 @@ class ReminderServiceTest : public TaskCommandTest {
     return lines;
   }
 
+  static std::string LastTold() {
+    const std::vector<std::string> lines = Told();
+    return lines.empty() ? std::string() : lines.back();
+  }
+
   std::string File() const { return platform::Utf16ToUtf8(Path()); }
 
   std::unique_ptr<CReminderServiceNotifier> m_serviceNotifier;
@@ -152,6 +158,8 @@ TEST_F(ReminderServiceTest, TheServiceHearsTheBracketsAndEveryReminderChangeOfTh
   EXPECT_EQ(NotifyReminderServiceCreateEnd(Path()), 1);
   EXPECT_EQ(NotifyReminderServiceReloadEnd(Path()), 1);
   EXPECT_EQ(PostToReminderService(WM_REM_REFRESH, 0, REM_REFRESH_MARKER), TRUE);
+  // A message sent later may be handled before the posted one: wait for it.
+  ASSERT_TRUE(vorbel::test::WaitUntil("the refresh written down", [] { return LastTold() == "refresh"; }));
 
   bills = Find(u"Pay the bills");
   car = Find(u"Wash the car");
@@ -167,7 +175,6 @@ TEST_F(ReminderServiceTest, TheServiceHearsTheBracketsAndEveryReminderChangeOfTh
   const std::string reopened = RecordHex(bills);
   const std::string reopenedSize = std::to_string(bills->GetByteSize());
   ASSERT_EQ(DeleteTask(car), S_OK);
-  // A refresh posted earlier has surely arrived once a later send is answered.
   EXPECT_EQ(CReminderSvcController::ShowRemindersWindow(), 1);
 
   const std::string file = File();
@@ -226,6 +233,7 @@ TEST_F(ReminderServiceTest, MalformedBlocksAreRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(Told().back(), "refused " + std::to_string(c.code) + " " + std::to_string(c.size));
   }
   PostToReminderService(WM_REM_REFRESH, 0, 12345);
+  ASSERT_TRUE(vorbel::test::WaitUntil("the refresh refused", [] { return LastTold() == "refused refresh 0"; }));
   // A removed reminder's block is 539 bytes and is taken.
   EXPECT_EQ(::NotifyReminderServiceItemChange(Path(), REM_CHANGE_REMOVED, 7, nullptr), 1);
   EXPECT_EQ(Told().end()[-2], "refused refresh 0");
