@@ -1,6 +1,8 @@
 // The contexts page's two lists under the stylus, at the three screen sizes
 // with more contexts than they show: two taps on the box of the inclusion
-// row the list's bottom edge cuts include that context and exclude it again.
+// row the list's bottom edge cuts include that context and exclude it again;
+// and after a re-layout both columns are as wide as their rows, with no
+// horizontal scroll bar.
 #include "tests/ui/CheckListTaps.h"
 #include "tests/ui/ContextsPageTestSupport.h"
 
@@ -52,6 +54,33 @@ TEST_F(ContextsPageListTapsTest, TwoTapsOnTheBoxOfTheHalfShownInclusionIncludeAn
     EXPECT_EQ(FileInclusions(), Texts{}) << "the second tap acted on another row";
     EXPECT_EQ(InclusionRows(), unchecked);
     EXPECT_EQ(inclusions.GetSelectionMark(), row);
+    DestroyPlacesPage();
+  }
+}
+
+// The page laid out again (the input panel up, a screen turned) narrower
+// and wider: both columns follow, as wide as what their rows show.
+TEST_F(ContextsPageListTapsTest, AfterARelayoutBothColumnsAreAsWideAsTheirRows) {
+  bool added = false;
+  for (const ScreenSize& screen : kScreens) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    StartPlacesScreen(screen.width, screen.height);
+    if (!added) AddFourteenContexts();
+    added = true;
+    MakePlacesPage();
+    SelectContext(u"Ctx 03");
+    CRect page;
+    places_->GetWindowRect(&page);
+    for (const int width : {page.Width() - page.Width() / 4, page.Width()}) {
+      SCOPED_TRACE(width);
+      places_->SetWindowPos(nullptr, 0, 0, width, page.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Pump();
+      for (CMyListCtrl* list : {&places_->GetList(), &places_->GetInclusionList()}) {
+        ASSERT_GT(list->GetItemCount(), list->GetCountPerPage());
+        EXPECT_FALSE(ScrollsSideways(list->m_hWnd));
+        EXPECT_EQ(list->GetColumnWidth(0), ShownRowsWidth(list->m_hWnd)) << "the column does not fill the rows";
+      }
+    }
     DestroyPlacesPage();
   }
 }

@@ -50,18 +50,6 @@ using ui_common::Check;
 // The icon size of the page's signs, for the whole process.
 int IconSize() { return IsVGAScreen() ? 32 : 16; }
 
-// The widest column a list shows without scrolling sideways: its client
-// width, less the vertical scroll bar when the rows do not all fit.
-int RowsWidth(CListCtrl& list) {
-  CRect client, row;
-  list.GetClientRect(&client);
-  int width = client.Width();
-  const int count = list.GetItemCount();
-  if (count > 0 && list.GetItemRect(0, &row, LVIR_BOUNDS) && count * row.Height() > client.Height())
-    width -= GetSystemMetrics(SM_CXVSCROLL);
-  return width;
-}
-
 struct InclusionSort {
   CPlaceItems* places;
   const CPlaceItem* selected;
@@ -336,7 +324,7 @@ void CDlgPagePlaces::FillInclusionList() {
         m_inclusions.InsertItem(LVIF_TEXT | LVIF_PARAM | LVIF_STATE, 0, LPSTR_TEXTCALLBACK,
                                 INDEXTOSTATEIMAGEMASK(state), LVIS_STATEIMAGEMASK, 0, other->GetID());
       }
-      m_inclusions.SetColumnWidth(0, RowsWidth(m_inclusions));
+      m_inclusions.SetColumnWidth(0, m_inclusions.GetRowsWidth());
       InclusionSort sort{places, selected, direction};
       m_inclusions.SortItems(&CompareInclusions, reinterpret_cast<DWORD_PTR>(&sort));
     }
@@ -355,8 +343,8 @@ void CDlgPagePlaces::UpdateColumnWidths() {
   if (ShowClosedSigns()) width += IconSize();
   // At least as wide as the rows; the inclusions cut a long caption instead
   // of scrolling sideways.
-  m_list.SetColumnWidth(0, std::max<int>(width, RowsWidth(m_list)));
-  if (m_inclusions.GetSafeHwnd() != nullptr) m_inclusions.SetColumnWidth(0, RowsWidth(m_inclusions));
+  m_list.SetColumnWidth(0, std::max<int>(width, m_list.GetRowsWidth()));
+  if (m_inclusions.GetSafeHwnd() != nullptr) m_inclusions.SetColumnWidth(0, m_inclusions.GetRowsWidth());
 }
 
 // --- layout --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/Gdi.h"
+#include "platform/gui/gdi/Screen.h"
 #include "ui/pages/ControlGestures.h"
 
 IMPLEMENT_DYNAMIC(CMyListCtrl, CWnd)
@@ -100,6 +101,16 @@ void CMyListCtrl::OnTimer(UINT_PTR nIDEvent) {
   }
   m_bEmulation = TRUE;
   SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+}
+
+int CMyListCtrl::GetRowsWidth() const {
+  CRect client, row;
+  GetClientRect(&client);
+  int width = client.Width();
+  const int count = GetItemCount();
+  if (count > 0 && GetItemRect(0, &row, LVIR_BOUNDS) && count * row.Height() > client.Height())
+    width -= GetSystemMetrics(SM_CXVSCROLL);
+  return width;
 }
 
 void CMyListCtrl::OnLButtonDblClk(UINT nFlags, CPoint point) {

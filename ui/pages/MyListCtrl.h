@@ -17,6 +17,9 @@ class CMyListCtrl : public CListCtrl {
 
   void SetNoTapAndHold(BOOL noTapAndHold) { m_bNoTapAndHold = noTapAndHold; }
   BOOL IsEmulatingTap() const { return m_bEmulation; }
+  // The widest column the list shows without scrolling sideways: its client
+  // width, less the vertical scroll bar when the rows do not all fit.
+  int GetRowsWidth() const;
 
   void DrawItem(LPDRAWITEMSTRUCT item) override;
 
