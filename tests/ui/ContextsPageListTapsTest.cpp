@@ -1,8 +1,9 @@
 // The contexts page's two lists under the stylus, at the three screen sizes
 // with more contexts than they show: two taps on the box of the inclusion
 // row the list's bottom edge cuts include that context and exclude it again;
-// and after a re-layout both columns are as wide as their rows, with no
-// horizontal scroll bar.
+// double taps on the contexts list's scroll bar scroll it and open nothing,
+// while one on a row opens its properties; and after a re-layout both
+// columns are as wide as their rows, with no horizontal scroll bar.
 #include "tests/ui/CheckListTaps.h"
 #include "tests/ui/ContextsPageTestSupport.h"
 
@@ -27,6 +28,7 @@ class ContextsPageListTapsTest : public ContextsPageTest {
       AddContext(caption.c_str());
     }
   }
+  static int TopIndex(CMyListCtrl& list) { return list.GetTopIndex(); }
 };
 
 TEST_F(ContextsPageListTapsTest, TwoTapsOnTheBoxOfTheHalfShownInclusionIncludeAndExcludeThatContext) {
@@ -54,6 +56,36 @@ TEST_F(ContextsPageListTapsTest, TwoTapsOnTheBoxOfTheHalfShownInclusionIncludeAn
     EXPECT_EQ(FileInclusions(), Texts{}) << "the second tap acted on another row";
     EXPECT_EQ(InclusionRows(), unchecked);
     EXPECT_EQ(inclusions.GetSelectionMark(), row);
+    DestroyPlacesPage();
+  }
+}
+
+TEST_F(ContextsPageListTapsTest, DoubleTapsOnTheScrollBarScrollAndOpenNothingADoubleTapOnARowOpensIt) {
+  bool added = false;
+  for (const ScreenSize& screen : kScreens) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    StartPlacesScreen(screen.width, screen.height);
+    if (!added) AddFourteenContexts();
+    added = true;
+    MakePlacesPage();
+    CMyListCtrl& list = places_->GetList();
+    SelectContext(u"Ctx 01");
+    const int page = list.GetCountPerPage();
+    ASSERT_GT(list.GetItemCount(), page + 2);
+
+    DoubleTapList(list.m_hWnd, DownArrowOf(list.m_hWnd));
+    EXPECT_EQ(TopIndex(list), 2) << "two rows for two taps on the down arrow";
+    DoubleTapList(list.m_hWnd, TrackAboveTheDownArrow(list.m_hWnd));
+    EXPECT_EQ(TopIndex(list), std::min(2 + 2 * page, list.GetItemCount() - page)) << "two pages for two on the track";
+    EXPECT_EQ(places_->propertiesShown, 0) << "the scroll bar opened Context Properties";
+    EXPECT_EQ(places_->GetSelectedPlace(), Find(u"Ctx 01"));
+
+    const int top = TopIndex(list);
+    CRect label;
+    ASSERT_TRUE(list.GetItemRect(top, &label, LVIR_LABEL));
+    DoubleTapList(list.m_hWnd, label.CenterPoint());
+    EXPECT_EQ(places_->propertiesShown, 1);
+    EXPECT_EQ(places_->GetSelectedPlace(), Find(static_cast<LPCTSTR>(list.GetItemText(top, 0))));
     DestroyPlacesPage();
   }
 }
