@@ -2,8 +2,11 @@
 // with more contexts than they show: two taps on the box of the inclusion
 // row the list's bottom edge cuts include that context and exclude it again;
 // double taps on the contexts list's scroll bar scroll it and open nothing,
-// while one on a row opens its properties; and after a re-layout both
-// columns are as wide as their rows, with no horizontal scroll bar.
+// while one on a row opens its properties; the row signs and the note sign's
+// tap stay left of the scroll bar; and after a re-layout both columns are as
+// wide as their rows, with no horizontal scroll bar.
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "storage/CommonHelpers.h"
 #include "tests/ui/CheckListTaps.h"
 #include "tests/ui/ContextsPageTestSupport.h"
 
@@ -86,6 +89,60 @@ TEST_F(ContextsPageListTapsTest, DoubleTapsOnTheScrollBarScrollAndOpenNothingADo
     DoubleTapList(list.m_hWnd, label.CenterPoint());
     EXPECT_EQ(places_->propertiesShown, 1);
     EXPECT_EQ(places_->GetSelectedPlace(), Find(static_cast<LPCTSTR>(list.GetItemText(top, 0))));
+    DestroyPlacesPage();
+  }
+}
+
+// With more contexts than the list shows, the note and closed signs sit
+// left of its vertical scroll bar, where the rows end, and a tap on a note
+// sign opens the context's note page (they lay under the bar, and a tap
+// there scrolled instead).
+TEST_F(ContextsPageListTapsTest, WithTheScrollBarUpTheSignsAndTheNoteTapStayLeftOfIt) {
+  for (const ScreenSize& screen : kScreens) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    StartPlacesScreen(screen.width, screen.height);
+    if (context_->GetPlaces()->GetCount() == 0) {
+      AddFourteenContexts();
+      AddNote(Find(u"Ctx 01"), u"Keys under the mat");
+      Find(u"Ctx 02")->SetNoOpenHours();  // closed now
+      ASSERT_EQ(store_.SavePlace(Find(u"Ctx 02")), S_OK);
+    }
+    context_->GetSettings().m_nPlaceNoteClickAction = 2;  // the note page of the details
+    MakePlacesPage();
+    CMyListCtrl& list = places_->GetList();
+    ASSERT_GT(list.GetItemCount(), list.GetCountPerPage());
+    const int size = IsVGAScreen() ? 32 : 16, right = ShownRowsWidth(list.m_hWnd);
+    RECT client{};
+    list.GetClientRect(&client);
+    ASSERT_LT(right, client.right) << "the scroll bar must show";
+    // The signs' pixels: not the window's colour, in the cells left of the bar.
+    auto marked = [&](int row, int cellsFromTheRight) {
+      const RECT rc = ListRowRect(list.m_hWnd, row);
+      Pump();
+      HBITMAP shot = platform::gdi::OffscreenScreen::Capture();
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, shot);
+      int n = 0;
+      for (int y = rc.top + 2; y < rc.bottom - 2; ++y) {
+        for (int x = right - cellsFromTheRight * size + 2; x < right - (cellsFromTheRight - 1) * size - 2; ++x) {
+          POINT pt{x, y};
+          ClientToScreen(list.m_hWnd, &pt);
+          n += GetPixel(dc, pt.x, pt.y) != GetSysColor(COLOR_WINDOW) ? 1 : 0;
+        }
+      }
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      DeleteObject(shot);
+      return n;
+    };
+    EXPECT_GT(marked(0, 1), size) << "no note sign on Ctx 01";
+    EXPECT_GT(marked(1, 2), size) << "no closed sign on Ctx 02";
+    EXPECT_EQ(marked(2, 1), 0) << "a sign on Ctx 03";
+
+    const RECT first = ListRowRect(list.m_hWnd, 0);
+    TapList(list.m_hWnd, {right - size / 2, (first.top + first.bottom) / 2});
+    EXPECT_EQ(places_->propertiesShown, 1) << "the note sign's tap opened nothing";
+    EXPECT_EQ(places_->GetSelectedPlace(), Find(u"Ctx 01"));
     DestroyPlacesPage();
   }
 }

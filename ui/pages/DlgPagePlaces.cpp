@@ -575,8 +575,8 @@ void CDlgPagePlaces::DrawRowSigns(const NMLVCUSTOMDRAW& draw) {
   const int size = IconSize();
   CRect item(draw.nmcd.rc);
   m_list.GetItemRect(static_cast<int>(draw.nmcd.dwItemSpec), &item, LVIR_BOUNDS);
-  CRect client;
-  m_list.GetClientRect(&client);
+  // The signs end where the rows do: left of the vertical scroll bar while it shows.
+  const int right = m_list.GetRowsWidth();
   const BOOL notes = ShowNoteSigns();
   const BOOL closedSigns = ShowClosedSigns() && !place->IsOpenNow();
   const BOOL hasNote = place->HasNote();
@@ -588,11 +588,11 @@ void CDlgPagePlaces::DrawRowSigns(const NMLVCUSTOMDRAW& draw) {
   }
   HDC dc = draw.nmcd.hdc;
   if (strip > 0) {
-    RECT blank{client.right - strip, item.top, client.right, item.bottom};
+    RECT blank{right - strip, item.top, right, item.bottom};
     ::FillRect(dc, &blank, m_context.GetBackgroundBrush());
   }
   CImageList* images = SignImages();
-  int x = client.right - size;
+  int x = right - size;
   if (notes) {
     if (hasNote && images != nullptr) images->Draw(CDC::FromHandle(dc), 1, CPoint(x, item.top - 1), ILD_TRANSPARENT);
     x -= size;
