@@ -142,7 +142,8 @@ TEST_F(DlgContextFilterTest, TapsFlipRowsAndOkStoresTheCheckedOnesTopToBottom) {
 // More contexts than the list shows, on each screen: two taps on the box of
 // the row its bottom edge cuts, both where it showed before the first, tick
 // that row and clear it again, and touch no other (the list moved a whole
-// row under the stylus, and the second tap ticked the row below).
+// row under the stylus, and the second tap ticked the row below). The
+// column stays as wide as the rows as they come and go and after a re-layout.
 TEST_F(DlgContextFilterTest, TwoTapsOnTheBoxOfTheHalfShownLastRowFlipItTwice) {
   for (LONG id = 11; id <= 24; ++id) {
     CString caption;
@@ -157,7 +158,7 @@ TEST_F(DlgContextFilterTest, TwoTapsOnTheBoxOfTheHalfShownLastRowFlipItTwice) {
     CFilterSteps dlg(&counts_, nullptr);
     int row = -1;
     std::vector<Row> before, afterOne, afterTwo;
-    bool sideways = true;
+    bool sideways = true, fits = false;
     dlg.m_steps.push_back([&](CFilterSteps& d) {
       sideways = ScrollsSideways(d.List());
       row = CutTheLastShownRow(d.List());
@@ -171,6 +172,14 @@ TEST_F(DlgContextFilterTest, TwoTapsOnTheBoxOfTheHalfShownLastRowFlipItTwice) {
       afterOne = d.Rows();
       TapList(d.List(), box);
       afterTwo = d.Rows();
+      // The "(none)" row added, and the dialog laid out narrower: the column
+      // still as wide as the rows.
+      d.TapLink(IDC_FILTER_OPERATION);
+      fits = !ScrollsSideways(d.List()) && ColumnWidth(d.List()) == ShownRowsWidth(d.List());
+      RECT rc{};
+      ::GetWindowRect(d.m_hWnd, &rc);
+      d.SetWindowPos(nullptr, 0, 0, (rc.right - rc.left) * 3 / 4, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER);
+      fits = fits && !ScrollsSideways(d.List()) && ColumnWidth(d.List()) == ShownRowsWidth(d.List());
       TapBarButton(d.m_hWnd, ID_CANCEL_CHANGES);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -181,6 +190,7 @@ TEST_F(DlgContextFilterTest, TwoTapsOnTheBoxOfTheHalfShownLastRowFlipItTwice) {
     ticked[static_cast<size_t>(row)].second = true;
     EXPECT_EQ(afterOne, ticked);
     EXPECT_EQ(afterTwo, before) << "the second tap acted on another row";
+    EXPECT_TRUE(fits) << "the column is not as wide as the rows";
   }
 }
 
