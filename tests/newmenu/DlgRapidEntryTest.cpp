@@ -13,6 +13,7 @@
 #include "resources/include/newmenu.rh"
 #include "storage/MessageBoxHost.h"
 #include "tests/newmenu/QuickEntryTestSupport.h"
+#include "tests/ui/CheckListTaps.h"
 #include "tests/ui/DialogTestSupport.h"
 
 #include <set>
@@ -329,6 +330,69 @@ TEST_F(DlgRapidEntryTest, TheContextPickerTogglesByTapAndSpaceAndHonoursTheInher
   EXPECT_EQ(rows, 2);  // "Phone" is hidden from the picker
   EXPECT_FALSE(listEnabled);
   EXPECT_EQ(chosen, std::vector<LONG>{placeIds_[0]});
+}
+
+// Fourteen contexts in the picker, more than it shows on any screen: two
+// taps on the box of the row the list's bottom edge cuts, both where it
+// showed before the first, tick it and clear it again and touch no other
+// (the list moved a whole row under the stylus, and the second tap ticked
+// the context below); OK then chooses none.
+TEST_F(DlgRapidEntryTest, TwoTapsOnTheBoxOfTheHalfShownLastContextTickAndClearIt) {
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    Screen(screen.width, screen.height);
+    ReleaseRapidEntrySettings();
+    std::filesystem::remove(file_);
+    placeIds_.clear();
+    std::vector<std::u16string> contexts;
+    for (int i = 1; i <= 14; ++i) contexts.push_back(std::u16string(u"Ctx ") + (i < 10 ? u"0" : u"") + platform::Utf8ToUtf16(std::to_string(i)));
+    UseFile({u"Garden"}, contexts);
+    KeepThePanelDown();
+    CEntrySteps dlg(nullptr);
+    int row = -1;
+    bool sideways = true;
+    std::vector<UINT> before, afterOne, afterTwo;
+    std::vector<LONG> chosen{-1};
+    dlg.m_steps.push_back([&](CEntrySteps& d) { TapOn(d.Item(IDC_RTE_PLACES)); });
+    dlg.m_steps.push_back([&](CEntrySteps& d) {
+      CPnlPlaces* panel = d.GetPlacesPanel();
+      ASSERT_NE(panel, nullptr);
+      const HWND list = panel->m_lstPlaces.m_hWnd;
+      auto states = [&] {
+        std::vector<UINT> marks;
+        for (int i = 0; i < panel->m_lstPlaces.GetItemCount(); ++i)
+          marks.push_back(STATEIMAGEMASKTOINDEX(panel->m_lstPlaces.GetItemState(i, LVIS_STATEIMAGEMASK)));
+        return marks;
+      };
+      sideways = ScrollsSideways(list);
+      row = CutTheLastShownRow(list);
+      if (row < 0) {
+        TapOn(d.PanelItem(IDC_RTE_PLACES_OK));
+        return;
+      }
+      const POINT box = BoxOfShownPart(list, row);
+      before = states();
+      TapList(list, box);
+      afterOne = states();
+      TapList(list, box);
+      afterTwo = states();
+      TapOn(d.PanelItem(IDC_RTE_PLACES_OK));
+    });
+    dlg.m_steps.push_back([&](CEntrySteps& d) {
+      chosen.clear();
+      for (int i = 0; i < d.GetSelectedPlaces().GetCount(); ++i) chosen.push_back(d.GetSelectedPlaces().GetAt(i));
+      d.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_FALSE(sideways);
+    ASSERT_GT(row, 0);
+    ASSERT_EQ(before.size(), 14u);
+    std::vector<UINT> ticked = before;
+    ticked[static_cast<size_t>(row)] = CPnlPlaces::kChecked;
+    EXPECT_EQ(afterOne, ticked);
+    EXPECT_EQ(afterTwo, before) << "the second tap acted on another row";
+    EXPECT_EQ(chosen, std::vector<LONG>{});
+  }
 }
 
 TEST_F(DlgRapidEntryTest, PicturesOfTheDialogAndItsContextPicker) {

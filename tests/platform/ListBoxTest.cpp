@@ -95,6 +95,45 @@ TEST_F(ListBoxTest, AListWithAScrollBarScrollsByItsArrowsTrackAndThumb) {
   EXPECT_EQ(top(), 4);
 }
 
+// A double tap tells the parent only when both taps went down on one entry
+// (the file dialog opens what it names): two quick taps on the bar's arrow
+// or track scroll twice, as two taps do, and leave the selection alone; a
+// first tap on another entry, or a second below the last, is no double tap.
+TEST_F(ListBoxTest, ADoubleTapIsTwoTapsOnOneEntryAndOnTheBarItScrollsTwice) {
+  HWND l = Make(u"LISTBOX", u"", LBS_NOTIFY | WS_VSCROLL, 10, 10, 150, 3 * 26, 26);
+  for (int i = 0; i < 10; ++i) SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"item"));
+  SendMessage(l, LB_SETITEMHEIGHT, 0, 26);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  RECT client{};
+  GetClientRect(l, &client);
+  const int x = client.right - bar / 2;
+  auto top = [&] { return static_cast<int>(SendMessage(l, LB_GETTOPINDEX, 0, 0)); };
+  auto doubleTap = [&](POINT first, POINT second) {
+    Tap(l, first.x, first.y);
+    SendMessage(l, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(second.x, second.y));
+    SendMessage(l, WM_LBUTTONUP, 0, MAKELPARAM(second.x, second.y));
+  };
+  Tap(l, 5, 13);
+  ASSERT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 0);
+  notices_.clear();
+
+  doubleTap({x, client.bottom - 2}, {x, client.bottom - 2});  // the down arrow
+  EXPECT_EQ(top(), 2);
+  doubleTap({x, client.bottom - bar - 2}, {x, client.bottom - bar - 2});  // the track below the thumb
+  EXPECT_EQ(top(), 7);
+  EXPECT_EQ(Count(WM_COMMAND, LBN_DBLCLK), 0) << "a double tap on the bar";
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 0) << "the bar selects nothing";
+
+  doubleTap({5, 13}, {5, 26 + 13});  // the first tap on another entry
+  EXPECT_EQ(Count(WM_COMMAND, LBN_DBLCLK), 0);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 8);
+  doubleTap({x, client.bottom - 2}, {5, 13});  // the first tap on the bar
+  EXPECT_EQ(Count(WM_COMMAND, LBN_DBLCLK), 0);
+  doubleTap({5, 26 + 13}, {5, 26 + 13});
+  EXPECT_EQ(Count(WM_COMMAND, LBN_DBLCLK), 1);
+  EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 8);
+}
+
 // The wheel scrolls the list under the pointer, three rows a notch; over a
 // window that does not scroll (a label) it goes on to the parent.
 TEST_F(ListBoxTest, TheWheelScrollsTheListUnderThePointerAndALabelPassesItOn) {

@@ -489,6 +489,73 @@ TEST_F(ListViewTest, ScrollsByBarKeysAndEnsureVisible) {
   EXPECT_EQ(SendMessage(l, LVM_GETTOPINDEX, 0, 0), 0);
 }
 
+// A row cut off by the bottom edge, under a header: two taps on its box,
+// both where it showed before the first, tick it and clear it again. It
+// comes up just far enough to end at the edge, so the second tap lands on
+// it too (the rows moved a whole row under the stylus, and the box of the
+// row below was ticked). The row cut at the top now comes down whole under
+// a tap on it; a line up and a row from further down put whole rows at the
+// top, and a partial look leaves a cut row as it is.
+TEST_F(ListViewTest, ARowCutByTheBottomEdgeComesUpUnderTheStylus) {
+  HWND l = MakeList(LVS_SINGLESEL, 30);
+  SendMessage(l, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+  SendMessage(l, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(CheckImages(16)));
+  const RECT first = ItemRect(l, 0, LVIR_BOUNDS);
+  const int h = first.bottom - first.top, header = first.top;
+  ASSERT_GT(h, 4);
+  ASSERT_GT(header, 0);
+  RECT frame{}, client{};
+  GetWindowRect(l, &frame);
+  GetClientRect(l, &client);
+  const int border = (frame.bottom - frame.top) - client.bottom;
+  SetWindowPos(l, nullptr, 0, 0, frame.right - frame.left, header + 7 * h + h / 2 + border, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(l, &client);
+  ASSERT_EQ(client.bottom, header + 7 * h + h / 2);
+  const RECT before = ItemRect(l, 7, LVIR_BOUNDS);
+  ASSERT_LT(before.top, client.bottom);
+  ASSERT_GT(before.bottom, client.bottom);
+  const POINT box{(ItemRect(l, 7, LVIR_ICON).left + ItemRect(l, 7, LVIR_BOUNDS).left) / 2 + 3,
+                  (before.top + client.bottom) / 2};
+  LVHITTESTINFO hit{box, 0, -1, -1};
+  ASSERT_EQ(SendMessage(l, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 7);
+  ASSERT_EQ(hit.flags, LVHT_ONITEMSTATEICON);
+  list_.clear();
+
+  TapAt(l, box);
+  EXPECT_EQ(State(l, 7, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+  EXPECT_EQ(ItemRect(l, 7, LVIR_BOUNDS).bottom, client.bottom) << "brought up only as far as it takes";
+  EXPECT_EQ(SendMessage(l, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 7);
+  TapAt(l, box);
+  EXPECT_EQ(State(l, 7, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(State(l, i, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1)) << i;
+  EXPECT_EQ(State(l, 7, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
+  EXPECT_EQ(Last(NM_CLICK)->item, 7);
+  EXPECT_EQ(CountList(NM_CLICK), 2);
+
+  // The top row is cut now: a tap on what shows of it brings it down whole
+  // under the stylus; a line up does so too.
+  ASSERT_EQ(SendMessage(l, LVM_GETTOPINDEX, 0, 0), 0);
+  ASSERT_LT(ItemRect(l, 0, LVIR_BOUNDS).top, header);
+  const POINT topPart{Middle(ItemRect(l, 0, LVIR_LABEL)).x, (header + ItemRect(l, 0, LVIR_BOUNDS).bottom) / 2};
+  TapAt(l, topPart);
+  EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).top, header);
+  EXPECT_EQ(Last(NM_CLICK)->item, 0);
+  LVHITTESTINFO onTop{topPart, 0, -1, -1};
+  EXPECT_EQ(SendMessage(l, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&onTop)), 0);
+  TapAt(l, box);
+  ASSERT_LT(ItemRect(l, 0, LVIR_BOUNDS).top, header);
+  SendMessage(l, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(ItemRect(l, 0, LVIR_BOUNDS).top, header);
+
+  // A partial look leaves a cut row; the row after it comes by whole rows.
+  ASSERT_GT(ItemRect(l, 7, LVIR_BOUNDS).bottom, client.bottom);
+  SendMessage(l, LVM_ENSUREVISIBLE, 7, TRUE);
+  EXPECT_GT(ItemRect(l, 7, LVIR_BOUNDS).bottom, client.bottom);
+  SendMessage(l, LVM_ENSUREVISIBLE, 10, FALSE);
+  EXPECT_EQ(SendMessage(l, LVM_GETTOPINDEX, 0, 0), 10 - 7 + 1);
+  EXPECT_EQ(ItemRect(l, 4, LVIR_BOUNDS).top, header);
+}
+
 TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSidewaysWithTheHeader) {
   HWND l = MakeList(LVS_SINGLESEL, 3);
   HWND header = reinterpret_cast<HWND>(SendMessage(l, LVM_GETHEADER, 0, 0));

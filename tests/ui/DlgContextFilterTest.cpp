@@ -8,6 +8,7 @@
 #include "resources/include/task_panels.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/ui/CheckListTaps.h"
 #include "tests/ui/DialogTestSupport.h"
 
 #include <string>
@@ -138,6 +139,61 @@ TEST_F(DlgContextFilterTest, TapsFlipRowsAndOkStoresTheCheckedOnesTopToBottom) {
 
 // The "(none)" row exists only under OR; when it comes back, its check is the
 // stored one, not one given to it in between.
+// More contexts than the list shows, on each screen: two taps on the box of
+// the row its bottom edge cuts, both where it showed before the first, tick
+// that row and clear it again, and touch no other (the list moved a whole
+// row under the stylus, and the second tap ticked the row below). The
+// column stays as wide as the rows as they come and go and after a re-layout.
+TEST_F(DlgContextFilterTest, TwoTapsOnTheBoxOfTheHalfShownLastRowFlipItTwice) {
+  for (LONG id = 11; id <= 24; ++id) {
+    CString caption;
+    caption.Format(u"Ctx %.2i", static_cast<int>(id - 10));
+    AddPlace(id, caption);
+  }
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    Screen(screen.width, screen.height);
+    Config().SetTodoSelPlacesOper(0);
+    Select({});
+    CFilterSteps dlg(&counts_, nullptr);
+    int row = -1;
+    std::vector<Row> before, afterOne, afterTwo;
+    bool sideways = true, fits = false;
+    dlg.m_steps.push_back([&](CFilterSteps& d) {
+      sideways = ScrollsSideways(d.List());
+      row = CutTheLastShownRow(d.List());
+      if (row < 0) {
+        TapBarButton(d.m_hWnd, ID_CANCEL_CHANGES);
+        return;
+      }
+      const POINT box = BoxOfShownPart(d.List(), row);
+      before = d.Rows();
+      TapList(d.List(), box);
+      afterOne = d.Rows();
+      TapList(d.List(), box);
+      afterTwo = d.Rows();
+      // The "(none)" row added, and the dialog laid out narrower: the column
+      // still as wide as the rows.
+      d.TapLink(IDC_FILTER_OPERATION);
+      fits = !ScrollsSideways(d.List()) && ColumnWidth(d.List()) == ShownRowsWidth(d.List());
+      RECT rc{};
+      ::GetWindowRect(d.m_hWnd, &rc);
+      d.SetWindowPos(nullptr, 0, 0, (rc.right - rc.left) * 3 / 4, rc.bottom - rc.top, SWP_NOMOVE | SWP_NOZORDER);
+      fits = fits && !ScrollsSideways(d.List()) && ColumnWidth(d.List()) == ShownRowsWidth(d.List());
+      TapBarButton(d.m_hWnd, ID_CANCEL_CHANGES);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(sideways);
+    ASSERT_GT(row, 0);
+    ASSERT_EQ(before.size(), 18u);
+    std::vector<Row> ticked = before;
+    ticked[static_cast<size_t>(row)].second = true;
+    EXPECT_EQ(afterOne, ticked);
+    EXPECT_EQ(afterTwo, before) << "the second tap acted on another row";
+    EXPECT_TRUE(fits) << "the column is not as wide as the rows";
+  }
+}
+
 TEST_F(DlgContextFilterTest, TheNoneRowFollowsTheRuleAndAndNeverStoresIt) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 #include "platform/system/Path.h"
 #include "resources/include/data_file_info.rh"
 #include "tests/model/TreeBuilder.h"
+#include "tests/ui/CheckListTaps.h"
 #include "tests/ui/DialogTestSupport.h"
 
 #include <cstdlib>
@@ -295,6 +296,41 @@ TEST_F(DlgDataFileInfoTest, TheFieldsAndTheListStretchToTheRightEdge) {
   EXPECT_EQ(list.bottom, client.bottom - 5);
   EXPECT_LT(name.bottom, location.top);
   EXPECT_LT(size.bottom, list.top);
+}
+
+// On each screen the statistics scroll only up and down, so no horizontal
+// scroll bar covers their last row; a tap on the row the list's bottom edge
+// cuts selects that row and brings it up whole under the stylus, where a
+// second tap finds it again.
+TEST_F(DlgDataFileInfoTest, TheStatisticsScrollOnlyUpAndDownAndATapOnTheCutRowSelectsIt) {
+  FillTree();
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    Reopen(screen.width, screen.height);
+    file_.SetPath(MakeFile(Folder() / "Tasks.vbd", 1).c_str());
+    bool sideways = true;
+    int row = -1, first = -2, second = -2;
+    RECT cut{};
+    Open([&](CInfoSteps& d) {
+      HWND list = d.Item(IDC_DATA_FILE_STATISTICS);
+      sideways = ScrollsSideways(list);
+      row = CutTheLastShownRow(list);
+      if (row < 0) return;
+      const RECT before = ListRowRect(list, row);
+      const POINT pt{(before.left + before.right) / 4, (before.top + RowsBottom(list)) / 2};
+      TapList(list, pt);
+      first = static_cast<int>(::SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+      cut = ListRowRect(list, row);
+      cut.bottom -= RowsBottom(list);  // 0: it ends at the edge
+      TapList(list, pt);
+      second = static_cast<int>(::SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    });
+    EXPECT_FALSE(sideways);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(first, row);
+    EXPECT_EQ(cut.bottom, 0) << "not brought up whole";
+    EXPECT_EQ(second, row) << "the second tap found another row";
+  }
 }
 
 TEST_F(DlgDataFileInfoTest, Pictures) {

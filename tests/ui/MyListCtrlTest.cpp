@@ -6,9 +6,11 @@
 #include "model/TodoItem.h"
 #include "model/TodoListRow.h"
 #include "platform/gui/gdi/Gdi.h"
+#include "platform/gui/gdi/Screen.h"
 #include "ui/pages/MyListCtrl.h"
 #include "ui/pages/MyTabCtrl.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -125,15 +127,49 @@ TEST_F(MyListCtrlTest, NoTapAndHoldSwallowsTheGestureNotifications) {
   }
 }
 
-TEST_F(MyListCtrlTest, DoubleTapPostsTheDetailsRequest) {
-  Make();
-  CRect label;
+// A double tap asks for the details only when both taps went down on the
+// same row: two quick taps on the scroll bar's arrow or track scroll, as
+// two taps do; a first tap on another row, the bar or below the rows is no
+// double tap on the row.
+TEST_F(MyListCtrlTest, ADoubleTapOnARowPostsTheDetailsRequestAndOnTheScrollBarScrolls) {
+  Make(0, 20);
+  CRect client, label, other;
+  list_.GetClientRect(&client);
   list_.GetItemRect(3, &label, LVIR_LABEL);
-  list_.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(label.CenterPoint().x, label.CenterPoint().y));
-  EXPECT_TRUE(host_.details.empty());  // posted, not sent
-  PumpMessages();
-  ASSERT_EQ(host_.details.size(), 1u);
-  EXPECT_EQ(host_.details[0], reinterpret_cast<WPARAM>(list_.m_hWnd));
+  list_.GetItemRect(1, &other, LVIR_LABEL);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const CPoint downArrow(client.right - bar / 2, client.bottom - bar / 2);
+  const CPoint track(client.right - bar / 2, client.bottom - bar - 2);
+  const CPoint row = label.CenterPoint();
+  const int page = list_.GetCountPerPage();
+  struct Case {
+    const char* what;
+    CPoint first, second;
+    int scrolled;  // rows
+    bool details;
+  };
+  const Case cases[] = {
+      {"both taps on a row", row, row, 0, true},
+      {"the scroll bar's down arrow", downArrow, downArrow, 2, false},
+      {"the scroll bar's track", track, track, std::min(2 * page, 20 - page), false},
+      {"a first tap on another row", other.CenterPoint(), row, 0, false},
+      {"a first tap on the scroll bar", downArrow, row, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list_.EnsureVisible(0, FALSE);
+    ASSERT_EQ(list_.GetTopIndex(), 0);
+    host_.details.clear();
+    list_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.first.x, c.first.y));
+    list_.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c.first.x, c.first.y));
+    list_.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(c.second.x, c.second.y));
+    list_.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c.second.x, c.second.y));
+    EXPECT_TRUE(host_.details.empty());  // posted, not sent
+    PumpMessages();
+    EXPECT_EQ(list_.GetTopIndex(), c.scrolled);
+    ASSERT_EQ(host_.details.size(), c.details ? 1u : 0u);
+    if (c.details) EXPECT_EQ(host_.details[0], reinterpret_cast<WPARAM>(list_.m_hWnd));
+  }
 }
 
 TEST_F(MyListCtrlTest, OwnerDrawnRowsShowTheTaskCaption) {

@@ -9,6 +9,7 @@
 #include "resources/include/task_properties.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
+#include "tests/ui/CheckListTaps.h"
 #include "tests/ui/TaskFileTestSupport.h"
 
 #include <functional>
@@ -144,6 +145,91 @@ TEST_F(PnlItemPlacesTest, ListsTheContextsLinkedFirstAndPicturesBothViewsAtBothS
     GetAppContext().SetContextsPanelMode(FALSE);
     panel_.reset();
   }
+}
+
+// Thirty contexts, more than the list shows on any screen: no horizontal
+// scroll bar covers its last row, and two taps on the box of the row its
+// bottom edge cuts, both where it showed before the first, link the task to
+// that context and unlink it again (the list moved a whole row under the
+// stylus, and the second tap unticked another context).
+TEST_F(PnlItemPlacesTest, TwoTapsOnTheBoxOfTheHalfShownLastContextCheckAndUncheckIt) {
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    Screen(screen.width, screen.height);
+    UseFile();
+    m_places->RemoveAll();
+    m_tree->RemoveAll();
+    CTodoItem* task = AddTask(u"Paint the fence");
+    for (int i = 1; i <= 30; ++i) {
+      CString caption;
+      caption.Format(u"Ctx %.2i", i);
+      AddContext(caption);
+    }
+    Link(task, m_places->FindByCaption(u"Ctx 01", 0));
+    Show(task);
+    const HWND list = Item(IDC_PLACES_LIST);
+    ASSERT_GT(RowCount(IDC_PLACES_LIST), static_cast<int>(::SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0)));
+    EXPECT_FALSE(ScrollsSideways(list)) << "a horizontal scroll bar over the last row";
+    EXPECT_EQ(ColumnWidth(list), ShownRowsWidth(list));
+    const int row = CutTheLastShownRow(list);
+    ASSERT_GT(row, 0);
+    const std::u16string caption = RowText(IDC_PLACES_LIST, row);
+    const CPlaceItem* place = m_places->FindByCaption(caption.c_str(), 0);
+    ASSERT_NE(place, nullptr);
+    const POINT box = BoxOfShownPart(list, row);
+
+    TapList(list, box);
+    EXPECT_TRUE(RowChecked(row));
+    ASSERT_NE(task->FindPlace(place->GetID()), nullptr);
+    EXPECT_EQ(task->GetPlaceCount(), 2);
+    EXPECT_EQ(ListRowRect(list, row).bottom, RowsBottom(list)) << "up as far as it takes";
+    TapList(list, box);
+    EXPECT_FALSE(RowChecked(row));
+    EXPECT_EQ(task->FindPlace(place->GetID()), nullptr) << "the second tap acted on another row";
+    ASSERT_EQ(task->GetPlaceCount(), 1) << "the second tap acted on another row";
+    for (int other = 1; other < RowCount(IDC_PLACES_LIST); ++other) EXPECT_FALSE(RowChecked(other)) << other;
+    EXPECT_TRUE(RowChecked(0));
+    EXPECT_FALSE(task->GetPlace(0)->IsDeleted());
+    GetAppContext().SetContextsPanelMode(FALSE);
+    panel_.reset();
+  }
+}
+
+// Laid out again narrower and wider (the input panel, a screen turned), and
+// after rows come and go, both lists' columns are as wide as their rows:
+// no horizontal scroll bar, and no strip left empty beside them.
+TEST_F(PnlItemPlacesTest, AfterARelayoutBothColumnsAreAsWideAsTheirRows) {
+  CTodoItem* task = AddTask(u"Paint the fence");
+  for (int i = 1; i <= 30; ++i) {
+    CString caption;
+    caption.Format(u"Ctx %.2i", i);
+    AddContext(caption);
+    DependOn(task, AddTask(caption));
+  }
+  CTestPlacesPanel& panel = Show(task);
+  CRect area;
+  panel.GetWindowRect(&area);
+  auto fits = [&](const char* what) {
+    for (int id : {IDC_PLACES_LIST, IDC_PLACES_DEPENDENCIES}) {
+      SCOPED_TRACE(id);
+      EXPECT_FALSE(ScrollsSideways(Item(id))) << what;
+      EXPECT_EQ(ColumnWidth(Item(id)), ShownRowsWidth(Item(id))) << what;
+    }
+  };
+  fits("as shown");
+  for (const int width : {area.Width() - area.Width() / 4, area.Width()}) {
+    SCOPED_TRACE(width);
+    panel.SetWindowPos(nullptr, 0, 0, width, area.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    fits("laid out again");
+  }
+  Click(IDC_PLACES_SWITCH);
+  fits("the dependencies shown");
+  // All rows in view: the columns take the scroll bar's room.
+  panel.SetWindowPos(nullptr, 0, 0, area.Width(), area.Height() * 4, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpMessages();
+  ASSERT_LE(RowCount(IDC_PLACES_DEPENDENCIES), static_cast<int>(::SendMessage(Item(IDC_PLACES_DEPENDENCIES), LVM_GETCOUNTPERPAGE, 0, 0)));
+  fits("all rows in view");
 }
 
 TEST_F(PnlItemPlacesTest, ChecksBecomeNewOrDeletedLinksAndUndoingThemLeavesNothingModified) {

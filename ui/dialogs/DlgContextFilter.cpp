@@ -176,6 +176,7 @@ void CDlgContextFilter::OnOperation() {
     m_nOperation = 1;
     InsertNoneRow();
   }
+  FitColumn();
   ShowOperation();
 }
 
@@ -300,7 +301,7 @@ void CDlgContextFilter::OnSize(UINT nType, int cx, int cy) {
   // The operation takes the room left of All, never reaching under it.
   m_operation.SetWindowPos(nullptr, kMargin, linksTop, right > kMargin ? right - kMargin : 0, h, kMove);
   m_list.SetWindowPos(nullptr, kMargin, h + 2 * kMargin, width - 2 * kMargin, height - 2 * (h + 2 * kMargin), kMove);
-  RECT list{};
-  m_list.GetClientRect(&list);
-  m_list.SetColumnWidth(0, list.right - GetSystemMetrics(SM_CXVSCROLL));
+  FitColumn();
 }
+
+void CDlgContextFilter::FitColumn() { m_list.SetColumnWidth(0, m_list.GetRowsWidth()); }

@@ -178,9 +178,7 @@ void CPnlItemPlaces::FillPlaces() {
   }
   SortContext sort{m_pItem};
   m_places.SortItems(&ComparePlaces, reinterpret_cast<LPARAM>(&sort));
-  RECT client{};
-  m_places.GetClientRect(&client);
-  m_places.SetColumnWidth(0, client.right);
+  m_places.SetColumnWidth(0, m_places.GetRowsWidth());
 }
 
 void CPnlItemPlaces::FillDependencies() {
@@ -196,9 +194,7 @@ void CPnlItemPlaces::FillDependencies() {
                                 reinterpret_cast<LPARAM>(predecessor));
     }
   }
-  RECT client{};
-  m_dependencies.GetClientRect(&client);
-  m_dependencies.SetColumnWidth(0, client.right);
+  m_dependencies.SetColumnWidth(0, m_dependencies.GetRowsWidth());
 }
 
 void CPnlItemPlaces::ShowDependOper() {
@@ -348,6 +344,7 @@ void CPnlItemPlaces::OnNewContext() {
   m_pItem->AddPlace(link);
   m_places.InsertItem(LVIF_TEXT | LVIF_PARAM | LVIF_STATE, 0, LPSTR_TEXTCALLBACK, INDEXTOSTATEIMAGEMASK(kChecked),
                       LVIS_STATEIMAGEMASK, 0, reinterpret_cast<LPARAM>(place));
+  m_places.SetColumnWidth(0, m_places.GetRowsWidth());  // the new row may bring the vertical scroll bar
   SelectRow(m_places, 0);
   m_bNewPlaceCreated = TRUE;
 }
@@ -387,6 +384,7 @@ void CPnlItemPlaces::OnBtnDelete() {
     }
     m_bDependenciesModified = TRUE;
     m_dependencies.DeleteItem(row);
+    m_dependencies.SetColumnWidth(0, m_dependencies.GetRowsWidth());
   }
   UpdateDeleteButton();
   log->Leave(u"CPnlItemPlaces::OnBtnDelete()");
@@ -551,9 +549,6 @@ void CPnlItemPlaces::OnSize(UINT nType, int cx, int cy) {
     m_delete.SetWindowPos(nullptr, buttonsLeft, dependenciesTop + buttonHeight + kMargin, column, buttonHeight, kMove);
     m_switch.SetWindowPos(nullptr, buttonsLeft, cy - kMargin - buttonHeight, column, buttonHeight, kMove);
   }
-  for (CMyListCtrl* list : {&m_places, &m_dependencies}) {
-    RECT client{};
-    list->GetClientRect(&client);
-    list->SetColumnWidth(0, client.right);
-  }
+  // As wide as the rows: a wider column would bring a horizontal scroll bar over the last row.
+  for (CMyListCtrl* list : {&m_places, &m_dependencies}) list->SetColumnWidth(0, list->GetRowsWidth());
 }

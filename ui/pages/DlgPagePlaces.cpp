@@ -50,18 +50,6 @@ using ui_common::Check;
 // The icon size of the page's signs, for the whole process.
 int IconSize() { return IsVGAScreen() ? 32 : 16; }
 
-// The widest column a list shows without scrolling sideways: its client
-// width, less the vertical scroll bar when the rows do not all fit.
-int RowsWidth(CListCtrl& list) {
-  CRect client, row;
-  list.GetClientRect(&client);
-  int width = client.Width();
-  const int count = list.GetItemCount();
-  if (count > 0 && list.GetItemRect(0, &row, LVIR_BOUNDS) && count * row.Height() > client.Height())
-    width -= GetSystemMetrics(SM_CXVSCROLL);
-  return width;
-}
-
 struct InclusionSort {
   CPlaceItems* places;
   const CPlaceItem* selected;
@@ -336,7 +324,7 @@ void CDlgPagePlaces::FillInclusionList() {
         m_inclusions.InsertItem(LVIF_TEXT | LVIF_PARAM | LVIF_STATE, 0, LPSTR_TEXTCALLBACK,
                                 INDEXTOSTATEIMAGEMASK(state), LVIS_STATEIMAGEMASK, 0, other->GetID());
       }
-      m_inclusions.SetColumnWidth(0, RowsWidth(m_inclusions));
+      m_inclusions.SetColumnWidth(0, m_inclusions.GetRowsWidth());
       InclusionSort sort{places, selected, direction};
       m_inclusions.SortItems(&CompareInclusions, reinterpret_cast<DWORD_PTR>(&sort));
     }
@@ -355,8 +343,8 @@ void CDlgPagePlaces::UpdateColumnWidths() {
   if (ShowClosedSigns()) width += IconSize();
   // At least as wide as the rows; the inclusions cut a long caption instead
   // of scrolling sideways.
-  m_list.SetColumnWidth(0, std::max<int>(width, RowsWidth(m_list)));
-  if (m_inclusions.GetSafeHwnd() != nullptr) m_inclusions.SetColumnWidth(0, RowsWidth(m_inclusions));
+  m_list.SetColumnWidth(0, std::max<int>(width, m_list.GetRowsWidth()));
+  if (m_inclusions.GetSafeHwnd() != nullptr) m_inclusions.SetColumnWidth(0, m_inclusions.GetRowsWidth());
 }
 
 // --- layout --------------------------------------------------------------------
@@ -587,8 +575,8 @@ void CDlgPagePlaces::DrawRowSigns(const NMLVCUSTOMDRAW& draw) {
   const int size = IconSize();
   CRect item(draw.nmcd.rc);
   m_list.GetItemRect(static_cast<int>(draw.nmcd.dwItemSpec), &item, LVIR_BOUNDS);
-  CRect client;
-  m_list.GetClientRect(&client);
+  // The signs end where the rows do: left of the vertical scroll bar while it shows.
+  const int right = m_list.GetRowsWidth();
   const BOOL notes = ShowNoteSigns();
   const BOOL closedSigns = ShowClosedSigns() && !place->IsOpenNow();
   const BOOL hasNote = place->HasNote();
@@ -600,11 +588,11 @@ void CDlgPagePlaces::DrawRowSigns(const NMLVCUSTOMDRAW& draw) {
   }
   HDC dc = draw.nmcd.hdc;
   if (strip > 0) {
-    RECT blank{client.right - strip, item.top, client.right, item.bottom};
+    RECT blank{right - strip, item.top, right, item.bottom};
     ::FillRect(dc, &blank, m_context.GetBackgroundBrush());
   }
   CImageList* images = SignImages();
-  int x = client.right - size;
+  int x = right - size;
   if (notes) {
     if (hasNote && images != nullptr) images->Draw(CDC::FromHandle(dc), 1, CPoint(x, item.top - 1), ILD_TRANSPARENT);
     x -= size;

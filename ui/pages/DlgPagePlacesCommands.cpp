@@ -365,9 +365,9 @@ void CDlgPagePlaces::OnDeleteNote() {
 }
 
 void CDlgPagePlaces::OnListClick(const NMITEMACTIVATE& click) {
-  CRect client;
-  m_list.GetClientRect(&client);
-  if (click.iItem < 0 || click.ptAction.x < client.right - (IsVGAScreen() ? 32 : 16) || !ShowNoteSigns()) return;
+  // The note sign's cell at the rows' right edge (left of the vertical scroll bar).
+  if (click.iItem < 0 || click.ptAction.x < m_list.GetRowsWidth() - (IsVGAScreen() ? 32 : 16) || !ShowNoteSigns())
+    return;
   CPlaceItems* places = m_context.GetPlaces();
   const auto rowId = static_cast<LONG>(m_list.GetItemData(click.iItem));
   CPlaceItem* place = places != nullptr ? places->FindByID(rowId) : nullptr;

@@ -5,6 +5,7 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/Gdi.h"
+#include "platform/gui/gdi/Screen.h"
 #include "ui/pages/ControlGestures.h"
 
 IMPLEMENT_DYNAMIC(CMyListCtrl, CWnd)
@@ -13,6 +14,7 @@ BEGIN_MESSAGE_MAP(CMyListCtrl, CListCtrl)
   ON_WM_KEYDOWN()
   ON_WM_KEYUP()
   ON_WM_TIMER()
+  ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONDBLCLK()
   ON_NOTIFY_REFLECT_EX(ui::kGestureRecognize, &CMyListCtrl::OnGestureNotify)
   ON_NOTIFY_REFLECT_EX(ui::kGestureQuery, &CMyListCtrl::OnGestureNotify)
@@ -102,7 +104,33 @@ void CMyListCtrl::OnTimer(UINT_PTR nIDEvent) {
   SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
 }
 
+int CMyListCtrl::GetRowsWidth() const {
+  CRect client, row;
+  GetClientRect(&client);
+  int width = client.Width();
+  const int count = GetItemCount();
+  if (count > 0 && GetItemRect(0, &row, LVIR_BOUNDS) && count * row.Height() > client.Height())
+    width -= GetSystemMetrics(SM_CXVSCROLL);
+  return width;
+}
+
+int CMyListCtrl::RowAt(CPoint point) const {
+  UINT flags = 0;
+  const int row = HitTest(point, &flags);
+  return (flags & LVHT_ONITEM) != 0 ? row : -1;
+}
+
+void CMyListCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
+  m_nTappedRow = RowAt(point);
+  CListCtrl::OnLButtonDown(nFlags, point);
+}
+
+// Two quick taps on the scroll bar, or a first one elsewhere, scroll or act
+// as taps; only both taps on one row open it.
 void CMyListCtrl::OnLButtonDblClk(UINT nFlags, CPoint point) {
-  GetParent()->PostMessage(WM_SHOW_ITEM_DETAILS, reinterpret_cast<WPARAM>(m_hWnd));
+  const int first = m_nTappedRow;
+  m_nTappedRow = -1;
+  const int row = RowAt(point);
+  if (row >= 0 && row == first) GetParent()->PostMessage(WM_SHOW_ITEM_DETAILS, reinterpret_cast<WPARAM>(m_hWnd));
   CListCtrl::OnLButtonDblClk(nFlags, point);
 }

@@ -1,9 +1,10 @@
 // CMyListCtrl: the list control of the program's pages and dialogs. With the
 // owner-draw style its rows are task rows (item data a CTodoListRow) drawn as
 // the task's caption; holding Enter acts as a tap held on the selected row,
-// a short Enter press or a double tap asks the parent for the row's details
-// (WM_SHOW_ITEM_DETAILS). With no-tap-and-hold set, the list swallows its
-// gesture notifications and Enter opens the details at once. UI thread only.
+// a short Enter press or a double tap on a row (both taps on it, not on the
+// scroll bar) asks the parent for the row's details (WM_SHOW_ITEM_DETAILS).
+// With no-tap-and-hold set, the list swallows its gesture notifications and
+// Enter opens the details at once. UI thread only.
 #pragma once
 
 #include "platform/gui/controls/ListCtrl.h"
@@ -17,6 +18,9 @@ class CMyListCtrl : public CListCtrl {
 
   void SetNoTapAndHold(BOOL noTapAndHold) { m_bNoTapAndHold = noTapAndHold; }
   BOOL IsEmulatingTap() const { return m_bEmulation; }
+  // The widest column the list shows without scrolling sideways: its client
+  // width, less the vertical scroll bar when the rows do not all fit.
+  int GetRowsWidth() const;
 
   void DrawItem(LPDRAWITEMSTRUCT item) override;
 
@@ -24,6 +28,7 @@ class CMyListCtrl : public CListCtrl {
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg BOOL OnGestureNotify(NMHDR* header, LRESULT* result);
   DECLARE_MESSAGE_MAP()
@@ -31,8 +36,11 @@ class CMyListCtrl : public CListCtrl {
  private:
   // The selection mark's label rectangle; false when there is no mark.
   bool GetMarkLabelRect(CRect& rect) const;
+  // The row under a point of the client area, -1 off the rows (the scroll bars too).
+  int RowAt(CPoint point) const;
 
   BOOL m_bNoTapAndHold = FALSE;
   UINT_PTR m_nTimer = 0;
   BOOL m_bEmulation = FALSE;
+  int m_nTappedRow = -1;  // the row the last tap went down on
 };

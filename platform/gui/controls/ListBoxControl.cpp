@@ -2,7 +2,8 @@
 // (without regard to case), one selection or several (LBS_MULTIPLESEL:
 // a tap toggles), owner drawn items (WM_MEASUREITEM once, WM_DRAWITEM per
 // item), a top index that follows the caret. With LBS_NOTIFY a tap that
-// changes the selection sends LBN_SELCHANGE, a double tap LBN_DBLCLK.
+// changes the selection sends LBN_SELCHANGE, a double tap on an entry (both
+// taps on it) LBN_DBLCLK; on the bar a quick second tap scrolls as the first.
 // With WS_VSCROLL a list that holds more than it shows draws its own bar;
 // the mouse wheel scrolls it.
 //
@@ -49,11 +50,12 @@ class ListBoxControl : public Control {
       case LB_DELETESTRING:
         if (!Valid(wParam)) return LB_ERR;
         items_.erase(items_.begin() + static_cast<long>(wParam));
+        tapped_ = -1;
         if (cur_ == static_cast<int>(wParam)) cur_ = -1;
         else if (cur_ > static_cast<int>(wParam)) --cur_;
         Invalidate();
         return static_cast<LRESULT>(items_.size());
-      case LB_RESETCONTENT: items_.clear(); cur_ = -1; top_ = 0; Invalidate(); return 0;
+      case LB_RESETCONTENT: items_.clear(); cur_ = tapped_ = -1; top_ = 0; Invalidate(); return 0;
       case LB_GETCOUNT: return static_cast<LRESULT>(items_.size());
       case LB_GETTEXT:
         if (!Valid(wParam)) return LB_ERR;
@@ -114,16 +116,12 @@ class ListBoxControl : public Control {
         *reinterpret_cast<RECT*>(lParam) = ItemRect(static_cast<int>(wParam));
         return 0;
       }
-      case WM_LBUTTONDBLCLK:
-        if (!Dropped()) {
-          OnTap(HitTest(GET_Y_LPARAM(lParam)), false);
-          if (Style() & LBS_NOTIFY) NotifyCommand(LBN_DBLCLK);
-          return 0;
-        }
-        [[fallthrough]];  // a dropped list takes a quick second tap as a tap
+      case WM_LBUTTONDBLCLK:  // a dropped list takes a quick second tap as a tap
       case WM_LBUTTONDOWN: {
         const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (Dropped() && !Inside(pt)) return EndDrop(-1);
+        const int first = tapped_;
+        tapped_ = -1;
         if (BarShown()) {
           const int code = pen_.Tap(Bar(), pt, top_);
           if (pen_.Dragging()) SetCapture(hwnd());
@@ -131,7 +129,11 @@ class ListBoxControl : public Control {
           if (code >= 0) return 0;
         }
         if (Dropped()) return Track(pt);
-        OnTap(HitTest(pt.y), false);
+        tapped_ = HitTest(pt.y);
+        OnTap(tapped_, false);
+        // A double tap on an entry is two taps on it, not one on the bar or another entry first.
+        if (msg == WM_LBUTTONDBLCLK && tapped_ >= 0 && tapped_ == first && (Style() & LBS_NOTIFY))
+          NotifyCommand(LBN_DBLCLK);
         return 0;
       }
       case WM_MOUSEMOVE:
@@ -365,6 +367,7 @@ class ListBoxControl : public Control {
   int top_ = 0;
   ScrollBarPen pen_;
   bool pressed_ = false;  // the pen went down inside a dropped list
+  int tapped_ = -1;       // the entry the last tap went down on (-1: none, or the bar)
   int itemHeight_ = 0;
 };
 

@@ -343,7 +343,7 @@ LRESULT ListViewControl::DeleteAllItems() {
   }
   rows_.clear();
   mark_ = -1;
-  top_ = 0;
+  top_ = topCut_ = 0;
   editArmedRow_ = -1;
   Refresh();
   return TRUE;

@@ -14,6 +14,11 @@
 // are wider than the list (it scrolls by pixels; the header moves along).
 // The mouse wheel scrolls the rows.
 //
+// A row cut off by the bottom edge is brought into view only as far as it
+// takes: it ends at that edge afterwards, so the point a tap landed on still
+// lies on it; the row at the top may then be cut. Every other scroll puts a
+// whole row at the top.
+//
 // Used on the thread that owns the window.
 #pragma once
 
@@ -133,8 +138,8 @@ class ListViewControl : public Control {
   LRESULT ItemRect(int i, RECT* rc, int subItem);
   Hit HitTest(POINT pt);
   void LayoutHeader();
-  void ClampTop();  // and the horizontal offset
-  void ScrollTo(int top);
+  void ClampTop();  // and the horizontal offset, after the rows or the size changed
+  void ScrollTo(int top, int cut = 0);
   void ScrollLeftTo(int left);
   void EnsureVisible(int i, bool partialOk);
   SIZE ImageSize(int list) const;
@@ -169,6 +174,7 @@ class ListViewControl : public Control {
   HIMAGELIST images_[3] = {nullptr, nullptr, nullptr};  // LVSIL_NORMAL, SMALL, STATE
   DWORD extended_ = 0;
   int top_ = 0;    // first row shown
+  int topCut_ = 0; // pixels of it above the rows area (a row brought up from the bottom edge)
   int left_ = 0;   // pixels scrolled to the left
   int mark_ = -1;  // selection mark
   unsigned nextId_ = 1;

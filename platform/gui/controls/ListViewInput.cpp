@@ -146,7 +146,7 @@ void ListViewControl::OnKey(UINT vk, LPARAM) {
 void ListViewControl::OnScroll(int code, int pos) {
   int page = PageRows();
   switch (code) {
-    case SB_LINEUP: ScrollTo(top_ - 1); break;
+    case SB_LINEUP: ScrollTo(topCut_ > 0 ? top_ : top_ - 1); break;
     case SB_LINEDOWN: ScrollTo(top_ + 1); break;
     case SB_PAGEUP: ScrollTo(top_ - page); break;
     case SB_PAGEDOWN: ScrollTo(top_ + page); break;

@@ -114,7 +114,7 @@ int ListViewControl::TotalWidth() { return ColumnLeft(std::max(1, ColumnCount())
 RECT ListViewControl::RowRect(int i) {
   RECT area = RowsArea();
   int h = RowHeight();
-  int top = area.top + (i - top_) * h;
+  int top = area.top + (i - top_) * h - topCut_;
   return {-left_, top, TotalWidth() - left_, top + h};
 }
 
@@ -193,7 +193,7 @@ auto ListViewControl::HitTest(POINT pt) -> Hit {
   else if (pt.x < 0) hit.flags = LVHT_TOLEFT;
   else if (pt.x >= area.right) hit.flags = LVHT_TORIGHT;
   if (hit.flags != LVHT_NOWHERE) return hit;
-  int i = top_ + (pt.y - area.top) / std::max(1, RowHeight());
+  int i = top_ + (pt.y - area.top + topCut_) / std::max(1, RowHeight());
   if (!Valid(i) || pt.x + left_ >= TotalWidth()) return hit;
   for (int c = 0; c < std::max(1, ColumnCount()); ++c) {
     RECT cell = CellRect(i, c);
@@ -211,7 +211,11 @@ auto ListViewControl::HitTest(POINT pt) -> Hit {
 
 void ListViewControl::ClampTop() {
   int most = std::max(0, Count() - PageRows());
-  top_ = std::clamp(top_, 0, most);
+  // A cut top row stays only while rows below it are left to show.
+  if (top_ < 0 || top_ > most || (top_ == most && topCut_ > 0) || topCut_ >= RowHeight()) {
+    top_ = std::clamp(top_, 0, most);
+    topCut_ = 0;
+  }
   RECT rows = RowsArea();
   int wide = columns_.empty() ? 0 : std::max(0, TotalWidth() - static_cast<int>(rows.right - rows.left));
   if (int left = std::clamp(left_, 0, wide); left != left_) {
@@ -220,11 +224,12 @@ void ListViewControl::ClampTop() {
   }
 }
 
-void ListViewControl::ScrollTo(int top) {
-  int old = top_;
+void ListViewControl::ScrollTo(int top, int cut) {
+  int oldTop = top_, oldCut = topCut_;
   top_ = top;
+  topCut_ = cut;
   ClampTop();
-  if (top_ == old) return;
+  if (top_ == oldTop && topCut_ == oldCut) return;
   EndEdit(false);
   Refresh();
 }
@@ -240,15 +245,20 @@ void ListViewControl::ScrollLeftTo(int left) {
 }
 
 void ListViewControl::EnsureVisible(int i, bool partialOk) {
-  int page = PageRows();
-  int top = top_;
-  if (i < top) top = i;
-  else if (i >= top + page) {
-    RECT area = RowsArea();
-    bool partlyShown = (i - top) * RowHeight() < area.bottom - area.top;
-    if (!(partialOk && partlyShown)) top = i - page + 1;
+  RECT area = RowsArea(), row = RowRect(i);
+  const int h = std::max(1, RowHeight()), height = area.bottom - area.top;
+  const bool partlyShown = row.bottom > area.top && row.top < area.bottom;
+  if (row.top >= area.top && row.bottom <= area.bottom) return;
+  if (partialOk && partlyShown) return;
+  if (row.top < area.top) {
+    ScrollTo(i);  // down by whole rows: no further than the part cut off
+  } else if (partlyShown && h <= height) {
+    // Cut by the bottom edge: up only until it ends there.
+    const int cut = (i + 1) * h - height;  // the rows' pixels above the area afterwards
+    ScrollTo(cut / h, cut % h);
+  } else {
+    ScrollTo(i - PageRows() + 1);
   }
-  ScrollTo(top);
 }
 
 // ---- Painting ----
@@ -382,7 +392,7 @@ void ListViewControl::PaintGrid(HDC dc, const RECT& area) {
     gui::ScopedSelect select(dc, pen);
     int h = std::max(1, RowHeight());
     int right = TotalWidth() - left_;
-    for (int y = area.top + h - 1; y < area.bottom; y += h) {
+    for (int y = area.top + h - 1 - topCut_; y < area.bottom; y += h) {
       MoveToEx(dc, -left_, y, nullptr);
       LineTo(dc, right, y);
     }
