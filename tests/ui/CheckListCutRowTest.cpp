@@ -3,7 +3,8 @@
 // edge cuts, both where it showed before the first, clear that task's mark
 // and set it again, and touch no other task (the list moved a whole row
 // under the stylus, and the second tap left another task to be purged that
-// the person meant to keep).
+// the person meant to keep). The two columns fill the rows beside the
+// vertical scroll bar, so no sideways bar covers the last row.
 #include "ui/dialogs/DlgPurgeList.h"
 
 #include "resources/include/purge.rh"
@@ -56,6 +57,7 @@ TEST_F(CheckListCutRowTest, TwoTapsOnTheBoxOfTheHalfShownLastPurgeRowClearAndSet
     std::vector<bool> before, afterOne, afterTwo;
     dlg.m_steps.push_back([&](CPurgeListSteps& d) {
       const HWND list = ::GetDlgItem(d.m_hWnd, IDC_PURGE_LIST);
+      EXPECT_FALSE(ScrollsSideways(list)) << "a horizontal scroll bar over the last row";
       row = CutTheLastShownRow(list);
       if (row < 0) {
         d.EndDialog(IDCANCEL);

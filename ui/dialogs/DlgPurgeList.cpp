@@ -188,14 +188,15 @@ void CDlgPurgeList::OnSize(UINT nType, int cx, int cy) {
   m_purge.MoveWindow(w - 2 * (bw + kMargin), h - bh - kMargin, bw, bh);
   m_cancel.MoveWindow(w - bw - kMargin, h - bh - kMargin, bw, bh);
   m_list.MoveWindow(kMargin, kMargin, w - 2 * kMargin, h - bh - 3 * kMargin);
-  // The completion column as wide as a date and time, the captions the rest.
-  RECT inside{};
-  m_list.GetClientRect(&inside);
+  // The completion column as wide as a date and time, the captions the rest
+  // of what the rows show beside the vertical scroll bar (no sideways bar
+  // over the last row).
+  const int rows = m_list.GetRowsWidth();
   const CString sample = FormatCompletion(COleDateTime(2000, 12, 28, 22, 58, 58));
   // (The measure leaves out the cell's padding: a quarter more.)
   const int text = std::max(m_list.GetStringWidth(sample), m_list.GetStringWidth(m_strNotCompleted));
   const int completed = text + text / 4 + 2 * kMargin;
-  const int caption = std::max<int>(inside.right - completed, inside.right * 2 / 5);
+  const int caption = std::max<int>(rows - completed, rows * 2 / 5);
   m_list.SetColumnWidth(0, caption);
-  m_list.SetColumnWidth(1, std::max<int>(inside.right - caption, 0));
+  m_list.SetColumnWidth(1, std::max<int>(rows - caption, 0));
 }
