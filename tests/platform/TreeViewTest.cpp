@@ -350,11 +350,63 @@ TEST_F(TreeViewTest, ButtonTapExpandsAndCollapsesWithNotifications) {
   // A double tap on the label toggles it too (when the parent lets it).
   answers_.erase(TVN_ITEMEXPANDING);
   POINT mid = LabelMiddle(t, home);
+  TapAt(t, mid);
   SendMessage(t, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(mid.x, mid.y));
   EXPECT_EQ(Of(NM_DBLCLK).size(), 1u);
   EXPECT_TRUE(State(t, home) & TVIS_EXPANDED);
   // A button on a row without children is not drawn or hit.
   EXPECT_NE(Hit(t, {button.x, LabelMiddle(t, work).y}).flags, TVHT_ONITEMBUTTON);
+}
+
+// A quick second tap counts as a double tap only when both taps land on one
+// item; after a tap on the scroll bar or on another row it is a tap of its
+// own (the row under it expanded, or its page opened something).
+TEST_F(TreeViewTest, ADoubleTapActsOnlyWhenBothTapsLandOnOneItem) {
+  HWND t = MakeTree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 10, 10, 300, 200);
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 30; ++i) {
+    const std::u16string text = u"Task " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+    items.push_back(Add(t, text.c_str()));
+    Add(t, u"Step", items.back());
+  }
+  RECT client{};
+  GetClientRect(t, &client);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const POINT downArrow{client.right - bar / 2, client.bottom - bar / 2};
+  auto first = [&] { return Next(t, nullptr, TVGN_FIRSTVISIBLE); };
+  auto doubleTap = [&](POINT pt) { SendMessage(t, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(pt.x, pt.y)); };
+  struct Case {
+    const char* what;
+    std::function<void()> firstTap;
+    std::function<POINT()> second;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"both on one row", [&] { TapAt(t, LabelMiddle(t, items[1])); }, [&] { return LabelMiddle(t, items[1]); }, true},
+      {"the first on another row", [&] { TapAt(t, LabelMiddle(t, items[0])); },
+       [&] { return LabelMiddle(t, items[1]); }, false},
+      {"the first on the scroll bar", [&] { TapAt(t, downArrow); }, [&] { return LabelMiddle(t, items[2]); }, false},
+      {"both on the scroll bar's arrow", [&] { TapAt(t, downArrow); }, [&] { return downArrow; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendMessage(t, WM_VSCROLL, SB_TOP, 0);
+    for (HTREEITEM item : items) SendMessage(t, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+    TapAt(t, {client.right - bar - 2, client.bottom - 2});  // below the rows' captions: no item
+    Forget();
+    c.firstTap();
+    const HTREEITEM top = first();
+    const POINT pt = c.second();
+    const TVHITTESTINFO hit = Hit(t, pt);
+    doubleTap(pt);
+    EXPECT_EQ(Of(NM_DBLCLK).size(), c.opens ? 1u : 0u);
+    if (hit.hItem != nullptr) {
+      EXPECT_EQ(Caret(t), hit.hItem) << "the second tap selects the row under it";
+      EXPECT_EQ((State(t, hit.hItem) & TVIS_EXPANDED) != 0, c.opens);
+    } else {
+      EXPECT_EQ(first(), Next(t, top, TVGN_NEXTVISIBLE)) << "the second tap on the arrow scrolls a row more";
+    }
+  }
 }
 
 TEST_F(TreeViewTest, HitTestNamesEveryPartOfARow) {

@@ -138,6 +138,9 @@ class TreeViewControl : public Control {
   TreeNode* pressItem_ = nullptr;
   UINT pressFlags_ = 0;
   bool editOnRelease_ = false;
+  // The item the last tap went down on (null: none, or the scroll bar): a
+  // double tap is two taps on one item.
+  HTREEITEM tapped_ = nullptr;
   // Dragging the scroll bar's thumb: the pointer's offset into the thumb.
   bool thumbDrag_ = false;
   int thumbGrab_ = 0;

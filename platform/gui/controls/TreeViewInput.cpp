@@ -15,6 +15,8 @@ namespace platform::controls {
 
 void TreeViewControl::OnButtonDown(POINT pt, bool doubleTap) {
   tracking_ = editOnRelease_ = false;
+  const HTREEITEM first = tapped_;
+  tapped_ = nullptr;
   if (ScrollBarTap(pt)) return;
   bool hadFocus = Focused();
   if (!hadFocus) SetFocus(hwnd());  // also ends a label edit, keeping its text
@@ -26,6 +28,8 @@ void TreeViewControl::OnButtonDown(POINT pt, bool doubleTap) {
   }
   bool onItem = node && ((hit.flags & TVHT_ONITEM) ||
                          ((Style() & TVS_FULLROWSELECT) && (hit.flags & (TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT))));
+  // A quick second tap after one on the bar or on another item is a tap.
+  if (doubleTap && onItem && node->Handle() != first) doubleTap = false;
   if (doubleTap) {
     if (!onItem) return;
     SelectCaret(node, TVC_BYMOUSE);
@@ -36,6 +40,7 @@ void TreeViewControl::OnButtonDown(POINT pt, bool doubleTap) {
     }
     return;
   }
+  if (onItem) tapped_ = node->Handle();
   bool wasCaret = onItem && node == caret_;
   if (onItem && !SelectCaret(node, TVC_BYMOUSE)) return;
   // Tap-and-hold: the parent may decline; otherwise the shell watches the
