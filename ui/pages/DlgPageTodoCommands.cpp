@@ -12,6 +12,7 @@
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoActionDueDate.h"
 #include "model/UndoActionTodoItem.h"
+#include "model/UndoActionViewIndex.h"
 #include "model/UndoManager.h"
 #include "model/UndoStep.h"
 #include "platform/gui/CmdUI.h"
@@ -367,6 +368,10 @@ HRESULT CDlgPageTodo::ToggleStar(HTREEITEM entry) {
     CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
     return hr;
   }
+  // A newly starred task gets its place in the starred order; the undo of
+  // the star takes it out again.
+  auto step = std::make_unique<CUndoStep>(UndoEdit, UndoSubjectTodoItem);
+  step->AddAction(new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
   CTodoViewIndexItems* entries = m_context.GetViewIndexItems();
   if (task->GetStarred() && entries != nullptr && ViewIndexOf(task) == nullptr) {
     CTodoViewIndexItem index;
@@ -375,9 +380,12 @@ HRESULT CDlgPageTodo::ToggleStar(HTREEITEM entry) {
     index.SetUID(task->GetUID());
     index.SetItemIndex(entries->GetMaxItemIndex() + 500);
     index.SetVer(task->GetVer());
-    if (SUCCEEDED(m_context.GetProvider()->SaveViewIndex(&index))) entries->Add(index);
+    if (SUCCEEDED(m_context.GetProvider()->SaveViewIndex(&index))) {
+      entries->Add(index);
+      step->AddAction(new CUndoActionViewIndex(index));
+    }
   }
-  RecordAction(m_context.GetUndoManager(), new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
+  Record(m_context.GetUndoManager(), step.release());
   m_tree.Invalidate();
   m_tree.UpdateWindow();
   if (m_nView == TODO_VIEW_STARRED && IsAutoUpdate() && !task->GetStarred()) {
