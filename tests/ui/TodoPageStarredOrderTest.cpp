@@ -1,7 +1,9 @@
 // The to-do page's starred order as commands change it: the place a star
 // gives and the place of a starred task's completed copy go with the undo
-// of their command and come again with its redo, on the page, in memory and
-// in the file read again.
+// of their command and come again with its redo; a move in the Starred view
+// (up or down between tied places, a drop, Move Completed Down) whose save
+// or commit fails says so and leaves every place as it was, on the page, in
+// memory and in the file read again.
 #include "tests/ui/TodoPageTestSupport.h"
 
 #include "model/RecurrencePattern.h"
@@ -175,6 +177,92 @@ TEST_F(TodoPageStarredOrderTest, AnUndoOnTheOutlineLeavesTheToDoPageNoRowOfTheCo
   todo_->SendMessage(WM_SETFOCUS);
   Pump();
   ExpectOrder({"Water the plants 500"}, {u"Water the plants"}, "undone on the outline");
+}
+
+// Every save of a move in the Starred view, and its commit, made to fail in
+// turn: the page says so and every place is as it was, on the page, in
+// memory and in the file; the move itself works once nothing fails.
+TEST_F(TodoPageStarredOrderTest, AFailedMoveLeavesEveryPlaceAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+    std::function<HRESULT()> move;
+    int saves;
+    List rowsMoved;
+  } cases[] = {
+      // Tied places: the one moved and the one after it make room, pushing
+      // the task below them.
+      {"down between tied places",
+       [&] {
+         Star(Task(u"a"), 500);
+         Star(Task(u"b"), 1000);
+         Star(Task(u"c"), 1000);
+         Star(Task(u"d"), 1500);
+       },
+       [&] {
+         const List rows = TodoRows();
+         SelectTodo(rows[1].c_str());
+         return todo_->SwapStarredRows(FALSE);
+       },
+       4, {}},
+      // No room between a and b: b, c and d are pushed for d.
+      {"drop without room",
+       [&] {
+         Star(Task(u"a"), 500);
+         Star(Task(u"b"), 501);
+         Star(Task(u"c"), 1000);
+         Star(Task(u"d"), 1500);
+       },
+       [&] { return todo_->DropStarredRow(TodoRowOf(u"d"), TodoRowOf(u"b")); }, 4,
+       {u"a", u"d", u"b", u"c"}},
+      {"move completed down",
+       [&] {
+         for (auto [caption, position] : {std::pair{u"done 1", 500}, {u"done 2", 600}, {u"open", 1000},
+                                          {u"later", 1500}, {u"done 3", 2000}}) {
+           CTodoItem* task = Task(caption);
+           if (caption[0] == u'd') Complete(task, kToday - 1);
+           Star(task, position);
+         }
+       },
+       [&] {
+         const size_t boxes = boxes_.texts.size();
+         todo_->SendMessage(WM_COMMAND, ID_TODO_MOVE_COMPLETED_DOWN);
+         Pump();
+         return boxes_.texts.size() > boxes ? E_FAIL : S_OK;
+       },
+       4, {u"open", u"later", u"done 1", u"done 2", u"done 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWithNewFile(c.what);
+    c.build();
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_STARRED);
+    const Order before = MemoryOrder();
+    const List rows = TodoRows();
+    ASSERT_EQ(FileOrder(), before);
+    for (int failing = 1; failing <= c.saves + 1; ++failing) {
+      const bool commit = failing > c.saves;
+      SCOPED_TRACE(commit ? std::string("the commit fails") : "save " + std::to_string(failing) + " fails");
+      if (commit)
+        store_.failCommit = true;
+      else
+        store_.failViewIndexSaveAt = failing;
+      const size_t boxes = boxes_.texts.size();
+      EXPECT_TRUE(FAILED(c.move()));
+      store_.failViewIndexSaveAt = 0;
+      store_.failCommit = false;
+      EXPECT_EQ(boxes_.texts.size(), boxes + 1) << "the failure is said";
+      ExpectOrder(before, rows, "failed");
+      todo_->RebindTodoList();
+      EXPECT_EQ(TodoRows(), rows) << "rebuilt";
+    }
+    ASSERT_EQ(c.move(), S_OK);
+    Pump();
+    EXPECT_NE(MemoryOrder(), before);
+    EXPECT_EQ(FileOrder(), MemoryOrder()) << "moved";
+    if (!c.rowsMoved.empty()) EXPECT_EQ(TodoRows(), c.rowsMoved);
+  }
 }
 
 }  // namespace
