@@ -13,6 +13,7 @@
 #include "model/UndoActionNote.h"
 #include "model/UndoActionRenumber.h"
 #include "model/UndoActionTodoItem.h"
+#include "model/UndoActionViewIndex.h"
 #include "model/UndoStep.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
@@ -494,6 +495,9 @@ HRESULT CCompleteTaskHandler::PerformRecurrentCompletionActions() {
       m_pTree->InsertAt(m_pTree->GetIndex(m_pItem) + 1, m_pCompletedCopy);
     }
     AddUndoAction(nullptr, m_pCompletedCopy, noteAction.release(), subtaskActions);
+    // The copy's place in the starred order goes before the copy does, and
+    // comes again after it.
+    if (m_pStarEntry) AddToStep(new CUndoActionViewIndex(*m_pStarEntry), subtaskActions + 1);
   }
   // Without a tree to hold it, the copy lives in the file only.
   if (m_pStarEntry) {

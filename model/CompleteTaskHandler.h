@@ -4,7 +4,7 @@
 // was checked off, the reminder is switched off or moved, the change gets a
 // version stamp and is saved at once, and each changed record is added to
 // the caller's undo step (with the siblings that its completed copy had
-// renumbered).
+// renumbered and the copy's place in the starred order).
 //
 // A request that fails leaves memory as it was and takes back what it had
 // already written (the completed copy with its note, links and star entry,

@@ -1,6 +1,7 @@
 #include "model/TodoViewIndexItems.h"
 
 #include "platform/base/Utf.h"
+#include "storage/MainLog.h"
 
 #include <algorithm>
 
@@ -50,31 +51,55 @@ int CTodoViewIndexItems::Compare(LONG todoItemIdA, LONG todoItemIdB) {
   return ia < ib ? -1 : ia > ib ? 1 : 0;
 }
 
-LONG CTodoViewIndexItems::MakeRoomAfter(IModelStore* store, CTodoViewIndexItem* anchor,
-                                        CTodoViewIndexItem* second) {
+HRESULT CTodoViewIndexItems::Place(IModelStore* store, CTodoViewIndexItem* entry, LONG index, LONGLONG version,
+                                   Former* former) {
+  const CTodoViewIndexItem before(*entry);
+  entry->SetItemIndex(index);
+  entry->SetVer(version);
+  const HRESULT hr = store->SaveViewIndex(entry);
+  if (FAILED(hr)) {
+    entry->SetItemIndex(before.GetItemIndex());
+    entry->SetVer(before.GetVer());
+    return hr;
+  }
+  former->push_back(before);
+  return hr;
+}
+
+HRESULT CTodoViewIndexItems::MakeRoomAfter(IModelStore* store, CTodoViewIndexItem* anchor,
+                                           CTodoViewIndexItem* second, LONG* index, Former* former) {
+  if (store == nullptr || anchor == nullptr || index == nullptr) return E_POINTER;
   LONG base = anchor->GetItemIndex();
   if (second && second->GetItemIndex() < base) base = second->GetItemIndex();
   const CString anchorUid = anchor->GetUID();
   bool haveVersion = false;
   LONGLONG version = 0;
+  HRESULT hr = S_OK;
+  Former changed;
   for (CTodoViewIndexItem& entry : m_items) {
     const bool push = entry.GetItemIndex() > base ||
                       (entry.GetItemIndex() == base && &entry != second &&
                        platform::CompareNoCase(entry.GetUID().view(), anchorUid.view()) >= 0);
     if (!push) continue;
     if (!haveVersion) {
-      if (store == nullptr || FAILED(store->GetNextVersion(&version))) break;
+      hr = store->GetNextVersion(&version);
+      if (FAILED(hr)) break;
       haveVersion = true;
     }
-    entry.SetItemIndex(entry.GetItemIndex() + 2 * kStep);
-    entry.SetVer(version);
-    if (FAILED(store->SaveViewIndex(&entry))) break;
+    hr = Place(store, &entry, entry.GetItemIndex() + 2 * kStep, version, &changed);
+    if (FAILED(hr)) break;
   }
-  return base + kStep;
+  if (FAILED(hr)) {
+    PutBack(store, changed);
+    return hr;
+  }
+  *index = base + kStep;
+  if (former) former->insert(former->end(), changed.begin(), changed.end());
+  return S_OK;
 }
 
 HRESULT CTodoViewIndexItems::MoveItemsAfter(IModelStore* store, const CIntList& todoItemIds,
-                                            LONG anchorTodoItemId) {
+                                            LONG anchorTodoItemId, Former* former) {
   if (todoItemIds.GetCount() == 0 || anchorTodoItemId < 1 || store == nullptr) return S_OK;
   if (Find(anchorTodoItemId) == nullptr) return S_OK;
   Sort();
@@ -86,26 +111,32 @@ HRESULT CTodoViewIndexItems::MoveItemsAfter(IModelStore* store, const CIntList& 
   Find(anchorTodoItemId, nullptr, &anchor);
   const LONG base = anchor->GetItemIndex();
   LONG limit = base + (todoItemIds.GetCount() + 1) * kStep;
-  HRESULT result = S_OK;
-  for (auto it = std::next(anchor); it != m_items.end() && it->GetItemIndex() < limit; ++it) {
-    it->SetItemIndex(limit);
-    it->SetVer(version);
-    hr = store->SaveViewIndex(&*it);
-    if (FAILED(hr)) {
-      result = hr;
-      break;
-    }
+  Former changed;
+  for (auto it = std::next(anchor); SUCCEEDED(hr) && it != m_items.end() && it->GetItemIndex() < limit; ++it) {
+    hr = Place(store, &*it, limit, version, &changed);
     limit += kStep;
   }
-  // The listed tasks take the freed slots even when a push failed, as the
-  // order the user asked for is still the best one to keep in memory.
-  for (int i = 0; i < todoItemIds.GetCount(); ++i) {
+  for (int i = 0; SUCCEEDED(hr) && i < todoItemIds.GetCount(); ++i) {
     CTodoViewIndexItem* entry = Find(todoItemIds.GetAt(i));
-    if (entry == nullptr) continue;
-    entry->SetItemIndex(base + (i + 1) * kStep);
-    entry->SetVer(version);
-    hr = store->SaveViewIndex(entry);
-    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    if (entry != nullptr) hr = Place(store, entry, base + (i + 1) * kStep, version, &changed);
   }
-  return result;
+  if (FAILED(hr)) {
+    PutBack(store, changed);
+    return hr;
+  }
+  if (former) former->insert(former->end(), changed.begin(), changed.end());
+  return S_OK;
+}
+
+void CTodoViewIndexItems::PutBack(IModelStore* store, const Former& former) {
+  // An entry changed twice goes back to what it was before the first.
+  for (auto it = former.rbegin(); it != former.rend(); ++it) {
+    CTodoViewIndexItem* entry = Find(it->GetTodoItemID());
+    if (entry == nullptr) continue;
+    entry->SetItemIndex(it->GetItemIndex());
+    entry->SetVer(it->GetVer());
+    if (store == nullptr) continue;
+    const HRESULT hr = store->SaveViewIndex(entry);
+    if (FAILED(hr)) GetLog()->Write(u"Unable to save a view index, hr = 0x%.8X", static_cast<unsigned>(hr));
+  }
 }

@@ -3,11 +3,13 @@
 #include "model/ModelHost.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
+#include "model/TodoViewIndexItems.h"
 #include "model/UndoActionColorCoding.h"
 #include "model/UndoActionNote.h"
 #include "model/UndoActionReminder.h"
 #include "platform/base/Bstr.h"
 #include "storage/DataProvider.h"
+#include "storage/MainLog.h"
 
 #include <cmath>
 #include <set>
@@ -103,6 +105,37 @@ void KeepLinksInFile(CTodoItem* item, const CTodoItem* other, const std::set<LON
     copy->SetDeleted(FALSE);
     Attach(item, copy);
   }
+}
+
+// Gives the entry of the task `from` in the manual order the task `to`,
+// in the file (the old row deleted, then the new one written; a failure
+// leaves the file and the list as they were) and in the open file's list.
+HRESULT MoveViewIndexEntry(CDataProvider* provider, LONG from, const CTodoItem* to) {
+  IModelHost* host = GetModelHost();
+  CTodoViewIndexItems* entries = host ? host->GetViewIndexItems() : nullptr;
+  CTodoViewIndexItem* entry = entries ? entries->Find(from) : nullptr;
+  if (entry == nullptr) return S_OK;
+  CTodoViewIndexItem row(*entry);
+  row.SetDeleted(TRUE);
+  HRESULT hr = provider->SaveViewIndex(&row);
+  if (FAILED(hr)) return hr;
+  row.SetDeleted(FALSE);
+  row.SetTodoItemID(to->GetID());
+  row.SetUID(to->GetUID());
+  hr = provider->SaveViewIndex(&row);
+  if (FAILED(hr)) {
+    CTodoViewIndexItem back(*entry);
+    back.SetDeleted(FALSE);
+    const HRESULT restored = provider->SaveViewIndex(&back);
+    if (FAILED(restored)) GetLog()->Write(u"Unable to save a view index, hr = 0x%.8X", static_cast<unsigned>(restored));
+    return hr;
+  }
+  // The row replaced a stale one of the new ID (a task deleted long ago).
+  CTodoViewIndexItems::POSITION stale;
+  if (entries->Find(to->GetID(), nullptr, &stale)) entries->RemoveAt(stale);
+  entry->SetTodoItemID(to->GetID());
+  entry->SetUID(to->GetUID());
+  return S_OK;
 }
 
 }  // namespace
@@ -226,11 +259,18 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   hr = provider->SaveTodoItem(item.get(), TRUE);
   if (FAILED(hr)) return hr;  // nothing written, the tree stays as it is
   if (!deleted && item->GetID() > 0 && item->GetID() != stored) {
-    // Re-created under a new ID: its note, reminder and colour coding follow.
+    // Re-created under a new ID: its note, reminder and colour coding follow,
+    // and so does its place in the starred order, unless another task holds
+    // the old ID now (an entry that cannot follow stays where it was, in
+    // memory as in the file, and the task comes back without its place).
     FollowID(useNew, item->GetID());
     if (m_pNoteAction) m_pNoteAction->SetTodoItemID(item->GetID());
     if (m_pReminderAction) m_pReminderAction->SetTodoItemID(item->GetID());
     if (m_pColorCodingAction) m_pColorCodingAction->SetTodoItemID(item->GetID());
+    if (tree->FindItem(nullptr, stored) == nullptr) {
+      const HRESULT moved = MoveViewIndexEntry(provider, stored, item.get());
+      if (FAILED(moved)) GetLog()->Write(u"Unable to save a view index, hr = 0x%.8X", static_cast<unsigned>(moved));
+    }
   }
   const LONG id = item->GetID();
   m_nRestoredID = deleted ? 0 : id;

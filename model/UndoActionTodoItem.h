@@ -4,6 +4,9 @@
 // task row and its links back, then put the task into the tree (insert,
 // copy over, or unlink and delete), then run the nested actions.
 //
+// A task that comes back under a new ID (the store gave its row another)
+// takes its place in the starred order along.
+//
 // The byte records carry no IDs of the reminder and the colour coding, so
 // the action takes them from its nested actions: the record written and the
 // task in the tree keep the rows they belong to (no second row, no orphan).

@@ -1,9 +1,11 @@
 #include "model/CompleteTaskHandler.h"
 #include "model/UndoAction.h"
+#include "platform/base/Utf.h"
 
 #include "tests/model/CompletionFixture.h"
 #include "tests/model/ModelTestHelpers.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -327,6 +329,94 @@ TEST_F(CompleteTaskHandlerTest, UndoAndRedoOfARecurringCompletionRenumberTheSibl
     EXPECT_EQ(world.tree.GetAt(1)->GetID(), copyId);
     EXPECT_EQ(indexes(), after);
     EXPECT_THAT(world.Differences(), IsEmpty());
+  }
+}
+
+// The completed copy of a starred task takes a place in the starred order;
+// the completion's undo takes it out of the list and the file with the
+// copy, and its redo puts it back where it stood, also when the store gives
+// the copy a new ID on the way back; for a task's own recurrence and for
+// its parent's.
+TEST_F(CompleteTaskHandlerTest, UndoAndRedoOfAStarredRecurringCompletionTakeTheCopysPlaceOutAndBack) {
+  struct Case {
+    const char* what;
+    bool parentRecurs;
+    bool keepIds;
+  } cases[] = {{"the task recurs", false, true},
+               {"the task recurs, its copy comes back under a new ID", false, false},
+               {"the parent recurs", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompletionWorld world;
+    world.store.keepIds = c.keepIds;
+    CTodoItem* daily = world.build.Add(u"Daily");
+    CTodoItem* other = world.build.Add(u"Other");
+    CTodoItem* child = c.parentRecurs ? world.build.Add(u"Child", daily) : nullptr;
+    MakeDaily(daily, kNoonToday);
+    if (c.parentRecurs) daily->SetRecRecurWSC(RecurWSCAnySubtask);
+    daily->SetStarred(TRUE);
+    other->SetStarred(TRUE);
+    for (CTodoItem* task : {daily, other}) task->CreateUID();
+    world.store.Import(world.tree);
+    LONG index = 500;
+    for (CTodoItem* task : {other, daily}) {
+      CTodoViewIndexItem entry;
+      entry.SetViewID(1);
+      entry.SetTodoItemID(task->GetID());
+      entry.SetUID(task->GetUID());
+      entry.SetItemIndex(index);
+      index += 500;
+      world.viewIndexes.Add(entry);
+      ASSERT_EQ(world.store.SaveViewIndex(&entry), S_OK);
+    }
+    // The order as "UID index" lines, in memory and in the file; an entry
+    // of no task says so.
+    auto order = [&](bool inFile) {
+      std::vector<std::string> lines;
+      auto line = [](const CTodoItem* task, LONG at) {
+        return (task ? platform::Utf16ToUtf8(static_cast<LPCTSTR>(task->GetUID())) : std::string("<no task>")) + " " +
+               std::to_string(at);
+      };
+      if (inFile) {
+        for (const auto& [key, at] : world.store.viewIndexes) {
+          auto row = world.store.tasks.find(key.second);
+          lines.push_back(line(row != world.store.tasks.end() ? row->second.get() : nullptr, static_cast<LONG>(at)));
+        }
+      } else {
+        for (int i = 0; i < world.viewIndexes.GetCount(); ++i) {
+          const CTodoViewIndexItem* entry = world.viewIndexes.GetAt(i);
+          lines.push_back(line(world.Find(entry->GetTodoItemID()), entry->GetItemIndex()));
+        }
+      }
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    };
+    const std::vector<std::string> before = order(false);
+    ASSERT_EQ(order(true), before);
+
+    ASSERT_EQ(world.SetComplete(c.parentRecurs ? child : daily), S_OK);
+    ASSERT_EQ(world.tree.GetCount(), 3);
+    const CTodoItem* copy = world.tree.GetAt(1);
+    ASSERT_TRUE(copy->GetStarred());
+    const std::vector<std::string> after = order(false);
+    ASSERT_EQ(after.size(), 3u);
+    const std::string copyLine = platform::Utf16ToUtf8(static_cast<LPCTSTR>(copy->GetUID())) + " 1500";
+    EXPECT_NE(std::find(after.begin(), after.end(), copyLine), after.end()) << "the copy last in the order";
+    EXPECT_EQ(order(true), after);
+
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_EQ(world.Undo(), S_OK);
+      EXPECT_EQ(world.tree.GetCount(), 2);
+      EXPECT_EQ(order(false), before) << "the copy's place goes with it";
+      EXPECT_EQ(order(true), before);
+      EXPECT_THAT(world.Differences(), IsEmpty());
+      ASSERT_EQ(world.Redo(), S_OK);
+      EXPECT_EQ(world.tree.GetCount(), 3);
+      EXPECT_EQ(order(false), after) << "and comes back with it";
+      EXPECT_EQ(order(true), after);
+      EXPECT_THAT(world.Differences(), IsEmpty());
+    }
   }
 }
 

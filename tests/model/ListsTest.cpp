@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,13 +94,17 @@ class FakeStore : public IModelStore {
   }
   HRESULT SavePlace(CPlaceItem*) override { return S_OK; }
   HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override {
-    if (failSaveAt >= 0 && static_cast<int>(saved.size()) == failSaveAt) return E_FAIL;
+    if (calls++ == failSaveAt) return E_FAIL;
     saved.push_back({entry->GetTodoItemID(), entry->GetItemIndex()});
+    rows[entry->GetTodoItemID()] = {entry->GetItemIndex(), entry->GetVer()};
     return S_OK;
   }
+  // The file: task -> (ItemIndex, Ver) as last saved.
+  std::map<LONG, std::pair<LONG, LONGLONG>> rows;
   LONGLONG next = 100;
   bool failVersion = false;
-  int failSaveAt = -1;
+  int failSaveAt = -1;  // that call fails (counting from 0), once
+  int calls = 0;
   std::vector<std::pair<LONG, LONG>> saved;
 };
 
@@ -173,7 +179,9 @@ TEST(TodoViewIndexItems, MakeRoomAfterPushesEntriesAtOrAboveTheBase) {
   view.GetAt(2)->SetUID(u"{a}");  // below the anchor's UID: stays
   FakeStore store;
   CTodoViewIndexItem* anchor = view.GetAt(1);
-  EXPECT_EQ(view.MakeRoomAfter(&store, anchor), 1500);
+  LONG room = 0;
+  EXPECT_EQ(view.MakeRoomAfter(&store, anchor, nullptr, &room), S_OK);
+  EXPECT_EQ(room, 1500);
   EXPECT_EQ(view.GetAt(0)->GetItemIndex(), 500);
   EXPECT_EQ(view.GetAt(1)->GetItemIndex(), 2000) << "the anchor itself at the base moves";
   EXPECT_EQ(view.GetAt(2)->GetItemIndex(), 1000);
@@ -182,9 +190,82 @@ TEST(TodoViewIndexItems, MakeRoomAfterPushesEntriesAtOrAboveTheBase) {
 
   CTodoViewIndexItems pair = MakeView({{1, 500}, {2, 1000}});
   FakeStore other;
-  EXPECT_EQ(pair.MakeRoomAfter(&other, pair.GetAt(1), pair.GetAt(0)), 1000);
+  EXPECT_EQ(pair.MakeRoomAfter(&other, pair.GetAt(1), pair.GetAt(0), &room), S_OK);
+  EXPECT_EQ(room, 1000);
   EXPECT_EQ(pair.GetAt(0)->GetItemIndex(), 500) << "the second entry never moves";
   EXPECT_EQ(pair.GetAt(1)->GetItemIndex(), 2000);
+}
+
+// Task -> (ItemIndex, Ver) of every entry.
+std::map<LONG, std::pair<LONG, LONGLONG>> Positions(CTodoViewIndexItems& view) {
+  std::map<LONG, std::pair<LONG, LONGLONG>> positions;
+  for (int i = 0; i < view.GetCount(); ++i)
+    positions[view.GetAt(i)->GetTodoItemID()] = {view.GetAt(i)->GetItemIndex(), view.GetAt(i)->GetVer()};
+  return positions;
+}
+
+// Whichever save of a renumbering fails, it is the result, and every entry
+// is as it was, in the list and (written back under its old stamp) in the
+// file; a renumbering that worked gives the entries as they were for a
+// caller whose own change fails, and PutBack makes them so again.
+TEST(TodoViewIndexItems, AFailedRenumberingPutsEveryEntryBack) {
+  struct Case {
+    const char* what;
+    int saves;  // of the run that works
+    std::function<HRESULT(CTodoViewIndexItems&, FakeStore&, CTodoViewIndexItems::Former*)> run;
+  } cases[] = {
+      {"make room", 3,
+       [](CTodoViewIndexItems& view, FakeStore& store, CTodoViewIndexItems::Former* former) {
+         LONG room = 0;
+         return view.MakeRoomAfter(&store, view.GetAt(1), view.GetAt(0), &room, former);
+       }},
+      // 9 is pushed by the walk, then placed as a listed task: it goes back
+      // to where it stood before both.
+      {"move after", 3,
+       [](CTodoViewIndexItems& view, FakeStore& store, CTodoViewIndexItems::Former* former) {
+         CIntList ids;
+         ids.Add(2);
+         ids.Add(9);
+         return view.MoveItemsAfter(&store, ids, 3, former);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fresh = [] {
+      CTodoViewIndexItems view = MakeView({{1, 500}, {2, 501}, {3, 1000}, {9, 1500}});
+      for (int i = 0; i < view.GetCount(); ++i) view.GetAt(i)->SetVer(7);
+      return view;
+    };
+    auto seeded = [](CTodoViewIndexItems& view) {
+      FakeStore store;
+      store.rows = Positions(view);
+      return store;
+    };
+    for (int failAt = 0; failAt < c.saves; ++failAt) {
+      SCOPED_TRACE("save " + std::to_string(failAt) + " fails");
+      CTodoViewIndexItems view = fresh();
+      FakeStore store = seeded(view);
+      const auto before = Positions(view);
+      store.failSaveAt = failAt;
+      CTodoViewIndexItems::Former former;
+      EXPECT_EQ(c.run(view, store, &former), E_FAIL);
+      EXPECT_EQ(Positions(view), before);
+      EXPECT_EQ(store.rows, before);
+      EXPECT_TRUE(former.empty());
+    }
+    CTodoViewIndexItems view = fresh();
+    FakeStore store = seeded(view);
+    const auto before = Positions(view);
+    CTodoViewIndexItems::Former former;
+    ASSERT_EQ(c.run(view, store, &former), S_OK);
+    EXPECT_EQ(static_cast<int>(store.saved.size()), c.saves);
+    EXPECT_NE(Positions(view), before);
+    view.PutBack(nullptr, former);
+    EXPECT_EQ(Positions(view), before) << "the list alone";
+    EXPECT_NE(store.rows, before);
+    view.PutBack(&store, former);
+    EXPECT_EQ(store.rows, before) << "and the file";
+  }
 }
 
 }  // namespace

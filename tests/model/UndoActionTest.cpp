@@ -6,7 +6,10 @@
 #include "model/UndoActionPlace.h"
 #include "model/UndoActionRenumber.h"
 #include "model/UndoActionTodoItem.h"
+#include "model/UndoActionViewIndex.h"
 #include "tests/model/CompletionFixture.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -179,6 +182,65 @@ TEST_F(UndoActionTest, RenumberUndoWritesTheOldIndexesBackAndRedoTheNewOnes) {
   EXPECT_EQ(Undo(gone), S_FALSE);
   EXPECT_EQ(b->GetItemIndex(), 101);
   EXPECT_THAT(Differences(), IsEmpty());
+}
+
+// A starred-order entry a command added: undo takes it out of the list and
+// the file, remembering where it stood then; redo puts it back there. A
+// failed delete leaves the list alone; a task that is gone gets no entry
+// back.
+TEST_F(UndoActionTest, ViewIndexUndoTakesTheEntryOutAndRedoPutsItBackWhereItStood) {
+  CTodoItem* a = build.Add(u"A");
+  CTodoItem* b = build.Add(u"B");
+  store.Import(tree);
+  auto entryOf = [](CTodoItem* task, LONG index) {
+    CTodoViewIndexItem entry;
+    entry.SetViewID(1);
+    entry.SetTodoItemID(task->GetID());
+    entry.SetUID(task->GetUID());
+    entry.SetItemIndex(index);
+    entry.SetVer(task->GetVer());
+    return entry;
+  };
+  for (const CTodoViewIndexItem& entry : {entryOf(a, 500), entryOf(b, 1000)}) {
+    CTodoViewIndexItem row(entry);
+    ASSERT_EQ(store.SaveViewIndex(&row), S_OK);
+    viewIndexes.Add(entry);
+  }
+  CUndoActionViewIndex action(entryOf(b, 1000));
+  viewIndexes.Find(b->GetID())->SetItemIndex(250);  // moved after the command
+  store.viewIndexes[{1, b->GetID()}] = 250;
+  const auto order = [&] {
+    std::vector<std::pair<LONG, LONG>> listed;
+    for (int i = 0; i < viewIndexes.GetCount(); ++i)
+      listed.emplace_back(viewIndexes.GetAt(i)->GetTodoItemID(), viewIndexes.GetAt(i)->GetItemIndex());
+    return listed;
+  };
+  const auto file = [&] {
+    std::vector<std::pair<LONG, LONG>> rows;
+    for (const auto& [key, index] : store.viewIndexes) rows.emplace_back(key.second, index);
+    std::sort(rows.begin(), rows.end(), [](auto x, auto y) { return x.second < y.second; });
+    return rows;
+  };
+  using Order = std::vector<std::pair<LONG, LONG>>;
+
+  store.failAt = store.writes;
+  EXPECT_EQ(Undo(action), E_FAIL);
+  EXPECT_EQ(order(), (Order{{a->GetID(), 500}, {b->GetID(), 250}}));
+  EXPECT_EQ(file(), (Order{{b->GetID(), 250}, {a->GetID(), 500}}));
+
+  ASSERT_EQ(Undo(action), S_OK);
+  EXPECT_EQ(order(), (Order{{a->GetID(), 500}}));
+  EXPECT_EQ(file(), order());
+  ASSERT_EQ(Redo(action), S_OK);
+  EXPECT_EQ(order(), (Order{{b->GetID(), 250}, {a->GetID(), 500}})) << "back where it stood, in order";
+  EXPECT_EQ(file(), order());
+  EXPECT_EQ(viewIndexes.Find(b->GetID())->GetUID(), b->GetUID());
+
+  ASSERT_EQ(Undo(action), S_OK);
+  tree.RemoveByID(b->GetID(), TRUE);
+  EXPECT_EQ(Redo(action), S_FALSE);
+  EXPECT_EQ(order(), (Order{{a->GetID(), 500}}));
+  EXPECT_EQ(file(), order());
 }
 
 TEST_F(UndoActionTest, RedoOfAnEditedReminderThatIsDueShowsIt) {

@@ -5,6 +5,7 @@
 #include "tests/model/CompletionFixture.h"
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -124,6 +125,40 @@ TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
   EXPECT_THAT(Differences(), IsEmpty());
   ASSERT_EQ(Undo(), S_OK);
   EXPECT_EQ(tree.GetItemCount(nullptr), 5);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+// A deleted starred task keeps its place in the starred order (in memory and
+// in the file) for the undo; when the store gives the task a new ID on the
+// way back, the place follows it, and a stale row of that new ID goes.
+TEST_F(UndoDeleteTest, AStarredTaskComingBackUnderANewIDKeepsItsPlaceInTheStarredOrder) {
+  store.keepIds = false;
+  store.reuseIds = true;  // A comes back as the largest ID plus one, B's + 1
+  auto add = [&](LONG taskId, LONG index) {
+    CTodoViewIndexItem entry;
+    entry.SetViewID(1);
+    entry.SetTodoItemID(taskId);
+    entry.SetItemIndex(index);
+    viewIndexes.Add(entry);
+    ASSERT_EQ(store.SaveViewIndex(&entry), S_OK);
+  };
+  a->SetStarred(TRUE);
+  store.ImportItem(a);
+  add(a->GetID(), 500);
+  const LONG oldId = a->GetID();
+  const LONG newId = b->GetID() + 1;
+  ASSERT_EQ(Delete(a), S_OK);
+  EXPECT_EQ(viewIndexes.GetCount(), 1) << "kept for the undo";
+  add(newId, 900);  // a task that had the new ID once
+  ASSERT_EQ(Undo(), S_OK);
+  const CTodoItem* restored = tree.GetAt(0);
+  ASSERT_EQ(restored->GetID(), newId);
+  ASSERT_NE(newId, oldId);
+  ASSERT_EQ(viewIndexes.GetCount(), 1);
+  EXPECT_EQ(viewIndexes.GetAt(0)->GetTodoItemID(), newId);
+  EXPECT_EQ(viewIndexes.GetAt(0)->GetItemIndex(), 500);
+  EXPECT_EQ(viewIndexes.GetAt(0)->GetUID(), restored->GetUID());
+  EXPECT_EQ(store.viewIndexes, (std::map<CUndoTestStore::Pair, LONGLONG>{{{1, newId}, 500}}));
   EXPECT_THAT(Differences(), IsEmpty());
 }
 

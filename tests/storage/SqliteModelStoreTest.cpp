@@ -94,7 +94,8 @@ TEST_F(SqliteModelStoreTest, MakingRoomInAViewRenumbersTheRowsInTheFile) {
   raw.Exec("insert into ViewIndexes values (1, 1, 500, 1), (1, 2, 1000, 1), (1, 3, 1500, 1);");
   CTodoViewIndexItems items;
   ASSERT_EQ(store.GetViewIndexes(1, &items), S_OK);
-  LONG room = items.MakeRoomAfter(&store, items.GetAt(0), items.GetAt(1));
+  LONG room = 0;
+  ASSERT_EQ(items.MakeRoomAfter(&store, items.GetAt(0), items.GetAt(1), &room), S_OK);
   EXPECT_GT(room, 500);
   CTodoViewIndexItems reread;
   ASSERT_EQ(store.GetViewIndexes(1, &reread), S_OK);

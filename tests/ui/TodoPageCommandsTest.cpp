@@ -520,6 +520,11 @@ TEST_F(TodoPageCommandsTest, DeleteAsksRemovesAndUndoRestores) {
   UndoLast();
   EXPECT_NE(Stored(thrown), nullptr);
   EXPECT_NE(tree_->FindItem(nullptr, thrown), nullptr);
+  EXPECT_EQ(TodoRows(), (List{u"a detail", u"Keep me", u"Throw away"}));
+  // The redo deletes the listed task again: the page lets go of its row first.
+  RedoLast();
+  EXPECT_EQ(Stored(thrown), nullptr);
+  EXPECT_EQ(TodoRows(), (List{u"a detail", u"Keep me"}));
 }
 
 // The menus: the More menu's marks and rules, the row menu by view, the

@@ -257,6 +257,9 @@ void CDlgPage::UndoOrRedo(BOOL redo) {
   EndEditing();
   CUndoManager* undo = m_context.GetUndoManager();
   if (undo == nullptr || !(redo ? undo->CanRedo() : undo->CanUndo())) return;
+  // The step may delete tasks that a page lists, this one or another: the
+  // pages let go of their rows first, and build them again when shown.
+  if (IAppContextUi* ui = m_context.GetUi()) ui->SendToDescendants(WM_ITEM_DELETED, 0, 0);
   CDataProvider* provider = m_context.GetProvider();
   CTodoTree* tree = m_context.GetTodoTree();
   CPlaceItems* places = m_context.GetPlaces();

@@ -13,6 +13,7 @@
 #include "model/TodoViewIndexItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoActionTodoItem.h"
+#include "model/UndoActionViewIndex.h"
 #include "model/UndoManager.h"
 #include "model/UndoStep.h"
 #include "platform/gui/Message.h"
@@ -733,7 +734,9 @@ LRESULT CDlgPageOutline::OnStarIconTapped(WPARAM wParam, LPARAM) {
     CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
     return 0;
   }
-  // The starred list's manual order gets an entry for a newly starred task.
+  // The starred list's manual order gets an entry for a newly starred task;
+  // the undo of the star takes it out again.
+  std::unique_ptr<CUndoAction> entryAction;
   CTodoViewIndexItems* order = m_context.GetViewIndexItems();
   if (task->GetStarred() && order != nullptr && order->Find(task->GetID()) == nullptr) {
     CTodoViewIndexItem entry;
@@ -745,14 +748,15 @@ LRESULT CDlgPageOutline::OnStarIconTapped(WPARAM wParam, LPARAM) {
     const HRESULT saved = provider->SaveViewIndex(&entry);
     if (SUCCEEDED(saved)) {
       order->Add(entry);
+      entryAction = std::make_unique<CUndoActionViewIndex>(entry);
     } else {
       CheckResultById(saved, IDS_ITEM_UPDATE_ERROR, 0);
     }
   }
   if (before != nullptr) {
     auto* step = new CUndoStep(UndoEdit, UndoSubjectTodoItem);
-    auto* action = new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task);
-    if (step->AddAction(action) < 0) delete action;
+    step->AddAction(new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
+    if (entryAction) step->AddAction(entryAction.release());
     AddUndoStep(step);
   }
   m_tree.Invalidate();

@@ -12,6 +12,7 @@
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoActionDueDate.h"
 #include "model/UndoActionTodoItem.h"
+#include "model/UndoActionViewIndex.h"
 #include "model/UndoManager.h"
 #include "model/UndoStep.h"
 #include "platform/gui/CmdUI.h"
@@ -367,6 +368,10 @@ HRESULT CDlgPageTodo::ToggleStar(HTREEITEM entry) {
     CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
     return hr;
   }
+  // A newly starred task gets its place in the starred order; the undo of
+  // the star takes it out again.
+  auto step = std::make_unique<CUndoStep>(UndoEdit, UndoSubjectTodoItem);
+  step->AddAction(new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
   CTodoViewIndexItems* entries = m_context.GetViewIndexItems();
   if (task->GetStarred() && entries != nullptr && ViewIndexOf(task) == nullptr) {
     CTodoViewIndexItem index;
@@ -375,9 +380,12 @@ HRESULT CDlgPageTodo::ToggleStar(HTREEITEM entry) {
     index.SetUID(task->GetUID());
     index.SetItemIndex(entries->GetMaxItemIndex() + 500);
     index.SetVer(task->GetVer());
-    if (SUCCEEDED(m_context.GetProvider()->SaveViewIndex(&index))) entries->Add(index);
+    if (SUCCEEDED(m_context.GetProvider()->SaveViewIndex(&index))) {
+      entries->Add(index);
+      step->AddAction(new CUndoActionViewIndex(index));
+    }
   }
-  RecordAction(m_context.GetUndoManager(), new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
+  Record(m_context.GetUndoManager(), step.release());
   m_tree.Invalidate();
   m_tree.UpdateWindow();
   if (m_nView == TODO_VIEW_STARRED && IsAutoUpdate() && !task->GetStarred()) {
@@ -697,8 +705,9 @@ void CDlgPageTodo::OnMoveDown() {
   SwapStarredRows(FALSE);
 }
 
-// Both entries are saved in one transaction: the file never keeps one of
-// two exchanged positions.
+// Both entries, and the ones pushed to make room between them, are saved in
+// one transaction: the file never keeps part of an exchange, and after a
+// failure memory keeps what the file has.
 HRESULT CDlgPageTodo::SwapStarredRows(BOOL up) {
   if (m_nView != TODO_VIEW_STARRED) return S_FALSE;
   HTREEITEM caret = SelectedEntry();
@@ -708,38 +717,45 @@ HRESULT CDlgPageTodo::SwapStarredRows(BOOL up) {
   CTodoViewIndexItem* movedIndex = ViewIndexOf(moved);
   CTodoViewIndexItem* neighbourIndex = ViewIndexOf(neighbour);
   CDataProvider* provider = m_context.GetProvider();
+  CTodoViewIndexItems* entries = m_context.GetViewIndexItems();
   if (movedIndex == nullptr || neighbourIndex == nullptr || provider == nullptr) return S_FALSE;
   const LONG movedFormer = movedIndex->GetItemIndex();
   const LONG neighbourFormer = neighbourIndex->GetItemIndex();
   const LONGLONG movedVer = movedIndex->GetVer();
   const LONGLONG neighbourVer = neighbourIndex->GetVer();
+  CTodoViewIndexItems::Former pushed;
   HRESULT hr = provider->BeginTransaction();
+  const bool began = SUCCEEDED(hr);
   if (SUCCEEDED(hr)) {
     if (movedFormer != neighbourFormer) {
       movedIndex->SetItemIndex(neighbourFormer);
       neighbourIndex->SetItemIndex(movedFormer);
     } else {
-      CTodoViewIndexItems* entries = m_context.GetViewIndexItems();
-      movedIndex->SetItemIndex(entries->MakeRoomAfter(provider, movedIndex, neighbourIndex));
+      LONG room = 0;
+      hr = entries->MakeRoomAfter(provider, movedIndex, neighbourIndex, &room, &pushed);
+      if (SUCCEEDED(hr)) movedIndex->SetItemIndex(room);
     }
-    LONGLONG version = 0;
-    hr = provider->GetNextVersion(&version);
-    if (SUCCEEDED(hr)) {
-      movedIndex->SetVer(version);
-      neighbourIndex->SetVer(version);
-      hr = provider->SaveViewIndex(movedIndex);
-    }
-    if (SUCCEEDED(hr)) hr = provider->SaveViewIndex(neighbourIndex);
-    hr = SUCCEEDED(hr) ? provider->CommitTransaction() : (provider->RollbackTransaction(), hr);
   }
+  LONGLONG version = 0;
+  if (SUCCEEDED(hr)) hr = provider->GetNextVersion(&version);
+  if (SUCCEEDED(hr)) {
+    movedIndex->SetVer(version);
+    neighbourIndex->SetVer(version);
+    hr = provider->SaveViewIndex(movedIndex);
+  }
+  if (SUCCEEDED(hr)) hr = provider->SaveViewIndex(neighbourIndex);
+  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
   if (FAILED(hr)) {
+    if (began) provider->RollbackTransaction();
+    entries->PutBack(nullptr, pushed);
     movedIndex->SetItemIndex(movedFormer);
     neighbourIndex->SetItemIndex(neighbourFormer);
     movedIndex->SetVer(movedVer);
     neighbourIndex->SetVer(neighbourVer);
+    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
     return hr;
   }
-  if (CTodoViewIndexItems* entries = m_context.GetViewIndexItems()) entries->Sort();
+  entries->Sort();
   // The two entries exchange their rows; the moved task stays selected.
   m_tree.SetRedraw(FALSE);
   auto* movedRow = reinterpret_cast<CTodoListRow*>(m_tree.CTreeCtrl::GetItemData(caret));
@@ -768,6 +784,8 @@ LRESULT CDlgPageTodo::OnDropItem(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// The dropped entry and the ones pushed to make room for it are saved in
+// one transaction, as an exchange is.
 HRESULT CDlgPageTodo::DropStarredRow(HTREEITEM source, HTREEITEM target) {
   CTodoItem* task = GetEntryTask(source);
   CTodoViewIndexItem* sourceIndex = ViewIndexOf(task);
@@ -779,20 +797,28 @@ HRESULT CDlgPageTodo::DropStarredRow(HTREEITEM source, HTREEITEM target) {
   CTodoViewIndexItem* previousIndex = ViewIndexOf(GetEntryTask(previous));
   const LONG low = previousIndex != nullptr ? previousIndex->GetItemIndex() : 0;
   const LONG high = targetIndex->GetItemIndex();
-  const LONG position =
-      high - low >= 2 ? low + (high - low) / 2 : entries->MakeRoomAfter(provider, targetIndex, previousIndex);
   const LONG former = sourceIndex->GetItemIndex();
   const LONGLONG formerVer = sourceIndex->GetVer();
+  CTodoViewIndexItems::Former pushed;
+  HRESULT hr = provider->BeginTransaction();
+  const bool began = SUCCEEDED(hr);
+  LONG position = low + (high - low) / 2;
+  if (SUCCEEDED(hr) && high - low < 2)
+    hr = entries->MakeRoomAfter(provider, targetIndex, previousIndex, &position, &pushed);
   LONGLONG version = 0;
-  HRESULT hr = provider->GetNextVersion(&version);
+  if (SUCCEEDED(hr)) hr = provider->GetNextVersion(&version);
   if (SUCCEEDED(hr)) {
     sourceIndex->SetItemIndex(position);
     sourceIndex->SetVer(version);
     hr = provider->SaveViewIndex(sourceIndex);
   }
+  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
   if (FAILED(hr)) {
+    if (began) provider->RollbackTransaction();
+    entries->PutBack(nullptr, pushed);
     sourceIndex->SetItemIndex(former);
     sourceIndex->SetVer(formerVer);
+    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
     return hr;
   }
   entries->Sort();
@@ -851,10 +877,21 @@ void CDlgPageTodo::MoveCompletedDown() {
   if (completed.GetCount() == 0 || lastOpenPosition < 0 || firstCompletedPosition > lastOpenPosition ||
       entries == nullptr || m_context.GetProvider() == nullptr)
     return;
-  const HRESULT hr = entries->MoveItemsAfter(m_context.GetProvider(), completed, lastOpen);
+  // One transaction, as for an exchange: all of the new order or none.
+  CDataProvider* provider = m_context.GetProvider();
+  CTodoViewIndexItems::Former moved;
+  HRESULT hr = provider->BeginTransaction();
+  const bool began = SUCCEEDED(hr);
+  if (SUCCEEDED(hr)) hr = entries->MoveItemsAfter(provider, completed, lastOpen, &moved);
+  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  if (FAILED(hr)) {
+    if (began) provider->RollbackTransaction();
+    entries->PutBack(nullptr, moved);
+    GetLog()->Error(u"CDlgPageTodo::MoveCompletedDown() = 0x%.8x", static_cast<unsigned>(hr));
+  }
   entries->Sort();
-  if (FAILED(hr)) GetLog()->Error(u"CDlgPageTodo::MoveCompletedDown() = 0x%.8x", static_cast<unsigned>(hr));
   RebindTodoList();
+  if (FAILED(hr)) CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
 }
 
 void CDlgPageTodo::OnClearStarForCompleted() {

@@ -1,0 +1,269 @@
+// The to-do page's starred order as commands change it: the place a star
+// gives and the place of a starred task's completed copy go with the undo
+// of their command and come again with its redo; a move in the Starred view
+// (up or down between tied places, a drop, Move Completed Down) whose save
+// or commit fails says so and leaves every place as it was, on the page, in
+// memory and in the file read again.
+#include "tests/ui/TodoPageTestSupport.h"
+
+#include "model/RecurrencePattern.h"
+#include "model/UndoManager.h"
+#include "platform/base/Utf.h"
+#include "platform/system/Path.h"
+#include "resources/include/outline_page.rh"
+#include "resources/include/todo_page.rh"
+#include "storage/DatabaseConfig.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorbel::test {
+namespace {
+
+using List = std::vector<std::u16string>;
+using Order = std::vector<std::string>;
+
+class TodoPageStarredOrderTest : public TodoPageTest {
+ protected:
+  void UndoLast() {
+    todo_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    Pump();
+  }
+  void RedoLast() {
+    todo_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
+    Pump();
+  }
+  // "caption position" per entry, a completed task's caption marked "(done)",
+  // an entry of no task "<no task>": of the list in memory, in its order...
+  Order MemoryOrder() {
+    return Lines(*context_->GetViewIndexItems(), *tree_);
+  }
+  // ... and of the file, read again by a store of its own.
+  Order FileOrder() {
+    CSQLiteDataProvider reader;
+    const std::u16string path = platform::PlatformPath(TempDir() / file_);
+    if (reader.Open(path.c_str(), u"", u"", -1, FALSE) != S_OK) return {"<cannot open>"};
+    CTodoTree tree;
+    tree.SetAutoDelete(TRUE);
+    CTodoViewIndexItems entries;
+    if (reader.GetTodoItemList(&tree) != S_OK || reader.GetViewIndexes(1, &entries) != S_OK) return {"<cannot read>"};
+    return Lines(entries, tree);
+  }
+  // By position; tied ones by caption.
+  static Order Lines(CTodoViewIndexItems& entries, CTodoTree& tree) {
+    std::vector<std::pair<LONG, std::string>> lines;
+    for (int i = 0; i < entries.GetCount(); ++i) {
+      const CTodoViewIndexItem* entry = entries.GetAt(i);
+      const CTodoItem* task = tree.FindItem(nullptr, entry->GetTodoItemID());
+      std::string line =
+          task == nullptr ? "<no task>" : platform::Utf16ToUtf8(static_cast<LPCTSTR>(task->GetCaption()));
+      if (task != nullptr && task->GetIsComplete()) line += " (done)";
+      lines.emplace_back(entry->GetItemIndex(), line + " " + std::to_string(entry->GetItemIndex()));
+    }
+    std::sort(lines.begin(), lines.end());
+    Order order;
+    for (auto& [position, line] : lines) order.push_back(std::move(line));
+    return order;
+  }
+  // Starts again with a new, empty file (and tree).
+  void StartWithNewFile(const std::string& name) {
+    DestroyTodoPage();
+    context_->SetDataProvider(nullptr);
+    store_.Close();
+    StartScreen(width_, height_);
+    file_ = name + ".vbd";
+    std::replace(file_.begin(), file_.end(), ' ', '_');
+    const std::u16string path = platform::PlatformPath(TempDir() / file_);
+    ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
+    ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
+    UseFile();
+  }
+  // The page, memory and the file show this order.
+  void ExpectOrder(const Order& order, const List& rows, const std::string& where) {
+    EXPECT_EQ(MemoryOrder(), order) << where;
+    EXPECT_EQ(FileOrder(), order) << where;
+    EXPECT_EQ(TodoRows(), rows) << where;
+  }
+
+  std::string file_ = "Todo.vbd";
+};
+
+// Starring a task gives it the place after the last; the undo takes the
+// place out with the star, and the redo gives both back.
+TEST_F(TodoPageStarredOrderTest, TheUndoOfAStarTakesItsNewPlaceOutAndTheRedoPutsItBack) {
+  Star(Task(u"Pay the rent"), 500);
+  Task(u"Book the flights");
+  MakeTodoPage();
+  todo_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(TodoRowOf(u"Book the flights")));
+  Pump();
+  todo_->SetView(TODO_VIEW_STARRED);
+  const Order starred{"Pay the rent 500", "Book the flights 1000"};
+  ExpectOrder(starred, {u"Pay the rent", u"Book the flights"}, "starred");
+
+  UndoLast();
+  ExpectOrder({"Pay the rent 500"}, {u"Pay the rent"}, "undone");
+  RedoLast();
+  ExpectOrder(starred, {u"Pay the rent", u"Book the flights"}, "redone");
+
+  // Taking the star away keeps the place; its undo leaves it so.
+  todo_->SetView(TODO_VIEW_ACTIVE);
+  todo_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(TodoRowOf(u"Book the flights")));
+  Pump();
+  EXPECT_EQ(MemoryOrder(), starred);
+  UndoLast();
+  todo_->SetView(TODO_VIEW_STARRED);
+  ExpectOrder(starred, {u"Pay the rent", u"Book the flights"}, "unstar undone");
+}
+
+// A starred recurring task completed in the Starred view leaves a starred
+// completed copy, placed last; the undo takes the copy and its place out
+// (no place of a task that is gone stays, here or in the file), the redo
+// brings both back, the copy under the new ID the file gives it.
+TEST_F(TodoPageStarredOrderTest, TheUndoOfAStarredRecurringCompletionTakesTheCopysPlaceOutAndTheRedoPutsItBack) {
+  CTodoItem* plants = Task(u"Water the plants");
+  const DATE due = kToday + 9.0 / 24;
+  plants->SetDueDateTime(COleDateTime(due));
+  TaskBuilder::Daily(plants, due);
+  Save(plants);
+  Star(plants, 500);
+  Star(Task(u"Book the flights"), 1000);
+  context_->GetDatabaseConfig()->SetTodoAutoUpdate(TRUE);
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_STARRED);
+  const Order before{"Water the plants 500", "Book the flights 1000"};
+  const List rowsBefore{u"Water the plants", u"Book the flights"};
+  ExpectOrder(before, rowsBefore, "before");
+
+  ASSERT_EQ(todo_->ToggleItemComplete(TodoRowOf(u"Water the plants")), S_OK);
+  Pump();
+  ASSERT_EQ(tree_->GetCount(), 3) << "the completed copy";
+  const Order after{"Water the plants 500", "Book the flights 1000", "Water the plants (done) 1500"};
+  const List rowsAfter{u"Water the plants", u"Book the flights", u"Water the plants"};
+  ExpectOrder(after, rowsAfter, "completed");
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    UndoLast();
+    EXPECT_EQ(tree_->GetCount(), 2);
+    ExpectOrder(before, rowsBefore, "undone");
+    RedoLast();
+    EXPECT_EQ(tree_->GetCount(), 3);
+    ExpectOrder(after, rowsAfter, "redone");
+  }
+}
+
+// The undo made on the outline takes away the completed copy that the to-do
+// page lists: the to-do page shows what is left when it comes back.
+TEST_F(TodoPageStarredOrderTest, AnUndoOnTheOutlineLeavesTheToDoPageNoRowOfTheCopy) {
+  CTodoItem* plants = Task(u"Water the plants");
+  const DATE due = kToday + 9.0 / 24;
+  plants->SetDueDateTime(COleDateTime(due));
+  TaskBuilder::Daily(plants, due);
+  Save(plants);
+  Star(plants, 500);
+  MakePage();
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_STARRED);
+  ASSERT_EQ(todo_->ToggleItemComplete(TodoRowOf(u"Water the plants")), S_OK);
+  Pump();
+  ASSERT_EQ(TodoRows(), (List{u"Water the plants", u"Water the plants"}));
+  page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+  Pump();
+  todo_->SendMessage(WM_SETFOCUS);
+  Pump();
+  ExpectOrder({"Water the plants 500"}, {u"Water the plants"}, "undone on the outline");
+}
+
+// Every save of a move in the Starred view, and its commit, made to fail in
+// turn: the page says so and every place is as it was, on the page, in
+// memory and in the file; the move itself works once nothing fails.
+TEST_F(TodoPageStarredOrderTest, AFailedMoveLeavesEveryPlaceAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+    std::function<HRESULT()> move;
+    int saves;
+    List rowsMoved;
+  } cases[] = {
+      // Tied places: the one moved and the one after it make room, pushing
+      // the task below them.
+      {"down between tied places",
+       [&] {
+         Star(Task(u"a"), 500);
+         Star(Task(u"b"), 1000);
+         Star(Task(u"c"), 1000);
+         Star(Task(u"d"), 1500);
+       },
+       [&] {
+         const List rows = TodoRows();
+         SelectTodo(rows[1].c_str());
+         return todo_->SwapStarredRows(FALSE);
+       },
+       4, {}},
+      // No room between a and b: b, c and d are pushed for d.
+      {"drop without room",
+       [&] {
+         Star(Task(u"a"), 500);
+         Star(Task(u"b"), 501);
+         Star(Task(u"c"), 1000);
+         Star(Task(u"d"), 1500);
+       },
+       [&] { return todo_->DropStarredRow(TodoRowOf(u"d"), TodoRowOf(u"b")); }, 4,
+       {u"a", u"d", u"b", u"c"}},
+      {"move completed down",
+       [&] {
+         for (auto [caption, position] : {std::pair{u"done 1", 500}, {u"done 2", 600}, {u"open", 1000},
+                                          {u"later", 1500}, {u"done 3", 2000}}) {
+           CTodoItem* task = Task(caption);
+           if (caption[0] == u'd') Complete(task, kToday - 1);
+           Star(task, position);
+         }
+       },
+       [&] {
+         const size_t boxes = boxes_.texts.size();
+         todo_->SendMessage(WM_COMMAND, ID_TODO_MOVE_COMPLETED_DOWN);
+         Pump();
+         return boxes_.texts.size() > boxes ? E_FAIL : S_OK;
+       },
+       4, {u"open", u"later", u"done 1", u"done 2", u"done 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWithNewFile(c.what);
+    c.build();
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_STARRED);
+    const Order before = MemoryOrder();
+    const List rows = TodoRows();
+    ASSERT_EQ(FileOrder(), before);
+    for (int failing = 1; failing <= c.saves + 1; ++failing) {
+      const bool commit = failing > c.saves;
+      SCOPED_TRACE(commit ? std::string("the commit fails") : "save " + std::to_string(failing) + " fails");
+      if (commit)
+        store_.failCommit = true;
+      else
+        store_.failViewIndexSaveAt = failing;
+      const size_t boxes = boxes_.texts.size();
+      EXPECT_TRUE(FAILED(c.move()));
+      store_.failViewIndexSaveAt = 0;
+      store_.failCommit = false;
+      EXPECT_EQ(boxes_.texts.size(), boxes + 1) << "the failure is said";
+      ExpectOrder(before, rows, "failed");
+      todo_->RebindTodoList();
+      EXPECT_EQ(TodoRows(), rows) << "rebuilt";
+    }
+    ASSERT_EQ(c.move(), S_OK);
+    Pump();
+    EXPECT_NE(MemoryOrder(), before);
+    EXPECT_EQ(FileOrder(), MemoryOrder()) << "moved";
+    if (!c.rowsMoved.empty()) EXPECT_EQ(TodoRows(), c.rowsMoved);
+  }
+}
+
+}  // namespace
+}  // namespace vorbel::test
