@@ -120,6 +120,26 @@ TEST_F(TodoPageStarredOrderTest, TheUndoOfAStarTakesItsNewPlaceOutAndTheRedoPuts
   ExpectOrder(starred, {u"Pay the rent", u"Book the flights"}, "unstar undone");
 }
 
+// A star whose place cannot be saved is said; the task keeps its star and
+// gets no place, in memory or in the file, and the undo takes the star back.
+TEST_F(TodoPageStarredOrderTest, AStarWhosePlaceCannotBeSavedIsSaid) {
+  Star(Task(u"Pay the rent"), 500);
+  CTodoItem* flights = Task(u"Book the flights");
+  MakeTodoPage();
+  store_.failViewIndexSaveAt = 1;
+  const size_t boxes = boxes_.texts.size();
+  todo_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(TodoRowOf(u"Book the flights")));
+  Pump();
+  store_.failViewIndexSaveAt = 0;
+  EXPECT_EQ(boxes_.texts.size(), boxes + 1) << "the failure is said";
+  EXPECT_TRUE(flights->GetStarred());
+  EXPECT_EQ(MemoryOrder(), Order{"Pay the rent 500"});
+  EXPECT_EQ(FileOrder(), Order{"Pay the rent 500"});
+  UndoLast();
+  EXPECT_FALSE(flights->GetStarred());
+  EXPECT_EQ(FileOrder(), Order{"Pay the rent 500"});
+}
+
 // A starred recurring task completed in the Starred view leaves a starred
 // completed copy, placed last; the undo takes the copy and its place out
 // (no place of a task that is gone stays, here or in the file), the redo

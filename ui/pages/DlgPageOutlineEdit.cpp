@@ -10,10 +10,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
 #include "model/TodoTree.h"
-#include "model/TodoViewIndexItem.h"
-#include "model/TodoViewIndexItems.h"
 #include "model/UndoActionTodoItem.h"
-#include "model/UndoActionViewIndex.h"
 #include "model/UndoManager.h"
 #include "model/UndoStep.h"
 #include "platform/gui/Message.h"
@@ -708,57 +705,7 @@ LRESULT CDlgPageOutline::OnDueDateTapped(WPARAM, LPARAM) {
 // --- the star ----------------------------------------------------------------
 
 LRESULT CDlgPageOutline::OnStarIconTapped(WPARAM wParam, LPARAM) {
-  CTodoItem* task = GetEntryTask(reinterpret_cast<HTREEITEM>(wParam));
-  CDataProvider* provider = m_context.GetProvider();
-  if (task == nullptr || provider == nullptr) return 0;
-  std::unique_ptr<CTodoItem> before;
-  if (m_context.GetUndoManager() != nullptr) {
-    before = std::make_unique<CTodoItem>(task->GetParent());
-    task->CopyToEx(before.get(), FALSE, TRUE, TRUE);
-  }
-  const BOOL wasStarred = task->GetStarred();
-  const COleDateTime oldToggle = task->GetStarToggleDateTime();
-  const LONGLONG oldVersion = task->GetVer();
-  LONGLONG version = 0;
-  HRESULT hr = provider->GetNextVersion(&version);
-  if (SUCCEEDED(hr)) {
-    task->SetStarred(!wasStarred);
-    task->SetStarToggleDateTime(COleDateTime::GetCurrentTime());
-    task->SetVer(version);
-    hr = provider->SaveTodoItem(task, TRUE);
-  }
-  if (FAILED(hr)) {
-    task->SetStarred(wasStarred);
-    task->SetStarToggleDateTime(oldToggle);
-    task->SetVer(oldVersion);
-    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
-    return 0;
-  }
-  // The starred list's manual order gets an entry for a newly starred task;
-  // the undo of the star takes it out again.
-  std::unique_ptr<CUndoAction> entryAction;
-  CTodoViewIndexItems* order = m_context.GetViewIndexItems();
-  if (task->GetStarred() && order != nullptr && order->Find(task->GetID()) == nullptr) {
-    CTodoViewIndexItem entry;
-    entry.SetViewID(1);
-    entry.SetTodoItemID(task->GetID());
-    entry.SetUID(task->GetUID());
-    entry.SetItemIndex(order->GetMaxItemIndex() + 500);
-    entry.SetVer(version);
-    const HRESULT saved = provider->SaveViewIndex(&entry);
-    if (SUCCEEDED(saved)) {
-      order->Add(entry);
-      entryAction = std::make_unique<CUndoActionViewIndex>(entry);
-    } else {
-      CheckResultById(saved, IDS_ITEM_UPDATE_ERROR, 0);
-    }
-  }
-  if (before != nullptr) {
-    auto* step = new CUndoStep(UndoEdit, UndoSubjectTodoItem);
-    step->AddAction(new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
-    if (entryAction) step->AddAction(entryAction.release());
-    AddUndoStep(step);
-  }
+  ToggleTaskStar(GetEntryTask(reinterpret_cast<HTREEITEM>(wParam)));
   m_tree.Invalidate();
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoActionDueDate.h"
 #include "model/UndoActionTodoItem.h"
-#include "model/UndoActionViewIndex.h"
 #include "model/UndoManager.h"
 #include "model/UndoStep.h"
 #include "platform/gui/CmdUI.h"
@@ -354,38 +353,8 @@ LRESULT CDlgPageTodo::OnIconTapped(UINT message) {
 HRESULT CDlgPageTodo::ToggleStar(HTREEITEM entry) {
   CTodoItem* task = GetEntryTask(entry);
   if (task == nullptr) return S_FALSE;
-  std::unique_ptr<CTodoItem> before = CopyOf(task);
-  const COleDateTime formerToggle = task->GetStarToggleDateTime();
-  const LONGLONG formerVer = task->GetVer();
-  task->SetStarred(!task->GetStarred());
-  task->SetStarToggleDateTime(COleDateTime::GetCurrentTime());
-  HRESULT hr = SaveWithNewStamp(task);
-  if (FAILED(hr)) {
-    // Memory keeps what the file has.
-    task->SetStarred(!task->GetStarred());
-    task->SetStarToggleDateTime(formerToggle);
-    task->SetVer(formerVer);
-    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
-    return hr;
-  }
-  // A newly starred task gets its place in the starred order; the undo of
-  // the star takes it out again.
-  auto step = std::make_unique<CUndoStep>(UndoEdit, UndoSubjectTodoItem);
-  step->AddAction(new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
-  CTodoViewIndexItems* entries = m_context.GetViewIndexItems();
-  if (task->GetStarred() && entries != nullptr && ViewIndexOf(task) == nullptr) {
-    CTodoViewIndexItem index;
-    index.SetViewID(1);
-    index.SetTodoItemID(task->GetID());
-    index.SetUID(task->GetUID());
-    index.SetItemIndex(entries->GetMaxItemIndex() + 500);
-    index.SetVer(task->GetVer());
-    if (SUCCEEDED(m_context.GetProvider()->SaveViewIndex(&index))) {
-      entries->Add(index);
-      step->AddAction(new CUndoActionViewIndex(index));
-    }
-  }
-  Record(m_context.GetUndoManager(), step.release());
+  const HRESULT hr = ToggleTaskStar(task);
+  if (FAILED(hr)) return hr;
   m_tree.Invalidate();
   m_tree.UpdateWindow();
   if (m_nView == TODO_VIEW_STARRED && IsAutoUpdate() && !task->GetStarred()) {

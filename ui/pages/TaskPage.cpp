@@ -3,6 +3,12 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "model/TodoItem.h"
+#include "model/TodoViewIndexItem.h"
+#include "model/TodoViewIndexItems.h"
+#include "model/UndoActionTodoItem.h"
+#include "model/UndoActionViewIndex.h"
+#include "model/UndoManager.h"
+#include "model/UndoStep.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/Message.h"
@@ -12,6 +18,7 @@
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/shell/InputPanel.h"
 #include "resources/include/outline_page.rh"
+#include "resources/include/vorbel_strings.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
@@ -20,6 +27,7 @@
 #include "ui/pages/UiCommon.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -205,6 +213,50 @@ HRESULT CTaskPage::SaveWithNewStamp(CTodoItem* task, BOOL touch) {
     m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
   }
   return provider->SaveTodoItem(task, TRUE);
+}
+
+HRESULT CTaskPage::ToggleTaskStar(CTodoItem* task) {
+  CDataProvider* provider = m_context.GetProvider();
+  if (task == nullptr || provider == nullptr) return E_POINTER;
+  CUndoManager* undo = m_context.GetUndoManager();
+  std::unique_ptr<CTodoItem> before(undo != nullptr ? task->CloneEx(FALSE, TRUE, TRUE) : nullptr);
+  const COleDateTime formerToggle = task->GetStarToggleDateTime();
+  const LONGLONG formerVer = task->GetVer();
+  task->SetStarred(!task->GetStarred());
+  task->SetStarToggleDateTime(COleDateTime::GetCurrentTime());
+  const HRESULT hr = SaveWithNewStamp(task);
+  if (FAILED(hr)) {
+    // Memory keeps what the file has.
+    task->SetStarred(!task->GetStarred());
+    task->SetStarToggleDateTime(formerToggle);
+    task->SetVer(formerVer);
+    CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
+    return hr;
+  }
+  std::unique_ptr<CUndoAction> entryAction;
+  CTodoViewIndexItems* order = m_context.GetViewIndexItems();
+  if (task->GetStarred() && order != nullptr && order->Find(task->GetID()) == nullptr) {
+    CTodoViewIndexItem entry;
+    entry.SetViewID(1);
+    entry.SetTodoItemID(task->GetID());
+    entry.SetUID(task->GetUID());
+    entry.SetItemIndex(order->GetMaxItemIndex() + 500);
+    entry.SetVer(task->GetVer());
+    const HRESULT saved = provider->SaveViewIndex(&entry);
+    if (SUCCEEDED(saved)) {
+      order->Add(entry);
+      entryAction = std::make_unique<CUndoActionViewIndex>(entry);
+    } else {
+      CheckResultById(saved, IDS_ITEM_UPDATE_ERROR, 0);
+    }
+  }
+  if (before != nullptr) {
+    auto step = std::make_unique<CUndoStep>(UndoEdit, UndoSubjectTodoItem);
+    step->AddAction(new CUndoActionTodoItem(m_context.GetTodoTree(), before.get(), task));
+    if (entryAction) step->AddAction(entryAction.release());
+    undo->AddStep(step.release());
+  }
+  return hr;
 }
 
 // --- appearance --------------------------------------------------------------------
