@@ -4,6 +4,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/gui/WindowClass.h"
+#include "resources/include/framework_commands.rh"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/AppTestSupport.h"
@@ -146,7 +147,7 @@ TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
 // document list and has no main window yet. A second start brings the list
 // forward; one naming a file hands it over, and the first opens it as a tap
 // on the list's row would: the list goes, the file is open, and the task
-// switches act on it once it is.
+// switches act on it once it is. So does the list of File > Open.
 TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
   const std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
@@ -176,9 +177,20 @@ TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   EXPECT_TRUE(IsShown(frame));
   EXPECT_FALSE(IsShown(list)) << "the list stays over the open file";
 
+  // The list of File > Open goes the same way for a file handed over.
+  PostMessage(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+  ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(list); }, kProgramPace));
+  {
+    CVorbelProcess third;
+    ASSERT_TRUE(third.Start(Quoted(work)));
+    EXPECT_EQ(third.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
+  }
+  EXPECT_EQ(FileInUse(notify, work), 1) << "the handed file is not open";
+  EXPECT_FALSE(IsShown(list)) << "the list stays over the open file";
+
   PostMessage(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u);
-  EXPECT_EQ(LastUsedDataFile(), home);
+  EXPECT_EQ(LastUsedDataFile(), work);
   EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{2}) << "the switch was not applied to the file";
   EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
 }
