@@ -15,6 +15,8 @@
 #include "resources/include/vorbel_dialogs.rh"
 #include "storage/FileVersionInfo.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr COLORREF kLinkColor = RGB(0, 0, 255);
@@ -45,9 +47,13 @@ ABOUT_LAYOUT ComputeAboutLayout(const RECT& image, int legalHeight, int clientWi
   layout.version = CPoint(x, image.top + step * 3 / 2);
   int rows = 0;
   if (landscape) {
-    layout.web = CPoint(x, image.bottom - 2 * step);
-    layout.mail = CPoint(x, image.bottom - step);
-    rows = image.bottom + 5;
+    // Beside the image, in the two rows that end at its bottom; an image too
+    // short for the title, the version and both links puts the links in the
+    // rows below the version, and the rest after them.
+    const int web = std::max(static_cast<int>(image.bottom) - 2 * step, layout.version.y + step);
+    layout.web = CPoint(x, web);
+    layout.mail = CPoint(x, web + step);
+    rows = std::max(static_cast<int>(image.bottom), layout.mail.y + legalHeight) + 5;
   } else {
     layout.web = CPoint(5, image.bottom + 5);
     layout.mail = CPoint(5, image.bottom + 5 + step);

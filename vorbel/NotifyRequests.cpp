@@ -3,6 +3,8 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/WinApp.h"
+#include "platform/shell/DocListDocTemplate.h"
 #include "platform/system/Path.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
@@ -55,6 +57,13 @@ DWORD FileFieldOffset(ULONG_PTR code) {
 }
 
 LRESULT Reply(HRESULT hr) { return SUCCEEDED(hr) ? 1 : 0; }
+
+// The application's document template, when it is the document list's kind.
+CDocListDocTemplate* DocListTemplate() {
+  CWinApp* app = AfxGetApp();
+  POSITION pos = app != nullptr ? app->GetFirstDocTemplatePosition() : nullptr;
+  return pos != nullptr ? dynamic_cast<CDocListDocTemplate*>(app->GetNextDocTemplate(pos)) : nullptr;
+}
 
 }  // namespace
 
@@ -226,21 +235,39 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   CMDLINE_TASK_IDS ids;
   ReadTaskIdSwitches(&map, ids);
   if (CDlgProgress::IsAnyActive()) return 0;
-  HWND main = MainWindow();
+  HWND main = MainWindowExists() ? MainWindow() : nullptr;
   if (info.m_strFileName.IsEmpty()) {
     // Switches alone act on the open file.
-    if (main != nullptr && (ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0))
-      SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
+    if (ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0) {
+      if (main != nullptr) {
+        SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
+      } else {
+        GetLog()->Write(u"No data file is open, ignoring the task switches.");
+      }
+    }
     return 0;
   }
   info.m_strFileName = platform::AbsolutePlatformPath(info.m_strFileName.GetString()).c_str();
   GetLog()->Write(u"File: %s", info.m_strFileName.GetString());
   if (!GetAppContext().IsCurrentFile(info.m_strFileName)) {
-    GetLog()->Write(u"Sending WM_OPEN_FILE message...");
-    if (main != nullptr) SendMessage(main, WM_OPEN_FILE, (WPARAM)info.m_strFileName.GetString(), 0);
+    // The file is the person's choice, as a tap on a row of the document
+    // list is: a list that shows goes.
+    CDocListDocTemplate* docList = DocListTemplate();
+    if (docList != nullptr) docList->CloseDocList();
+    if (main != nullptr) {
+      GetLog()->Write(u"Sending WM_OPEN_FILE message...");
+      SendMessage(main, WM_OPEN_FILE, (WPARAM)info.m_strFileName.GetString(), 0);
+    } else if (docList != nullptr) {
+      // No main window yet (the list of the start shows): the template opens
+      // the file and makes it; a file that fails to open brings the list back.
+      GetLog()->Write(u"Opening the file through the document template...");
+      docList->OpenDocumentFile(info.m_strFileName, TRUE);
+      main = MainWindowExists() ? MainWindow() : nullptr;
+    }
   } else {
     GetLog()->Write(u"The file is already open, ignoring the command.");
   }
+  // The switches act once the file is open, as on a first start.
   if (main != nullptr) SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
   return 0;
 }

@@ -342,13 +342,25 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace platform::gui {
 
-WindowState* GetWindowState(HWND hwnd) {
-  std::lock_guard lock(WindowLock());
-  WindowObject* w = FindWindowObject(hwnd);
-  return w ? w->state.get() : nullptr;
-}
+WindowState* GetWindowState(HWND hwnd) { return GetWindowState(hwnd, nullptr); }
 
 BOOL SetWindowState(HWND hwnd, std::unique_ptr<WindowState> state) {
+  return SetWindowState(hwnd, nullptr, std::move(state));
+}
+
+std::unique_ptr<WindowState> TakeWindowState(HWND hwnd) { return TakeWindowState(hwnd, nullptr); }
+
+WindowState* GetWindowState(HWND hwnd, const void* key) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(hwnd);
+  if (!w) return nullptr;
+  for (const KeptState& kept : w->states) {
+    if (kept.key == key) return kept.state.get();
+  }
+  return nullptr;
+}
+
+BOOL SetWindowState(HWND hwnd, const void* key, std::unique_ptr<WindowState> state) {
   std::unique_ptr<WindowState> old;  // freed once the lock is let go
   std::lock_guard lock(WindowLock());
   WindowObject* w = FindWindowObject(hwnd);
@@ -357,14 +369,25 @@ BOOL SetWindowState(HWND hwnd, std::unique_ptr<WindowState> state) {
     old = std::move(state);
     return FALSE;
   }
-  old = std::exchange(w->state, std::move(state));
+  auto kept = std::find_if(w->states.begin(), w->states.end(), [key](const KeptState& k) { return k.key == key; });
+  if (kept == w->states.end()) {
+    if (state) w->states.push_back(KeptState{key, std::move(state)});
+  } else {
+    old = std::exchange(kept->state, std::move(state));
+    if (!kept->state) w->states.erase(kept);
+  }
   return TRUE;
 }
 
-std::unique_ptr<WindowState> TakeWindowState(HWND hwnd) {
+std::unique_ptr<WindowState> TakeWindowState(HWND hwnd, const void* key) {
   std::lock_guard lock(WindowLock());
   WindowObject* w = FindWindowObject(hwnd);
-  return w ? std::move(w->state) : nullptr;
+  if (!w) return nullptr;
+  auto kept = std::find_if(w->states.begin(), w->states.end(), [key](const KeptState& k) { return k.key == key; });
+  if (kept == w->states.end()) return nullptr;
+  std::unique_ptr<WindowState> state = std::move(kept->state);
+  w->states.erase(kept);
+  return state;
 }
 
 }  // namespace platform::gui

@@ -110,4 +110,13 @@ BOOL SetWindowState(HWND hwnd, std::unique_ptr<WindowState> state);
 // Takes the state back from the window (null when it has none).
 std::unique_ptr<WindowState> TakeWindowState(HWND hwnd);
 
+// The same for what others keep for a window beside its class (the input
+// panel's watch of it, ...): one state under each key, the address of
+// something of the keeper's own, so that keepers never take each other's
+// (the null key is the class's). Each goes with the window as the class's
+// does; setting a null state under a key frees the one kept there.
+WindowState* GetWindowState(HWND hwnd, const void* key);
+BOOL SetWindowState(HWND hwnd, const void* key, std::unique_ptr<WindowState> state);
+std::unique_ptr<WindowState> TakeWindowState(HWND hwnd, const void* key);
+
 }  // namespace platform::gui

@@ -28,6 +28,12 @@ Table& TheTable() {
   return *table;
 }
 
+// The states of a window that is gone, freed together.
+class GoneStates : public WindowState {
+ public:
+  std::vector<KeptState> states;
+};
+
 bool IsTopmost(const WindowObject& w) { return (w.exStyle & WS_EX_TOPMOST) != 0; }
 
 // Where a window of the band goes to be on top of it: the windows that stay
@@ -101,7 +107,12 @@ std::unique_ptr<WindowState> RemoveWindowObject(HWND hwnd) {
   auto& t = TheTable();
   WindowObject* w = FindWindowObject(hwnd);
   if (!w) return nullptr;
-  std::unique_ptr<WindowState> state = std::move(w->state);
+  std::unique_ptr<WindowState> state;
+  if (!w->states.empty()) {
+    auto gone = std::make_unique<GoneStates>();
+    gone->states = std::move(w->states);
+    state = std::move(gone);
+  }
   auto& siblings = SiblingsOf(*w);
   std::erase(siblings, hwnd);
   for (HWND child : w->children) {

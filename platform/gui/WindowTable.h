@@ -50,6 +50,13 @@ struct ScrollBarTracking {
 // and WS_HSCROLL take no room of theirs.
 constexpr UINT CS_OWNSCROLLBARS = 0x40000000;
 
+// A state a window keeps for its class (key null) or for another keeper
+// (SetWindowState, Window.h).
+struct KeptState {
+  const void* key = nullptr;
+  std::unique_ptr<WindowState> state;
+};
+
 struct WindowObject {
   HWND hwnd = nullptr;
   std::shared_ptr<const WindowClassEntry> cls;
@@ -73,7 +80,7 @@ struct WindowObject {
   bool doneButton = false;      // the title strip shows the Done button (TitleStrip.h)
   bool donePressed = false;     // ... and it is held down
   HWND lastFocus = nullptr;     // top-level: the window in it that last had the focus
-  std::unique_ptr<WindowState> state;  // SetWindowState (Window.h)
+  std::vector<KeptState> states;  // SetWindowState (Window.h)
 };
 
 std::recursive_mutex& WindowLock();
@@ -82,8 +89,9 @@ std::recursive_mutex& WindowLock();
 WindowObject* FindWindowObject(HWND hwnd);
 // Adds a new window (lock held); returns its handle.
 HWND InsertWindowObject(std::unique_ptr<WindowObject> window);
-// Unlinks and frees a window whose children are gone (lock held). Its state
-// comes back, for the caller to free once it has let go of the lock.
+// Unlinks and frees a window whose children are gone (lock held). Its states
+// come back (all in one), for the caller to free once it has let go of the
+// lock.
 std::unique_ptr<WindowState> RemoveWindowObject(HWND hwnd);
 // This process's top-level windows in z-order, topmost first (lock held).
 std::vector<HWND>& TopLevelWindows();

@@ -9,32 +9,24 @@
 #include "platform/shell/InputPanel.h"
 
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 namespace platform::shell {
 namespace {
 
-// The dialog's text fields whose tap raises the panel, with the procedure
-// each had. The dialog's own state (the fields' is their control's): it
-// goes with the dialog's window, also when the window's thread ends without
-// destroying it.
-class DialogTapFields : public gui::WindowState {
+// What a text field whose tap raises the panel keeps, as its own window
+// state under the panel's key (beside its control's): the procedure it had.
+// It goes with the field's window, also when the window's thread ends
+// without destroying it.
+class TapField : public gui::WindowState {
  public:
-  std::unordered_map<HWND, WNDPROC> procs;
+  explicit TapField(WNDPROC replaced) : proc(replaced) {}
+  const WNDPROC proc;
 };
 
-// The record of the dialog that holds the field (at any depth), or null.
-DialogTapFields* TapFieldsOf(HWND field) {
-  for (HWND w = field; w != nullptr && (GetWindowLong(w, GWL_STYLE) & WS_CHILD) != 0;) {
-    w = GetAncestor(w, GA_PARENT);
-    if (auto* fields = dynamic_cast<DialogTapFields*>(gui::GetWindowState(w))) return fields;
-  }
-  return nullptr;
-}
+TapField* TapFieldOf(HWND field) { return dynamic_cast<TapField*>(gui::GetWindowState(field, TapFieldKey())); }
 
-// The procedure of the field's class: what a field whose record is gone
-// (moved out of its dialog) goes on with.
+// The procedure of the field's class: what a field whose record is gone goes on with.
 WNDPROC ClassProcOf(HWND field) {
   TCHAR name[64] = {};
   WNDCLASS wc{};
@@ -43,19 +35,14 @@ WNDPROC ClassProcOf(HWND field) {
 }
 
 LRESULT TapFieldProc(HWND field, UINT msg, WPARAM wParam, LPARAM lParam) {
-  DialogTapFields* fields = TapFieldsOf(field);
-  WNDPROC proc = nullptr;
-  if (fields != nullptr) {
-    auto it = fields->procs.find(field);
-    if (it != fields->procs.end()) {
-      proc = it->second;
-      if (msg == WM_NCDESTROY) fields->procs.erase(it);
-    }
-  }
-  if (proc == nullptr) proc = ClassProcOf(field);
+  const TapField* tap = TapFieldOf(field);
+  const WNDPROC proc = tap != nullptr ? tap->proc : ClassProcOf(field);
   if (proc == nullptr || proc == TapFieldProc) return DefWindowProc(field, msg, wParam, lParam);
-  if (msg == WM_NCDESTROY && reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWLP_WNDPROC)) == TapFieldProc)
-    SetWindowLongPtr(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  if (msg == WM_NCDESTROY) {
+    gui::TakeWindowState(field, TapFieldKey());
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWLP_WNDPROC)) == TapFieldProc)
+      SetWindowLongPtr(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  }
   const LRESULT result = CallWindowProc(proc, field, msg, wParam, lParam);
   // The tap has placed the caret (and the focus); the panel comes up for the
   // field's dialog, and goes down with it.
@@ -65,30 +52,19 @@ LRESULT TapFieldProc(HWND field, UINT msg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-// The dialog's record, made on first use; null when the dialog's class keeps
-// a state of its own there (its fields then raise the panel only by the bar).
-DialogTapFields* TapFieldsFor(HWND dialog) {
-  gui::WindowState* state = gui::GetWindowState(dialog);
-  if (auto* fields = dynamic_cast<DialogTapFields*>(state)) return fields;
-  if (state != nullptr) return nullptr;
-  auto made = std::make_unique<DialogTapFields>();
-  DialogTapFields* fields = made.get();
-  return gui::SetWindowState(dialog, std::move(made)) ? fields : nullptr;
-}
-
-void RaisePanelOnTap(DialogTapFields& fields, HWND field) {
+void RaisePanelOnTap(HWND field) {
   auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWLP_WNDPROC));
-  if (!proc || proc == TapFieldProc) return;
-  fields.procs[field] = proc;
+  if (!proc || proc == TapFieldProc || TapFieldOf(field) != nullptr) return;
+  if (!gui::SetWindowState(field, TapFieldKey(), std::make_unique<TapField>(proc))) return;
   SetWindowLongPtr(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TapFieldProc));
 }
 
 // Every text field among the window's children, at any depth (an editable
 // combo box holds one).
-void RaisePanelOnTaps(DialogTapFields& fields, HWND parent) {
+void RaisePanelOnTaps(HWND parent) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (controls::HasClass(child, u"EDIT")) RaisePanelOnTap(fields, child);
-    RaisePanelOnTaps(fields, child);
+    if (controls::HasClass(child, u"EDIT")) RaisePanelOnTap(child);
+    RaisePanelOnTaps(child);
   }
 }
 
@@ -98,9 +74,14 @@ void RaisePanelOnTaps(DialogTapFields& fields, HWND parent) {
 
 }  // namespace
 
+const void* TapFieldKey() {
+  static const char key = 0;
+  return &key;
+}
+
 HWND GiveDialogInputPanel(HWND dialog) {
   if (!IsWindow(dialog)) return nullptr;
-  if (DialogTapFields* fields = TapFieldsFor(dialog)) RaisePanelOnTaps(*fields, dialog);
+  RaisePanelOnTaps(dialog);
   HWND bar = CommandBar_Create(nullptr, dialog, AFX_IDW_TOOLBAR);
   if (!bar) return nullptr;
   SetWindowLong(bar, GWL_STYLE, GetWindowLong(bar, GWL_STYLE) | CCS_BOTTOM);

@@ -17,9 +17,10 @@ namespace platform::shell {
 // The bar (a child of the dialog with the toolbar id AFX_IDW_TOOLBAR; it
 // goes with the dialog), or null when it cannot be made. The text fields
 // (editable EDIT windows among the dialog's children) raise the panel at a
-// tap either way. What is kept for the fields is the dialog's window state
-// (Window.h), which goes with the dialog; a dialog whose class keeps a state
-// of its own there gets the bar alone.
+// tap either way.
 HWND GiveDialogInputPanel(HWND dialog);
+// The key (Window.h) under which each such field keeps what the panel needs
+// of it (the procedure it had): it goes with the field's window.
+const void* TapFieldKey();
 
 }  // namespace platform::shell

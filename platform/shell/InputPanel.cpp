@@ -21,9 +21,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::shell {
@@ -87,9 +87,16 @@ struct State {
   // The top-level window the shown panel is for: the panel goes down when it
   // loses the activation or is destroyed. Null: nobody's (it stays until lowered).
   HWND owner = nullptr;
-  // The window procedures that the owner watch replaced, by window; an entry
-  // stays until the window is destroyed when it cannot be put back earlier.
-  std::unordered_map<HWND, WNDPROC> watched;
+};
+
+// The owner watch of a window (OwnerProc): the procedure it replaced, kept
+// as the window's state under its own key, so that it goes with the window
+// also when the window's thread ends without destroying it. It stays, idle,
+// until the window goes when it cannot be put back earlier.
+class OwnerWatch : public gui::WindowState {
+ public:
+  explicit OwnerWatch(WNDPROC replaced) : proc(replaced) {}
+  const WNDPROC proc;
 };
 
 constexpr UINT_PTR kSettleTimer = 0x5349;
@@ -396,25 +403,26 @@ void SettleLater(HWND panel) {
 
 BOOL ShowPanel(bool show, HWND owner);
 
+OwnerWatch* WatchOf(HWND hwnd) { return dynamic_cast<OwnerWatch*>(gui::GetWindowState(hwnd, OwnerWatchKey())); }
+
 // The owner watch: the owner's window procedure is subclassed while the panel
 // is up for it, so that its deactivation or end lowers the panel.
 LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const OwnerWatch* watch = WatchOf(hwnd);
+  if (watch == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
+  const WNDPROC proc = watch->proc;
   State& s = TheState();
-  WNDPROC proc = nullptr;
   bool owns = false;
   {
     std::lock_guard lock(s.mutex);
-    auto it = s.watched.find(hwnd);
-    if (it == s.watched.end()) return DefWindowProc(hwnd, msg, wParam, lParam);
-    proc = it->second;
     owns = s.shown && s.owner == hwnd;
-    if (msg == WM_NCDESTROY) {
-      s.watched.erase(it);
-      if (s.owner == hwnd) s.owner = nullptr;
-    }
+    if (msg == WM_NCDESTROY && s.owner == hwnd) s.owner = nullptr;
   }
-  if (msg == WM_NCDESTROY && reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) == OwnerProc)
-    SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  if (msg == WM_NCDESTROY) {
+    gui::TakeWindowState(hwnd, OwnerWatchKey());
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) == OwnerProc)
+      SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  }
   const bool leaving = msg == WM_DESTROY || (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE);
   if (owns && leaving) ShowPanel(false, nullptr);
   return CallWindowProc(proc, hwnd, msg, wParam, lParam);
@@ -425,37 +433,27 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void Unwatch(HWND hwnd) {
   if (!hwnd || !IsWindow(hwnd) || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return;
   if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) != OwnerProc) return;
-  State& s = TheState();
-  WNDPROC proc;
-  {
-    std::lock_guard lock(s.mutex);
-    auto it = s.watched.find(hwnd);
-    if (it == s.watched.end()) return;
-    proc = it->second;
-    s.watched.erase(it);
-  }
-  SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  const OwnerWatch* watch = WatchOf(hwnd);
+  if (watch == nullptr) return;
+  SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch->proc));
+  gui::TakeWindowState(hwnd, OwnerWatchKey());
 }
 
 // The panel is for `owner` now; the former owner is no longer watched.
 void SetOwner(HWND owner) {
   State& s = TheState();
   HWND former;
-  bool watch;
   {
     std::lock_guard lock(s.mutex);
     former = s.owner;
     s.owner = owner;
-    watch = owner && !s.watched.count(owner);
   }
   if (former && former != owner) Unwatch(former);
-  if (!watch || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) return;
+  // Watched on its own thread only; an idle watch it kept is taken up again.
+  if (!owner || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId() || WatchOf(owner) != nullptr) return;
   auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(owner, GWLP_WNDPROC));
-  if (!proc) return;
-  {
-    std::lock_guard lock(s.mutex);
-    s.watched[owner] = proc;
-  }
+  if (!proc || proc == OwnerProc) return;
+  if (!gui::SetWindowState(owner, OwnerWatchKey(), std::make_unique<OwnerWatch>(proc))) return;
   SetWindowLongPtr(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerProc));
 }
 
@@ -582,17 +580,27 @@ void TogglePanel() {
   ShowPanel(show, show ? TypingWindow() : nullptr);
 }
 
+const void* OwnerWatchKey() {
+  static const char key = 0;
+  return &key;
+}
+
 void ResetInputPanel() {
   State& s = TheState();
   HWND panel;
   HWND button;
-  std::vector<HWND> watched;
   {
     std::lock_guard lock(s.mutex);
     s.owner = nullptr;
-    for (const auto& [hwnd, proc] : s.watched) watched.push_back(hwnd);
   }
-  for (HWND h : watched) Unwatch(h);
+  // The watched windows of this thread are its top-level windows.
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM) -> BOOL {
+        Unwatch(h);
+        return TRUE;
+      },
+      0);
   {
     std::lock_guard lock(s.mutex);
     s.shown = false;

@@ -91,5 +91,9 @@ RECT KeyRect(const std::u16string& label);
 // Hides the panel and destroys the shell's windows when called on their
 // thread (tests, program end).
 void ResetInputPanel();
+// The key (Window.h) under which a window the panel is up for keeps the
+// panel's watch of it (what lowers the panel when the window goes or loses
+// the activation): the watch goes with the window.
+const void* OwnerWatchKey();
 
 }  // namespace platform::shell

@@ -296,41 +296,52 @@ WNDPROC EditClassProc() {
 }  // namespace
 
 // What the panel keeps for a dialog's text fields (their procedures, so that
-// a tap raises it) is the dialog's own window state: it goes with the
-// dialog's window, also when the thread that made the dialog ends without
-// destroying it. A dialog whose class keeps a state of its own there keeps
-// it, and gets its bar alone.
-TEST_F(FindDialogTest, WhatThePanelKeepsForTheTextFieldsGoesWithTheDialogsWindow) {
+// a tap raises it) is each field's own window state, beside its control's:
+// it goes with the field's window, also when the thread that made the dialog
+// ends without destroying it. A dialog whose class keeps a state of its own
+// keeps it, and its fields raise the panel all the same.
+TEST_F(FindDialogTest, WhatThePanelKeepsForTheTextFieldsGoesWithTheirWindows) {
+  using platform::gui::GetWindowState;
+  const void* key = platform::shell::TapFieldKey();
   dialog_ = FindText(&fr_);
   ASSERT_NE(dialog_, nullptr);
-  EXPECT_NE(platform::gui::GetWindowState(dialog_), nullptr) << "kept apart from the dialog";
-  EXPECT_NE(ProcOf(GetDlgItem(dialog_, kFindTextId)), EditClassProc()) << "the text is watched for taps";
+  HWND text = GetDlgItem(dialog_, kFindTextId);
+  EXPECT_NE(GetWindowState(text, key), nullptr) << "kept apart from the field";
+  EXPECT_NE(GetWindowState(text), nullptr) << "the control's own state beside it";
+  EXPECT_NE(ProcOf(text), EditClassProc()) << "the text is watched for taps";
   SendMessage(dialog_, WM_CLOSE, 0, 0);
   PumpMessages();
 
-  HWND left = nullptr;
+  HWND left = nullptr, leftText = nullptr;
   bool leftKept = false;
   std::thread([&] {
     FINDREPLACE fr = fr_;
     fr.hwndOwner = MakeTopLevel();
     left = FindText(&fr);
-    leftKept = left != nullptr && platform::gui::GetWindowState(left) != nullptr;
+    leftText = left != nullptr ? GetDlgItem(left, kFindTextId) : nullptr;
+    leftKept = leftText != nullptr && GetWindowState(leftText, key) != nullptr;
   }).join();
-  EXPECT_TRUE(leftKept) << "the dialog made on the thread kept its fields' record";
-  EXPECT_FALSE(IsWindow(left)) << "and went, with its record, when the thread ended";
+  EXPECT_TRUE(leftKept) << "the field of the dialog made on the thread kept its record";
+  EXPECT_FALSE(IsWindow(leftText)) << "and went, with its record, when the thread ended";
+  EXPECT_FALSE(IsWindow(left));
 
   int ends = 0;
   HWND own = MakeTopLevel();
   HWND field = CreateWindow(u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, own, nullptr, nullptr, nullptr);
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(platform::gui::SetWindowState(own, std::make_unique<CCountedState>(ends)));
-  platform::gui::WindowState* state = platform::gui::GetWindowState(own);
-  EXPECT_NE(platform::shell::GiveDialogInputPanel(own), nullptr) << "the bar all the same";
-  EXPECT_EQ(platform::gui::GetWindowState(own), state);
+  platform::gui::WindowState* state = GetWindowState(own);
+  EXPECT_NE(platform::shell::GiveDialogInputPanel(own), nullptr) << "the bar";
+  EXPECT_EQ(GetWindowState(own), state);
   EXPECT_EQ(ends, 0) << "its own state stays";
-  EXPECT_EQ(ProcOf(field), EditClassProc()) << "its field left as it was";
+  EXPECT_NE(GetWindowState(field, key), nullptr);
+  EXPECT_NE(ProcOf(field), EditClassProc()) << "its field watched for taps all the same";
+  SendMessage(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessage(field, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(platform::shell::IsSipShown()) << "a tap on the field raises the panel";
   DestroyWindow(own);
   EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(platform::shell::IsSipShown()) << "it went down with the dialog";
   platform::shell::ResetInputPanel();
 }
 

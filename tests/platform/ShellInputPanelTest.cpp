@@ -4,6 +4,7 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/Window.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/ControlStyles.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -222,6 +225,54 @@ TEST_F(InputPanelTest, ThePanelGoesDownWhenItsWindowLosesTheActivationOrCloses) 
   SetActiveWindow(next);
   EXPECT_FALSE(platform::shell::IsSipShown());
   DestroyWindow(next);
+}
+
+// What the panel keeps to watch the window it is up for is that window's
+// state, beside what the window's class keeps there: it goes when the panel
+// is lowered (the window's procedure as it was), and with the window, also
+// when the window's thread ends without destroying it.
+TEST_F(InputPanelTest, WhatThePanelKeepsToWatchItsWindowGoesWithTheWindow) {
+  using platform::gui::GetWindowState;
+  const void* key = platform::shell::OwnerWatchKey();
+  HWND label = CreateWindowEx(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(label, nullptr);
+  platform::gui::WindowState* control = GetWindowState(label);
+  ASSERT_NE(control, nullptr) << "a control keeps its state as its window's";
+  const LONG_PTR proc = GetWindowLongPtr(label, GWLP_WNDPROC);
+  ASSERT_TRUE(SHSipPreference(label, SIP_UP));
+  EXPECT_NE(GetWindowState(label, key), nullptr) << "the watch kept apart from the window";
+  EXPECT_EQ(GetWindowState(label), control) << "the control's state stays";
+  EXPECT_NE(GetWindowLongPtr(label, GWLP_WNDPROC), proc) << "watched";
+  SetWindowText(label, u"still a label");
+  EXPECT_EQ(TextOf(label), u"still a label") << "its control works on";
+  SipShowIM(SIPF_OFF);
+  EXPECT_EQ(GetWindowState(label, key), nullptr) << "the watch went with the panel";
+  EXPECT_EQ(GetWindowLongPtr(label, GWLP_WNDPROC), proc);
+  ASSERT_TRUE(SHSipPreference(label, SIP_UP));
+  DestroyWindow(label);
+  EXPECT_FALSE(platform::shell::IsSipShown()) << "down with its window";
+
+  HWND left = nullptr;
+  bool watchedThere = false;
+  std::atomic<bool> ended{false};
+  std::thread other([&] {
+    left = CreateWindowEx(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                          nullptr);
+    SHSipPreference(left, SIP_UP);
+    watchedThere = GetWindowState(left, key) != nullptr;
+    ended = true;
+  });
+  // The panel and the windows here hear of it from that thread meanwhile.
+  while (!ended) {
+    PumpMessages();
+    std::this_thread::yield();
+  }
+  other.join();
+  EXPECT_TRUE(watchedThere);
+  EXPECT_FALSE(IsWindow(left)) << "the window went, and its watch with it, when its thread ended";
+  SipShowIM(SIPF_OFF);
+  EXPECT_FALSE(platform::shell::IsSipShown());
 }
 
 // A dialog that asks for the panel while it initialises (its owner already

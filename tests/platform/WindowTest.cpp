@@ -193,6 +193,62 @@ TEST(WindowTest, AWindowsStateGoesWithTheWindowAlsoWhenItsThreadEnds) {
   EXPECT_FALSE(IsWindow(button));
 }
 
+// Keepers beside the window's class keep their states under keys of their
+// own: each its own, none taking another's or the class's, and all of them
+// go with the window as the class's does, also when its thread ends.
+TEST(WindowTest, StatesKeptUnderKeysAreEachTheirKeepersAndGoWithTheWindow) {
+  using platform::gui::GetWindowState;
+  using platform::gui::SetWindowState;
+  using platform::gui::TakeWindowState;
+  static const char first = 0, second = 0;
+  int ends = 0;
+  HWND top = MakeTopLevel();
+  ASSERT_TRUE(SetWindowState(top, std::make_unique<CountedState>(ends)));
+  platform::gui::WindowState* own = GetWindowState(top);
+  EXPECT_EQ(GetWindowState(top, &first), nullptr);
+  ASSERT_TRUE(SetWindowState(top, &first, std::make_unique<CountedState>(ends)));
+  ASSERT_TRUE(SetWindowState(top, &second, std::make_unique<CountedState>(ends)));
+  platform::gui::WindowState* kept = GetWindowState(top, &first);
+  EXPECT_NE(kept, nullptr);
+  EXPECT_NE(GetWindowState(top, &second), nullptr);
+  EXPECT_NE(GetWindowState(top, &second), kept);
+  EXPECT_EQ(GetWindowState(top), own) << "the class's state stays its own";
+  EXPECT_EQ(GetWindowState(top, nullptr), own) << "under the null key";
+
+  ASSERT_TRUE(SetWindowState(top, &second, std::make_unique<CountedState>(ends)));
+  EXPECT_EQ(ends, 1) << "the state replaced under its key";
+  EXPECT_EQ(GetWindowState(top, &first), kept);
+  std::unique_ptr<platform::gui::WindowState> taken = TakeWindowState(top, &first);
+  EXPECT_EQ(taken.get(), kept);
+  EXPECT_EQ(GetWindowState(top, &first), nullptr);
+  EXPECT_EQ(TakeWindowState(top, &first), nullptr);
+  taken.reset();
+  EXPECT_EQ(ends, 2);
+  ASSERT_TRUE(SetWindowState(top, &second, nullptr));
+  EXPECT_EQ(ends, 3) << "a null state frees the one kept";
+  EXPECT_EQ(GetWindowState(top, &second), nullptr);
+  EXPECT_EQ(GetWindowState(top), own);
+
+  ASSERT_TRUE(SetWindowState(top, &first, std::make_unique<CountedState>(ends)));
+  ASSERT_TRUE(DestroyWindow(top));
+  EXPECT_EQ(ends, 5) << "the class's state and the kept one went with the window";
+  EXPECT_FALSE(SetWindowState(top, &first, std::make_unique<CountedState>(ends)));
+  EXPECT_EQ(ends, 6) << "a state for no window";
+  EXPECT_EQ(GetWindowState(top, &first), nullptr);
+
+  HWND left = nullptr;
+  bool keptThere = false;
+  std::thread([&] {
+    left = MakeTopLevel();
+    SetWindowState(left, &first, std::make_unique<CountedState>(ends));
+    SetWindowState(left, &second, std::make_unique<CountedState>(ends));
+    keptThere = GetWindowState(left, &first) != nullptr && GetWindowState(left, &second) != nullptr;
+  }).join();
+  EXPECT_TRUE(keptThere);
+  EXPECT_EQ(ends, 8) << "the states of a window its thread left behind";
+  EXPECT_FALSE(IsWindow(left));
+}
+
 TEST(WindowTest, ChildrenKeepCreationOrderAndIdsAndMoveBetweenParents) {
   HWND top = MakeTopLevel();
   HWND a = MakeChild(top, 1001), b = MakeChild(top, 1002), c = MakeChild(top, 1003);

@@ -1,13 +1,24 @@
+#include "platform/gui/WindowClass.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/system/Path.h"
 #include "platform/system/Registry.h"
+#include "storage/FileVersionInfo.h"
+#include "tests/support/FixedScreen.h"
+#include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/TextsFit.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "vorbel/DlgAbout.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace vorbel::test;
 
@@ -42,22 +53,43 @@ CRect RectOf(CWnd* dialog, int id) {
   return rc;
 }
 
+// How wide the control's text is in its own font.
+int TextWidthOf(CWnd* dialog, int id) {
+  HWND control = dialog->GetDlgItem(id)->m_hWnd;
+  TCHAR text[256] = {};
+  const int length = GetWindowText(control, text, 256);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32(dc, text, length, &extent);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return extent.cx;
+}
+
 class AppAboutTest : public ShellScreenTest {};
 
 }  // namespace
 
 TEST(AppAboutLayout, PortraitAndLandscapePlaceTheRowsAroundTheImage) {
-  const RECT image{10, 10, 52, 50};  // 42 x 40
   struct Case {
+    const char* what;
+    int imageBottom;
     bool landscape;
     CPoint web, mail, legal, fixedText, syncLibrary;
   } cases[] = {
-      // Row step 20 + 5 = 25; the links below the image in portrait, beside it in landscape.
-      {false, {5, 55}, {5, 80}, {5, 105}, {5, 130}, {5, 155}},
-      {true, {47, 0}, {47, 25}, {5, 55}, {5, 80}, {5, 105}},
+      // Row step 20 + 5 = 25; the links below the image in portrait.
+      {"portrait", 50, false, {5, 55}, {5, 80}, {5, 105}, {5, 130}, {5, 155}},
+      // Beside a tall image in landscape, in the two rows that end at its
+      // bottom; the rest 5 below it.
+      {"landscape, tall image", 125, true, {47, 75}, {47, 100}, {5, 130}, {5, 155}, {5, 180}},
+      // An image too short for them: the links below the version, not over
+      // the title and the version; the rest after the links.
+      {"landscape, short image", 50, true, {47, 72}, {47, 97}, {5, 122}, {5, 147}, {5, 172}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.landscape);
+    SCOPED_TRACE(c.what);
+    const RECT image{10, 10, 52, c.imageBottom};  // 42 wide
     const ABOUT_LAYOUT layout = ComputeAboutLayout(image, 20, 300, c.landscape);
     EXPECT_EQ(layout.product, CRect(47, 10, 47 + 258, 35));
     EXPECT_EQ(layout.version, CPoint(47, 10 + 37));  // 1.5 steps, rounded toward zero
@@ -111,3 +143,77 @@ TEST_F(AppAboutTest, SyncLibraryVersionComesFromTheRegisteredLibrary) {
   EXPECT_EQ(CString(u"Device sync library 1.0.0"), TextOf(&dlg, CDlgAbout::IDC_SYNC_LIBRARY));
   dlg.DestroyWindow();
 }
+
+namespace {
+
+// The About box on each screen the program runs on.
+class AppAboutScreenTest : public AppAboutTest, public ::testing::WithParamInterface<ScreenSize> {
+ protected:
+  void SetUp() override {
+    m_size = SizeName(GetParam().width, GetParam().height);
+    ::setenv("VORBEL_SCREEN_SIZE", m_size.c_str(), 1);
+    platform::gdi::ResetScreen();
+    m_metrics.emplace(GetParam().width, GetParam().height);
+    m_metricsInstalled.emplace(&*m_metrics);
+    AppAboutTest::SetUp();
+  }
+  void TearDown() override {
+    AppAboutTest::TearDown();
+    m_metricsInstalled.reset();
+    ::unsetenv("VORBEL_SCREEN_SIZE");
+    platform::gdi::ResetScreen();
+    platform::gdi::OffscreenScreen::Start();
+  }
+
+  std::string m_size;
+  std::optional<FixedScreen> m_metrics;
+  std::optional<CScopedScreenMetrics> m_metricsInstalled;
+};
+
+}  // namespace
+
+// Every text of the box is whole, stands in the box and clear of the others
+// and of the image, in portrait and in landscape, where the image is too
+// short to have the title, the version and both links beside it.
+TEST_P(AppAboutScreenTest, EveryTextIsWholeAndNothingOverlaps) {
+  SetSyncLibrary(platform::PlatformPath(VORBEL_PROGRAM));
+  CDlgAbout dlg;
+  ASSERT_TRUE(dlg.Create(CDlgAbout::IDD, nullptr));
+  // The texts the program shows from its own version information.
+  CFileVersionInfo program(platform::PlatformPath(VORBEL_PROGRAM).c_str());
+  ASSERT_NE(program.GetLegalCopyright(), nullptr);
+  dlg.GetDlgItem(CDlgAbout::IDC_VERSION)->SetWindowText(u"Version 1.0.0");
+  dlg.GetDlgItem(CDlgAbout::IDC_LEGAL)->SetWindowText(program.GetLegalCopyright());
+  dlg.ShowWindow(SW_SHOW);
+  PumpMessages();
+
+  ui_test::ExpectTextsFit(dlg.m_hWnd);
+  CRect client;
+  dlg.GetClientRect(&client);
+  const int ids[] = {CDlgAbout::IDC_IMAGE, CDlgAbout::IDC_PRODUCT,    CDlgAbout::IDC_VERSION,
+                     CDlgAbout::IDC_WEB,   CDlgAbout::IDC_MAIL,       CDlgAbout::IDC_LEGAL,
+                     CDlgAbout::IDC_FIXED_TEXT, CDlgAbout::IDC_SYNC_LIBRARY};
+  std::vector<CRect> shown;
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(IsShown(&dlg, id));
+    const CRect rc = RectOf(&dlg, id);
+    EXPECT_GE(rc.top, client.top);
+    EXPECT_LE(rc.bottom, client.bottom) << "below the box's foot";
+    EXPECT_GE(rc.left, client.left);
+    EXPECT_LE(rc.left + TextWidthOf(&dlg, id), client.right) << "cut at the box's right edge";
+    for (size_t i = 0; i < shown.size(); ++i) {
+      CRect both;
+      EXPECT_FALSE(both.IntersectRect(&rc, &shown[i])) << "over control " << ids[i];
+    }
+    shown.push_back(rc);
+  }
+  EXPECT_TRUE(ScreenMatchesPicture("vorbel/about_" + m_size + ".png"));
+  dlg.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AppAboutScreenTest,
+                         ::testing::Values(ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                           return SizeName(info.param.width, info.param.height);
+                         });

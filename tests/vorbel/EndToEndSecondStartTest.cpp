@@ -1,15 +1,22 @@
 // A second start of the real program finds the first, hands it its command
 // line and ends with -1, before it opens anything itself.
 #include "app/AppMessages.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
 #include "platform/gui/WindowClass.h"
+#include "resources/include/framework_commands.rh"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
+#include "vorbel/NotifyProtocol.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace vorbel::test;
 
@@ -21,6 +28,31 @@ class EndToEndSecondStartTest : public ::testing::Test {
  protected:
   void SetUp() override { g_handOver = HandOverRecord(); }
 };
+
+// What the program's notify window answers to MSG_FILE_IN_USE for `file`.
+LRESULT FileInUse(HWND notify, const std::u16string& file) {
+  std::vector<BYTE> block(FILE_MESSAGE_DATA_SIZE);
+  const DWORD version = 1;
+  std::memcpy(block.data(), &version, sizeof(version));
+  std::memcpy(block.data() + 8, file.c_str(), (file.size() + 1) * sizeof(char16_t));
+  COPYDATASTRUCT cds{MSG_FILE_IN_USE, static_cast<DWORD>(block.size()), block.data()};
+  return SendMessage(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+}
+
+bool IsShown(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// The IDs of the file's complete tasks, read with the store.
+std::vector<LONG> CompleteTaskIds(const std::u16string& file) {
+  CSQLiteDataProvider store;
+  if (store.Open(file.c_str(), u"", u"", -1, FALSE) != S_OK) return {-1};
+  CTodoTree tree;
+  if (store.GetTodoItemList(&tree) != S_OK) return {-1};
+  std::vector<LONG> ids;
+  for (int i = 0; i < tree.GetCount(); ++i) {
+    if (tree.GetAt(i)->GetIsComplete()) ids.push_back(tree.GetAt(i)->GetID());
+  }
+  return ids;
+}
 
 }  // namespace
 
@@ -109,4 +141,56 @@ TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
   PostMessage(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u);
   EXPECT_EQ(LastUsedDataFile(), other);
+}
+
+// Started with two data files and no default, the program shows the
+// document list and has no main window yet. A second start brings the list
+// forward; one naming a file hands it over, and the first opens it as a tap
+// on the list's row would: the list goes, the file is open, and the task
+// switches act on it once it is. So does the list of File > Open.
+TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  const std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
+  MakeDataFile(work, 3);
+  MakeDataFile(home, 3);
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(u""));
+  HWND list = first.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
+  ASSERT_NE(list, nullptr) << "no document list";
+  HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(notify, nullptr);
+  ASSERT_TRUE(PumpUntil("the list shown", [&] { return IsShown(list); }, kProgramPace));
+  EXPECT_EQ(first.MainWindow(), nullptr);
+  EXPECT_EQ(first.WaitForWindow(kStartTimeoutMs), list) << "a second start brings another window forward";
+  EXPECT_EQ(FileInUse(notify, home), 0);
+
+  {
+    CVorbelProcess second;
+    ASSERT_TRUE(second.Start(Quoted(home) + u" /compltaskid=2"));
+    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
+  }
+  // The hand-over waits for the open: it is done when the second has ended.
+  EXPECT_EQ(FileInUse(notify, home), 1) << "the handed file is not open";
+  EXPECT_EQ(FileInUse(notify, work), 0);
+  HWND frame = first.MainWindow();
+  ASSERT_NE(frame, nullptr) << "no main window";
+  EXPECT_TRUE(IsShown(frame));
+  EXPECT_FALSE(IsShown(list)) << "the list stays over the open file";
+
+  // The list of File > Open goes the same way for a file handed over.
+  PostMessage(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+  ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(list); }, kProgramPace));
+  {
+    CVorbelProcess third;
+    ASSERT_TRUE(third.Start(Quoted(work)));
+    EXPECT_EQ(third.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
+  }
+  EXPECT_EQ(FileInUse(notify, work), 1) << "the handed file is not open";
+  EXPECT_FALSE(IsShown(list)) << "the list stays over the open file";
+
+  PostMessage(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u);
+  EXPECT_EQ(LastUsedDataFile(), work);
+  EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{2}) << "the switch was not applied to the file";
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
 }
