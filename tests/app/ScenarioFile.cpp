@@ -156,18 +156,24 @@ void ScenarioTest::AddNote(CTodoItem* item, LPCTSTR text) {
   SaveTask(item);
 }
 
-LONG ScenarioTest::AddContext(CTodoItem* item, LPCTSTR caption) {
+void LinkNewContext(CDataProvider& store, CPlaceItems& places, CTodoItem* task, LPCTSTR caption, LONG* id) {
   auto* place = new CPlaceItem();
   place->SetCaption(caption);
-  EXPECT_EQ(place->GenerateUID(), S_OK);
-  EXPECT_EQ(Store().SavePlace(place), S_OK);
-  Context().GetPlaces()->Add(place);
+  ASSERT_EQ(place->GenerateUID(), S_OK);
+  ASSERT_EQ(store.SavePlace(place), S_OK);
+  places.Add(place);
   auto* link = new CTodoItemPlace();
-  link->SetTodoItemID(item->GetID());
+  link->SetTodoItemID(task->GetID());
   link->SetPlaceID(place->GetID());
-  EXPECT_EQ(Store().SaveTodoItemPlace(link), S_OK);
-  item->AddPlace(link);
-  return place->GetID();
+  ASSERT_EQ(store.SaveTodoItemPlace(link), S_OK);
+  task->AddPlace(link);
+  if (id != nullptr) *id = place->GetID();
+}
+
+LONG ScenarioTest::AddContext(CTodoItem* item, LPCTSTR caption) {
+  LONG id = 0;
+  LinkNewContext(Store(), *Context().GetPlaces(), item, caption, &id);
+  return id;
 }
 
 void ScenarioTest::Star(CTodoItem* item) {

@@ -149,6 +149,10 @@ class CTestUi : public IAppContextUi, public IPurgeListFill {
   }
 };
 
+// A new context saved by `store` and added to `places`, and the task linked
+// to it, the link saved; the context's ID in `id` when given.
+void LinkNewContext(CDataProvider& store, CPlaceItems& places, CTodoItem* task, LPCTSTR caption, LONG* id = nullptr);
+
 // One line per task that is not marked deleted, parents before children in
 // order: depth, ID, and the task's whole byte record in hexadecimal (fields,
 // contexts, predecessors, reminder and colour coding).

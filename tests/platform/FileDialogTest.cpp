@@ -13,6 +13,7 @@
 #include "platform/system/Path.h"
 #include "tests/platform/FileTestSupport.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/support/ControlText.h"
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
@@ -354,16 +355,10 @@ TEST_F(FileDialogTest, TheLabelsShowTheirWholeText) {
       for (int id : {0x441, 0x442}) {
         HWND label = GetDlgItem(q.window, id);
         TCHAR text[32] = {};
-        const int length = GetWindowText(label, text, 32);
-        HDC dc = GetDC(label);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
-        SIZE size{};
-        GetTextExtentPoint32(dc, text, length, &size);
-        SelectObject(dc, old);
-        ReleaseDC(label, dc);
+        GetWindowText(label, text, 32);
         RECT rc{};
         GetClientRect(label, &rc);
-        EXPECT_GE(rc.right, size.cx) << static_cast<char>(text[0]);
+        EXPECT_GE(rc.right, ControlTextWidth(label)) << static_cast<char>(text[0]);
       }
       DialogAnswer cancel;
       cancel.button = IDCANCEL;

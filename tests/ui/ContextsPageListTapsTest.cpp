@@ -31,16 +31,21 @@ class ContextsPageListTapsTest : public ContextsPageTest {
       AddContext(caption.c_str());
     }
   }
+  // Starts on that screen over "Ctx 01" to "Ctx 14": saved on the first
+  // screen (then true), read again from the file on the others.
+  bool StartOverFourteenContexts(const ScreenSize& screen) {
+    StartPlacesScreen(screen.width, screen.height);
+    if (context_->GetPlaces()->GetCount() != 0) return false;
+    AddFourteenContexts();
+    return true;
+  }
   static int TopIndex(CMyListCtrl& list) { return list.GetTopIndex(); }
 };
 
 TEST_F(ContextsPageListTapsTest, TwoTapsOnTheBoxOfTheHalfShownInclusionIncludeAndExcludeThatContext) {
-  bool added = false;
   for (const ScreenSize& screen : kScreens) {
     SCOPED_TRACE(SizeName(screen.width, screen.height));
-    StartPlacesScreen(screen.width, screen.height);
-    if (!added) AddFourteenContexts();
-    added = true;
+    StartOverFourteenContexts(screen);
     MakePlacesPage();
     SelectContext(u"Ctx 01");
     CMyListCtrl& inclusions = places_->GetInclusionList();
@@ -64,12 +69,9 @@ TEST_F(ContextsPageListTapsTest, TwoTapsOnTheBoxOfTheHalfShownInclusionIncludeAn
 }
 
 TEST_F(ContextsPageListTapsTest, DoubleTapsOnTheScrollBarScrollAndOpenNothingADoubleTapOnARowOpensIt) {
-  bool added = false;
   for (const ScreenSize& screen : kScreens) {
     SCOPED_TRACE(SizeName(screen.width, screen.height));
-    StartPlacesScreen(screen.width, screen.height);
-    if (!added) AddFourteenContexts();
-    added = true;
+    StartOverFourteenContexts(screen);
     MakePlacesPage();
     CMyListCtrl& list = places_->GetList();
     SelectContext(u"Ctx 01");
@@ -100,9 +102,7 @@ TEST_F(ContextsPageListTapsTest, DoubleTapsOnTheScrollBarScrollAndOpenNothingADo
 TEST_F(ContextsPageListTapsTest, WithTheScrollBarUpTheSignsAndTheNoteTapStayLeftOfIt) {
   for (const ScreenSize& screen : kScreens) {
     SCOPED_TRACE(SizeName(screen.width, screen.height));
-    StartPlacesScreen(screen.width, screen.height);
-    if (context_->GetPlaces()->GetCount() == 0) {
-      AddFourteenContexts();
+    if (StartOverFourteenContexts(screen)) {
       AddNote(Find(u"Ctx 01"), u"Keys under the mat");
       Find(u"Ctx 02")->SetNoOpenHours();  // closed now
       ASSERT_EQ(store_.SavePlace(Find(u"Ctx 02")), S_OK);
@@ -150,12 +150,9 @@ TEST_F(ContextsPageListTapsTest, WithTheScrollBarUpTheSignsAndTheNoteTapStayLeft
 // The page laid out again (the input panel up, a screen turned) narrower
 // and wider: both columns follow, as wide as what their rows show.
 TEST_F(ContextsPageListTapsTest, AfterARelayoutBothColumnsAreAsWideAsTheirRows) {
-  bool added = false;
   for (const ScreenSize& screen : kScreens) {
     SCOPED_TRACE(SizeName(screen.width, screen.height));
-    StartPlacesScreen(screen.width, screen.height);
-    if (!added) AddFourteenContexts();
-    added = true;
+    StartOverFourteenContexts(screen);
     MakePlacesPage();
     SelectContext(u"Ctx 03");
     CRect page;

@@ -142,17 +142,9 @@ TEST_F(OutlinePageEditingTest, ANewSubtasksContextThatCannotBeSavedIsSaid) {
   CTodoItem* home = Stored(u"Home");
   std::vector<LONG> contexts;
   for (LPCTSTR caption : {u"At home", u"Evening"}) {
-    auto* place = new CPlaceItem();
-    place->SetCaption(caption);
-    ASSERT_EQ(place->GenerateUID(), S_OK);
-    ASSERT_EQ(store_.SavePlace(place), S_OK);
-    context_->GetPlaces()->Add(place);
-    auto* link = new CTodoItemPlace();
-    link->SetTodoItemID(home->GetID());
-    link->SetPlaceID(place->GetID());
-    ASSERT_EQ(store_.SaveTodoItemPlace(link), S_OK);
-    home->AddPlace(link);
-    contexts.push_back(place->GetID());
+    LONG id = 0;
+    ASSERT_NO_FATAL_FAILURE(LinkNewContext(store_, *context_->GetPlaces(), home, caption, &id));
+    contexts.push_back(id);
   }
   MakePage();
   const std::string before = FileState();

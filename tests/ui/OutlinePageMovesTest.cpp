@@ -159,16 +159,8 @@ TEST_F(OutlinePageMovesTest, CutAndPasteMovesTheTaskAndAsksAboutContexts) {
   Stored(u"Figures", report);
   CTodoItem* home = Stored(u"Home");
   // Home is done at home: a different context than the report's none.
-  auto* place = new CPlaceItem();
-  place->SetCaption(u"At home");
-  ASSERT_EQ(place->GenerateUID(), S_OK);
-  ASSERT_EQ(store_.SavePlace(place), S_OK);
-  context_->GetPlaces()->Add(place);
-  auto* link = new CTodoItemPlace();
-  link->SetTodoItemID(home->GetID());
-  link->SetPlaceID(place->GetID());
-  ASSERT_EQ(store_.SaveTodoItemPlace(link), S_OK);
-  home->AddPlace(link);
+  LONG atHome = 0;
+  ASSERT_NO_FATAL_FAILURE(LinkNewContext(store_, *context_->GetPlaces(), home, u"At home", &atHome));
   MakePage();
   const std::string before = FileState();
 
@@ -191,7 +183,7 @@ TEST_F(OutlinePageMovesTest, CutAndPasteMovesTheTaskAndAsksAboutContexts) {
   ASSERT_EQ(home->GetChildCount(), 1);
   EXPECT_EQ(home->GetChild(0)->GetCaption(), u"Report");
   EXPECT_EQ(work->GetChildCount(), 0);
-  EXPECT_NE(Find(u"Figures")->FindPlace(place->GetID()), nullptr) << "the subtree took Home's context";
+  EXPECT_NE(Find(u"Figures")->FindPlace(atHome), nullptr) << "the subtree took Home's context";
   EXPECT_EQ(context_->GetClipboardItem(), nullptr) << "a cut task is pasted once";
   EXPECT_FALSE(Enabled(ID_OUTLINE_PASTE_SIBLING));
   ExpectInStep("moved");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,23 @@ class OutlinePageRenumberUndoTest : public OutlineFileTest {
     Save(task);
     return task;
   }
-  void NewTask(UINT command, LPCTSTR caption) {
+  // Stored siblings with the indexes `first`, `first + step`, ...
+  std::vector<CTodoItem*> Siblings(std::initializer_list<LPCTSTR> captions, LONG first, LONG step = 1,
+                                   CTodoItem* parent = nullptr) {
+    std::vector<CTodoItem*> tasks;
+    for (LPCTSTR caption : captions) {
+      tasks.push_back(At(caption, first, parent));
+      first += step;
+    }
+    return tasks;
+  }
+  void SelectAndCommand(LPCTSTR caption, UINT command) {
+    Select(caption);
     Command(command);
+  }
+  // The new task's command on the task `at`, its caption typed.
+  void NewTask(LPCTSTR at, UINT command, LPCTSTR caption) {
+    SelectAndCommand(at, command);
     CEdit* edit = page_->GetTree().GetEditControl();
     ASSERT_NE(edit, nullptr) << "no caption edit";
     edit->SetWindowText(caption);
@@ -74,10 +90,9 @@ class OutlinePageRenumberUndoTest : public OutlineFileTest {
 // Alpha renumbers Bravo and Charlie; the paste undone, the four stand as
 // they stood, on the page, in memory and in the file.
 TEST_F(OutlinePageRenumberUndoTest, APasteUndoneGivesTheSiblingsTheirIndexesBack) {
-  CTodoItem* alpha = At(u"Alpha", 100);
-  CTodoItem* bravo = At(u"Bravo", 101);
-  At(u"Charlie", 102);
-  At(u"Xray", 103);
+  const std::vector<CTodoItem*> tasks = Siblings({u"Alpha", u"Bravo", u"Charlie", u"Xray"}, 100);
+  CTodoItem* alpha = tasks[0];
+  CTodoItem* bravo = tasks[1];
   MakePage();
   const std::string before = FileState();
   const RowList rows = Rows();
@@ -109,107 +124,55 @@ TEST_F(OutlinePageRenumberUndoTest, EveryCommandThatRenumbersIsUndoneAndRedoneWi
     // must renumber (null for none).
     std::function<LPCTSTR()> build;
     std::function<void()> command;
-  } cases[] = {
-      {"paste move",
-       [&] {
-         At(u"Alpha", 100);
-         At(u"Bravo", 101);
-         At(u"Charlie", 102);
-         At(u"Xray", 103);
-         return u"Bravo";
-       },
-       [&] { Paste(u"Xray", TRUE, u"Alpha", ID_OUTLINE_PASTE_SIBLING); }},
-      {"paste copy",
-       [&] {
-         At(u"Alpha", 100);
-         At(u"Bravo", 101);
-         At(u"Charlie", 102);
-         At(u"Xray", 103);
-         return u"Bravo";
-       },
-       [&] { Paste(u"Xray", FALSE, u"Alpha", ID_OUTLINE_PASTE_SIBLING); }},
+  };
+  const auto packed = [&] {
+    Siblings({u"Alpha", u"Bravo", u"Charlie", u"Xray"}, 100);
+    return u"Bravo";
+  };
+  // Tasks of one index stand in the order of their captions; the one moved
+  // gets an index of its own and the ones after it are renumbered.
+  const auto tied = [&] {
+    Siblings({u"Alpha", u"Bravo", u"Charlie", u"Delta"}, 100, 0);
+    return u"Charlie";
+  };
+  const Case cases[] = {
+      {"paste move", packed, [&] { Paste(u"Xray", TRUE, u"Alpha", ID_OUTLINE_PASTE_SIBLING); }},
+      {"paste copy", packed, [&] { Paste(u"Xray", FALSE, u"Alpha", ID_OUTLINE_PASTE_SIBLING); }},
       {"paste move as the first child",
        [&] {
-         CTodoItem* home = At(u"Home", 100);
-         At(u"Dishes", 1, home);
-         At(u"Laundry", 2, home);
+         Siblings({u"Dishes", u"Laundry"}, 1, 1, At(u"Home", 100));
          At(u"Xray", 200);
          return u"Dishes";
        },
        [&] { Paste(u"Xray", TRUE, u"Home", ID_OUTLINE_PASTE_CHILD); }},
       {"outdent",
        [&] {
-         CTodoItem* groceries = At(u"Groceries", 100);
-         At(u"Milk", 1000, groceries);
-         At(u"Bread", 2000, groceries);
-         At(u"Laundry", 101);
-         At(u"Taxes", 102);
+         Siblings({u"Milk", u"Bread"}, 1000, 1000, At(u"Groceries", 100));
+         Siblings({u"Laundry", u"Taxes"}, 101);
          return u"Laundry";
        },
-       [&] {
-         Select(u"Milk");
-         Command(ID_OUTLINE_OUTDENT);
-       }},
+       [&] { SelectAndCommand(u"Milk", ID_OUTLINE_OUTDENT); }},
       {"indent",
        [&] {
-         CTodoItem* groceries = At(u"Groceries", 100);
-         At(u"Milk", 1, groceries);
-         At(u"Laundry", 101);
-         At(u"Taxes", 102);
+         At(u"Milk", 1, At(u"Groceries", 100));
+         Siblings({u"Laundry", u"Taxes"}, 101);
          return nullptr;
        },
-       [&] {
-         Select(u"Laundry");
-         Command(ID_OUTLINE_INDENT);
-       }},
-      // Tasks of one index stand in the order of their captions; the one
-      // moved gets an index of its own and the ones after it are renumbered.
-      {"move up",
-       [&] {
-         At(u"Alpha", 100);
-         At(u"Bravo", 100);
-         At(u"Charlie", 100);
-         At(u"Delta", 100);
-         return u"Charlie";
-       },
-       [&] {
-         Select(u"Bravo");
-         Command(ID_OUTLINE_MOVE_UP);
-       }},
-      {"move down",
-       [&] {
-         At(u"Alpha", 100);
-         At(u"Bravo", 100);
-         At(u"Charlie", 100);
-         At(u"Delta", 100);
-         return u"Charlie";
-       },
-       [&] {
-         Select(u"Alpha");
-         Command(ID_OUTLINE_MOVE_DOWN);
-       }},
+       [&] { SelectAndCommand(u"Laundry", ID_OUTLINE_INDENT); }},
+      {"move up", tied, [&] { SelectAndCommand(u"Bravo", ID_OUTLINE_MOVE_UP); }},
+      {"move down", tied, [&] { SelectAndCommand(u"Alpha", ID_OUTLINE_MOVE_DOWN); }},
       {"new task",
        [&] {
-         At(u"Alpha", 100);
-         At(u"Bravo", 101);
-         At(u"Charlie", 102);
+         Siblings({u"Alpha", u"Bravo", u"Charlie"}, 100);
          return u"Bravo";
        },
-       [&] {
-         Select(u"Alpha");
-         NewTask(ID_OUTLINE_NEW_TASK, u"Garden");
-       }},
+       [&] { NewTask(u"Alpha", ID_OUTLINE_NEW_TASK, u"Garden"); }},
       {"new subtask",
        [&] {
-         CTodoItem* home = At(u"Home", 100);
-         At(u"Dishes", 1, home);
-         At(u"Laundry", 2, home);
+         Siblings({u"Dishes", u"Laundry"}, 1, 1, At(u"Home", 100));
          return u"Dishes";
        },
-       [&] {
-         Select(u"Home");
-         NewTask(ID_OUTLINE_NEW_SUBTASK, u"Feed the cat");
-       }},
+       [&] { NewTask(u"Home", ID_OUTLINE_NEW_SUBTASK, u"Feed the cat"); }},
       {"completion of a recurring task",
        [&] {
          CTodoItem* daily = At(u"Daily", 100);
@@ -217,14 +180,10 @@ TEST_F(OutlinePageRenumberUndoTest, EveryCommandThatRenumbersIsUndoneAndRedoneWi
          daily->SetDueDateTime(COleDateTime(due));
          TaskBuilder::Daily(daily, due);
          Save(daily);
-         At(u"Next", 101);
-         At(u"Last", 102);
+         Siblings({u"Next", u"Last"}, 101);
          return u"Next";
        },
-       [&] {
-         Select(u"Daily");
-         Command(ID_OUTLINE_TOGGLE_TASK);
-       }},
+       [&] { SelectAndCommand(u"Daily", ID_OUTLINE_TOGGLE_TASK); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,16 +220,18 @@ TEST_F(OutlinePageRenumberUndoTest, PastesUndoneOneByOneGoBackThroughTheOrdersTh
   std::vector<RowList> rows{Rows()};
   for (int paste = 1; paste <= 8; ++paste) {
     const std::u16string last = rows.back().back();
-    std::vector<LONG> others;
-    for (CTodoItem* task : AllTasks())
-      if (task->GetCaption() != last.c_str()) others.push_back(task->GetItemIndex());
+    // The indexes of the tasks that stay, sorted.
+    const auto othersIndexes = [&] {
+      std::vector<LONG> indexes;
+      for (CTodoItem* task : AllTasks())
+        if (task->GetCaption() != last.c_str()) indexes.push_back(task->GetItemIndex());
+      std::sort(indexes.begin(), indexes.end());
+      return indexes;
+    };
+    const std::vector<LONG> others = othersIndexes();
     Paste(last.c_str(), TRUE, u"Top", ID_OUTLINE_PASTE_SIBLING);
     ASSERT_EQ(Rows()[1], last) << "paste " << paste;
-    std::vector<LONG> othersNow;
-    for (CTodoItem* task : AllTasks())
-      if (task->GetCaption() != last.c_str()) othersNow.push_back(task->GetItemIndex());
-    std::sort(others.begin(), others.end());
-    std::sort(othersNow.begin(), othersNow.end());
+    const std::vector<LONG> othersNow = othersIndexes();
     EXPECT_EQ(others != othersNow, paste == 7) << "paste " << paste << ": only the seventh renumbers";
     ExpectInStep("paste " + std::to_string(paste));
     files.push_back(FileState());

@@ -5,23 +5,21 @@
 // place; the tree, the order in memory and the file read again agree at
 // every step, with no place of a task that is gone.
 #include "model/TodoViewIndexItems.h"
-#include "platform/base/Utf.h"
 #include "resources/include/outline_editing.rh"
 #include "resources/include/outline_page.rh"
 #include "tests/ui/OutlineFileTestSupport.h"
+#include "tests/ui/StarredOrderTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace vorbel::test;
 
 namespace {
 
-using Order = std::vector<std::string>;
+using Order = StarredOrder;
 
 class OutlinePageStarredOrderTest : public OutlineFileTest {
  protected:
@@ -33,47 +31,16 @@ class OutlinePageStarredOrderTest : public OutlineFileTest {
   void Star(CTodoItem* task, LONG position) {
     task->SetStarred(TRUE);
     Save(task);
-    CTodoViewIndexItem entry;
-    entry.SetViewID(1);
-    entry.SetTodoItemID(task->GetID());
-    entry.SetUID(task->GetUID());
-    entry.SetItemIndex(position);
-    ASSERT_EQ(store_.SaveViewIndex(&entry), S_OK);
-    context_->GetViewIndexItems()->Add(entry);
+    SaveStarredPlace(store_, *context_->GetViewIndexItems(), *task, position);
   }
   void TapStar(LPCTSTR caption) {
     page_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(RowOf(caption)), 0);
     Pump();
   }
-  // "caption position" per place, by position, a completed task's caption
-  // marked "(done)" and a place of no task "<no task>".
-  static Order Lines(CTodoViewIndexItems& entries, CTodoTree& tree) {
-    std::vector<std::pair<LONG, std::string>> lines;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-      const CTodoViewIndexItem* entry = entries.GetAt(i);
-      const CTodoItem* task = tree.FindItem(nullptr, entry->GetTodoItemID());
-      std::string line =
-          task == nullptr ? "<no task>" : platform::Utf16ToUtf8(static_cast<LPCTSTR>(task->GetCaption()));
-      if (task != nullptr && task->GetIsComplete()) line += " (done)";
-      lines.emplace_back(entry->GetItemIndex(), line + " " + std::to_string(entry->GetItemIndex()));
-    }
-    std::sort(lines.begin(), lines.end());
-    Order order;
-    for (auto& [position, line] : lines) order.push_back(std::move(line));
-    return order;
-  }
-  Order FileOrder() {
-    CSQLiteDataProvider reader;
-    if (reader.Open(path_.c_str(), nullptr, nullptr, 0, FALSE) != S_OK) return {"<cannot open>"};
-    CTodoTree tree;
-    CTodoViewIndexItems entries;
-    if (reader.GetTodoItemList(&tree) != S_OK || reader.GetViewIndexes(1, &entries) != S_OK) return {"<cannot read>"};
-    return Lines(entries, tree);
-  }
   // The order in memory and in the file; the tree, the rows and the file agree.
   void ExpectOrder(const Order& order, const std::string& where) {
-    EXPECT_EQ(Lines(*context_->GetViewIndexItems(), *tree_), order) << where;
-    EXPECT_EQ(FileOrder(), order) << where;
+    EXPECT_EQ(StarredOrderLines(*context_->GetViewIndexItems(), *tree_), order) << where;
+    EXPECT_EQ(StarredOrderInFile(path_), order) << where;
     ExpectInStep(where);
   }
 };

@@ -140,6 +140,47 @@ class PnlOptionsInetSyncTest : public OptionsTest {
     return text ? text.get() : u"";
   }
   static BOOL Enabled(HWND control) { return ::IsWindowEnabled(control); }
+  // From now on the server fails every upload while `uploadsFail_` is set;
+  // downloads go through.
+  void LetUploadsFail() {
+    http_.SetHandler([this, serve = sync_.Handler()](const syncserver::RecordedRequest& request,
+                                                       httplib::Response& response) {
+      const bool upload = request.body.find("\r\n\r\napplymodifications\r\n") != std::string::npos ||
+                          request.body.find("method=applymodifications") != std::string::npos;
+      if (!upload || !uploadsFail_.load()) return serve(request, response);
+      response.set_content("[ServiceResult]\r\nResult,ErrorMessage,UserMessage\r\nfalse,The disk is full.,\r\n",
+                           "text/plain; charset=utf-8");
+    });
+  }
+  // On the page shown in the Options dialog: signs in, lists the server's
+  // files and pairs the data file with "Work".
+  static void PairWithWork(COptionsSteps& d) {
+    TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
+    TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
+    TapControl(d.Item(IDC_INETSYNC_REFRESH));
+    Choose(d.Item(IDC_INETSYNC_FILE), 1);
+  }
+  static void PressSynchronize(COptionsSteps& d) {
+    ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
+  }
+  // A run from the Options dialog opened on the cloud sync page, on the file
+  // paired with "Work", the server's version winning (a small file that
+  // keeps its own would upload before it downloads): `first` runs before
+  // the pairing, `then` when the dialog is still open after the run. The
+  // dialog's result.
+  static INT_PTR RunWithWork(const std::function<void(COptionsSteps&)>& first,
+                             const std::function<void(COptionsSteps&)>& then) {
+    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
+    dialog.m_steps.push_back([&](COptionsSteps& d) {
+      first(d);
+      PairWithWork(d);
+      Choose(d.Item(IDC_INETSYNC_CONFLICT), 1);
+      PressSynchronize(d);
+    });
+    dialog.m_steps.push_back(then);
+    return dialog.DoModal();
+  }
   void AddTask(const char16_t* caption) {
     CTodoItem item(nullptr);
     item.SetCaption(caption);
@@ -153,6 +194,7 @@ class PnlOptionsInetSyncTest : public OptionsTest {
 
   net_test::NoProxyFromEnvironment noProxy_;
   syncserver::SyncServer sync_;
+  std::atomic<bool> uploadsFail_{false};  // read on the server's thread, so made before the server
   syncserver::TestHttpServer http_;
   PageSyncHost host_;
   std::optional<CScopedInetSyncHost> hostInstalled_;
@@ -365,14 +407,10 @@ TEST_F(PnlOptionsInetSyncTest, ARunInTheOptionsDialogStoresItsChangesAndASuccess
       TapControl(d.Item(IDC_PROJECT_ENCODE));
       TypeInto(d.Item(IDC_PROJECT_START), u"<");
       d.Choose(u"VBQ Cloud Sync");
-      TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
-      TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
-      TapControl(d.Item(IDC_INETSYNC_REFRESH));
-      Choose(d.Item(IDC_INETSYNC_FILE), 1);
+      PairWithWork(d);
       TypeInto(d.Item(IDC_INETSYNC_PASSWORD), platform::Utf8ToUtf16(c.passwordAtRun));
       sync_.SetStatusText(c.statusAtRun);
-      ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
+      PressSynchronize(d);
     });
     dialog.m_steps.push_back([&](COptionsSteps& d) {
       stillOpen = true;
@@ -397,37 +435,10 @@ TEST_F(PnlOptionsInetSyncTest, ARunInTheOptionsDialogStoresItsChangesAndASuccess
 // its OK nor a second run stores the sort setting memory held over the
 // server's, in the file or on the server.
 TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutliveOkAndTheNextRun) {
-  std::atomic<bool> uploadsFail{false};
-  http_.SetHandler([&, serve = sync_.Handler()](const syncserver::RecordedRequest& request,
-                                                   httplib::Response& response) {
-    const bool upload = request.body.find("\r\n\r\napplymodifications\r\n") != std::string::npos ||
-                        request.body.find("method=applymodifications") != std::string::npos;
-    if (!upload || !uploadsFail.load()) return serve(request, response);
-    response.set_content("[ServiceResult]\r\nResult,ErrorMessage,UserMessage\r\nfalse,The disk is full.,\r\n",
-                         "text/plain; charset=utf-8");
-  });
-  // A run from the dialog on the file paired with "Work"; `then` runs when
-  // the dialog is still open after it.
-  auto run = [&](const std::function<void(COptionsSteps&)>& then) {
-    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
-    dialog.m_steps.push_back([&](COptionsSteps& d) {
-      MainWindowStub::dialog = d.GetSafeHwnd();
-      TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
-      TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
-      TapControl(d.Item(IDC_INETSYNC_REFRESH));
-      Choose(d.Item(IDC_INETSYNC_FILE), 1);
-      // The server's version wins: a small file that keeps its own would
-      // upload before it downloads.
-      Choose(d.Item(IDC_INETSYNC_CONFLICT), 1);
-      ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
-    });
-    dialog.m_steps.push_back(then);
-    return dialog.DoModal();
-  };
-  auto pressSynchronize = [](COptionsSteps& d) {
-    ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
-                  reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
+  LetUploadsFail();
+  // `then` runs when the dialog is still open after the run.
+  auto run = [](const std::function<void(COptionsSteps&)>& then) {
+    return RunWithWork([](COptionsSteps& d) { MainWindowStub::dialog = d.GetSafeHwnd(); }, then);
   };
 
   // The tasks the run brought are read in again once the dialog is gone.
@@ -457,14 +468,14 @@ TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutli
     ASSERT_EQ(Config().GetSortType(), 0);
     host_.messages.clear();
     MainWindowStub::reloads.clear();
-    uploadsFail = true;
+    uploadsFail_ = true;
     bool stillOpen = false;
     const INT_PTR result = run([&](COptionsSteps& d) {
       stillOpen = true;
       EXPECT_EQ(FileProperty(u"SORT_TYPE"), u"1") << "the download applied it";
-      uploadsFail = false;
+      uploadsFail_ = false;
       if (c.secondRun) {
-        pressSynchronize(d);
+        PressSynchronize(d);
       } else {
         d.TapOk();
       }
@@ -486,34 +497,16 @@ TEST_F(PnlOptionsInetSyncTest, FileSettingsARunAppliedBeforeItsUploadFailedOutli
 // run (the file's own, or an edit made before it and stored with it), so a
 // tap on the sort shown keeps the server's sort and OK stores nothing stale.
 TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePagesShowThem) {
-  std::atomic<bool> uploadsFail{false};
-  http_.SetHandler([&, serve = sync_.Handler()](const syncserver::RecordedRequest& request,
-                                                   httplib::Response& response) {
-    const bool upload = request.body.find("\r\n\r\napplymodifications\r\n") != std::string::npos ||
-                        request.body.find("method=applymodifications") != std::string::npos;
-    if (!upload || !uploadsFail.load()) return serve(request, response);
-    response.set_content("[ServiceResult]\r\nResult,ErrorMessage,UserMessage\r\nfalse,The disk is full.,\r\n",
-                         "text/plain; charset=utf-8");
-  });
-  // A run on the file paired with "Work", the server's version winning
-  // (the download comes first); `before` on other pages, `then` when the
-  // dialog is still open after the run.
-  auto run = [&](const std::function<void(COptionsSteps&)>& before,
-                 const std::function<void(COptionsSteps&)>& then) {
-    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), nullptr);
-    dialog.m_steps.push_back([&](COptionsSteps& d) {
-      if (before) before(d);
-      d.Choose(u"VBQ Cloud Sync");
-      TypeInto(d.Item(IDC_INETSYNC_LOGIN), u"ann@example.org");
-      TypeInto(d.Item(IDC_INETSYNC_PASSWORD), u"s3cret pass");
-      TapControl(d.Item(IDC_INETSYNC_REFRESH));
-      Choose(d.Item(IDC_INETSYNC_FILE), 1);
-      Choose(d.Item(IDC_INETSYNC_CONFLICT), 1);
-      ::SendMessage(d.PageWindow(), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(d.Item(IDC_INETSYNC_SYNCHRONIZE)));
-    });
-    dialog.m_steps.push_back(then);
-    return dialog.DoModal();
+  LetUploadsFail();
+  // `before` on other pages, then back on the cloud sync page for the run;
+  // `then` when the dialog is still open after the run.
+  auto run = [](const std::function<void(COptionsSteps&)>& before, const std::function<void(COptionsSteps&)>& then) {
+    return RunWithWork(
+        [&](COptionsSteps& d) {
+          if (before) before(d);
+          d.Choose(u"VBQ Cloud Sync");
+        },
+        then);
   };
   auto text = [](HWND field) {
     TCHAR buffer[64] = {};
@@ -538,7 +531,7 @@ TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePage
   UseDataFile("Work2.vbd");
   AddTask(u"Report");
   host_.messages.clear();
-  uploadsFail = true;
+  uploadsFail_ = true;
   bool stillOpen = false;
   const INT_PTR result = run(
       [&](COptionsSteps& d) {
@@ -551,7 +544,7 @@ TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePage
         stillOpen = true;
         ASSERT_EQ(FileProperty(u"SORT_TYPE"), u"1") << "the download applied it";
         ASSERT_EQ(FileProperty(u"EPPREFIX"), u"{{");
-        uploadsFail = false;
+        uploadsFail_ = false;
         d.Choose(u"To-Do List Options");
         EXPECT_TRUE(Checked(d.Item(IDC_TODOLIST_COMPUTED)));
         EXPECT_FALSE(Checked(d.Item(IDC_TODOLIST_HIERARCHICAL)));

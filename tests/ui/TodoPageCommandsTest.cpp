@@ -31,26 +31,10 @@ using List = std::vector<std::u16string>;
 class TodoPageCommandsTest : public TodoPageTest {
  protected:
   CDatabaseConfig& Config() { return *context_->GetDatabaseConfig(); }
-  void UndoLast() {
-    todo_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
-    Pump();
-  }
-  void RedoLast() {
-    todo_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
-    Pump();
-  }
   CTodoItem* Listed(LPCTSTR caption) { return todo_->GetEntryTask(TodoRowOf(caption)); }
   // Starts again on a screen of that size with a new, empty file (the tree is new too).
   void StartScreenWithNewFile(int width, int height) {
-    DestroyTodoPage();
-    context_->SetDataProvider(nullptr);
-    store_.Close();
-    StartScreen(width, height);
-    const std::u16string path =
-        platform::PlatformPath(TempDir() / ("Todo" + std::to_string(width) + "x" + std::to_string(height) + ".vbd"));
-    ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
-    ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
-    UseFile();
+    StartWithNewFile(width, height, "Todo" + std::to_string(width) + "x" + std::to_string(height));
   }
 };
 
@@ -183,11 +167,7 @@ TEST_F(TodoPageCommandsTest, CompletingATaskUnderThreeContextsRemovesEveryEntry)
 // completed copy renumbers them, the undo gives them their old indexes back
 // and the redo renumbers them again, in memory as in the file.
 TEST_F(TodoPageCommandsTest, UndoOfARecurringCompletionGivesTheSiblingsTheirIndexesBack) {
-  CTodoItem* daily = Task(u"Water the plants");
-  const DATE due = kToday + 9.0 / 24;
-  daily->SetDueDateTime(COleDateTime(due));
-  TaskBuilder::Daily(daily, due);
-  Save(daily);
+  CTodoItem* daily = DailyTask(u"Water the plants");
   std::vector<CTodoItem*> following{Task(u"Post the letter"), Task(u"Sort the mail")};
   for (size_t i = 0; i < following.size(); ++i) {
     following[i]->SetItemIndex(daily->GetItemIndex() + 1 + static_cast<LONG>(i));

@@ -6,82 +6,30 @@
 // memory and in the file read again.
 #include "tests/ui/TodoPageTestSupport.h"
 
-#include "model/RecurrencePattern.h"
 #include "model/UndoManager.h"
-#include "platform/base/Utf.h"
-#include "platform/system/Path.h"
 #include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
 #include "storage/DatabaseConfig.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorbel::test {
 namespace {
 
 using List = std::vector<std::u16string>;
-using Order = std::vector<std::string>;
+using Order = StarredOrder;
 
 class TodoPageStarredOrderTest : public TodoPageTest {
  protected:
-  void UndoLast() {
-    todo_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
-    Pump();
-  }
-  void RedoLast() {
-    todo_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
-    Pump();
-  }
-  // "caption position" per entry, a completed task's caption marked "(done)",
-  // an entry of no task "<no task>": of the list in memory, in its order...
-  Order MemoryOrder() {
-    return Lines(*context_->GetViewIndexItems(), *tree_);
-  }
-  // ... and of the file, read again by a store of its own.
-  Order FileOrder() {
-    CSQLiteDataProvider reader;
-    const std::u16string path = platform::PlatformPath(TempDir() / file_);
-    if (reader.Open(path.c_str(), u"", u"", -1, FALSE) != S_OK) return {"<cannot open>"};
-    CTodoTree tree;
-    tree.SetAutoDelete(TRUE);
-    CTodoViewIndexItems entries;
-    if (reader.GetTodoItemList(&tree) != S_OK || reader.GetViewIndexes(1, &entries) != S_OK) return {"<cannot read>"};
-    return Lines(entries, tree);
-  }
-  // By position; tied ones by caption.
-  static Order Lines(CTodoViewIndexItems& entries, CTodoTree& tree) {
-    std::vector<std::pair<LONG, std::string>> lines;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-      const CTodoViewIndexItem* entry = entries.GetAt(i);
-      const CTodoItem* task = tree.FindItem(nullptr, entry->GetTodoItemID());
-      std::string line =
-          task == nullptr ? "<no task>" : platform::Utf16ToUtf8(static_cast<LPCTSTR>(task->GetCaption()));
-      if (task != nullptr && task->GetIsComplete()) line += " (done)";
-      lines.emplace_back(entry->GetItemIndex(), line + " " + std::to_string(entry->GetItemIndex()));
-    }
-    std::sort(lines.begin(), lines.end());
-    Order order;
-    for (auto& [position, line] : lines) order.push_back(std::move(line));
-    return order;
-  }
-  // Starts again with a new, empty file (and tree).
-  void StartWithNewFile(const std::string& name) {
-    DestroyTodoPage();
-    context_->SetDataProvider(nullptr);
-    store_.Close();
-    StartScreen(width_, height_);
-    file_ = name + ".vbd";
-    std::replace(file_.begin(), file_.end(), ' ', '_');
-    const std::u16string path = platform::PlatformPath(TempDir() / file_);
-    ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
-    ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
-    UseFile();
+  // Tasks of those captions, each starred at its place.
+  void StarredAt(std::initializer_list<std::pair<LPCTSTR, LONG>> places) {
+    for (const auto& [caption, position] : places) Star(Task(caption), position);
   }
   // The page, memory and the file show this order.
   void ExpectOrder(const Order& order, const List& rows, const std::string& where) {
@@ -89,8 +37,6 @@ class TodoPageStarredOrderTest : public TodoPageTest {
     EXPECT_EQ(FileOrder(), order) << where;
     EXPECT_EQ(TodoRows(), rows) << where;
   }
-
-  std::string file_ = "Todo.vbd";
 };
 
 // Starring a task gives it the place after the last; the undo takes the
@@ -145,12 +91,7 @@ TEST_F(TodoPageStarredOrderTest, AStarWhosePlaceCannotBeSavedIsSaid) {
 // (no place of a task that is gone stays, here or in the file), the redo
 // brings both back, the copy under the new ID the file gives it.
 TEST_F(TodoPageStarredOrderTest, TheUndoOfAStarredRecurringCompletionTakesTheCopysPlaceOutAndTheRedoPutsItBack) {
-  CTodoItem* plants = Task(u"Water the plants");
-  const DATE due = kToday + 9.0 / 24;
-  plants->SetDueDateTime(COleDateTime(due));
-  TaskBuilder::Daily(plants, due);
-  Save(plants);
-  Star(plants, 500);
+  Star(DailyTask(u"Water the plants"), 500);
   Star(Task(u"Book the flights"), 1000);
   context_->GetDatabaseConfig()->SetTodoAutoUpdate(TRUE);
   MakeTodoPage();
@@ -180,12 +121,7 @@ TEST_F(TodoPageStarredOrderTest, TheUndoOfAStarredRecurringCompletionTakesTheCop
 // The undo made on the outline takes away the completed copy that the to-do
 // page lists: the to-do page shows what is left when it comes back.
 TEST_F(TodoPageStarredOrderTest, AnUndoOnTheOutlineLeavesTheToDoPageNoRowOfTheCopy) {
-  CTodoItem* plants = Task(u"Water the plants");
-  const DATE due = kToday + 9.0 / 24;
-  plants->SetDueDateTime(COleDateTime(due));
-  TaskBuilder::Daily(plants, due);
-  Save(plants);
-  Star(plants, 500);
+  Star(DailyTask(u"Water the plants"), 500);
   MakePage();
   MakeTodoPage();
   todo_->SetView(TODO_VIEW_STARRED);
@@ -213,12 +149,7 @@ TEST_F(TodoPageStarredOrderTest, AFailedMoveLeavesEveryPlaceAsItWas) {
       // Tied places: the one moved and the one after it make room, pushing
       // the task below them.
       {"down between tied places",
-       [&] {
-         Star(Task(u"a"), 500);
-         Star(Task(u"b"), 1000);
-         Star(Task(u"c"), 1000);
-         Star(Task(u"d"), 1500);
-       },
+       [&] { StarredAt({{u"a", 500}, {u"b", 1000}, {u"c", 1000}, {u"d", 1500}}); },
        [&] {
          const List rows = TodoRows();
          SelectTodo(rows[1].c_str());
@@ -227,12 +158,7 @@ TEST_F(TodoPageStarredOrderTest, AFailedMoveLeavesEveryPlaceAsItWas) {
        4, {}},
       // No room between a and b: b, c and d are pushed for d.
       {"drop without room",
-       [&] {
-         Star(Task(u"a"), 500);
-         Star(Task(u"b"), 501);
-         Star(Task(u"c"), 1000);
-         Star(Task(u"d"), 1500);
-       },
+       [&] { StarredAt({{u"a", 500}, {u"b", 501}, {u"c", 1000}, {u"d", 1500}}); },
        [&] { return todo_->DropStarredRow(TodoRowOf(u"d"), TodoRowOf(u"b")); }, 4,
        {u"a", u"d", u"b", u"c"}},
       {"move completed down",
@@ -254,7 +180,7 @@ TEST_F(TodoPageStarredOrderTest, AFailedMoveLeavesEveryPlaceAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StartWithNewFile(c.what);
+    StartWithNewFile(width_, height_, c.what);
     c.build();
     MakeTodoPage();
     todo_->SetView(TODO_VIEW_STARRED);

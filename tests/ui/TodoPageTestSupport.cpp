@@ -2,18 +2,36 @@
 
 #include "model/TodoItemPlace.h"
 #include "platform/system/Path.h"
+#include "resources/include/framework_commands.rh"
 #include "storage/CommonHelpers.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <algorithm>
 
 namespace vorbel::test {
 
 void TodoPageTest::SetUp() {
   OutlinePageTest::SetUp();
-  const std::u16string path = platform::PlatformPath(TempDir() / "Todo.vbd");
+  const std::u16string path = FilePath();
   ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
   ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
   UseFile();
 }
+
+void TodoPageTest::StartWithNewFile(int width, int height, std::string name) {
+  DestroyTodoPage();
+  context_->SetDataProvider(nullptr);
+  store_.Close();
+  StartScreen(width, height);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  file_ = name + ".vbd";
+  const std::u16string path = FilePath();
+  ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
+  ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
+  UseFile();
+}
+
+std::u16string TodoPageTest::FilePath() const { return platform::PlatformPath(TempDir() / file_); }
 
 void TodoPageTest::UseFile() {
   context_->LendDataProvider(&store_);
@@ -86,16 +104,19 @@ void TodoPageTest::Link(CTodoItem* task, const CPlaceItem* context) {
   task->AddPlace(link);
 }
 
+CTodoItem* TodoPageTest::DailyTask(LPCTSTR caption) {
+  CTodoItem* task = Task(caption);
+  const DATE due = kToday + 9.0 / 24;
+  task->SetDueDateTime(COleDateTime(due));
+  TaskBuilder::Daily(task, due);
+  Save(task);
+  return task;
+}
+
 void TodoPageTest::Star(CTodoItem* task, LONG itemIndex) {
   task->SetStarred(TRUE);
   Save(task);
-  CTodoViewIndexItem entry;
-  entry.SetViewID(1);
-  entry.SetTodoItemID(task->GetID());
-  entry.SetUID(task->GetUID());
-  entry.SetItemIndex(itemIndex);
-  ASSERT_EQ(store_.SaveViewIndex(&entry), S_OK);
-  starred_->Add(entry);
+  ASSERT_NO_FATAL_FAILURE(SaveStarredPlace(store_, *starred_, *task, itemIndex));
   starred_->Sort();
 }
 
@@ -227,6 +248,16 @@ void TodoPageTest::SelectTodo(LPCTSTR caption) {
   HTREEITEM row = TodoRowOf(caption);
   ASSERT_NE(row, nullptr) << "no row for the task";
   todo_->GetTree().SelectItem(row);
+  Pump();
+}
+
+void TodoPageTest::UndoLast() {
+  todo_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+  Pump();
+}
+
+void TodoPageTest::RedoLast() {
+  todo_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
   Pump();
 }
 

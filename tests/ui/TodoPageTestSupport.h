@@ -14,6 +14,7 @@
 #include "storage/MessageBoxHost.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/ui/OutlinePageTestSupport.h"
+#include "tests/ui/StarredOrderTestSupport.h"
 #include "ui/pages/DlgPageTodo.h"
 
 #include <memory>
@@ -72,6 +73,10 @@ class TodoPageTest : public OutlinePageTest {
   void TearDown() override;
   // After StartScreen: the file and its lists are the context's again.
   void UseFile();
+  // Starts again on a screen of that size with a new, empty file `name`.vbd
+  // (blanks made underscores) and a new tree.
+  void StartWithNewFile(int width, int height, std::string name);
+  std::u16string FilePath() const;
 
   // A task saved to the file under `parent`, last among its siblings.
   CTodoItem* Task(LPCTSTR caption, CTodoItem* parent = nullptr, LONG importance = 100);
@@ -79,6 +84,8 @@ class TodoPageTest : public OutlinePageTest {
   // A context saved to the file, open at all times or at `hours`.
   CPlaceItem* Context(LPCTSTR caption, const OpenHours* hours = nullptr);
   void Link(CTodoItem* task, const CPlaceItem* context);
+  // A task due today at 9:00 that recurs daily, saved.
+  CTodoItem* DailyTask(LPCTSTR caption);
   // Starred, with its place in the starred order saved.
   void Star(CTodoItem* task, LONG itemIndex);
   // A household and office file of about thirty tasks in several projects
@@ -93,13 +100,20 @@ class TodoPageTest : public OutlinePageTest {
   std::vector<std::u16string> TodoRows() const { return TreeRows(*todo_, todo_->GetTree(), false); }
   HTREEITEM TodoRowOf(LPCTSTR caption) const;
   void SelectTodo(LPCTSTR caption);
+  // Edit > Undo and Redo on the page.
+  void UndoLast();
+  void RedoLast();
   // The task as the file keeps it (null when the file has none).
   std::unique_ptr<CTodoItem> Stored(LONG id);
   // The file's starred order: ItemIndex of the task's entry (-1 without one).
   LONG StoredPosition(LONG id);
+  // The starred order in memory, and in the file read again.
+  StarredOrder MemoryOrder() { return StarredOrderLines(*context_->GetViewIndexItems(), *tree_); }
+  StarredOrder FileOrder() const { return StarredOrderInFile(FilePath()); }
   CRecordingCmdUI TodoUpdate(UINT command);
   CUndoManager* Undo() const { return context_->GetUndoManager(); }
 
+  std::string file_ = "Todo.vbd";  // in the temporary folder
   CTodoTestStore store_;
   CTodoTestBoxes boxes_;  // the storage core's message boxes
   CScopedMessageBoxHost boxesInstalled_{&boxes_};

@@ -5,6 +5,7 @@
 #include "platform/system/Path.h"
 #include "platform/system/Registry.h"
 #include "storage/FileVersionInfo.h"
+#include "tests/support/ControlText.h"
 #include "tests/support/FixedScreen.h"
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
@@ -51,20 +52,6 @@ CRect RectOf(CWnd* dialog, int id) {
   dialog->GetDlgItem(id)->GetWindowRect(&rc);
   dialog->ScreenToClient(&rc);
   return rc;
-}
-
-// How wide the control's text is in its own font.
-int TextWidthOf(CWnd* dialog, int id) {
-  HWND control = dialog->GetDlgItem(id)->m_hWnd;
-  TCHAR text[256] = {};
-  const int length = GetWindowText(control, text, 256);
-  HDC dc = GetDC(control);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
-  SIZE extent{};
-  GetTextExtentPoint32(dc, text, length, &extent);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return extent.cx;
 }
 
 class AppAboutTest : public ShellScreenTest {};
@@ -201,7 +188,7 @@ TEST_P(AppAboutScreenTest, EveryTextIsWholeAndNothingOverlaps) {
     EXPECT_GE(rc.top, client.top);
     EXPECT_LE(rc.bottom, client.bottom) << "below the box's foot";
     EXPECT_GE(rc.left, client.left);
-    EXPECT_LE(rc.left + TextWidthOf(&dlg, id), client.right) << "cut at the box's right edge";
+    EXPECT_LE(rc.left + ControlTextWidth(dlg.GetDlgItem(id)->m_hWnd), client.right) << "cut at the box's right edge";
     for (size_t i = 0; i < shown.size(); ++i) {
       CRect both;
       EXPECT_FALSE(both.IntersectRect(&rc, &shown[i])) << "over control " << ids[i];

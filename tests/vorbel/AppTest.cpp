@@ -105,12 +105,7 @@ void ExpectListWithAboutInFront(CDocList* list) {
   ASSERT_NE(bar, nullptr);
   ExpectToolsMenuWithAbout(bar);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  CAboutCloser closer;
-  ASSERT_TRUE(closer.Make());
-  TapFirstMenuItem(bar, closer, [] { PumpMessages(); });
-  EXPECT_TRUE(closer.m_bSeen) << "the About box opened";
-  EXPECT_TRUE(closer.m_bInFront) << "in front of the list";
-  closer.DestroyWindow();
+  ASSERT_NO_FATAL_FAILURE(ExpectAboutOpensInFront(bar, [] { PumpMessages(); }));
   PumpMessages();
   EXPECT_TRUE(list->IsWindowVisible());
   EXPECT_EQ(GetForegroundWindow(), list->m_hWnd) << "the list in front again";

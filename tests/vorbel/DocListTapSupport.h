@@ -97,4 +97,16 @@ void TapFirstMenuItem(HWND bar, CAboutCloser& closer, Pump pump) {
   pump();
 }
 
+// Taps Tools > About on the bar: the About box opens in front of the window
+// the bar is on, and is closed.
+template <typename Pump>
+void ExpectAboutOpensInFront(HWND bar, Pump pump) {
+  CAboutCloser closer;
+  ASSERT_TRUE(closer.Make());
+  TapFirstMenuItem(bar, closer, pump);
+  EXPECT_TRUE(closer.m_bSeen) << "the About box opened";
+  EXPECT_TRUE(closer.m_bInFront) << "in front of the list";
+  closer.DestroyWindow();
+}
+
 }  // namespace vorbel::test

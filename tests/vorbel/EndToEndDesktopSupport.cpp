@@ -258,9 +258,10 @@ DesktopPicture DesktopProgramTest::TapAndWait(POINT at, const DesktopPicture& sh
   return WaitForSteadyDesktopOtherThan(display_.name(), shown, kStartTimeoutMs);
 }
 
-bool DesktopProgramTest::MatchesPicture(const DesktopPicture& shown, const std::string& name) {
+bool DesktopProgramTest::MatchesPicture(const DesktopPicture& shown, const std::string& name,
+                                        const PictureTolerance& tolerance) {
   HBITMAP bitmap = shown.ToBitmap();
-  const bool same = BitmapMatchesPicture(bitmap, name);
+  const bool same = BitmapMatchesPicture(bitmap, name, tolerance);
   DeleteObject(bitmap);
   return same;
 }
@@ -274,6 +275,24 @@ bool DesktopProgramTest::HasCaption(const DesktopPicture& shown) {
   constexpr std::uint32_t kCaptionBlue = 0x000080;
   return std::count(shown.pixels.begin(), shown.pixels.end(), kCaptionBlue) > 1000;
 }
+
+bool DesktopProgramTest::StartShown(CVorbelProcess& program, const std::u16string& file) {
+  if (!StartShownOnDesktop(program, display_.name(), Quoted(file))) return false;
+  if (program.WaitForNotifyWindow(kStartTimeoutMs) == nullptr) return false;
+  shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
+  return !shown_.empty();
+}
+
+DesktopPicture DesktopProgramTest::Tap(POINT at) {
+  shown_ = TapAndWait(at, shown_);
+  return shown_;
+}
+
+bool DesktopProgramTest::Shows(const std::string& name, const PictureTolerance& tolerance) const {
+  return MatchesPicture(shown_, name, tolerance);
+}
+
+void DesktopProgramTest::Close(CVorbelProcess& program) { EXPECT_EQ(CloseByDesktop(program), 0u); }
 
 bool TypeOnDesktop(const std::string& display, const std::string& text, const std::vector<std::string>& keys) {
   ProcessSpec spec;

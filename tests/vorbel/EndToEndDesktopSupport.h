@@ -4,6 +4,7 @@
 
 #include "platform/gui/gdi/Gdi.h"
 #include "tests/platform/desktop/VirtualDisplay.h"
+#include "tests/support/Picture.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,13 +83,26 @@ class DesktopProgramTest : public ::testing::Test {
   DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file);
   // A tap, then the program's steady answer to it.
   DesktopPicture TapAndWait(POINT at, const DesktopPicture& shown);
-  static bool MatchesPicture(const DesktopPicture& shown, const std::string& name);
+  static bool MatchesPicture(const DesktopPicture& shown, const std::string& name,
+                             const PictureTolerance& tolerance = {});
   // Ends the program by the desktop's close button; its exit code.
   DWORD CloseByDesktop(CVorbelProcess& program);
   // A box's or a full-screen dialog's blue caption shows.
   static bool HasCaption(const DesktopPicture& shown);
 
+  // The same steps with the picture kept in `shown_`. Started on the desktop
+  // with `file` (a platform path), its notify window up and its window
+  // steady; false when it did not show.
+  bool StartShown(CVorbelProcess& program, const std::u16string& file);
+  // A tap; `shown_` becomes the program's steady answer to it.
+  DesktopPicture Tap(POINT at);
+  // `shown_` is the picture of that name.
+  bool Shows(const std::string& name, const PictureTolerance& tolerance = {}) const;
+  // Ends the program by the desktop's close button; it ends with 0.
+  void Close(CVorbelProcess& program);
+
   VirtualDisplay display_;
+  DesktopPicture shown_;
 };
 
 }  // namespace vorbel::test

@@ -8,11 +8,11 @@
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
+#include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -23,26 +23,6 @@ namespace vorbel::test {
 namespace lists_desktop {
 
 namespace fs = std::filesystem;
-
-// The rows a query on the file answers, first column as text; read-only,
-// beside the running program.
-std::vector<std::string> ReadColumn(const fs::path& file, const char* sql) {
-  std::vector<std::string> values;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        const unsigned char* value = sqlite3_column_text(statement, 0);
-        values.emplace_back(value != nullptr ? reinterpret_cast<const char*>(value) : "");
-      }
-      sqlite3_finalize(statement);
-    }
-  }
-  sqlite3_close(db);
-  return values;
-}
 
 // "Owner > Included" for every inclusion in the file.
 std::vector<std::string> FileInclusions(const fs::path& file) {
@@ -83,15 +63,11 @@ class EndToEndListsDesktopTest : public DesktopProgramTest {
     MakeDataFile(PlatformPath(file_), 1, 30);
   }
   // The program started on the file with its window steady; false when it did not show.
-  bool Start(CVorbelProcess& program) {
-    if (!StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file_) + u"\"")) return false;
-    if (program.WaitForNotifyWindow(kStartTimeoutMs) == nullptr) return false;
-    shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-    return !shown_.empty();
-  }
-  void Tap(POINT at) {
-    EXPECT_TRUE(ClickDesktop(display_.name(), at));
-    shown_ = WaitForSteadyDesktopOtherThan(display_.name(), shown_, kStartTimeoutMs);
+  bool Start() { return StartShown(program_, PlatformPath(file_)); }
+  // The contexts page with "Context 1" selected.
+  void ShowFirstContext() {
+    Tap(kContextsTab);
+    Tap(kFirstContext);
   }
   // Two quick clicks at one point: the program sees a double tap.
   void DoubleTap(POINT at) {
@@ -104,19 +80,9 @@ class EndToEndListsDesktopTest : public DesktopProgramTest {
     ASSERT_EQ(WaitProcess(StartProcess(spec)), 0);
     shown_ = WaitForSteadyDesktopOtherThan(display_.name(), shown_, kStartTimeoutMs);
   }
-  bool Shows(const std::string& name) {
-    HBITMAP bitmap = shown_.ToBitmap();
-    const bool same = BitmapMatchesPicture(bitmap, name);
-    DeleteObject(bitmap);
-    return same;
-  }
-  void Close(CVorbelProcess& program) {
-    EXPECT_TRUE(CloseDesktopWindow(display_.name()));
-    EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);
-  }
 
   fs::path file_;
-  DesktopPicture shown_;
+  CVorbelProcess program_;
 };
 
 // The inclusions of "Context 1": the list's bottom edge cuts "Context 16".
@@ -125,10 +91,8 @@ class EndToEndListsDesktopTest : public DesktopProgramTest {
 // row under the stylus, and the second tap included "Context 17" as well).
 TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheInclusionCutByTheBottomEdgeActOnThatRow) {
   SKIP_WITHOUT_DISPLAY();
-  CVorbelProcess program;
-  ASSERT_TRUE(Start(program));
-  Tap(kContextsTab);
-  Tap(kFirstContext);
+  ASSERT_TRUE(Start());
+  ShowFirstContext();
   EXPECT_TRUE(Shows("vorbel/e2e_lists_inclusions_480x640.png"));
 
   Tap(kCutInclusionBox);
@@ -140,7 +104,7 @@ TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheInclusionCutByTheBottomEdge
                         kProgramPace));
   EXPECT_EQ(FileInclusions(file_), Texts{});
 
-  Close(program);
+  Close(program_);
 }
 
 // Task Properties > Contexts with the input panel up: its bottom edge cuts
@@ -149,8 +113,7 @@ TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheInclusionCutByTheBottomEdge
 // list moved a whole row, and the second tap ticked "Context 14").
 TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheHalfShownTaskContextTickAndClearIt) {
   SKIP_WITHOUT_DISPLAY();
-  CVorbelProcess program;
-  ASSERT_TRUE(Start(program));
+  ASSERT_TRUE(Start());
   Tap(kFirstTask);
   Tap(kPropertiesButton);
   Tap(kContextsPanelTab);
@@ -164,7 +127,7 @@ TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheHalfShownTaskContextTickAnd
   Tap(kPropertiesOk);
   EXPECT_EQ(FileTaskContexts(file_), Texts{});
 
-  Close(program);
+  Close(program_);
 }
 
 // "Context 1" selected: two quick taps on the contexts list's down arrow
@@ -173,10 +136,8 @@ TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheHalfShownTaskContextTickAnd
 // double tap on a row opens them for that row.
 TEST_F(EndToEndListsDesktopTest, DoubleTapsOnTheContextsScrollBarScrollAndOpenNothing) {
   SKIP_WITHOUT_DISPLAY();
-  CVorbelProcess program;
-  ASSERT_TRUE(Start(program));
-  Tap(kContextsTab);
-  Tap(kFirstContext);
+  ASSERT_TRUE(Start());
+  ShowFirstContext();
 
   DoubleTap(kListDownArrow);
   EXPECT_FALSE(HasCaption(shown_)) << "Context Properties opened";
@@ -190,7 +151,7 @@ TEST_F(EndToEndListsDesktopTest, DoubleTapsOnTheContextsScrollBarScrollAndOpenNo
   Tap(kPropertiesOk);
   EXPECT_FALSE(HasCaption(shown_));
 
-  Close(program);
+  Close(program_);
 }
 
 }  // namespace lists_desktop

@@ -7,11 +7,11 @@
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -80,28 +80,6 @@ void MakeOutlineFile(const std::u16string& path) {
   ASSERT_EQ(store.CommitTransaction(), S_OK);
 }
 
-// One column of the rows a query on the file answers, as text, with `text`
-// bound to the query's parameter when given; read-only, beside the running
-// program.
-std::vector<std::string> ReadColumn(const fs::path& file, const char* sql, const char* text = nullptr) {
-  std::vector<std::string> values;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-      if (text != nullptr) sqlite3_bind_text(statement, 1, text, -1, SQLITE_STATIC);
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        const unsigned char* value = sqlite3_column_text(statement, 0);
-        values.emplace_back(value != nullptr ? reinterpret_cast<const char*>(value) : "");
-      }
-      sqlite3_finalize(statement);
-    }
-  }
-  sqlite3_close(db);
-  return values;
-}
-
 // Whether the task of that caption is complete in the file (-1: no such task).
 int IsCompleteInFile(const fs::path& file, const char* caption) {
   const std::vector<std::string> complete =
@@ -133,30 +111,7 @@ constexpr POINT kErrandCheckBox{50, 192};  // Errand 1's check box
 // Done and undone differ only there and in the strike-through: its mark is compared pixel for pixel.
 const PictureTolerance kErrandCheckBoxStrict{48, 0.002, {RECT{36, 178, 66, 208}}};
 
-class EndToEndOutlineDesktopTest : public ::testing::Test {
- protected:
-  // The program started on `file` with its window steady; false when it did not show.
-  bool StartOn(CVorbelProcess& program, const fs::path& file) {
-    if (!StartShownOnDesktop(program, display_.name(), u"\"" + PlatformPath(file) + u"\"")) return false;
-    if (program.WaitForNotifyWindow(kStartTimeoutMs) == nullptr) return false;
-    shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-    return !shown_.empty();
-  }
-  DesktopPicture Tap(POINT at) {
-    EXPECT_TRUE(ClickDesktop(display_.name(), at));
-    shown_ = WaitForSteadyDesktopOtherThan(display_.name(), shown_, kStartTimeoutMs);
-    return shown_;
-  }
-  bool Shows(const std::string& name, const PictureTolerance& tolerance = {}) {
-    HBITMAP bitmap = shown_.ToBitmap();
-    const bool same = BitmapMatchesPicture(bitmap, name, tolerance);
-    DeleteObject(bitmap);
-    return same;
-  }
-
-  VirtualDisplay display_;
-  DesktopPicture shown_;
-};
+class EndToEndOutlineDesktopTest : public DesktopProgramTest {};
 
 }  // namespace
 
@@ -166,7 +121,7 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
   const fs::path file = TempDir() / "files" / "Outline.vbd";
   MakeOutlineFile(PlatformPath(file));
   CVorbelProcess program;
-  ASSERT_TRUE(StartOn(program, file));
+  ASSERT_TRUE(StartShown(program, PlatformPath(file)));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_all_480x640.png"));
 
 
@@ -218,8 +173,7 @@ TEST_F(EndToEndOutlineDesktopTest, ViewsZoomAndUndoRedoFromTheMenus) {
                         kProgramPace));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_done_480x640.png", kErrandCheckBoxStrict)) << "redone as it was done";
 
-  EXPECT_TRUE(CloseDesktopWindow(display_.name()));
-  EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);
+  Close(program);
 }
 
 // A file of 30 tasks: the tree's bottom edge cuts "Task 16". Its caption is
@@ -235,7 +189,7 @@ TEST_F(EndToEndOutlineDesktopTest, TapsOnARowCutByTheBottomEdgeActOnThatRow) {
   const fs::path file = TempDir() / "files" / "Thirty.vbd";
   MakeDataFile(PlatformPath(file), 30);
   CVorbelProcess program;
-  ASSERT_TRUE(StartOn(program, file));
+  ASSERT_TRUE(StartShown(program, PlatformPath(file)));
   EXPECT_TRUE(Shows("vorbel/e2e_outline_cut_480x640.png"));
 
   Tap(kCutCaption);
@@ -249,6 +203,5 @@ TEST_F(EndToEndOutlineDesktopTest, TapsOnARowCutByTheBottomEdgeActOnThatRow) {
                         kProgramPace));
   EXPECT_EQ(CompleteInFile(file), std::vector<std::string>{});
 
-  EXPECT_TRUE(CloseDesktopWindow(display_.name()));
-  EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u);
+  Close(program);
 }

@@ -8,6 +8,7 @@
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 #include "vorbel/NotifyProtocol.h"
@@ -40,19 +41,6 @@ LRESULT FileInUse(HWND notify, const std::u16string& file) {
 }
 
 bool IsShown(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_VISIBLE) != 0; }
-
-// The IDs of the file's complete tasks, read with the store.
-std::vector<LONG> CompleteTaskIds(const std::u16string& file) {
-  CSQLiteDataProvider store;
-  if (store.Open(file.c_str(), u"", u"", -1, FALSE) != S_OK) return {-1};
-  CTodoTree tree;
-  if (store.GetTodoItemList(&tree) != S_OK) return {-1};
-  std::vector<LONG> ids;
-  for (int i = 0; i < tree.GetCount(); ++i) {
-    if (tree.GetAt(i)->GetIsComplete()) ids.push_back(tree.GetAt(i)->GetID());
-  }
-  return ids;
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "storage/DataProvider.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 
@@ -230,19 +231,6 @@ TEST(EndToEndNamedFileTest, AFirstStartOpensTheNamedFileInEitherForm) {
 
 namespace {
 
-// The IDs of the file's complete tasks, read with the store.
-std::vector<LONG> CompleteTaskIds(const fs::path& file) {
-  CSQLiteDataProvider store;
-  if (store.Open(PlatformPath(file).c_str(), u"", u"", -1, FALSE) != S_OK) return {-1};
-  CTodoTree tree;
-  if (store.GetTodoItemList(&tree) != S_OK) return {-1};
-  std::vector<LONG> ids;
-  for (int i = 0; i < tree.GetCount(); ++i) {
-    if (tree.GetAt(i)->GetIsComplete()) ids.push_back(tree.GetAt(i)->GetID());
-  }
-  return ids;
-}
-
 // Whether the running program has written the task complete; read-only, so
 // the program's file is left as it is.
 bool TaskIsCompleteInFile(const fs::path& file, int taskId) {
@@ -287,7 +275,7 @@ TEST(EndToEndNamedFileTest, CompltaskidCompletesTheTaskOnAFirstStart) {
                           [&] { return TaskIsCompleteInFile(named, taskId) || !program.IsRunning(); }, kProgramPace));
     EXPECT_TRUE(TaskIsCompleteInFile(named, taskId)) << "not saved while the program runs";
     EXPECT_EQ(CloseProgram(program), 0u);
-    EXPECT_EQ(CompleteTaskIds(named), c.complete);
+    EXPECT_EQ(CompleteTaskIds(PlatformPath(named)), c.complete);
   }
 }
 

@@ -382,12 +382,7 @@ TEST_F(MainFrameTest, TheDocumentListsBarGetsTheAboutMenuWhoseAboutOpensTheAbout
   EXPECT_EQ(CommandBar_GetMenu(bar, 0), menu) << "the same menu, not another one";
   EXPECT_TRUE(list.GetCancelButton()->IsWindowVisible()) << "Cancel stays beside the menu";
 
-  CAboutCloser closer;
-  ASSERT_TRUE(closer.Make());
-  TapFirstMenuItem(bar, closer, [] { PumpMessages(); });
-  EXPECT_TRUE(closer.m_bSeen) << "the About box opened";
-  EXPECT_TRUE(closer.m_bInFront) << "in front of the list";
-  closer.DestroyWindow();
+  ASSERT_NO_FATAL_FAILURE(ExpectAboutOpensInFront(bar, [] { PumpMessages(); }));
   list.DestroyWindow();
   app.m_pMainWnd = nullptr;
 }

@@ -30,6 +30,7 @@
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "vorbel/InetSyncHostImpl.h"
@@ -53,27 +54,9 @@ namespace {
 
 constexpr UINT ID_FILE_REFRESH = 32901;
 
-// One column of every row of a query on a SQLite data file, as text.
-std::vector<std::string> Column(const fs::path& file, const char* sql) {
-  std::vector<std::string> values;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(statement, 0);
-        values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-      }
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return values;
-}
-
 int Count(const fs::path& file, const char* table) {
   const std::string sql = std::string("select count(*) from ") + table;
-  const std::vector<std::string> rows = Column(file, sql.c_str());
+  const std::vector<std::string> rows = ReadColumn(file, sql.c_str());
   return rows.empty() ? -1 : std::stoi(rows.front());
 }
 
@@ -278,24 +261,26 @@ TEST_F(ViewFileCommandsTest, XmlExportedFromOneFileImportsIntoAnother) {
   Command(ID_FILE_IMPORT);
   EXPECT_EQ(m_answers.CountBoxes(), 0);
 
-  EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"), "select Caption from TodoItems order by Caption"),
             (std::vector<std::string>{"Imported subtask", "Imported task", "Task 1", "Task 2"}));
   EXPECT_EQ(Count(Host("Work.vbd"), "Places"), contextsBefore + 1) << "Office merged, Home added";
-  EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from Places where Caption like 'office'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"), "select Caption from Places where Caption like 'office'"),
             std::vector<std::string>{"Office"})
       << "the existing context takes the imported values";
-  EXPECT_EQ(Column(Host("Work.vbd"),
-                   "select n.Note from TodoItems t join Notes n on n.NoteID = t.NoteID where t.Caption = 'Imported task'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"),
+                       "select n.Note from TodoItems t join Notes n on n.NoteID = t.NoteID "
+                       "where t.Caption = 'Imported task'"),
             std::vector<std::string>{"Task note"});
-  EXPECT_EQ(Column(Host("Work.vbd"),
-                   "select n.Note from Places p join Notes n on n.NoteID = p.NoteID where p.Caption = 'Office'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"),
+                       "select n.Note from Places p join Notes n on n.NoteID = p.NoteID where p.Caption = 'Office'"),
             std::vector<std::string>{"Context note"});
-  EXPECT_EQ(Column(Host("Work.vbd"),
-                   "select f.Caption from TodoItems t join Flags f on f.FlagID = t.FlagID where t.Caption = 'Imported task'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"),
+                       "select f.Caption from TodoItems t join Flags f on f.FlagID = t.FlagID "
+                       "where t.Caption = 'Imported task'"),
             std::vector<std::string>{"Red"});
-  EXPECT_EQ(Column(Host("Work.vbd"),
-                   "select c.Caption from PlaceRelations r join Places p on p.PlaceID = r.ParentPlaceID "
-                   "join Places c on c.PlaceID = r.PlaceID where p.Caption = 'Office'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"),
+                       "select c.Caption from PlaceRelations r join Places p on p.PlaceID = r.ParentPlaceID "
+                       "join Places c on c.PlaceID = r.PlaceID where p.Caption = 'Office'"),
             std::vector<std::string>{"Home"});
   // The application holds what the file holds.
   ASSERT_NE(AppTask(u"Imported task"), nullptr);
@@ -316,11 +301,12 @@ TEST_F(ViewFileCommandsTest, ImportedNotesStayWithTheirRecordsWhenTheFileHasNote
   }
   m_answers.saveFile = DocPath("In.xml");
   Command(ID_FILE_IMPORT);
-  EXPECT_EQ(Column(Host("Work.vbd"),
-                   "select n.Note from TodoItems t join Notes n on n.NoteID = t.NoteID where t.Caption = 'Imported task'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"),
+                       "select n.Note from TodoItems t join Notes n on n.NoteID = t.NoteID "
+                       "where t.Caption = 'Imported task'"),
             std::vector<std::string>{"Task note"});
-  EXPECT_EQ(Column(Host("Work.vbd"),
-                   "select n.Note from Places p join Notes n on n.NoteID = p.NoteID where p.Caption = 'Office'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"),
+                       "select n.Note from Places p join Notes n on n.NoteID = p.NoteID where p.Caption = 'Office'"),
             std::vector<std::string>{"Context note"});
 }
 
@@ -390,9 +376,9 @@ TEST_F(ViewFileCommandsTest, ImportedTasksGoUnderTheChosenTaskOrTheZoomItem) {
     Context().SetZoomItem(c.zoom != nullptr ? AppTask(c.zoom) : nullptr);
     m_answers.saveFile = DocPath("In.xml");
     Command(ID_FILE_IMPORT);
-    EXPECT_EQ(Column(Host("Target.vbd"),
-                     "select coalesce(p.Caption, '') from TodoItems t left join TodoItems p on p.TodoItemID = "
-                     "t.ParentItemID where t.Caption = 'Imported task'"),
+    EXPECT_EQ(ReadColumn(Host("Target.vbd"),
+                         "select coalesce(p.Caption, '') from TodoItems t left join TodoItems p on p.TodoItemID = "
+                         "t.ParentItemID where t.Caption = 'Imported task'"),
               std::vector<std::string>{c.parent});
     CTodoItem* imported = nullptr;
     if (c.chosen == nullptr && c.zoom == nullptr) {
@@ -424,13 +410,13 @@ TEST_F(ViewFileCommandsTest, BadXmlShowsTheLoadMessageAndChangesNothing) {
     SCOPED_TRACE(c.name);
     m_answers.asked.clear();
     WriteBytes(Host("Bad.xml"), c.bytes);
-    const std::vector<std::string> tasks = Column(Host("Work.vbd"), "select Caption from TodoItems");
+    const std::vector<std::string> tasks = ReadColumn(Host("Work.vbd"), "select Caption from TodoItems");
     const int places = Count(Host("Work.vbd"), "Places");
     m_answers.saveFile = DocPath("Bad.xml");
     Command(ID_FILE_IMPORT);
     ASSERT_EQ(m_answers.CountBoxes(), 1);
     EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_LOAD_FAILED)) << platform::Utf16ToUtf8(BoxTexts()[0]);
-    EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems"), tasks);
+    EXPECT_EQ(ReadColumn(Host("Work.vbd"), "select Caption from TodoItems"), tasks);
     EXPECT_EQ(Count(Host("Work.vbd"), "Places"), places);
     EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
   }
@@ -451,16 +437,17 @@ TEST_F(ViewFileCommandsTest, ImportTakesANameTypedWithoutItsExtension) {
     Reopen(m_work);
     m_answers.asked.clear();
     if (c.plainFileToo) WriteBytes(Host("Out"), "this is not xml at all");
-    const std::vector<std::string> before = Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption");
+    const std::vector<std::string> before =
+        ReadColumn(Host("Work.vbd"), "select Caption from TodoItems order by Caption");
     m_answers.saveFile = DocPath("Out");
     Command(ID_FILE_IMPORT);
     if (c.plainFileToo) {
       ASSERT_EQ(m_answers.CountBoxes(), 1);
       EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_LOAD_FAILED)) << platform::Utf16ToUtf8(BoxTexts()[0]);
-      EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption"), before);
+      EXPECT_EQ(ReadColumn(Host("Work.vbd"), "select Caption from TodoItems order by Caption"), before);
     } else {
       EXPECT_EQ(m_answers.CountBoxes(), 0) << platform::Utf16ToUtf8(m_answers.LastBoxText());
-      EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems order by Caption"),
+      EXPECT_EQ(ReadColumn(Host("Work.vbd"), "select Caption from TodoItems order by Caption"),
                 (std::vector<std::string>{"Imported subtask", "Imported task", "Task 1", "Task 2"}));
       EXPECT_NE(AppTask(u"Imported task"), nullptr);
     }
@@ -1000,7 +987,7 @@ TEST_F(ViewCloudSyncTest, APairedFileSyncsAndReloadsWhenChangesCameDown) {
   TakeReloadRequest();
   Command(ID_FILE_CLOUD_SYNC);
   EXPECT_EQ(m_answers.CountBoxes(), 0) << platform::Utf16ToUtf8(m_answers.LastBoxText());
-  EXPECT_EQ(Column(Host("Work.vbd"), "select Caption from TodoItems where Caption = 'From home'"),
+  EXPECT_EQ(ReadColumn(Host("Work.vbd"), "select Caption from TodoItems where Caption = 'From home'"),
             std::vector<std::string>{"From home"});
   EXPECT_TRUE(TakeReloadRequest());
 
