@@ -58,13 +58,6 @@ DWORD FileFieldOffset(ULONG_PTR code) {
 
 LRESULT Reply(HRESULT hr) { return SUCCEEDED(hr) ? 1 : 0; }
 
-// The application's document template, when it is the document list's kind.
-CDocListDocTemplate* DocListTemplate() {
-  CWinApp* app = AfxGetApp();
-  POSITION pos = app != nullptr ? app->GetFirstDocTemplatePosition() : nullptr;
-  return pos != nullptr ? dynamic_cast<CDocListDocTemplate*>(app->GetNextDocTemplate(pos)) : nullptr;
-}
-
 }  // namespace
 
 LRESULT CNotifyWIndow::OnCopyData(const COPYDATASTRUCT* pData) {
@@ -252,7 +245,7 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   if (!GetAppContext().IsCurrentFile(info.m_strFileName)) {
     // The file is the person's choice, as a tap on a row of the document
     // list is: a list that shows goes.
-    CDocListDocTemplate* docList = DocListTemplate();
+    CDocListDocTemplate* docList = CDocListDocTemplate::OfApp(AfxGetApp());
     if (docList != nullptr) docList->CloseDocList();
     if (main != nullptr) {
       GetLog()->Write(u"Sending WM_OPEN_FILE message...");

@@ -118,10 +118,7 @@ int CVorbelApp::RenameOldDataFiles(CDocList* pList) {
   return renamed;
 }
 
-CDocListDocTemplate* CVorbelApp::GetDocListTemplate() const {
-  POSITION pos = GetFirstDocTemplatePosition();
-  return dynamic_cast<CDocListDocTemplate*>(GetNextDocTemplate(pos));
-}
+CDocListDocTemplate* CVorbelApp::GetDocListTemplate() const { return CDocListDocTemplate::OfApp(this); }
 
 BOOL CVorbelApp::InitInstance() {
   if (FindWindow(CNotifyWIndow::kClassName, nullptr) != nullptr) return FALSE;  // another instance serves the files

@@ -19,6 +19,11 @@ CDocListDocTemplate::~CDocListDocTemplate() {
   if (m_pDocList && m_pDocList->m_hWnd) m_pDocList->DestroyWindow();
 }
 
+CDocListDocTemplate* CDocListDocTemplate::OfApp(const CWinApp* app) {
+  POSITION pos = app != nullptr ? app->GetFirstDocTemplatePosition() : nullptr;
+  return pos != nullptr ? dynamic_cast<CDocListDocTemplate*>(app->GetNextDocTemplate(pos)) : nullptr;
+}
+
 CDocList* CDocListDocTemplate::ShowDocList() {
   if (!m_pDocList || !m_pDocList->m_hWnd) {
     auto list = std::make_unique<CDocList>();

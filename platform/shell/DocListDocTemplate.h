@@ -13,6 +13,7 @@
 
 #include "platform/shell/DocList.h"
 #include "platform/gui/DocTemplate.h"
+#include "platform/gui/WinApp.h"
 
 #include <memory>
 
@@ -23,6 +24,10 @@ class CDocListDocTemplate : public CSingleDocTemplate {
   CDocListDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
                       CRuntimeClass* pViewClass, LPCTSTR lpszFilter, LPCTSTR lpszFolder);
   ~CDocListDocTemplate() override;
+
+  // The application's (first) template, when it is a document list's; null
+  // otherwise or without an application.
+  static CDocListDocTemplate* OfApp(const CWinApp* app);
 
   // The list, shown and in front; null when its window cannot be made.
   CDocList* ShowDocList();
