@@ -176,7 +176,7 @@ void CDlgContextFilter::OnOperation() {
     m_nOperation = 1;
     InsertNoneRow();
   }
-  FitColumn();
+  m_list.FitColumnToRows();
   ShowOperation();
 }
 
@@ -301,7 +301,5 @@ void CDlgContextFilter::OnSize(UINT nType, int cx, int cy) {
   // The operation takes the room left of All, never reaching under it.
   m_operation.SetWindowPos(nullptr, kMargin, linksTop, right > kMargin ? right - kMargin : 0, h, kMove);
   m_list.SetWindowPos(nullptr, kMargin, h + 2 * kMargin, width - 2 * kMargin, height - 2 * (h + 2 * kMargin), kMove);
-  FitColumn();
+  m_list.FitColumnToRows();
 }
-
-void CDlgContextFilter::FitColumn() { m_list.SetColumnWidth(0, m_list.GetRowsWidth()); }

@@ -66,8 +66,6 @@ class CDlgContextFilter : public CMyDialog {
   BOOL IsOrOperation() const { return m_nOperation == 1; }
   void InsertNoneRow();
   void RemoveNoneRow();
-  // The column as wide as the rows show, as rows come and go.
-  void FitColumn();
   int FindNoneRow() const;
   BOOL IsChecked(int row) const;
   void SetChecked(int row, BOOL checked);

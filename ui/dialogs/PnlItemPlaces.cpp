@@ -178,7 +178,7 @@ void CPnlItemPlaces::FillPlaces() {
   }
   SortContext sort{m_pItem};
   m_places.SortItems(&ComparePlaces, reinterpret_cast<LPARAM>(&sort));
-  m_places.SetColumnWidth(0, m_places.GetRowsWidth());
+  m_places.FitColumnToRows();
 }
 
 void CPnlItemPlaces::FillDependencies() {
@@ -194,7 +194,7 @@ void CPnlItemPlaces::FillDependencies() {
                                 reinterpret_cast<LPARAM>(predecessor));
     }
   }
-  m_dependencies.SetColumnWidth(0, m_dependencies.GetRowsWidth());
+  m_dependencies.FitColumnToRows();
 }
 
 void CPnlItemPlaces::ShowDependOper() {
@@ -344,7 +344,7 @@ void CPnlItemPlaces::OnNewContext() {
   m_pItem->AddPlace(link);
   m_places.InsertItem(LVIF_TEXT | LVIF_PARAM | LVIF_STATE, 0, LPSTR_TEXTCALLBACK, INDEXTOSTATEIMAGEMASK(kChecked),
                       LVIS_STATEIMAGEMASK, 0, reinterpret_cast<LPARAM>(place));
-  m_places.SetColumnWidth(0, m_places.GetRowsWidth());  // the new row may bring the vertical scroll bar
+  m_places.FitColumnToRows();  // the new row may bring the vertical scroll bar
   SelectRow(m_places, 0);
   m_bNewPlaceCreated = TRUE;
 }
@@ -384,7 +384,7 @@ void CPnlItemPlaces::OnBtnDelete() {
     }
     m_bDependenciesModified = TRUE;
     m_dependencies.DeleteItem(row);
-    m_dependencies.SetColumnWidth(0, m_dependencies.GetRowsWidth());
+    m_dependencies.FitColumnToRows();
   }
   UpdateDeleteButton();
   log->Leave(u"CPnlItemPlaces::OnBtnDelete()");
@@ -550,5 +550,5 @@ void CPnlItemPlaces::OnSize(UINT nType, int cx, int cy) {
     m_switch.SetWindowPos(nullptr, buttonsLeft, cy - kMargin - buttonHeight, column, buttonHeight, kMove);
   }
   // As wide as the rows: a wider column would bring a horizontal scroll bar over the last row.
-  for (CMyListCtrl* list : {&m_places, &m_dependencies}) list->SetColumnWidth(0, list->GetRowsWidth());
+  for (CMyListCtrl* list : {&m_places, &m_dependencies}) list->FitColumnToRows();
 }

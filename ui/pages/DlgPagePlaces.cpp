@@ -324,7 +324,7 @@ void CDlgPagePlaces::FillInclusionList() {
         m_inclusions.InsertItem(LVIF_TEXT | LVIF_PARAM | LVIF_STATE, 0, LPSTR_TEXTCALLBACK,
                                 INDEXTOSTATEIMAGEMASK(state), LVIS_STATEIMAGEMASK, 0, other->GetID());
       }
-      m_inclusions.SetColumnWidth(0, m_inclusions.GetRowsWidth());
+      m_inclusions.FitColumnToRows();
       InclusionSort sort{places, selected, direction};
       m_inclusions.SortItems(&CompareInclusions, reinterpret_cast<DWORD_PTR>(&sort));
     }
@@ -344,7 +344,7 @@ void CDlgPagePlaces::UpdateColumnWidths() {
   // At least as wide as the rows; the inclusions cut a long caption instead
   // of scrolling sideways.
   m_list.SetColumnWidth(0, std::max<int>(width, m_list.GetRowsWidth()));
-  if (m_inclusions.GetSafeHwnd() != nullptr) m_inclusions.SetColumnWidth(0, m_inclusions.GetRowsWidth());
+  if (m_inclusions.GetSafeHwnd() != nullptr) m_inclusions.FitColumnToRows();
 }
 
 // --- layout --------------------------------------------------------------------

@@ -21,6 +21,9 @@ class CMyListCtrl : public CListCtrl {
   // The widest column the list shows without scrolling sideways: its client
   // width, less the vertical scroll bar when the rows do not all fit.
   int GetRowsWidth() const;
+  // A list of one column: the column as wide as that, no sideways scroll
+  // bar over the last row. Again whenever rows come and go or the size changes.
+  void FitColumnToRows() { SetColumnWidth(0, GetRowsWidth()); }
 
   void DrawItem(LPDRAWITEMSTRUCT item) override;
 
