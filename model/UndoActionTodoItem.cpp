@@ -314,12 +314,7 @@ BOOL CUndoActionTodoItem::ApplyToTree(CTodoTree* tree, CTodoItem* item, int posi
   BOOL taken = FALSE;
   if (item->IsDeleted()) {
     if (existing) {
-      if (CTodoItem* owner = existing->GetParent())
-        owner->RemoveChild(existing);
-      else
-        tree->Remove(existing);
-      existing->SetAutoDelete(TRUE);
-      delete existing;
+      tree->Discard(existing);
       if (host) host->SetRestoreRememberedSelection(TRUE);
     }
   } else if (existing == nullptr) {

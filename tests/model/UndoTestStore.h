@@ -3,9 +3,9 @@
 // context and predecessor links, reminders, colour codings, notes,
 // contexts with their inclusions, view-order rows, tombstones) with the
 // store rules of the SQLite store: a deleted task takes its in-memory
-// subtree with its note, links, reminder and colour coding; a record that is
-// not new but has no row is inserted (under its own ID, or under a new one
-// with keepIds off, as the SQLite store does).
+// subtree with its note, links, reminder, colour coding and places in the
+// manual orders; a record that is not new but has no row is inserted (under
+// its own ID, or under a new one with keepIds off, as the SQLite store does).
 //
 // failAt makes the n-th write (0-based, every Save*) fail with E_FAIL, so a
 // test can walk a failure through every write of an operation; failCommit
@@ -376,6 +376,7 @@ class CUndoTestStore : public CMemoryDataProvider {
     std::erase_if(predecessors, [id](const Pair& p) { return p.first == id || p.second == id; });
     if (item->GetReminder()) reminders.erase(item->GetReminder()->GetID());
     if (item->GetColorCoding()) codings.erase(item->GetColorCoding()->GetID());
+    std::erase_if(viewIndexes, [id](const auto& entry) { return entry.first.second == id; });
     tasks.erase(id);
     if (addToDeleted) tombstones.insert(static_cast<LPCTSTR>(item->GetUID()));
   }
