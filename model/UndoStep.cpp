@@ -146,10 +146,9 @@ HRESULT CUndoStep::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPla
     if (FAILED(hr)) break;
   }
   // Each action keeps memory as the file has it, also when it fails part of
-  // the way; the failed one and those that ran before it run the other way
-  // (each writes the version it is to leave, whatever stands), so that the
-  // whole step is undone (redone) or none of it.
-  if (FAILED(hr)) TakeBack(undo, ran + 1, provider, tree, places);
+  // the way; the actions that ran before a failed one run the other way, so
+  // that the step is not left half done.
+  if (FAILED(hr)) TakeBack(undo, ran, provider, tree, places);
   if (grouped) {
     const HRESULT committed = provider->CommitTransaction();
     if (FAILED(committed)) {

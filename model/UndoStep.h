@@ -2,10 +2,10 @@
 // moving a task, deleting a context). It owns the undo actions of the
 // records the command changed, in the order the changes were made; Undo
 // runs them last to first, Redo first to last, in one transaction. An
-// action that fails leaves memory as the file has it; it and the actions
-// that ran before it then run the other way, last first, so that memory and
-// the file stand where they stood before the run, and the manager's cursor
-// does not move.
+// action that fails leaves memory as the file has it (the renumbering and
+// the starred places write all or nothing); the actions that ran before it
+// then run the other way, last first, so that memory and the file stand
+// where they stood before the run, and the manager's cursor does not move.
 //
 // The operation and subject words ("Complete", "To-do item") come from the
 // string table, loaded once for the process by the first step.

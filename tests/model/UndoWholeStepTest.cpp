@@ -145,4 +145,125 @@ TEST(UndoWholeStepTest, AFailedCommitTakesTheWholeStepBack) {
   }
 }
 
+// What a person sees of a task in memory: where it stands and what it
+// holds ("<none>" for a task that is not in the tree).
+std::string Held(CTodoTree& tree, LONG id, CUndoTestStore& store) {
+  const CTodoItem* task = tree.FindItem(nullptr, id);
+  if (task == nullptr) return "<none>";
+  std::string text = "parent " + std::to_string(task->GetParentItemID()) + ", index " +
+                     std::to_string(task->GetItemIndex()) + ", contexts";
+  for (int i = 0; i < task->GetPlaceCount(); ++i) text += " " + std::to_string(task->GetPlace(i)->GetPlaceID());
+  text += ", predecessors";
+  for (int i = 0; i < task->GetPredecessorCount(); ++i)
+    text += " " + std::to_string(task->GetPredecessor(i)->GetLinkedItemID());
+  if (task->GetNoteID() > 0) text += ", note " + std::string(store.notes.count(task->GetNoteID()) ? "kept" : "lost");
+  if (task->GetReminder() != nullptr) text += ", reminder";
+  if (task->GetColorCoding() != nullptr) text += ", colour coding";
+  return text;
+}
+
+// A deleted task with a context, a predecessor, a note, a reminder and a
+// colour coding, brought back and deleted again with a write refused at
+// each write in turn: the task comes back whole or not at all.
+TEST(UndoWholeStepTest, ATaskComesBackOrGoesWholeOrNotAtAll) {
+  for (const bool redo : {false, true}) {
+    int failures = 0;
+    for (int failing = 0;; ++failing) {
+      SCOPED_TRACE(std::string(redo ? "redo" : "undo") + ", write " + std::to_string(failing) + " refused");
+      CompletionWorld w;
+      CTodoItem* a = w.build.Add(u"A");
+      CTodoItem* b = w.build.Add(u"B");
+      a->CreateUID();
+      CTreeBuilder::Link(a, 7);
+      CTreeBuilder::Depend(a, b->GetID());
+      a->SetNoteID(w.store.AddNote(u"note"));
+      CompletionWorld::AddReminder(a, CompletionWorld::kNow + 1);
+      CompletionWorld::AddColorCoding(a);
+      w.store.Import(w.tree);
+      const LONG id = a->GetID();
+      const std::string whole = Held(w.tree, id, w.store);
+      auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
+      ASSERT_EQ(w.tree.DeleteItem(a, TRUE, step.get()), S_OK);
+      w.tree.TraversePostOrder(CTodoTree::DeleteIfMarked, nullptr, nullptr);
+      w.undo.AddStep(step.release());
+      if (redo) ASSERT_EQ(w.Undo(), S_OK);
+      const std::string start = redo ? whole : "<none>";
+      ASSERT_EQ(Held(w.tree, id, w.store), start);
+      w.store.failAt = w.store.writes + failing;
+      const int writes = w.store.writes;
+      const HRESULT hr = redo ? w.Redo() : w.Undo();
+      if (w.store.writes - writes <= failing) {
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(Held(w.tree, id, w.store), redo ? "<none>" : whole);
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_EQ(Held(w.tree, id, w.store), start);
+      EXPECT_THAT(w.Differences(), IsEmpty());
+      w.store.failAt = -1;
+      ASSERT_EQ(redo ? w.Redo() : w.Undo(), S_OK);
+      EXPECT_EQ(Held(w.tree, id, w.store), redo ? "<none>" : whole);
+      EXPECT_THAT(w.Differences(), IsEmpty());
+    }
+    EXPECT_GT(failures, 3);
+  }
+}
+
+// A move that gave the moved subtree other contexts, undone and redone with
+// a write refused at each write in turn: the task stays where it stood,
+// with the contexts it had, or moves with all of them.
+TEST(UndoWholeStepTest, AMoveWithItsContextsIsWholeOrNotAtAll) {
+  for (const bool redo : {false, true}) {
+    int failures = 0;
+    for (int failing = 0;; ++failing) {
+      SCOPED_TRACE(std::string(redo ? "redo" : "undo") + ", write " + std::to_string(failing) + " refused");
+      CompletionWorld w;
+      CTodoItem* a = w.build.Add(u"A");
+      CTodoItem* b = w.build.Add(u"B");
+      CTodoItem* b1 = w.build.Add(u"B1", b);
+      CTodoItem* b11 = w.build.Add(u"B11", b1);
+      b1->SetItemIndex(200);
+      CTreeBuilder::Link(b1, 3);
+      CTreeBuilder::Link(b11, 4);
+      w.store.Import(w.tree);
+      const std::string before = Held(w.tree, b1->GetID(), w.store) + "; " + Held(w.tree, b11->GetID(), w.store);
+      // The move: B1 to A, its subtree's contexts made 9.
+      auto* saved = new CPlaceListMap;
+      auto* applied = new CIntList;
+      applied->Add(9);
+      b->RemoveChild(b1);
+      b1->SetParent(a);
+      a->InsertChildAt(0, b1);
+      b1->SetParentItemID(a->GetID());
+      b1->SetItemIndex(50);
+      ASSERT_EQ(w.tree.SetSubtreePlaces(b1, applied, saved, nullptr, &w.store), S_OK);
+      w.store.ImportItem(b1);
+      const std::string after = Held(w.tree, b1->GetID(), w.store) + "; " + Held(w.tree, b11->GetID(), w.store);
+      CUndoActionMove action(b1->GetID(), b->GetID(), a->GetID(), 0, 0, 200, 50, applied, saved);
+      const auto held = [&] { return Held(w.tree, b1->GetID(), w.store) + "; " + Held(w.tree, b11->GetID(), w.store); };
+      const auto run = [&] { return redo ? action.Redo(&w.store, &w.tree, &w.places) : action.Undo(&w.store, &w.tree, &w.places); };
+      if (redo) ASSERT_EQ(action.Undo(&w.store, &w.tree, &w.places), S_OK);
+      const std::string& start = redo ? before : after;
+      ASSERT_EQ(held(), start);
+      w.store.failAt = w.store.writes + failing;
+      const int writes = w.store.writes;
+      const HRESULT hr = run();
+      if (w.store.writes - writes <= failing) {
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(held(), redo ? after : before);
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(hr, E_FAIL);
+      EXPECT_EQ(held(), start);
+      EXPECT_THAT(w.Differences(), IsEmpty());
+      w.store.failAt = -1;
+      ASSERT_EQ(run(), S_OK);
+      EXPECT_EQ(held(), redo ? after : before);
+    }
+    EXPECT_GT(failures, 2);
+  }
+}
+
 }  // namespace
