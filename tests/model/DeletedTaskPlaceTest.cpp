@@ -7,7 +7,9 @@
 #include "model/TodoTree.h"
 
 #include "model/UndoActionTodoItem.h"
+#include "platform/base/Utf.h"
 #include "tests/model/CompletionFixture.h"
+#include "tests/model/ModelTestHelpers.h"
 
 #include <algorithm>
 #include <functional>
@@ -32,12 +34,7 @@ struct StarredWorld : CompletionWorld {
     xray1 = build.Add(u"Xray 1", xray);
     xray->SetIsComplete(TRUE);
     xray->SetCompletionDateTime(COleDateTime(kNow - 40));
-    tree.TraversePreOrder(
-        [](CTodoTree*, CTodoItem* item, int, void*) -> DWORD {
-          item->CreateUID();
-          return 0;
-        },
-        nullptr, nullptr);
+    GiveUIDs();
     store.Import(tree);
     Place(alpha, 500);
     Place(xray, 1000);
@@ -82,11 +79,7 @@ struct StarredWorld : CompletionWorld {
     EXPECT_EQ(InFile(), places) << where;
     EXPECT_THAT(Differences(), IsEmpty()) << where;
   }
-  static std::string Caption(const CTodoItem* task) {
-    std::string text;
-    for (char16_t c : std::u16string(static_cast<LPCTSTR>(task->GetCaption()))) text += static_cast<char>(c);
-    return text;
-  }
+  static std::string Caption(const CTodoItem* task) { return platform::Utf16ToUtf8(Text(task->GetCaption())); }
 
   const Places all{"Alpha 500", "Xray 1000", "Xray 1 1500", "Bravo 2000"};
   const Places left{"Alpha 500", "Bravo 2000"};

@@ -33,12 +33,7 @@ class UndoDeleteTest : public CompletionFixture {
     CTreeBuilder::Link(a1, 7);
     CTreeBuilder::Depend(a1, b->GetID());
     AddReminder(a11, kNow + 2);
-    tree.TraversePreOrder(
-        [](CTodoTree*, CTodoItem* item, int, void*) -> DWORD {
-          item->CreateUID();
-          return 0;
-        },
-        nullptr, nullptr);
+    GiveUIDs();
     store.Import(tree);
   }
   HRESULT Delete(CTodoItem* item) {
