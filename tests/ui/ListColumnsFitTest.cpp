@@ -3,13 +3,14 @@
 // columns are together exactly as wide as the rows show (no strip left empty
 // beside them), no horizontal scroll bar covers the last row, and the
 // vertical one shows only when the rows do not all fit below the header.
-// The list control itself, the purge list (with a header) and the context
-// filter (without) on every screen.
+// The list control itself, the purge list (with a header), the context
+// filter and the contexts page's two lists (without) on every screen.
 #include "model/TodoItem.h"
 #include "resources/include/purge.rh"
 #include "resources/include/task_panels.rh"
 #include "tests/platform/TapSupport.h"
 #include "tests/ui/CheckListTaps.h"
+#include "tests/ui/ContextsPageTestSupport.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "tests/ui/MyCtrlTestSupport.h"
 #include "ui/dialogs/DlgContextFilter.h"
@@ -214,6 +215,52 @@ TEST_F(FilterListColumnsTest, TheColumnFitsTheRowsAsTheRuleAddsAndRemovesTheNone
     }
   }
 }
+
+// --- the contexts page's two lists (without a header) -----------------------------
+
+class PlacesListColumnsTest : public ContextsPageTest {
+ protected:
+  // Contexts are added one by one (the file keeps them): each count around
+  // the one that brings either list's vertical scroll bar is shown, the
+  // first context selected, so that the inclusions list the others.
+  void AroundTheScrollBar(const ScreenSize& screen) {
+    const std::string size = SizeName(screen.width, screen.height);
+    StartPlacesScreen(screen.width, screen.height);
+    CString caption;
+    auto addUpTo = [&](int count) {
+      for (int i = static_cast<int>(context_->GetPlaces()->GetCount()) + 1; i <= count; ++i) {
+        caption.Format(u"Ctx %.2i", i);
+        AddContext(caption);
+      }
+    };
+    addUpTo(2);
+    MakePlacesPage();
+    SelectContext(u"Ctx 01");
+    const int listFit = RowsThatFit(places_->GetList().m_hWnd);
+    const int inclusionsFit = RowsThatFit(places_->GetInclusionList().m_hWnd);
+    DestroyPlacesPage();
+    ASSERT_GT(listFit, 1) << size;
+    ASSERT_GT(inclusionsFit, 1) << size;
+    for (int count = std::min(listFit, inclusionsFit + 1) - 1; count <= std::max(listFit, inclusionsFit + 1) + 1;
+         ++count) {
+      const bool nearList = count >= listFit - 1 && count <= listFit + 1;
+      const bool nearInclusions = count - 1 >= inclusionsFit - 1 && count - 1 <= inclusionsFit + 1;
+      if (!nearList && !nearInclusions) continue;
+      addUpTo(count);
+      MakePlacesPage();
+      SelectContext(u"Ctx 01");
+      const std::string where = size + ", " + std::to_string(count) + " contexts, ";
+      ExpectColumnsFitTheRows(places_->GetList().m_hWnd, where + std::to_string(listFit) + " fit in the list");
+      ExpectColumnsFitTheRows(places_->GetInclusionList().m_hWnd,
+                              where + std::to_string(inclusionsFit) + " fit in the inclusions");
+      DestroyPlacesPage();
+    }
+  }
+};
+
+TEST_F(PlacesListColumnsTest, Vga) { AroundTheScrollBar({480, 640}); }
+TEST_F(PlacesListColumnsTest, Qvga) { AroundTheScrollBar({240, 320}); }
+TEST_F(PlacesListColumnsTest, QvgaLandscape) { AroundTheScrollBar({320, 240}); }
 
 }  // namespace
 }  // namespace vorbel::test
