@@ -86,8 +86,8 @@ HBRUSH CPropsDialogFrame::CaptionColor(CDC* pDC, CWnd* pWnd) const {
 }
 
 // As high as the wrapped title needs, measured in the field's own text area:
-// the field draws its text inside margins, so it is that much wider and higher
-// than the text (the descenders of the last line were cut off by them).
+// the field draws its text inside margins, so it is that much wider and
+// higher than the text (no higher, the margin cuts the last line's descenders).
 void CPropsDialogFrame::LayoutCaption(int cx) {
   const int width = cx - 5 - 2;
   const int maxHeight = platform::gdi::ScalePixels(kCaptionMaxHeight);
