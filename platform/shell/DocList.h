@@ -66,6 +66,10 @@ class CDocList : public CWnd {
   CRect GetItemRect(int nIndex) const;
   // The command bar at the bottom, and the Cancel button in it.
   HWND GetCommandBar() const { return m_hBar; }
+  // The bar of the list `hwndList` gets menu bar nIDMenu (a menu resource of
+  // the application) in front of its Cancel, unless it has a menu already.
+  // FALSE when the window has no bar or the menu cannot be made.
+  static BOOL GiveMenuBar(HWND hwndList, UINT nIDMenu);
   CWnd* GetCancelButton() const;
 
   // The list's own commands, then the application's.
