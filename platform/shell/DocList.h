@@ -17,8 +17,8 @@
 // (CommandBar.h, found among the list's children by its class). It carries
 // a Cancel button (IDCANCEL) at its right end: a tap on it, like Escape,
 // leaves the list (its template's LeaveDocList, else it hides). The owner
-// may give the bar a menu bar (CommandBar_InsertMenubar), whose menus then
-// show at its left; the commands of those menus that the list does not
+// may give the bar a menu bar (GiveMenuBar), whose menus then show at its
+// left; the commands of those menus that the list does not
 // handle go to the application, as a frame's do.
 //
 // Used on the thread that made it.
