@@ -24,6 +24,7 @@
 #include "tests/platform/FileTestSupport.h"
 #include "tests/platform/TapSupport.h"
 #include "tests/support/Picture.h"
+#include "tests/support/ScreenTurn.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -79,11 +80,7 @@ class ScreenTurnTest : public ::testing::TestWithParam<ScreenSize> {
     PumpMessages();
   }
   static void Turn(DWORD orientation) {
-    DEVMODE mode{};
-    mode.dmSize = sizeof(mode);
-    mode.dmFields = DM_DISPLAYORIENTATION;
-    mode.dmDisplayOrientation = orientation;
-    ASSERT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(TurnScreen(orientation), DISP_CHANGE_SUCCESSFUL);
     PumpMessages();
   }
 };
