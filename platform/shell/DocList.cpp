@@ -15,10 +15,10 @@
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/rc/Resources.h"
 #include "platform/shell/CeCommandBar.h"
 #include "platform/shell/CommandBar.h"
 #include "platform/shell/DocListDocTemplate.h"
-#include "platform/rc/Resources.h"
 #include "platform/system/Path.h"
 #include "platform/system/SpecialFolders.h"
 

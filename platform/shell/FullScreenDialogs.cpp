@@ -91,7 +91,7 @@ void MoveToStrip(HWND dialog, HWND bar) {
   PlaceInStrip(bar, HWND_TOP, 0);
 }
 
-// Back along the dialog's bottom, once the dialog has its size.
+// Back into the dialog; laid out along its bottom once the dialog has its size.
 void MoveBackIntoDialog(HWND dialog, HWND bar) {
   std::unique_ptr<gui::WindowState> record = gui::TakeWindowState(bar, StripBarKey());
   const auto* strip = dynamic_cast<const StripBar*>(record.get());
