@@ -86,9 +86,9 @@ Sight See(std::string name) {
   return sight;
 }
 
-// Looks, from inside the loop of the dialog a command opens, for the dialog
-// in front of the main window; sees it and cancels it. Asks again until it is
-// there.
+// Looks for the window a command opens in front of the main window, from
+// inside its loop (a modal dialog) or once the command is done (the find
+// dialog); sees it and cancels it. Asks again until it is there.
 class CDialogLooker : public CWnd {
  public:
   static constexpr UINT kLook = WM_APP + 0x72;
@@ -98,19 +98,22 @@ class CDialogLooker : public CWnd {
     m_name = std::move(name);
     m_nLooks = 0;
     m_seen.reset();
+    m_bLooking = true;
     PostMessage(kLook);
   }
+  void Stop() { m_bLooking = false; }
   std::unique_ptr<Sight> m_seen;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != kLook) return CWnd::WindowProc(message, wParam, lParam);
+    if (!m_bLooking) return 0;
     HWND dialog = ::GetActiveWindow();
-    if (m_seen != nullptr) return 0;
     if (dialog == nullptr || dialog == m_hMain || dialog == m_hWnd || !::IsWindowVisible(dialog)) {
       if (++m_nLooks < 20000) PostMessage(kLook);
       return 0;
     }
+    m_bLooking = false;
     m_seen = std::make_unique<Sight>(See(m_name));
     ::PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     return 0;
@@ -120,6 +123,7 @@ class CDialogLooker : public CWnd {
   HWND m_hMain = nullptr;
   std::string m_name;
   int m_nLooks = 0;
+  bool m_bLooking = false;
 };
 
 // A command of a page's menus that opens a window: the page's own, or one
@@ -197,13 +201,10 @@ class ViewTurnTest : public ScreenViewFrameTest {
         sights.push_back(std::move(*answered));
       } else if (m_looker.m_seen != nullptr) {
         sights.push_back(std::move(*m_looker.m_seen));
-      } else if (HWND modeless = ::GetActiveWindow(); modeless != nullptr && modeless != m_frame->m_hWnd) {
-        sights.push_back(See(opener.name));  // a window without a loop of its own (Find)
-        ::SendMessage(modeless, WM_CLOSE, 0, 0);
       } else {
         ADD_FAILURE() << opener.name << " opened nothing";
       }
-      m_looker.Start(nullptr, {});  // nothing more to look for
+      m_looker.Stop();
       PumpMessages();
     }
     return sights;
