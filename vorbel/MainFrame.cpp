@@ -44,16 +44,6 @@ const platform::ProcessHookListing kFrameFlagsListing{"the main frame's process 
          platform::NumberReading(g_bMainWindowActivated);
 }};
 
-// The command bar among the children of hWnd, or null.
-HWND FindCommandBar(HWND hWnd) {
-  for (HWND child = GetWindow(hWnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    TCHAR className[32] = {};
-    GetClassName(child, className, 32);
-    if (CString(className).CompareNoCase(kCommandBarClass) == 0) return child;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
@@ -309,11 +299,7 @@ void CMainFrame::OnSetFocus(CWnd* pOldWnd) {
 // gives its list the menu already, so this serves a list made otherwise);
 // the default handling then opens the activated file.
 BOOL CMainFrame::OnDocListNotify(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
-  if (pNMHDR != nullptr) {
-    HWND bar = FindCommandBar(pNMHDR->hwndFrom);
-    if (bar != nullptr && CommandBar_GetMenu(bar, 0) == nullptr)
-      CommandBar_InsertMenubar(bar, AfxGetResourceHandle(), kDocListMenuId, 0);
-  }
+  if (pNMHDR != nullptr) CDocList::GiveMenuBar(pNMHDR->hwndFrom, kDocListMenuId);
   if (pResult != nullptr) *pResult = 0;
   return FALSE;
 }

@@ -35,7 +35,8 @@ DialogLayout::DialogLayout(HWND dialog, HWND bar)
     : dialog_(dialog), margin_(gdi::ScalePixels(4)), row_(gdi::ScalePixels(20)), y_(gdi::ScalePixels(4)) {
   GetClientRect(dialog, &client_);
   RECT rc{};
-  if (bar && IsWindow(bar) && GetWindowRect(bar, &rc)) {
+  // A bar standing below the input panel, out of the dialog, takes none of it.
+  if (bar && IsChild(dialog, bar) && GetWindowRect(bar, &rc)) {
     const int height = rc.bottom - rc.top;
     client_.bottom = std::max<LONG>(client_.top, client_.bottom - height);
     MoveWindow(bar, 0, client_.bottom, client_.right, height, TRUE);

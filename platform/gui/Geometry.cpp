@@ -1,6 +1,7 @@
 #include "platform/gui/Geometry.h"
 
 #include "platform/base/HResult.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Rect.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 using namespace platform::gui;
 
@@ -19,6 +21,14 @@ namespace {
 std::atomic<int> g_screenWidth{480};
 std::atomic<int> g_screenHeight{640};
 std::atomic<int> g_workAreaInset{0};
+std::atomic<WorkAreaListener> g_workAreaListener{nullptr};
+const platform::ProcessHookListing kWorkAreaListenerListing{
+    "the work area's listener", [] { return platform::PointerReading(reinterpret_cast<const void*>(g_workAreaListener.load())); }};
+
+RECT WorkAreaOf(const RECT& screen) {
+  const int inset = std::min<int>(g_workAreaInset.load(), screen.bottom);
+  return RECT{0, 0, screen.right, screen.bottom - inset};
+}
 
 // Window rectangle in screen coordinates (lock held).
 RECT ScreenRectOf(const WindowObject& w) {
@@ -63,18 +73,34 @@ HWND HitTest(HWND hwnd, POINT pt) {
 namespace platform::gui {
 
 void SetScreenSize(int width, int height) {
+  const RECT former = ScreenRect();
   g_screenWidth = std::max(1, width);
   g_screenHeight = std::max(1, height);
+  const RECT screen = ScreenRect();
+  if (EqualRect(&former, &screen)) return;
+  std::vector<HWND> covering;
+  {
+    std::lock_guard lock(WindowLock());
+    for (HWND h : TopLevelWindows()) {
+      const WindowObject* w = FindWindowObject(h);
+      if (!w->destroying && EqualRect(&w->rect, &former)) covering.push_back(h);
+    }
+  }
+  for (HWND h : covering) {
+    SetWindowPos(h, nullptr, 0, 0, screen.right, screen.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (WorkAreaListener listener = g_workAreaListener.load()) listener(WorkAreaOf(former));
 }
 
 RECT ScreenRect() { return RECT{0, 0, g_screenWidth.load(), g_screenHeight.load()}; }
 
 RECT WorkArea() {
-  const int height = GetSystemMetrics(SM_CYSCREEN);
-  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), std::max(0, height - std::min(g_workAreaInset.load(), height))};
+  return WorkAreaOf(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
 }
 
 void SetWorkAreaBottomInset(int pixels) { g_workAreaInset = std::max(0, pixels); }
+
+WorkAreaListener SetWorkAreaListener(WorkAreaListener listener) { return g_workAreaListener.exchange(listener); }
 
 }  // namespace platform::gui
 

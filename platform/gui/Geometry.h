@@ -29,7 +29,11 @@ HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags);
 
 namespace platform::gui {
 
-// The screen the windows live on (default 480 x 640); set by the screen host.
+// The screen the windows live on (default 480 x 640); set by the screen host
+// as the screen turns. Every top-level window of the process that covered
+// the former screen, shown or hidden, is made to cover the new one (a main
+// window, a document list made at start), then the work-area listener hears
+// of the change; the windows hear WM_SETTINGCHANGE after that, from the host.
 void SetScreenSize(int width, int height);
 
 // The work area: the screen less the strip the shell keeps at its bottom
@@ -37,5 +41,11 @@ void SetScreenSize(int width, int height);
 RECT WorkArea();
 // The shell's: how many pixels at the bottom of the screen it keeps (0: none).
 void SetWorkAreaBottomInset(int pixels);
+// Whoever fits windows to the work area (the shell, its full-screen dialogs)
+// is told of a new screen with the work area the windows had on the former
+// one, on the thread that changed the screen. One listener; null removes it.
+// Answers the one it replaced.
+using WorkAreaListener = void (*)(const RECT& formerWorkArea);
+WorkAreaListener SetWorkAreaListener(WorkAreaListener listener);
 
 }  // namespace platform::gui

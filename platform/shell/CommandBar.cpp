@@ -10,6 +10,7 @@
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/shell/FullScreenDialogs.h"
 #include "platform/shell/InputPanel.h"
 
 namespace {
@@ -61,11 +62,11 @@ BOOL SHCreateMenuBar(PSHMENUBARINFO info) {
     menu = LoadMenu(info->hInstRes, info->nToolBarId);
     if (!menu) return FALSE;
   }
-  platform::gdi::ScreenMode m = platform::gdi::CurrentScreen();
-  int h = DefaultHeight();
+  const RECT strip = platform::shell::MenuBarStrip();
   DWORD style = WS_POPUP | TBSTYLE_FLAT | CCS_NODIVIDER | ((info->dwFlags & SHCMBF_HIDDEN) ? 0 : WS_VISIBLE);
-  HWND bar = CreateWindowEx(WS_EX_NOACTIVATE, kCommandBarClass, u"", style, 0, m.height - h, m.width, h,
-                            info->hwndParent, nullptr, info->hInstRes, nullptr);
+  HWND bar = CreateWindowEx(WS_EX_NOACTIVATE, kCommandBarClass, u"", style, strip.left, strip.top,
+                            strip.right - strip.left, strip.bottom - strip.top, info->hwndParent, nullptr,
+                            info->hInstRes, nullptr);
   if (!bar) {
     if (menu) DestroyMenu(menu);
     return FALSE;

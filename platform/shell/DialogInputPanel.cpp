@@ -7,24 +7,10 @@
 #include "platform/shell/CeCommandBar.h"
 #include "platform/shell/CommandBar.h"
 #include "platform/shell/InputPanel.h"
-
-#include <memory>
-#include <utility>
+#include "platform/shell/SubclassRecord.h"
 
 namespace platform::shell {
 namespace {
-
-// What a text field whose tap raises the panel keeps, as its own window
-// state under the panel's key (beside its control's): the procedure it had.
-// It goes with the field's window, also when the window's thread ends
-// without destroying it.
-class TapField : public gui::WindowState {
- public:
-  explicit TapField(WNDPROC replaced) : proc(replaced) {}
-  const WNDPROC proc;
-};
-
-TapField* TapFieldOf(HWND field) { return dynamic_cast<TapField*>(gui::GetWindowState(field, TapFieldKey())); }
 
 // The procedure of the field's class: what a field whose record is gone goes on with.
 WNDPROC ClassProcOf(HWND field) {
@@ -35,14 +21,10 @@ WNDPROC ClassProcOf(HWND field) {
 }
 
 LRESULT TapFieldProc(HWND field, UINT msg, WPARAM wParam, LPARAM lParam) {
-  const TapField* tap = TapFieldOf(field);
-  const WNDPROC proc = tap != nullptr ? tap->proc : ClassProcOf(field);
+  const WNDPROC kept = SubclassRecord::Replaced(field, TapFieldKey());
+  const WNDPROC proc = kept != nullptr ? kept : ClassProcOf(field);
   if (proc == nullptr || proc == TapFieldProc) return DefWindowProc(field, msg, wParam, lParam);
-  if (msg == WM_NCDESTROY) {
-    gui::TakeWindowState(field, TapFieldKey());
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWLP_WNDPROC)) == TapFieldProc)
-      SetWindowLongPtr(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-  }
+  if (msg == WM_NCDESTROY) SubclassRecord::Remove(field, TapFieldKey(), TapFieldProc);
   const LRESULT result = CallWindowProc(proc, field, msg, wParam, lParam);
   // The tap has placed the caret (and the focus); the panel comes up for the
   // field's dialog, and goes down with it.
@@ -52,18 +34,11 @@ LRESULT TapFieldProc(HWND field, UINT msg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-void RaisePanelOnTap(HWND field) {
-  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(field, GWLP_WNDPROC));
-  if (!proc || proc == TapFieldProc || TapFieldOf(field) != nullptr) return;
-  if (!gui::SetWindowState(field, TapFieldKey(), std::make_unique<TapField>(proc))) return;
-  SetWindowLongPtr(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TapFieldProc));
-}
-
 // Every text field among the window's children, at any depth (an editable
 // combo box holds one).
 void RaisePanelOnTaps(HWND parent) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (controls::HasClass(child, u"EDIT")) RaisePanelOnTap(child);
+    if (controls::HasClass(child, u"EDIT")) SubclassRecord::Install(child, TapFieldKey(), TapFieldProc);
     RaisePanelOnTaps(child);
   }
 }

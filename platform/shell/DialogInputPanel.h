@@ -19,8 +19,8 @@ namespace platform::shell {
 // (editable EDIT windows among the dialog's children) raise the panel at a
 // tap either way.
 HWND GiveDialogInputPanel(HWND dialog);
-// The key (Window.h) under which each such field keeps what the panel needs
-// of it (the procedure it had): it goes with the field's window.
+// The key under which each such field keeps the procedure it had
+// (SubclassRecord.h): it goes with the field's window.
 const void* TapFieldKey();
 
 }  // namespace platform::shell

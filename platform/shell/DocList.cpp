@@ -9,11 +9,13 @@
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
+#include "platform/gui/controls/Control.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/ControlStyles.h"
 #include "platform/gui/gdi/PaintDC.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
+#include "platform/rc/Resources.h"
 #include "platform/shell/CeCommandBar.h"
 #include "platform/shell/CommandBar.h"
 #include "platform/shell/DocListDocTemplate.h"
@@ -199,6 +201,17 @@ int CDocList::RowsBottom() const {
   RECT bar{};
   if (m_hBar == nullptr || !::GetWindowRect(m_hBar, &bar)) return client.bottom;
   return std::max(RowHeight(), static_cast<int>(client.bottom) - static_cast<int>(bar.bottom - bar.top));
+}
+
+BOOL CDocList::GiveMenuBar(HWND hwndList, UINT nIDMenu) {
+  HWND bar = nullptr;
+  for (HWND child = ::GetWindow(hwndList, GW_CHILD); child != nullptr && bar == nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (platform::controls::HasClass(child, kCommandBarClass)) bar = child;
+  }
+  if (bar == nullptr) return FALSE;
+  if (CommandBar_GetMenu(bar, 0) != nullptr) return TRUE;
+  return CommandBar_InsertMenubar(bar, AfxGetResourceHandle(), static_cast<WORD>(nIDMenu), 0);
 }
 
 CWnd* CDocList::GetCancelButton() const {

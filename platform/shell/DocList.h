@@ -17,8 +17,8 @@
 // (CommandBar.h, found among the list's children by its class). It carries
 // a Cancel button (IDCANCEL) at its right end: a tap on it, like Escape,
 // leaves the list (its template's LeaveDocList, else it hides). The owner
-// may give the bar a menu bar (CommandBar_InsertMenubar), whose menus then
-// show at its left; the commands of those menus that the list does not
+// may give the bar a menu bar (GiveMenuBar), whose menus then show at its
+// left; the commands of those menus that the list does not
 // handle go to the application, as a frame's do.
 //
 // Used on the thread that made it.
@@ -66,6 +66,10 @@ class CDocList : public CWnd {
   CRect GetItemRect(int nIndex) const;
   // The command bar at the bottom, and the Cancel button in it.
   HWND GetCommandBar() const { return m_hBar; }
+  // The bar of the list `hwndList` gets menu bar nIDMenu (a menu resource of
+  // the application) in front of its Cancel, unless it has a menu already.
+  // FALSE when the window has no bar or the menu cannot be made.
+  static BOOL GiveMenuBar(HWND hwndList, UINT nIDMenu);
   CWnd* GetCancelButton() const;
 
   // The list's own commands, then the application's.

@@ -4,8 +4,6 @@
 #include "platform/gui/Document.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinThread.h"
-#include "platform/rc/Resources.h"
-#include "platform/shell/CommandBar.h"
 
 IMPLEMENT_DYNAMIC(CDocListDocTemplate, CSingleDocTemplate)
 
@@ -50,9 +48,7 @@ void CDocListDocTemplate::SetDocListMenu(UINT nIDMenu) {
 }
 
 void CDocListDocTemplate::GiveMenu(CDocList* pList) const {
-  HWND bar = pList->GetCommandBar();
-  if (m_nIDDocListMenu == 0 || bar == nullptr || CommandBar_GetMenu(bar, 0) != nullptr) return;
-  CommandBar_InsertMenubar(bar, AfxGetResourceHandle(), static_cast<WORD>(m_nIDDocListMenu), 0);
+  if (m_nIDDocListMenu != 0) CDocList::GiveMenuBar(pList->m_hWnd, m_nIDDocListMenu);
 }
 
 void CDocListDocTemplate::CloseDocList() {

@@ -17,11 +17,11 @@
 #include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/FullScreenDialogs.h"
+#include "platform/shell/SubclassRecord.h"
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
-#include <climits>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -89,16 +89,6 @@ struct State {
   HWND owner = nullptr;
 };
 
-// The owner watch of a window (OwnerProc): the procedure it replaced, kept
-// as the window's state under its own key, so that it goes with the window
-// also when the window's thread ends without destroying it. It stays, idle,
-// until the window goes when it cannot be put back earlier.
-class OwnerWatch : public gui::WindowState {
- public:
-  explicit OwnerWatch(WNDPROC replaced) : proc(replaced) {}
-  const WNDPROC proc;
-};
-
 constexpr UINT_PTR kSettleTimer = 0x5349;
 constexpr UINT kSettleMs = 30;
 State& TheState() {
@@ -111,9 +101,8 @@ int PanelHeight() { return gdi::ScalePixels(80); }
 // The panel sits on the menu bar strip at the bottom, which keeps the menu
 // bar and the SIP button reachable.
 RECT PanelRect() {
-  gdi::ScreenMode m = gdi::CurrentScreen();
-  int bottom = m.height - gdi::ScalePixels(26);
-  return RECT{0, bottom - PanelHeight(), m.width, bottom};
+  const RECT strip = MenuBarStrip();
+  return RECT{0, strip.top - PanelHeight(), strip.right, strip.top};
 }
 
 // The work area leaves the panel and the menu bar strip under it free.
@@ -123,8 +112,9 @@ void KeepWorkArea(bool shown) {
 
 // The SIP button: 45 x 26 pixels (scaled) at the right of the menu bar strip.
 RECT ButtonRect() {
-  gdi::ScreenMode m = gdi::CurrentScreen();
-  return RECT{m.width - SipButtonWidth(), m.height - gdi::ScalePixels(26), m.width, m.height};
+  RECT rc = MenuBarStrip();
+  rc.left = rc.right - SipButtonWidth();
+  return rc;
 }
 
 void Place(HWND hwnd, RECT rc, UINT flags) {
@@ -331,45 +321,6 @@ HWND CreateShellWindow(LPCTSTR cls, RECT rc) {
                         nullptr, nullptr);
 }
 
-bool IsDialog(HWND hwnd) { return controls::HasClass(hwnd, gui::DialogClassName()); }
-
-// The top of the shell menu bar (SHCreateMenuBar) `dialog` shows, or INT_MAX.
-int MenuBarTop(HWND dialog) {
-  int top = INT_MAX;
-  for (HWND h : gdi::LocalTopLevelWindows()) {
-    if (GetWindow(h, GW_OWNER) != dialog || !IsWindowVisible(h) || !controls::HasClass(h, kCommandBarClass)) continue;
-    RECT rc{};
-    GetWindowRect(h, &rc);
-    top = std::min(top, static_cast<int>(rc.top));
-  }
-  return top;
-}
-
-// What a full-screen dialog fills of the work area: all of it, less a shell
-// menu bar of its own below it.
-RECT FullScreenArea(HWND dialog, RECT workArea) {
-  workArea.bottom = std::min(static_cast<int>(workArea.bottom), MenuBarTop(dialog));
-  return workArea;
-}
-
-// A dialog that filled the work area fills it again as the panel comes or
-// goes, so that what the panel would cover (its tabs, its buttons) moves
-// above it; a dialog still hidden too, as one is that asks for the panel
-// while it initialises.
-void RefitDialogs(const RECT& before, HWND panel, HWND button) {
-  const RECT after = gui::WorkArea();
-  for (HWND h : gdi::LocalTopLevelWindows()) {
-    if (h == panel || h == button || !IsDialog(h)) continue;
-    RECT rc{};
-    GetWindowRect(h, &rc);
-    const RECT filled = FullScreenArea(h, before);
-    if (!EqualRect(&rc, &filled)) continue;
-    const RECT fill = FullScreenArea(h, after);
-    SetWindowPos(h, nullptr, fill.left, fill.top, fill.right - fill.left, fill.bottom - fill.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-}
-
 void TellTopLevelWindows(HWND panel, HWND button) {
   for (HWND h : gdi::LocalTopLevelWindows()) {
     if (h == panel || h == button) continue;
@@ -380,7 +331,7 @@ void TellTopLevelWindows(HWND panel, HWND button) {
 
 // The windows follow the panel: dialogs refit, every window hears of it.
 void Settle(const RECT& before, HWND panel, HWND button) {
-  RefitDialogs(before, panel, button);
+  RefitDialogs(before);
   TellTopLevelWindows(panel, button);
 }
 
@@ -403,14 +354,11 @@ void SettleLater(HWND panel) {
 
 BOOL ShowPanel(bool show, HWND owner);
 
-OwnerWatch* WatchOf(HWND hwnd) { return dynamic_cast<OwnerWatch*>(gui::GetWindowState(hwnd, OwnerWatchKey())); }
-
 // The owner watch: the owner's window procedure is subclassed while the panel
 // is up for it, so that its deactivation or end lowers the panel.
 LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  const OwnerWatch* watch = WatchOf(hwnd);
-  if (watch == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
-  const WNDPROC proc = watch->proc;
+  const WNDPROC proc = SubclassRecord::Replaced(hwnd, OwnerWatchKey());
+  if (proc == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
   State& s = TheState();
   bool owns = false;
   {
@@ -418,11 +366,7 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     owns = s.shown && s.owner == hwnd;
     if (msg == WM_NCDESTROY && s.owner == hwnd) s.owner = nullptr;
   }
-  if (msg == WM_NCDESTROY) {
-    gui::TakeWindowState(hwnd, OwnerWatchKey());
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) == OwnerProc)
-      SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-  }
+  if (msg == WM_NCDESTROY) SubclassRecord::Remove(hwnd, OwnerWatchKey(), OwnerProc);
   const bool leaving = msg == WM_DESTROY || (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE);
   if (owns && leaving) ShowPanel(false, nullptr);
   return CallWindowProc(proc, hwnd, msg, wParam, lParam);
@@ -432,11 +376,7 @@ LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // the watch's procedure still its own); otherwise the watch stays, idle.
 void Unwatch(HWND hwnd) {
   if (!hwnd || !IsWindow(hwnd) || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return;
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtr(hwnd, GWLP_WNDPROC)) != OwnerProc) return;
-  const OwnerWatch* watch = WatchOf(hwnd);
-  if (watch == nullptr) return;
-  SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch->proc));
-  gui::TakeWindowState(hwnd, OwnerWatchKey());
+  SubclassRecord::Remove(hwnd, OwnerWatchKey(), OwnerProc);
 }
 
 // The panel is for `owner` now; the former owner is no longer watched.
@@ -450,11 +390,8 @@ void SetOwner(HWND owner) {
   }
   if (former && former != owner) Unwatch(former);
   // Watched on its own thread only; an idle watch it kept is taken up again.
-  if (!owner || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId() || WatchOf(owner) != nullptr) return;
-  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(owner, GWLP_WNDPROC));
-  if (!proc || proc == OwnerProc) return;
-  if (!gui::SetWindowState(owner, OwnerWatchKey(), std::make_unique<OwnerWatch>(proc))) return;
-  SetWindowLongPtr(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerProc));
+  if (!owner || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) return;
+  SubclassRecord::Install(owner, OwnerWatchKey(), OwnerProc);
 }
 
 // The top-level window that takes the typing on the calling thread: the one

@@ -69,7 +69,8 @@ namespace platform::shell {
 RECT WorkArea();
 // What a full-screen dialog fills: the work area, less the shell menu bar
 // (SHCreateMenuBar) the dialog shows below it. As the panel comes and goes,
-// a dialog that filled it fills it again.
+// or the screen turns, a dialog that filled it fills it again
+// (FullScreenDialogs.h).
 RECT DialogArea(HWND dialog);
 bool IsSipShown();
 // Raises the panel when it is down (for the window taking the typing), lowers
@@ -91,9 +92,9 @@ RECT KeyRect(const std::u16string& label);
 // Hides the panel and destroys the shell's windows when called on their
 // thread (tests, program end).
 void ResetInputPanel();
-// The key (Window.h) under which a window the panel is up for keeps the
-// panel's watch of it (what lowers the panel when the window goes or loses
-// the activation): the watch goes with the window.
+// The key under which a window the panel is up for keeps the panel's watch
+// of it (SubclassRecord.h; what lowers the panel when the window goes or
+// loses the activation): the watch goes with the window.
 const void* OwnerWatchKey();
 
 }  // namespace platform::shell

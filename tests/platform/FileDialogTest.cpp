@@ -9,6 +9,7 @@
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/shell/CeCommandBar.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/FullScreenDialogs.h"
 #include "platform/shell/InputPanel.h"
 #include "platform/system/Path.h"
 #include "tests/platform/FileTestSupport.h"
@@ -262,16 +263,21 @@ RECT RectIn(HWND dialog, HWND control) {
   return rc;
 }
 
-// Whether the dialog fills the screen down to `bottom` with the bar along its
-// bottom, the name, its type and the buttons shown, and every shown control
-// whole and clear of the others.
+// Whether the dialog fills the screen down to `bottom` with its bar along its
+// bottom (in the strip below the input panel while that is up), the name,
+// its type and the buttons shown, and every shown control whole and clear of
+// the others.
 ::testing::AssertionResult FillsDownTo(HWND dialog, int bottom) {
   RECT window{}, client{};
   GetWindowRect(dialog, &window);
   GetClientRect(dialog, &client);
   if (window.top != 0 || window.bottom != bottom)
     return ::testing::AssertionFailure() << "the dialog lies from " << window.top << " to " << window.bottom;
-  if (RectIn(dialog, GetDlgItem(dialog, AFX_IDW_TOOLBAR)).bottom != client.bottom)
+  HWND bar = platform::shell::DialogBar(dialog);
+  RECT barRect{};
+  GetWindowRect(bar, &barRect);
+  const RECT strip = platform::shell::MenuBarStrip();
+  if (platform::shell::IsSipShown() ? !EqualRect(&barRect, &strip) : RectIn(dialog, bar).bottom != client.bottom)
     return ::testing::AssertionFailure() << "the bar is not along the bottom";
   for (int id : {kNameId, kTypeId, IDOK, IDCANCEL}) {
     if (!IsWindowVisible(GetDlgItem(dialog, id))) return ::testing::AssertionFailure() << "control " << id << " is hidden";
@@ -303,7 +309,8 @@ int PanelTop() {
 }
 
 // A tap into the name field raises the input panel and the dialog ends above
-// it, its name field, type and buttons whole; the panel button on the
+// it, its name field, type and buttons whole, its bar in the strip below the
+// panel (where the main window's bar showed before); the panel button on the
 // dialog's bar lowers the panel (the dialog fills the screen again) and
 // raises it, the name keeping the focus. The panel goes with the dialog.
 TEST_F(FileDialogTest, ATapIntoTheNameRaisesThePanelAndTheBarsButtonLowersAndRaisesIt) {
@@ -315,7 +322,7 @@ TEST_F(FileDialogTest, ATapIntoTheNameRaisesThePanelAndTheBarsButtonLowersAndRai
     answers_.emplace([&](const DialogQuestion& q) -> std::optional<DialogAnswer> {
       HWND dialog = q.window;
       SetWindowText(GetDlgItem(dialog, kFolderId), u"/home/ann/Documents");  // the same folder on every machine
-      HWND button = platform::shell::BarSipButton(GetDlgItem(dialog, AFX_IDW_TOOLBAR));
+      HWND button = platform::shell::BarSipButton(platform::shell::DialogBar(dialog));
       EXPECT_NE(button, nullptr) << "the dialog's bar carries the panel button";
       EXPECT_FALSE(platform::shell::IsSipShown()) << "the dialog opens without the panel";
       EXPECT_TRUE(FillsDownTo(dialog, height));

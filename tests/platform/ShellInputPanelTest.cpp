@@ -12,6 +12,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "platform/shell/InputPanel.h"
 #include "tests/platform/TapSupport.h"
+#include "tests/support/ScreenTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -330,11 +331,7 @@ TEST_F(InputPanelTest, TheSipButtonIsFoundMeasuredAndToggles) {
 
 TEST_F(InputPanelTest, ThePanelFollowsARotation) {
   SipShowIM(SIPF_ON);
-  DEVMODE mode{};
-  mode.dmSize = sizeof(mode);
-  mode.dmFields = DM_DISPLAYORIENTATION;
-  mode.dmDisplayOrientation = DMDO_90;
-  ASSERT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_EQ(TurnScreen(DMDO_90), DISP_CHANGE_SUCCESSFUL);
   PumpMessages();
   EXPECT_EQ(Info().rcSipRect.right, 640);
   EXPECT_EQ(platform::shell::WorkArea().bottom, 480 - 52 - 160);

@@ -319,6 +319,29 @@ TEST_F(TreeViewTest, TapSelectsAndTheParentMayRefuse) {
   EXPECT_EQ(Of(NM_RCLICK).size(), 1u);
 }
 
+// A parent that unmarks every row and then selects the one it remembers
+// finds it selected and highlighted, also when it was the caret already;
+// nobody hears of a change that did not happen.
+TEST_F(TreeViewTest, TheCaretSelectedAgainAfterItsStateWasClearedShowsSelected) {
+  HWND t = MakeTree(TVS_HASLINES | TVS_LINESATROOT);
+  Add(t, u"one", TVI_ROOT, TVI_LAST, 11);
+  HTREEITEM two = Add(t, u"two", TVI_ROOT, TVI_LAST, 22);
+  SetFocus(t);
+  ASSERT_TRUE(SendMessage(t, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(two)));
+  TVITEM item{};
+  item.mask = TVIF_STATE;
+  item.hItem = two;
+  item.stateMask = TVIS_SELECTED;
+  ASSERT_TRUE(SendMessage(t, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&item)));
+  ASSERT_FALSE(State(t, two) & TVIS_SELECTED);
+  Forget();
+  ASSERT_TRUE(SendMessage(t, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(two)));
+  EXPECT_EQ(Caret(t), two);
+  EXPECT_TRUE(State(t, two) & TVIS_SELECTED);
+  EXPECT_GT(CountColor(t, LabelRect(t, two), GetSysColor(COLOR_HIGHLIGHT)), 20);
+  EXPECT_TRUE(Of(TVN_SELCHANGED).empty());
+}
+
 TEST_F(TreeViewTest, ButtonTapExpandsAndCollapsesWithNotifications) {
   HWND t = MakeTree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
   HTREEITEM home = Add(t, u"Home");

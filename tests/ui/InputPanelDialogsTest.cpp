@@ -7,6 +7,7 @@
 #include "platform/gui/TitleStrip.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/shell/CommandBar.h"
+#include "platform/shell/FullScreenDialogs.h"
 #include "platform/shell/InputPanel.h"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
@@ -14,6 +15,7 @@
 #include "ui/dialogs/DlgItemProps.h"
 #include "ui/dialogs/DlgNote.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ POINT TitleOkPoint(HWND dialog) {
 }
 
 // The panel button on the dialog's command bar.
-HWND BarPanelButton(HWND dialog) { return platform::shell::BarSipButton(::GetDlgItem(dialog, AFX_IDW_TOOLBAR)); }
+HWND BarPanelButton(HWND dialog) { return platform::shell::BarSipButton(platform::shell::DialogBar(dialog)); }
 
 class CPanelPropsSteps : public ui_test::CSteppedDialog<CPanelPropsSteps, CDlgItemProps> {
  public:
@@ -81,11 +83,11 @@ class InputPanelDialogsTest : public TaskFileTest {
     const int screenHeight = platform::gdi::CurrentScreen().height;
     EXPECT_GE(rc.top, 0);
     EXPECT_LE(rc.bottom, screenHeight);
-    // It is on the screen, not under the panel.
+    // It is on the screen, not under the panel: below it, with the bar.
     SIPINFO info{};
     info.cbSize = sizeof(info);
     ASSERT_TRUE(SipGetInfo(&info));
-    if (platform::shell::IsSipShown()) EXPECT_LE(rc.bottom, info.rcSipRect.top);
+    if (platform::shell::IsSipShown()) EXPECT_GE(rc.top, info.rcSipRect.bottom);
     ui_test::Tap(ui_test::ScreenPoint(button));
     ui_test::PumpDialogLoop(dialog);
     EXPECT_EQ(platform::shell::IsSipShown(), up);
@@ -130,6 +132,58 @@ TEST_F(InputPanelDialogsTest, ThePanelButtonOfTaskPropertiesLowersAndRaisesThePa
                         [](CPanelPropsSteps& d) { d.EndDialog(IDCANCEL); }}),
               IDCANCEL);
     EXPECT_FALSE(platform::shell::IsSipShown());
+  }
+}
+
+// The lowest edge of the dialog's shown children, on the screen.
+LONG LowestChildBottom(HWND dialog) {
+  LONG bottom = 0;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    RECT rc{};
+    if (::IsWindowVisible(child) && ::GetWindowRect(child, &rc)) bottom = std::max(bottom, rc.bottom);
+  }
+  return bottom;
+}
+
+// With the panel up over Task Properties, the strip below the panel shows
+// the dialog's own bar, not the bar of the main window behind the dialog;
+// the dialog's tabs reach down to the panel. With the panel down the bar is
+// back along the dialog's bottom, and the dialog over the whole screen.
+TEST_F(InputPanelDialogsTest, TheStripBelowThePanelShowsTheDialogsOwnBar) {
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    SCOPED_TRACE(SizeName(screen.width, screen.height));
+    Screen(screen.width, screen.height);
+    // The main window: over the screen, its menu bar along the bottom.
+    HWND main = ::CreateWindow(u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, screen.width, screen.height, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    HWND mainBar = CommandBar_Create(nullptr, main, AFX_IDW_TOOLBAR);
+    ASSERT_NE(mainBar, nullptr);
+    ::SetWindowLong(mainBar, GWL_STYLE, ::GetWindowLong(mainBar, GWL_STYLE) | CCS_BOTTOM);
+    ::SendMessage(mainBar, TB_AUTOSIZE, 0, 0);
+    const RECT strip = platform::shell::MenuBarStrip();
+    const POINT inStrip{strip.left + 4, (strip.top + strip.bottom) / 2};
+    EXPECT_EQ(::GetAncestor(::WindowFromPoint(inStrip), GA_ROOT), main);
+    EXPECT_EQ(RunNotes({[&](CPanelPropsSteps& d) {
+                          HWND bar = platform::shell::DialogBar(d.m_hWnd);
+                          ASSERT_NE(bar, nullptr);
+                          EXPECT_EQ(::WindowFromPoint(inStrip), bar) << "the strip shows the dialog's bar";
+                          SIPINFO info{};
+                          info.cbSize = sizeof(info);
+                          ASSERT_TRUE(SipGetInfo(&info));
+                          EXPECT_EQ(LowestChildBottom(d.m_hWnd), info.rcSipRect.top) << "no gap above the panel";
+                          TapPanelButton(d.m_hWnd, false);
+                          EXPECT_EQ(::GetDlgItem(d.m_hWnd, AFX_IDW_TOOLBAR), bar) << "back along the dialog's bottom";
+                          EXPECT_EQ(::WindowFromPoint(inStrip), bar);
+                          EXPECT_EQ(LowestChildBottom(d.m_hWnd), screen.height);
+                          TapPanelButton(d.m_hWnd, true);
+                          EXPECT_EQ(::WindowFromPoint(inStrip), bar) << "in the strip again";
+                        },
+                        [](CPanelPropsSteps& d) { d.EndDialog(IDCANCEL); }}),
+              IDCANCEL);
+    EXPECT_FALSE(platform::shell::IsSipShown());
+    EXPECT_EQ(::GetAncestor(::WindowFromPoint(inStrip), GA_ROOT), main) << "the main window's bar again";
+    ::DestroyWindow(main);
   }
 }
 

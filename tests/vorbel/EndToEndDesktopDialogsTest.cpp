@@ -233,7 +233,8 @@ TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefor
 }
 
 // The input panel goes with the dialog that raised it: Task Details > Notes,
-// a tap into the note raises it, the panel button on the dialog's bar lowers
+// a tap into the note raises it (the dialog's bar stays at the screen's foot,
+// below the panel), the panel button on the dialog's bar lowers
 // and raises it again, and ok leaves the outline as it was with no panel over
 // it; the Note dialog opened from the task's note icon raises it and its ok
 // puts it down again (the panel stayed over the main window, covering its
@@ -242,8 +243,7 @@ TEST_F(EndToEndDesktopDialogsTest, TheInputPanelGoesDownWithTheDialogThatRaisedI
   SKIP_WITHOUT_DISPLAY();
   constexpr POINT kNotesTab{306, 563};
   constexpr POINT kNoteField{240, 200};
-  constexpr POINT kPanelButton{433, 400};      // on the dialog's bar, above the panel
-  constexpr POINT kPanelButtonDown{433, 612};  // the same with the panel down
+  constexpr POINT kPanelButton{433, 612};  // on the dialog's bar, below the panel while it is up
   constexpr POINT kNoteIcon{426, 56};          // the second task's note icon
   CVorbelProcess program;
   const DesktopPicture start = StartOnOwnFile(program);
@@ -252,19 +252,27 @@ TEST_F(EndToEndDesktopDialogsTest, TheInputPanelGoesDownWithTheDialogThatRaisedI
   const DesktopPicture details = OpenTaskDetails(second);
   ASSERT_TRUE(HasCaption(details)) << "Task Details is not shown";
   const DesktopPicture notes = TapAndWait(kNotesTab, details);
-  // Rows from `top` down. The bar at the screen's foot is the dialog's while
-  // the panel is down, and the main window's below a raised panel (the note's
-  // blinking caret and the tab strip's focus lie above it).
-  const auto rowsFrom = [](const DesktopPicture& shown, int top) {
+  // Rows from `top` down to `bottom` (the picture's foot for 0). The bar at
+  // the screen's foot is the dialog's, the panel up or down; the panel's
+  // place shows the note's lower lines while it is down (the note's blinking
+  // caret and the tab strip's focus lie outside both).
+  const auto rowsFrom = [](const DesktopPicture& shown, int top, int bottom = 0) {
     const size_t from = std::min(static_cast<size_t>(shown.width) * top, shown.pixels.size());
-    return std::vector<std::uint32_t>(shown.pixels.begin() + from, shown.pixels.end());
+    const size_t to = bottom > 0 ? std::min(static_cast<size_t>(shown.width) * bottom, shown.pixels.size())
+                                 : shown.pixels.size();
+    return std::vector<std::uint32_t>(shown.pixels.begin() + from, shown.pixels.begin() + std::max(from, to));
   };
+  constexpr int kPanelTop = 440, kPanelBottom = 520;  // within the panel, within the note below it
   const DesktopPicture panelUp = TapAndWait(kNoteField, notes);
-  ASSERT_NE(rowsFrom(panelUp, 590), rowsFrom(notes, 590)) << "a tap into the note did not raise the panel";
+  ASSERT_NE(rowsFrom(panelUp, kPanelTop, kPanelBottom), rowsFrom(notes, kPanelTop, kPanelBottom))
+      << "a tap into the note did not raise the panel";
+  EXPECT_EQ(rowsFrom(panelUp, 590), rowsFrom(notes, 590)) << "the dialog's bar is not below the panel";
   const DesktopPicture panelDown = TapAndWait(kPanelButton, panelUp);
-  EXPECT_EQ(rowsFrom(panelDown, 590), rowsFrom(notes, 590)) << "the bar's panel button did not lower the panel";
-  const DesktopPicture raised = TapAndWait(kPanelButtonDown, panelDown);
-  EXPECT_EQ(rowsFrom(raised, 590), rowsFrom(panelUp, 590)) << "the bar's panel button did not raise the panel";
+  EXPECT_EQ(rowsFrom(panelDown, kPanelTop, kPanelBottom), rowsFrom(notes, kPanelTop, kPanelBottom))
+      << "the bar's panel button did not lower the panel";
+  const DesktopPicture raised = TapAndWait(kPanelButton, panelDown);
+  EXPECT_EQ(rowsFrom(raised, kPanelTop, kPanelBottom), rowsFrom(panelUp, kPanelTop, kPanelBottom))
+      << "the bar's panel button did not raise the panel";
   ASSERT_TRUE(TypeOnDesktop(display_.name(), "milk"));
   const DesktopPicture typed = WaitForSteadyDesktopOtherThan(display_.name(), raised, kAnswerTimeoutMs);
   ASSERT_FALSE(typed.empty()) << "the typing did not reach the note";

@@ -52,7 +52,7 @@ constexpr POINT kFirstTask{120, 22};             // "Task 1" on the outline
 constexpr POINT kPropertiesButton{229, 613};     // on the outline's bar
 constexpr POINT kContextsPanelTab{83, 565};      // in Task Properties
 constexpr POINT kInputPanelButton{435, 612};
-constexpr POINT kCutContextBox{23, 262};         // "Context 13", half shown above the input panel
+constexpr POINT kCutContextBox{23, 322};         // "Context 15", its top shown above the input panel
 constexpr POINT kPropertiesOk{441, 25};
 
 class EndToEndListsDesktopTest : public DesktopProgramTest {
@@ -108,9 +108,10 @@ TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheInclusionCutByTheBottomEdge
 }
 
 // Task Properties > Contexts with the input panel up: its bottom edge cuts
-// "Context 13" in half. Two taps on its box tick it and clear it, the row
-// coming up whole under the stylus; OK then links the task to nothing (the
-// list moved a whole row, and the second tap ticked "Context 14").
+// "Context 15" below the top of its box. Two taps on its box tick it and
+// clear it, the row coming up whole under the stylus; OK then links the task
+// to nothing (the list moved a whole row, and the second tap ticked the row
+// below).
 TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheHalfShownTaskContextTickAndClearIt) {
   SKIP_WITHOUT_DISPLAY();
   ASSERT_TRUE(Start());
@@ -121,9 +122,9 @@ TEST_F(EndToEndListsDesktopTest, TwoTapsOnTheBoxOfTheHalfShownTaskContextTickAnd
   EXPECT_TRUE(Shows("vorbel/e2e_lists_task_contexts_480x640.png"));
 
   Tap(kCutContextBox);
-  EXPECT_TRUE(Shows("vorbel/e2e_lists_task_context_ticked_480x640.png")) << "not Context 13 ticked, whole at the bottom";
+  EXPECT_TRUE(Shows("vorbel/e2e_lists_task_context_ticked_480x640.png")) << "not Context 15 ticked, whole at the bottom";
   Tap(kCutContextBox);
-  EXPECT_TRUE(Shows("vorbel/e2e_lists_task_context_cleared_480x640.png")) << "not Context 13 cleared, all others too";
+  EXPECT_TRUE(Shows("vorbel/e2e_lists_task_context_cleared_480x640.png")) << "not Context 15 cleared, all others too";
   Tap(kPropertiesOk);
   EXPECT_EQ(FileTaskContexts(file_), Texts{});
 

@@ -13,6 +13,7 @@
 #include "platform/shell/DocList.h"
 #include "platform/system/Path.h"
 #include "storage/SQLiteDataProvider.h"
+#include "tests/support/ScreenTurn.h"
 #include "tests/support/TestEnvironment.h"
 #include "resources/include/framework_commands.rh"
 #include "tests/vorbel/AppTestSupport.h"
@@ -334,11 +335,7 @@ TEST_F(MainFrameTest, APageMenuBarShownOverTheFramesOwnStaysOnTopWhicheverPaints
     EXPECT_EQ(shown, own) << "painted last";
   }
 
-  DEVMODE dm{};
-  dm.dmSize = sizeof(dm);
-  dm.dmFields = DM_DISPLAYORIENTATION;
-  dm.dmDisplayOrientation = DMDO_90;
-  ASSERT_EQ(ChangeDisplaySettingsEx(nullptr, &dm, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_EQ(TurnScreen(DMDO_90), DISP_CHANGE_SUCCESSFUL);
   PumpMessages();
   {
     auto [shown, own] = pageBarPicture();

@@ -61,7 +61,9 @@ RECT CDialogCommandBar::ContentRect() const {
   RECT rc{};
   if (m_pDialog == nullptr) return rc;
   m_pDialog->GetClientRect(&rc);
-  if (m_bar.GetSafeHwnd() != nullptr && (m_bar.GetStyle() & WS_VISIBLE) != 0) {
+  // In the strip below the input panel the bar takes nothing of the dialog.
+  if (m_bar.GetSafeHwnd() != nullptr && (m_bar.GetStyle() & WS_VISIBLE) != 0 &&
+      ::IsChild(m_pDialog->GetSafeHwnd(), m_bar.GetSafeHwnd())) {
     RECT bar{};
     m_bar.GetWindowRect(&bar);
     rc.bottom -= bar.bottom - bar.top;

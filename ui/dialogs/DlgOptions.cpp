@@ -308,7 +308,7 @@ void CDlgOptions::OnSize(UINT nType, int cx, int cy) {
   int barHeight = 0;
   if (m_commandBar.GetSafeHwnd() != nullptr) {
     m_commandBar.SendMessage(TB_AUTOSIZE);
-    barHeight = m_commandBar.GetHeight();
+    if (::IsChild(m_hWnd, m_commandBar.GetSafeHwnd())) barHeight = m_commandBar.GetHeight();  // not below the panel
   }
   if (m_pChooser != nullptr && ::GetParent(m_pChooser->GetSafeHwnd()) == m_commandBar.GetSafeHwnd()) {
     const int x = IsVGAScreen() ? 50 : 25;

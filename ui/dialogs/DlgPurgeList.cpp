@@ -177,7 +177,8 @@ void CDlgPurgeList::OnSize(UINT nType, int cx, int cy) {
     m_commandBar.SendMessage(TB_AUTOSIZE);
     RECT bar{};
     m_commandBar.GetWindowRect(&bar);
-    if (m_commandBar.IsWindowVisible()) content.bottom -= bar.bottom - bar.top;
+    if (m_commandBar.IsWindowVisible() && ::IsChild(m_hWnd, m_commandBar.GetSafeHwnd()))
+      content.bottom -= bar.bottom - bar.top;  // not while it stands below the input panel
   }
   const int w = content.right;
   const int h = content.bottom;

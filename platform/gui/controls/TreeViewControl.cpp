@@ -463,7 +463,15 @@ LRESULT TreeViewControl::NotifyTree(UINT code, UINT action, TreeNode* oldNode, T
 
 bool TreeViewControl::SelectCaret(TreeNode* node, UINT action) {
   if (node == caret_) {
-    if (node) ShowItem(node);
+    if (node) {
+      // Selected again after its state was cleared (a page unmarks every
+      // row, then selects the one it remembers): it shows selected again.
+      if (!(node->state & TVIS_SELECTED)) {
+        node->state |= TVIS_SELECTED;
+        Refresh();
+      }
+      ShowItem(node);
+    }
     return true;
   }
   if (NotifyTree(TVN_SELCHANGING, action, caret_, node)) return false;
