@@ -236,6 +236,58 @@ TEST_P(StarredPlaceTest, ATaskThatLeavesTheFileTakesThePlacesOfItsSubtreeAlongAn
   }
 }
 
+// The rows a crash leaves behind: those of a task that was deleted, while
+// the program that deleted it never came to close the file. Written here
+// straight into the file, for an ID the store hands out again.
+TEST_P(StarredPlaceTest, PlacesThatACrashLeftBehindGoWhenTheFileIsLoadedAndTheLiveOnesStay) {
+  const LONG alphaId = AddTask(u"Alpha", 500);
+  AddTask(u"Bravo", 1500);
+  Place(alphaId, 700, 2);
+  ASSERT_EQ(m_store->BeginTransaction(), S_OK);
+  const LONG gone = AddTask(u"Ghost", 0);
+  ASSERT_TRUE(SUCCEEDED(m_store->RollbackTransaction()));
+  ASSERT_EQ(m_store->Close(), S_OK);
+  for (LONG view : {1, 2}) {
+    Raw()->Exec("insert into ViewIndexes (ViewID, TodoItemID, ItemIndex, Ver) values (" + std::to_string(view) + ", " +
+                std::to_string(gone) + ", 1000, 1)");
+  }
+  const Places live = {"Alpha 500", "Bravo 1500"};
+  ASSERT_EQ(InFile(), (Places{"Alpha 500", "<no task> 1000", "Bravo 1500"}));
+
+  // A file that cannot be written keeps them, and loads without them.
+  ASSERT_TRUE(SetFileAttributes(m_path.c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    vorbel::test::LogCapture log("readonly.log");
+    m_store.reset(GetParam().make());
+    ASSERT_EQ(m_store->OpenWithoutCheck(m_path.c_str(), u"", u"", -1, TRUE), S_OK);
+    OpenFile file(m_store.get());
+    EXPECT_EQ(file.InMemory(), live);
+    EXPECT_EQ(Text(m_store->GetLastErrorText()), "");
+    const std::vector<std::u16string> lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::u16string& line) {
+                              return line.find(u"Unable to delete the places of tasks that are gone") !=
+                                     std::u16string::npos;
+                            }),
+              1);
+    m_store->Close();
+  }
+  ASSERT_TRUE(SetFileAttributes(m_path.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(InFile().size(), 3u);
+
+  Reopen();
+  {
+    OpenFile file(m_store.get());
+    ExpectPlaces(file, live, "loaded");
+    EXPECT_EQ(InFile(2), (Places{"Alpha 700"}));
+  }
+  // The store gives the ID again, to a task starred as it comes.
+  EXPECT_EQ(AddTask(u"Yankee", 0), gone);
+  Reopen();
+  OpenFile file(m_store.get());
+  EXPECT_EQ(file.StarredView(), (std::vector<std::string>{"Alpha", "Bravo", "Yankee"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryStore, StarredPlaceTest, ::testing::ValuesIn(vorbel::test::kStores),
                          [](const auto& info) { return std::string(info.param.name); });
 
