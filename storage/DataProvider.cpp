@@ -167,6 +167,13 @@ HRESULT CDataProvider::RefuseInTransaction(LPCTSTR operation) {
   return E_STORE_IN_TRANSACTION;
 }
 
+void CDataProvider::PurgeStrayViewIndexes() {
+  const HRESULT hr = PurgeViewIndexes();
+  if (SUCCEEDED(hr)) return;
+  GetLog()->Error(u"Unable to delete the places of tasks that are gone, hr = 0x%.8x", static_cast<unsigned>(hr));
+  ClearLastErrorText();  // the load that asked for it does not fail
+}
+
 void CDataProvider::StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions) {
   // Copies first: the arguments may be the texts held now.
   CBstr newPath(NewText(path));

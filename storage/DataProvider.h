@@ -138,7 +138,9 @@ class CDataProvider : public IModelStore {
   // 28-29.
   virtual HRESULT GetBookmarkList(CBookmarkList* bookmarks) = 0;
   [[nodiscard]] virtual HRESULT SaveBookmark(CBookmarkItem* bookmark) = 0;
-  // 30-32.
+  // 30-32. GetViewIndexes gives the view's entries of tasks in the file, by
+  // ItemIndex, having first purged the rows of every task that is gone
+  // (PurgeStrayViewIndexes). PurgeViewIndexes deletes those rows.
   virtual HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) = 0;
   [[nodiscard]] HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override = 0;
   virtual HRESULT PurgeViewIndexes() = 0;
@@ -353,6 +355,13 @@ class CDataProvider : public IModelStore {
   // The refusal of an operation that would close the file under an open
   // transaction: logged, with the last error text, as E_STORE_IN_TRANSACTION.
   HRESULT RefuseInTransaction(LPCTSTR operation);
+  // Before a load of a manual order: the rows of tasks that are gone go
+  // (PurgeViewIndexes). A crash leaves them behind, the close that purges
+  // them never having come, and a new task given such an ID must not take
+  // its place. A purge that fails (a read-only file) is logged and leaves
+  // no error text: the load goes on, reading only the rows of tasks in the
+  // file.
+  void PurgeStrayViewIndexes();
 
   HWND m_hProgressWnd = nullptr;
   CProgressThrottle m_progressThrottle;

@@ -572,10 +572,15 @@ HRESULT CSQLiteDataProvider::SaveBookmark(CBookmarkItem* bookmark) {
 // --- view indexes ---
 
 HRESULT CSQLiteDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
+  PurgeStrayViewIndexes();
   ClearLastErrorText();
   items->RemoveAll();
   CSQLiteStatement statement;
-  int rc = statement.Prepare(m_db, Sql("select * from ViewIndexes where ViewID=%i order by ItemIndex", viewID).c_str());
+  int rc = statement.Prepare(m_db, Sql("select v.ViewID, v.TodoItemID, v.ItemIndex, v.Ver from ViewIndexes v join "
+                                       "TodoItems t on t.TodoItemID = v.TodoItemID where v.ViewID=%i order by "
+                                       "v.ItemIndex",
+                                       viewID)
+                                       .c_str());
   while (rc == SQLITE_OK && (rc = statement.Step()) == SQLITE_ROW) {
     CTodoViewIndexItem entry;
     ReadViewIndex(statement, &entry);

@@ -509,10 +509,13 @@ HRESULT CCeDataProvider::SaveBookmark(CBookmarkItem*) { return S_OK; }
 // --- view indexes ---
 
 HRESULT CCeDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
+  PurgeStrayViewIndexes();
   ClearLastErrorText();
   items->RemoveAll();
-  CeStatement query(u"select * from ViewIndexes where ViewID=");
-  query << viewID << u" order by ItemIndex";
+  CeStatement query(u"select ViewIndexes.ViewID, ViewIndexes.TodoItemID, ViewIndexes.ItemIndex, ViewIndexes.Ver, "
+                    u"ViewIndexes.VerHi FROM ViewIndexes INNER JOIN TodoItems ON TodoItems.TodoItemID = "
+                    u"ViewIndexes.TodoItemID WHERE ViewIndexes.ViewID = ");
+  query << viewID << u" order by ViewIndexes.ItemIndex";
   AdoPtr<ADORecordset> recordset;
   HRESULT hr = OpenReadOnlyRecordset(recordset, Connection(), query);
   if (SUCCEEDED(hr)) {

@@ -6,7 +6,8 @@
 // A transaction is the engine's: a rollback takes back every change made
 // since the begin, rows changed as well as rows added, and the next-ID
 // counters go back to where they stood. Deleting an item with its subtree is
-// one change too: it happens whole or not at all.
+// one change too, with their notes, links, reminders, colour codings and
+// places in the manual orders: it happens whole or not at all.
 #include "model/ColorCodingItem.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
@@ -86,6 +87,9 @@ HRESULT CCeDataProvider::DeleteTodoItemRows(CTodoItem* item, BOOL bWriteDeletedI
     hr = ExecuteNonQuery(CeStatement(u"delete from ColorCoding where ColorCodingID = ")
                          << item->GetColorCoding()->GetID());
   }
+  // Its places in the manual orders go too: a later task may be given its ID
+  // and must not find them.
+  if (SUCCEEDED(hr)) hr = ExecuteNonQuery(CeStatement(u"delete from ViewIndexes where TodoItemID = ") << id);
   if (SUCCEEDED(hr)) hr = ExecuteNonQuery(CeStatement(u"delete from TodoItems where TodoItemID = ") << id);
   if (SUCCEEDED(hr) && bWriteDeletedItem) {
     hr = SaveDeletedItem(SysAllocString(item->GetUID().GetString()), 1, COleDateTime::GetCurrentTime(),

@@ -821,6 +821,46 @@ HRESULT CMSSQLDataProvider::LoadDataItems(LPCTSTR statement, CDataItem* record, 
   return hr;
 }
 
+HRESULT CMSSQLDataProvider::ExecuteWithParams(const ComPtr<ICommandText>& text,
+                                              const ComPtr<ICommandWithParameters>& withParameters,
+                                              const ComPtr<ICommandPrepare>& prepare, LPCTSTR statement,
+                                              CDataItem* record,
+                                              const ParamWriter& writer, const SizeList* sizes,
+                                              DBROWCOUNT* affected) {
+  *affected = 0;
+  HRESULT hr = text->SetCommandText(DBGUID_SQL, statement);
+  if (hr != S_OK) return hr;
+  hr = prepare->Prepare(1);
+  DB_UPARAMS count = 0;
+  TaskMem<DBPARAMINFO> info;
+  TaskMem<OLECHAR> names;
+  TaskMem<DBBINDING> bindings;
+  TaskMem<DBOBJECT> object;
+  DBLENGTH size = 0;
+  ComPtr<IAccessor> accessor;
+  HACCESSOR handle = DB_NULL_HACCESSOR;
+  if (SUCCEEDED(hr)) hr = withParameters->GetParameterInfo(&count, info.Out(), names.Out());
+  if (SUCCEEDED(hr)) hr = text.As(IID_IAccessor, &accessor);
+  if (SUCCEEDED(hr)) hr = CreateParamBindings(count, info.p, bindings.Out(), sizes, object.Out(), &size);
+  if (SUCCEEDED(hr)) {
+    std::vector<DBBINDSTATUS> status(std::max<size_t>(count, 1), DBBINDSTATUS_OK);
+    hr = accessor->CreateAccessor(DBACCESSOR_PARAMETERDATA, count, bindings.p, size, &handle, status.data());
+    if (FAILED(hr)) LogBindingStatus(count, status.data());
+  }
+  std::vector<BYTE> buffer;
+  if (SUCCEEDED(hr)) {
+    buffer.assign(std::max<DBLENGTH>(size, 1), 0);
+    MSSQLParams params{buffer.data(), bindings.p, count};
+    hr = writer(params, record);
+  }
+  if (SUCCEEDED(hr)) {
+    DBPARAMS parameters{buffer.data(), 1, handle};
+    hr = text->Execute(nullptr, IID_NULL, &parameters, affected, nullptr);
+  }
+  if (handle != DB_NULL_HACCESSOR) accessor->ReleaseAccessor(handle, nullptr);
+  return hr;
+}
+
 HRESULT CMSSQLDataProvider::SaveDataItem(LPCTSTR existence, LPCTSTR insert, LPCTSTR update, CDataItem* record,
                                          const ParamWriter& writer, LPCTSTR errorFormat, UINT errorID,
                                          bool getIdentity, const SizeList* sizes) {
@@ -847,50 +887,23 @@ HRESULT CMSSQLDataProvider::SaveDataItem(LPCTSTR existence, LPCTSTR insert, LPCT
     }
   }
   bool wasNew = record->IsNew();
-  LPCTSTR statement = nullptr;
-  if (SUCCEEDED(hr)) {
-    if (wasNew) {
-      log->Write(u"Going to INSERT");
-      statement = insert;
-    } else if (update == nullptr) {
-      log->Leave(u"CMSSQLDataProvider::SaveDataItem() = 0x%.8x", S_FALSE);
-      return S_FALSE;
-    } else {
-      log->Write(u"Going to UPDATE");
-      statement = update;
-    }
-    hr = text->SetCommandText(DBGUID_SQL, statement);
+  if (SUCCEEDED(hr) && !wasNew && update == nullptr) {
+    log->Leave(u"CMSSQLDataProvider::SaveDataItem() = 0x%.8x", S_FALSE);
+    return S_FALSE;
   }
-  if (hr == S_OK) {
-    hr = prepare->Prepare(1);
-    DB_UPARAMS count = 0;
-    TaskMem<DBPARAMINFO> info;
-    TaskMem<OLECHAR> names;
-    TaskMem<DBBINDING> bindings;
-    TaskMem<DBOBJECT> object;
-    DBLENGTH size = 0;
-    ComPtr<IAccessor> accessor;
-    HACCESSOR handle = DB_NULL_HACCESSOR;
-    if (SUCCEEDED(hr)) hr = withParameters->GetParameterInfo(&count, info.Out(), names.Out());
-    if (SUCCEEDED(hr)) hr = text.As(IID_IAccessor, &accessor);
-    if (SUCCEEDED(hr)) hr = CreateParamBindings(count, info.p, bindings.Out(), sizes, object.Out(), &size);
-    if (SUCCEEDED(hr)) {
-      std::vector<DBBINDSTATUS> status(std::max<size_t>(count, 1), DBBINDSTATUS_OK);
-      hr = accessor->CreateAccessor(DBACCESSOR_PARAMETERDATA, count, bindings.p, size, &handle, status.data());
-      if (FAILED(hr)) LogBindingStatus(count, status.data());
-    }
-    std::vector<BYTE> buffer;
-    if (SUCCEEDED(hr)) {
-      buffer.assign(std::max<DBLENGTH>(size, 1), 0);
-      MSSQLParams params{buffer.data(), bindings.p, count};
-      hr = writer(params, record);
-    }
-    if (SUCCEEDED(hr)) {
-      DBPARAMS parameters{buffer.data(), 1, handle};
-      DBROWCOUNT affected = 0;
-      hr = text->Execute(nullptr, IID_NULL, &parameters, &affected, nullptr);
-    }
-    if (handle != DB_NULL_HACCESSOR) accessor->ReleaseAccessor(handle, nullptr);
+  DBROWCOUNT affected = 0;
+  if (SUCCEEDED(hr)) {
+    log->Write(wasNew ? u"Going to INSERT" : u"Going to UPDATE");
+    hr = ExecuteWithParams(text, withParameters, prepare, wasNew ? insert : update, record, writer,
+                           sizes, &affected);
+  }
+  if (hr == S_OK && !wasNew && getIdentity && affected == 0) {
+    // The record's row is gone (an undo puts a deleted record back): an
+    // update would write nothing and succeed. It goes in under a new ID.
+    log->Write(u"No row to update, going to INSERT");
+    record->SetID(-1);
+    wasNew = true;
+    hr = ExecuteWithParams(text, withParameters, prepare, insert, record, writer, sizes, &affected);
   }
   if (SUCCEEDED(hr)) {
     if (getIdentity && wasNew) {

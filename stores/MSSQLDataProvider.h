@@ -170,9 +170,18 @@ class CMSSQLDataProvider : public virtual CDataProvider {
   // list: a clone of `record`, reset and read, per row.
   HRESULT LoadDataItems(LPCTSTR statement, CDataItem* record, std::list<CDataItem*>* list, const RowReader& reader,
                         LPCTSTR errorFormat, UINT errorID);
+  // Inserts a new record or updates one; `existence`, when given, decides
+  // which (its count or ID). With getIdentity the record takes the inserted
+  // row's identity as its ID, and a record whose row is gone (an update
+  // that changes no row) is inserted as a new one rather than lost.
   HRESULT SaveDataItem(LPCTSTR existence, LPCTSTR insert, LPCTSTR update, CDataItem* record,
                        const ParamWriter& writer, LPCTSTR errorFormat, UINT errorID, bool getIdentity,
                        const SizeList* sizes);
+  // Prepares the statement on the command, binds the record's parameters
+  // and runs it; *affected the rows it changed.
+  HRESULT ExecuteWithParams(const ComPtr<ICommandText>& text, const ComPtr<ICommandWithParameters>& withParameters,
+                            const ComPtr<ICommandPrepare>& prepare, LPCTSTR statement, CDataItem* record,
+                            const ParamWriter& writer, const SizeList* sizes, DBROWCOUNT* affected);
   HRESULT GetIdentity(LONG* id);
 
   // Runs a query and hands every row to `each` (S_OK at the end of the rows).

@@ -248,10 +248,15 @@ HRESULT CMSSQLDataProvider::SaveBookmark(CBookmarkItem*) { return S_OK; }
 // --- view indexes ---
 
 HRESULT CMSSQLDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
+  PurgeStrayViewIndexes();
   ClearLastErrorText();
   std::list<CTodoViewIndexItem*> loaded;
   HRESULT hr = LoadList(
-      (MSSQLStatement(u"select * from ViewIndexes where ViewID=") << viewID << u" order by ItemIndex").c_str(), &loaded,
+      (MSSQLStatement(u"select v.ViewID, v.TodoItemID, v.ItemIndex, v.Ver from ViewIndexes v join TodoItems t on "
+                      u"t.TodoItemID = v.TodoItemID where v.ViewID=")
+       << viewID << u" order by v.ItemIndex")
+          .c_str(),
+      &loaded,
       &MSSQLRows::ReadViewIndex, u"Error while loading to-do view item indexes, hr = 0x%.8x",
       IDS_STORE_READ_VIEW_INDEXES_ERROR);
   for (CTodoViewIndexItem* entry : loaded) {

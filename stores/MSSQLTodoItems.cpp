@@ -384,6 +384,9 @@ HRESULT CMSSQLDataProvider::DeleteTodoItem(CTodoItem* item, BOOL bAddToDeleted) 
   }
   if (SUCCEEDED(hr) && item->GetReminder() != nullptr) hr = DeleteReminder(item->GetReminder()->GetID());
   if (SUCCEEDED(hr) && item->GetColorCoding() != nullptr) hr = DeleteColorCoding(item->GetColorCoding()->GetID());
+  // Its places in the manual orders go too: a later task may be given its ID
+  // and must not find them.
+  if (SUCCEEDED(hr)) hr = ExecuteNonQuery((MSSQLStatement(u"delete from ViewIndexes where TodoItemID=") << id).c_str());
   if (SUCCEEDED(hr)) hr = ExecuteNonQuery((MSSQLStatement(u"delete from TodoItems where TodoItemID=") << id).c_str());
   if (SUCCEEDED(hr) && bAddToDeleted) {
     log->Write(u"Adding the item to the deleted items...");

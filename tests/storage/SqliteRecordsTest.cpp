@@ -410,6 +410,8 @@ TEST_F(SqliteRecordsTest, BookmarksLoadInTheirOrder) {
 }
 
 TEST_F(SqliteRecordsTest, ViewIndexesReplaceByKeyAndPurgeFollowsTheTasks) {
+  RawDb raw(HostFile());
+  raw.Exec("insert into TodoItems (TodoItemID) values (5); insert into TodoItems (TodoItemID) values (6)");
   CTodoViewIndexItem entry;
   entry.SetViewID(2);
   entry.SetTodoItemID(5);
@@ -437,8 +439,7 @@ TEST_F(SqliteRecordsTest, ViewIndexesReplaceByKeyAndPurgeFollowsTheTasks) {
   EXPECT_EQ(items.GetAt(1)->GetVer(), 10);
   EXPECT_EQ(items.GetAt(1)->GetViewID(), 2);
 
-  RawDb raw(HostFile());
-  raw.Exec("insert into TodoItems (TodoItemID) values (5)");
+  raw.Exec("delete from TodoItems where TodoItemID = 6");
   ASSERT_EQ(store.PurgeViewIndexes(), S_OK);
   EXPECT_EQ(raw.Rows("select ViewID || ':' || TodoItemID from ViewIndexes order by ViewID"),
             (std::vector<std::string>{"2:5", "3:5"}));
@@ -461,6 +462,7 @@ TEST_F(SqliteRecordsTest, AListLoadThatFailsPartWayReportsTheFailure) {
   raw.Exec("insert into Flags (FlagID, Caption) values (1, 'a'); insert into Flags (FlagID, Caption) values (2, 'b');"
            "insert into Places (PlaceID) values (1); insert into Places (PlaceID) values (2);"
            "insert into Bookmarks values (1, 1, 1, NULL, 1); insert into Bookmarks values (2, 2, 2, NULL, 1);"
+           "insert into TodoItems (TodoItemID) values (1); insert into TodoItems (TodoItemID) values (2);"
            "insert into ViewIndexes values (1, 1, 1, 1); insert into ViewIndexes values (1, 2, 2, 1);");
   FailWhileStepping(raw, "Flags", "FlagID", "Caption, HideInSelector, \"Index\", Shortcut, Icon, UID, Ver");
   FailWhileStepping(raw, "Places", "PlaceID",

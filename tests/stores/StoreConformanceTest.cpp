@@ -25,6 +25,7 @@
 #include "stores/MSSQLDataProvider.h"
 #include "tests/storage/CommitRefusal.h"
 #include "tests/stores/CeStoreTest.h"
+#include "tests/stores/StoreFileTest.h"
 #include "tests/stores/StoreKinds.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,30 +65,8 @@ std::vector<std::string> DifferentFields(const CTodoItem& a, const CTodoItem& b,
   return names;
 }
 
-class StoreConformanceTest : public ::testing::TestWithParam<StoreKind> {
+class StoreConformanceTest : public vorbel::test::StoreFileTest {
  protected:
-  void SetUp() override {
-    m_path = platform::PlatformPath(TempDir() / (std::string("Work") + GetParam().extension));
-    m_store.reset(GetParam().make());
-    ASSERT_EQ(m_store->CreateDatabase(m_path.c_str(), u"", u""), S_OK) << Text(m_store->GetLastErrorText());
-    Open();
-  }
-  void Open() {
-    ASSERT_EQ(m_store->Open(m_path.c_str(), u"", u"", -1, TRUE), S_OK) << Text(m_store->GetLastErrorText());
-  }
-  void Reopen() {
-    m_store.reset(GetParam().make());
-    Open();
-  }
-  LONGLONG NextVersion() {
-    LONGLONG version = 0;
-    EXPECT_EQ(m_store->GetNextVersion(&version), S_OK);
-    return version;
-  }
-  LONG SaveTask(CTodoItem* task) {
-    EXPECT_EQ(m_store->SaveTodoItem(task, TRUE), S_OK) << Text(m_store->GetLastErrorText());
-    return task->GetID();
-  }
   LONG SavePlace(const char16_t* caption) {
     auto place = std::make_unique<CPlaceItem>();
     place->SetCaption(caption);
@@ -95,14 +75,6 @@ class StoreConformanceTest : public ::testing::TestWithParam<StoreKind> {
     EXPECT_EQ(m_store->SavePlace(place.get()), S_OK);
     return place->GetID();
   }
-  std::unique_ptr<CTodoTree> Load() {
-    auto tree = std::make_unique<CTodoTree>();
-    EXPECT_EQ(m_store->GetTodoItemList(tree.get()), S_OK) << Text(m_store->GetLastErrorText());
-    return tree;
-  }
-
-  std::u16string m_path;
-  std::unique_ptr<CDataProvider> m_store;
 };
 
 TEST_P(StoreConformanceTest, ATaskTreeComesBackWithEveryFieldAndItsRows) {
@@ -232,6 +204,115 @@ TEST_P(StoreConformanceTest, DeletingATaskTakesItsSubtreeAndLeavesTombstones) {
     EXPECT_EQ(tombstone.GetObjectType(), 1);
   }
   EXPECT_EQ(m_store->SaveDeletedItem(SysAllocString(u""), 1, 40000.0, 1), GetParam().emptyTombstone);
+}
+
+// What an undo of a deletion does: a record whose row went is saved again as
+// it was. It is written back, under its ID or a new one; an update of no row
+// that reports success would lose it.
+std::string Plain(const CString& text) { return platform::Utf16ToUtf8(static_cast<LPCTSTR>(text)); }
+
+template <class Record>
+std::string SavedAgain(Record* record, const std::function<HRESULT(Record*)>& save,
+                       const std::function<std::string(LONG id)>& read) {
+  if (save(record) != S_OK) return "<not saved>";
+  record->SetDeleted(TRUE);
+  if (FAILED(save(record))) return "<not deleted>";
+  if (read(record->GetID()) != "<none>") return "<still there>";
+  record->SetDeleted(FALSE);
+  if (save(record) != S_OK) return "<not saved again>";
+  return read(record->GetID());
+}
+
+TEST_P(StoreConformanceTest, ARecordSavedAgainAfterItsRowWentIsWrittenBack) {
+  CDataProvider& store = *m_store;
+  auto owner = FullTask(u"Owner", NextVersion());
+  const LONG ownerID = SaveTask(owner.get());
+  const LONGLONG version = NextVersion();
+  const struct {
+    const char* what;
+    std::function<std::string()> run;
+    std::string expected;
+  } records[] = {
+      {"task",
+       [&] {
+         auto task = FullTask(u"Task", version);
+         return SavedAgain<CTodoItem>(
+             task.get(), [&](CTodoItem* record) { return store.SaveTodoItem(record, FALSE); },
+             [&](LONG id) {
+               CTodoItem read;
+               const HRESULT hr = store.GetTodoItem(id, &read, FALSE, FALSE, FALSE, FALSE);
+               return hr == S_OK ? Plain(read.GetCaption()) : "<none>";
+             });
+       },
+       "Task"},
+      {"note",
+       [&] {
+         CNoteItem note;
+         note.SetNote(u"Note");
+         return SavedAgain<CNoteItem>(
+             &note, [&](CNoteItem* record) { return store.SaveNote(record); },
+             [&](LONG id) {
+               CNoteItem read;
+               return store.GetNote(id, &read) == S_OK ? Plain(read.GetNote()) : "<none>";
+             });
+       },
+       "Note"},
+      {"context",
+       [&] {
+         CPlaceItem place;
+         place.SetCaption(u"Context");
+         place.SetVer(version);
+         return SavedAgain<CPlaceItem>(
+             &place, [&](CPlaceItem* record) { return store.SavePlace(record); },
+             [&](LONG id) {
+               CPlaceItems places;
+               const CPlaceItem* read = store.GetPlaceList(&places) == S_OK ? places.FindByID(id) : nullptr;
+               return read ? Plain(read->GetCaption()) : "<none>";
+             });
+       },
+       "Context"},
+      {"reminder",
+       [&] {
+         CReminderItem reminder;
+         reminder.SetTodoItemID(ownerID);
+         reminder.SetEmail(u"ann@example.org");
+         return SavedAgain<CReminderItem>(
+             &reminder, [&](CReminderItem* record) { return store.SaveReminder(record); },
+             [&](LONG id) {
+               CReminderItem read;
+               return store.GetReminder(id, &read) == S_OK ? Plain(read.GetEmail()) : "<none>";
+             });
+       },
+       "ann@example.org"},
+      {"colour coding",
+       [&] {
+         CColorCodingItem colour;
+         colour.SetTodoItemID(ownerID);
+         colour.SetFont(u"Tahoma");
+         return SavedAgain<CColorCodingItem>(
+             &colour, [&](CColorCodingItem* record) { return store.SaveColorCoding(record); },
+             [&](LONG id) {
+               CColorCodingItem read;
+               return store.GetColorCoding(id, &read) == S_OK ? Plain(read.GetFont()) : "<none>";
+             });
+       },
+       "Tahoma"},
+      {"flag",
+       [&] {
+         CFlagItem flag;
+         flag.SetCaption(u"Flag");
+         flag.SetVer(version);
+         return SavedAgain<CFlagItem>(
+             &flag, [&](CFlagItem* record) { return store.SaveFlag(record); },
+             [&](LONG id) {
+               CFlagItems flags;
+               const CFlagItem* read = store.GetFlagList(&flags, FALSE) == S_OK ? flags.FindByID(id) : nullptr;
+               return read ? Plain(read->GetCaption()) : "<none>";
+             });
+       },
+       "Flag"},
+  };
+  for (const auto& record : records) EXPECT_EQ(record.run(), record.expected) << record.what;
 }
 
 TEST_P(StoreConformanceTest, InsertedTreesTakeNewIDsAndKeepTheirShape) {
