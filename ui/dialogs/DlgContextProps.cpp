@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgContextProps.h"
 
 #include "app/AppContext.h"
+#include "app/TaskRelease.h"
 #include "app/AppMessages.h"
 #include "model/PlaceItem.h"
 #include "model/UndoActionNote.h"
@@ -237,6 +238,20 @@ void CDlgContextProps::OnCancel() {
 }
 
 void CDlgContextProps::OnCancelChanges() { OnCancel(); }
+
+LRESULT CDlgContextProps::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLEAR_LIST && m_pPlace != nullptr) {
+    RestorePlace();
+    m_pPlace = nullptr;
+    m_general.SetPlace(nullptr);
+    m_hours.SetPlace(nullptr);
+    m_pTree = nullptr;
+    m_pPlaces = nullptr;
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+  return CMyDialog::WindowProc(message, wParam, lParam);
+}
 
 void CDlgContextProps::MoveToAdjacent(int direction) {
   const HRESULT hr = ApplyChanges();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgDependencies.h"
 
 #include "app/AppContext.h"
+#include "app/TaskRelease.h"
 #include "app/AppMessages.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
@@ -333,6 +334,16 @@ LRESULT CDlgDependencies::OnApplyAppearance(WPARAM, LPARAM) {
 // --- command bar and frame ----------------------------------------------------------
 
 void CDlgDependencies::OnCancelChanges() { EndDialog(IDCANCEL); }
+
+LRESULT CDlgDependencies::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsTaskReleaseNotice(message) && m_pTask != nullptr) {
+    if (m_tree.GetSafeHwnd() != nullptr) m_tree.DeleteAllItems();
+    m_pTask = nullptr;
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+  return CMyDialog::WindowProc(message, wParam, lParam);
+}
 
 void CDlgDependencies::OnUpdateCancelChanges(CCmdUI* pCmdUI) {
   pCmdUI->Enable(IsModified() || GetAppContext().GetSettings().m_bCancelAlwaysEnabled);

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/TaskRelease.h"
 #include "model/ModelHost.h"
 #include "model/ReminderNotifier.h"
 #include "model/TodoItem.h"
@@ -173,7 +174,16 @@ std::vector<BYTE> CDlgItemProps::ReminderBytes() const {
 
 void CDlgItemProps::LoadItem(CTodoItem* task) {
   m_pItem = task;
-  if (task == nullptr) return;
+  if (task == nullptr) {  // the pages let go of the task too
+    m_snapshot.clear();
+    m_general.SetItem(nullptr);
+    m_places.SetItem(nullptr);
+    m_timing.SetItem(nullptr);
+    m_effort.SetItem(nullptr);
+    m_project.SetItem(nullptr);
+    m_stats.SetItem(nullptr);
+    return;
+  }
   m_snapshot.assign(task->GetByteSize(), 0);
   task->ToByteArray(m_snapshot.data());
   CString caption;
@@ -436,6 +446,16 @@ void CDlgItemProps::OnCancel() {
 }
 
 void CDlgItemProps::OnCancelChanges() { OnCancel(); }
+
+LRESULT CDlgItemProps::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsTaskReleaseNotice(message) && m_pItem != nullptr) {
+    RestoreItem();
+    LoadItem(nullptr);
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+  return CMyDialog::WindowProc(message, wParam, lParam);
+}
 
 void CDlgItemProps::MoveToAdjacent(int direction) {
   const HRESULT hr = ApplyChanges();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgNote.h"
 
 #include "app/AppContext.h"
+#include "app/TaskRelease.h"
 #include "model/NoteItem.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/MessageMap.h"
@@ -72,6 +73,14 @@ void CDlgNote::OnOK() {
 }
 
 void CDlgNote::OnCancelChanges() { EndDialog(IDCANCEL); }
+
+LRESULT CDlgNote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsTaskReleaseNotice(message)) {
+    EndDialog(IDCANCEL);
+    return 0;
+  }
+  return CMyDialog::WindowProc(message, wParam, lParam);
+}
 
 void CDlgNote::OnUpdateCancelChanges(CCmdUI* pCmdUI) {
   pCmdUI->Enable(m_panel.IsModified() || GetAppContext().GetSettings().m_bCancelAlwaysEnabled);

@@ -7,6 +7,9 @@
 // changed, or always with the device setting CancelAlwaysEnabled) ends with
 // IDCANCEL and touches nothing.
 //
+// Its opener holds the note's task or context: when tasks go or the file
+// closes (app/TaskRelease.h) the dialog ends as cancelled, before they do.
+//
 // How an opener uses it: CDlgNote dlg(&note, heading, parent); if
 // (dlg.DoModal() == IDOK && dlg.IsNoteModified()) save the note.
 //
@@ -37,6 +40,7 @@ class CDlgNote : public CMyDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
   void OnOK() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnPaint();

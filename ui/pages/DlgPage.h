@@ -60,7 +60,8 @@ class CDlgPage : public CMyDialog {
   // --- what a page supplies to the shared commands ---
   // Ends an open caption edit and an open in-place date (every command does this first).
   virtual void EndEditing() {}
-  // Repaints the page's list(s) after an undo or redo.
+  // Shows the page's list(s) again after an undo or redo (whose rows went
+  // before the step ran).
   virtual void InvalidateLists() = 0;
   // The ID the application context remembers as the page's selected item.
   virtual LONG GetRememberedSelection() const = 0;

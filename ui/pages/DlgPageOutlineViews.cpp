@@ -461,6 +461,9 @@ void CDlgPageOutline::RebindOutline() {
     m_dFillNow = COleDateTime::GetCurrentTime();
     HTREEITEM selected = SelectedRow();
     key = GetSelectionKey(GetEntryTask(selected), selected);
+    // Rows that went with their tasks leave the remembered task selected.
+    if (selected == nullptr && m_bRowsReleased) key = std::max<LONG>(m_context.GetRememberedOutlineItemID(), 0);
+    m_bRowsReleased = FALSE;
     m_tree.DeleteAllItems();
     m_goalRows.fill(nullptr);
     m_projectRows.fill(nullptr);

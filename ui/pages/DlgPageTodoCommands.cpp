@@ -4,6 +4,7 @@
 // toolbar's inputs and the tree's notifications.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/TaskRelease.h"
 #include "model/CompleteTaskHandler.h"
 #include "model/ModelHost.h"
 #include "model/ReminderNotifier.h"
@@ -460,15 +461,16 @@ void CDlgPageTodo::DeleteSelectedTask() {
     return;
   }
   if (step) undo->AddStep(step.release());
-  if (IAppContextUi* ui = m_context.GetUi())
-    ui->SendToDescendants(WM_ITEM_DELETED, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(m_hWnd));
   ClearEntries();  // no entry may keep the task
-  if (CTodoItem* parent = task->GetParent())
-    parent->RemoveChild(task);
-  else
-    tree->Remove(task);
-  task->SetAutoDelete(TRUE);
-  delete task;
+  {
+    CTaskRelease release(m_context, task, m_hWnd);
+    if (CTodoItem* parent = task->GetParent())
+      parent->RemoveChild(task);
+    else
+      tree->Remove(task);
+    task->SetAutoDelete(TRUE);
+    delete task;
+  }
   RebindTodoList();
 }
 

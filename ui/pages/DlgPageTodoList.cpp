@@ -269,8 +269,10 @@ void CDlgPageTodo::RebindTodoList() {
   if (m_tree.GetSafeHwnd() == nullptr) return;
   m_bTimeEdited = FALSE;
   m_tree.SetRedraw(FALSE);
+  // The selected task, or the one remembered when the entries went (with
+  // their tasks, or for an edit that rebuilds the list).
   CTodoItem* selectedTask = GetSelectedItem();
-  const LONG rememberedId = selectedTask != nullptr ? selectedTask->GetID() : -1;
+  const LONG rememberedId = selectedTask != nullptr ? selectedTask->GetID() : m_context.GetRememberedTodoItemID();
   HTREEITEM firstOfRemembered = nullptr;
   try {
     ClearEntries();
