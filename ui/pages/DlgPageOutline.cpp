@@ -503,6 +503,7 @@ LRESULT CDlgPageOutline::OnDataReloaded(WPARAM, LPARAM) {
 LRESULT CDlgPageOutline::OnClearList(WPARAM, LPARAM) {
   if (m_tree.GetSafeHwnd() == nullptr) return 0;
   AbandonEdits();
+  if (!m_bRowsReleased) m_nReleasedSelection = GetSelectionKey(GetSelectedItem(), SelectedRow());
   m_bRowsReleased = TRUE;
   MarkNextFindFirst();
   m_context.SetRememberedOutlineTreeItem(nullptr);

@@ -319,8 +319,10 @@ class CDlgPageOutline : public CTaskPage {
   std::array<CString, 8> m_mainTips;
   std::array<CString, 8> m_extraTips;
   BOOL m_bSelectionSavingSuppressed = FALSE;
-  // The rows went with the tasks they showed; the page builds them when shown.
+  // The rows went with the tasks they showed; the page builds them when
+  // shown, and selects again the row that was selected (its selection key).
   BOOL m_bRowsReleased = FALSE;
+  LONG m_nReleasedSelection = 0;
   HMENU m_hOtherMenu = nullptr;
 
   // Views.

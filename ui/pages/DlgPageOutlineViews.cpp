@@ -461,8 +461,7 @@ void CDlgPageOutline::RebindOutline() {
     m_dFillNow = COleDateTime::GetCurrentTime();
     HTREEITEM selected = SelectedRow();
     key = GetSelectionKey(GetEntryTask(selected), selected);
-    // Rows that went with their tasks leave the remembered task selected.
-    if (selected == nullptr && m_bRowsReleased) key = std::max<LONG>(m_context.GetRememberedOutlineItemID(), 0);
+    if (selected == nullptr && m_bRowsReleased) key = m_nReleasedSelection;
     m_bRowsReleased = FALSE;
     m_tree.DeleteAllItems();
     m_goalRows.fill(nullptr);

@@ -177,7 +177,7 @@ CString CPnlPlaceHours::GetRangeText() const {
 
 // The dialog sends it before it saves and whenever it hides the panel.
 void CPnlPlaceHours::OnCancelMode() {
-  if (IsModified() && m_pPlace != nullptr) m_pPlace->SetOpenHoursArray(m_view.GetCells().data());
+  if (IsModified()) m_pPlace->SetOpenHoursArray(m_view.GetCells().data());
   CMyDialog::OnCancelMode();
 }
 

@@ -15,10 +15,14 @@
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinApp.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/DateTimeCtrl.h"
 #include "resources/include/contexts_page.rh"
 #include "resources/include/outline_page.rh"
 #include "resources/include/purge.rh"
 #include "resources/include/todo_page.rh"
+#include "resources/include/task_panels.rh"
+#include "resources/include/task_properties.rh"
 #include "storage/DatabaseConfig.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/vorbel/DataFileReads.h"
@@ -30,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -43,6 +48,7 @@ namespace {
 
 constexpr int kOutline = 0;
 constexpr int kTodo = 1;
+constexpr int kContexts = 2;
 const COleDateTime kLongAgo(2020, 3, 2, 9, 0, 0);
 
 // Alpha (with a note) > Alpha one > Alpha deep; Bravo; Charlie; and the
@@ -376,3 +382,207 @@ TEST_P(TaskReleaseTableTest, TheHolderLetsGoAndTheNextStepWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWayAgainstEachHolder, TaskReleaseTableTest, ::testing::ValuesIn(Cases()), CaseName);
+
+// --- what a dialog or an edit in progress holds --------------------------------------
+
+namespace {
+
+// A window of the program below `root` with that control ID, or null.
+HWND FindControl(HWND root, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  ::EnumChildWindows(
+      root,
+      [](HWND child, LPARAM lParam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        if (::GetDlgCtrlID(child) != s->id) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The picker's choice of another day, as its calendar reports it when it closes.
+void PickDay(CWnd& page, HWND picker, const COleDateTime& day) {
+  SYSTEMTIME st{};
+  day.GetAsSystemTime(st);
+  ::SendMessage(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+  for (UINT code : {static_cast<UINT>(DTN_DATETIMECHANGE), static_cast<UINT>(DTN_CLOSEUP)}) {
+    NMHDR header{picker, static_cast<UINT_PTR>(::GetDlgCtrlID(picker)), code};
+    page.SendMessage(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    PumpMessages();
+  }
+}
+
+}  // namespace
+
+// Task Properties (and the Dependencies it opened), a task's Note and
+// Context Properties are up when the file is read again without the task:
+// each ends as cancelled before the tasks go, saves nothing, and OK (had the
+// dialog stayed) would find nothing to write.
+TEST_F(TaskReleaseTest, DialogsUpWhenTheirTaskGoesEndAsCancelled) {
+  CTaskPropertiesDialogs dialogs;
+  CScopedTaskDialogs installed(&dialogs);
+  CAppSettings& settings = Context().GetSettings();
+  const int noteAction = settings.m_nTodoNoteClickAction;
+  settings.m_nTodoNoteClickAction = 1;  // a tap on the note icon opens the note
+  const LONG alpha = Find(u"Alpha")->GetID();
+
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<void()> inLoop;  // besides the reload
+  };
+  const Case cases[] = {
+      {"Task Properties",
+       [&] { Outline().SendMessage(WM_COMMAND, ID_OUTLINE_TASK_DETAILS, 0); }, nullptr},
+      {"Dependencies over Task Properties",
+       [&] {
+         Context().GetDatabaseConfig()->SetItemPropsPageIndex(1);  // Contexts, with the dependencies
+         Outline().SendMessage(WM_COMMAND, ID_OUTLINE_TASK_DETAILS, 0);
+       },
+       [&] {
+         HWND add = FindControl(::GetActiveWindow(), IDC_PLACES_ADD);
+         ASSERT_NE(add, nullptr);
+         HWND properties = ::GetActiveWindow();
+         m_steps.Post([&, properties] {
+           EXPECT_NE(::GetActiveWindow(), properties) << "the dependencies are not up";
+           ReloadWithout(alpha);
+         });
+         ::SendMessage(::GetParent(add), WM_COMMAND, MAKEWPARAM(IDC_PLACES_ADD, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(add));
+       }},
+      {"the task's Note, changed",
+       [&] {
+         Context().GetDatabaseConfig()->SetShowNoteSign(TRUE);
+         Outline().SendMessage(WM_NOTE_ICON_TAPPED, reinterpret_cast<WPARAM>(Outline().GetTree().GetSelectedItem()));
+       },
+       [&] {
+         HWND text = FindControl(::GetActiveWindow(), IDC_NOTE_TEXT);
+         ASSERT_NE(text, nullptr);
+         ::SendMessage(text, WM_CHAR, u'!', 0);
+         ReloadWithout(alpha);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(kOutline, Find(u"Alpha"));
+    InModalLoop(c.open, [&] {
+      if (c.inLoop) {
+        c.inLoop();
+      } else {
+        ReloadWithout(alpha);
+      }
+    });
+    EXPECT_FALSE(IsInTree(alpha));
+    EXPECT_EQ(::GetActiveWindow(), m_frame->m_hWnd) << "a dialog stayed";
+    TapFirstRow(kOutline);
+    Stop();
+    Start();
+  }
+  settings.m_nTodoNoteClickAction = noteAction;
+
+  // Context Properties: the file read again takes the contexts too.
+  ShowPage(kContexts);
+  auto* contexts = dynamic_cast<CDlgPagePlaces*>(m_view->GetPlacesPage());
+  ASSERT_NE(contexts, nullptr);
+  CMyListCtrl& list = contexts->GetList();
+  ASSERT_GT(list.GetItemCount(), 0);
+  list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.SetSelectionMark(0);
+  InModalLoop([&] { contexts->SendMessage(WM_SHOW_ITEM_DETAILS, reinterpret_cast<WPARAM>(list.m_hWnd)); },
+              [&] { ReloadWithout(Find(u"Bravo")->GetID()); });
+  EXPECT_EQ(::GetActiveWindow(), m_frame->m_hWnd) << "Context Properties stayed";
+  EXPECT_EQ(ReadColumn(DocumentsDir() / "Work.vbd", "select Caption from Places"), std::vector<std::string>{"Office"});
+}
+
+// A drag in progress on the outline when the file is read again without its
+// task: the drag ends, and the stylus lifted over another row drops nothing.
+TEST_F(TaskReleaseTest, ADragWhoseTaskGoesEndsWithoutADrop) {
+  // A press that moves is no held tap.
+  platform::controls::ScopedHoldRecognizer noHold([](HWND, POINT, DWORD_PTR) -> BOOL { return FALSE; });
+  CMyTreeCtrl& tree = Outline().GetTree();
+  tree.SetDragEnabled(TRUE);
+  tree.SetDropMenuEnabled(FALSE);  // a drop would move at once
+  const std::vector<std::string> order = ReadColumn(DocumentsDir() / "Work.vbd", "select Caption from TodoItems order by ParentItemID, ItemIndex");
+  auto point = [&](LPCTSTR caption) {
+    CRect text;
+    EXPECT_TRUE(tree.GetItemRect(Outline().FindEntryById(Find(caption)->GetID()), &text, TRUE));
+    return ui_test::ScreenPoint(tree.m_hWnd, text.left + 8, text.CenterPoint().y);
+  };
+  const POINT from = point(u"Bravo"), to = point(u"Alpha");
+  platform::gui::PostMouseInput(WM_LBUTTONDOWN, from, MK_LBUTTON);
+  PumpMessages();
+  for (int i = 1; i <= 4; ++i) {
+    platform::gui::PostMouseInput(WM_MOUSEMOVE, POINT{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4},
+                                  MK_LBUTTON);
+    PumpMessages();
+  }
+  ASSERT_TRUE(tree.IsDragging());
+  ReloadWithout(Find(u"Bravo")->GetID());
+  PumpMessages();
+  EXPECT_FALSE(tree.IsDragging());
+  platform::gui::PostMouseInput(WM_LBUTTONUP, to, 0);
+  PumpMessages();
+  std::vector<std::string> expected = order;
+  std::erase(expected, "Bravo");
+  EXPECT_EQ(ReadColumn(DocumentsDir() / "Work.vbd", "select Caption from TodoItems order by ParentItemID, ItemIndex"), expected);
+}
+
+// The in-place due date open over a task's row on either page when the file
+// is read again without the task: the picker goes with the row, and the day
+// picked afterwards is written to no task.
+TEST_F(TaskReleaseTest, AnInPlaceDueDateWhoseTaskGoesWritesNothing) {
+  for (int page : {kOutline, kTodo}) {
+    SCOPED_TRACE(page == kOutline ? "outline" : "to-do list");
+    Select(page, Find(u"Bravo"));
+    Command(page, page == kOutline ? ID_OUTLINE_SET_DUE_DATE : ID_TODO_SET_DUE_DATE);
+    HWND picker = FindControl(Page(page).m_hWnd, page == kOutline ? IDC_OUTLINE_DUEDATE : IDC_TODO_DUEDATE);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(picker));
+    ReloadWithout(Find(u"Bravo")->GetID());
+    EXPECT_FALSE(::IsWindowVisible(picker));
+    PickDay(Page(page), picker, COleDateTime(2030, 1, 7, 0, 0, 0));
+    EXPECT_EQ(ReadColumn(DocumentsDir() / "Work.vbd", "select Caption from TodoItems where DueDateTime is not null"),
+              std::vector<std::string>{});
+    Stop();
+    Start();
+  }
+}
+
+// A task of another page goes with its subtree while the outline lists the
+// subtree apart from it (the date views): every row of the subtree goes.
+TEST_F(TaskReleaseTest, TheOutlineLetsGoOfTheRowsOfTheWholeSubtree) {
+  // Alpha's children complete: Alpha is listed on the to-do page, they in the outline's view of completed tasks.
+  for (LPCTSTR caption : {u"Alpha deep", u"Alpha one"}) {
+    Select(kOutline, Find(caption));
+    Command(kOutline, ID_OUTLINE_TOGGLE_TASK);
+    ASSERT_TRUE(Find(caption)->GetIsComplete());
+  }
+  Outline().SetOutlineViewType(OUTLINE_VIEW_COMPLETED);
+  PumpMessages();
+  const LONG deep = Find(u"Alpha deep")->GetID();
+  ASSERT_NE(std::find(RowIds(kOutline).begin(), RowIds(kOutline).end(), deep), RowIds(kOutline).end());
+  Select(kTodo, Find(u"Alpha"));
+  Delete(kTodo);
+  ASSERT_FALSE(IsInTree(deep));
+  TapFirstRow(kOutline);
+  for (LONG id : RowIds(kOutline)) EXPECT_NE(id, deep);
+}
+
+// An undo on the to-do page takes the outline's rows, not its selection: the
+// outline, shown again (from the contexts page, which hands it no task),
+// selects the task it had selected.
+TEST_F(TaskReleaseTest, TheOutlineSelectsItsTaskAgainAfterAnUndoElsewhere) {
+  ASSERT_NE(PastedCopy(), nullptr);
+  Select(kOutline, Find(u"Charlie"));
+  const LONG charlie = Find(u"Charlie")->GetID();
+  Command(kTodo, ID_EDIT_UNDO);
+  ShowPage(kContexts);
+  ShowPage(kOutline);
+  ASSERT_NE(Outline().GetSelectedItem(), nullptr);
+  EXPECT_EQ(Outline().GetSelectedItem()->GetID(), charlie);
+}
