@@ -1,7 +1,6 @@
 #include "ui/dialogs/DlgContextProps.h"
 
 #include "app/AppContext.h"
-#include "app/TaskRelease.h"
 #include "app/AppMessages.h"
 #include "model/PlaceItem.h"
 #include "model/UndoActionNote.h"
@@ -58,6 +57,7 @@ CDlgContextProps::CDlgContextProps(ADJACENT_ITEM_DATA* record, CDataProvider* pr
       m_pProvider(provider),
       m_pTree(tree),
       m_pPlaces(places) {
+  HoldTasks(Holds::kFileLists);
   m_strCaptionFormat.LoadString(IDS_CONTEXT_PROPS_CAPTION);
 }
 
@@ -239,18 +239,13 @@ void CDlgContextProps::OnCancel() {
 
 void CDlgContextProps::OnCancelChanges() { OnCancel(); }
 
-LRESULT CDlgContextProps::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CLEAR_LIST && m_pPlace != nullptr) {
-    RestorePlace();
-    m_pPlace = nullptr;
-    m_general.SetPlace(nullptr);
-    m_hours.SetPlace(nullptr);
-    m_pTree = nullptr;
-    m_pPlaces = nullptr;
-    EndDialog(IDCANCEL);
-    return 0;
-  }
-  return CMyDialog::WindowProc(message, wParam, lParam);
+void CDlgContextProps::LetGoOfTasks() {
+  RestorePlace();
+  m_pPlace = nullptr;
+  m_general.SetPlace(nullptr);
+  m_hours.SetPlace(nullptr);
+  m_pTree = nullptr;
+  m_pPlaces = nullptr;
 }
 
 void CDlgContextProps::MoveToAdjacent(int direction) {

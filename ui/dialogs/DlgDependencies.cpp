@@ -1,7 +1,6 @@
 #include "ui/dialogs/DlgDependencies.h"
 
 #include "app/AppContext.h"
-#include "app/TaskRelease.h"
 #include "app/AppMessages.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
@@ -71,7 +70,9 @@ BEGIN_MESSAGE_MAP(CDlgDependencies, CMyDialog)
 END_MESSAGE_MAP()
 
 CDlgDependencies::CDlgDependencies(CTodoItem* task, CWnd* pParent)
-    : CMyDialog(IDD_DEPENDENCIES, pParent), CTodoItemPainter(&m_tree), m_pTask(task) {}
+    : CMyDialog(IDD_DEPENDENCIES, pParent), CTodoItemPainter(&m_tree), m_pTask(task) {
+  HoldTasks(Holds::kTasks);
+}
 
 CDlgDependencies::~CDlgDependencies() = default;
 
@@ -335,14 +336,9 @@ LRESULT CDlgDependencies::OnApplyAppearance(WPARAM, LPARAM) {
 
 void CDlgDependencies::OnCancelChanges() { EndDialog(IDCANCEL); }
 
-LRESULT CDlgDependencies::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsTaskReleaseNotice(message) && m_pTask != nullptr) {
-    if (m_tree.GetSafeHwnd() != nullptr) m_tree.DeleteAllItems();
-    m_pTask = nullptr;
-    EndDialog(IDCANCEL);
-    return 0;
-  }
-  return CMyDialog::WindowProc(message, wParam, lParam);
+void CDlgDependencies::LetGoOfTasks() {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.DeleteAllItems();
+  m_pTask = nullptr;
 }
 
 void CDlgDependencies::OnUpdateCancelChanges(CCmdUI* pCmdUI) {

@@ -69,7 +69,7 @@ class CDlgDependencies : public CMyDialog, public CTodoItemPainter {
   void OnSetFont(CFont* pFont) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnOK() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void LetGoOfTasks() override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

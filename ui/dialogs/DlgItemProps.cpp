@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
-#include "app/TaskRelease.h"
 #include "model/ModelHost.h"
 #include "model/ReminderNotifier.h"
 #include "model/TodoItem.h"
@@ -123,6 +122,7 @@ CDlgItemProps::CDlgItemProps(ADJACENT_ITEM_DATA* record, CDataProvider* provider
       m_pProvider(provider),
       m_pTree(tree),
       m_pPlaces(places) {
+  HoldTasks(Holds::kTasks);
   m_strCaptionFormat.LoadString(IDS_ITEM_PROPS_CAPTION);
 }
 
@@ -447,14 +447,9 @@ void CDlgItemProps::OnCancel() {
 
 void CDlgItemProps::OnCancelChanges() { OnCancel(); }
 
-LRESULT CDlgItemProps::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsTaskReleaseNotice(message) && m_pItem != nullptr) {
-    RestoreItem();
-    LoadItem(nullptr);
-    EndDialog(IDCANCEL);
-    return 0;
-  }
-  return CMyDialog::WindowProc(message, wParam, lParam);
+void CDlgItemProps::LetGoOfTasks() {
+  RestoreItem();
+  LoadItem(nullptr);
 }
 
 void CDlgItemProps::MoveToAdjacent(int direction) {

@@ -89,7 +89,7 @@ class CDlgItemProps : public CMyDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void LetGoOfTasks() override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

@@ -1,7 +1,6 @@
 #include "ui/dialogs/DlgNote.h"
 
 #include "app/AppContext.h"
-#include "app/TaskRelease.h"
 #include "model/NoteItem.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/MessageMap.h"
@@ -29,7 +28,9 @@ BEGIN_MESSAGE_MAP(CDlgNote, CMyDialog)
 END_MESSAGE_MAP()
 
 CDlgNote::CDlgNote(CNoteItem* note, LPCTSTR heading, CWnd* pParent)
-    : CMyDialog(IDD_NOTE, pParent), m_pNote(note), m_panel(FALSE, nullptr), m_strHeading(heading) {}
+    : CMyDialog(IDD_NOTE, pParent), m_pNote(note), m_panel(FALSE, nullptr), m_strHeading(heading) {
+  HoldTasks(Holds::kTasks);  // its opener holds the task or the context
+}
 
 CDlgNote::~CDlgNote() = default;
 
@@ -73,14 +74,6 @@ void CDlgNote::OnOK() {
 }
 
 void CDlgNote::OnCancelChanges() { EndDialog(IDCANCEL); }
-
-LRESULT CDlgNote::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsTaskReleaseNotice(message)) {
-    EndDialog(IDCANCEL);
-    return 0;
-  }
-  return CMyDialog::WindowProc(message, wParam, lParam);
-}
 
 void CDlgNote::OnUpdateCancelChanges(CCmdUI* pCmdUI) {
   pCmdUI->Enable(m_panel.IsModified() || GetAppContext().GetSettings().m_bCancelAlwaysEnabled);

@@ -40,7 +40,6 @@ class CDlgNote : public CMyDialog {
   BOOL OnInitDialog() override;
   void OnSetFont(CFont* pFont) override;
   void OnOK() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnPaint();

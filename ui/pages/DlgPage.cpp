@@ -356,6 +356,7 @@ LRESULT CDlgPage::OnFindNotification(LPARAM lParam) {
 }
 
 LRESULT CDlgPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsTaskReleaseNotice(message)) ++m_nTaskNotices;
   if (message != 0 && message == m_context.GetFindMessage()) return OnFindNotification(lParam);
   return CMyDialog::WindowProc(message, wParam, lParam);
 }
@@ -447,7 +448,10 @@ HRESULT CDlgPage::RunRecurrenceWizard(CTodoItem* task) {
   CRecurrencePattern pattern;
   pattern.LoadFromTodoItem(task);
   BOOL datesChanged = FALSE;
-  if (GetTaskDialogs().ShowRecurrenceWizard(task, &pattern, GetTopLevelParent(), &datesChanged) != IDOK) {
+  const UINT notices = m_nTaskNotices;
+  const INT_PTR answer = GetTaskDialogs().ShowRecurrenceWizard(task, &pattern, GetTopLevelParent(), &datesChanged);
+  if (m_nTaskNotices != notices) return S_FALSE;  // the task may be gone, the wizard ended as cancelled
+  if (answer != IDOK) {
     before->CopyToEx(task, FALSE, TRUE, TRUE);
     return S_FALSE;
   }

@@ -115,8 +115,9 @@ class CDlgPage : public CMyDialog {
   // The recurrence wizard straight from a task's recurrence icon. OK with a
   // changed pattern or changed dates saves the task with a new stamp, records
   // it for undo and tells the reminder service: S_OK. OK without changes
-  // writes nothing and Cancel puts the task back: S_FALSE. A failed save is
-  // shown and puts the task back: its error.
+  // writes nothing and Cancel puts the task back: S_FALSE; so does a wizard
+  // that ended because tasks went, touching the task no more. A failed save
+  // is shown and puts the task back: its error.
   HRESULT RunRecurrenceWizard(CTodoItem* task);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -148,6 +149,9 @@ class CDlgPage : public CMyDialog {
   BOOL m_bInitialised = FALSE;
   CString m_strUndoText;
   CString m_strRedoText;
+  // Notices that tasks go (app/TaskRelease.h) the page heard: a command that
+  // holds a task across a modal dialog lets go of it when this changed.
+  UINT m_nTaskNotices = 0;
 
   DECLARE_MESSAGE_MAP()
 

@@ -20,6 +20,7 @@
 #include "resources/include/contexts_page.rh"
 #include "resources/include/outline_page.rh"
 #include "resources/include/purge.rh"
+#include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/todo_page.rh"
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
@@ -419,16 +420,19 @@ void PickDay(CWnd& page, HWND picker, const COleDateTime& day) {
 
 }  // namespace
 
-// Task Properties (and the Dependencies it opened), a task's Note and
-// Context Properties are up when the file is read again without the task:
-// each ends as cancelled before the tasks go, saves nothing, and OK (had the
-// dialog stayed) would find nothing to write.
+// Task Properties (and the Dependencies or the recurrence wizard over it), a
+// task's Note, the recurrence wizard, Skip Occurrence and Context Properties
+// are up when the file is read again without their task (or contexts): each
+// ends as cancelled before they go and saves nothing, and its opener touches
+// the task no more; OK, had the dialog stayed, would have written to it.
 TEST_F(TaskReleaseTest, DialogsUpWhenTheirTaskGoesEndAsCancelled) {
   CTaskPropertiesDialogs dialogs;
   CScopedTaskDialogs installed(&dialogs);
   CAppSettings& settings = Context().GetSettings();
   const int noteAction = settings.m_nTodoNoteClickAction;
+  const int recurrenceAction = settings.m_nTodoRecurClickAction;
   settings.m_nTodoNoteClickAction = 1;  // a tap on the note icon opens the note
+  settings.m_nTodoRecurClickAction = 2;  // one on the recurrence icon the recurrence wizard
   const LONG alpha = Find(u"Alpha")->GetID();
 
   struct Case {
@@ -436,29 +440,39 @@ TEST_F(TaskReleaseTest, DialogsUpWhenTheirTaskGoesEndAsCancelled) {
     std::function<void()> open;
     std::function<void()> inLoop;  // besides the reload
   };
+  // Task Properties on one of its pages.
+  auto properties = [&](int page) {
+    Context().GetDatabaseConfig()->SetItemPropsPageIndex(page);
+    Outline().SendMessage(WM_COMMAND, ID_OUTLINE_TASK_DETAILS, 0);
+  };
+  // In Task Properties: the button that opens a dialog over it, the file
+  // read again while that one is up.
+  auto reloadOver = [&](int button) {
+    HWND properties = ::GetActiveWindow();
+    HWND control = FindControl(properties, button);
+    ASSERT_NE(control, nullptr);
+    m_steps.Post([&, properties] {
+      EXPECT_NE(::GetActiveWindow(), properties) << "no dialog came up over Task Properties";
+      ReloadWithout(alpha);
+    });
+    ::SendMessage(::GetParent(control), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  };
+  auto recurring = [&] {
+    CDatabaseConfig* config = Context().GetDatabaseConfig();
+    config->SetShowRecurSignEnabled(TRUE);
+    config->SetShowRecurSign(TRUE);
+    Find(u"Alpha")->SetRecType(1);  // daily
+  };
+  auto selectedRow = [&] { return reinterpret_cast<WPARAM>(Outline().GetTree().GetSelectedItem()); };
   const Case cases[] = {
-      {"Task Properties",
-       [&] { Outline().SendMessage(WM_COMMAND, ID_OUTLINE_TASK_DETAILS, 0); }, nullptr},
-      {"Dependencies over Task Properties",
-       [&] {
-         Context().GetDatabaseConfig()->SetItemPropsPageIndex(1);  // Contexts, with the dependencies
-         Outline().SendMessage(WM_COMMAND, ID_OUTLINE_TASK_DETAILS, 0);
-       },
-       [&] {
-         HWND add = FindControl(::GetActiveWindow(), IDC_PLACES_ADD);
-         ASSERT_NE(add, nullptr);
-         HWND properties = ::GetActiveWindow();
-         m_steps.Post([&, properties] {
-           EXPECT_NE(::GetActiveWindow(), properties) << "the dependencies are not up";
-           ReloadWithout(alpha);
-         });
-         ::SendMessage(::GetParent(add), WM_COMMAND, MAKEWPARAM(IDC_PLACES_ADD, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(add));
-       }},
+      {"Task Properties", [&] { properties(0); }, nullptr},
+      {"Dependencies over Task Properties", [&] { properties(1); }, [&] { reloadOver(IDC_PLACES_ADD); }},
+      {"the recurrence wizard over Task Properties", [&] { properties(2); },
+       [&] { reloadOver(IDC_TIMING_RECURRENCE); }},
       {"the task's Note, changed",
        [&] {
          Context().GetDatabaseConfig()->SetShowNoteSign(TRUE);
-         Outline().SendMessage(WM_NOTE_ICON_TAPPED, reinterpret_cast<WPARAM>(Outline().GetTree().GetSelectedItem()));
+         Outline().SendMessage(WM_NOTE_ICON_TAPPED, selectedRow());
        },
        [&] {
          HWND text = FindControl(::GetActiveWindow(), IDC_NOTE_TEXT);
@@ -466,6 +480,18 @@ TEST_F(TaskReleaseTest, DialogsUpWhenTheirTaskGoesEndAsCancelled) {
          ::SendMessage(text, WM_CHAR, u'!', 0);
          ReloadWithout(alpha);
        }},
+      {"the recurrence wizard from the task's icon",
+       [&] {
+         recurring();
+         Outline().SendMessage(WM_RECURRENCE_ICON_TAPPED, selectedRow());
+       },
+       nullptr},
+      {"Skip Occurrence",
+       [&] {
+         recurring();
+         Outline().SendMessage(WM_COMMAND, ID_OUTLINE_SKIP_OCCURRENCE, 0);
+       },
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,6 +510,7 @@ TEST_F(TaskReleaseTest, DialogsUpWhenTheirTaskGoesEndAsCancelled) {
     Start();
   }
   settings.m_nTodoNoteClickAction = noteAction;
+  settings.m_nTodoRecurClickAction = recurrenceAction;
 
   // Context Properties: the file read again takes the contexts too.
   ShowPage(kContexts);
