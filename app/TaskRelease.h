@@ -14,7 +14,7 @@
 // A window asks IsTaskReleased whether a notice takes what it holds, lets
 // go of it at once and finds the tasks again after the change: a page
 // builds its rows when it is next shown (the page that made the change
-// builds them at once), a dialog ends as cancelled.
+// builds them at once), a dialog ends as cancelled (CMyDialog::HoldTasks).
 //
 // CTaskRelease sends the first kind for a change that frees tasks while the
 // file stays open; the document's close sends the second.
