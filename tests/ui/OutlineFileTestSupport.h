@@ -38,26 +38,7 @@ class COutlineStore : public CFaultyStore {
   }
 };
 
-// Runs posted steps one at a time; a step that opens a modal window lets
-// the steps posted before it run inside that window's loop.
-class CStepWindow : public CWnd {
- public:
-  static constexpr UINT kStep = WM_APP + 0x31;
-  std::deque<std::function<void()>> steps;
-  void Post(std::function<void()> step) {
-    steps.push_back(std::move(step));
-    PostMessage(kStep);
-  }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != kStep) return CWnd::WindowProc(message, wParam, lParam);
-    if (!steps.empty()) {
-      std::function<void()> step = std::move(steps.front());
-      steps.pop_front();
-      step();
-    }
-    return 0;
-  }
-};
+using ui_test::CStepWindow;
 
 class OutlineFileTest : public OutlinePageTest, public IMessageBoxHost {
  protected:

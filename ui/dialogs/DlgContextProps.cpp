@@ -57,6 +57,7 @@ CDlgContextProps::CDlgContextProps(ADJACENT_ITEM_DATA* record, CDataProvider* pr
       m_pProvider(provider),
       m_pTree(tree),
       m_pPlaces(places) {
+  HoldTasks(Holds::kFileLists);
   m_strCaptionFormat.LoadString(IDS_CONTEXT_PROPS_CAPTION);
 }
 
@@ -237,6 +238,15 @@ void CDlgContextProps::OnCancel() {
 }
 
 void CDlgContextProps::OnCancelChanges() { OnCancel(); }
+
+void CDlgContextProps::LetGoOfTasks() {
+  RestorePlace();
+  m_pPlace = nullptr;
+  m_general.SetPlace(nullptr);
+  m_hours.SetPlace(nullptr);
+  m_pTree = nullptr;
+  m_pPlaces = nullptr;
+}
 
 void CDlgContextProps::MoveToAdjacent(int direction) {
   const HRESULT hr = ApplyChanges();

@@ -17,6 +17,10 @@
 // The command bar pages through the rows of the contexts page that opened
 // the dialog (WM_GET_ADJACENT_ITEM with the record the page filled).
 //
+// When the file closes or is read again (WM_CLEAR_LIST, app/TaskRelease.h)
+// the context is put back as it was shown and let go of before it goes, and
+// the dialog ends as cancelled.
+//
 // Thread rules: the user-interface thread.
 #pragma once
 
@@ -69,6 +73,7 @@ class CDlgContextProps : public CMyDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  void LetGoOfTasks() override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

@@ -70,7 +70,9 @@ BEGIN_MESSAGE_MAP(CDlgDependencies, CMyDialog)
 END_MESSAGE_MAP()
 
 CDlgDependencies::CDlgDependencies(CTodoItem* task, CWnd* pParent)
-    : CMyDialog(IDD_DEPENDENCIES, pParent), CTodoItemPainter(&m_tree), m_pTask(task) {}
+    : CMyDialog(IDD_DEPENDENCIES, pParent), CTodoItemPainter(&m_tree), m_pTask(task) {
+  HoldTasks(Holds::kTasks);
+}
 
 CDlgDependencies::~CDlgDependencies() = default;
 
@@ -333,6 +335,11 @@ LRESULT CDlgDependencies::OnApplyAppearance(WPARAM, LPARAM) {
 // --- command bar and frame ----------------------------------------------------------
 
 void CDlgDependencies::OnCancelChanges() { EndDialog(IDCANCEL); }
+
+void CDlgDependencies::LetGoOfTasks() {
+  if (m_tree.GetSafeHwnd() != nullptr) m_tree.DeleteAllItems();
+  m_pTask = nullptr;
+}
 
 void CDlgDependencies::OnUpdateCancelChanges(CCmdUI* pCmdUI) {
   pCmdUI->Enable(IsModified() || GetAppContext().GetSettings().m_bCancelAlwaysEnabled);

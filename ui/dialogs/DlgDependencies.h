@@ -16,6 +16,9 @@
 // deleted, new ones dropped); Task Properties saves them. OK without a
 // change ends like Cancel (IDCANCEL), so the opener knows nothing changed.
 //
+// Its rows hold the tasks they show: when tasks go (app/TaskRelease.h) the
+// rows go first and the dialog ends as cancelled.
+//
 // How an opener uses it: CDlgDependencies dlg(task, parent); if
 // (dlg.DoModal() == IDOK) refill what shows the predecessors.
 //
@@ -66,6 +69,7 @@ class CDlgDependencies : public CMyDialog, public CTodoItemPainter {
   void OnSetFont(CFont* pFont) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnOK() override;
+  void LetGoOfTasks() override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

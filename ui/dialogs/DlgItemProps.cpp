@@ -122,6 +122,7 @@ CDlgItemProps::CDlgItemProps(ADJACENT_ITEM_DATA* record, CDataProvider* provider
       m_pProvider(provider),
       m_pTree(tree),
       m_pPlaces(places) {
+  HoldTasks(Holds::kTasks);
   m_strCaptionFormat.LoadString(IDS_ITEM_PROPS_CAPTION);
 }
 
@@ -173,7 +174,16 @@ std::vector<BYTE> CDlgItemProps::ReminderBytes() const {
 
 void CDlgItemProps::LoadItem(CTodoItem* task) {
   m_pItem = task;
-  if (task == nullptr) return;
+  if (task == nullptr) {  // the pages let go of the task too
+    m_snapshot.clear();
+    m_general.SetItem(nullptr);
+    m_places.SetItem(nullptr);
+    m_timing.SetItem(nullptr);
+    m_effort.SetItem(nullptr);
+    m_project.SetItem(nullptr);
+    m_stats.SetItem(nullptr);
+    return;
+  }
   m_snapshot.assign(task->GetByteSize(), 0);
   task->ToByteArray(m_snapshot.data());
   CString caption;
@@ -436,6 +446,11 @@ void CDlgItemProps::OnCancel() {
 }
 
 void CDlgItemProps::OnCancelChanges() { OnCancel(); }
+
+void CDlgItemProps::LetGoOfTasks() {
+  RestoreItem();
+  LoadItem(nullptr);
+}
 
 void CDlgItemProps::MoveToAdjacent(int direction) {
   const HRESULT hr = ApplyChanges();

@@ -16,9 +16,15 @@
 // The command bar pages through the visible rows of the page that opened the
 // dialog (WM_GET_ADJACENT_ITEM with the navigation record the page filled).
 //
+// Tasks that go (app/TaskRelease.h) end it as cancelled: it shows other
+// tasks besides its own (the predecessors, the parents its dates come
+// from), so any such notice puts its task back as it was shown and lets go
+// of it before they go; nothing is saved.
+//
 // How an opener uses it: fill the record; CDlgItemProps dlg(&record,
 // provider, tree, places, parent); dlg.DoModal(); when IsNewPlaceCreated,
-// the context lists of the pages are stale.
+// the context lists of the pages are stale. The opener's task may be gone
+// when DoModal returns (the record's row tells).
 //
 // Thread rules: the user-interface thread.
 #pragma once
@@ -60,7 +66,8 @@ class CDlgItemProps : public CMyDialog {
   // A context was created from the Contexts page while the dialog was open.
   BOOL IsNewPlaceCreated() const { return m_places.IsNewPlaceCreated(); }
 
-  // Makes the task the dialog's task: a new snapshot, the pages and the note.
+  // Makes the task the dialog's task: a new snapshot, the pages and the note
+  // (null: no task, the pages let go of theirs).
   void LoadItem(CTodoItem* task);
   // Writes what changed (see the header comment); S_OK also when nothing did.
   HRESULT ApplyChanges();
@@ -82,6 +89,7 @@ class CDlgItemProps : public CMyDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  void LetGoOfTasks() override;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

@@ -28,7 +28,9 @@ BEGIN_MESSAGE_MAP(CDlgNote, CMyDialog)
 END_MESSAGE_MAP()
 
 CDlgNote::CDlgNote(CNoteItem* note, LPCTSTR heading, CWnd* pParent)
-    : CMyDialog(IDD_NOTE, pParent), m_pNote(note), m_panel(FALSE, nullptr), m_strHeading(heading) {}
+    : CMyDialog(IDD_NOTE, pParent), m_pNote(note), m_panel(FALSE, nullptr), m_strHeading(heading) {
+  HoldTasks(Holds::kTasks);  // its opener holds the task or the context
+}
 
 CDlgNote::~CDlgNote() = default;
 

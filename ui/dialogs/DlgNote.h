@@ -7,6 +7,9 @@
 // changed, or always with the device setting CancelAlwaysEnabled) ends with
 // IDCANCEL and touches nothing.
 //
+// Its opener holds the note's task or context: when tasks go or the file
+// closes (app/TaskRelease.h) the dialog ends as cancelled, before they do.
+//
 // How an opener uses it: CDlgNote dlg(&note, heading, parent); if
 // (dlg.DoModal() == IDOK && dlg.IsNoteModified()) save the note.
 //

@@ -1,7 +1,7 @@
 #include "ui/dialogs/DlgPurge.h"
 
 #include "app/AppContext.h"
-#include "app/AppMessages.h"
+#include "app/TaskRelease.h"
 #include "model/ModelHost.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
@@ -43,6 +43,7 @@ class CPurgeListUi : public IAppContextUi {
     m_host.emplace(&m_context);
   }
   ~CPurgeListUi() override {
+    m_release.reset();
     m_host.reset();
     m_context.SetUi(m_pPrevious);
   }
@@ -52,13 +53,9 @@ class CPurgeListUi : public IAppContextUi {
   int ShowPurgeList(const std::function<void(IPurgeListFill&)>& fill) override {
     CDlgPurgeList list([&fill](CDlgPurgeList& dialog) { fill(dialog); }, m_pOwner, m_context);
     const int answer = static_cast<int>(list.DoModal());
-    // Confirmed: the checked tasks are deleted next. A page that lists
-    // tasks (the to-do list, hidden behind the outline) drops its rows
-    // first, while they still point at live tasks, and builds them again
-    // when it is shown; the outline ignores a removal without a task and
-    // rebuilds its own rows after the purge.
-    if (answer == IDOK && m_pPrevious != nullptr)
-      m_pPrevious->SendToDescendants(WM_ITEM_DELETED, 0, reinterpret_cast<LPARAM>(m_pOwner->GetSafeHwnd()));
+    // Confirmed: the checked tasks are deleted next, and whatever holds one
+    // lets go of it first, until the purge is over.
+    if (answer == IDOK) m_release.emplace(m_context, nullptr, m_pOwner->GetSafeHwnd());
     return answer;
   }
   void ShowInformation(LPCTSTR text) override { m_pPrevious->ShowInformation(text); }
@@ -76,6 +73,7 @@ class CPurgeListUi : public IAppContextUi {
   CWnd* m_pOwner;
   IAppContextUi* m_pPrevious;
   std::optional<CScopedModelHost> m_host;
+  std::optional<CTaskRelease> m_release;
 };
 
 }  // namespace
@@ -143,7 +141,6 @@ void CDlgPurge::OnOK() {
                                           &marked, m_pUndoStep);
     }
     m_nPurged = before - tree->GetItemCount(nullptr);
-    if (m_nPurged > 0) ForgetPurgedTasks(*tree);
     GetLog()->Write(u"CDlgPurge::OnOK(): %i marked, %i purged, hr = 0x%.8x", marked, m_nPurged,
                     static_cast<unsigned>(hr));
     if (FAILED(hr)) {
@@ -152,24 +149,6 @@ void CDlgPurge::OnOK() {
     }
   }
   CScrollDialog::OnOK();
-}
-
-// A purged task that was copied or cut is no longer there to paste, and
-// one zoomed into leaves the whole outline shown. The pointers are only
-// compared with the tree's tasks, never read.
-void CDlgPurge::ForgetPurgedTasks(CTodoTree& tree) {
-  auto inTree = [&tree](CTodoItem* task) {
-    return tree.TraversePreOrder(
-               [](CTodoTree*, CTodoItem* item, int, void* wanted) -> DWORD { return item == wanted ? 1 : 0; },
-               nullptr, task) != 0;
-  };
-  if (CTodoItem* source = m_context.GetClipboardItem(); source != nullptr && !inTree(source))
-    m_context.SetClipboardItem(nullptr, FALSE);
-  if (CTodoItem* zoom = m_context.GetZoomItem(); zoom != nullptr && !inTree(zoom)) {
-    m_context.SetZoomItem(nullptr);
-    if (IAppContextUi* ui = m_context.GetUi())
-      ui->SendToDescendants(WM_ZOOM_CHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
-  }
 }
 
 void CDlgPurge::LayOutChildren(int cx) {

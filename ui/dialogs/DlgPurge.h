@@ -8,10 +8,10 @@
 // How an opener uses it: run it modally; after IDOK, GetPurgedCount is the
 // number of tasks that left the file (0 when nothing matched, the list was
 // cancelled, or the purge failed before deleting anything). Only then do
-// the undo history and the outline need to change. Other pages that list
-// tasks are told (WM_ITEM_DELETED without a task) before the confirmed tasks
-// are deleted; a purged task no longer stands on the clipboard, and a purged
-// zoomed task ends the zoom (WM_ZOOM_CHANGED).
+// the undo history needs to change. Whatever holds a task lets go of it
+// before the confirmed tasks are deleted (app/TaskRelease.h): the pages'
+// rows go, a purged task no longer stands on the clipboard, and a purged
+// zoomed task ends the zoom.
 //
 // Thread rules: the user-interface thread.
 #pragma once
@@ -24,7 +24,6 @@
 
 class CAppContext;
 class CTodoItem;
-class CTodoTree;
 class CUndoStep;
 
 CAppContext& GetAppContext();
@@ -53,8 +52,6 @@ class CDlgPurge : public CScrollDialog {
 
  private:
   void SetRadio(int id, BOOL on);
-  // After a purge: the clipboard and the zoom let go of tasks that left `tree`.
-  void ForgetPurgedTasks(CTodoTree& tree);
 
   CMyButton m_subtasks;
   CMyDateTimeCtrl m_date;

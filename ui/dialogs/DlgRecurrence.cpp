@@ -24,6 +24,7 @@ CDlgRecurrence::CDlgRecurrence(CTodoItem* item, CRecurrencePattern* pattern, CWn
       m_patternPage(item, pattern),
       m_startEndPage(pattern, item),
       m_advancedPage(pattern) {
+  HoldTasks(Holds::kTasks);
   m_strNext.LoadString(IDS_WIZARD_NEXT);
   m_strFinish.LoadString(IDS_WIZARD_FINISH);
   m_patternPage.SetWizard(this);

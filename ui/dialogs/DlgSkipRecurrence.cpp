@@ -87,7 +87,9 @@ BEGIN_MESSAGE_MAP(CDlgSkipRecurrence, CMyDialog)
 END_MESSAGE_MAP()
 
 CDlgSkipRecurrence::CDlgSkipRecurrence(CTodoItem* item, CWnd* pParent)
-    : CMyDialog(IDD_SKIP_RECURRENCE, pParent), m_pItem(item) {}
+    : CMyDialog(IDD_SKIP_RECURRENCE, pParent), m_pItem(item) {
+  HoldTasks(Holds::kTasks);
+}
 
 CDlgSkipRecurrence::~CDlgSkipRecurrence() = default;
 

@@ -639,6 +639,10 @@ void CPnlItemTiming::OnRecurrence() {
   const LONG schedule = m_pItem->GetScheduleType();
   BOOL datesChanged = FALSE;
   const INT_PTR result = RunRecurrenceWizard(pattern, &datesChanged);
+  if (m_pItem == nullptr) {  // the task went meanwhile, and the dialog let go of it
+    m_bWizardOpen = FALSE;
+    return;
+  }
   if (result != IDOK) {
     if (dueNull) m_pItem->SetDueDateTimeNull(); else m_pItem->SetDueDateTime(due);
     if (startNull) m_pItem->SetStartDateTimeNull(); else m_pItem->SetStartDateTime(start);

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "app/ReminderSvcController.h"
+#include "app/TaskRelease.h"
 #include "model/PlaceItems.h"
 #include "model/RecurrencePattern.h"
 #include "model/ReminderItem.h"
@@ -257,13 +258,17 @@ void CDlgPage::UndoOrRedo(BOOL redo) {
   EndEditing();
   CUndoManager* undo = m_context.GetUndoManager();
   if (undo == nullptr || !(redo ? undo->CanRedo() : undo->CanUndo())) return;
-  // The step may delete tasks that a page lists, this one or another: the
-  // pages let go of their rows first, and build them again when shown.
-  if (IAppContextUi* ui = m_context.GetUi()) ui->SendToDescendants(WM_ITEM_DELETED, 0, 0);
   CDataProvider* provider = m_context.GetProvider();
   CTodoTree* tree = m_context.GetTodoTree();
   CPlaceItems* places = m_context.GetPlaces();
-  const HRESULT hr = redo ? undo->Redo(provider, tree, places) : undo->Undo(provider, tree, places);
+  HRESULT hr;
+  {
+    // The step may free any task: everything that holds one, this page
+    // included, lets go of it first; the pages build their rows again when
+    // they are shown.
+    CTaskRelease release(m_context, nullptr, nullptr);
+    hr = redo ? undo->Redo(provider, tree, places) : undo->Undo(provider, tree, places);
+  }
   InvalidateLists();
   // The page rebuilds whatever view the step touched when it sees the focus.
   PostMessage(WM_SETFOCUS);
@@ -351,6 +356,7 @@ LRESULT CDlgPage::OnFindNotification(LPARAM lParam) {
 }
 
 LRESULT CDlgPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsTaskReleaseNotice(message)) ++m_nTaskNotices;
   if (message != 0 && message == m_context.GetFindMessage()) return OnFindNotification(lParam);
   return CMyDialog::WindowProc(message, wParam, lParam);
 }
@@ -442,7 +448,10 @@ HRESULT CDlgPage::RunRecurrenceWizard(CTodoItem* task) {
   CRecurrencePattern pattern;
   pattern.LoadFromTodoItem(task);
   BOOL datesChanged = FALSE;
-  if (GetTaskDialogs().ShowRecurrenceWizard(task, &pattern, GetTopLevelParent(), &datesChanged) != IDOK) {
+  const UINT notices = m_nTaskNotices;
+  const INT_PTR answer = GetTaskDialogs().ShowRecurrenceWizard(task, &pattern, GetTopLevelParent(), &datesChanged);
+  if (m_nTaskNotices != notices) return S_FALSE;  // the task may be gone, the wizard ended as cancelled
+  if (answer != IDOK) {
     before->CopyToEx(task, FALSE, TRUE, TRUE);
     return S_FALSE;
   }

@@ -60,7 +60,8 @@ class CDlgPage : public CMyDialog {
   // --- what a page supplies to the shared commands ---
   // Ends an open caption edit and an open in-place date (every command does this first).
   virtual void EndEditing() {}
-  // Repaints the page's list(s) after an undo or redo.
+  // Shows the page's list(s) again after an undo or redo (whose rows went
+  // before the step ran).
   virtual void InvalidateLists() = 0;
   // The ID the application context remembers as the page's selected item.
   virtual LONG GetRememberedSelection() const = 0;
@@ -114,8 +115,9 @@ class CDlgPage : public CMyDialog {
   // The recurrence wizard straight from a task's recurrence icon. OK with a
   // changed pattern or changed dates saves the task with a new stamp, records
   // it for undo and tells the reminder service: S_OK. OK without changes
-  // writes nothing and Cancel puts the task back: S_FALSE. A failed save is
-  // shown and puts the task back: its error.
+  // writes nothing and Cancel puts the task back: S_FALSE; so does a wizard
+  // that ended because tasks went, touching the task no more. A failed save
+  // is shown and puts the task back: its error.
   HRESULT RunRecurrenceWizard(CTodoItem* task);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -147,6 +149,9 @@ class CDlgPage : public CMyDialog {
   BOOL m_bInitialised = FALSE;
   CString m_strUndoText;
   CString m_strRedoText;
+  // Notices that tasks go (app/TaskRelease.h) the page heard: a command that
+  // holds a task across a modal dialog lets go of it when this changed.
+  UINT m_nTaskNotices = 0;
 
   DECLARE_MESSAGE_MAP()
 

@@ -7,6 +7,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/TaskRelease.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/gui/CmdUI.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -371,7 +373,7 @@ LRESULT CDlgPageOutline::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
 void CDlgPageOutline::OnSetFocus(CWnd* pOldWnd) {
   CTaskPage::OnSetFocus(pOldWnd);
   m_context.SetRememberedTodoItemID(-1);
-  if (IsCurrentViewFlagSet()) RebindOutline();
+  if (IsCurrentViewFlagSet() || m_bRowsReleased) RebindOutline();
   ShowCommandBar(TRUE);
   if (m_bAdditionalWanted) ShowAdditionalToolbar(TRUE);
   UpdateToolbars();
@@ -496,8 +498,15 @@ LRESULT CDlgPageOutline::OnDataReloaded(WPARAM, LPARAM) {
   return 0;
 }
 
+// Every task may go (app/TaskRelease.h): an edit in a row ends unsaved and
+// every row goes; they are built again when the page is next shown.
 LRESULT CDlgPageOutline::OnClearList(WPARAM, LPARAM) {
   if (m_tree.GetSafeHwnd() == nullptr) return 0;
+  AbandonEdits();
+  if (!m_bRowsReleased) m_nReleasedSelection = GetSelectionKey(GetSelectedItem(), SelectedRow());
+  m_bRowsReleased = TRUE;
+  MarkNextFindFirst();
+  m_context.SetRememberedOutlineTreeItem(nullptr);
   m_tree.SetRedraw(FALSE);
   m_bSelectionSavingSuppressed = TRUE;
   GetLog()->Write(u"CDlgPageOutline::OnClearList()");
@@ -530,19 +539,21 @@ LRESULT CDlgPageOutline::OnTaskAdded(WPARAM wParam, LPARAM) {
   return 0;
 }
 
+// Another page's task goes (or any task: then every row goes). Its rows go
+// while it still lives, with the rows of its subtree, which the date views
+// list apart from it.
 LRESULT CDlgPageOutline::OnItemDeleted(WPARAM wParam, LPARAM lParam) {
-  auto* task = reinterpret_cast<CTodoItem*>(wParam);
-  if (task == nullptr || reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
-  // The task may be gone already: rows are matched by their item data alone.
-  // Children not entered yet hold no row of it, and will not.
-  HTREEITEM found = nullptr;
+  if (reinterpret_cast<HWND>(lParam) == m_hWnd || m_tree.GetSafeHwnd() == nullptr) return 0;
+  if (wParam == 0) return OnClearList(0, 0);
+  AbandonEdits();
+  std::vector<HTREEITEM> rows;  // parents before their children
   WalkTree(
       [&](HTREEITEM entry, int) {
-        if (found == nullptr && m_tree.GetItemData(entry) == reinterpret_cast<DWORD_PTR>(task)) found = entry;
-        return found != nullptr;
+        if (IsTaskReleased(WM_ITEM_DELETED, wParam, GetEntryTask(entry))) rows.push_back(entry);
+        return FALSE;
       },
       nullptr, FALSE);
-  if (found != nullptr) RemoveTaskRow(found);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) RemoveTaskRow(*row);
   return 0;
 }
 
@@ -569,23 +580,21 @@ void CDlgPageOutline::EndEditing() {
   EndLabelEdit();
 }
 
-// After an undo or redo: the step may have taken away tasks that rows (and
-// the clipboard source) still point at, so the rows go before anything reads
-// them and the view is built again from the tree.
+// Neither the in-place due date nor a caption edit is kept: their row's task
+// is going. A new task's edit drops the new task.
+void CDlgPageOutline::AbandonEdits() {
+  if (m_dueDate.GetSafeHwnd() != nullptr && m_dueDate.IsWindowVisible()) {
+    m_bDueDateChanged = FALSE;
+    m_dueDate.ShowWindow(SW_HIDE);
+  }
+  if (IsEditingCaption()) m_tree.EndEditLabelNow(TRUE);
+}
+
+// After an undo or redo: the rows went before the step ran (its notice), so
+// the view is built again from the tree.
 void CDlgPageOutline::InvalidateLists() {
   if (m_tree.GetSafeHwnd() == nullptr) return;
   const LONG selected = m_context.GetRememberedOutlineItemID();
-  if (CTodoItem* source = m_context.GetClipboardItem()) {
-    CTodoTree* tree = m_context.GetTodoTree();
-    const DWORD found = tree == nullptr ? 0
-                                        : tree->TraversePreOrder(
-                                              [](CTodoTree*, CTodoItem* item, int, void* wanted) -> DWORD {
-                                                return item == wanted ? 1 : 0;
-                                              },
-                                              nullptr, source);
-    if (found == 0) m_context.SetClipboardItem(nullptr, FALSE);
-  }
-  OnClearList(0, 0);
   RebindOutline();
   if (selected > 0) PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(selected), 0);
 }

@@ -296,6 +296,9 @@ class CDlgPageOutline : public CTaskPage {
   BOOL OnDueDateNotify(NMHDR* header, LRESULT* result);
   void CommitInPlaceDueDate();
 
+  // Ends the in-place due date and a caption edit without saving them.
+  void AbandonEdits();
+
   // --- frame ---
   void AdjustOutlineMenus();
   void CreateAdditionalToolbar();
@@ -316,6 +319,10 @@ class CDlgPageOutline : public CTaskPage {
   std::array<CString, 8> m_mainTips;
   std::array<CString, 8> m_extraTips;
   BOOL m_bSelectionSavingSuppressed = FALSE;
+  // The rows went with the tasks they showed; the page builds them when
+  // shown, and selects again the row that was selected (its selection key).
+  BOOL m_bRowsReleased = FALSE;
+  LONG m_nReleasedSelection = 0;
   HMENU m_hOtherMenu = nullptr;
 
   // Views.

@@ -6,6 +6,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/TaskRelease.h"
 #include "model/CompleteTaskHandler.h"
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
@@ -406,9 +407,10 @@ void CDlgPageOutline::OnDeleteTask() {
   for (auto& entry : versions) entry.first->SetDirty(FALSE);
   AddUndoStep(step.release());
   RemoveTaskRow(row);
-  if (IAppContextUi* ui = m_context.GetUi())
-    ui->SendToDescendants(WM_ITEM_DELETED, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(m_hWnd));
-  tree->Discard(task);
+  {
+    CTaskRelease release(m_context, task, m_hWnd);
+    tree->Discard(task);
+  }
 }
 
 // --- completion --------------------------------------------------------------
@@ -716,9 +718,8 @@ void CDlgPageOutline::OnPurge() {
   CDlgPurge dialog(branch, nullptr, GetTopLevelParent(), m_context);
   if (dialog.DoModal() == IDOK && dialog.GetPurgedCount() > 0) {
     if (CUndoManager* undo = m_context.GetUndoManager()) undo->Clear();
-    // Rows of purged tasks go before anything reads them.
-    OnClearList(0, 0);
-    RebindOutline();
   }
+  // The rows went before a confirmed purge deleted anything.
+  if (m_bRowsReleased) RebindOutline();
   UpdateToolbars();
 }

@@ -461,6 +461,8 @@ void CDlgPageOutline::RebindOutline() {
     m_dFillNow = COleDateTime::GetCurrentTime();
     HTREEITEM selected = SelectedRow();
     key = GetSelectionKey(GetEntryTask(selected), selected);
+    if (selected == nullptr && m_bRowsReleased) key = m_nReleasedSelection;
+    m_bRowsReleased = FALSE;
     m_tree.DeleteAllItems();
     m_goalRows.fill(nullptr);
     m_projectRows.fill(nullptr);

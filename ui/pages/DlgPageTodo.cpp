@@ -738,8 +738,13 @@ LRESULT CDlgPageTodo::OnDataReloaded(WPARAM, LPARAM) {
   return 0;
 }
 
+// Tasks go (app/TaskRelease.h): an edit in a row ends unsaved and every
+// entry goes; the list is built again when the page is next shown.
 LRESULT CDlgPageTodo::OnClearList(WPARAM, LPARAM) {
   if (m_tree.GetSafeHwnd() == nullptr) return 0;
+  CloseInPlaceDueDate(FALSE);
+  if (IsEditingCaption()) m_tree.EndEditLabelNow(TRUE);
+  MarkNextFindFirst();
   m_tree.SetRedraw(FALSE);
   ClearEntries();
   m_tree.SetRedraw(TRUE);

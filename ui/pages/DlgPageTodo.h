@@ -241,6 +241,10 @@ class CDlgPageTodo : public CTaskPage {
   HTREEITEM InsertRowEntry(CTodoListRow* row, HTREEITEM parent);
   // Deletes one entry (its row goes with its last entry).
   void RemoveEntry(HTREEITEM entry);
+  // The entry's place among the shown entries, top first (-1: not shown).
+  int ShownPlaceOf(HTREEITEM entry) const;
+  // The first task entry at that place or after it, else the last one before it.
+  HTREEITEM TaskEntryAt(int place) const;
   void SortList();
   int StateImageOf(const CTodoItem& task) const;
   void SetEntryState(HTREEITEM entry, const CTodoItem& task);

@@ -4,6 +4,7 @@
 // toolbar's inputs and the tree's notifications.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/TaskRelease.h"
 #include "model/CompleteTaskHandler.h"
 #include "model/ModelHost.h"
 #include "model/ReminderNotifier.h"
@@ -460,10 +461,11 @@ void CDlgPageTodo::DeleteSelectedTask() {
     return;
   }
   if (step) undo->AddStep(step.release());
-  if (IAppContextUi* ui = m_context.GetUi())
-    ui->SendToDescendants(WM_ITEM_DELETED, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(m_hWnd));
   ClearEntries();  // no entry may keep the task
-  tree->Discard(task);
+  {
+    CTaskRelease release(m_context, task, m_hWnd);
+    tree->Discard(task);
+  }
   RebindTodoList();
 }
 

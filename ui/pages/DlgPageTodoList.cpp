@@ -269,8 +269,11 @@ void CDlgPageTodo::RebindTodoList() {
   if (m_tree.GetSafeHwnd() == nullptr) return;
   m_bTimeEdited = FALSE;
   m_tree.SetRedraw(FALSE);
+  // The selected task, or the one remembered when the entries went with
+  // their tasks; and where it stood among the shown entries.
   CTodoItem* selectedTask = GetSelectedItem();
-  const LONG rememberedId = selectedTask != nullptr ? selectedTask->GetID() : -1;
+  const LONG rememberedId = selectedTask != nullptr ? selectedTask->GetID() : m_context.GetRememberedTodoItemID();
+  const int place = ShownPlaceOf(SelectedEntry());
   HTREEITEM firstOfRemembered = nullptr;
   try {
     ClearEntries();
@@ -288,9 +291,12 @@ void CDlgPageTodo::RebindTodoList() {
   BOOL found = FALSE;
   if (rememberedId >= 1 && !SelectItemById(rememberedId, &found)) {
     if (!found) {
-      if (firstOfRemembered != nullptr) {
-        m_tree.SelectItem(firstOfRemembered);
-        m_tree.EnsureVisible(firstOfRemembered);
+      // A task the list no longer shows (a later start, say) leaves the
+      // selection on the task that took its place, not at the top.
+      HTREEITEM replacement = firstOfRemembered != nullptr ? firstOfRemembered : TaskEntryAt(place);
+      if (replacement != nullptr) {
+        m_tree.SelectItem(replacement);
+        m_tree.EnsureVisible(replacement);
       }
     } else {
       PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(rememberedId), 0);
@@ -504,6 +510,25 @@ void CDlgPageTodo::RemoveEntry(HTREEITEM entry) {
       },
       entry);
   m_tree.DeleteItem(entry);
+}
+
+int CDlgPageTodo::ShownPlaceOf(HTREEITEM entry) const {
+  int place = 0;
+  for (HTREEITEM shown = m_tree.GetRootItem(); shown != nullptr; shown = m_tree.GetNextVisibleItem(shown), ++place)
+    if (shown == entry) return place;
+  return -1;
+}
+
+HTREEITEM CDlgPageTodo::TaskEntryAt(int place) const {
+  if (place < 0) return nullptr;
+  HTREEITEM lastTask = nullptr;
+  int at = 0;
+  for (HTREEITEM shown = m_tree.GetRootItem(); shown != nullptr; shown = m_tree.GetNextVisibleItem(shown), ++at) {
+    if (GetEntryTask(shown) == nullptr) continue;
+    if (at >= place) return shown;
+    lastTask = shown;
+  }
+  return lastTask;
 }
 
 HTREEITEM CDlgPageTodo::FindHeader(LONG rowType, LONG groupId) const {

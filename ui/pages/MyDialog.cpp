@@ -1,6 +1,7 @@
 #include "ui/pages/MyDialog.h"
 
 #include "app/AppContext.h"
+#include "app/TaskRelease.h"
 #include "platform/base/ProcessHook.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinStyles.h"
@@ -59,6 +60,16 @@ BOOL CMyDialog::OnInitDialog() {
 BOOL CMyDialog::DestroyWindow() {
   if (IPopupRegistry* popups = g_popups.load(); popups != nullptr && m_hWnd != nullptr) popups->UnregisterPopup(m_hWnd);
   return CDialog::DestroyWindow();
+}
+
+LRESULT CMyDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const BOOL taken = (m_holds == Holds::kTasks && IsTaskReleaseNotice(message)) ||
+                     (m_holds == Holds::kFileLists && message == WM_CLEAR_LIST);
+  if (!taken) return CDialog::WindowProc(message, wParam, lParam);
+  m_holds = Holds::kNothing;
+  LetGoOfTasks();
+  EndDialog(IDCANCEL);
+  return 0;
 }
 
 void CMyDialog::OnLButtonDown(UINT nFlags, CPoint point) { CDialog::OnLButtonDown(nFlags, point); }

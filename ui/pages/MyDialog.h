@@ -10,6 +10,11 @@
 // panel is put down through SHSipPreference unless a test installs another
 // call with SetInputPanelHook.
 //
+// A modal dialog that shows tasks of the open file, or the file's lists,
+// says so (HoldTasks): when a notice says they go (app/TaskRelease.h), it
+// lets go of them (LetGoOfTasks) while they still live and ends as
+// cancelled, so that its opener finds the dialog cancelled.
+//
 // Thread rules: a dialog is used on the thread that made it. The hooks are
 // process-wide; install them before dialogs open.
 #pragma once
@@ -41,6 +46,14 @@ class CMyDialog : public CDialog {
   static InputPanelDownHook SetInputPanelHook(InputPanelDownHook hook);
 
  protected:
+  // What the dialog shows: tasks (any notice takes them) or only the file's
+  // lists, the task tree or the contexts (the file's close takes them).
+  enum class Holds { kNothing, kTasks, kFileLists };
+  void HoldTasks(Holds holds) { m_holds = holds; }
+  // Called before they go; the dialog forgets them here.
+  virtual void LetGoOfTasks() {}
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
 
   DECLARE_MESSAGE_MAP()
@@ -48,4 +61,6 @@ class CMyDialog : public CDialog {
  private:
   // Top-level, and not the program's main window.
   BOOL IsPopupWindow() const;
+
+  Holds m_holds = Holds::kNothing;
 };

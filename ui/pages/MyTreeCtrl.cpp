@@ -318,7 +318,9 @@ BOOL CMyTreeCtrl::DeleteAllItems() {
 }
 
 BOOL CMyTreeCtrl::OnDeleteItem(NMHDR* header, LRESULT*) {
-  if (!m_pendingItems.empty()) m_pendingItems.erase(reinterpret_cast<NMTREEVIEW*>(header)->itemOld.hItem);
+  HTREEITEM item = reinterpret_cast<NMTREEVIEW*>(header)->itemOld.hItem;
+  if (!m_pendingItems.empty()) m_pendingItems.erase(item);
+  ForgetDragRow(item);
   return FALSE;  // the owner sees it too
 }
 
@@ -452,6 +454,16 @@ void CMyTreeCtrl::CancelDrag() {
   if (IsItem(source)) SelectItem(source);
 }
 
+// Its handle may soon name another row: the drag ends without a drop, and
+// a drop menu that is open finds it gone.
+void CMyTreeCtrl::ForgetDragRow(HTREEITEM item) {
+  if (item == nullptr || (item != m_hDragSource && item != m_hDropTarget)) return;
+  m_hDragSource = m_hDropTarget = nullptr;
+  if (!m_bDragging) return;
+  EndDragImage();
+  if (GetCapture() == this) ReleaseCapture();
+}
+
 void CMyTreeCtrl::OnCaptureChanged(CWnd* pWnd) {
   // A drag whose capture went elsewhere (a message box, a menu) would never
   // see its button-up.
@@ -486,6 +498,8 @@ void CMyTreeCtrl::FinishDrag(CPoint client) {
     UINT align = m_context.GetSettings().m_bLeftHandPopupMenus ? TPM_LEFTALIGN : TPM_RIGHTALIGN;
     command = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | align, screen.x, screen.y, 0, m_hWnd, nullptr));
   }
+  // The rows went while the menu was open.
+  if (source != m_hDragSource || target != m_hDropTarget) return;
   if (command == 0 || command == ID_DROP_CANCEL || !IsItem(source) || !IsItem(target)) {
     if (IsItem(source)) SelectItem(source);
     return;

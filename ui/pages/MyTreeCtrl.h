@@ -29,7 +29,8 @@
 // (wParam the tree's window, lParam a DROP_ITEM_DATA valid during the send).
 // Hovering over a collapsed row for five ticks of 75 ms opens it, and the
 // tree scrolls while the stylus is near its top or bottom edge. A drop onto
-// the dragged row's own subtree is refused with a message.
+// the dragged row's own subtree is refused with a message. A drag whose row
+// or drop row goes (with its task) ends without a drop.
 //
 // Item data are CTodoItem pointers, or, with SetItemsAreRows, CTodoListRow
 // pointers (the to-do list page); GetItemData maps either to the task.
@@ -174,6 +175,8 @@ class CMyTreeCtrl : public CTreeCtrl {
   void EndDragImage();
   void FinishDrag(CPoint client);
   void CancelDrag();
+  // The row of a drag in progress, or its drop row, is deleted.
+  void ForgetDragRow(HTREEITEM item);
   BOOL IsItem(HTREEITEM item) const;
   BOOL IsAncestor(HTREEITEM ancestor, HTREEITEM item) const;
 
