@@ -1,11 +1,12 @@
 // Closing the real, sanitized program on a desktop while another window of it
 // is up, as a person leaves it: the modeless Find dialog (on the outline, on
-// the to-do page with the input panel raised from it), a menu and its
+// the to-do page with the input panel raised from it), a menu with its
 // sub-menu, a tap-and-hold menu, a held toolbar button's tip, Task
-// Properties over the Find dialog, the document list. Each window can go
-// before the one that holds it; whichever goes first, File > Exit, an end
-// signal (SIGTERM) and the desktop's close button end the program in order,
-// with 0 and without a sanitizer's report.
+// Properties over the Find dialog, the document list. Each of these windows
+// can go before what holds it, and the handler that opened a menu or a
+// dialog still runs beneath it. File > Exit, an end signal (SIGTERM), the
+// desktop's close button and a close asked for by another program end the
+// program in order, with 0 and without a sanitizer's report.
 #include "platform/base/Utf.h"
 #include "platform/system/Path.h"
 #include "tests/support/TestEnvironment.h"
@@ -26,7 +27,6 @@
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 // Named, not anonymous: the unity build puts the other desktop tests, with
@@ -49,75 +49,100 @@ constexpr POINT kTodoTab{140, 565};
 constexpr POINT kTodoFindItem{130, 419};        // the to-do page's Edit: Find...
 constexpr POINT kFindInputPanel{435, 560};      // the input panel's button in the Find dialog's bar
 
-// What a person does before leaving: a tap, or a press held down (until
-// the window named by `shows`, class or "title", stands on the screen).
+// What a person does before leaving: a tap, or a press held down until the
+// window named by `shows` (a class) is there.
 struct Touch {
   POINT at;
   const char* shows = nullptr;
-  bool held = false;
 };
 
-enum class End { kFileExit, kSignal, kCloseButton };
-
-// The touches bring up the windows named in `up` (each a class or a "title").
-struct Case {
+// The touches bring the windows named in `up` (classes, or "titles") up.
+struct Up {
   const char* name;
   std::vector<Touch> touches;
   std::vector<const char*> up;
+  bool menuBarReachable;  // File > Exit can be tapped
+};
+
+const Up kUps[] = {
+    {"FindOnTheOutline", {{kFirstRow}, {kEditMenu}, {kOutlineFindItem}}, {"\"Find\""}, true},
+    {"FindWithInputPanelOnTheTodoPage",
+     {{kTodoTab}, {kEditMenu}, {kTodoFindItem}, {kFindInputPanel}},
+     {"\"Find\"", "VorbelSipPanel"},
+     true},
+    {"SubMenu", {{kFirstRow}, {kEditMenu}, {kTaskOperations}}, {"VorbelPopupMenu", "VorbelPopupMenu"}, false},
+    {"TapAndHoldMenu", {{kFirstRow, "VorbelPopupMenu"}}, {"VorbelPopupMenu"}, false},
+    {"HeldButtonsTip", {{kNewTaskButton, "tooltips_class32"}}, {"tooltips_class32"}, false},
+    {"TaskPropertiesOverFind",
+     {{kFirstRow}, {kEditMenu}, {kOutlineFindItem}, {kEditMenu}, {kOutlineTaskDetails}},
+     {"\"Find\"", "\"Task Properties\""},
+     false},
+    {"DocumentList", {{kFileMenu}, {kOpenItem}}, {}, false},  // its window stays made while hidden
+};
+
+enum class End { kFileExit, kSignal, kCloseButton, kAnotherProgramsClose };
+
+struct Case {
+  const Up* up;
   End end;
+  std::string name;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<Touch> kOutlineFind = {{kFirstRow}, {kEditMenu}, {kOutlineFindItem}};
-const std::vector<Touch> kTodoFindWithInputPanel = {{kTodoTab}, {kEditMenu}, {kTodoFindItem}, {kFindInputPanel}};
-const std::vector<Touch> kSubMenu = {{kFirstRow}, {kEditMenu}, {kTaskOperations}};
-const std::vector<Touch> kPropertiesOverFind = {
-    {kFirstRow}, {kEditMenu}, {kOutlineFindItem}, {kEditMenu}, {kOutlineTaskDetails}};
-const std::vector<Touch> kHeldRow = {{kFirstRow, "VorbelPopupMenu", true}};
-const std::vector<Touch> kHeldButton = {{kNewTaskButton, "tooltips_class32", true}};
-const std::vector<Touch> kDocumentList = {{kFileMenu}, {kOpenItem}};
+// Every window with an end signal and another program's close (a WM_CLOSE
+// that its handlers' loops take in), with File > Exit where that can be
+// tapped; the desktop's close button (an end request, as the signal) with
+// the Find dialog.
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (const Up& up : kUps) {
+    const std::string name = up.name;
+    if (up.menuBarReachable) cases.push_back({&up, End::kFileExit, name + "ThenFileExit"});
+    cases.push_back({&up, End::kSignal, name + "ThenSignal"});
+    cases.push_back({&up, End::kAnotherProgramsClose, name + "ThenAnotherProgramsClose"});
+  }
+  cases.push_back({&kUps[0], End::kCloseButton, std::string(kUps[0].name) + "ThenCloseButton"});
+  return cases;
+}
 
-const Case kCases[] = {
-    {"FindOnTheOutlineThenFileExit", kOutlineFind, {"\"Find\""}, End::kFileExit},
-    {"FindOnTheOutlineThenSignal", kOutlineFind, {"\"Find\""}, End::kSignal},
-    {"FindOnTheOutlineThenCloseButton", kOutlineFind, {"\"Find\""}, End::kCloseButton},
-    {"FindWithInputPanelOnTheTodoPageThenFileExit", kTodoFindWithInputPanel, {"\"Find\"", "VorbelSipPanel"}, End::kFileExit},
-    {"FindWithInputPanelOnTheTodoPageThenSignal", kTodoFindWithInputPanel, {"\"Find\"", "VorbelSipPanel"}, End::kSignal},
-    {"SubMenuThenSignal", kSubMenu, {"VorbelPopupMenu", "VorbelPopupMenu"}, End::kSignal},
-    {"SubMenuThenCloseButton", kSubMenu, {"VorbelPopupMenu", "VorbelPopupMenu"}, End::kCloseButton},
-    {"TapAndHoldMenuThenSignal", kHeldRow, {"VorbelPopupMenu"}, End::kSignal},
-    {"HeldButtonsTipThenSignal", kHeldButton, {"tooltips_class32"}, End::kSignal},
-    {"TaskPropertiesOverFindThenSignal", kPropertiesOverFind, {"\"Find\"", "\"Task Properties\""}, End::kSignal},
-    {"TaskPropertiesOverFindThenCloseButton", kPropertiesOverFind, {"\"Find\"", "\"Task Properties\""},
-     End::kCloseButton},
-    {"DocumentListThenSignal", kDocumentList, {}, End::kSignal},  // the list's window stays made while hidden
+struct TopWindow {
+  HWND hwnd;
+  std::string line;  // class "title"
 };
 
-// The process's top-level windows, `class "title"` each, one a line.
-std::string TopWindowsOf(pid_t pid) {
-  std::string shown;
-  std::pair<pid_t, std::string*> search(pid, &shown);
+// The process's top-level windows.
+std::vector<TopWindow> TopWindowsOf(pid_t pid) {
+  struct Search {
+    pid_t pid;
+    std::vector<TopWindow> found;
+  } search{pid, {}};
   EnumWindows(
       [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<std::pair<pid_t, std::string*>*>(param);
+        auto* s = reinterpret_cast<Search*>(param);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (owner != static_cast<DWORD>(s->first)) return TRUE;
+        if (owner != static_cast<DWORD>(s->pid)) return TRUE;
         TCHAR cls[260] = {}, title[260] = {};
         GetClassName(window, cls, 260);
         GetWindowText(window, title, 260);
-        *s->second += platform::Utf16ToUtf8(cls) + " \"" + platform::Utf16ToUtf8(title) + "\"\n";
+        s->found.push_back({window, platform::Utf16ToUtf8(cls) + " \"" + platform::Utf16ToUtf8(title) + "\""});
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
-  return shown;
+  return search.found;
 }
 
-// How many of the lines name `window` (a class, or a "title").
-int CountNamed(const std::string& lines, const std::string& window) {
-  int count = 0;
-  for (size_t at = lines.find(window); at != std::string::npos; at = lines.find(window, at + 1)) ++count;
-  return count;
+// How many of the windows `name` names (a class, or a "title").
+int CountNamed(const std::vector<TopWindow>& windows, const std::string& name) {
+  return static_cast<int>(std::count_if(windows.begin(), windows.end(), [&](const TopWindow& w) {
+    return w.line.find(name) != std::string::npos;
+  }));
+}
+
+std::string Listed(const std::vector<TopWindow>& windows) {
+  std::string text;
+  for (const TopWindow& w : windows) text += w.line + "\n";
+  return text;
 }
 
 std::string ReadText(const fs::path& file) {
@@ -161,11 +186,12 @@ class EndToEndCloseDesktopTest : public DesktopProgramTest, public ::testing::Wi
     return false;
   }
 
-  // Its exit status once it ended (-1: not within the time, or not by an exit).
-  int Ended() {
-    const int status = WaitProcess(pid_, std::chrono::milliseconds(kStartTimeoutMs));
-    pid_ = -1;
-    return status;
+  // The program's main window (the frame, of the program's name), or null.
+  HWND MainWindow() const {
+    for (const TopWindow& w : TopWindowsOf(pid_)) {
+      if (w.line.starts_with("Afx:") && w.line.ends_with(" \"Quendrix\"")) return w.hwnd;
+    }
+    return nullptr;
   }
 
   pid_t pid_ = -1;
@@ -179,22 +205,23 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
   const std::u16string file = PlatformPath(TempDir() / "files" / "Tasks.vbd");
   MakeDataFile(file, 2);
   ASSERT_TRUE(Start(file)) << ReadText(errors_);
-  for (const Touch& touch : c.touches) {
-    if (touch.held) {
+  for (const Touch& touch : c.up->touches) {
+    if (touch.shows != nullptr) {  // held
       ASSERT_TRUE(PressDesktop(display_.name(), touch.at));
-      ASSERT_TRUE(WaitUntil(touch.shows, [&] { return CountNamed(TopWindowsOf(pid_), touch.shows) > 0; },
-                            kProgramPace));
+      ASSERT_TRUE(WaitUntil(
+          touch.shows, [&] { return CountNamed(TopWindowsOf(pid_), touch.shows) > 0; }, kProgramPace));
       shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
     } else {
       Tap(touch.at);
     }
     ASSERT_FALSE(shown_.empty()) << "no answer to the touch at " << touch.at.x << ", " << touch.at.y;
   }
-  const std::string up = TopWindowsOf(pid_);
-  for (const char* window : c.up) {
-    EXPECT_EQ(CountNamed(up, window), static_cast<int>(std::count(c.up.begin(), c.up.end(), std::string(window))))
-        << window << " is not up; shown:\n" << up;
+  const std::vector<TopWindow> windows = TopWindowsOf(pid_);
+  for (const char* window : c.up->up) {
+    const auto wanted = std::count(c.up->up.begin(), c.up->up.end(), std::string(window));
+    EXPECT_EQ(CountNamed(windows, window), wanted) << window << " is not up; there are:\n" << Listed(windows);
   }
+
   switch (c.end) {
     case End::kFileExit:
       Tap(kFileMenu);
@@ -206,8 +233,15 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
     case End::kCloseButton:
       ASSERT_TRUE(CloseDesktopWindow(display_.name()));
       break;
+    case End::kAnotherProgramsClose: {
+      const HWND main = MainWindow();
+      ASSERT_NE(main, nullptr) << Listed(windows);
+      ASSERT_TRUE(PostMessage(main, WM_CLOSE, 0, 0));
+      break;
+    }
   }
-  const int status = Ended();
+  const int status = WaitProcess(pid_, std::chrono::milliseconds(kStartTimeoutMs));
+  pid_ = -1;
   ReleaseDesktop(display_.name());
   const std::string said = ReadText(errors_);
   const bool reported = said.find("Sanitizer") != std::string::npos || said.find("runtime error") != std::string::npos;
@@ -215,7 +249,7 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
   EXPECT_EQ(FileTaskCaptions(file).size(), 2u) << "the file as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, EndToEndCloseDesktopTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, EndToEndCloseDesktopTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace vorbel::test::closing_with_windows_up
