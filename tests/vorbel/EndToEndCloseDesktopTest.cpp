@@ -2,18 +2,22 @@
 // is up, as a person leaves it: the modeless Find dialog (on the outline, on
 // the to-do page with the input panel raised from it), a menu with its
 // sub-menu, a tap-and-hold menu, a held toolbar button's tip, Task
-// Properties over the Find dialog, the document list. Each of these windows
-// can go before what holds it, and the handler that opened a menu or a
-// dialog still runs beneath it. File > Exit, an end signal (SIGTERM), the
+// Properties over the Find dialog, the document list, a device sync's wait
+// window (another thread's window in the main window). Each of these
+// windows can go before what holds it, and the handler that opened a menu
+// or a dialog still runs beneath it. File > Exit, an end signal (SIGTERM), the
 // desktop's close button and a close asked for by another program end the
 // program in order, with 0 and without a sanitizer's report.
 #include "platform/base/Utf.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Mutex.h"
 #include "platform/system/Path.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
 #include "tests/support/Wait.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
+#include "vorbel/NotifyProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,12 +61,14 @@ struct Touch {
   const char* shows = nullptr;
 };
 
-// The touches bring the windows named in `up` (classes, or "titles") up.
+// The touches (or the start of a device sync) bring the windows named in
+// `up` (classes, or "titles") up.
 struct Up {
   const char* name;
   std::vector<Touch> touches;
   std::vector<const char*> up;
   bool menuBarReachable;  // File > Exit can be tapped
+  bool deviceSync = false;
 };
 
 const Up kUps[] = {
@@ -78,6 +85,7 @@ const Up kUps[] = {
      {"\"Find\"", "\"Task Properties\""},
      false},
     {"DocumentList", {{kFileMenu}, {kOpenItem}}, {}, false},  // its window stays made while hidden
+    {"DeviceSyncWait", {}, {}, false, true},  // a child of the main window
 };
 
 enum class End { kFileExit, kSignal, kCloseButton, kAnotherProgramsClose };
@@ -158,6 +166,7 @@ class EndToEndCloseDesktopTest : public DesktopProgramTest, public ::testing::Wi
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (syncMutex_ != nullptr) CloseHandle(syncMutex_);
   }
 
   // The program on the desktop with `file`, its standard error in `errors_`,
@@ -186,16 +195,35 @@ class EndToEndCloseDesktopTest : public DesktopProgramTest, public ::testing::Wi
     return false;
   }
 
-  // The program's main window (the frame, of the program's name), or null.
-  HWND MainWindow() const {
-    for (const TopWindow& w : TopWindowsOf(pid_)) {
-      if (w.line.starts_with("Afx:") && w.line.ends_with(" \"Quendrix\"")) return w.hwnd;
+  // The program's top-level window whose line starts with `start` and ends with `end`, or null.
+  HWND ProgramWindow(const std::string& start, const std::string& end) const {
+    for (const auto& w : TopWindowsOf(pid_)) {
+      if (w.line.starts_with(start) && w.line.ends_with(end)) return w.hwnd;
     }
     return nullptr;
   }
 
+  // As the device sync library starts a sync of the open file: it holds the
+  // library's mutex and tells the notify window; the wait window shows.
+  void StartDeviceSync(const std::u16string& file) {
+    syncMutex_ = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
+    const HWND notify = ProgramWindow("VBQ_Notify_Class", "");
+    ASSERT_NE(notify, nullptr);
+    std::vector<BYTE> block(FILE_MESSAGE_DATA_SIZE);
+    const DWORD version = 1, mode = SYNC_GET;
+    std::memcpy(block.data() + NOTIFY_VERSION_OFFSET, &version, 4);
+    std::memcpy(block.data() + FILE_MODE_OFFSET, &mode, 4);
+    std::memcpy(block.data() + FILE_FILE_OFFSET, file.c_str(), (file.size() + 1) * sizeof(char16_t));
+    COPYDATASTRUCT data{MSG_SYNC_START, static_cast<DWORD>(block.size()), block.data()};
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                                   kStartTimeoutMs, &answer));
+    shown_ = WaitForSteadyDesktopOtherThan(display_.name(), shown_, kStartTimeoutMs);
+  }
+
   pid_t pid_ = -1;
   fs::path errors_ = TempDir() / "vorbel-stderr.txt";
+  HANDLE syncMutex_ = nullptr;
 };
 
 TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp) {
@@ -205,6 +233,10 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
   const std::u16string file = PlatformPath(TempDir() / "files" / "Tasks.vbd");
   MakeDataFile(file, 2);
   ASSERT_TRUE(Start(file)) << ReadText(errors_);
+  if (c.up->deviceSync) {
+    ASSERT_NO_FATAL_FAILURE(StartDeviceSync(file));
+    ASSERT_FALSE(shown_.empty()) << "no wait window";
+  }
   for (const Touch& touch : c.up->touches) {
     if (touch.shows != nullptr) {  // held
       ASSERT_TRUE(PressDesktop(display_.name(), touch.at));
@@ -234,7 +266,7 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
       ASSERT_TRUE(CloseDesktopWindow(display_.name()));
       break;
     case End::kAnotherProgramsClose: {
-      const HWND main = MainWindow();
+      const HWND main = ProgramWindow("Afx:", " \"Quendrix\"");
       ASSERT_NE(main, nullptr) << Listed(windows);
       ASSERT_TRUE(PostMessage(main, WM_CLOSE, 0, 0));
       break;
