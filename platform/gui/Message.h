@@ -75,8 +75,8 @@ void SetThreadIdleHook(std::function<BOOL(LONG)> onIdle, std::function<BOOL(cons
 // send from outside any handling); more where that handler runs a loop or a
 // wait of its own (a modal dialog, a menu, a message box, a wait that takes
 // in messages sent from elsewhere) and a message reached a window from there.
-// A window that would free what such a handler still holds waits until the
-// handling beneath it is over.
+// A window whose going would free what such a handler still holds (the
+// main window and all in it) asks it before it goes.
 int MessageNesting();
 
 }  // namespace platform::gui
