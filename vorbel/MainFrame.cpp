@@ -103,11 +103,19 @@ void CMainFrame::OnSettingChange(UINT uFlags, LPCTSTR lpszSection) {
 }
 
 // The framework's close of the main window: the documents close first, while
-// it still exists, and take their frame with them.
+// it still exists, and take their frame with them. Asked for beneath the
+// handling of another message (from the loop of a modal dialog, a menu or a
+// wait, whose handler still holds the windows that the close would free), it
+// ends the program as an end request does: each loop ends, and the documents
+// close from the program's own loop on its way out.
 void CMainFrame::OnClose() {
   CWinApp* app = AfxGetApp();
   const HWND hWnd = m_hWnd;
   if (app != nullptr && app->m_pMainWnd == this) {
+    if (platform::gui::MessageNesting() > 1) {
+      ::PostQuitMessage(0);
+      return;
+    }
     app->CloseAllDocuments(FALSE);
     if (!::IsWindow(hWnd)) return;  // gone, and this object with it
   }

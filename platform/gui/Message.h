@@ -70,4 +70,13 @@ namespace platform::gui {
 // Pass empty functions to remove the hook.
 void SetThreadIdleHook(std::function<BOOL(LONG)> onIdle, std::function<BOOL(const MSG*)> isIdleMessage);
 
+// How many messages the calling thread is handling now, one within the
+// other: 1 in a window procedure called from the thread's own loop (or by a
+// send from outside any handling); more where that handler runs a loop or a
+// wait of its own (a modal dialog, a menu, a message box, a wait that takes
+// in messages sent from elsewhere) and a message reached a window from there.
+// A window whose going would free what such a handler still holds (the
+// main window and all in it) asks it before it goes.
+int MessageNesting();
+
 }  // namespace platform::gui

@@ -130,6 +130,7 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
+  MessageHandling handling;
   auto q = CurrentQueue();
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a timer procedure this thread registered is ever called.

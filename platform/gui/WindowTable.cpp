@@ -1,5 +1,6 @@
 #include "platform/gui/WindowTable.h"
 
+#include "platform/gui/Message.h"
 #include "platform/gui/TitleStrip.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinStyles.h"
@@ -251,9 +252,20 @@ WNDPROC ProcOf(HWND hwnd) {
   return w ? w->proc : nullptr;
 }
 
+namespace {
+thread_local int t_nesting = 0;
+}  // namespace
+
+MessageHandling::MessageHandling() { ++t_nesting; }
+MessageHandling::~MessageHandling() { --t_nesting; }
+
+int MessageNesting() { return t_nesting; }
+
 LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = ProcOf(hwnd);
-  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+  if (!proc) return 0;
+  MessageHandling handling;
+  return proc(hwnd, msg, wParam, lParam);
 }
 
 void CollectSubtree(HWND hwnd, std::vector<HWND>& out) {

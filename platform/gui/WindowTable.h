@@ -149,6 +149,15 @@ POINT ClientOriginOnScreen(const WindowObject& w);
 HWND DesktopHandle();
 RECT ScreenRect();
 
+// Counts the handling of one message on this thread while it lasts (MessageNesting, Message.h).
+class MessageHandling {
+ public:
+  MessageHandling();
+  ~MessageHandling();
+  MessageHandling(const MessageHandling&) = delete;
+  MessageHandling& operator=(const MessageHandling&) = delete;
+};
+
 // The window procedure of a local window, or null.
 WNDPROC ProcOf(HWND hwnd);
 // Calls a local window's procedure directly (no queue); 0 when it is gone.

@@ -403,8 +403,11 @@ class Toolbar : public controls::Control {
     SetPressed(index, true);
     UpdateWindow(hwnd());
     UINT flags = TPM_LEFTALIGN | (below ? TPM_TOPALIGN : TPM_BOTTOMALIGN);
+    // What the menu's loop handles may destroy the bar, and this state with
+    // it: only a bar that is still there is touched again.
+    const HWND bar = hwnd();
     TrackPopupMenu(items_[index].popup, flags, wr.left + rc.left, below ? wr.bottom : wr.top, 0, Notify(), nullptr);
-    if (static_cast<size_t>(index) < items_.size()) SetPressed(index, false);
+    if (IsWindow(bar) && static_cast<size_t>(index) < items_.size()) SetPressed(index, false);
   }
 
   LRESULT AddBitmap(LPTBADDBITMAP add) {

@@ -419,3 +419,17 @@ TEST_F(CommandBarTest, MissingResourcesAreRefused) {
 }
 
 }  // namespace
+
+// While a menu of the bar shows, a message its loop takes in destroys the
+// bar; the person then taps an item, and the bar that went is not touched
+// again (the sanitizers watch).
+TEST_F(CommandBarTest, ABarDestroyedWhileItsMenuShowsIsNotTouchedAgain) {
+  HWND bar = MakeBar();
+  bool shown = false;
+  DropAndChoose(bar, 0, 0, [&] {
+    shown = true;
+    PostMessage(bar, WM_CLOSE, 0, 0);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(IsWindow(bar));
+}

@@ -68,7 +68,10 @@ class FileDialogTest : public ::testing::Test {
     Touch(DocumentsDir() / "notes.txt");
     Touch(DocumentsDir() / "Archive" / "Old.vbd");
   }
-  void TearDown() override { answers_.reset(); }
+  void TearDown() override {
+    answers_.reset();
+    platform::shell::ResetInputPanel();  // a test that raised it leaves no panel window to the next
+  }
 
   // Answers file questions with `file` (nullopt: cancel) and message boxes with `box`.
   void Answer(std::optional<std::u16string> file, int box = IDOK) {

@@ -339,12 +339,34 @@ DesktopPicture BoxWithoutText(const DesktopPicture& shown) {
   return cut;
 }
 
-bool ClickDesktop(const std::string& display, POINT devicePoint) {
+namespace {
+
+// The desktop's mouse moved to a point of the device screen, then the
+// button actions (xdotool's: "click", "1").
+bool MouseAtDesktop(const std::string& display, POINT devicePoint, const std::vector<std::string>& actions) {
   RECT place{};
   if (!DesktopWindowPlace(display, &place)) return false;
   const std::string x = std::to_string(place.left + devicePoint.x), y = std::to_string(place.top + devicePoint.y);
   ProcessSpec spec;
-  spec.argv = {"xdotool", "mousemove", "--sync", x, y, "click", "1"};
+  spec.argv = {"xdotool", "mousemove", "--sync", x, y};
+  spec.argv.insert(spec.argv.end(), actions.begin(), actions.end());
+  spec.env = {"DISPLAY=" + display};
+  return WaitProcess(StartProcess(spec)) == 0;
+}
+
+}  // namespace
+
+bool ClickDesktop(const std::string& display, POINT devicePoint) {
+  return MouseAtDesktop(display, devicePoint, {"click", "1"});
+}
+
+bool PressDesktop(const std::string& display, POINT devicePoint) {
+  return MouseAtDesktop(display, devicePoint, {"mousedown", "1"});
+}
+
+bool ReleaseDesktop(const std::string& display) {
+  ProcessSpec spec;
+  spec.argv = {"xdotool", "mouseup", "1"};
   spec.env = {"DISPLAY=" + display};
   return WaitProcess(StartProcess(spec)) == 0;
 }

@@ -58,6 +58,9 @@ DesktopPicture BoxWithoutText(const DesktopPicture& shown);
 
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
+// The desktop's mouse pressed there and held (a tap-and-hold), until ReleaseDesktop.
+bool PressDesktop(const std::string& display, POINT devicePoint);
+bool ReleaseDesktop(const std::string& display);
 // A key of the desktop's keyboard (an X key name: "Escape") and, right after
 // it, before the program has handled it, a click at a point of the device
 // screen. With `heldProcess` (a process id) that process is stopped while

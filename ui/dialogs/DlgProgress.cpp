@@ -138,10 +138,14 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   if (m_pInfo != nullptr && m_pInfo->pThread != nullptr && m_pInfo->pThread->m_hThread != nullptr)
     DuplicateHandle(GetCurrentProcess(), m_pInfo->pThread->m_hThread, GetCurrentProcess(), &thread, 0, FALSE, 0);
 
-  CWnd* parent = CWnd::GetActiveWindow();
-  if (parent == nullptr) parent = AfxGetMainWnd();
+  CWnd* over = CWnd::GetActiveWindow();
+  if (over == nullptr) over = AfxGetMainWnd();
+  // Named by its handle from here on: the parent may be another thread's
+  // window (the main window behind a device sync's wait), which can go,
+  // object and all, while this waits.
+  const HWND parent = over != nullptr ? over->GetSafeHwnd() : nullptr;
 
-  BOOL created = Create(IDD_PROGRESS, parent);
+  BOOL created = Create(IDD_PROGRESS, over);
   if (outHwnd != nullptr) *outHwnd = created ? m_hWnd : nullptr;
   if (!created) {
     if (thread) CloseHandle(thread);
@@ -159,7 +163,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   OnShowBar(showBar, 0);
   if (textId > 0) OnSetText(0, textId);
   m_bParentDisabled = FALSE;
-  if (parent != nullptr) SetParent(parent);
+  if (parent != nullptr) ::SetParent(m_hWnd, parent);
 
   if (thread == nullptr) {
     GetLog()->Leave(u"CDlgProgress::ShowAsChild()");
@@ -188,8 +192,8 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
     }
     if (!m_bShown && !IsWindowVisible() && GetTickCount() - start >= kWaitMs && !AnotherProgramInFront()) {
       GetLog()->Write(u"Setting progress window visible");
-      if (parent != nullptr && parent->IsWindowEnabled()) {
-        parent->EnableWindow(FALSE);
+      if (parent != nullptr && ::IsWindowEnabled(parent)) {
+        ::EnableWindow(parent, FALSE);
         m_bParentDisabled = TRUE;
       }
       ShowWindow(SW_SHOWNOACTIVATE);
@@ -217,7 +221,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
 
   if (parent != nullptr && m_bParentDisabled) {
     GetLog()->Write(u"enabling parent");
-    parent->EnableWindow(TRUE);
+    ::EnableWindow(parent, TRUE);
     GetLog()->Write(u"parent enabled");
     m_bParentDisabled = FALSE;
   }

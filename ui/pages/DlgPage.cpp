@@ -314,13 +314,12 @@ void CDlgPage::OnUpdateOrientation(CCmdUI* pCmdUI) {
 
 // --- find --------------------------------------------------------------------
 
+CFindReplaceDialog* CDlgPage::GetFindDialog() const { return m_findDialog.Get(); }
+
 void CDlgPage::CloseFindDialog() {
-  if (m_pFindDialog != nullptr && m_pFindDialog->GetSafeHwnd() != nullptr) {
-    CFindReplaceDialog* dialog = m_pFindDialog;
-    m_pFindDialog = nullptr;  // the dialog's closing notification finds it forgotten
-    dialog->SendMessage(WM_CLOSE);
-  }
-  m_pFindDialog = nullptr;
+  CFindReplaceDialog* dialog = m_findDialog.Get();
+  m_findDialog = nullptr;  // the dialog's closing notification finds it forgotten
+  if (dialog != nullptr) dialog->SendMessage(WM_CLOSE);
 }
 
 void CDlgPage::OnEditFind() {
@@ -333,7 +332,7 @@ void CDlgPage::OnEditFind() {
     delete dialog;
     return;
   }
-  m_pFindDialog = dialog;  // it ticks its whole-word and match-case boxes from the flags
+  m_findDialog = dialog;  // it ticks its whole-word and match-case boxes from the flags
 }
 
 void CDlgPage::OnUpdateEditFind(CCmdUI* pCmdUI) { pCmdUI->Enable(CanFind()); }
@@ -342,7 +341,7 @@ LRESULT CDlgPage::OnFindNotification(LPARAM lParam) {
   CFindReplaceDialog* dialog = CFindReplaceDialog::GetNotifier(lParam);
   if (dialog == nullptr) return 0;
   if (dialog->IsTerminating()) {
-    if (dialog == m_pFindDialog) m_pFindDialog = nullptr;
+    if (dialog == m_findDialog.Get()) m_findDialog = nullptr;
     return 0;
   }
   const CString text = dialog->GetFindString();

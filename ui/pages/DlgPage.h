@@ -16,6 +16,7 @@
 // and flags, the import and export subject) is the application context's.
 #pragma once
 
+#include "platform/gui/WndRef.h"
 #include "platform/shell/CeCommandBar.h"
 #include "resources/include/framework_commands.rh"  // the standard commands the pages' menus carry
 #include "ui/pages/MyDialog.h"
@@ -49,7 +50,8 @@ class CDlgPage : public CMyDialog {
   // Selects the task's row (task pages); FALSE when it has none.
   virtual BOOL SelectTaskById(LONG) { return FALSE; }
 
-  CFindReplaceDialog* GetFindDialog() const { return m_pFindDialog; }
+  // The open Find dialog, or null.
+  CFindReplaceDialog* GetFindDialog() const;
   CAppContext& GetContext() const { return m_context; }
   CCeCommandBar& GetCommandBar() { return m_commandBar; }
   BOOL IsInitialised() const { return m_bInitialised; }
@@ -143,7 +145,9 @@ class CDlgPage : public CMyDialog {
   afx_msg void OnUpdateExport(CCmdUI* pCmdUI);
 
   CAppContext& m_context;
-  CFindReplaceDialog* m_pFindDialog = nullptr;  // deletes itself when it closes
+  // It deletes itself when it closes, and goes first when the main window
+  // closes (it is owned by it).
+  CWndRef<CFindReplaceDialog> m_findDialog;
   CCeCommandBar m_commandBar;
   BOOL m_bClassicMenus = TRUE;
   BOOL m_bInitialised = FALSE;

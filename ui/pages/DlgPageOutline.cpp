@@ -256,7 +256,7 @@ void CDlgPageOutline::CreateAdditionalToolbar() {
 void CDlgPageOutline::PlaceAdditionalToolbar() {
   if (!m_pAdditionalBar || m_pAdditionalBar->GetSafeHwnd() == nullptr) return;
   int y = m_nScreenHeight - 2 * m_nToolbarHeight;
-  if (m_pFindDialog != nullptr) y -= m_nToolbarHeight;
+  if (GetFindDialog() != nullptr) y -= m_nToolbarHeight;
   CPoint at(-1, y);
   if (CWnd* host = m_pAdditionalBar->GetParent()) host->ScreenToClient(&at);
   m_pAdditionalBar->MoveWindow(at.x, at.y, m_nScreenWidth + 2, m_nToolbarHeight);
