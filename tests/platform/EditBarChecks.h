@@ -56,6 +56,33 @@ inline void PenAt(HWND field, UINT message, POINT pt) {
   platform::gui::PostMouseInput(message, pt, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
 }
 
+// The track below the thumb scrolls a page; the thumb dragged to the bottom
+// shows the last page.
+inline void ExpectTrackAndThumbScroll(HWND field, const std::function<void()>& settle, int page, int last) {
+  RECT client{};
+  ::GetClientRect(field, &client);
+  const int w = ::GetSystemMetrics(SM_CXVSCROLL);
+  const int x = client.right - w / 2;
+  PenAt(field, WM_LBUTTONDOWN, {x, client.bottom - w - 2});
+  PenAt(field, WM_LBUTTONUP, {x, client.bottom - w - 2});
+  settle();
+  EXPECT_EQ(FirstVisibleLine(field), std::min(page, last)) << "the track below the thumb";
+  // Each move as the screen host delivers it, once the field holds the pen.
+  ::SendMessage(field, WM_VSCROLL, SB_TOP, 0);
+  PenAt(field, WM_LBUTTONDOWN, {x, w + 2});  // the thumb, right below the up arrow
+  settle();
+  PenAt(field, WM_MOUSEMOVE, {x, client.bottom / 2});
+  settle();
+  EXPECT_GT(FirstVisibleLine(field), 0) << "the thumb follows the pen";
+  PenAt(field, WM_MOUSEMOVE, {x, client.bottom + 4 * w});
+  settle();
+  PenAt(field, WM_LBUTTONUP, {x, client.bottom + 4 * w});
+  settle();
+  EXPECT_EQ(FirstVisibleLine(field), last) << "the thumb dragged to the bottom";
+  EXPECT_EQ(::GetScrollPos(field, SB_VERT), last);
+  EXPECT_EQ(::GetCapture(), nullptr) << "the pen let go";
+}
+
 // The field holds a text taller than itself, shown from its first line.
 // Its bar shows at its right edge beside the text; its arrows scroll a line,
 // its track a page, its thumb dragged to the bottom shows the last page; the
@@ -91,19 +118,10 @@ inline void ExpectBarScrollsTheField(HWND field, const std::function<void()>& se
   EXPECT_EQ(::GetScrollPos(field, SB_VERT), 1);
   tap({x, 2});
   EXPECT_EQ(FirstVisibleLine(field), 0) << "the up arrow";
-  tap({x, client.bottom - w - 2});
-  EXPECT_EQ(FirstVisibleLine(field), std::min(page, last)) << "the track below the thumb";
   EXPECT_EQ(CaretLine(field), caret) << "the bar leaves the caret where it was";
-
-  ::SendMessage(field, WM_VSCROLL, SB_TOP, 0);
-  PenAt(field, WM_LBUTTONDOWN, {x, w + 2});  // the thumb, right below the up arrow
-  PenAt(field, WM_MOUSEMOVE, {x, client.bottom / 2});
-  PenAt(field, WM_MOUSEMOVE, {x, client.bottom + 4 * w});
-  PenAt(field, WM_LBUTTONUP, {x, client.bottom + 4 * w});
-  settle();
-  EXPECT_EQ(FirstVisibleLine(field), last) << "the thumb dragged to the bottom";
-  EXPECT_EQ(::GetScrollPos(field, SB_VERT), last);
-  EXPECT_EQ(::GetCapture(), nullptr) << "the pen let go";
+  // A field too short for a track between the arrows (one line, above the
+  // input panel on a landscape screen) has only them.
+  if (client.bottom >= 3 * w) ExpectTrackAndThumbScroll(field, settle, page, last);
 
   // The caret on the first line, then down past the last line shown.
   ::SendMessage(field, WM_VSCROLL, SB_TOP, 0);
