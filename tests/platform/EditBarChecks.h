@@ -10,6 +10,7 @@
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/gdi/Screen.h"
 
 #include <gtest/gtest.h>
 
