@@ -308,11 +308,8 @@ void EditControl::OnVScroll(int code, int pos) {
 
 // A tap on the bar: a line or a page, or the thumb taken. False off the bar.
 bool EditControl::TapBar(POINT pt) {
-  if (!OnBar(pt)) return false;
-  const int code = barPen_.Tap(Bar(), pt, static_cast<int>(firstLine_));
-  if (barPen_.Dragging()) SetCapture(hwnd());
-  else if (code >= 0) OnVScroll(code, 0);
-  return true;
+  return BarShown() &&
+         barPen_.Press(hwnd(), Bar(), pt, static_cast<int>(firstLine_), [this](int code) { OnVScroll(code, 0); });
 }
 
 // After a resize or a new font: the lines change; a caret that was in view

@@ -8,6 +8,8 @@
 #include "platform/gui/WinTypes.h"
 #include "platform/gui/gdi/Gdi.h"
 
+#include <functional>
+
 namespace platform::controls {
 
 struct ScrollBarLayout {
@@ -54,6 +56,11 @@ class ScrollBarPen {
   // The WM_VSCROLL code of the tapped part, SB_THUMBTRACK when the thumb
   // was taken, or -1 when the tap missed the bar.
   int Tap(const ScrollBarLayout& bar, POINT pt, int pos);
+  // A press of the pen on the bar that `owner` draws: false when it missed
+  // the bar. On an arrow or the track `scroll` takes the step's code at once;
+  // on the thumb the owner takes the capture, for the moves (DragTo) until
+  // the pen is lifted.
+  bool Press(HWND owner, const ScrollBarLayout& bar, POINT pt, int pos, const std::function<void(int code)>& scroll);
   bool Dragging() const { return dragging_; }
   // Where the dragged thumb puts the position.
   int DragTo(const ScrollBarLayout& bar, POINT pt) const;
