@@ -57,6 +57,7 @@ class FindDialogTest : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(owner_);
     PumpMessages();
+    platform::shell::ResetInputPanel();  // a raised panel's window would stay above the next test's windows
   }
   bool Checked(int id) const { return SendMessage(GetDlgItem(dialog_, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
   bool Shown(int id) const { return IsWindowVisible(GetDlgItem(dialog_, id)) != FALSE; }
