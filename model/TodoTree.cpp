@@ -254,15 +254,30 @@ void CTodoTree::SwapItems(CTodoItem* a, CTodoItem* b) {
   parent->InsertChildAt(ib, a);
 }
 
-DWORD CTodoTree::DeleteIfMarked(CTodoTree* tree, CTodoItem* item, int, void*) {
-  if (!item->IsDeleted()) return 0;
-  if (CTodoItem* parent = item->GetParent()) {
-    parent->RemoveChild(item);
-  } else if (tree) {
-    tree->Remove(item);
+void CTodoTree::Discard(CTodoItem* item) {
+  if (item == nullptr) return;
+  IModelHost* host = GetModelHost();
+  if (CTodoViewIndexItems* entries = host && host->GetTodoTree() == this ? host->GetViewIndexItems() : nullptr) {
+    TraversePreOrder(
+        [](CTodoTree*, CTodoItem* task, int, void* context) -> DWORD {
+          auto* list = static_cast<CTodoViewIndexItems*>(context);
+          CTodoViewIndexItems::POSITION node;
+          if (list->Find(task->GetID(), nullptr, &node)) list->RemoveAt(node);
+          return 0;
+        },
+        item, entries);
   }
+  if (CTodoItem* parent = item->GetParent())
+    parent->RemoveChild(item);
+  else
+    Remove(item);
   item->SetAutoDelete(TRUE);
   delete item;
+}
+
+DWORD CTodoTree::DeleteIfMarked(CTodoTree* tree, CTodoItem* item, int, void*) {
+  if (!item->IsDeleted() || tree == nullptr) return 0;
+  tree->Discard(item);
   return 0;
 }
 

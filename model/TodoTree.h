@@ -137,6 +137,11 @@ class CTodoTree {
   void Remove(CTodoItem* item);                  // unlinks only
   void RemoveByID(LONG id, BOOL deleteIt);
   void RemoveAll();  // deletes every subtree while the tree owns its items
+  // Takes a task that left the file out of the tree and deletes it with its
+  // subtree. In the open file's tree their places in the starred order go
+  // from the open file's list as well (the store deleted their rows with
+  // them): a new task that gets one of their IDs has no place yet.
+  void Discard(CTodoItem* item);
   void SetAutoDelete(BOOL owns) { m_bAutoDelete = owns ? TRUE : FALSE; }
   BOOL GetAutoDelete() const { return m_bAutoDelete; }
 

@@ -10,8 +10,10 @@
 #include "model/ReminderItem.h"
 #include "model/ReminderNotifier.h"
 #include "model/TodoItem.h"
+#include "model/TodoViewIndexItems.h"
 #include "model/UndoActionNote.h"
 #include "model/UndoActionTodoItem.h"
+#include "model/UndoActionViewIndex.h"
 #include "model/UndoStep.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
@@ -48,10 +50,19 @@ std::unique_ptr<CNoteItem> ReadNote(CDataProvider* provider, const CTodoItem* it
   return note;
 }
 
-// The undo action of a task leaving the file, with its note.
-CUndoActionTodoItem* MakeDeleteAction(CTodoTree* tree, const CTodoItem* item, const CNoteItem* note) {
+// The undo actions of a task leaving the file: its own, with its note, and
+// its place in the starred order, which goes with it (first of the step:
+// the undo puts the place back once every task is there again).
+void RecordDeletion(CUndoStep* step, CTodoTree* tree, const CTodoItem* item, const CNoteItem* note) {
+  if (step == nullptr) return;
   CUndoActionNote* noteAction = note ? new CUndoActionNote(note, nullptr, item->GetID(), 0) : nullptr;
-  return new CUndoActionTodoItem(tree, item, nullptr, noteAction);
+  AddAction(step, new CUndoActionTodoItem(tree, item, nullptr, noteAction));
+  IModelHost* host = GetModelHost();
+  CTodoViewIndexItems* entries = host && host->GetTodoTree() == tree ? host->GetViewIndexItems() : nullptr;
+  if (const CTodoViewIndexItem* entry = entries ? entries->Find(item->GetID()) : nullptr) {
+    auto* action = new CUndoActionViewIndex(*entry, CUndoActionViewIndex::Change::kTakenOut);
+    if (step->InsertAction(0, action) < 0) delete action;
+  }
 }
 
 HRESULT ReopenItem(CompleteContext* c, CTodoItem* item, int depth) {
@@ -172,7 +183,7 @@ DWORD DeleteVisitor(CTodoTree* tree, CTodoItem* item, int, void* context) {
     d->hr = hr;
     return 1;
   }
-  if (d->undoStep) AddAction(d->undoStep, MakeDeleteAction(tree, item, note.get()));
+  RecordDeletion(d->undoStep, tree, item, note.get());
   if (CReminderItem* reminder = item->GetReminder())
     NotifyReminderServiceItemChange(REM_CHANGE_REMOVED, reminder->GetID(), nullptr);
   tree->RemovePredecessorLinks(item);
@@ -269,7 +280,7 @@ HRESULT CTodoTree::PurgeCompletedItems(CTodoTree* tree, CTodoItem* start, CDataP
         if (item->IsDeleted() && item->IsDirty()) ++r->marked;
         if (r->undoStep) {
           std::unique_ptr<CNoteItem> note = ReadNote(r->provider, item);
-          AddAction(r->undoStep, MakeDeleteAction(r->undoTree, item, note.get()));
+          RecordDeletion(r->undoStep, r->undoTree, item, note.get());
         }
         return 0;
       },

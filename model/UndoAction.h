@@ -7,7 +7,8 @@
 // they outlive the records they describe; every run looks records up again.
 //
 // Undo and Redo return S_FALSE when the record to act on is missing and a
-// failed HRESULT when a provider call failed (the step stops there).
+// failed HRESULT when a provider call failed (the step stops there and
+// takes back the actions that ran before).
 //
 // When the store gives a re-created row another ID than the stored one, the
 // action follows the row: a later run acts on that row and not on a gone

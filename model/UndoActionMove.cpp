@@ -3,6 +3,7 @@
 #include "model/ModelHost.h"
 #include "model/TodoItem.h"
 #include "storage/DataProvider.h"
+#include "storage/MainLog.h"
 
 CUndoActionMove::CUndoActionMove(LONG itemId, LONG oldParentId, LONG newParentId, int oldPosition, int newPosition,
                                  LONG oldItemIndex, LONG newItemIndex, CIntList* appliedPlaceIds,
@@ -21,14 +22,26 @@ CUndoActionMove::CUndoActionMove(LONG itemId, LONG oldParentId, LONG newParentId
 }
 
 HRESULT CUndoActionMove::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
-  return Move(true, provider, tree);
+  return Run(true, provider, tree);
 }
 
 HRESULT CUndoActionMove::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
-  return Move(false, provider, tree);
+  return Run(false, provider, tree);
 }
 
-HRESULT CUndoActionMove::Move(bool undo, CDataProvider* provider, CTodoTree* tree) {
+HRESULT CUndoActionMove::Run(bool undo, CDataProvider* provider, CTodoTree* tree) {
+  bool moved = false;
+  const HRESULT hr = Move(undo, provider, tree, &moved);
+  if (FAILED(hr) && moved) {
+    // Moved, but the contexts not all written: back where it stood.
+    bool unused = false;
+    const HRESULT back = Move(!undo, provider, tree, &unused);
+    if (FAILED(back)) GetLog()->Write(u"Unable to move a to-do item back, hr = 0x%.8X", static_cast<unsigned>(back));
+  }
+  return hr;
+}
+
+HRESULT CUndoActionMove::Move(bool undo, CDataProvider* provider, CTodoTree* tree, bool* moved) {
   if (provider == nullptr || tree == nullptr) return E_POINTER;
   CTodoItem* item = tree->FindItem(nullptr, MapUndoID(UndoRecordTask, m_nItemID));
   if (item == nullptr) return S_FALSE;
@@ -65,6 +78,7 @@ HRESULT CUndoActionMove::Move(bool undo, CDataProvider* provider, CTodoTree* tre
   else
     tree->InsertAt(position, item);
   if (IModelHost* host = GetModelHost()) host->SetRestoreRememberedSelection(TRUE);
+  *moved = true;
 
   if (undo && m_pSavedPlaces) return tree->SetSubtreePlaces(item, nullptr, nullptr, m_pSavedPlaces.get(), provider);
   if (!undo && m_pAppliedPlaceIDs)

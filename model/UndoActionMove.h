@@ -23,7 +23,11 @@ class CUndoActionMove : public CUndoAction {
   LONG GetItemID() const { return m_nItemID; }
 
  private:
-  HRESULT Move(bool undo, CDataProvider* provider, CTodoTree* tree);
+  // A run that moved the task but failed to write its contexts moves it
+  // back, so that it leaves all of the move or none.
+  HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree);
+  // One move; `moved`: the task was saved and moved in the tree.
+  HRESULT Move(bool undo, CDataProvider* provider, CTodoTree* tree, bool* moved);
 
   LONG m_nItemID;
   LONG m_nOldParentID;

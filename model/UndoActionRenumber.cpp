@@ -3,6 +3,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "storage/DataProvider.h"
+#include "storage/MainLog.h"
 
 #include <utility>
 
@@ -21,7 +22,14 @@ HRESULT CUndoActionRenumber::Redo(CDataProvider* provider, CTodoTree* tree, CPla
 
 HRESULT CUndoActionRenumber::Run(bool undo, CDataProvider* provider, CTodoTree* tree) {
   if (provider == nullptr || tree == nullptr) return E_POINTER;
+  struct Written {
+    CTodoItem* item;
+    LONG index;
+    LONGLONG version;
+  };
+  std::vector<Written> written;
   HRESULT result = S_OK;
+  HRESULT hr = S_OK;
   const size_t count = m_entries.size();
   for (size_t i = 0; i < count; ++i) {
     // Back in the reverse order of the renumbering.
@@ -34,18 +42,35 @@ HRESULT CUndoActionRenumber::Run(bool undo, CDataProvider* provider, CTodoTree* 
     const LONG index = undo ? entry.oldIndex : entry.newIndex;
     if (item->GetItemIndex() == index) continue;
     LONGLONG version = 0;
-    HRESULT hr = UndoNextVersion(provider, &version);
-    if (FAILED(hr)) return hr;
-    const LONG previousIndex = item->GetItemIndex();
-    const LONGLONG previousVersion = item->GetVer();
+    hr = UndoNextVersion(provider, &version);
+    if (FAILED(hr)) break;
+    const Written before{item, item->GetItemIndex(), item->GetVer()};
     item->SetItemIndex(index);
     item->SetVer(version);
     hr = provider->SaveTodoItem(item, TRUE);
     if (FAILED(hr)) {
-      item->SetItemIndex(previousIndex);
-      item->SetVer(previousVersion);
-      return hr;
+      item->SetItemIndex(before.index);
+      item->SetVer(before.version);
+      break;
+    }
+    written.push_back(before);
+  }
+  if (SUCCEEDED(hr)) return result;
+  // A part of a renumbering would stand in no order that ever stood: the
+  // siblings written go back as they were, last first.
+  for (auto it = written.rbegin(); it != written.rend(); ++it) {
+    CTodoItem* item = it->item;
+    const LONG index = item->GetItemIndex();
+    const LONGLONG version = item->GetVer();
+    item->SetItemIndex(it->index);
+    item->SetVer(it->version);
+    const HRESULT back = provider->SaveTodoItem(item, TRUE);
+    if (FAILED(back)) {
+      // Memory keeps what the file has.
+      item->SetItemIndex(index);
+      item->SetVer(version);
+      GetLog()->Write(u"Unable to save a to-do item, hr = 0x%.8X", static_cast<unsigned>(back));
     }
   }
-  return result;
+  return hr;
 }

@@ -3,6 +3,9 @@
 // with each one's ItemIndex before and after. Undo writes the old values
 // back, Redo the new ones, each task saved with a new version stamp; the
 // tasks keep their places in the tree, as renumbering keeps their order.
+// A run is whole or nothing: after a failed save the siblings it wrote go
+// back as they were, in memory and in the file (the step's transaction
+// keeps the file from ever showing part of it).
 // Recorded in the command's step before the actions of the placed task, so
 // that a task moved back finds its old neighbours' indexes again.
 // No byte records.
@@ -24,7 +27,7 @@ class CUndoActionRenumber : public CUndoAction {
   explicit CUndoActionRenumber(std::vector<Entry> entries);
 
   // S_FALSE when a task is missing (the others are written); a failed save
-  // stops the run with that task as it was.
+  // is the result, with every task as it was before the run.
   HRESULT Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
   HRESULT Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) override;
 

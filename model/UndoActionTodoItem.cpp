@@ -176,6 +176,20 @@ HRESULT CUndoActionTodoItem::Redo(CDataProvider* provider, CTodoTree* tree, CPla
 }
 
 HRESULT CUndoActionTodoItem::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+  BOOL applied = FALSE;
+  const HRESULT hr = RunOnce(undo, provider, tree, places, &applied);
+  if (FAILED(hr) && applied) {
+    // The task was written but not all that goes with it: the run the other
+    // way writes the version that stood, so that no part of this one stays.
+    BOOL unused = FALSE;
+    const HRESULT back = RunOnce(!undo, provider, tree, places, &unused);
+    if (FAILED(back)) GetLog()->Write(u"Unable to take a to-do item back, hr = 0x%.8X", static_cast<unsigned>(back));
+  }
+  return hr;
+}
+
+HRESULT CUndoActionTodoItem::RunOnce(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places,
+                                     BOOL* applied) {
   if (provider == nullptr || tree == nullptr) return E_POINTER;
   const Direction direction = GetDirection(undo);
   // The reminder and colour coding as the file has them before the run.
@@ -185,8 +199,7 @@ HRESULT CUndoActionTodoItem::Run(bool undo, CDataProvider* provider, CTodoTree* 
     if (live->GetReminder()) fileReminder.reset(static_cast<CReminderItem*>(live->GetReminder()->Clone()));
     if (live->GetColorCoding()) fileCoding.reset(static_cast<CColorCodingItem*>(live->GetColorCoding()->Clone()));
   }
-  BOOL applied = FALSE;
-  HRESULT hr = WriteItem(direction, provider, tree, &applied);
+  HRESULT hr = WriteItem(direction, provider, tree, applied);
   bool reminderWritten = m_pReminderAction == nullptr;
   bool codingWritten = m_pColorCodingAction == nullptr;
   if (hr == S_OK) {
@@ -199,7 +212,7 @@ HRESULT CUndoActionTodoItem::Run(bool undo, CDataProvider* provider, CTodoTree* 
       if (action == m_pColorCodingAction.get()) codingWritten = true;
     }
   }
-  if (!applied || direction.mode == WriteMode::kDelete) return hr;
+  if (!*applied || direction.mode == WriteMode::kDelete) return hr;
   CTodoItem* live = tree->FindItem(nullptr, GetStoredID(direction.useNew));
   if (live == nullptr) return hr;
   // A sub-record whose write did not happen stays as the file has it; one
@@ -256,6 +269,10 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
     // so a failed note write leaves no reference to a missing note.
     item->SetNoteID(-1);
   }
+  if (deleted) {
+    hr = DeleteSubtasks(provider, tree, stored, version);
+    if (FAILED(hr)) return hr;
+  }
   hr = provider->SaveTodoItem(item.get(), TRUE);
   if (FAILED(hr)) return hr;  // nothing written, the tree stays as it is
   if (!deleted && item->GetID() > 0 && item->GetID() != stored) {
@@ -305,6 +322,24 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   return FAILED(linkResult) ? linkResult : hr;
 }
 
+HRESULT CUndoActionTodoItem::DeleteSubtasks(CDataProvider* provider, CTodoTree* tree, LONG id, LONGLONG version) {
+  CTodoItem* live = tree->FindItem(nullptr, id);
+  while (live != nullptr && live->GetChildCount() > 0) {
+    CTodoItem* child = live->GetChild(live->GetChildCount() - 1);
+    const LONGLONG previousVersion = child->GetVer();
+    child->SetDeleted(TRUE);
+    child->SetVer(version);
+    const HRESULT hr = provider->SaveTodoItem(child, TRUE);  // the store takes its subtree along
+    if (FAILED(hr)) {
+      child->SetDeleted(FALSE);
+      child->SetVer(previousVersion);
+      return hr;
+    }
+    tree->Discard(child);
+  }
+  return S_OK;
+}
+
 BOOL CUndoActionTodoItem::ApplyToTree(CTodoTree* tree, CTodoItem* item, int position, const CTodoItem* other) const {
   IModelHost* host = GetModelHost();
   const LONG parentId = item->GetParentItemID();
@@ -314,12 +349,7 @@ BOOL CUndoActionTodoItem::ApplyToTree(CTodoTree* tree, CTodoItem* item, int posi
   BOOL taken = FALSE;
   if (item->IsDeleted()) {
     if (existing) {
-      if (CTodoItem* owner = existing->GetParent())
-        owner->RemoveChild(existing);
-      else
-        tree->Remove(existing);
-      existing->SetAutoDelete(TRUE);
-      delete existing;
+      tree->Discard(existing);
       if (host) host->SetRestoreRememberedSelection(TRUE);
     }
   } else if (existing == nullptr) {

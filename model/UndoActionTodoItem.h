@@ -2,7 +2,8 @@
 // context and predecessor links (inside its byte record) and the nested
 // actions of its note, reminder and colour coding. Undo and Redo write the
 // task row and its links back, then put the task into the tree (insert,
-// copy over, or unlink and delete), then run the nested actions.
+// copy over, or unlink and delete), then run the nested actions; a run that
+// fails after the row was written goes back the other way.
 //
 // A task that comes back under a new ID (the store gave its row another)
 // takes its place in the starred order along.
@@ -47,10 +48,19 @@ class CUndoActionTodoItem : public CUndoAction {
   static int GetItemPosition(CTodoTree* tree, const CTodoItem* item);
 
  private:
+  // A run that fails after it wrote the task row runs the other way, so
+  // that it leaves all of the task as it was or none.
   HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
+  // One run; `applied`: the task row was written and the tree follows it.
+  HRESULT RunOnce(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places, BOOL* applied);
   // Writes one version of the task row and its links, then the tree
   // (`applied`: the row was written and the tree follows it).
   HRESULT WriteItem(const Direction& direction, CDataProvider* provider, CTodoTree* tree, BOOL* applied);
+  // Before the task `id` leaves the file: the subtasks the tree holds under
+  // it now (put back by a step that then stopped part-way and is being
+  // taken back) leave it first, each with its subtree, so that the file
+  // loses what the tree drops.
+  static HRESULT DeleteSubtasks(CDataProvider* provider, CTodoTree* tree, LONG id, LONGLONG version);
   // Gives the reminder and colour coding of `item` the IDs of their rows.
   void AdoptSubRecordIDs(CTodoItem* item, bool useNew, bool reminder, bool coding) const;
   // Puts the written item into the tree; TRUE when the tree took it over.

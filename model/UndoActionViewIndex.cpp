@@ -15,12 +15,21 @@ CTodoViewIndexItems* Entries() {
 
 }  // namespace
 
-CUndoActionViewIndex::CUndoActionViewIndex(const CTodoViewIndexItem& added)
-    : CUndoAction(UndoSubjectTodoItem, nullptr, nullptr), m_entry(added) {
+CUndoActionViewIndex::CUndoActionViewIndex(const CTodoViewIndexItem& entry, Change change)
+    : CUndoAction(UndoSubjectTodoItem, nullptr, nullptr), m_entry(entry), m_change(change) {
   m_entry.SetDeleted(FALSE);
+  if (change == Change::kTakenOut) SetOperation(UndoDelete);
 }
 
-HRESULT CUndoActionViewIndex::Undo(CDataProvider* provider, CTodoTree*, CPlaceItems*) {
+HRESULT CUndoActionViewIndex::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
+  return m_change == Change::kAdded ? TakeOut(provider) : PutBack(provider, tree);
+}
+
+HRESULT CUndoActionViewIndex::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
+  return m_change == Change::kAdded ? PutBack(provider, tree) : TakeOut(provider);
+}
+
+HRESULT CUndoActionViewIndex::TakeOut(CDataProvider* provider) {
   if (provider == nullptr) return E_POINTER;
   const LONG taskId = MapUndoID(UndoRecordTask, m_entry.GetTodoItemID());
   CTodoViewIndexItems* entries = Entries();
@@ -32,14 +41,14 @@ HRESULT CUndoActionViewIndex::Undo(CDataProvider* provider, CTodoTree*, CPlaceIt
   const HRESULT hr = provider->SaveViewIndex(&row);
   if (FAILED(hr)) return hr;
   if (listed && listed->GetViewID() == m_entry.GetViewID()) {
-    // Redo puts it back where it stands now.
+    // It comes back where it stands now.
     m_entry.SetItemIndex(listed->GetItemIndex());
     entries->RemoveAt(node);
   }
   return S_OK;
 }
 
-HRESULT CUndoActionViewIndex::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems*) {
+HRESULT CUndoActionViewIndex::PutBack(CDataProvider* provider, CTodoTree* tree) {
   if (provider == nullptr || tree == nullptr) return E_POINTER;
   const LONG taskId = MapUndoID(UndoRecordTask, m_entry.GetTodoItemID());
   const CTodoItem* task = tree->FindItem(nullptr, taskId);

@@ -1,6 +1,8 @@
 #include "model/UndoStep.h"
 
 #include "model/ModelHost.h"
+#include "storage/DataProvider.h"
+#include "storage/MainLog.h"
 
 #include <mutex>
 
@@ -117,12 +119,52 @@ CString CUndoStep::GetName() const {
   return name;
 }
 
-HRESULT CUndoStep::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+CUndoAction* CUndoStep::ActionInRunOrder(bool undo, int k) const {
+  return m_actions[static_cast<size_t>(undo ? GetActionCount() - 1 - k : k)].get();
+}
+
+void CUndoStep::TakeBack(bool undo, int count, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+  for (int k = count - 1; k >= 0; --k) {
+    CUndoAction* action = ActionInRunOrder(undo, k);
+    const HRESULT hr = undo ? action->Redo(provider, tree, places) : action->Undo(provider, tree, places);
+    if (FAILED(hr)) {
+      // What stands now is in memory and in the file alike; a second run of
+      // the step begins from there.
+      GetLog()->Write(u"Unable to take an undo action back, hr = 0x%.8X", static_cast<unsigned>(hr));
+      return;
+    }
+  }
+}
+
+HRESULT CUndoStep::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+  const bool grouped = provider != nullptr && SUCCEEDED(provider->BeginTransaction());
   HRESULT hr = S_FALSE;
-  for (int i = GetActionCount() - 1; i >= 0; --i) {
-    hr = m_actions[static_cast<size_t>(i)]->Undo(provider, tree, places);
+  int ran = 0;
+  for (; ran < GetActionCount(); ++ran) {
+    CUndoAction* action = ActionInRunOrder(undo, ran);
+    hr = undo ? action->Undo(provider, tree, places) : action->Redo(provider, tree, places);
     if (FAILED(hr)) break;
   }
+  // Each action keeps memory as the file has it, also when it fails part of
+  // the way; the actions that ran before a failed one run the other way, so
+  // that the step is not left half done.
+  if (FAILED(hr)) TakeBack(undo, ran, provider, tree, places);
+  if (grouped) {
+    const HRESULT committed = provider->CommitTransaction();
+    if (FAILED(committed)) {
+      provider->RollbackTransaction();
+      // The file is as before the step: memory goes back as well.
+      if (SUCCEEDED(hr)) {
+        TakeBack(undo, GetActionCount(), provider, tree, places);
+        hr = committed;
+      }
+    }
+  }
+  return hr;
+}
+
+HRESULT CUndoStep::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+  const HRESULT hr = Run(true, provider, tree, places);
   if (m_nSubject == UndoSubjectContext) RaiseContextsChanged();
   if (FAILED(hr)) return hr;
   RestoreRememberedOutlineItem(m_nRememberedOutlineItemID);
@@ -130,11 +172,7 @@ HRESULT CUndoStep::Undo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* p
 }
 
 HRESULT CUndoStep::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
-  HRESULT hr = S_FALSE;
-  for (const auto& action : m_actions) {
-    hr = action->Redo(provider, tree, places);
-    if (FAILED(hr)) break;
-  }
+  const HRESULT hr = Run(false, provider, tree, places);
   if (m_nSubject == UndoSubjectContext) RaiseContextsChanged();
   if (FAILED(hr)) return hr;
   if (m_nSubject == UndoSubjectTodoItem) RestoreRememberedOutlineItem(m_nRememberedOutlineItemID);

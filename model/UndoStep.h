@@ -1,8 +1,11 @@
 // CUndoStep: one user command in the undo history (completing a task,
 // moving a task, deleting a context). It owns the undo actions of the
 // records the command changed, in the order the changes were made; Undo
-// runs them last to first, Redo first to last, each stopping at the first
-// failure (what ran stays done, and the manager's cursor does not move).
+// runs them last to first, Redo first to last, in one transaction. An
+// action that fails leaves memory as the file has it (the renumbering and
+// the starred places write all or nothing); the actions that ran before it
+// then run the other way, last first, so that memory and the file stand
+// where they stood before the run, and the manager's cursor does not move.
 //
 // The operation and subject words ("Complete", "To-do item") come from the
 // string table, loaded once for the process by the first step.
@@ -54,6 +57,13 @@ class CUndoStep {
   static CString GetSubjectWord(int subject);
 
  private:
+  // The action run `k`-th (0: first) by Undo or by Redo.
+  CUndoAction* ActionInRunOrder(bool undo, int k) const;
+  HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
+  // Runs the first `count` actions of the run the other way, the last first;
+  // stops at a failure (logged).
+  void TakeBack(bool undo, int count, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
+
   int m_nOperation;
   int m_nSubject;
   std::vector<std::unique_ptr<CUndoAction>> m_actions;

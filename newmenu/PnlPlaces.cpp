@@ -5,7 +5,6 @@
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/gdi/ImageList.h"
-#include "platform/gui/gdi/Screen.h"
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/MainLog.h"
@@ -70,6 +69,7 @@ BOOL CPnlPlaces::OnInitDialog() {
                              reinterpret_cast<LPARAM>(place));
     }
     m_lstPlaces.SortItems(&CPnlPlaces::ComparePlaces, 0);
+    m_lstPlaces.FitColumnToRows();
     m_lstPlaces.SetRedraw(TRUE);
     m_lstPlaces.Invalidate();
   }
@@ -165,7 +165,5 @@ void CPnlPlaces::OnSize(UINT nType, int cx, int cy) {
   m_btnCancel.MoveWindow(cx - w - kMargin, cy - h - kMargin, w, h);
   m_btnOK.MoveWindow(cx - 2 * (w + kMargin), cy - h - kMargin, w, h);
   m_lstPlaces.MoveWindow(kMargin, h1 + 10, cx - 2 * kMargin, cy - h - (h1 + kMargin) - 15);
-  CRect client;
-  m_lstPlaces.GetClientRect(&client);
-  m_lstPlaces.SetColumnWidth(0, client.Width() - GetSystemMetrics(SM_CXVSCROLL));
+  m_lstPlaces.FitColumnToRows();
 }

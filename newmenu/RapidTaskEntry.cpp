@@ -3,7 +3,7 @@
 #include "devsync/library/LibraryState.h"
 
 #include "newmenu/DlgRapidEntry.h"
-#include "newmenu/MessageBoxes.h"
+#include "newmenu/QuickEntryHosts.h"
 #include "platform/com/Registrar.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/Wnd.h"
@@ -141,7 +141,7 @@ HRESULT CRapidTaskEntry::DoCreateNewItem(HWND hwndParent) {
     GetLog()->Leave(u"CRapidTaskEntry::DoCreateNewItem() = 0x%.8x", 0u);
     return S_OK;
   }
-  CQuickEntryMessageBoxes boxes;
+  CQuickEntryHosts hosts;
   CWnd* parent = nullptr;
   try {
     parent = new CWnd;

@@ -2,8 +2,9 @@
 // the lookups, saving and deleting one task (with its subtree), the bulk
 // insert under new IDs, and the task's context and predecessor links.
 //
-// Deleting a task and its subtree is one change (a savepoint): a failure
-// half-way leaves every row in place. Every row read and every step is
+// Deleting a task and its subtree is one change (a savepoint), with their
+// notes, links, reminders, colour codings and places in the manual orders:
+// a failure half-way leaves every row in place. Every row read and every step is
 // checked; a failure ends the operation with its code.
 #include "model/LargeBlocks.h"
 #include "model/TodoItem.h"
@@ -491,6 +492,9 @@ int CSQLiteDataProvider::DeleteTodoItemTree(CTodoItem* item, BOOL bAddToDeleted)
       rc = ExecuteNonQuery(
           Sql("delete from ColorCoding where ColorCodingID = %i", task->GetColorCoding()->GetID()).c_str());
     }
+    // Its places in the manual orders go too: the store may give its ID to
+    // the next new task, which must not find them.
+    if (rc == SQLITE_OK) rc = ExecuteNonQuery(Sql("delete from ViewIndexes where TodoItemID = %i", id).c_str());
     if (rc == SQLITE_OK) rc = ExecuteNonQuery(Sql("delete from TodoItems where TodoItemID = %i", id).c_str());
     if (rc == SQLITE_OK && bAddToDeleted) {
       HRESULT hr = SaveDeletedItem(SysAllocString(task->GetUID().GetString()), 1,

@@ -270,8 +270,9 @@ BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
 
 int CVorbelApp::ExitInstance() {
   GetLog()->Write(u"App::ExitInstance()");
-  // Ended from outside (a signal, the desktop window's close button): the
-  // open file closes as it does on Exit, before the notify window goes.
+  // Ended from outside (a signal, the desktop window's close button, its
+  // display gone): the open file closes as it does on Exit, writing what is
+  // kept for it until then, before the notify window goes.
   CloseAllDocuments(FALSE);
   CNotifyWIndow::DestroyNotifyWindow();
   m_hNotifyWnd = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/gui/ThreadQueue.h"
 #include "platform/gui/WinMessages.h"
+#include "platform/system/EndSignals.h"
 
 #include <atomic>
 
@@ -28,6 +29,11 @@ BOOL RequestEnd(int exitCode) {
   q->quitCode = exitCode;
   q->WakeLocked(QS_POSTMESSAGE);
   return TRUE;
+}
+
+BOOL RequestBoundedEnd(int exitCode) {
+  EndAfter(kEndGrace, 1);
+  return RequestEnd(exitCode);
 }
 
 bool IsEndRequested() { return g_endRequested.load(); }

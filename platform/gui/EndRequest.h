@@ -10,12 +10,21 @@
 
 #include "platform/gui/WinTypes.h"
 
+#include <chrono>
+
 namespace platform::gui {
+
+// How long an end asked for from outside (a signal, the display gone) may
+// take: after it the program ends all the same, with 1, so that such a
+// request always ends it, even when the orderly end cannot finish.
+inline constexpr std::chrono::seconds kEndGrace{20};
 
 // The calling thread runs the program's message loop.
 void SetEndThread();
 // FALSE when no thread was set: nothing to tell.
 BOOL RequestEnd(int exitCode);
+// RequestEnd with the kEndGrace bound armed.
+BOOL RequestBoundedEnd(int exitCode);
 // Called (on the requesting thread) with each request, for waits of the
 // program that no message ends, such as a lock it retries.
 void SetEndHook(void (*hook)());

@@ -4,11 +4,28 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform::gui::ipc {
+
+SocketAddress::SocketAddress(const std::filesystem::path& path) {
+  std::string name = path.native();
+  if (name.size() >= sizeof addr_.sun_path) {
+    folder_ = open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return;
+    name = "/proc/self/fd/" + std::to_string(folder_) + "/" + path.filename().native();
+    if (name.size() >= sizeof addr_.sun_path) return;
+  }
+  addr_.sun_family = AF_UNIX;
+  std::memcpy(addr_.sun_path, name.c_str(), name.size() + 1);
+}
+
+SocketAddress::~SocketAddress() {
+  if (folder_ >= 0) close(folder_);
+}
 
 std::string SocketName(std::uint32_t pid) { return "wnd-" + std::to_string(pid) + ".sock"; }
 

@@ -20,8 +20,12 @@
 
 #include "platform/gui/RemoteWindows.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +65,25 @@ class Reader {
 };
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// The address of the socket file `path` for bind and connect. An address
+// holds about a hundred bytes; a longer path (a long home folder) is reached
+// through a descriptor of its folder, /proc/self/fd/<n>/<name>, open while
+// the object lives. Empty (false) when the folder cannot be opened.
+class SocketAddress {
+ public:
+  explicit SocketAddress(const std::filesystem::path& path);
+  ~SocketAddress();
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+  explicit operator bool() const { return addr_.sun_family == AF_UNIX; }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+  socklen_t size() const { return sizeof addr_; }
+
+ private:
+  sockaddr_un addr_{};
+  int folder_ = -1;
+};
 
 // The socket file of a process in the run folder: "wnd-<pid>.sock".
 std::string SocketName(std::uint32_t pid);

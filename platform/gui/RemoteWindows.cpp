@@ -42,19 +42,17 @@ class Connection {
       return false;
     }
     std::filesystem::path path = dir / SocketName(pid);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof addr.sun_path) {
+    const SocketAddress addr(path);
+    if (!addr) {
       SetLastError(ERROR_FILENAME_EXCED_RANGE);
       return false;
     }
-    std::strcpy(addr.sun_path, path.c_str());
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
       SetLastError(Win32ErrorFromErrno(errno));
       return false;
     }
-    if (connect(fd_, (sockaddr*)&addr, sizeof addr) != 0) {
+    if (connect(fd_, addr.get(), addr.size()) != 0) {
       // Nobody listens: the process ended. Tidy its socket file if it is
       // truly gone (and not merely busy).
       if (errno == ECONNREFUSED && kill((pid_t)pid, 0) != 0 && errno == ESRCH) unlink(path.c_str());

@@ -15,6 +15,7 @@
 #include "platform/system/ThreadId.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -47,7 +48,7 @@ Listener& TheListener() {
   return *listener;
 }
 
-char g_exitPath[sizeof(sockaddr_un::sun_path)];
+char g_exitPath[PATH_MAX];
 
 void UnlinkAtExit() {
   if (g_exitPath[0]) unlink(g_exitPath);
@@ -219,16 +220,14 @@ void EnsureWindowListener() {
   StopLocked(l);
   std::filesystem::path path = dir / SocketName(GetCurrentProcessId());
   std::filesystem::path temp = dir / (SocketName(GetCurrentProcessId()) + ".new");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.native().size() + 5 >= sizeof addr.sun_path) return;  // run folder path too long for a socket
-  std::strcpy(addr.sun_path, temp.c_str());
+  const SocketAddress addr(temp);
+  if (!addr || path.native().size() >= sizeof g_exitPath) return;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   unlink(temp.c_str());
   // Bind under a temporary name and rename into place once listening, so a
   // client never finds a socket that refuses it while we start.
-  if (bind(fd, (sockaddr*)&addr, sizeof addr) != 0 || chmod(temp.c_str(), 0600) != 0 || listen(fd, 64) != 0 ||
+  if (bind(fd, addr.get(), addr.size()) != 0 || chmod(temp.c_str(), 0600) != 0 || listen(fd, 64) != 0 ||
       rename(temp.c_str(), path.c_str()) != 0 || pipe2(l.stop, O_CLOEXEC) != 0) {
     unlink(temp.c_str());
     close(fd);

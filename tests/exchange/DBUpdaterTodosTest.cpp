@@ -126,6 +126,17 @@ TEST_F(DBUpdaterTodosTest, DeletingAnItemMovesItsChildrenToTheInbox) {
   EXPECT_EQ(Total(), 0);
 }
 
+// A task deleted by the dataset takes its places in the manual orders
+// along: the store may give its ID to the next new task.
+TEST_F(DBUpdaterTodosTest, DeletingAnItemTakesItsStarredPlaceAlong) {
+  PutTask(1, "Gone");
+  PutTask(2, "Kept");
+  Exec("insert into ViewIndexes (ViewID, TodoItemID, ItemIndex, Ver) values (1, 1, 500, 5), (1, 2, 1000, 5)");
+  ASSERT_TRUE(Apply(std::string(kHeader) + Deleted({1})));
+  EXPECT_EQ(Caption(1), "<none>");
+  EXPECT_EQ(Rows("select TodoItemID, ItemIndex from ViewIndexes"), (std::vector<std::string>{"2|1000"}));
+}
+
 TEST_F(DBUpdaterTodosTest, AnInboxDeletionWaitsForTheEndOfTheRun) {
   PutTask(1, "<Inbox>");
   PutTask(2, "In the inbox", 1);

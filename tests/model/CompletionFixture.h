@@ -9,6 +9,7 @@
 #include "model/PlaceItems.h"
 #include "model/RecurrencePattern.h"
 #include "model/TodoViewIndexItems.h"
+#include "model/UndoActionMove.h"
 #include "model/UndoManager.h"
 #include "platform/base/Clock.h"
 #include "tests/model/FakeModelHost.h"
@@ -67,6 +68,35 @@ class CompletionWorld {
     lastCopy = handler.GetCompletedCopy();
     if (SUCCEEDED(hr) && step->GetActionCount() > 0) undo.AddStep(step.release());
     return hr;
+  }
+  // Every task of the tree gets a UID.
+  void GiveUIDs() {
+    tree.TraversePreOrder(
+        [](CTodoTree*, CTodoItem* item, int, void*) -> DWORD {
+          item->CreateUID();
+          return 0;
+        },
+        nullptr, nullptr);
+  }
+  // Moves the task to the front of `parent`'s children with ItemIndex
+  // `index`, its subtree's contexts made `placeId`, as the move command does
+  // (the file follows); answers the move's undo action.
+  std::unique_ptr<CUndoActionMove> MoveToFront(CTodoItem* item, CTodoItem* parent, LONG index, LONG placeId) {
+    CTodoItem* from = item->GetParent();
+    const int oldPosition = from->GetChildIndex(item);
+    const LONG oldIndex = item->GetItemIndex();
+    auto* saved = new CPlaceListMap;
+    auto* applied = new CIntList;
+    applied->Add(placeId);
+    from->RemoveChild(item);
+    item->SetParent(parent);
+    parent->InsertChildAt(0, item);
+    item->SetParentItemID(parent->GetID());
+    item->SetItemIndex(index);
+    EXPECT_EQ(tree.SetSubtreePlaces(item, applied, saved, nullptr, &store), S_OK);
+    store.ImportItem(item);
+    return std::make_unique<CUndoActionMove>(item->GetID(), from->GetID(), parent->GetID(), oldPosition, 0, oldIndex,
+                                             index, applied, saved);
   }
   HRESULT Undo() { return undo.Undo(&store, &tree, &places); }
   HRESULT Redo() { return undo.Redo(&store, &tree, &places); }

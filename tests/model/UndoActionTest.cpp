@@ -111,17 +111,8 @@ TEST_F(UndoActionTest, MoveUndoPutsTheTaskBackWithItsIndexAndContexts) {
   CTreeBuilder::Link(b1, 3);
   store.Import(tree);
   // The move: B1 to the front of A's children, contexts replaced by 9.
-  auto* saved = new CPlaceListMap;
-  auto* applied = new CIntList;
-  applied->Add(9);
-  b->RemoveChild(b1);
-  b1->SetParent(a);
-  a->InsertChildAt(0, b1);
-  b1->SetParentItemID(a->GetID());
-  b1->SetItemIndex(50);
-  ASSERT_EQ(tree.SetSubtreePlaces(b1, applied, saved, nullptr, &store), S_OK);
-  Save(b1);
-  CUndoActionMove action(b1->GetID(), b->GetID(), a->GetID(), 1, 0, 200, 50, applied, saved);
+  std::unique_ptr<CUndoActionMove> move = MoveToFront(b1, a, 50, 9);
+  CUndoActionMove& action = *move;
   EXPECT_THAT(Differences(), IsEmpty());
 
   store.failAt = store.writes;

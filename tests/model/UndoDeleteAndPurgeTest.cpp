@@ -33,12 +33,7 @@ class UndoDeleteTest : public CompletionFixture {
     CTreeBuilder::Link(a1, 7);
     CTreeBuilder::Depend(a1, b->GetID());
     AddReminder(a11, kNow + 2);
-    tree.TraversePreOrder(
-        [](CTodoTree*, CTodoItem* item, int, void*) -> DWORD {
-          item->CreateUID();
-          return 0;
-        },
-        nullptr, nullptr);
+    GiveUIDs();
     store.Import(tree);
   }
   HRESULT Delete(CTodoItem* item) {
@@ -128,9 +123,10 @@ TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
   EXPECT_THAT(Differences(), IsEmpty());
 }
 
-// A deleted starred task keeps its place in the starred order (in memory and
-// in the file) for the undo; when the store gives the task a new ID on the
-// way back, the place follows it, and a stale row of that new ID goes.
+// A deleted starred task's place in the starred order goes with it (in
+// memory and in the file) and comes back with the undo; when the store
+// gives the task a new ID on the way back, the place follows it, and a
+// stale row of that new ID goes.
 TEST_F(UndoDeleteTest, AStarredTaskComingBackUnderANewIDKeepsItsPlaceInTheStarredOrder) {
   store.keepIds = false;
   store.reuseIds = true;  // A comes back as the largest ID plus one, B's + 1
@@ -148,7 +144,8 @@ TEST_F(UndoDeleteTest, AStarredTaskComingBackUnderANewIDKeepsItsPlaceInTheStarre
   const LONG oldId = a->GetID();
   const LONG newId = b->GetID() + 1;
   ASSERT_EQ(Delete(a), S_OK);
-  EXPECT_EQ(viewIndexes.GetCount(), 1) << "kept for the undo";
+  EXPECT_EQ(viewIndexes.GetCount(), 0) << "the place goes with the task";
+  EXPECT_TRUE(store.viewIndexes.empty());
   add(newId, 900);  // a task that had the new ID once
   ASSERT_EQ(Undo(), S_OK);
   const CTodoItem* restored = tree.GetAt(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,22 +15,25 @@ namespace {
 // answers with a set result.
 class CJournalAction : public CUndoAction {
  public:
-  CJournalAction(std::vector<std::string>* journal, std::string name, HRESULT result = S_OK)
+  // `result` of Undo; Redo's is `redoResult`, by default the same.
+  CJournalAction(std::vector<std::string>* journal, std::string name, HRESULT result = S_OK,
+                 std::optional<HRESULT> redoResult = std::nullopt)
       : CUndoAction(UndoSubjectTodoItem, nullptr, nullptr), m_journal(journal), m_name(std::move(name)),
-        m_result(result) {}
+        m_undoResult(result), m_redoResult(redoResult.value_or(result)) {}
   HRESULT Undo(CDataProvider*, CTodoTree*, CPlaceItems*) override {
     m_journal->push_back("undo " + m_name);
-    return m_result;
+    return m_undoResult;
   }
   HRESULT Redo(CDataProvider*, CTodoTree*, CPlaceItems*) override {
     m_journal->push_back("redo " + m_name);
-    return m_result;
+    return m_redoResult;
   }
 
  private:
   std::vector<std::string>* m_journal;
   std::string m_name;
-  HRESULT m_result;
+  HRESULT m_undoResult;
+  HRESULT m_redoResult;
 };
 
 class UndoManagerTest : public ::testing::Test {
@@ -148,18 +152,35 @@ TEST_F(UndoManagerTest, AfterClearANewStepCanBeUndoneAtOnce) {
   EXPECT_EQ(journal, (std::vector<std::string>{"undo 2"}));
 }
 
-TEST_F(UndoManagerTest, FailedActionInTheMiddleStopsAndLeavesTheCursor) {
-  auto* step = new CUndoStep(UndoEdit, UndoSubjectTodoItem);
-  step->AddAction(new CJournalAction(&journal, "a"));
-  step->AddAction(new CJournalAction(&journal, "b", E_FAIL));
-  step->AddAction(new CJournalAction(&journal, "c"));
-  manager.AddStep(step);
-  host.rememberedOutlineItem = 42;
-  EXPECT_EQ(manager.Undo(nullptr, nullptr, nullptr), E_FAIL);
-  EXPECT_EQ(journal, (std::vector<std::string>{"undo c", "undo b"}));
-  EXPECT_EQ(manager.GetCursor(), 0);
-  EXPECT_TRUE(manager.CanUndo());
-  EXPECT_EQ(host.rememberedOutlineItem, 42);  // only a step that succeeded puts it back
+// A failed action ends the run: the actions that ran before it run the
+// other way, the last first, and the cursor stays.
+TEST_F(UndoManagerTest, FailedActionInTheMiddleStopsTakesBackWhatRanAndLeavesTheCursor) {
+  struct Case {
+    const char* what;
+    HRESULT bUndo, bRedo;
+    bool redo;  // the run that fails
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"undo", E_FAIL, S_OK, false, {"undo c", "undo b", "redo c"}},
+      {"redo", S_OK, E_FAIL, true, {"redo a", "redo b", "undo a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager.Clear();
+    auto* step = new CUndoStep(UndoEdit, UndoSubjectTodoItem);
+    step->AddAction(new CJournalAction(&journal, "a"));
+    step->AddAction(new CJournalAction(&journal, "b", c.bUndo, c.bRedo));
+    step->AddAction(new CJournalAction(&journal, "c"));
+    manager.AddStep(step);
+    if (c.redo) ASSERT_EQ(manager.Undo(nullptr, nullptr, nullptr), S_OK);
+    host.rememberedOutlineItem = 42;
+    journal.clear();
+    EXPECT_EQ(c.redo ? manager.Redo(nullptr, nullptr, nullptr) : manager.Undo(nullptr, nullptr, nullptr), E_FAIL);
+    EXPECT_EQ(journal, c.journal);
+    EXPECT_EQ(manager.GetCursor(), c.redo ? -1 : 0);
+    EXPECT_EQ(c.redo ? manager.CanRedo() : manager.CanUndo(), TRUE);
+    EXPECT_EQ(host.rememberedOutlineItem, 42);  // only a step that succeeded puts it back
+  }
 }
 
 TEST_F(UndoManagerTest, AddActionWrapsOneActionIntoANamedStep) {

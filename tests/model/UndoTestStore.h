@@ -3,13 +3,14 @@
 // context and predecessor links, reminders, colour codings, notes,
 // contexts with their inclusions, view-order rows, tombstones) with the
 // store rules of the SQLite store: a deleted task takes its in-memory
-// subtree with its note, links, reminder and colour coding; a record that is
-// not new but has no row is inserted (under its own ID, or under a new one
-// with keepIds off, as the SQLite store does).
+// subtree with its note, links, reminder, colour coding and places in the
+// manual orders; a record that is not new but has no row is inserted (under
+// its own ID, or under a new one with keepIds off, as the SQLite store does).
 //
 // failAt makes the n-th write (0-based, every Save*) fail with E_FAIL, so a
-// test can walk a failure through every write of an operation. Differences()
-// lists where the tree and context list disagree with the file.
+// test can walk a failure through every write of an operation; failCommit
+// fails the next commit. Differences() lists where the tree and context
+// list disagree with the file.
 #pragma once
 
 #include "model/ColorCodingItem.h"
@@ -50,6 +51,11 @@ class CUndoTestStore : public CMemoryDataProvider {
   bool reuseIds = false;
   int failAt = -1;
   int writes = 0;
+  // Transactions are counted, not kept: a rollback gives nothing back.
+  int begun = 0;
+  int committed = 0;
+  int rolledBack = 0;
+  bool failCommit = false;  // the next commit fails
 
   CUndoTestStore() { InitCounters(); }
 
@@ -91,6 +97,23 @@ class CUndoTestStore : public CMemoryDataProvider {
         relations.insert({place->GetRelationAt(r)->GetPlaceID(), place->GetID()});
       Seen(place->GetID());
     }
+  }
+
+  HRESULT BeginTransaction() override {
+    ++begun;
+    return S_OK;
+  }
+  HRESULT CommitTransaction() override {
+    if (failCommit) {
+      failCommit = false;
+      return E_FAIL;
+    }
+    ++committed;
+    return S_OK;
+  }
+  HRESULT RollbackTransaction() override {
+    ++rolledBack;
+    return S_OK;
   }
 
   // --- the provider's record operations ---
@@ -353,6 +376,7 @@ class CUndoTestStore : public CMemoryDataProvider {
     std::erase_if(predecessors, [id](const Pair& p) { return p.first == id || p.second == id; });
     if (item->GetReminder()) reminders.erase(item->GetReminder()->GetID());
     if (item->GetColorCoding()) codings.erase(item->GetColorCoding()->GetID());
+    std::erase_if(viewIndexes, [id](const auto& entry) { return entry.first.second == id; });
     tasks.erase(id);
     if (addToDeleted) tombstones.insert(static_cast<LPCTSTR>(item->GetUID()));
   }

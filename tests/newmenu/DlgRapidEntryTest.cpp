@@ -5,9 +5,12 @@
 // context picker; the remembered values; and the pictures.
 #include "newmenu/DlgRapidEntry.h"
 #include "newmenu/RapidEntrySettings.h"
+#include "newmenu/RapidTaskEntry.h"
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/gdi/ImageListApi.h"
+#include "platform/gui/gdi/Screen.h"
 #include "platform/shell/CommandBar.h"
 #include "platform/shell/InputPanel.h"
 #include "resources/include/newmenu.rh"
@@ -16,7 +19,9 @@
 #include "tests/ui/CheckListTaps.h"
 #include "tests/ui/DialogTestSupport.h"
 
+#include <functional>
 #include <set>
+#include <utility>
 
 namespace vorbel::test {
 namespace {
@@ -392,6 +397,86 @@ TEST_F(DlgRapidEntryTest, TwoTapsOnTheBoxOfTheHalfShownLastContextTickAndClearIt
     EXPECT_EQ(afterOne, ticked);
     EXPECT_EQ(afterTwo, before) << "the second tap acted on another row";
     EXPECT_EQ(chosen, std::vector<LONG>{});
+  }
+}
+
+// Runs a step from the modal loop of a dialog opened after it is posted.
+class CPostedStep : public CWnd {
+ public:
+  static constexpr UINT kStep = WM_APP + 0x47;
+  explicit CPostedStep(std::function<void()> step) : step_(std::move(step)) {
+    EXPECT_TRUE(CreateEx(0, AfxRegisterWndClass(0), u"Step", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
+    PostMessage(kStep);
+  }
+  ~CPostedStep() override { DestroyWindow(); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kStep) return CWnd::WindowProc(message, wParam, lParam);
+    if (step_) std::exchange(step_, nullptr)();
+    return 0;
+  }
+
+ private:
+  std::function<void()> step_;
+};
+
+// Opened as the New menu and the launcher open it, in a process that gives
+// the storage core no screen size: the context picker still takes the
+// pictures of the screen it runs on, the boxes of the program's other check
+// lists (16 pixels, twice that on a high-resolution screen) in rows as high
+// as theirs; on the small screens it drew the high-resolution boxes (24
+// pixels in 33-pixel rows), so that only four to six contexts fitted. Also
+// the column as wide as the rows, with and without the vertical scroll bar;
+// and a picture of the picker full of contexts on each screen.
+TEST_F(DlgRapidEntryTest, OpenedAsTheLauncherOpensItThePickerHasTheBoxesOfTheScreen) {
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    const std::string size = SizeName(screen.width, screen.height);
+    Screen(screen.width, screen.height);
+    screenInstalled_.reset();  // the host process installs none
+    for (const int count : {3, 14}) {
+      SCOPED_TRACE(size + ", " + std::to_string(count) + " contexts");
+      ReleaseRapidEntrySettings();
+      std::filesystem::remove(file_);
+      placeIds_.clear();
+      std::vector<std::u16string> contexts;
+      for (int i = 1; i <= count; ++i) contexts.push_back(u"Ctx " + platform::Utf8ToUtf16(std::to_string(100 + i)));
+      UseFile({u"Garden"}, contexts);
+      KeepThePanelDown();
+      SIZE boxes{0, 0};
+      int rowHeight = 0, rows = 0;
+      bool shown = false;
+      CPostedStep step([&] {
+        const HWND dialog = ::FindWindow(nullptr, CDlgRapidEntry::kTitle);
+        ASSERT_NE(dialog, nullptr);
+        auto* entry = static_cast<CDlgRapidEntry*>(CWnd::FromHandlePermanent(dialog));
+        ASSERT_NE(entry, nullptr);
+        TapOn(::GetDlgItem(dialog, IDC_RTE_PLACES));
+        CPnlPlaces* panel = entry->GetPlacesPanel();
+        ASSERT_NE(panel, nullptr);
+        shown = true;
+        const HWND list = panel->m_lstPlaces.m_hWnd;
+        const auto states = reinterpret_cast<HIMAGELIST>(::SendMessage(list, LVM_GETIMAGELIST, LVSIL_STATE, 0));
+        int cx = 0, cy = 0;
+        EXPECT_TRUE(ImageList_GetIconSize(states, &cx, &cy));
+        boxes = {cx, cy};
+        rowHeight = ListRowHeight(list);
+        rows = panel->m_lstPlaces.GetItemCount();
+        ExpectColumnsFitTheRows(list, "the picker");
+        ExpectTextsFit(panel->m_hWnd);
+        if (count > 3) KeepPicture("quick_entry_contexts_many_" + size + ".png", dialog);
+        ::SendMessage(panel->m_hWnd, WM_COMMAND, IDC_RTE_PLACES_CANCEL, 0);
+        PumpMessages();
+        ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      });
+      CRapidTaskEntry entry;
+      EXPECT_EQ(entry.DoCreateNewItem(nullptr), S_OK);
+      ASSERT_TRUE(shown);
+      const int box = platform::gdi::ScalePixels(16);
+      EXPECT_EQ(boxes.cx, box);
+      EXPECT_EQ(boxes.cy, box);
+      // As high as the box and a pixel, or a line of text and its gap.
+      EXPECT_LE(rowHeight, box + platform::gdi::ScalePixels(2));
+      EXPECT_EQ(rows, count);
+    }
   }
 }
 

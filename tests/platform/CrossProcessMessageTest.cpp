@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -229,6 +230,31 @@ TEST(CrossProcessMessageTest, CopyDataRequestReturnsTheReplyAndTheReceiverGotThe
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   EXPECT_FALSE(PostMessage(h, WM_COPYDATA, 0, (LPARAM)&cds));
   SendMessage(h, WM_CLOSE, 0, 0);
+}
+
+// A home folder so deep that the socket files of its run folder have longer
+// paths than a socket address holds (a long user or temporary folder): the
+// windows of another process are found and take messages all the same
+// (before, no process listened and none was found).
+TEST(CrossProcessMessageTest, WindowsAreReachedUnderAHomeTooDeepForASocketAddress) {
+  const std::filesystem::path deep = HomeDir() / std::string(60, 'd') / std::string(60, 'e');
+  ASSERT_GE((deep / "run" / platform::gui::ipc::SocketName(1)).native().size(), sizeof(sockaddr_un::sun_path));
+  std::filesystem::create_directories(deep);
+  struct HomeBack {
+    std::string home = HomeDir().string();
+    ~HomeBack() { setenv("VORBEL_HOME", home.c_str(), 1); }
+  } back;
+  setenv("VORBEL_HOME", deep.c_str(), 1);
+  Peer peer;
+  peer.pid = vorbel::test::StartTestPeer("CrossProcessPeer.Serve", {"VORBEL_GUI_PEER_HOME=" + deep.string()});
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr) << "the peer's window is not found";
+  EXPECT_EQ(SendMessage(h, WM_IS_DATA_LOADED, 0, 0), 1);
+  EXPECT_TRUE(PostMessage(h, WM_ACTIVESYNC_TIMER, 0, 0));
+  SendMessage(h, WM_CLOSE, 0, 0);
+  const pid_t pid = std::exchange(peer.pid, -1);
+  EXPECT_EQ(vorbel::test::WaitProcess(pid), 0);
+  EXPECT_FALSE(std::filesystem::exists(deep / "run" / platform::gui::ipc::SocketName(pid))) << "left behind";
 }
 
 TEST(CrossProcessMessageTest, ADeadProcessTakesItsWindowsWithIt) {

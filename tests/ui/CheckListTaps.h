@@ -1,13 +1,15 @@
 // Taps on the program's check lists as a person makes them on the screen:
 // on the box of the row the list's bottom edge cuts, and double taps on its
-// rows and scroll bar; and whether a list scrolls sideways. For the tests
-// of every list with boxes (contexts, inclusions, purge, filter, quick entry).
+// rows and scroll bar; whether a list scrolls sideways, and whether its
+// columns fit its rows. For the tests of every list with boxes (contexts,
+// inclusions, purge, filter, quick entry).
 #pragma once
 
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/HeaderMessages.h"
 #include "platform/gui/controls/ListViewMessages.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/platform/PaintTestSupport.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace vorbel::test {
 
@@ -27,19 +30,69 @@ inline bool ScrollsSideways(HWND list) {
   return info.nMax + 1 > static_cast<int>(info.nPage);
 }
 
+// The height of the list's header as it shows (0 without one).
+inline int HeaderHeight(HWND list) {
+  const auto header = reinterpret_cast<HWND>(SendMessage(list, LVM_GETHEADER, 0, 0));
+  RECT rc{};
+  if (header == nullptr || !IsWindowVisible(header) || !GetWindowRect(header, &rc)) return 0;
+  return rc.bottom - rc.top;
+}
+
+// The height of one row (0 without rows).
+inline int ListRowHeight(HWND list) {
+  RECT row{LVIR_BOUNDS, 0, 0, 0};
+  if (SendMessage(list, LVM_GETITEMCOUNT, 0, 0) == 0 ||
+      !SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)))
+    return 0;
+  return row.bottom - row.top;
+}
+
+// Whether the rows all fit below the header without scrolling up and down.
+inline bool RowsFitUpAndDown(HWND list) {
+  RECT client{};
+  GetClientRect(list, &client);
+  const int count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+  return count * ListRowHeight(list) <= client.bottom - HeaderHeight(list);
+}
+
 // How wide a column the rows show without scrolling sideways: the client
 // area, less the vertical scroll bar when the rows do not all fit.
 inline int ShownRowsWidth(HWND list) {
   RECT client{};
   GetClientRect(list, &client);
-  const int count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
-  RECT row{LVIR_BOUNDS, 0, 0, 0};
-  const bool upAndDown = count > 0 && SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)) &&
-                         count * (row.bottom - row.top) > client.bottom;
-  return client.right - (upAndDown ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  return client.right - (RowsFitUpAndDown(list) ? 0 : GetSystemMetrics(SM_CXVSCROLL));
 }
 
-inline int ColumnWidth(HWND list) { return static_cast<int>(SendMessage(list, LVM_GETCOLUMNWIDTH, 0, 0)); }
+inline int ColumnWidth(HWND list, int column = 0) {
+  return static_cast<int>(SendMessage(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+}
+
+// How many rows fit below the list's header (it needs a row to measure).
+inline int RowsThatFit(HWND list) {
+  RECT client{};
+  GetClientRect(list, &client);
+  const int row = ListRowHeight(list);
+  return row > 0 ? (client.bottom - HeaderHeight(list)) / row : 0;
+}
+
+// The columns of a list that fits them to its rows: together exactly as wide
+// as the rows show (no strip left empty beside them), no horizontal scroll
+// bar over the last row, the vertical one only when the rows do not all fit
+// below the header.
+inline void ExpectColumnsFitTheRows(HWND list, const std::string& where) {
+  const auto header = reinterpret_cast<HWND>(SendMessage(list, LVM_GETHEADER, 0, 0));
+  const int columns = std::max(1, static_cast<int>(SendMessage(header, HDM_GETITEMCOUNT, 0, 0)));
+  int together = 0;
+  for (int column = 0; column < columns; ++column) together += ColumnWidth(list, column);
+  EXPECT_EQ(together, ShownRowsWidth(list)) << where << ": the columns are not as wide as the rows";
+  EXPECT_FALSE(ScrollsSideways(list)) << where << ": a horizontal scroll bar over the last row";
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_ALL;
+  EXPECT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+  EXPECT_EQ(info.nMax + 1 > static_cast<int>(info.nPage), !RowsFitUpAndDown(list))
+      << where << ": the vertical scroll bar";
+}
 
 inline RECT ListRowRect(HWND list, int row, int part = LVIR_BOUNDS) {
   RECT rc{part, 0, 0, 0};

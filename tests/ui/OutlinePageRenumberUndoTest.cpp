@@ -253,4 +253,66 @@ TEST_F(OutlinePageRenumberUndoTest, PastesUndoneOneByOneGoBackThroughTheOrdersTh
   }
 }
 
+// The undo and the redo of commands that renumbered, with the file refusing
+// each of their saves in turn (the put-back of the renumbering included):
+// the failure is said, and the page, memory and the file read again show
+// the order that stood before the run, not a part of it; the run then works.
+TEST_F(OutlinePageRenumberUndoTest, AnUndoOrRedoRefusedAtAnySaveLeavesTheOrderThatStood) {
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+    std::function<void()> command;
+  };
+  const auto packed = [&] { Siblings({u"Alpha", u"Bravo", u"Charlie", u"Xray"}, 100); };
+  const Case cases[] = {
+      {"paste move", packed, [&] { Paste(u"Xray", TRUE, u"Alpha", ID_OUTLINE_PASTE_SIBLING); }},
+      {"paste copy", packed, [&] { Paste(u"Xray", FALSE, u"Alpha", ID_OUTLINE_PASTE_SIBLING); }},
+      {"move down", [&] { Siblings({u"Alpha", u"Bravo", u"Charlie", u"Delta"}, 100, 0); },
+       [&] { SelectAndCommand(u"Alpha", ID_OUTLINE_MOVE_DOWN); }},
+      {"new task", [&] { Siblings({u"Alpha", u"Bravo", u"Charlie"}, 100); },
+       [&] { NewTask(u"Alpha", ID_OUTLINE_NEW_TASK, u"Garden"); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool redo : {false, true}) {
+      int refused = 0;
+      for (int failing = 0;; ++failing) {
+        const std::string where =
+            std::string(c.what) + (redo ? ": redo" : ": undo") + ", save " + std::to_string(failing) + " refused";
+        SCOPED_TRACE(where);
+        StartEmpty();
+        c.build();
+        MakePage();
+        const std::string before = FileState();
+        const RowList rowsBefore = Rows();
+        c.command();
+        const std::string after = FileState();
+        const RowList rowsAfter = Rows();
+        ASSERT_NE(after, before) << "the command did nothing";
+        if (redo) Undo();
+        errors_.clear();
+        store_.FailSave(failing);
+        redo ? Redo() : Undo();
+        const bool failed = store_.Failed();
+        store_.ResetFailure();
+        if (!failed) {
+          EXPECT_EQ(FileState(), redo ? after : before);
+          EXPECT_EQ(Rows(), redo ? rowsAfter : rowsBefore);
+          EXPECT_TRUE(errors_.empty());
+          break;
+        }
+        ++refused;
+        EXPECT_EQ(errors_.size(), 1u) << "the failure is said";
+        EXPECT_EQ(FileState(), redo ? before : after);
+        EXPECT_EQ(Rows(), redo ? rowsBefore : rowsAfter);
+        ExpectInStep(where);
+        redo ? Redo() : Undo();
+        EXPECT_EQ(FileState(), redo ? after : before) << "run again";
+        EXPECT_EQ(Rows(), redo ? rowsAfter : rowsBefore) << "run again";
+        ExpectInStep(where + ", run again");
+      }
+      EXPECT_GE(refused, 3) << c.what << (redo ? ": redo" : ": undo");
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The Contexts page of Task Properties on a real data file: context checks
 // as new or deleted links, a new context saved at once with its undo step,
 // the predecessor list with Add and Delete, the all/any link, the
-// "ignore dependencies" setting, and pictures of both views.
+// "ignore dependencies" setting, both lists' columns as rows come and go,
+// and pictures of both views.
 #include "ui/dialogs/PnlItemPlaces.h"
 
 #include "app/AppContext.h"
@@ -230,6 +231,70 @@ TEST_F(PnlItemPlacesTest, AfterARelayoutBothColumnsAreAsWideAsTheirRows) {
   PumpMessages();
   ASSERT_LE(RowCount(IDC_PLACES_DEPENDENCIES), static_cast<int>(::SendMessage(Item(IDC_PLACES_DEPENDENCIES), LVM_GETCOUNTPERPAGE, 0, 0)));
   fits("all rows in view");
+}
+
+// Where the rows nearly fill a list, on every screen: a new context brings
+// the vertical scroll bar and a deleted predecessor takes it away, and the
+// column follows at once (it kept the width it had: a horizontal scroll bar
+// over the last row, or a strip left empty where the bar was).
+TEST_F(PnlItemPlacesTest, TheColumnsFollowANewContextAndADeletedPredecessor) {
+  // A task on a fresh file with that many contexts and predecessors.
+  auto fresh = [&](int contexts, int predecessors) {
+    panel_.reset();  // it shows the rows of the file before
+    UseFile();
+    m_places->RemoveAll();
+    m_tree->RemoveAll();
+    CTodoItem* task = AddTask(u"Paint the fence");
+    CString caption;
+    for (int i = 1; i <= contexts; ++i) {
+      caption.Format(u"Ctx %.2i", i);
+      AddContext(caption);
+    }
+    for (int i = 1; i <= predecessors; ++i) {
+      caption.Format(u"Step %.2i", i);
+      DependOn(task, AddTask(caption));
+    }
+    return task;
+  };
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    const std::string size = SizeName(screen.width, screen.height);
+    Screen(screen.width, screen.height);
+    // How many rows each list shows.
+    CTodoItem* measured = fresh(1, 1);
+    GetAppContext().SetContextsPanelMode(TRUE);
+    Show(measured);
+    const int dependencies = RowsThatFit(Item(IDC_PLACES_DEPENDENCIES));
+    GetAppContext().SetContextsPanelMode(FALSE);
+    Show(measured);
+    const int places = RowsThatFit(Item(IDC_PLACES_LIST));
+    ASSERT_GT(places, 1);
+    ASSERT_GT(dependencies, 1);
+
+    for (const int before : {places - 1, places}) {
+      const std::string where = size + ", a new context after " + std::to_string(before) + " rows, " +
+                                std::to_string(places) + " fit";
+      CTestPlacesPanel& panel = Show(fresh(before, 0));
+      ExpectColumnsFitTheRows(Item(IDC_PLACES_LIST), where + " (before)");
+      panel.newName = u"Hardware store";
+      panel.newAnswer = IDOK;
+      Click(IDC_PLACES_NEW);
+      ASSERT_EQ(RowCount(IDC_PLACES_LIST), before + 1) << where;
+      ExpectColumnsFitTheRows(Item(IDC_PLACES_LIST), where);
+    }
+    GetAppContext().SetContextsPanelMode(TRUE);
+    for (const int before : {dependencies + 1, dependencies + 2}) {
+      const std::string where = size + ", a predecessor deleted from " + std::to_string(before) + " rows, " +
+                                std::to_string(dependencies) + " fit";
+      Show(fresh(0, before));
+      ExpectColumnsFitTheRows(Item(IDC_PLACES_DEPENDENCIES), where + " (before)");
+      TapRow(IDC_PLACES_DEPENDENCIES, 0, On::kText);
+      Click(IDC_PLACES_DELETE);
+      ASSERT_EQ(RowCount(IDC_PLACES_DEPENDENCIES), before - 1) << where;
+      ExpectColumnsFitTheRows(Item(IDC_PLACES_DEPENDENCIES), where);
+    }
+    GetAppContext().SetContextsPanelMode(FALSE);
+    panel_.reset();
+  }
 }
 
 TEST_F(PnlItemPlacesTest, ChecksBecomeNewOrDeletedLinksAndUndoingThemLeavesNothingModified) {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,23 @@ class TodoPageStarredOrderTest : public TodoPageTest {
     EXPECT_EQ(MemoryOrder(), order) << where;
     EXPECT_EQ(FileOrder(), order) << where;
     EXPECT_EQ(TodoRows(), rows) << where;
+  }
+  // A new task made after `after` on the outline, and starred there.
+  CTodoItem* NewStarredTask(LPCTSTR after, LPCTSTR caption) {
+    Select(after);
+    page_->SendMessage(WM_COMMAND, ID_OUTLINE_NEW_TASK);
+    Pump();
+    CEdit* edit = page_->GetTree().GetEditControl();
+    if (edit == nullptr) {
+      ADD_FAILURE() << "no caption edit";
+      return nullptr;
+    }
+    edit->SetWindowText(caption);
+    page_->GetTree().EndEditLabelNow(FALSE);
+    Pump();
+    page_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(RowOf(caption)));
+    Pump();
+    return page_->GetEntryTask(RowOf(caption));
   }
 };
 
@@ -209,6 +227,102 @@ TEST_F(TodoPageStarredOrderTest, AFailedMoveLeavesEveryPlaceAsItWas) {
     EXPECT_EQ(FileOrder(), MemoryOrder()) << "moved";
     if (!c.rowsMoved.empty()) EXPECT_EQ(TodoRows(), c.rowsMoved);
   }
+}
+
+// A starred task deleted on either page takes its place along: a new task
+// that the file gives the deleted task's ID, starred, goes last, on the page
+// and in the file. The undo of the delete brings the place back with the
+// task, and its redo takes both again.
+TEST_F(TodoPageStarredOrderTest, ADeletedTasksPlaceGoesWithItAndComesBackWithItsUndo) {
+  const auto command = [](CWnd& page, UINT id) {
+    page.SendMessage(WM_COMMAND, id);
+    Pump();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> deleteXray;
+  } cases[] = {
+      {"deleted on the outline",
+       [&] {
+         Select(u"Xray");
+         command(*page_, ID_OUTLINE_DELETE_TASK);
+       }},
+      {"deleted on the to-do page",
+       [&] {
+         SelectTodo(u"Xray");
+         command(*todo_, ID_TODO_DELETE_TASK);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWithNewFile(width_, height_, c.what);
+    // Yes to the delete's question (after the new screen, which answers its own).
+    platform::ScopedDialogAutoAnswer yes([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+      return platform::DialogAnswer{IDYES, {}, 0};
+    });
+    CTodoItem* alpha = Task(u"Alpha");
+    CTodoItem* bravo = Task(u"Bravo");
+    CTodoItem* xray = Task(u"Xray");  // the newest: its ID is the file's largest
+    Star(alpha, 500);
+    Star(xray, 1000);
+    Star(bravo, 1500);
+    const LONG xrayId = xray->GetID();
+    MakePage();
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_STARRED);
+    const auto expectStarred = [&](const Order& order, const List& rows, const std::string& where) {
+      todo_->SendMessage(WM_SETFOCUS);
+      Pump();
+      ExpectOrder(order, rows, where);
+    };
+    const Order before{"Alpha 500", "Xray 1000", "Bravo 1500"};
+    const List rowsBefore{u"Alpha", u"Xray", u"Bravo"};
+    const Order deleted{"Alpha 500", "Bravo 1500"};
+    const List rowsDeleted{u"Alpha", u"Bravo"};
+    expectStarred(before, rowsBefore, "before");
+
+    c.deleteXray();
+    expectStarred(deleted, rowsDeleted, "deleted");
+
+    // A new task, made on the outline and starred there.
+    const CTodoItem* yankee = NewStarredTask(u"Bravo", u"Yankee");
+    ASSERT_NE(yankee, nullptr);
+    ASSERT_EQ(yankee->GetID(), xrayId) << "the file gives the new task the deleted one's ID";
+    expectStarred({"Alpha 500", "Bravo 1500", "Yankee 2000"}, {u"Alpha", u"Bravo", u"Yankee"}, "new task starred");
+
+    // The star, the new task and the delete undone.
+    for (int step = 0; step < 3; ++step) command(*page_, ID_EDIT_UNDO);
+    expectStarred(before, rowsBefore, "delete undone");
+    command(*page_, ID_EDIT_REDO);
+    expectStarred(deleted, rowsDeleted, "delete redone");
+    command(*page_, ID_EDIT_UNDO);
+    expectStarred(before, rowsBefore, "delete undone again");
+  }
+}
+
+// A place that a task which is gone left in the file (a file closed before
+// its places of no task were cleared away) is no place of the new task that
+// gets that task's ID: starred, the new task goes last.
+TEST_F(TodoPageStarredOrderTest, APlaceLeftByATaskThatIsGoneIsNotTheNewTasksWithItsID) {
+  Star(Task(u"Alpha"), 500);
+  Star(Task(u"Bravo"), 1500);
+  CTodoItem gone;  // never in the file: the load gives its place no UID
+  gone.SetID(tree_->GetAt(1)->GetID() + 1);
+  SaveStarredPlace(store_, *starred_, gone, 1000);
+  starred_->Sort();
+  MakePage();
+  MakeTodoPage();
+  todo_->SetView(TODO_VIEW_STARRED);
+  const CTodoItem* yankee = NewStarredTask(u"Bravo", u"Yankee");
+  ASSERT_NE(yankee, nullptr);
+  ASSERT_EQ(yankee->GetID(), gone.GetID()) << "the case this test is about";
+  todo_->SendMessage(WM_SETFOCUS);
+  Pump();
+  ExpectOrder({"Alpha 500", "Bravo 1500", "Yankee 2000"}, {u"Alpha", u"Bravo", u"Yankee"}, "starred");
+  UndoLast();
+  todo_->SendMessage(WM_SETFOCUS);
+  Pump();
+  ExpectOrder({"Alpha 500", "Bravo 1500"}, {u"Alpha", u"Bravo"}, "star undone");
 }
 
 }  // namespace

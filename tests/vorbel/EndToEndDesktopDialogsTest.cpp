@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Where a person taps, on the 480 x 640 device screen the pictures show.
-constexpr POINT kBoxOk{240, 388};         // a message box's OK, two or three lines of text
 constexpr POINT kTitleOk{442, 25};        // "ok" in the title of a full-screen dialog
 constexpr POINT kFileMenu{30, 612};       // the outline's menu bar
 constexpr POINT kToolsMenu{165, 612};
@@ -76,7 +75,7 @@ TEST_F(EndToEndDesktopDialogsTest, AStartUpMessageIsSeenAnsweredByATapAndTheProg
     if (file == empty) {
       EXPECT_TRUE(MatchesPicture(message, "vorbel/desktop_bad_file_480x640.png"));
     }
-    DesktopPicture next = TapAndWait(kBoxOk, message);
+    DesktopPicture next = TapBoxButton(message);
     if (file == truncated) {
       ASSERT_TRUE(HasCaption(next)) << "no support report on the desktop";
       next = TapAndWait(kTitleOk, next);
@@ -173,7 +172,6 @@ TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAnd
   constexpr POINT kLogin{300, 128};
   constexpr POINT kPassword{300, 176};
   constexpr POINT kRefresh{150, 295};
-  constexpr POINT kErrorOk{240, 413};  // OK of the error box, five lines of text
   CVorbelProcess program;
   const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
@@ -188,7 +186,7 @@ TEST_F(EndToEndDesktopDialogsTest, AfterACloudSyncErrorTheOptionsDialogIsBackAnd
   const DesktopPicture filled = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
   const DesktopPicture error = TapAndWait(kRefresh, filled);
   ASSERT_NE(error.pixels, filled.pixels) << "no error box";
-  const DesktopPicture after = TapAndWait(kErrorOk, error);
+  const DesktopPicture after = TapBoxButton(error);
   EXPECT_NE(after.pixels, start.pixels) << "the Options dialog is gone from the screen";
   EXPECT_TRUE(HasCaption(after)) << "the Options dialog is not shown";
   ASSERT_TRUE(ClickDesktop(display_.name(), kLogin));

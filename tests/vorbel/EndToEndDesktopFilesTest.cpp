@@ -31,10 +31,7 @@ namespace {
 constexpr POINT kOutlineFileMenu{30, 612};       // the outline's menu bar
 constexpr POINT kSaveAsMenuItem{90, 296};     // File: Save As...
 constexpr POINT kSaveDialogOk{295, 557};  // the save dialog's OK button, above its bar
-constexpr POINT kReadOnlyNoticeOk{240, 401};      // OK of the read-only notice (four lines)
 constexpr POINT kFirstRowBox{50, 22};        // the first row's check box
-constexpr POINT kRefusedEditOk{240, 449};       // OK of the refused edit's message
-constexpr POINT kBadFileOk{240, 388};           // OK of the bad file's message (two lines)
 constexpr POINT kToDoTab{140, 565};       // the page tabs
 constexpr POINT kContextsTab{240, 565};
 constexpr POINT kContextsEditMenu{95, 612};
@@ -131,14 +128,14 @@ TEST_F(EndToEndDesktopFilesTest, AReadOnlyFileSaysSoInWordsAndKeepsItsData) {
   CVorbelProcess program;
   DesktopPicture notice = StartAndWait(program, locked);
   ASSERT_TRUE(HasCaption(notice)) << "no notice on the desktop";
-  BlankPictureRows(notice, 250, 380, 100, 470);  // its text names this test's folder
-  EXPECT_TRUE(MatchesPicture(notice, "vorbel/desktop_read_only_notice_480x640.png"));
-  const DesktopPicture outline = TapAndWait(kReadOnlyNoticeOk, notice);
+  // Its text names this test's folder, and its size goes with that.
+  EXPECT_TRUE(MatchesPicture(BoxWithoutText(notice), "vorbel/desktop_read_only_notice_480x640.png"));
+  const DesktopPicture outline = TapBoxButton(notice);
   ASSERT_FALSE(HasCaption(outline));
   const DesktopPicture refused = TapAndWait(kFirstRowBox, outline);
   ASSERT_TRUE(HasCaption(refused)) << "the edit was not refused";
   EXPECT_TRUE(MatchesPicture(refused, "vorbel/desktop_read_only_edit_480x640.png"));
-  const DesktopPicture after = TapAndWait(kRefusedEditOk, refused);
+  const DesktopPicture after = TapBoxButton(refused);
   EXPECT_FALSE(HasCaption(after));
   EXPECT_EQ(CloseByDesktop(program), 0u);
   EXPECT_EQ(ReadBytes(host), before);
@@ -209,7 +206,7 @@ TEST_F(EndToEndDesktopFilesTest, ABadFileHandedOverWhileAMenuIsOpenGetsItsMessag
   ASSERT_TRUE(StartOnDesktop(second, display_.name(), u"\"" + PlatformPath(bad) + u"\""));
   const DesktopPicture message = WaitForSteadyDesktopOtherThan(display_.name(), menu, kStartTimeoutMs);
   ASSERT_TRUE(HasCaption(message)) << "no message for the bad file";
-  EXPECT_TRUE(TapAndWait(kBadFileOk, message) == start) << "the tap on OK did not answer the message";
+  EXPECT_TRUE(TapBoxButton(message) == start) << "the tap on OK did not answer the message";
   EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << "the second start handed over and ended";
   EXPECT_EQ(CloseByDesktop(program), 0u);
   EXPECT_EQ(FileTaskCaptions(work), std::vector<std::u16string>{u"Plan the trip"});

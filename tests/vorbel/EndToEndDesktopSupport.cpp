@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,111 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
   return {};
 }
 
+namespace {
+
+// Where a message box stands in a picture: its columns, the rows of its
+// caption, the colour of its face and its foot (the row below it).
+struct BoxPlace {
+  int left = 0;
+  int right = 0;
+  int captionTop = 0;
+  int body = 0;  // the first row below the caption
+  int foot = 0;
+  std::uint32_t face = 0;
+};
+
+std::uint32_t PixelAt(const DesktopPicture& shown, int x, int y) {
+  return shown.pixels[static_cast<size_t>(y) * shown.width + x];
+}
+
+std::optional<BoxPlace> FindBox(const DesktopPicture& shown) {
+  constexpr std::uint32_t kCaptionBlue = 0x000080;
+  // The box's caption spans it: the lowest row mostly of the caption's blue
+  // (a dialog behind the box has its caption at the top of the screen).
+  const auto row = [&](int y) { return shown.pixels.begin() + static_cast<std::ptrdiff_t>(y) * shown.width; };
+  const auto isCaption = [&](int y) { return std::count(row(y), row(y + 1), kCaptionBlue) >= shown.width / 2; };
+  int caption = shown.height - 1;
+  while (caption >= 0 && !isCaption(caption)) --caption;
+  if (caption < 0 || caption + 1 == shown.height) return std::nullopt;
+  BoxPlace box;
+  box.right = shown.width - 1;
+  while (PixelAt(shown, box.left, caption) != kCaptionBlue) ++box.left;
+  while (PixelAt(shown, box.right, caption) != kCaptionBlue) --box.right;
+  box.captionTop = caption;
+  while (box.captionTop > 0 && isCaption(box.captionTop - 1)) --box.captionTop;
+  box.body = caption + 1;
+  box.face = PixelAt(shown, box.left, box.body);
+  box.foot = box.body;
+  while (box.foot < shown.height && PixelAt(shown, box.left, box.foot) == box.face) ++box.foot;
+  return box;
+}
+
+// The buttons of the box, left to right: they stand in one row at its foot,
+// so the lowest row of the box with long dark runs holds their lower edges
+// (black, or the dark grey of a button's shadow), one run a button.
+std::vector<RECT> BoxButtons(const DesktopPicture& shown, const BoxPlace& box) {
+  constexpr int kShortestButton = 30;
+  const auto edge = [&](int x, int y) {
+    const std::uint32_t p = PixelAt(shown, x, y);
+    return ((p >> 16) & 0xFF) <= 0x40 && ((p >> 8) & 0xFF) <= 0x40 && (p & 0xFF) <= 0x40;
+  };
+  std::vector<RECT> buttons;
+  for (int bottom = box.foot - 1; bottom > box.body && buttons.empty(); --bottom) {
+    for (int x = box.left; x <= box.right; ++x) {
+      int end = x;
+      while (end <= box.right && edge(end, bottom)) ++end;
+      if (end - x >= kShortestButton) {
+        // Up its right edge to its top.
+        int top = bottom;
+        while (top > box.body && edge(end - 1, top - 1)) --top;
+        buttons.push_back(RECT{x, top, end, bottom + 1});
+      }
+      x = end;
+    }
+  }
+  return buttons;
+}
+
+}  // namespace
+
+std::optional<POINT> BoxButton(const DesktopPicture& shown, int index) {
+  const std::optional<BoxPlace> box = FindBox(shown);
+  if (!box) return std::nullopt;
+  const std::vector<RECT> buttons = BoxButtons(shown, *box);
+  if (index < 0 || index >= static_cast<int>(buttons.size())) return std::nullopt;
+  const RECT& b = buttons[index];
+  return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+}
+
+DesktopPicture BoxWithoutText(const DesktopPicture& shown) {
+  const std::optional<BoxPlace> box = FindBox(shown);
+  if (!box) return {};
+  const std::vector<RECT> buttons = BoxButtons(shown, *box);
+  if (buttons.empty()) return {};
+  // The icon stands at the left of the face, below the caption, left of the
+  // text: its rows are those where the face's first fifth is not plain.
+  const int iconRight = box->left + (box->right - box->left) / 5;
+  int iconBottom = box->body;
+  for (int y = box->body; y < buttons.front().top; ++y) {
+    for (int x = box->left; x < iconRight; ++x) {
+      if (PixelAt(shown, x, y) != box->face) iconBottom = y + 1;
+    }
+  }
+  // The buttons' strip: as much face above them as below them.
+  const int stripTop = std::max<int>(iconBottom, buttons.front().top - (box->foot - buttons.front().bottom));
+  DesktopPicture cut;
+  cut.width = box->right - box->left + 1;
+  for (int y = box->captionTop; y < box->foot; ++y) {
+    if (y >= iconBottom && y < stripTop) continue;
+    for (int x = box->left; x <= box->right; ++x) {
+      const bool text = y >= box->body && y < iconBottom && x >= iconRight;
+      cut.pixels.push_back(text ? box->face : PixelAt(shown, x, y));
+    }
+    ++cut.height;
+  }
+  return cut;
+}
+
 bool ClickDesktop(const std::string& display, POINT devicePoint) {
   RECT place{};
   if (!DesktopWindowPlace(display, &place)) return false;
@@ -256,6 +362,15 @@ DesktopPicture DesktopProgramTest::StartAndWait(CVorbelProcess& program, const s
 DesktopPicture DesktopProgramTest::TapAndWait(POINT at, const DesktopPicture& shown) {
   EXPECT_TRUE(ClickDesktop(display_.name(), at));
   return WaitForSteadyDesktopOtherThan(display_.name(), shown, kStartTimeoutMs);
+}
+
+DesktopPicture DesktopProgramTest::TapBoxButton(const DesktopPicture& shown, int index) {
+  const std::optional<POINT> button = BoxButton(shown, index);
+  if (!button) {
+    ADD_FAILURE() << "no button " << index << " of a message box on the desktop";
+    return {};
+  }
+  return TapAndWait(*button, shown);
 }
 
 bool DesktopProgramTest::MatchesPicture(const DesktopPicture& shown, const std::string& name,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs);
 // The same, once the picture is another than `shown` (after a tap, the
 // program's answer to it).
 DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const DesktopPicture& shown, int timeoutMs);
+
+// The centre of the `index`th button, from the left, of the message box the
+// picture shows, where it is drawn: a box grows with its text (a longer
+// path, a longer error), and its buttons move with its foot. None when the
+// picture shows no box with that many buttons.
+std::optional<POINT> BoxButton(const DesktopPicture& shown, int index = 0);
+
+// The message box the picture shows without its text, which may name a
+// folder of the test's: its caption, its icon and its buttons with the face
+// around them, closed up. Empty when the picture shows no box.
+DesktopPicture BoxWithoutText(const DesktopPicture& shown);
 
 // A click of the desktop's mouse at a point of the device screen.
 bool ClickDesktop(const std::string& display, POINT devicePoint);
@@ -83,6 +95,8 @@ class DesktopProgramTest : public ::testing::Test {
   DesktopPicture StartAndWait(CVorbelProcess& program, const std::u16string& file);
   // A tap, then the program's steady answer to it.
   DesktopPicture TapAndWait(POINT at, const DesktopPicture& shown);
+  // The same on the `index`th button of the message box shown (BoxButton).
+  DesktopPicture TapBoxButton(const DesktopPicture& shown, int index = 0);
   static bool MatchesPicture(const DesktopPicture& shown, const std::string& name,
                              const PictureTolerance& tolerance = {});
   // Ends the program by the desktop's close button; its exit code.

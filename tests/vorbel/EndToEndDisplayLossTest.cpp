@@ -1,14 +1,15 @@
 // The real programs on a desktop that goes away or stops answering: the end
 // of a desktop session, a remote display that drops. The program ends by
-// itself, with a code that says it did not end in order, its data file as
-// it was stored, and the next start shows its window; an end signal ends it
-// in order at any moment, and ends it all the same while its display does
-// not answer.
+// itself, in order (what it keeps for its file until closing is written),
+// with a code that says its display went away, and the next start shows its
+// window; an end signal ends it in order at any moment, and ends it all the
+// same while its display does not answer.
 #include "platform/gui/Message.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/system/Path.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Wait.h"
+#include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 #include "tests/vorbel/EndToEndSetUpSupport.h"
@@ -61,12 +62,14 @@ class ErrorsToFile {
 };
 
 // What a program wrote on its standard error says that its display went
-// away, and tells of no fault on its way out (the sanitizers' reports).
+// away, and tells of no fault on its way out (the sanitizers' reports) and
+// of no end forced after the orderly one could not finish.
 ::testing::AssertionResult SaysItsDisplayIsGone(const std::string& said, const std::string& program,
                                                 const std::string& display) {
   const std::string line =
       program + ": the display \"" + display + "\" is gone (its X server ended or the connection broke); ending.\n";
-  if (said.find(line) == std::string::npos || said.find("Sanitizer") != std::string::npos) {
+  if (said.find(line) == std::string::npos || said.find("Sanitizer") != std::string::npos ||
+      said.find("still running") != std::string::npos) {
     return ::testing::AssertionFailure() << "it wrote:\n" << said;
   }
   return ::testing::AssertionSuccess();
@@ -114,7 +117,7 @@ class EndToEndDisplayLossTest : public ::testing::Test {
 
 // The X server ends under the program, while it runs and while it closes
 // (as a desktop session's end closes the windows, then the server): it ends
-// at once with 1, saying why, leaves its file as stored, and a new start on
+// with 1, saying why, leaves its file as stored, and a new start on
 // another desktop shows its window and ends in order. Before, Xlib's exit
 // on the host's thread ran the program's teardown under its running main
 // thread, and waited for the host's thread, that same thread, to end.
@@ -153,6 +156,62 @@ TEST_F(EndToEndDisplayLossTest, TheProgramEndsWhenItsDisplayGoesAwayAndStartsAga
     EXPECT_TRUE(CloseDesktopWindow(second.name()));
     EXPECT_EQ(again.WaitForExit(kStartTimeoutMs), 0u);
   }
+}
+
+// The display goes away after a person chose "(none)" in the to-do page's
+// context selector, a choice the program keeps for the file until it closes
+// it: the program ends with 1, saying why, after closing its file in order,
+// and the next start shows the choice. Before, the program ended at once
+// from the host's thread, and what it kept for the file was lost.
+TEST_F(EndToEndDisplayLossTest, WhatTheProgramKeepsForItsFileIsWrittenWhenItsDisplayGoesAway) {
+  constexpr POINT kToDoTab{140, 565};
+  constexpr POINT kContextSelector{240, 523};  // below the list in portrait
+  constexpr int kSelectorTop = 505;
+  constexpr int kSelectorBottom = 540;
+  auto first = std::make_unique<VirtualDisplay>();
+  if (first->name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
+  const std::string name = first->name();
+  const fs::path errors = TempDir() / "vorbel.err";
+  const auto tap = [](const VirtualDisplay& display, POINT at) {
+    const DesktopPicture shown = GrabDesktopWindow(display.name());
+    EXPECT_TRUE(ClickDesktop(display.name(), at));
+    return WaitForSteadyDesktopOtherThan(display.name(), shown, kStartTimeoutMs);
+  };
+  DesktopPicture all;
+  {
+    CVorbelProcess program;
+    ASSERT_TRUE(StartAndShow(program, *first, errors));
+    all = tap(*first, kToDoTab);
+    ASSERT_FALSE(tap(*first, kContextSelector).empty()) << "the selector did not open";
+    ASSERT_TRUE(TypeOnDesktop(name, "", {"Down", "Return"}));  // "(none)", below "(all)"
+    ASSERT_FALSE(WaitForSteadyDesktopOtherThan(name, all, kStartTimeoutMs).empty()) << "no context chosen";
+    first->End();
+    EXPECT_EQ(EndedWithin(program, "its display went away"), 1u);
+  }
+  EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vorbel", name));
+  first.reset();
+  EXPECT_EQ(FileTaskCaptions(file_), kFiveTasks);
+  EXPECT_EQ(ReadColumn(TempDir() / "files" / "Tasks.vbd", "select PropValue from VorbelSys where PropName = ?",
+                       "TODO_SELECTEDPLACEID"),
+            std::vector<std::string>{"-111"});
+
+  VirtualDisplay second;
+  ASSERT_FALSE(second.name().empty());
+  CVorbelProcess again;
+  ASSERT_TRUE(StartAndShow(again, second));
+  const DesktopPicture shown = tap(second, kToDoTab);
+  ASSERT_EQ(shown.width, all.width);
+  ASSERT_EQ(shown.height, all.height);
+  // The same tasks; the selector shows another choice than "(all)".
+  const auto rows = [](const DesktopPicture& picture, int top, int bottom) {
+    return std::vector<std::uint32_t>(picture.pixels.begin() + static_cast<size_t>(top) * picture.width,
+                                      picture.pixels.begin() + static_cast<size_t>(bottom) * picture.width);
+  };
+  EXPECT_TRUE(rows(shown, 0, kSelectorTop) == rows(all, 0, kSelectorTop)) << "other tasks shown";
+  EXPECT_TRUE(rows(shown, kSelectorTop, kSelectorBottom) != rows(all, kSelectorTop, kSelectorBottom))
+      << "the next start does not show the choice";
+  EXPECT_TRUE(CloseDesktopWindow(second.name()));
+  EXPECT_EQ(again.WaitForExit(kStartTimeoutMs), 0u);
 }
 
 // The quick entry opens its dialog on the desktop, a screen of its own: its

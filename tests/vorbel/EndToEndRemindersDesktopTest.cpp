@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,6 @@ constexpr POINT kToolsMenu{166, 613};
 constexpr POINT kRemindersServiceItem{248, 460};  // Tools: Reminders Service >
 constexpr POINT kStartItem{61, 460};              // its sub-menu
 constexpr POINT kStopItem{61, 501};
-constexpr POINT kStoppedBoxOk{239, 425};  // "You have just stopped VBQ Reminders service..."
 constexpr POINT kFirstTask{128, 23};
 constexpr POINT kPropertiesButton{229, 615};  // the toolbar's task properties
 constexpr POINT kReminderPanel{138, 563};     // the properties' alarm clock tab
@@ -88,7 +88,9 @@ TEST_F(EndToEndRemindersDesktopTest, TheServiceStopsAndStartsFromTheMenuAndARemi
   EXPECT_TRUE(IsDark(shown, kStopText));
   shown = Tap(kStopItem, shown);
   ASSERT_NE(program.TopWindow(kBoxClass, nullptr), nullptr) << "no word that the service stopped";
-  shown = Tap(kStoppedBoxOk, shown);
+  const std::optional<POINT> ok = BoxButton(shown);
+  ASSERT_TRUE(ok) << "no OK on the word that the service stopped";
+  shown = Tap(*ok, shown);
   EXPECT_TRUE(WaitUntil("the service stopped", [] { return !ServiceRuns(); }, kProgramPace));
 
   // Stopped: only Start.

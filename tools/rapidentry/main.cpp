@@ -4,8 +4,8 @@
 
 int main() {
   if (FAILED(platform::host::StartScreen())) return 1;  // the host said why
-  const int exitCode = RapidTaskEntryMain();
-  platform::host::StopScreen();
+  const int ended = RapidTaskEntryMain();
+  const int exitCode = platform::host::StopScreen() ? ended : 1;
   platform::ReportExitCode(static_cast<DWORD>(exitCode));
   return exitCode;
 }

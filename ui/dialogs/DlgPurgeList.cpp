@@ -191,12 +191,13 @@ void CDlgPurgeList::OnSize(UINT nType, int cx, int cy) {
   // The completion column as wide as a date and time, the captions the rest
   // of what the rows show beside the vertical scroll bar (no sideways bar
   // over the last row).
-  const int rows = m_list.GetRowsWidth();
   const CString sample = FormatCompletion(COleDateTime(2000, 12, 28, 22, 58, 58));
   // (The measure leaves out the cell's padding: a quarter more.)
   const int text = std::max(m_list.GetStringWidth(sample), m_list.GetStringWidth(m_strNotCompleted));
   const int completed = text + text / 4 + 2 * kMargin;
-  const int caption = std::max<int>(rows - completed, rows * 2 / 5);
-  m_list.SetColumnWidth(0, caption);
-  m_list.SetColumnWidth(1, std::max<int>(rows - caption, 0));
+  m_list.FitColumnsToRows([&](int rows) {
+    const int caption = std::max<int>(rows - completed, rows * 2 / 5);
+    m_list.SetColumnWidth(0, caption);
+    m_list.SetColumnWidth(1, std::max<int>(rows - caption, 0));
+  });
 }

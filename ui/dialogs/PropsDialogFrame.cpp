@@ -85,16 +85,18 @@ HBRUSH CPropsDialogFrame::CaptionColor(CDC* pDC, CWnd* pWnd) const {
   return GetAppContext().GetBackgroundBrush();
 }
 
-// As high as the wrapped title needs, measured in the field's own text area
-// (narrower than the field by its margins).
+// As high as the wrapped title needs, measured in the field's own text area:
+// the field draws its text inside margins, so it is that much wider and
+// higher than the text (no higher, the margin cuts the last line's descenders).
 void CPropsDialogFrame::LayoutCaption(int cx) {
   const int width = cx - 5 - 2;
   const int maxHeight = platform::gdi::ScalePixels(kCaptionMaxHeight);
   m_caption.SetWindowPos(nullptr, 2, 2, width, maxHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT area{};
   m_caption.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
-  const int margins = width - (area.right - area.left);
-  const int height = std::min(GetWindowTextHeight(m_caption, width - std::max(margins, 0)), maxHeight);
+  const int marginsX = std::max<int>(width - (area.right - area.left), 0);
+  const int marginsY = std::max<int>(maxHeight - (area.bottom - area.top), 0);
+  const int height = std::min(GetWindowTextHeight(m_caption, width - marginsX) + marginsY, maxHeight);
   m_caption.SetWindowPos(nullptr, 2, 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

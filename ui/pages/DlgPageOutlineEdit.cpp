@@ -408,9 +408,7 @@ void CDlgPageOutline::OnDeleteTask() {
   RemoveTaskRow(row);
   if (IAppContextUi* ui = m_context.GetUi())
     ui->SendToDescendants(WM_ITEM_DELETED, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(m_hWnd));
-  Unlink(task, task->GetParent());
-  task->SetAutoDelete(TRUE);
-  delete task;
+  tree->Discard(task);
 }
 
 // --- completion --------------------------------------------------------------

@@ -463,12 +463,7 @@ void CDlgPageTodo::DeleteSelectedTask() {
   if (IAppContextUi* ui = m_context.GetUi())
     ui->SendToDescendants(WM_ITEM_DELETED, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(m_hWnd));
   ClearEntries();  // no entry may keep the task
-  if (CTodoItem* parent = task->GetParent())
-    parent->RemoveChild(task);
-  else
-    tree->Remove(task);
-  task->SetAutoDelete(TRUE);
-  delete task;
+  tree->Discard(task);
   RebindTodoList();
 }
 

@@ -105,13 +105,10 @@ void CMyListCtrl::OnTimer(UINT_PTR nIDEvent) {
 }
 
 int CMyListCtrl::GetRowsWidth() const {
-  CRect client, row;
+  CRect client;
   GetClientRect(&client);
-  int width = client.Width();
-  const int count = GetItemCount();
-  if (count > 0 && GetItemRect(0, &row, LVIR_BOUNDS) && count * row.Height() > client.Height())
-    width -= GetSystemMetrics(SM_CXVSCROLL);
-  return width;
+  const bool upAndDown = GetItemCount() > GetCountPerPage();
+  return client.Width() - (upAndDown ? GetSystemMetrics(SM_CXVSCROLL) : 0);
 }
 
 int CMyListCtrl::RowAt(CPoint point) const {

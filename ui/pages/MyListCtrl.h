@@ -19,11 +19,24 @@ class CMyListCtrl : public CListCtrl {
   void SetNoTapAndHold(BOOL noTapAndHold) { m_bNoTapAndHold = noTapAndHold; }
   BOOL IsEmulatingTap() const { return m_bEmulation; }
   // The widest column the list shows without scrolling sideways: its client
-  // width, less the vertical scroll bar when the rows do not all fit.
+  // width, less the vertical scroll bar when the rows do not all fit below
+  // the header (as many as the list itself counts to a page).
   int GetRowsWidth() const;
-  // A list of one column: the column as wide as that, no sideways scroll
-  // bar over the last row. Again whenever rows come and go or the size changes.
-  void FitColumnToRows() { SetColumnWidth(0, GetRowsWidth()); }
+  // Lays the columns out over that width: `layout` gets it and sets them,
+  // at most as wide together. A second time when the width then differs: a
+  // column that was too wide showed the sideways bar, which takes room from
+  // the rows while it shows. Again whenever rows come and go or the size changes.
+  template <class Layout>
+  void FitColumnsToRows(Layout&& layout) {
+    const int width = GetRowsWidth();
+    layout(width);
+    if (const int fitted = GetRowsWidth(); fitted != width) layout(fitted);
+  }
+  // A list of one column: the column as wide as the rows, no sideways scroll
+  // bar over the last row.
+  void FitColumnToRows() {
+    FitColumnsToRows([this](int width) { SetColumnWidth(0, width); });
+  }
 
   void DrawItem(LPDRAWITEMSTRUCT item) override;
 

@@ -235,7 +235,11 @@ HRESULT CTaskPage::ToggleTaskStar(CTodoItem* task) {
   }
   std::unique_ptr<CUndoAction> entryAction;
   CTodoViewIndexItems* order = m_context.GetViewIndexItems();
-  if (task->GetStarred() && order != nullptr && order->Find(task->GetID()) == nullptr) {
+  CTodoViewIndexItem* listed = order != nullptr ? order->Find(task->GetID()) : nullptr;
+  // A place listed under this ID for another task (one that left the file,
+  // whose ID the store gave again) is not this task's.
+  const bool placed = listed != nullptr && listed->GetUID().CompareNoCase(task->GetUID()) == 0;
+  if (task->GetStarred() && order != nullptr && !placed) {
     CTodoViewIndexItem entry;
     entry.SetViewID(1);
     entry.SetTodoItemID(task->GetID());
@@ -244,7 +248,12 @@ HRESULT CTaskPage::ToggleTaskStar(CTodoItem* task) {
     entry.SetVer(task->GetVer());
     const HRESULT saved = provider->SaveViewIndex(&entry);
     if (SUCCEEDED(saved)) {
-      order->Add(entry);
+      if (listed != nullptr) {
+        *listed = entry;
+        order->Sort();
+      } else {
+        order->Add(entry);
+      }
       entryAction = std::make_unique<CUndoActionViewIndex>(entry);
     } else {
       CheckResultById(saved, IDS_ITEM_UPDATE_ERROR, 0);

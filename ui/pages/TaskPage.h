@@ -85,9 +85,11 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   // Saves a task with the next version stamp; `touch` also makes now its
   // last change (the recently modified view is then due a rebuild).
   HRESULT SaveWithNewStamp(CTodoItem* task, BOOL touch = FALSE);
-  // Stars or unstars the task, saved with a new stamp; a newly starred task
-  // gets its place at the end of the starred order. One undo step takes both
-  // back. A failed save is said and leaves the task as the file has it.
+  // Stars or unstars the task, saved with a new stamp; a task starred
+  // without a place of its own (a place another task left under its ID is
+  // not) gets its place at the end of the starred order, one starred again
+  // keeps its place. One undo step takes both back. A failed save is said
+  // and leaves the task as the file has it.
   HRESULT ToggleTaskStar(CTodoItem* task);
   // Takes the zoom away: the application forgets it, the bar goes and the
   // other pages hear of it. Answers the task that was zoomed.

@@ -1,6 +1,7 @@
 // vorbel: the main program. Starts the screen (the desktop window of the
 // SDL2 host, or the offscreen screen with VORBEL_SCREEN=offscreen), then runs
-// the application through RunApplication and reports its full exit code.
+// the application through RunApplication and reports its full exit code
+// (1 when the desktop's display went away while it ran).
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/host/ScreenHost.h"
@@ -24,8 +25,8 @@ int main() {
   if (FAILED(platform::host::StartScreen())) return 1;  // the host said why
   CVorbelApp::SetInstallScript(kInstallScript);
   RegisterStoreEngines();
-  const int exitCode = RunApplication(GetModuleHandle(nullptr), nullptr, GetCommandLine(), SW_SHOWNORMAL);
-  platform::host::StopScreen();
+  const int ended = RunApplication(GetModuleHandle(nullptr), nullptr, GetCommandLine(), SW_SHOWNORMAL);
+  const int exitCode = platform::host::StopScreen() ? ended : 1;
   platform::ReportExitCode(static_cast<DWORD>(exitCode));
   return exitCode;
 }

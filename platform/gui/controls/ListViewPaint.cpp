@@ -39,8 +39,10 @@ int ListViewControl::RowHeight() {
   return h;
 }
 
+// The header's own style says whether it shows: a list laid out before its
+// dialog is shown has its header all the same.
 int ListViewControl::HeaderHeight() const {
-  if (!header_ || !IsWindowVisible(header_)) return 0;
+  if (!header_ || !(GetWindowLong(header_, GWL_STYLE) & WS_VISIBLE)) return 0;
   RECT rc{};
   GetWindowRect(header_, &rc);
   return rc.bottom - rc.top;

@@ -10,20 +10,10 @@
 #include <cstring>
 
 namespace platform::host {
-namespace {
-
-// How long an orderly end asked for by a signal may take: after it the
-// program ends all the same, so that a signal always ends it.
-constexpr std::chrono::seconds kEndGrace{20};
-
-}  // namespace
 
 HRESULT StartScreen() {
   gui::SetEndThread();
-  WatchEndSignals([](int) {
-    EndAfter(kEndGrace, 1);
-    gui::RequestEnd(0);
-  });
+  WatchEndSignals([](int) { gui::RequestBoundedEnd(0); });
   const char* which = std::getenv("VORBEL_SCREEN");
   if (which && std::strcmp(which, "offscreen") == 0) {
     gdi::OffscreenScreen::Start();
@@ -36,6 +26,9 @@ HRESULT StartScreen() {
   return SdlScreen::Start();
 }
 
-void StopScreen() { SdlScreen::Stop(); }
+bool StopScreen() {
+  SdlScreen::Stop();
+  return !SdlScreen::WasLost();
+}
 
 }  // namespace platform::host

@@ -5,11 +5,12 @@
 // host is opened; where no display is available StartScreen writes why to
 // stderr and fails, and the program should exit non-zero.
 // Call once, on the thread that starts the program, before windows are made:
-// that thread runs the program's message loop, which SIGTERM, SIGINT, SIGHUP
-// and the close button of the desktop window end (platform/gui/EndRequest.h).
-// A program that a signal asked to end and that has not ended in order
-// within seconds ends with exit code 1; so does one whose X display goes
-// away (DisplayLoss.h).
+// that thread runs the program's message loop, which SIGTERM, SIGINT, SIGHUP,
+// the close button of the desktop window and the loss of the desktop's
+// display end (platform/gui/EndRequest.h): the command in hand finishes and
+// the program closes what it has open, as on its own exit. A program that a
+// signal or the loss asked to end and that has not ended in order within
+// seconds ends with exit code 1.
 #pragma once
 
 #include "platform/base/HResult.h"
@@ -18,6 +19,8 @@ namespace platform::host {
 
 HRESULT StartScreen();
 // Closes the desktop window, if one is open. Safe to call more than once.
-void StopScreen();
+// False when the display went away while the program ran: the program then
+// exits with 1, however it ended.
+bool StopScreen();
 
 }  // namespace platform::host

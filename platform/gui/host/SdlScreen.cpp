@@ -15,6 +15,9 @@
 #include "platform/gui/host/DisplayLoss.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +35,8 @@ namespace platform::host {
 namespace {
 
 constexpr Uint32 kFrameMs = 30;  // at most one picture this often: changes in a burst are shown together
+// How often the host looks at a desktop whose connection it cannot watch.
+constexpr int kUnwatchedMs = 10;
 
 // Text the program put on the clipboard, waiting for the host thread to hand
 // it to the desktop (only that thread calls SDL).
@@ -40,6 +45,7 @@ std::optional<std::string> clipboardOut;
 
 void WakeHost();
 void TheHostChanged();
+void TheHostLost();
 
 void MirrorClipboard(const std::u16string& text) {
   {
@@ -87,9 +93,16 @@ bool TypesText(SDL_Keycode sym) { return sym > SDLK_SPACE && sym < 0x7F; }
 
 class Host {
  public:
+  Host() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
   HRESULT Start() {
     std::unique_lock lock(mutex_);
     if (thread_.joinable()) return S_OK;
+    // What the loss left of SDL is never used again.
+    if (lost_.load()) {
+      std::fprintf(stderr, "No screen is available (the display went away).\n");
+      return E_FAIL;
+    }
     started_ = false;
     startResult_ = E_FAIL;
     stop_ = false;
@@ -109,8 +122,9 @@ class Host {
       std::lock_guard lock(mutex_);
       if (!thread_.joinable()) return;
       // Reached from the host thread only through exit() there (a library
-      // that ends the program): it cannot wait for itself.
-      if (thread_.get_id() == std::this_thread::get_id()) {
+      // that ends the program): it cannot wait for itself. After a loss the
+      // host thread stays where the loss found it.
+      if (thread_.get_id() == std::this_thread::get_id() || lost_.load()) {
         thread_.detach();
         return;
       }
@@ -118,37 +132,52 @@ class Host {
     }
     Wake();
     // The host thread may be painting this thread's windows as it is asked to
-    // stop: it sends them WM_PAINT and waits. Take those until it has ended.
+    // stop: it sends them WM_PAINT and waits. Take those until it has ended
+    // (or the display went away under it).
     std::unique_lock lock(mutex_);
-    while (!ended_) {
+    while (!ended_ && !lost_.load()) {
       frameCv_.wait_for(lock, std::chrono::milliseconds(5));
       lock.unlock();
       MSG msg;
       PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
       lock.lock();
     }
+    if (!ended_) {
+      thread_.detach();
+      return;
+    }
     lock.unlock();
     thread_.join();
   }
 
   // The picture may have changed, or there is something else to do: the
-  // host thread leaves its wait for events (one wake-up event at a time).
+  // host thread leaves its wait (one wake-up at a time). No SDL here: only
+  // the host thread may meet a broken display.
   void Changed() {
     changed_.store(true);
     Wake();
   }
   void Wake() {
-    const Uint32 type = wakeEvent_.load();
-    if (type == 0 || wakePending_.exchange(true)) return;
-    SDL_Event e{};
-    e.type = type;
-    SDL_PushEvent(&e);
+    if (lost_.load() || wakePending_.exchange(true)) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+  }
+
+  // On the host thread, inside Xlib's handler: no SDL, no X.
+  void Lost() {
+    lost_.store(true);
+    {
+      std::lock_guard lock(mutex_);
+      frameCv_.notify_all();
+    }
+    if (!gui::RequestBoundedEnd(1)) CloseTopLevelWindows();
   }
 
   bool IsRunning() {
     std::lock_guard lock(mutex_);
-    return thread_.joinable() && started_ && SUCCEEDED(startResult_);
+    return thread_.joinable() && started_ && SUCCEEDED(startResult_) && !lost_.load();
   }
+  bool WasLost() const { return lost_.load(); }
 
   SdlScreen::Placement GetPlacement() {
     std::lock_guard lock(mutex_);
@@ -157,13 +186,13 @@ class Host {
 
   bool WaitForFrame(DWORD timeoutMs) {
     std::unique_lock lock(mutex_);
-    if (!thread_.joinable() || FAILED(startResult_)) return false;
+    if (!thread_.joinable() || FAILED(startResult_) || lost_.load()) return false;
     std::uint64_t wanted = ++frameRequests_;
     lock.unlock();
     Wake();
     lock.lock();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (framesShown_ < wanted && !stop_) {
+    while (framesShown_ < wanted && !stop_ && !lost_.load()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
       frameCv_.wait_for(lock, std::chrono::milliseconds(5));
       // The frame paints this thread's windows through sent WM_PAINTs: take them.
@@ -172,10 +201,13 @@ class Host {
       PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
       lock.lock();
     }
-    return !stop_;
+    return !stop_ && !lost_.load();
   }
 
-  ~Host() { Stop(); }
+  ~Host() {
+    Stop();
+    if (wakeFd_ >= 0) close(wakeFd_);
+  }
 
  private:
   void ReportStart(HRESULT hr) {
@@ -197,7 +229,7 @@ class Host {
     // window manager gives it as it maps it): on a busy machine the first tap
     // after the window opened could be lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    EndOnDisplayLoss();
+    EndOnDisplayLoss(TheHostLost);
     const std::string problem = OpenVideo();
     if (!problem.empty()) {
       std::fprintf(stderr, "No screen is available (%s): run with a display, or set VORBEL_SCREEN=offscreen.\n",
@@ -208,42 +240,38 @@ class Host {
     }
     gdi::OffscreenScreen::Start();
     wakePending_.store(false);
-    wakeEvent_.store(SDL_RegisterEvents(1));
     gdi::OffscreenScreen::SetChangeListener([] { TheHostChanged(); });
     ReportStart(S_OK);
     SDL_StartTextInput();
     platform::gui::SetClipboardListener(MirrorClipboard);
     TakeDesktopClipboard();
-    // Nothing is drawn or read until something changes: the host sleeps in
-    // its wait for desktop events, which a change of the picture, a frame
-    // asked for, the clipboard or the stop also end.
+    // Nothing is drawn or read until something changes: the host sleeps
+    // until the desktop sends something or it is woken (a change of the
+    // picture, a frame asked for, the clipboard, the stop).
     Uint32 lastShown = 0;
     for (;;) {
       {
         std::lock_guard lock(mutex_);
         if (stop_) break;
       }
-      int waitMs = -1;
-      if (changed_.load() || FrameRequested()) {
-        const Uint32 since = SDL_GetTicks() - lastShown;
-        waitMs = since >= kFrameMs || FrameRequested() ? 0 : (int)(kFrameMs - since);
-      }
-      SDL_Event e;
-      const int got = waitMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, waitMs);
-      if (got) {
-        do Handle(e);
-        while (SDL_PollEvent(&e));
-      }
       GiveDesktopClipboard();
-      const bool asked = FrameRequested();
-      if (asked || (changed_.load() && SDL_GetTicks() - lastShown >= kFrameMs)) {
+      if (FrameRequested() || (changed_.load() && SDL_GetTicks() - lastShown >= kFrameMs)) {
         changed_.store(false);
         ShowScreen();
         lastShown = SDL_GetTicks();
       }
+      // Last before the sleep: what the desktop sent meanwhile, read off its
+      // connection, so that nothing waits in Xlib's queue while the host
+      // sleeps on the connection.
+      SDL_Event e;
+      bool handled = false;
+      while (SDL_PollEvent(&e)) {
+        Handle(e);
+        handled = true;
+      }
+      if (!handled) AwaitWork(lastShown);
     }
     gdi::OffscreenScreen::SetChangeListener(nullptr);
-    wakeEvent_.store(0);
     platform::gui::SetClipboardListener(nullptr);
     SDL_StopTextInput();
     CloseWindow();
@@ -251,6 +279,25 @@ class Host {
     std::lock_guard lock(mutex_);
     ended_ = true;
     frameCv_.notify_all();
+  }
+
+  // Until the desktop or the program has something for the host: the
+  // desktop's connection and the wake-up descriptor are watched, for at most
+  // as long as the next frame may wait.
+  void AwaitWork(Uint32 lastShown) {
+    int waitMs = -1;
+    if (FrameRequested()) return;
+    if (changed_.load()) {
+      const Uint32 since = SDL_GetTicks() - lastShown;
+      if (since >= kFrameMs) return;
+      waitMs = (int)(kFrameMs - since);
+    }
+    if (window_ != nullptr && displayFd_ < 0 && (waitMs < 0 || waitMs > kUnwatchedMs)) waitMs = kUnwatchedMs;
+    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
+    poll(watched, displayFd_ >= 0 ? 2 : 1, waitMs);
+    wakePending_.store(false);
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t got = read(wakeFd_, &wakes, sizeof wakes);
   }
 
   // Starts SDL's video on the desktop the environment names; why not, or
@@ -325,6 +372,7 @@ class Host {
     window_ = SDL_CreateWindow("Quendrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) return false;
+    displayFd_ = DisplayConnectionOf(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return false;
     return MakeTexture(m.width, m.height);
@@ -358,6 +406,7 @@ class Host {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    displayFd_ = -1;
   }
 
   bool FrameRequested() {
@@ -449,9 +498,12 @@ class Host {
     SDL_SetClipboardText(text->c_str());
   }
 
+  // When nobody runs the program's loop (no end thread to tell), its windows close.
+  static void CloseTopLevelWindows() {
+    for (HWND h : gdi::LocalTopLevelWindows()) PostMessage(h, WM_CLOSE, 0, 0);
+  }
+
   void Handle(const SDL_Event& e) {
-    // The wake-up taken: the next change pushes another.
-    if (e.type == wakeEvent_.load()) wakePending_.store(false);
     switch (e.type) {
       case SDL_CLIPBOARDUPDATE:
         TakeDesktopClipboard();
@@ -459,9 +511,7 @@ class Host {
       case SDL_QUIT:
         // The desktop window closed: the program ends, or, when nobody runs
         // its loop for the program, its windows close.
-        if (!gui::RequestEnd(0)) {
-          for (HWND h : gdi::LocalTopLevelWindows()) PostMessage(h, WM_CLOSE, 0, 0);
-        }
+        if (!gui::RequestEnd(0)) CloseTopLevelWindows();
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -533,7 +583,8 @@ class Host {
 
   std::atomic<bool> changed_{false};
   std::atomic<bool> wakePending_{false};
-  std::atomic<Uint32> wakeEvent_{0};
+  std::atomic<bool> lost_{false};  // the display went away: the host thread stays in Xlib's handler
+  const int wakeFd_;               // an eventfd: other threads wake the host through it
   std::mutex mutex_;
   std::condition_variable startedCv_;
   std::condition_variable frameCv_;
@@ -550,6 +601,7 @@ class Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  int displayFd_ = -1;  // the desktop connection behind window_, when it can be watched
   int textureW_ = 0;
   int textureH_ = 0;
   bool dirtyWindow_ = false;
@@ -564,6 +616,7 @@ Host& TheHost() {
 }
 
 void TheHostChanged() { TheHost().Changed(); }
+void TheHostLost() { TheHost().Lost(); }
 void WakeHost() { TheHost().Wake(); }
 
 }  // namespace
@@ -571,6 +624,7 @@ void WakeHost() { TheHost().Wake(); }
 HRESULT SdlScreen::Start() { return TheHost().Start(); }
 void SdlScreen::Stop() { TheHost().Stop(); }
 bool SdlScreen::IsRunning() { return TheHost().IsRunning(); }
+bool SdlScreen::WasLost() { return TheHost().WasLost(); }
 SdlScreen::Placement SdlScreen::GetPlacement() { return TheHost().GetPlacement(); }
 bool SdlScreen::WaitForFrame(DWORD timeoutMs) { return TheHost().WaitForFrame(timeoutMs); }
 

@@ -14,10 +14,15 @@
 // desktop reports a new owner, and when the user comes back to the window
 // (enters it, focuses it or presses in it), since not every desktop reports.
 //
-// Thread rules: the host runs its own thread, which alone calls SDL; it
-// repaints windows of other threads by sending them WM_PAINT, so the threads
-// that own windows must keep pumping messages. Start and Stop from any one
-// thread.
+// When the display goes away, the program is asked to end in order with 1
+// (DisplayLoss.h); the host stops where the loss found it, and the program
+// ends without it.
+//
+// Thread rules: the host runs its own thread, which alone calls SDL (and so
+// alone meets a broken display): other threads wake it through a file
+// descriptor of its own. It repaints windows of other threads by sending
+// them WM_PAINT, so the threads that own windows must keep pumping messages.
+// Start and Stop from any one thread.
 #pragma once
 
 #include "platform/base/HResult.h"
@@ -28,10 +33,12 @@ namespace platform::host {
 class SdlScreen {
  public:
   // Opens the desktop window; fails (with the reason on stderr) when SDL
-  // cannot open a window, e.g. without a display.
+  // cannot open a window, e.g. without a display, or after a display was lost.
   static HRESULT Start();
   static void Stop();
   static bool IsRunning();
+  // The display went away while the host ran.
+  static bool WasLost();
 
   // Where the device screen shows on the desktop: the window's client
   // origin in desktop pixels and the scale from device to desktop pixels.

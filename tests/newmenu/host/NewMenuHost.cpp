@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 2 && std::strcmp(argv[1], "new") == 0) {
     if (FAILED(platform::host::StartScreen())) return 1;
-    int code = NewItems();
-    platform::host::StopScreen();
-    return code;
+    const int code = NewItems();
+    return platform::host::StopScreen() ? code : 1;
   }
   std::fprintf(stderr, "usage: newmenuhost register|unregister <library> | new\n");
   return 1;
