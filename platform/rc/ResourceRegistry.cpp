@@ -79,6 +79,14 @@ const T* FindResourceOf(HINSTANCE module, UINT id, const T* ResourceScript::*tab
 
 }  // namespace
 
+std::vector<const ResourceScript*> ScriptsOf(HINSTANCE module) {
+  if (module == nullptr) module = ExecutableModule();
+  Registry& registry = TheRegistry();
+  std::shared_lock lock(registry.mutex);
+  auto it = registry.scripts.find(module);
+  return it != registry.scripts.end() ? it->second : std::vector<const ResourceScript*>{};
+}
+
 const StringResource* FindStringResource(HINSTANCE module, UINT id) {
   return FindInTables(module, id, &ResourceScript::strings, &ResourceScript::string_count);
 }

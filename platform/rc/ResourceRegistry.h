@@ -14,6 +14,7 @@
 #include "platform/system/Handle.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace platform::rc {
 
@@ -67,6 +68,10 @@ class ScriptRegistration {
   HINSTANCE module_;
   const ResourceScript* script_;
 };
+
+// Every script filed under `module` (null: the executable), the first
+// registered first: for tools and tests that look through all of them.
+std::vector<const ResourceScript*> ScriptsOf(HINSTANCE module);
 
 // The string resource `id` of `module` (null: the executable), or null when
 // the module has none. With several scripts in one module the first

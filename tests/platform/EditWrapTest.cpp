@@ -175,6 +175,7 @@ TEST_F(EditWrapTest, ScrollingCountsDisplayLines) {
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
   SendMessage(e, EM_SETSEL, static_cast<WPARAM>(-1), 0);
   SendMessage(e, EM_SETSEL, static_cast<WPARAM>(std::u16string(kSentence).size()), -1);
+  SendMessage(e, EM_SCROLLCARET, 0, 0);
   EXPECT_GT(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);  // the caret on the last line is in view
 }
 

@@ -104,7 +104,11 @@ CString CMyEdit::AutoText(UINT command) {
 }
 
 void CMyEdit::OnLButtonDown(UINT nFlags, CPoint point) {
-  if (IsWindowEnabled() && HasContextMenu() && ui::RecognizeTapAndHold(m_hWnd, point)) return;
+  // A stylus held on the field's scroll bar scrolls it; only the text has the menu.
+  POINT screen = point;
+  ::ClientToScreen(m_hWnd, &screen);
+  const bool onBar = SendMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTVSCROLL;
+  if (!onBar && IsWindowEnabled() && HasContextMenu() && ui::RecognizeTapAndHold(m_hWnd, point)) return;
   CEdit::OnLButtonDown(nFlags, point);
 }
 

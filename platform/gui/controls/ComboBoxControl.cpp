@@ -1,6 +1,8 @@
 // The "COMBOBOX" class: a drop-down list (CBS_DROPDOWNLIST) or an edit with
-// a list (CBS_DROPDOWN, the edit is child 1001). The items live in a
-// pop-up list box owned by the combo box.
+// a list (CBS_DROPDOWN, the edit is child 1001; with CBS_AUTOHSCROLL its text
+// scrolls sideways, without it the field takes no more than its width). The
+// items live in a pop-up list box owned by the combo box, sorted with
+// CBS_SORT, with a bar with WS_VSCROLL.
 //
 // The device's drop height rule: the height a combo box is created or moved
 // with is the height of the field and its dropped list together; the window
@@ -205,7 +207,8 @@ class ComboBoxControl : public Control {
     if (list_) SendMessage(list_, kSetNotifyWindow, reinterpret_cast<WPARAM>(hwnd()), 0);
     if (HasEdit()) {
       RECT t = TextRect();
-      DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ((Style() & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
+      DWORD editStyle = WS_CHILD | WS_VISIBLE | ((Style() & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0) |
+                        ((Style() & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
                         ((Style() & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
       edit_ = CreateWindowEx(0, u"EDIT", u"", editStyle, t.left, t.top, t.right - t.left, t.bottom - t.top, hwnd(),
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);

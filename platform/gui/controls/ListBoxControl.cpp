@@ -122,12 +122,7 @@ class ListBoxControl : public Control {
         if (Dropped() && !Inside(pt)) return EndDrop(-1);
         const int first = tapped_;
         tapped_ = -1;
-        if (BarShown()) {
-          const int code = pen_.Tap(Bar(), pt, top_);
-          if (pen_.Dragging()) SetCapture(hwnd());
-          else if (code >= 0) Scroll(code);
-          if (code >= 0) return 0;
-        }
+        if (BarShown() && pen_.Press(hwnd(), Bar(), pt, top_, [this](int code) { Scroll(code); })) return 0;
         if (Dropped()) return Track(pt);
         tapped_ = HitTest(pt.y);
         OnTap(tapped_, false);

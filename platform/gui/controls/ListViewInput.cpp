@@ -179,16 +179,12 @@ bool ListViewControl::OnScrollBarTap(POINT pt) {
   Bars bars = BarsShown();
   for (int bar : {SB_VERT, SB_HORZ}) {
     if (!(bar == SB_VERT ? bars.vertical : bars.horizontal)) continue;
-    ScrollBarLayout layout = BarLayout(bar);
-    if (!PtInRect(&layout.area, pt)) continue;
-    const int code = barPen_.Tap(layout, pt, BarPos(bar));
-    if (barPen_.Dragging()) {
-      dragBar_ = bar;
-      SetCapture(hwnd());
-    } else if (code >= 0) {
+    const bool onBar = barPen_.Press(hwnd(), BarLayout(bar), pt, BarPos(bar), [&](int code) {
       if (bar == SB_VERT) OnScroll(code, 0);
       else OnHScroll(code, 0);
-    }
+    });
+    if (!onBar) continue;
+    if (barPen_.Dragging()) dragBar_ = bar;
     return true;
   }
   return false;

@@ -1,5 +1,6 @@
 #include "platform/gui/controls/ScrollBarLayout.h"
 
+#include "platform/gui/Activation.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/controls/Control.h"
 #include "platform/gui/gdi/Screen.h"
@@ -87,6 +88,15 @@ int ScrollBarPen::Tap(const ScrollBarLayout& bar, POINT pt, int pos) {
   dragging_ = true;
   grab_ = bar.Along(pt) - bar.Along({thumb.left, thumb.top});
   return SB_THUMBTRACK;
+}
+
+bool ScrollBarPen::Press(HWND owner, const ScrollBarLayout& bar, POINT pt, int pos,
+                         const std::function<void(int code)>& scroll) {
+  if (!PtInRect(&bar.area, pt)) return false;
+  const int code = Tap(bar, pt, pos);
+  if (dragging_) SetCapture(owner);
+  else if (code >= 0) scroll(code);
+  return true;
 }
 
 int ScrollBarPen::DragTo(const ScrollBarLayout& bar, POINT pt) const {

@@ -1,12 +1,15 @@
 // The geometry and look of one scroll bar: two arrow boxes, the track
 // between them and the thumb in it, for a range, a page and a position.
-// Shared by the "SCROLLBAR" control and the bars the window manager draws
-// at the edge of a window with WS_VSCROLL / WS_HSCROLL, so both look and
-// answer taps alike. A value type; any thread.
+// Shared by the "SCROLLBAR" control, the bars the window manager draws at
+// the edge of a window with WS_VSCROLL / WS_HSCROLL and the bars the list
+// box, list view, tree view and multi-line edit draw inside themselves, so
+// all look and answer taps alike. A value type; any thread.
 #pragma once
 
 #include "platform/gui/WinTypes.h"
 #include "platform/gui/gdi/Gdi.h"
+
+#include <functional>
 
 namespace platform::controls {
 
@@ -51,15 +54,21 @@ struct ScrollBarLayout {
 // until the pen is lifted.
 class ScrollBarPen {
  public:
-  // The WM_VSCROLL code of the tapped part, SB_THUMBTRACK when the thumb
-  // was taken, or -1 when the tap missed the bar.
-  int Tap(const ScrollBarLayout& bar, POINT pt, int pos);
+  // A press of the pen on the bar that `owner` draws: false when it missed
+  // the bar. On an arrow or the track `scroll` takes the step's code at once;
+  // on the thumb the owner takes the capture, for the moves (DragTo) until
+  // the pen is lifted.
+  bool Press(HWND owner, const ScrollBarLayout& bar, POINT pt, int pos, const std::function<void(int code)>& scroll);
   bool Dragging() const { return dragging_; }
   // Where the dragged thumb puts the position.
   int DragTo(const ScrollBarLayout& bar, POINT pt) const;
   void Release() { dragging_ = false; }
 
  private:
+  // The WM_VSCROLL code of the tapped part, SB_THUMBTRACK when the thumb
+  // was taken, or -1 when the tap missed the bar.
+  int Tap(const ScrollBarLayout& bar, POINT pt, int pos);
+
   bool dragging_ = false;
   int grab_ = 0;  // from the thumb's leading edge to the pen
 };

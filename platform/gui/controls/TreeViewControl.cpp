@@ -155,7 +155,8 @@ LRESULT TreeViewControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CAPTURECHANGED:
-      tracking_ = thumbDrag_ = false;
+      tracking_ = false;
+      barPen_.Release();
       return 0;
     case WM_KEYDOWN: OnKey(static_cast<UINT>(wParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -28,6 +28,7 @@
 
 #include "platform/gui/Activation.h"
 #include "platform/gui/controls/Control.h"
+#include "platform/gui/controls/ScrollBarLayout.h"
 #include "platform/gui/controls/TreeViewItems.h"
 #include "platform/gui/gdi/Painting.h"
 
@@ -93,7 +94,6 @@ class TreeViewControl : public Control {
   HIMAGELIST StateList();
   void PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint);
   void PaintLines(HDC dc, TreeNode* node, const RowParts& parts);
-  void PaintScrollBar(HDC dc);
   LRESULT CustomDraw(DWORD stage, HDC dc, const RECT& rc, TreeNode* node, COLORREF* text, COLORREF* back);
   HIMAGELIST CreateDragImage(TreeNode* node);
 
@@ -104,8 +104,7 @@ class TreeViewControl : public Control {
   void OnKey(UINT vk);
   void OnVScroll(int code, int pos);
   bool ScrollBarTap(POINT pt);
-  RECT ScrollBarRect();
-  RECT ThumbRect();
+  ScrollBarLayout Bar();  // the vertical bar at the right edge, in rows
   void ToggleCheck(TreeNode* node);
   HWND BeginEdit(TreeNode* node);
   BOOL EndEdit(bool cancel);
@@ -141,9 +140,8 @@ class TreeViewControl : public Control {
   // The item the last tap went down on (null: none, or the scroll bar): a
   // double tap is two taps on one item.
   HTREEITEM tapped_ = nullptr;
-  // Dragging the scroll bar's thumb: the pointer's offset into the thumb.
-  bool thumbDrag_ = false;
-  int thumbGrab_ = 0;
+  // The pen on the scroll bar's thumb.
+  ScrollBarPen barPen_;
 
   HWND edit_ = nullptr;
   TreeNode* editItem_ = nullptr;

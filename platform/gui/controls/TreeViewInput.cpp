@@ -65,12 +65,8 @@ void TreeViewControl::OnButtonDown(POINT pt, bool doubleTap) {
 }
 
 void TreeViewControl::OnMouseMove(POINT pt, WPARAM keys) {
-  if (thumbDrag_) {
-    RECT bar = ScrollBarRect();
-    RECT thumb = ThumbRect();
-    int w = bar.right - bar.left;
-    int track = (bar.bottom - bar.top) - 2 * w - (thumb.bottom - thumb.top);
-    if (track > 0) SetTop((pt.y - thumbGrab_ - (bar.top + w)) * MaxTop() / track);
+  if (barPen_.Dragging()) {
+    SetTop(barPen_.DragTo(Bar(), pt));
     return;
   }
   if (!tracking_ || !(keys & MK_LBUTTON) || !pressItem_) return;
@@ -82,8 +78,8 @@ void TreeViewControl::OnMouseMove(POINT pt, WPARAM keys) {
 }
 
 void TreeViewControl::OnButtonUp(POINT pt) {
-  if (thumbDrag_) {
-    thumbDrag_ = false;
+  if (barPen_.Dragging()) {
+    barPen_.Release();
     if (GetCapture() == hwnd()) ReleaseCapture();
     return;
   }
@@ -162,38 +158,16 @@ void TreeViewControl::OnKey(UINT vk) {
 
 // --- Scrolling ---------------------------------------------------------------
 
-RECT TreeViewControl::ScrollBarRect() {
-  RECT client = ClientRect();
-  return {client.right - GetSystemMetrics(SM_CXVSCROLL), 0, client.right, client.bottom};
+ScrollBarLayout TreeViewControl::Bar() {
+  const RECT client = ClientRect();
+  const RECT area{client.right - GetSystemMetrics(SM_CXVSCROLL), 0, client.right, client.bottom};
+  return {area, true, 0, std::max(0, static_cast<int>(items_.Rows().size()) - 1),
+          static_cast<UINT>(std::max(1, VisibleCount()))};
 }
 
-RECT TreeViewControl::ThumbRect() {
-  RECT bar = ScrollBarRect();
-  int w = bar.right - bar.left;
-  int track = std::max(0, static_cast<int>(bar.bottom - bar.top) - 2 * w);
-  int rows = std::max(1, static_cast<int>(items_.Rows().size()));
-  int length = std::clamp(track * VisibleCount() / rows, std::min(track, w / 2 + 4), track);
-  int maxTop = MaxTop();
-  int offset = maxTop > 0 ? (track - length) * top_ / maxTop : 0;
-  return {bar.left, bar.top + w + offset, bar.right, bar.top + w + offset + length};
-}
-
+// A tap on the bar: a row or a page, or the thumb taken. False off the bar.
 bool TreeViewControl::ScrollBarTap(POINT pt) {
-  if (!ScrollBarShown()) return false;
-  RECT bar = ScrollBarRect();
-  if (pt.x < bar.left || pt.x >= bar.right || pt.y < bar.top || pt.y >= bar.bottom) return false;
-  int w = bar.right - bar.left;
-  RECT thumb = ThumbRect();
-  if (pt.y < bar.top + w) OnVScroll(SB_LINEUP, 0);
-  else if (pt.y >= bar.bottom - w) OnVScroll(SB_LINEDOWN, 0);
-  else if (pt.y < thumb.top) OnVScroll(SB_PAGEUP, 0);
-  else if (pt.y >= thumb.bottom) OnVScroll(SB_PAGEDOWN, 0);
-  else {
-    thumbDrag_ = true;
-    thumbGrab_ = pt.y - thumb.top;
-    SetCapture(hwnd());
-  }
-  return true;
+  return ScrollBarShown() && barPen_.Press(hwnd(), Bar(), pt, top_, [this](int code) { OnVScroll(code, 0); });
 }
 
 void TreeViewControl::OnVScroll(int code, int pos) {

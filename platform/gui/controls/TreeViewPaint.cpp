@@ -230,7 +230,7 @@ void TreeViewControl::Paint(HDC dc, const RECT& client) {
     }
   }
   if (prepaint & CDRF_NOTIFYPOSTPAINT) CustomDraw(CDDS_POSTPAINT, dc, client, nullptr, nullptr, nullptr);
-  if (ScrollBarShown()) PaintScrollBar(dc);
+  if (ScrollBarShown()) Bar().Paint(dc, top_, ScrollBarLayout::Part::kNone, Enabled());
 }
 
 void TreeViewControl::PaintRow(HDC dc, TreeNode* node, int row, LRESULT prepaint) {
@@ -349,19 +349,6 @@ void TreeViewControl::PaintLines(HDC dc, TreeNode* node, const RowParts& p) {
     DeleteObject(sign);
     DeleteObject(frame);
   }
-}
-
-void TreeViewControl::PaintScrollBar(HDC dc) {
-  RECT bar = ScrollBarRect();
-  int w = bar.right - bar.left;
-  FillSys(dc, bar, COLOR_SCROLLBAR);
-  RECT up{bar.left, bar.top, bar.right, bar.top + w};
-  RECT down{bar.left, bar.bottom - w, bar.right, bar.bottom};
-  DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP | (top_ == 0 ? DFCS_INACTIVE : 0));
-  DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN | (top_ >= MaxTop() ? DFCS_INACTIVE : 0));
-  RECT thumb = ThumbRect();
-  FillSys(dc, thumb, COLOR_BTNFACE);
-  DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
 }
 
 HIMAGELIST TreeViewControl::CreateDragImage(TreeNode* node) {
