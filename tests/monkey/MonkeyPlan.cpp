@@ -33,13 +33,16 @@ constexpr std::array<const char*, 3> kMenuKeys{"Up", "Down", "Return"};
 constexpr std::array<const char*, 7> kWords{"milk", "Call Ann", "x", "Report 2", "Zz", "tomorrow 9:00", "Caf\xc3\xa9"};
 
 // Where the command bar's menus and toolbar icons and the tab strip's tabs
-// are, in device units from the left (the More button from the right).
+// are, in device units from the left (the More button from the right), and
+// how often each is aimed at: the Edit menu, where tasks are made, moved,
+// undone and redone, most.
 struct Spot {
   int units;
   const char* name;
+  int weight = 1;
 };
-constexpr std::array<Spot, 8> kBarSpots{{{15, "File"},
-                                         {47, "Edit"},
+constexpr std::array<Spot, 8> kBarSpots{{{15, "File", 2},
+                                         {47, "Edit", 4},
                                          {83, "Tools"},
                                          {115, "icon 1"},
                                          {138, "icon 2"},
@@ -124,13 +127,38 @@ std::optional<Action> ParseAction(const std::string& text) {
   return action;
 }
 
+namespace {
+struct StartFileWords {
+  StartFile file;
+  const char* token;
+  const char* name;
+};
+constexpr std::array<StartFileWords, 3> kStartFiles{{
+    {StartFile::kFixture, "tasks", "the file with tasks"},
+    {StartFile::kLastUsed, "last-used", "the file used last"},
+    {StartFile::kEmpty, "empty", "a new empty file"},
+}};
+}  // namespace
+
 const char* StartFileName(StartFile file) {
-  switch (file) {
-    case StartFile::kFixture: return "the file with tasks";
-    case StartFile::kLastUsed: return "the file used last";
-    case StartFile::kEmpty: return "a new empty file";
+  for (const StartFileWords& words : kStartFiles) {
+    if (words.file == file) return words.name;
   }
   return "";
+}
+
+const char* StartFileToken(StartFile file) {
+  for (const StartFileWords& words : kStartFiles) {
+    if (words.file == file) return words.token;
+  }
+  return "";
+}
+
+std::optional<StartFile> StartFileOfToken(const std::string& token) {
+  for (const StartFileWords& words : kStartFiles) {
+    if (token == words.token) return words.file;
+  }
+  return std::nullopt;
 }
 
 Plan::Plan(std::uint64_t seed, std::string size) : random_(seed), size_(std::move(size)) {}
@@ -272,9 +300,9 @@ std::optional<Action> Plan::AnswerBox(const Sight& sight, const ScreenLayout& la
 
 Action Plan::OnScreen(const ScreenLayout& layout) {
   const CRect screen(0, 0, layout.width, layout.height);
-  switch (Pick({52, 7, 6, 2, 6, 20, 7})) {
+  switch (Pick({50, 7, 6, 4, 6, 20, 7})) {
     case 0:  // tap
-      switch (Pick({22, 12, 36, 15, 15})) {
+      switch (Pick({25, 12, 33, 15, 15})) {
         case 0: return AtBar(layout);
         case 1: return AtTabs(layout);
         case 2: return AtRow(layout, Gesture::kTap);
@@ -344,7 +372,10 @@ Action Plan::AtRow(const ScreenLayout& layout, Gesture gesture) {
 
 Action Plan::AtBar(const ScreenLayout& layout) {
   const int y = layout.bar.CenterPoint().y;
-  const int which = Below(static_cast<int>(kBarSpots.size()) + 1);
+  std::vector<int> weights;
+  for (const Spot& spot : kBarSpots) weights.push_back(spot.weight);
+  weights.push_back(1);  // anywhere along it
+  const int which = Pick(weights);
   if (which == static_cast<int>(kBarSpots.size())) return Tap(POINT{Below(layout.width), y}, "bar");
   return Tap(POINT{layout.Scaled(kBarSpots[which].units), y}, std::string("bar: ") + kBarSpots[which].name);
 }

@@ -79,7 +79,10 @@ struct Start {
   std::string size;  // "480x640", "240x320" or "320x240"
   StartFile file = StartFile::kFixture;
 };
+// How a start file is named for a person, and in the log (read back by a replay).
 const char* StartFileName(StartFile file);
+const char* StartFileToken(StartFile file);
+std::optional<StartFile> StartFileOfToken(const std::string& token);
 
 class Plan {
  public:

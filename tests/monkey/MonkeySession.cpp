@@ -147,16 +147,6 @@ std::vector<pid_t> Children() {
   return children;
 }
 
-// The log's words for each start file, read back when a log is replayed.
-const char* StartFileToken(StartFile file) {
-  switch (file) {
-    case StartFile::kFixture: return "tasks";
-    case StartFile::kLastUsed: return "last-used";
-    case StartFile::kEmpty: return "empty";
-  }
-  return "";
-}
-
 class Session {
  public:
   explicit Session(Settings settings) : settings_(std::move(settings)), plan_(settings_.seed, settings_.size) {}
@@ -321,9 +311,7 @@ bool Session::StartNext() {
     } else {
       ++replayAt_;
       start.size = m[1];
-      for (StartFile file : {StartFile::kFixture, StartFile::kLastUsed, StartFile::kEmpty}) {
-        if (m[2] == StartFileToken(file)) start.file = file;
-      }
+      start.file = StartFileOfToken(m[2]).value_or(StartFile::kFixture);
     }
   } else {
     start = plan_.NextStart();
