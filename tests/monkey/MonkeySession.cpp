@@ -339,9 +339,10 @@ bool Session::StartProgram(const Start& start) {
   }
   stderr_ = settings_.folder / ("run-" + std::to_string(run_) + ".stderr");
   spec.stderrFile = stderr_;
-  // Stacks for UBSan's reports, and a hung program's stack when it is stopped by SIGABRT.
+  // Stacks for UBSan's reports, a hung program's stack when it is stopped by
+  // SIGABRT, and reads of a returned function's locals caught too.
   spec.env = {"VORBEL_SCREEN_SIZE=" + start.size, "SDL_VIDEODRIVER=x11", "UBSAN_OPTIONS=print_stacktrace=1",
-              "ASAN_OPTIONS=handle_abort=1"};
+              "ASAN_OPTIONS=handle_abort=1:detect_stack_use_after_return=1"};
   spec.unsetEnv = {"VORBEL_SCREEN"};
   for (int attempt = 0; attempt < 3; ++attempt) {
     program_ = test::StartProcess(spec);
