@@ -72,12 +72,13 @@ void Fill(DesktopPicture& picture, const CRect& box, std::uint32_t colour) {
 
 bool Inside(const CRect& box, POINT p) { return PtInRect(&box, p) != FALSE; }
 
-// Where the Edit menu is in its picture.
+// Where the Edit menu and its lit button in the bar are in its picture.
 const CRect kEditMenu(61, 0, 359, 607);
+const CRect kEditButton(62, 588, 128, 640);
 
 // Screens a run shows the plan in turn: the outline with the Edit menu open
-// and the same screen before it opened (the menu's place painted over), a
-// message box, a full-screen dialog.
+// and the same screen before it opened (the menu and its button painted
+// over), a message box, a full-screen dialog.
 struct Screens {
   DesktopPicture menu = ReadPicture("ui/outline_edit_menu_480x640.png");
   DesktopPicture closed = Closed(menu);
@@ -88,7 +89,9 @@ struct Screens {
   const Sight& At(int i) const { return sights[i % 4]; }
 
   static DesktopPicture Closed(DesktopPicture picture) {
-    if (!picture.empty()) Fill(picture, kEditMenu, 0x808081);
+    if (picture.empty()) return picture;
+    Fill(picture, kEditMenu, 0x808081);
+    Fill(picture, kEditButton, 0x808081);
     return picture;
   }
   static Sight Of(const DesktopPicture& before, const DesktopPicture& now, WindowCounts windows) {
