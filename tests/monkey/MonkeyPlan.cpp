@@ -183,12 +183,9 @@ POINT Plan::Within(const CRect& box, int margin) {
   return POINT{box.left + margin + Below(width), box.top + margin + Below(height)};
 }
 
-Action Plan::Tap(POINT at, std::string aim) {
-  Action action;
-  action.at = at;
-  action.aim = std::move(aim);
-  return action;
-}
+Action Plan::Tap(POINT at, std::string aim) { return Action{.at = at, .aim = std::move(aim)}; }
+
+Action Plan::Key(std::string name) { return Action{.gesture = Gesture::kKey, .keys = std::move(name)}; }
 
 Start Plan::NextStart() {
   Start start;
@@ -211,8 +208,7 @@ Start Plan::NextStart() {
 
 Action Plan::Next(const Sight& sight) {
   const ScreenLayout layout = LayoutOf(sight.now.width, sight.now.height);
-  const std::vector<CRect> fresh =
-      ChangedBoxes(sight.before, sight.now, layout.Scaled(4), 6);
+  const std::vector<CRect> fresh = ChangedBoxes(sight.before, sight.now, layout.Scaled(4), 6);
   if (!fresh.empty()) focus_ = fresh.front();
 
   if (exiting_) {
@@ -235,18 +231,10 @@ Action Plan::Next(const Sight& sight) {
       if (!mainOnTop) break;
       exiting_ = true;
       return Tap(POINT{layout.Scaled(kBarSpots[0].units), layout.bar.CenterPoint().y}, "bar: File, to exit");
-    case 1: {
-      Action end;
-      end.gesture = Gesture::kTerminate;
-      end.ends = true;
-      return end;
-    }
-    case 2: {
-      Action end;
-      end.gesture = Gesture::kClose;
-      end.ends = true;
-      return end;
-    }
+    case 1:
+      return Action{.gesture = Gesture::kTerminate, .ends = true};
+    case 2:
+      return Action{.gesture = Gesture::kClose, .ends = true};
     default:
       break;
   }
@@ -259,11 +247,9 @@ Action Plan::InMenu(const Sight& sight, const ScreenLayout& layout) {
       if (focus_.IsRectEmpty()) break;
       return Tap(Within(MenuBox(sight.now, focus_), layout.Scaled(4)), "menu item");
     case 1: {
-      Action key;
-      key.gesture = Gesture::kKey;
-      key.keys = kMenuKeys[Below(static_cast<int>(kMenuKeys.size()))];
-      if (Chance(30)) key.keys = std::array{"Escape", "Left", "Right"}[Below(3)];
-      return key;
+      const char* key = kMenuKeys[Below(static_cast<int>(kMenuKeys.size()))];
+      if (Chance(30)) key = std::array{"Escape", "Left", "Right"}[Below(3)];
+      return Key(key);
     }
     case 2:
       return AtBar(layout);
@@ -285,17 +271,10 @@ std::optional<Action> Plan::AnswerBox(const Sight& sight, const ScreenLayout& la
       return Tap(buttons[Below(static_cast<int>(buttons.size()))].CenterPoint(), "box button");
     case 1:
       break;
-    default: {
-      Action escape;
-      escape.gesture = Gesture::kKey;
-      escape.keys = "Escape";
-      return escape;
-    }
+    default:
+      return Key("Escape");
   }
-  Action enter;
-  enter.gesture = Gesture::kKey;
-  enter.keys = "Return";
-  return enter;
+  return Key("Return");
 }
 
 Action Plan::OnScreen(const ScreenLayout& layout) {
@@ -329,12 +308,8 @@ Action Plan::OnScreen(const ScreenLayout& layout) {
     }
     case 4: return Drag(layout);
     case 5: return Keys();
-    default: {
-      Action type;
-      type.gesture = Gesture::kType;
-      type.keys = kWords[Below(static_cast<int>(kWords.size()))];
-      return type;
-    }
+    default:
+      return Action{.gesture = Gesture::kType, .keys = kWords[Below(static_cast<int>(kWords.size()))]};
   }
 }
 
@@ -345,10 +320,7 @@ Action Plan::AnswerDialog(const Sight& sight, const ScreenLayout& layout) {
     const CRect ok = CaptionButton(sight.now, captions.front(), layout.scale);
     if (!ok.IsRectEmpty()) return Tap(ok.CenterPoint(), "caption ok");
   }
-  Action key;
-  key.gesture = Gesture::kKey;
-  key.keys = Chance(50) ? "Escape" : "Return";
-  return key;
+  return Key(Chance(50) ? "Escape" : "Return");
 }
 
 Action Plan::AtRow(const ScreenLayout& layout, Gesture gesture) {
@@ -392,12 +364,7 @@ Action Plan::AtTabs(const ScreenLayout& layout) {
   }
 }
 
-Action Plan::Keys() {
-  Action key;
-  key.gesture = Gesture::kKey;
-  key.keys = kKeys[Below(static_cast<int>(kKeys.size()))];
-  return key;
-}
+Action Plan::Keys() { return Key(kKeys[Below(static_cast<int>(kKeys.size()))]); }
 
 Action Plan::Drag(const ScreenLayout& layout) {
   Action drag;

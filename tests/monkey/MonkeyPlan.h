@@ -97,7 +97,8 @@ class Plan {
   bool Chance(int percent);                        // true `percent` times of 100
   int Pick(const std::vector<int>& weights);       // an index, by weight
   POINT Within(const CRect& box, int margin = 0);  // a point inside
-  Action Tap(POINT at, std::string aim);
+  static Action Tap(POINT at, std::string aim);
+  static Action Key(std::string name);
 
   Action InMenu(const Sight& sight, const ScreenLayout& layout);
   std::optional<Action> AnswerBox(const Sight& sight, const ScreenLayout& layout);
