@@ -257,10 +257,15 @@ bool Session::SetUp() {
 
 int Session::Run() {
   if (!SetUp()) return 2;
-  std::cout << "monkey: seed " << settings_.seed << ", " << settings_.steps << " steps, size " << settings_.size
-            << ", on " << display_ << ", files in " << settings_.folder.string() << std::endl;
   const bool replaying = !replay_.empty();
+  if (replaying) {
+    std::cout << "monkey: the steps of " << settings_.replayLog.string();
+  } else {
+    std::cout << "monkey: seed " << settings_.seed << ", " << settings_.steps << " steps, size " << settings_.size;
+  }
+  std::cout << ", on " << display_ << ", files in " << settings_.folder.string() << std::endl;
   for (step_ = 1; step_ <= settings_.steps && !stop_; ++step_) {
+    if (replaying && replayAt_ >= replay_.size()) break;
     // A logged start comes when the program of the log ended; here it may still run.
     if (replaying && replayAt_ < replay_.size() && replay_[replayAt_].starts_with("start ") && program_ > 0) {
       Finish();
@@ -275,7 +280,7 @@ int Session::Run() {
     }
     Action action;
     if (replaying) {
-      if (replayAt_ >= replay_.size()) break;
+      if (replayAt_ >= replay_.size()) break;  // the log ended with a start
       const std::optional<Action> logged = ParseAction(replay_[replayAt_++]);
       if (!logged) continue;
       action = *logged;
@@ -292,8 +297,9 @@ int Session::Run() {
   if (program_ > 0) Finish();
   CleanUp();
 
-  std::cout << "monkey: " << std::min(step_ - 1, settings_.steps) << " steps in " << run_ << " runs, seed "
-            << settings_.seed << "; " << newFaults_ << " new fault(s)";
+  std::cout << "monkey: " << std::min(step_ - 1, settings_.steps) << " steps in " << run_ << " runs";
+  if (!replaying) std::cout << ", seed " << settings_.seed;
+  std::cout << "; " << newFaults_ << " new fault(s)";
   for (const auto& [name, count] : knownSeen_) std::cout << "; known " << name << " x" << count;
   std::cout << "\nmonkey: steps in " << (settings_.folder / "steps.log").string() << std::endl;
   return newFaults_ > 0 ? 1 : 0;
@@ -564,7 +570,6 @@ void Session::Fault(const std::string& kind, const FaultReport& report, const st
   const std::string name = "fault-" + std::to_string(newFaults_);
   const fs::path screen = settings_.folder / (name + ".png");
   WritePng(previous_, screen);
-  Record("  FAULT " + kind);
   // The steps so far, to do again whatever happens to the run's folder later.
   const fs::path steps = settings_.folder / (name + ".steps.log");
   std::error_code ignored;
@@ -584,14 +589,16 @@ void Session::Fault(const std::string& kind, const FaultReport& report, const st
   out << "replay: " << ReplayCommand(steps) << "\n"
       << "stderr: " << stderr_.string() << "\nscreen before the last step: " << screen.string() << "\n";
   std::cout << out.str() << std::endl;
+  Record("  FAULT " + kind);
   if (!settings_.keepGoing) stop_ = true;
 }
 
 std::string Session::ReplayCommand(const fs::path& steps) const {
   std::ostringstream command;
+  const std::string again = "make monkey MONKEY_REPLAY=" + steps.string() + " MONKEY_STEPS=" + std::to_string(step_);
+  if (!settings_.replayLog.empty()) return again;
   command << "make monkey MONKEY_SEED=" << settings_.seed << " MONKEY_STEPS=" << step_ << " MONKEY_SIZE="
-          << settings_.size << "\n        or the same gestures, whatever the screens show: make monkey MONKEY_REPLAY="
-          << steps.string() << " MONKEY_STEPS=" << step_;
+          << settings_.size << "\n        or the same gestures, whatever the screens show: " << again;
   return command.str();
 }
 
