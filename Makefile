@@ -4,6 +4,10 @@
 # make bench - build and run the benchmarks (optimised, no sanitizers)
 # make fuzz  - build the fuzz harnesses with clang and libFuzzer and run each
 #              for FUZZ_SECONDS (default 60); see tests/fuzz/README.md
+# make monkey - a random person taps, types, drags and holds through the
+#               sanitized program on a private X server for MONKEY_STEPS
+#               (default 500) and stops at a sanitizer report, a crash or a
+#               hang; MONKEY_SEED replays a run; see tests/monkey/README.md
 
 BUILD_DIR ?= build
 RUN_DIR ?= build-run
@@ -20,7 +24,7 @@ WERROR := $(if $(CI),ON,OFF)
 TEST_CC := $(if $(filter default,$(origin CC)),clang,$(CC))
 TEST_CXX := $(if $(filter default,$(origin CXX)),clang++,$(CXX))
 
-.PHONY: all bootstrap configure build test run bench fuzz clean
+.PHONY: all bootstrap configure build test run bench fuzz monkey clean
 
 all: build
 
@@ -72,6 +76,11 @@ bench: bootstrap
 FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash tests/fuzz/run-fuzzers
+
+MONKEY_STEPS ?= 500
+MONKEY_SIZE ?= mixed
+monkey: build
+	@MONKEY_STEPS=$(MONKEY_STEPS) MONKEY_SIZE=$(MONKEY_SIZE) BUILD_DIR=$(BUILD_DIR) bash tests/monkey/run-monkey
 
 clean:
 	@rm -rf $(BUILD_DIR) $(RUN_DIR) $(BENCH_DIR)
