@@ -10,6 +10,7 @@
 #include "app/AppContext.h"
 #include "model/PlaceItems.h"
 #include "platform/base/Clock.h"
+#include "platform/gui/Dialog.h"
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/controls/Edit.h"
 #include "platform/gui/controls/TabCtrl.h"

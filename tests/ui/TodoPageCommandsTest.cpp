@@ -507,6 +507,46 @@ TEST_F(TodoPageCommandsTest, DeleteAsksRemovesAndUndoRestores) {
   EXPECT_EQ(TodoRows(), (List{u"a detail", u"Keep me"}));
 }
 
+// A delete the file refuses leaves the task and its subtree as they were on
+// either page: no mark of a subtask stays behind for a later save of dirty
+// tasks (the purge's) to delete from the file.
+TEST_F(TodoPageCommandsTest, ARefusedDeleteLeavesNoSubtaskMarkedOnEitherPage) {
+  for (const bool outline : {false, true}) {
+    SCOPED_TRACE(outline ? "outline" : "to-do page");
+    ASSERT_NO_FATAL_FAILURE(StartScreenWithNewFile(480, 640));
+    CTodoItem* project = Task(u"Project");
+    CTodoItem* first = Task(u"first step", project);
+    CTodoItem* second = Task(u"second step", first);
+    const LONGLONG version = second->GetVer();
+    platform::ScopedDialogAutoAnswer yes([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
+      return platform::DialogAnswer{IDYES, {}, 0};
+    });
+    store_.failTaskSaveAt = 1;
+    if (outline) {
+      MakePage();
+      Select(u"Project");
+      page_->SendMessage(WM_COMMAND, ID_OUTLINE_DELETE_TASK);
+    } else {
+      MakeTodoPage();
+      SelectTodo(u"Project");
+      todo_->SendMessage(WM_COMMAND, ID_TODO_DELETE_TASK);
+    }
+    EXPECT_EQ(boxes_.texts.size(), 1u);  // the refusal is said
+    for (CTodoItem* task : {project, first, second}) {
+      SCOPED_TRACE(task->GetID());
+      EXPECT_FALSE(task->IsDeleted());
+      EXPECT_FALSE(task->IsDirty());
+    }
+    EXPECT_EQ(second->GetVer(), version);
+    ASSERT_EQ(tree_->SaveDirtyItems(), S_OK);
+    for (CTodoItem* task : {project, first, second}) EXPECT_NE(Stored(task->GetID()), nullptr);
+    EXPECT_FALSE(Undo()->CanUndo());
+    boxes_.texts.clear();
+    if (outline) DestroyPage();
+    else DestroyTodoPage();
+  }
+}
+
 // The menus: the More menu's marks and rules, the row menu by view, the
 // menu bar without what the device switches off.
 TEST_F(TodoPageCommandsTest, TheMenusFollowTheState) {

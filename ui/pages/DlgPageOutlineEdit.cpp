@@ -376,35 +376,13 @@ void CDlgPageOutline::OnDeleteTask() {
     return;
 
   CWaitCursorScope wait(m_context);
-  // What the marks change, to put back when the file refuses the delete.
-  std::vector<std::pair<CTodoItem*, LONGLONG>> versions;
-  tree->TraversePreOrder(
-      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
-        static_cast<std::vector<std::pair<CTodoItem*, LONGLONG>>*>(context)->emplace_back(item, item->GetVer());
-        return 0;
-      },
-      task, &versions);
   std::unique_ptr<CUndoStep> step(m_context.GetUndoManager() != nullptr ? new CUndoStep(UndoDelete, UndoSubjectTodoItem)
                                                                         : nullptr);
-  const COleDateTime oldModified = task->GetLastModified();
-  HRESULT hr = tree->DeleteItem(task, FALSE, step.get());
-  if (SUCCEEDED(hr)) {
-    task->SetLastModified(COleDateTime::GetCurrentTime());
-    m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
-    task->SetDeleted(TRUE);
-    hr = SaveWithNewStamp(task);
-  }
+  const HRESULT hr = DeleteWithSubtree(task, step.get());
   if (FAILED(hr)) {
-    for (auto& [item, version] : versions) {
-      item->SetDeleted(FALSE);
-      item->SetDirty(FALSE);
-      item->SetVer(version);
-    }
-    task->SetLastModified(oldModified);
     CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
     return;
   }
-  for (auto& entry : versions) entry.first->SetDirty(FALSE);
   AddUndoStep(step.release());
   RemoveTaskRow(row);
   {

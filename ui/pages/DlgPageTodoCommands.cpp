@@ -442,21 +442,9 @@ void CDlgPageTodo::DeleteSelectedTask() {
   if (task->HasChildren() && AfxMessageBox(subtasks, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
   CModelWaitCursor wait;
   CUndoManager* undo = m_context.GetUndoManager();
-  std::unique_ptr<CUndoStep> step;
-  if (undo != nullptr) {
-    step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
-    tree->DeleteItem(task, FALSE, step.get());
-  }
-  LONGLONG version = 0;
-  HRESULT hr = provider->GetNextVersion(&version);
-  if (SUCCEEDED(hr)) {
-    task->SetLastModified(COleDateTime::GetCurrentTime());
-    task->SetDeleted(TRUE);
-    task->SetVer(version);
-    hr = provider->SaveTodoItem(task, TRUE);
-  }
+  std::unique_ptr<CUndoStep> step(undo != nullptr ? new CUndoStep(UndoDelete, UndoSubjectTodoItem) : nullptr);
+  const HRESULT hr = DeleteWithSubtree(task, step.get());
   if (FAILED(hr)) {
-    task->SetDeleted(FALSE);
     CheckResultById(hr, IDS_ITEM_UPDATE_ERROR, 0);
     return;
   }

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "model/TodoItem.h"
+#include "model/TodoTree.h"
 #include "model/TodoViewIndexItem.h"
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoActionTodoItem.h"
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -213,6 +216,35 @@ HRESULT CTaskPage::SaveWithNewStamp(CTodoItem* task, BOOL touch) {
     m_context.SetOutlineViewFlag(OUTLINE_FLAG_RECENTLY_MODIFIED, TRUE);
   }
   return provider->SaveTodoItem(task, TRUE);
+}
+
+HRESULT CTaskPage::DeleteWithSubtree(CTodoItem* task, CUndoStep* step) {
+  CTodoTree* tree = m_context.GetTodoTree();
+  if (task == nullptr || tree == nullptr) return E_POINTER;
+  std::vector<std::pair<CTodoItem*, LONGLONG>> versions;
+  tree->TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        static_cast<std::vector<std::pair<CTodoItem*, LONGLONG>>*>(context)->emplace_back(item, item->GetVer());
+        return 0;
+      },
+      task, &versions);
+  const COleDateTime oldModified = task->GetLastModified();
+  HRESULT hr = tree->DeleteItem(task, FALSE, step);
+  if (SUCCEEDED(hr)) {
+    task->SetDeleted(TRUE);
+    hr = SaveWithNewStamp(task, TRUE);
+  }
+  if (FAILED(hr)) {
+    for (auto& [item, version] : versions) {
+      item->SetDeleted(FALSE);
+      item->SetDirty(FALSE);
+      item->SetVer(version);
+    }
+    task->SetLastModified(oldModified);
+    return hr;
+  }
+  for (auto& entry : versions) entry.first->SetDirty(FALSE);
+  return hr;
 }
 
 HRESULT CTaskPage::ToggleTaskStar(CTodoItem* task) {

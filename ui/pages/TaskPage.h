@@ -14,6 +14,8 @@
 #include "ui/pages/MyTreeCtrl.h"
 #include "ui/pages/TodoItemPainter.h"
 
+class CUndoStep;
+
 class CTaskPage : public CDlgPage, public CTodoItemPainter {
  public:
   // The page's commands of the per-file "show ..." switches.
@@ -85,6 +87,11 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   // Saves a task with the next version stamp; `touch` also makes now its
   // last change (the recently modified view is then due a rebuild).
   HRESULT SaveWithNewStamp(CTodoItem* task, BOOL touch = FALSE);
+  // Marks the task and its subtree deleted (each recorded in `step`, when
+  // given) and saves the delete with a new stamp, now its last change. When
+  // the file refuses, every mark and stamp goes back as it was, so that no
+  // later save of dirty tasks deletes the subtree.
+  HRESULT DeleteWithSubtree(CTodoItem* task, CUndoStep* step);
   // Stars or unstars the task, saved with a new stamp; a task starred
   // without a place of its own (a place another task left under its ID is
   // not) gets its place at the end of the starred order, one starred again
