@@ -333,9 +333,8 @@ TEST(MonkeyReportTest, AKnownFaultMatchesOnlyWithAllItsWordsInTheFirstStack) {
   EXPECT_EQ(MatchKnownFault(FindFault(kUseAfterFree), known), "selection");
   EXPECT_EQ(MatchKnownFault(FindFault(kUseAfterFree), {known[1]}), "") << "the freeing stack is not where it happened";
   EXPECT_EQ(MatchKnownFault(FindFault(kUseAfterFree), ParseKnownFaults("x: GetSelectionKey FillAllTasks")), "");
-  // The list the runs use reads whole.
+  // The list the runs use (empty once every fault is mended) reads whole.
   const std::vector<KnownFault> listed = ReadKnownFaults(MONKEY_KNOWN_FAULTS);
-  EXPECT_GE(listed.size(), 1u);
   for (const KnownFault& fault : listed) EXPECT_FALSE(fault.words.empty()) << fault.name;
 }
 

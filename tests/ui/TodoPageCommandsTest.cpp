@@ -513,10 +513,15 @@ TEST_F(TodoPageCommandsTest, DeleteAsksRemovesAndUndoRestores) {
 TEST_F(TodoPageCommandsTest, ARefusedDeleteLeavesNoSubtaskMarkedOnEitherPage) {
   for (const bool outline : {false, true}) {
     SCOPED_TRACE(outline ? "outline" : "to-do page");
-    ASSERT_NO_FATAL_FAILURE(StartScreenWithNewFile(480, 640));
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(480, 640, outline ? "DeleteOnOutline" : "DeleteOnTodo"));
+    // Done steps leave the project on the to-do list.
     CTodoItem* project = Task(u"Project");
     CTodoItem* first = Task(u"first step", project);
     CTodoItem* second = Task(u"second step", first);
+    for (CTodoItem* step : {first, second}) {
+      Complete(step, COleDateTime(2024, 5, 14, 9, 0, 0).m_dt);
+      Save(step);
+    }
     const LONGLONG version = second->GetVer();
     platform::ScopedDialogAutoAnswer yes([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
       return platform::DialogAnswer{IDYES, {}, 0};
