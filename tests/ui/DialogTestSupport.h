@@ -27,6 +27,7 @@
 #include "tests/ui/TaskTreeTestSupport.h"
 #include "tests/ui/TextsFit.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/dialogs/PropsDialogFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -88,10 +89,18 @@ class CPanelHost : public CWnd {
     return TRUE;
   }
 
-  // The dialog's caption line, in the panel's font.
+  // The dialog's caption line, in the panel's font, as high as the dialog
+  // makes it: the strip and the panel move below it.
   void SetCaption(LPCTSTR caption, HWND panel) {
     m_caption.SendMessage(WM_SETFONT, ::SendMessage(panel, WM_GETFONT, 0, 0), FALSE);
     m_caption.SetWindowText(caption);
+    RECT client{};
+    GetClientRect(&client);
+    const int top = FitCaptionBand(m_caption, client.right) + 5;
+    m_tabs.SetWindowPos(nullptr, -3, top, client.right + 4, client.bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT page = PageRect();
+    ::SetWindowPos(panel, nullptr, page.left, page.top, page.right - page.left, page.bottom - page.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   CTabCtrl m_tabs;

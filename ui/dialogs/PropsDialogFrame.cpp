@@ -88,25 +88,24 @@ HBRUSH CPropsDialogFrame::CaptionColor(CDC* pDC, CWnd* pWnd) const {
 // As high as the wrapped title needs, measured in the field's own text area:
 // the field draws its text inside margins, so it is that much wider and
 // higher than the text (no higher, the margin cuts the last line's descenders).
-void CPropsDialogFrame::LayoutCaption(int cx) {
+int FitCaptionBand(CWnd& caption, int cx) {
   const int width = cx - 5 - 2;
   const int maxHeight = platform::gdi::ScalePixels(kCaptionMaxHeight);
-  m_caption.SetWindowPos(nullptr, 2, 2, width, maxHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  caption.SetWindowPos(nullptr, 2, 2, width, maxHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT area{};
-  m_caption.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  caption.SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
   const int marginsX = std::max<int>(width - (area.right - area.left), 0);
   const int marginsY = std::max<int>(maxHeight - (area.bottom - area.top), 0);
-  const int height = std::min(GetWindowTextHeight(m_caption, width - marginsX) + marginsY, maxHeight);
-  m_caption.SetWindowPos(nullptr, 2, 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int height = std::min(GetWindowTextHeight(caption, width - marginsX) + marginsY, maxHeight);
+  caption.SetWindowPos(nullptr, 2, 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return 2 + height;
 }
 
 void CPropsDialogFrame::Layout() {
   if (m_tabs.GetSafeHwnd() == nullptr) return;
   m_commandBar.Place();
   const RECT content = m_commandBar.ContentRect();
-  LayoutCaption(content.right);
-  const RECT caption = dialog_layout::ChildRect(m_dialog, m_caption.GetDlgCtrlID());
-  const int top = caption.bottom + 5;
+  const int top = FitCaptionBand(m_caption, content.right) + 5;
   m_tabs.SetWindowPos(nullptr, -3, top, content.right + 4, content.bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT page{};
   m_tabs.GetClientRect(&page);

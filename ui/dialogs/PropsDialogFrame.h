@@ -49,13 +49,16 @@ class CPropsDialogFrame {
   void Layout();
 
  private:
-  void LayoutCaption(int cx);
-
   CMyDialog& m_dialog;
   CMyEdit& m_caption;
   CMyTabCtrl& m_tabs;
   CDialogCommandBar& m_commandBar;
 };
+
+// Places a property dialog's caption field across the top of a client area
+// `cx` wide, as high as its wrapped text needs (at most 28 pixels, scaled)
+// with its margins, so that no descender is cut. Answers its bottom.
+int FitCaptionBand(CWnd& caption, int cx);
 
 // Ends the transaction a dialog's save began (`begun`): commits when `hr`
 // succeeded, else rolls back keeping the store's error text for the message.
