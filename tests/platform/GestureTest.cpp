@@ -36,6 +36,10 @@ class GestureTest : public ::testing::Test {
   void TearDown() override {
     platform::gui::SetKeyDown(VK_RBUTTON, false);
     platform::gui::SetKeyDown(VK_LBUTTON, false);
+    // The stylus is lifted: else the thread's queue, which took the press,
+    // holds the button down for the tests that follow.
+    platform::gui::PostMouseInput(WM_LBUTTONUP, Screen({50, 60}), 0);
+    PumpMessages();
     DestroyWindow(parent_);
     PumpMessages();
   }
