@@ -198,15 +198,34 @@ BOOL DestroyWindow(HWND hwnd) {
     }
   }
   for (HWND h : owned) DestroyWindow(h);
+  std::vector<HWND> foreign;
   {
     std::lock_guard lock(WindowLock());
     WindowObject* w = FindWindowObject(hwnd);
     if (!w) return TRUE;
     w->style &= ~WS_VISIBLE;
     MarkWindowChanged(hwnd);
+    // A child that another thread made (a worker's wait placed in one of our
+    // windows) is that thread's to end: this one would free it under a
+    // handler running there. It leaves the subtree, hidden, and is asked to close.
+    CollectSubtree(hwnd, subtree);
+    for (HWND h : subtree) {
+      WindowObject* o = FindWindowObject(h);
+      if (o->threadId != tid && o->parent && FindWindowObject(o->parent)->threadId == tid) foreign.push_back(h);
+    }
+    for (HWND h : foreign) {
+      WindowObject* o = FindWindowObject(h);
+      std::erase(SiblingsOf(*o), h);
+      o->parent = nullptr;
+      o->style &= ~WS_VISIBLE;
+      SiblingsOf(*o).push_back(h);
+      MarkWindowChanged(h);
+    }
+    subtree.clear();
     CollectSubtree(hwnd, subtree);
     for (HWND h : subtree) FindWindowObject(h)->destroying = true;
   }
+  for (HWND h : foreign) PostMessage(h, WM_CLOSE, 0, 0);
   auto q = CurrentQueue();
   bool wasActive = false;
   {

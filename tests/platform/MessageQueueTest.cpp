@@ -481,3 +481,62 @@ TEST(MessageQueueTest, MsgWaitWaitsForKernelObjectsAndTheQueueTogether) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   DestroyWindow(target);
 }
+
+// A worker's window placed in one of ours (a sync's wait in the main window)
+// is not ended by the thread that ends ours: that would free it under a
+// handler still running on the worker (here one waiting for the main window's
+// answer, in which the main window goes). It leaves, hidden, and its own
+// thread closes it.
+TEST(MessageQueueTest, AChildOfAnotherThreadIsClosedByItsOwnThreadWhenItsParentGoes) {
+  LogScope scope;
+  constexpr UINT kAskMain = WM_USER + 20;     // to the wait, from itself
+  constexpr UINT kMainEnds = WM_USER + 21;    // from the wait to the main window
+  static std::atomic<DWORD> destroyedOn{0};
+  static std::atomic<HWND> main{nullptr};
+  static std::atomic<bool> aliveAfterAnswer{false};
+  destroyedOn = 0;
+  aliveAfterAnswer = false;
+  MessageLog::Get().handler = [](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg == WM_DESTROY && hwnd != main.load()) destroyedOn = GetCurrentThreadId();
+    if (msg == kMainEnds) DestroyWindow(hwnd);
+    if (msg == kAskMain) {
+      SendMessage(main.load(), kMainEnds, 0, 0);
+      aliveAfterAnswer = IsWindow(hwnd) != FALSE;
+    }
+    return false;
+  };
+  main = MakeTopLevel(u"Main", WS_CAPTION | WS_VISIBLE);
+  ASSERT_NE(main.load(), nullptr);
+  HWND wait = nullptr;
+  WindowThread worker([&](HWND) {
+    HWND child = MakeTopLevel(u"Wait", WS_VISIBLE);
+    SetWindowLong(child, GWL_STYLE, GetWindowLong(child, GWL_STYLE) | WS_CHILD);
+    SetParent(child, main.load());
+    wait = child;
+    PostMessage(child, kAskMain, 0, 0);
+    // The wait's loop: only its own window's messages.
+    while (IsWindow(child)) {
+      MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT, 0);
+      MSG msg;
+      while (PeekMessage(&msg, child, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+  });
+  // The main thread's loop, until the worker's wait is over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    worker.Join();
+    done = true;
+  });
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  watcher.join();
+  EXPECT_FALSE(IsWindow(main.load()));
+  EXPECT_TRUE(aliveAfterAnswer) << "the wait was ended under its own handler";
+  EXPECT_FALSE(IsWindow(wait));
+  EXPECT_EQ(destroyedOn.load(), worker.threadId());
+  main = nullptr;
+}
