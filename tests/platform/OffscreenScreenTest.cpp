@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 using platform::gdi::OffscreenScreen;
 using vorbel::test::MakePaintWindow;
@@ -274,12 +275,14 @@ TEST_F(OffscreenScreenTest, ScreenSizeComesFromTheSettingAndRotates) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 480);
 
   // Rotation: the supported set, the current orientation, a turn.
-  int settingChanges = 0;
+  // The count outlives the test's body: the window hears its end in TearDown.
+  auto changes = std::make_shared<int>(0);
   HWND hwnd = Track(MakePaintWindow(nullptr, WS_POPUP, 0, 0, 10, 10,
-                                    [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
-                                      settingChanges += msg == WM_SETTINGCHANGE;
+                                    [changes](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {
+                                      *changes += msg == WM_SETTINGCHANGE;
                                       return false;
                                     }));
+  const int& settingChanges = *changes;
   ASSERT_NE(hwnd, nullptr);
   DEVMODE mode{};
   mode.dmSize = sizeof(mode);
