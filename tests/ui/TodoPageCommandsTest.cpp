@@ -7,6 +7,7 @@
 #include "tests/ui/TodoPageTestSupport.h"
 
 #include "model/RecurrencePattern.h"
+#include "model/TodoLink.h"
 #include "model/TodoListRow.h"
 #include "model/UndoManager.h"
 #include "platform/gui/Input.h"
@@ -509,7 +510,8 @@ TEST_F(TodoPageCommandsTest, DeleteAsksRemovesAndUndoRestores) {
 
 // A delete the file refuses leaves the task and its subtree as they were on
 // either page: no mark of a subtask stays behind for a later save of dirty
-// tasks (the purge's) to delete from the file.
+// tasks (the purge's) to delete from the file, and no other task loses its
+// link to one of them.
 TEST_F(TodoPageCommandsTest, ARefusedDeleteLeavesNoSubtaskMarkedOnEitherPage) {
   for (const bool outline : {false, true}) {
     SCOPED_TRACE(outline ? "outline" : "to-do page");
@@ -522,6 +524,13 @@ TEST_F(TodoPageCommandsTest, ARefusedDeleteLeavesNoSubtaskMarkedOnEitherPage) {
       Complete(step, COleDateTime(2024, 5, 14, 9, 0, 0).m_dt);
       Save(step);
     }
+    // Another task waits for a step of the project.
+    CTodoItem* later = Task(u"Later");
+    auto* link = new CTodoLink;
+    link->SetTodoItemID(later->GetID());
+    link->SetLinkedItemID(second->GetID());
+    ASSERT_EQ(store_.SaveTodoPredecessor(link), S_OK);
+    later->AddPredecessor(link);
     const LONGLONG version = second->GetVer();
     platform::ScopedDialogAutoAnswer yes([](const platform::DialogQuestion&) -> std::optional<platform::DialogAnswer> {
       return platform::DialogAnswer{IDYES, {}, 0};
@@ -543,6 +552,8 @@ TEST_F(TodoPageCommandsTest, ARefusedDeleteLeavesNoSubtaskMarkedOnEitherPage) {
       EXPECT_FALSE(task->IsDirty());
     }
     EXPECT_EQ(second->GetVer(), version);
+    ASSERT_EQ(later->GetPredecessorCount(), 1) << "the link to the step stays";
+    EXPECT_EQ(later->GetPredecessor(0)->GetLinkedItemID(), second->GetID());
     ASSERT_EQ(tree_->SaveDirtyItems(), S_OK);
     for (CTodoItem* task : {project, first, second}) EXPECT_NE(Stored(task->GetID()), nullptr);
     EXPECT_FALSE(Undo()->CanUndo());

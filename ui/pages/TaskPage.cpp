@@ -2,7 +2,10 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "model/ReminderItem.h"
+#include "model/ReminderNotifier.h"
 #include "model/TodoItem.h"
+#include "model/TodoLink.h"
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItem.h"
 #include "model/TodoViewIndexItems.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -228,9 +232,26 @@ HRESULT CTaskPage::DeleteWithSubtree(CTodoItem* task, CUndoStep* step) {
         return 0;
       },
       task, &versions);
+  // The marks drop the other tasks' links to the subtree; copies go back
+  // with the marks when the file refuses.
+  struct Links {
+    std::set<LONG> going;
+    std::vector<std::pair<CTodoItem*, std::unique_ptr<CDataItem>>> kept;
+  } links;
+  for (const auto& entry : versions) links.going.insert(entry.first->GetID());
+  tree->TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* l = static_cast<Links*>(context);
+        for (int i = 0; i < item->GetPredecessorCount(); ++i)
+          if (CTodoLink* link = item->GetPredecessor(i); link && l->going.contains(link->GetLinkedItemID()))
+            l->kept.emplace_back(item, link->Clone());
+        return 0;
+      },
+      nullptr, &links);
   const COleDateTime oldModified = task->GetLastModified();
   HRESULT hr = tree->DeleteItem(task, FALSE, step);
-  if (SUCCEEDED(hr)) {
+  const bool marked = SUCCEEDED(hr);
+  if (marked) {
     task->SetDeleted(TRUE);
     hr = SaveWithNewStamp(task, TRUE);
   }
@@ -241,6 +262,18 @@ HRESULT CTaskPage::DeleteWithSubtree(CTodoItem* task, CUndoStep* step) {
       item->SetVer(version);
     }
     task->SetLastModified(oldModified);
+    if (marked) {
+      for (auto& [item, link] : links.kept) {
+        auto* copy = static_cast<CTodoLink*>(link.get());
+        if (copy == nullptr || item->FindPredecessor(copy->GetLinkedItemID()) != nullptr) continue;
+        link.release();
+        item->AddPredecessor(copy);
+      }
+      // The reminder service heard that their reminders went.
+      for (const auto& entry : versions)
+        if (CReminderItem* reminder = entry.first->GetReminder())
+          NotifyReminderServiceItemChange(REM_CHANGE_ADDED, reminder->GetID(), entry.first);
+    }
     return hr;
   }
   for (auto& entry : versions) entry.first->SetDirty(FALSE);
