@@ -424,6 +424,7 @@ void CDlgRapidEntry::OnPlacesPanelClosed(CPnlPlaces* panel) {
     return;
   }
   ShowOwnControls(TRUE);
+  m_btnPlaces.SetFocus();  // and the dialog scrolls back to it
   SetCover(nullptr);
 }
 

@@ -639,6 +639,21 @@ TEST_F(DlgRapidEntryTest, ThePickerCoversTheWholeDialogWithoutTheDialogsScrollBa
         ui_test::PumpDialogLoop(d.m_hWnd);
         EXPECT_EQ(d.GetPlacesPanel(), nullptr);
         barAfter = hasBar(d.m_hWnd);
+        // The controls are laid out beside the bar again, and the Contexts
+        // button the person left by is in view.
+        RECT after{};
+        ::GetClientRect(d.m_hWnd, &after);
+        ::MapWindowPoints(d.m_hWnd, nullptr, reinterpret_cast<POINT*>(&after), 2);
+        for (HWND child = ::GetWindow(d.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+          if (!::IsWindowVisible(child)) continue;
+          RECT rc{};
+          ::GetWindowRect(child, &rc);
+          EXPECT_LE(rc.right, after.right) << "control " << ::GetDlgCtrlID(child) << " under the bar";
+        }
+        RECT button{};
+        ::GetWindowRect(d.Item(IDC_RTE_PLACES), &button);
+        EXPECT_GE(button.top, after.top);
+        EXPECT_LE(button.bottom, after.bottom);
         d.EndDialog(IDCANCEL);
       });
       dlg.DoModal();

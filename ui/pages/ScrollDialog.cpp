@@ -102,7 +102,7 @@ void CScrollDialog::UpdateScrollRange() {
 
 void CScrollDialog::SetCover(HWND cover) {
   m_hCover = cover;
-  UpdateScrollRange();
+  LayOut();  // the bar comes or goes, and the controls fit beside it
   FitCover();
 }
 
