@@ -56,7 +56,6 @@ bool IsValidDate(const COleDateTime& date) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgRapidEntry, CScrollDialog)
-  ON_WM_SIZE()
   ON_WM_TIMER()
   ON_WM_CANCELMODE()
   ON_BN_CLICKED(IDC_RTE_ADD, &CDlgRapidEntry::OnAddTaskClicked)
@@ -413,17 +412,20 @@ void CDlgRapidEntry::OnPlaces() {
     return;
   }
   m_pPnlPlaces = panel;
-  ShowOwnControls(FALSE);  // the panel covers the dialog
-  CRect client;
-  GetClientRect(&client);
-  panel->SetWindowPos(nullptr, 0, 0, client.Width(), client.Height(), SWP_SHOWWINDOW);
-  panel->BringWindowToTop();
+  ShowOwnControls(FALSE);
+  SetCover(panel->m_hWnd);
 }
 
 void CDlgRapidEntry::OnPlacesPanelClosed(CPnlPlaces* panel) {
   if (m_pPnlPlaces != panel) return;
   m_pPnlPlaces = nullptr;
-  if (GetSafeHwnd() != nullptr) ShowOwnControls(TRUE);
+  if (GetSafeHwnd() == nullptr || panel->GetSafeHwnd() == nullptr) {
+    m_hCover = nullptr;  // gone with the dialog
+    return;
+  }
+  ShowOwnControls(TRUE);
+  m_btnPlaces.SetFocus();  // and the dialog scrolls back to it
+  SetCover(nullptr);
 }
 
 void CDlgRapidEntry::ShowOwnControls(BOOL show) {
@@ -437,14 +439,6 @@ void CDlgRapidEntry::ShowOwnControls(BOOL show) {
 
 // --- layout ---
 
-void CDlgRapidEntry::OnSize(UINT nType, int cx, int cy) {
-  CScrollDialog::OnSize(nType, cx, cy);  // lays the controls out (LayOutChildren)
-  if (m_pPnlPlaces != nullptr) {
-    CRect client;
-    GetClientRect(&client);
-    m_pPnlPlaces->MoveWindow(0, 0, client.Width(), client.Height());
-  }
-}
 
 // Laid out for the width beside the scroll bar, which shows while the
 // controls do not fit above the input panel.

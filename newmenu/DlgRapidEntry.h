@@ -81,7 +81,6 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   // Puts the data file's path (the platform's form) into the file field.
   void ShowDataFile(LPCTSTR path);
 
-  afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnAddTaskClicked();
   afx_msg void OnBrowse();
   afx_msg void OnPlaces();

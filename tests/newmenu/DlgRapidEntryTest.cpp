@@ -19,6 +19,7 @@
 #include "tests/ui/CheckListTaps.h"
 #include "tests/ui/DialogTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <utility>
@@ -596,6 +597,84 @@ TEST_F(DlgRapidEntryTest, EveryControlIsReachableWithThePanelUpAndDown) {
     dlg.DoModal();
     EXPECT_FALSE(platform::shell::IsSipShown());
   }
+}
+
+// The context picker lies over the whole dialog, on every screen and with
+// the input panel up or down, also when the dialog was scrolled down to
+// reach its Contexts button: the dialog's own scroll bar, which would scroll
+// the picker away, goes while the picker is up (the dialog at its top) and
+// comes back after it where the controls need it.
+TEST_F(DlgRapidEntryTest, ThePickerCoversTheWholeDialogWithoutTheDialogsScrollBar) {
+  const auto hasBar = [](HWND window) { return (::GetWindowLong(window, GWL_STYLE) & WS_VSCROLL) != 0; };
+  int scrolledCases = 0;
+  for (const bool panelUp : {true, false}) {
+    for (const ScreenSize screen : {ScreenSize{240, 320}, ScreenSize{320, 240}, ScreenSize{480, 640}}) {
+      SCOPED_TRACE(SizeName(screen.width, screen.height) + (panelUp ? ", panel up" : ", panel down"));
+      Screen(screen.width, screen.height);
+      ReleaseRapidEntrySettings();
+      std::filesystem::remove(file_);
+      UseFile({u"Garden"}, {u"Shop", u"Home"});
+      if (!panelUp) KeepThePanelDown();
+      bool barBefore = false, barWith = true, barAfter = false, barNeeded = false;
+      int positionWith = -1;
+      RECT picker{}, client{};
+      CEntrySteps dlg(nullptr);
+      dlg.m_steps.push_back([&](CEntrySteps& d) {
+        // The panel comes up on the dialog's timer; the layout waits for it.
+        for (int i = 0; i < 50 && (i == 0 || panelUp != platform::shell::IsSipShown()); ++i)
+          ui_test::PumpDialogLoop(d.m_hWnd);
+        ASSERT_EQ(platform::shell::IsSipShown(), panelUp);
+        ::SendMessage(d.m_hWnd, WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+        barBefore = hasBar(d.m_hWnd);
+        if (barBefore && ::GetScrollPos(d.m_hWnd, SB_VERT) > 0) ++scrolledCases;
+        TapOn(d.Item(IDC_RTE_PLACES));
+      });
+      dlg.m_steps.push_back([&](CEntrySteps& d) {
+        ui_test::PumpDialogLoop(d.m_hWnd);
+        ASSERT_NE(d.GetPlacesPanel(), nullptr);
+        barWith = hasBar(d.m_hWnd);
+        positionWith = ::GetScrollPos(d.m_hWnd, SB_VERT);
+        ::GetWindowRect(d.GetPlacesPanel()->m_hWnd, &picker);
+        ::GetClientRect(d.m_hWnd, &client);
+        ::MapWindowPoints(d.m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        TapOn(d.PanelItem(IDC_RTE_PLACES_CANCEL));
+      });
+      dlg.m_steps.push_back([&](CEntrySteps& d) {
+        ui_test::PumpDialogLoop(d.m_hWnd);
+        EXPECT_EQ(d.GetPlacesPanel(), nullptr);
+        barAfter = hasBar(d.m_hWnd);
+        // The controls are laid out beside the bar again, and the Contexts
+        // button the person left by is in view. (Whether the input panel is
+        // still up decides whether the dialog needs its bar.)
+        RECT after{};
+        ::GetClientRect(d.m_hWnd, &after);
+        ::MapWindowPoints(d.m_hWnd, nullptr, reinterpret_cast<POINT*>(&after), 2);
+        LONG lowest = after.top;
+        for (HWND child = ::GetWindow(d.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+          if (!::IsWindowVisible(child)) continue;
+          RECT rc{};
+          ::GetWindowRect(child, &rc);
+          EXPECT_LE(rc.right, after.right) << "control " << ::GetDlgCtrlID(child) << " under the bar";
+          lowest = std::max(lowest, rc.bottom);
+        }
+        barNeeded = lowest + ::GetScrollPos(d.m_hWnd, SB_VERT) > after.bottom;
+        RECT button{};
+        ::GetWindowRect(d.Item(IDC_RTE_PLACES), &button);
+        EXPECT_GE(button.top, after.top);
+        EXPECT_LE(button.bottom, after.bottom);
+        d.EndDialog(IDCANCEL);
+      });
+      dlg.DoModal();
+      EXPECT_FALSE(barWith) << "the dialog's scroll bar beside the picker";
+      EXPECT_EQ(positionWith, 0);
+      EXPECT_EQ(picker.left, client.left);
+      EXPECT_EQ(picker.top, client.top);
+      EXPECT_EQ(picker.right, client.right) << "the picker takes the bar's width too";
+      EXPECT_EQ(picker.bottom, client.bottom);
+      EXPECT_EQ(barAfter, barNeeded) << "the bar comes back with the dialog's controls";
+    }
+  }
+  EXPECT_GE(scrolledCases, 2) << "the small screens scroll the dialog";
 }
 
 TEST(RapidEntrySettingsTest, RemembersEveryValueAndReadsThemBack) {

@@ -69,7 +69,7 @@ void CScrollDialog::UpdateScrollRange() {
   RECT client{};
   GetClientRect(&client);
   int height = client.bottom;
-  if (extent.cy <= height) {
+  if (extent.cy <= height || m_hCover != nullptr) {
     if (::GetScrollPos(m_hWnd, SB_VERT) > 0) SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
     ::ShowScrollBar(m_hWnd, SB_VERT, FALSE);
   } else {
@@ -100,6 +100,19 @@ void CScrollDialog::UpdateScrollRange() {
   m_bBusy = FALSE;
 }
 
+void CScrollDialog::SetCover(HWND cover) {
+  m_hCover = cover;
+  LayOut();  // the bar comes or goes, and the controls fit beside it
+  FitCover();
+}
+
+void CScrollDialog::FitCover() {
+  if (m_hCover == nullptr) return;
+  RECT client{};
+  GetClientRect(&client);
+  ::SetWindowPos(m_hCover, HWND_TOP, 0, 0, client.right, client.bottom, SWP_SHOWWINDOW);
+}
+
 void CScrollDialog::OnSize(UINT nType, int cx, int cy) {
   CMyDialog::OnSize(nType, cx, cy);
   if (m_bReady && cy != m_nLastHeight) {
@@ -108,6 +121,7 @@ void CScrollDialog::OnSize(UINT nType, int cx, int cy) {
     UpdateScrollRange();
   }
   LayOut();
+  FitCover();
 }
 
 void CScrollDialog::LayOut() {

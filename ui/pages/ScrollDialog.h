@@ -31,6 +31,12 @@ class CScrollDialog : public CMyDialog {
   // Measured at the present scroll position; `room` when nothing is cut so.
   int UncutHeight(int room) const;
 
+  // Lays `cover` (a child, such as a picker) over the whole client: while it
+  // is there the dialog stands at its top without its scroll bar, which would
+  // scroll the cover away. Null takes the cover off; the bar shows again
+  // where the controls need it.
+  void SetCover(HWND cover);
+
  protected:
   // The largest right and bottom edges of the children in client
   // coordinates, measured unscrolled (each plus its direction's position).
@@ -41,6 +47,8 @@ class CScrollDialog : public CMyDialog {
   virtual void LayOutChildren(int /*cx*/) {}
   // Lays out for the present client width, again when the bar changes it.
   void LayOut();
+  // Gives the cover the whole client.
+  void FitCover();
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
@@ -49,6 +57,7 @@ class CScrollDialog : public CMyDialog {
   BOOL m_bBusy = FALSE;    // guards UpdateScrollRange against re-entry
   int m_nPageStep = 32;    // pixels of page up / page down
   int m_nLastHeight = -1;  // client height at the last recomputation
+  HWND m_hCover = nullptr; // the child laid over the client, if any
 
   DECLARE_MESSAGE_MAP()
 };
