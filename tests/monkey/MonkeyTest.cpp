@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -333,9 +334,15 @@ TEST(MonkeyReportTest, AKnownFaultMatchesOnlyWithAllItsWordsInTheFirstStack) {
   EXPECT_EQ(MatchKnownFault(FindFault(kUseAfterFree), known), "selection");
   EXPECT_EQ(MatchKnownFault(FindFault(kUseAfterFree), {known[1]}), "") << "the freeing stack is not where it happened";
   EXPECT_EQ(MatchKnownFault(FindFault(kUseAfterFree), ParseKnownFaults("x: GetSelectionKey FillAllTasks")), "");
-  // The list the runs use (empty once every fault is mended) reads whole.
-  const std::vector<KnownFault> listed = ReadKnownFaults(MONKEY_KNOWN_FAULTS);
-  for (const KnownFault& fault : listed) EXPECT_FALSE(fault.words.empty()) << fault.name;
+  // The list the runs use is there and each of its lines reads as a fault; it is empty once all are mended.
+  std::ifstream list(MONKEY_KNOWN_FAULTS);
+  ASSERT_TRUE(list) << MONKEY_KNOWN_FAULTS;
+  size_t lines = 0;
+  for (std::string line; std::getline(list, line);) {
+    const size_t first = line.find_first_not_of(" \t");
+    lines += first != std::string::npos && line[first] != '#';
+  }
+  EXPECT_EQ(ReadKnownFaults(MONKEY_KNOWN_FAULTS).size(), lines);
 }
 
 TEST(MonkeyFixtureTest, TheFileWithTasksHoldsATreeWithContextsNotesAndStars) {
