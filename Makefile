@@ -47,10 +47,12 @@ build: configure
 # suppressions (platform/gui/gdi/Fonts.cpp), which starts the symbolizer: most
 # of a second in every process that drew text. The suites run without it
 # (leaks still fail them); failed suites run again with it for readable reports.
-# The resource file limits how many desktop suites run at once.
+# The resource file limits how many desktop suites run at once. A failure's
+# own output is shown at once too: a suite that failed by circumstance may
+# pass when run again.
 CTEST := ctest --resource-spec-file $(CURDIR)/cmake/TestResources.json
 test: build
-	@cd $(BUILD_DIR) && { LSAN_OPTIONS=symbolize=0 $(CTEST) -j $(TEST_JOBS) || \
+	@cd $(BUILD_DIR) && { LSAN_OPTIONS=symbolize=0 $(CTEST) --output-on-failure -j $(TEST_JOBS) || \
 	  { echo "Failed suites again, with symbolized reports:"; $(CTEST) --rerun-failed --output-on-failure; exit 1; }; }
 
 # The program as a person runs it: optimised, without the sanitizers of the

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -51,18 +54,6 @@ std::string TakeCommandLine(pid_t pid) {
   return line;
 }
 
-// Whether the child has ended within the deadline (it is not reaped).
-bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
-  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) return true;  // gone already, or no pidfd: waitpid decides
-  pollfd p{fd, POLLIN, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, static_cast<int>(deadline.count()));
-  } while (ready < 0 && errno == EINTR);
-  close(fd);
-  return ready != 0;
-}
 
 std::vector<std::string> ChildEnvironment(const ProcessSpec& spec) {
   std::vector<std::string> dropped = spec.unsetEnv;
@@ -139,12 +130,47 @@ pid_t StartTestPeer(const std::string& testName, const std::vector<std::string>&
   return StartProcess(spec);
 }
 
+bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return true;  // gone already, or no pidfd: waitpid decides
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, static_cast<int>(deadline.count()));
+  } while (ready < 0 && errno == EINTR);
+  close(fd);
+  return ready != 0;
+}
+
+std::string ThreadStacksOf(pid_t pid) {
+  char path[] = "/tmp/vorbel-stacks-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "(no file for the threads' stacks)";
+  close(fd);
+  ProcessSpec spec;
+  spec.argv = {"gdb", "-p", std::to_string(pid), "-batch", "-nx", "-ex", "thread apply all bt 30"};
+  spec.stdoutFile = path;
+  spec.stderrFile = "/dev/null";
+  const pid_t gdb = StartProcess(spec);
+  TakeCommandLine(gdb);
+  if (gdb > 0 && !EndsWithin(gdb, std::chrono::seconds(60))) kill(gdb, SIGKILL);  // not WaitProcess: no stacks of gdb
+  int status = -1;
+  const bool told = gdb > 0 && waitpid(gdb, &status, 0) == gdb && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::ifstream in(path);
+  std::string stacks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unlink(path);
+  if (!told && stacks.empty()) return "(gdb could not tell where the threads are)";
+  return stacks;
+}
+
 int WaitProcess(pid_t pid, std::chrono::milliseconds deadline) {
   if (pid <= 0) return -1;
   const std::string commandLine = TakeCommandLine(pid);
   const bool ended = EndsWithin(pid, deadline);
   if (!ended) {
-    ADD_FAILURE() << "waited " << deadline.count() << " ms for the end of `" << commandLine << "`, in vain: killed";
+    ADD_FAILURE() << "waited " << deadline.count() << " ms for the end of `" << commandLine
+                  << "`, in vain: killed; its threads were at\n"
+                  << ThreadStacksOf(pid);
     kill(pid, SIGKILL);
   }
   int status = 0;

@@ -56,6 +56,14 @@ inline constexpr std::chrono::seconds kProcessDeadline{180};
 int WaitProcess(pid_t pid, std::chrono::milliseconds deadline = kProcessDeadline);
 inline int WaitTestPeer(pid_t pid) { return WaitProcess(pid); }
 
+// Whether the child ends within the deadline (it is not reaped).
+bool EndsWithin(pid_t pid, std::chrono::milliseconds deadline);
+
+// Where every thread of a running process is (gdb attached for a moment),
+// for the message of a test whose child does not end; a line saying why not
+// when gdb cannot tell.
+std::string ThreadStacksOf(pid_t pid);
+
 // Why a child started as another user never ran its program ("" when the
 // exit code is not one of the helper's own).
 std::string NotRunReason(int exitCode);

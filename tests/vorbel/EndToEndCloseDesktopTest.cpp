@@ -9,6 +9,7 @@
 // desktop's close button and a close asked for by another program end the
 // program in order, with 0 and without a sanitizer's report.
 #include "platform/base/Utf.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/system/Handle.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Path.h"
@@ -271,6 +272,13 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
       ASSERT_TRUE(PostMessage(main, WM_CLOSE, 0, 0));
       break;
     }
+  }
+  // Ending in order never needs the program's own bound: well before it,
+  // where its threads wait says why it does not end.
+  if (!EndsWithin(pid_, platform::gui::kEndGrace - std::chrono::seconds(8))) {
+    ADD_FAILURE() << "still running " << (platform::gui::kEndGrace - std::chrono::seconds(8)).count()
+                  << " s after being asked to end; its threads:\n"
+                  << ThreadStacksOf(pid_);
   }
   const int status = WaitProcess(pid_, std::chrono::milliseconds(kStartTimeoutMs));
   pid_ = -1;
