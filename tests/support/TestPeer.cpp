@@ -159,7 +159,9 @@ std::string ThreadStacksOf(pid_t pid) {
   std::ifstream in(path);
   std::string stacks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   unlink(path);
-  if (!told && stacks.empty()) return "(gdb could not tell where the threads are)";
+  if (stacks.empty()) {
+    return told ? "(gdb found no threads: the process had ended)" : "(gdb could not tell where the threads are)";
+  }
   return stacks;
 }
 

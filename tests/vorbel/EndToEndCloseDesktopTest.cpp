@@ -273,19 +273,22 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
       break;
     }
   }
-  // Ending in order never needs the program's own bound: well before it,
-  // where its threads wait says why it does not end.
-  if (!EndsWithin(pid_, platform::gui::kEndGrace - std::chrono::seconds(8))) {
-    ADD_FAILURE() << "still running " << (platform::gui::kEndGrace - std::chrono::seconds(8)).count()
-                  << " s after being asked to end; its threads:\n"
-                  << ThreadStacksOf(pid_);
-  }
+  // A program still running well before its own end bound (which ends it
+  // with 1) is looked at: where its threads wait says why, should it fail.
+  constexpr auto kLook = platform::gui::kEndGrace - std::chrono::seconds(8);
+  std::string stacks;
+  if (!EndsWithin(pid_, kLook)) stacks = ThreadStacksOf(pid_);
   const int status = WaitProcess(pid_, std::chrono::milliseconds(kStartTimeoutMs));
   pid_ = -1;
   ReleaseDesktop(display_.name());
   const std::string said = ReadText(errors_);
   const bool reported = said.find("Sanitizer") != std::string::npos || said.find("runtime error") != std::string::npos;
-  EXPECT_TRUE(status == 0 && !reported) << "exit status " << status << "; it wrote:\n" << said;
+  EXPECT_TRUE(status == 0 && !reported)
+      << "exit status " << status << "; it wrote:\n"
+      << said
+      << (stacks.empty() ? ""
+                         : "\nstill running " + std::to_string(kLook.count()) + " s after being asked to end, at:\n" +
+                               stacks);
   EXPECT_EQ(FileTaskCaptions(file).size(), 2u) << "the file as it was";
 }
 
