@@ -439,7 +439,6 @@ void CDlgRapidEntry::ShowOwnControls(BOOL show) {
 
 // --- layout ---
 
-
 // Laid out for the width beside the scroll bar, which shows while the
 // controls do not fit above the input panel.
 void CDlgRapidEntry::LayOutChildren(int cx) {

@@ -54,7 +54,6 @@ std::string TakeCommandLine(pid_t pid) {
   return line;
 }
 
-
 std::vector<std::string> ChildEnvironment(const ProcessSpec& spec) {
   std::vector<std::string> dropped = spec.unsetEnv;
   for (const std::string& entry : spec.env) dropped.push_back(NameOf(entry));
