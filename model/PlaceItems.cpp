@@ -93,7 +93,8 @@ HRESULT CPlaceItems::AssignMissingUIDs(IModelStore* store) {
   HRESULT hr = S_OK;
   for (CPlaceItem* place : m_items) {
     if (place == nullptr) continue;
-    if (place->IsUIDEmpty()) {
+    const bool hadUID = !place->IsUIDEmpty();
+    if (!hadUID) {
       hr = place->GenerateUID();
       if (FAILED(hr)) return hr;
     } else if (place->GetVer() > 0) {
@@ -101,10 +102,17 @@ HRESULT CPlaceItems::AssignMissingUIDs(IModelStore* store) {
     }
     LONGLONG version;
     hr = store->GetNextVersion(&version);
-    if (FAILED(hr)) return hr;
-    place->SetVer(version);
-    hr = store->SavePlace(place);
-    if (FAILED(hr)) return hr;
+    const LONGLONG previous = place->GetVer();
+    if (SUCCEEDED(hr)) {
+      place->SetVer(version);
+      hr = store->SavePlace(place);
+    }
+    if (FAILED(hr)) {
+      // The context keeps what the file has.
+      place->SetVer(previous);
+      if (!hadUID) place->SetUID(u"");
+      return hr;
+    }
   }
   return hr;
 }

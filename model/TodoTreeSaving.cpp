@@ -8,6 +8,7 @@
 #include "storage/TextFile.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -100,24 +101,44 @@ HRESULT CTodoTree::AssignMissingUIDs(CDataProvider* provider) {
   if (!any) return S_OK;
   // All in one transaction (a file of an older program may lack every UID:
   // one commit instead of one a task). What was saved before a failure stays,
-  // as it would one by one. Inside the caller's transaction the saves join it.
+  // as it would one by one; a commit the file refuses keeps none of it, and
+  // the tasks then go back to what the file has. Inside the caller's
+  // transaction the saves join it.
+  struct Saved {
+    CTodoItem* item;
+    LONGLONG version;
+    bool hadUID;
+  };
+  struct UIDSave {
+    SaveContext save;
+    std::vector<Saved> saved;
+  } run{{provider, S_OK}, {}};
   const bool grouped = SUCCEEDED(provider->BeginTransaction());
-  SaveContext save{provider, S_OK};
   TraversePreOrder(
       [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
-        auto* save = static_cast<SaveContext*>(context);
+        auto* run = static_cast<UIDSave*>(context);
         if (!NeedsUIDSave(item)) return 0;
-        if (item->IsUIDEmpty()) {
-          if (DWORD stop = Stop(save, item->CreateUID())) return stop;
+        const Saved before{item, item->GetVer(), !item->IsUIDEmpty()};
+        if (!before.hadUID) {
+          if (DWORD stop = Stop(&run->save, item->CreateUID())) return stop;
         }
-        return Stop(save, StampAndSave(save->provider, item));
+        const HRESULT hr = StampAndSave(run->save.provider, item);
+        if (FAILED(hr) && !before.hadUID) item->SetUID(u"");
+        if (SUCCEEDED(hr)) run->saved.push_back(before);
+        return Stop(&run->save, hr);
       },
-      nullptr, &save);
+      nullptr, &run);
   if (grouped) {
     const HRESULT committed = provider->CommitTransaction();
-    if (SUCCEEDED(save.hr) && FAILED(committed)) save.hr = committed;
+    if (FAILED(committed)) {
+      for (const Saved& saved : run.saved) {
+        saved.item->SetVer(saved.version);
+        if (!saved.hadUID) saved.item->SetUID(u"");
+      }
+      if (SUCCEEDED(run.save.hr)) run.save.hr = committed;
+    }
   }
-  return save.hr;
+  return run.save.hr;
 }
 
 namespace {

@@ -24,6 +24,15 @@ std::unique_ptr<BYTE[]> CopyBytes(const CDataItem* record, DWORD* size) {
 
 }  // namespace
 
+namespace {
+thread_local bool t_rolledBackRun = false;
+}  // namespace
+
+CUndoAction::CRolledBackRun::CRolledBackRun() : m_bOuter(t_rolledBackRun) { t_rolledBackRun = true; }
+CUndoAction::CRolledBackRun::~CRolledBackRun() { t_rolledBackRun = m_bOuter; }
+
+bool CUndoAction::WritesBackOnFailure() { return !t_rolledBackRun; }
+
 LONG MapUndoID(int kind, LONG id) {
   IModelHost* host = GetModelHost();
   CUndoManager* manager = host ? host->GetUndoManager() : nullptr;

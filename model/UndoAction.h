@@ -8,7 +8,10 @@
 //
 // Undo and Redo return S_FALSE when the record to act on is missing and a
 // failed HRESULT when a provider call failed (the step stops there and
-// takes back the actions that ran before).
+// takes back the actions that ran before). A run that fails part of the way
+// writes back what it wrote, unless it runs inside a step's transaction
+// that is rolled back whole on a failure (CRolledBackRun): it then leaves
+// that to the rollback, and memory to the step.
 //
 // When the store gives a re-created row another ID than the stored one, the
 // action follows the row: a later run acts on that row and not on a gone
@@ -80,6 +83,22 @@ void RecordUndoID(int kind, LONG oldId, LONG newId);
 
 class CUndoAction {
  public:
+  // While one lives, the calling thread's actions run inside a transaction
+  // that is rolled back whole when one of them fails.
+  class CRolledBackRun {
+   public:
+    CRolledBackRun();
+    ~CRolledBackRun();
+    CRolledBackRun(const CRolledBackRun&) = delete;
+    CRolledBackRun& operator=(const CRolledBackRun&) = delete;
+
+   private:
+    bool m_bOuter;
+  };
+  // Whether a run that failed part of the way writes back what it wrote
+  // (not inside a CRolledBackRun).
+  static bool WritesBackOnFailure();
+
   // Takes the IDs and byte copies of the records (either may be null) and
   // sets the operation: no record before -> Create (Add for an included
   // context), no record after -> Delete (Remove), both -> Edit.

@@ -32,7 +32,7 @@ HRESULT CUndoActionMove::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceIt
 HRESULT CUndoActionMove::Run(bool undo, CDataProvider* provider, CTodoTree* tree) {
   bool moved = false;
   const HRESULT hr = Move(undo, provider, tree, &moved);
-  if (FAILED(hr) && moved) {
+  if (FAILED(hr) && moved && WritesBackOnFailure()) {
     // Moved, but the contexts not all written: back where it stood.
     bool unused = false;
     const HRESULT back = Move(!undo, provider, tree, &unused);

@@ -68,7 +68,7 @@ HRESULT CUndoActionNote::Run(bool undo, CDataProvider* provider, CTodoTree* tree
   }
   if (FAILED(referenced)) {
     // A note brought back that nothing could be pointed at goes again.
-    if (direction.mode == WriteMode::kRestore) {
+    if (direction.mode == WriteMode::kRestore && WritesBackOnFailure()) {
       note.SetDeleted(TRUE);
       const HRESULT removed = provider->SaveNote(&note);
       if (FAILED(removed))

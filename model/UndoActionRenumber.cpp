@@ -56,6 +56,7 @@ HRESULT CUndoActionRenumber::Run(bool undo, CDataProvider* provider, CTodoTree* 
     written.push_back(before);
   }
   if (SUCCEEDED(hr)) return result;
+  if (!WritesBackOnFailure()) return hr;
   // A part of a renumbering would stand in no order that ever stood: the
   // siblings written go back as they were, last first.
   for (auto it = written.rbegin(); it != written.rend(); ++it) {

@@ -123,7 +123,7 @@ HRESULT MoveViewIndexEntry(CDataProvider* provider, LONG from, const CTodoItem* 
   row.SetTodoItemID(to->GetID());
   row.SetUID(to->GetUID());
   hr = provider->SaveViewIndex(&row);
-  if (FAILED(hr)) {
+  if (FAILED(hr) && CUndoAction::WritesBackOnFailure()) {
     CTodoViewIndexItem back(*entry);
     back.SetDeleted(FALSE);
     const HRESULT restored = provider->SaveViewIndex(&back);
@@ -178,7 +178,7 @@ HRESULT CUndoActionTodoItem::Redo(CDataProvider* provider, CTodoTree* tree, CPla
 HRESULT CUndoActionTodoItem::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
   BOOL applied = FALSE;
   const HRESULT hr = RunOnce(undo, provider, tree, places, &applied);
-  if (FAILED(hr) && applied) {
+  if (FAILED(hr) && applied && WritesBackOnFailure()) {
     // The task was written but not all that goes with it: the run the other
     // way writes the version that stood, so that no part of this one stays.
     BOOL unused = FALSE;

@@ -1,9 +1,11 @@
 #include "model/UndoStep.h"
 
+#include "model/MemoryOnlyProvider.h"
 #include "model/ModelHost.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -123,43 +125,58 @@ CUndoAction* CUndoStep::ActionInRunOrder(bool undo, int k) const {
   return m_actions[static_cast<size_t>(undo ? GetActionCount() - 1 - k : k)].get();
 }
 
-void CUndoStep::TakeBack(bool undo, int count, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+void CUndoStep::TakeBack(bool undo, int count, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places,
+                         bool written) {
   for (int k = count - 1; k >= 0; --k) {
     CUndoAction* action = ActionInRunOrder(undo, k);
     const HRESULT hr = undo ? action->Redo(provider, tree, places) : action->Undo(provider, tree, places);
     if (FAILED(hr)) {
+      GetLog()->Write(u"Unable to take an undo action back, hr = 0x%.8X", static_cast<unsigned>(hr));
       // What stands now is in memory and in the file alike; a second run of
       // the step begins from there.
-      GetLog()->Write(u"Unable to take an undo action back, hr = 0x%.8X", static_cast<unsigned>(hr));
-      return;
+      if (written) return;
     }
   }
 }
 
-HRESULT CUndoStep::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
-  const bool grouped = provider != nullptr && SUCCEEDED(provider->BeginTransaction());
-  HRESULT hr = S_FALSE;
-  int ran = 0;
-  for (; ran < GetActionCount(); ++ran) {
+int CUndoStep::RunActions(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places, HRESULT* hr) {
+  *hr = S_FALSE;
+  for (int ran = 0; ran < GetActionCount(); ++ran) {
     CUndoAction* action = ActionInRunOrder(undo, ran);
-    hr = undo ? action->Undo(provider, tree, places) : action->Redo(provider, tree, places);
-    if (FAILED(hr)) break;
+    *hr = undo ? action->Undo(provider, tree, places) : action->Redo(provider, tree, places);
+    if (FAILED(*hr)) return ran;
   }
-  // Each action keeps memory as the file has it, also when it fails part of
-  // the way; the actions that ran before a failed one run the other way, so
-  // that the step is not left half done.
-  if (FAILED(hr)) TakeBack(undo, ran, provider, tree, places);
-  if (grouped) {
+  return GetActionCount();
+}
+
+HRESULT CUndoStep::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
+  HRESULT hr = S_FALSE;
+  if (provider == nullptr || FAILED(provider->BeginTransaction())) {
+    // Each action keeps memory as the file has it, also when it fails part
+    // of the way; the actions that ran before a failed one are written back,
+    // so that the step is not left half done.
+    const int ran = RunActions(undo, provider, tree, places, &hr);
+    if (FAILED(hr)) TakeBack(undo, ran, provider, tree, places, true);
+    return hr;
+  }
+  const CUndoAction::CRolledBackRun whole;
+  const int ran = RunActions(undo, provider, tree, places, &hr);
+  if (SUCCEEDED(hr)) {
     const HRESULT committed = provider->CommitTransaction();
-    if (FAILED(committed)) {
-      provider->RollbackTransaction();
-      // The file is as before the step: memory goes back as well.
-      if (SUCCEEDED(hr)) {
-        TakeBack(undo, GetActionCount(), provider, tree, places);
-        hr = committed;
-      }
-    }
+    if (SUCCEEDED(committed)) return hr;
+    hr = committed;
   }
+  // The rollback puts the whole step back in the file. Memory follows
+  // without writing, as the file may well refuse writes now (a reader
+  // holding it at the commit, a full disk): every action that ran, the
+  // failed one included, runs the other way through a provider that keeps
+  // nothing and reads what the file holds. The step stays where it is, to
+  // be run whole again.
+  const CBstr error = provider->GetLastErrorText();
+  provider->RollbackTransaction();
+  if (error.Get() != nullptr) provider->SetLastErrorText(0, error.Get());
+  CMemoryOnlyProvider memoryOnly(*provider);
+  TakeBack(undo, std::min(ran + 1, GetActionCount()), &memoryOnly, tree, places, false);
   return hr;
 }
 

@@ -1,11 +1,17 @@
 // CUndoStep: one user command in the undo history (completing a task,
 // moving a task, deleting a context). It owns the undo actions of the
 // records the command changed, in the order the changes were made; Undo
-// runs them last to first, Redo first to last, in one transaction. An
-// action that fails leaves memory as the file has it (the renumbering and
-// the starred places write all or nothing); the actions that ran before it
-// then run the other way, last first, so that memory and the file stand
-// where they stood before the run, and the manager's cursor does not move.
+// runs them last to first, Redo first to last, in one transaction. When
+// one fails, or the file refuses the commit, the transaction is rolled back
+// and memory follows without writing: every action that ran (the failed one
+// from wherever it stopped) runs the other way through a provider that keeps
+// nothing and reads back what the file holds (CMemoryOnlyProvider). Memory
+// and the file then stand where they stood before the run, the manager's
+// cursor does not move, and the step can be run again whole.
+//
+// Where the file takes no transaction, an action that fails leaves memory
+// as the file has it (writing back what it wrote), and the actions that ran
+// before it are written back, last first.
 //
 // The operation and subject words ("Complete", "To-do item") come from the
 // string table, loaded once for the process by the first step.
@@ -60,9 +66,14 @@ class CUndoStep {
   // The action run `k`-th (0: first) by Undo or by Redo.
   CUndoAction* ActionInRunOrder(bool undo, int k) const;
   HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
-  // Runs the first `count` actions of the run the other way, the last first;
-  // stops at a failure (logged).
-  void TakeBack(bool undo, int count, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
+  // Runs the actions in run order until one fails; answers how many ran
+  // before it (all: none failed), with the last result in `hr`.
+  int RunActions(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places, HRESULT* hr);
+  // Runs the first `count` actions of the run the other way, the last first,
+  // through `provider`. Failures are logged; `written` (the file's own
+  // provider) stops at the first, else each action goes on to bring its
+  // records back to what the file holds.
+  void TakeBack(bool undo, int count, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places, bool written);
 
   int m_nOperation;
   int m_nSubject;

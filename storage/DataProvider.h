@@ -105,7 +105,8 @@ class CDataProvider : public IModelStore {
   virtual HRESULT CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) = 0;
   // 9. Closes and opens the same file again; S_FALSE when nothing was open.
   virtual HRESULT Reopen(BOOL bFastReopen) = 0;
-  // 10-12.
+  // 10-12. A commit that fails ends the transaction: nothing of it reaches
+  // the file, and a rollback after it does no harm.
   virtual HRESULT BeginTransaction() = 0;
   virtual HRESULT RollbackTransaction() = 0;
   [[nodiscard]] virtual HRESULT CommitTransaction() = 0;

@@ -597,7 +597,16 @@ HRESULT CSQLiteDataProvider::BeginTransaction() { return SQLiteResultToHResult(E
 
 HRESULT CSQLiteDataProvider::RollbackTransaction() { return SQLiteResultToHResult(ExecuteNonQuery("rollback")); }
 
-HRESULT CSQLiteDataProvider::CommitTransaction() { return SQLiteResultToHResult(ExecuteNonQuery("commit")); }
+HRESULT CSQLiteDataProvider::CommitTransaction() {
+  const HRESULT hr = SQLiteResultToHResult(ExecuteNonQuery("commit"));
+  // A commit the engine refuses for now (another connection reading the
+  // file) leaves the transaction open: it ends here, so that no later write
+  // joins it and no close commits what the caller was told failed. The text
+  // of the refusal stays.
+  if (FAILED(hr) && m_db != nullptr && sqlite3_get_autocommit(m_db) == 0)
+    sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+  return hr;
+}
 
 BSTR CSQLiteDataProvider::GetEngineVersionInfo() {
   // The version the linked engine reports.

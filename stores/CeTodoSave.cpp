@@ -265,7 +265,15 @@ HRESULT CCeDataProvider::BeginTransaction() {
 HRESULT CCeDataProvider::CommitTransaction() {
   if (!m_inTransaction) return S_OK;
   m_inTransaction = false;
-  return Connection()->CommitTrans();
+  const HRESULT hr = Connection()->CommitTrans();
+  if (FAILED(hr)) {
+    // A refused commit ends the transaction all the same (the engine may
+    // have ended it itself): no later write joins it, no close commits it,
+    // and the counters go back with it.
+    Connection()->RollbackTrans();
+    for (int k = 0; k < kCounterCount; ++k) m_nextIDs[k] = m_savedNextIDs[k];
+  }
+  return hr;
 }
 
 HRESULT CCeDataProvider::RollbackTransaction() {

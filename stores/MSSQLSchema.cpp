@@ -258,6 +258,15 @@ HRESULT CMSSQLDataProvider::CommitTransaction() {
   ComPtr<ITransactionLocal> transaction;
   HRESULT hr = m_session->QueryInterface(IID_ITransactionLocal, transaction.OutVoid());
   if (SUCCEEDED(hr)) hr = transaction->Commit(FALSE, 0, 0);
+  if (FAILED(hr) && transaction) {
+    // A refused commit ends the transaction all the same (the engine may
+    // have ended it itself): no later write joins it, no close commits it,
+    // and the counter is read again from the file. The refusal's text stays.
+    const CBstr why = GetLastErrorText();
+    transaction->Abort(nullptr, FALSE, FALSE);
+    DoInitCounters();
+    SetLastErrorText(0, why.Text());
+  }
   return hr;
 }
 

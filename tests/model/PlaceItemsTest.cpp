@@ -344,6 +344,9 @@ TEST(PlaceItems, AssignMissingUIDs) {
   store.saved.clear();
   EXPECT_EQ(c.list.AssignMissingUIDs(&store), E_FAIL);
   EXPECT_EQ(store.saved, (std::vector<LONG>{4}));
+  // The refused context keeps what the file has: no UID, no version.
+  EXPECT_TRUE(c.list.FindByID(4)->IsUIDEmpty());
+  EXPECT_EQ(c.list.FindByID(4)->GetVer(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "model/ModelHost.h"
 #include "model/ReminderItem.h"
+#include "platform/base/Utf.h"
 #include "platform/system/File.h"
 #include "storage/TextFile.h"
 #include "tests/model/TreeBuilder.h"
@@ -94,6 +95,33 @@ TEST_F(TodoTreeSavingTest, AssignsMissingUIDs) {
   EXPECT_FALSE(a2->IsUIDEmpty());
   EXPECT_FALSE(b->IsUIDEmpty());
   EXPECT_NE(a2->GetUID(), b->GetUID());
+}
+
+// What the file does not keep, memory does not keep either: a refused save
+// leaves its task (and the ones after it) without a UID, a refused commit
+// every task of the run.
+TEST_F(TodoTreeSavingTest, AssignedUIDsTheFileRefusesGoAgain) {
+  a->SetUID(u"kept");
+  a->SetVer(4);
+  const auto unassigned = [this] {
+    std::string out;
+    for (CTodoItem* item : {a1, a2, b})
+      if (item->IsUIDEmpty() && item->GetVer() == 0) out += platform::Utf16ToUtf8(item->GetCaption().GetString()) + " ";
+    return out;
+  };
+  provider.failItemSave = 1;
+  EXPECT_EQ(tree.AssignMissingUIDs(&provider), E_FAIL);
+  EXPECT_EQ(unassigned(), "A2 B ");
+  EXPECT_FALSE(a1->IsUIDEmpty());
+
+  a1->SetUID(u"");
+  a1->SetVer(0);
+  provider.failItemSave = -1;
+  provider.failCommit = true;
+  EXPECT_EQ(tree.AssignMissingUIDs(&provider), E_FAIL);
+  EXPECT_EQ(unassigned(), "A1 A2 B ");
+  EXPECT_EQ(a->GetUID(), u"kept");
+  EXPECT_EQ(a->GetVer(), 4);
 }
 
 TEST_F(TodoTreeSavingTest, ReplacesAContextInEveryItem) {

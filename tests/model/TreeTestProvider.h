@@ -1,6 +1,6 @@
 // CTreeTestProvider: the in-memory provider of the storage tests, with the
 // saves of to-do items and context links recorded, and a switch that makes
-// the n-th save fail.
+// the n-th save fail, and one that makes the commit fail.
 #pragma once
 
 #include "model/TodoItem.h"
@@ -24,6 +24,9 @@ class CTreeTestProvider : public CMemoryDataProvider {
   std::vector<SavedPlace> savedPlaces;
   int failItemSave = -1;   // index of the SaveTodoItem call that fails
   int failPlaceSave = -1;  // index of the SaveTodoItemPlace call that fails
+  bool failCommit = false;
+
+  HRESULT CommitTransaction() override { return failCommit ? E_FAIL : S_OK; }
 
   HRESULT SaveTodoItem(CTodoItem* item, BOOL) override {
     if (static_cast<int>(m_itemCalls++) == failItemSave) return E_FAIL;

@@ -7,10 +7,17 @@
 // manual orders; a record that is not new but has no row is inserted (under
 // its own ID, or under a new one with keepIds off, as the SQLite store does).
 //
+// A transaction is kept as the file stood at its start: a rollback gives it
+// back whole, records, tombstones, properties and row IDs alike.
+//
 // failAt makes the n-th write (0-based, every Save*) fail with E_FAIL, so a
-// test can walk a failure through every write of an operation; failCommit
-// fails the next commit. Differences() lists where the tree and context
-// list disagree with the file.
+// test can walk a failure through every write of an operation; failFrom
+// makes that write and every later one fail; failCommit fails the next
+// commit and leaves its transaction open, as a busy file does. While held
+// (another connection reading the file), every commit fails so, and every
+// write outside a transaction, which would have to commit at once.
+// Differences() lists where the tree and context list disagree with the
+// file.
 #pragma once
 
 #include "model/ColorCodingItem.h"
@@ -19,6 +26,8 @@
 #include "model/PlaceItems.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
+#include "model/TodoLink.h"
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItem.h"
 #include "platform/base/Bstr.h"
@@ -50,12 +59,13 @@ class CUndoTestStore : public CMemoryDataProvider {
   // plus one (SQLite's rowid), so it may get a deleted row's ID.
   bool reuseIds = false;
   int failAt = -1;
+  int failFrom = -1;
   int writes = 0;
-  // Transactions are counted, not kept: a rollback gives nothing back.
   int begun = 0;
   int committed = 0;
   int rolledBack = 0;
   bool failCommit = false;  // the next commit fails
+  bool held = false;
 
   CUndoTestStore() { InitCounters(); }
 
@@ -100,19 +110,67 @@ class CUndoTestStore : public CMemoryDataProvider {
   }
 
   HRESULT BeginTransaction() override {
+    if (m_start) return E_FAIL;  // no nesting, as in the stores
     ++begun;
+    m_start = std::make_unique<Contents>(Copy());
     return S_OK;
   }
   HRESULT CommitTransaction() override {
-    if (failCommit) {
+    if (failCommit || held) {
       failCommit = false;
       return E_FAIL;
     }
+    if (!m_start) return S_OK;
     ++committed;
+    m_start.reset();
     return S_OK;
   }
   HRESULT RollbackTransaction() override {
+    if (!m_start) return E_FAIL;
     ++rolledBack;
+    Put(std::move(*m_start));
+    m_start.reset();
+    return S_OK;
+  }
+  bool InTransaction() const { return m_start != nullptr; }
+
+  // --- reading rows back, as the file has them ---
+  HRESULT GetTodoItem(LONG id, CTodoItem* item, BOOL withPlaces, BOOL, BOOL withPredecessors, BOOL) override {
+    auto row = tasks.find(id);
+    if (row == tasks.end()) return S_FALSE;
+    row->second->CopyToEx(item, FALSE, FALSE, FALSE);
+    item->SetID(id);
+    for (const Pair& link : taskPlaces) {
+      if (!withPlaces || link.first != id) continue;
+      auto* place = new CTodoItemPlace();
+      place->SetID(1);
+      place->SetTodoItemID(id);
+      place->SetPlaceID(link.second);
+      item->AddPlace(place);
+    }
+    for (const Pair& link : predecessors) {
+      if (!withPredecessors || link.first != id) continue;
+      auto* predecessor = new CTodoLink();
+      predecessor->SetID(1);
+      predecessor->SetTodoItemID(id);
+      predecessor->SetLinkedItemID(link.second);
+      item->AddPredecessor(predecessor);
+    }
+    return S_OK;
+  }
+  HRESULT GetPlaceList(CPlaceItems* list) override {
+    for (const auto& [id, row] : contexts) {
+      auto* place = static_cast<CPlaceItem*>(row->Clone());
+      for (const Pair& relation : relations) {
+        if (relation.second != id) continue;
+        auto* link = new CPlaceRelationItem();
+        link->SetID(1);
+        link->SetPlaceID(relation.first);
+        link->SetParentPlaceID(id);
+        place->AddRelation(link);
+      }
+      list->Add(place);
+    }
     return S_OK;
   }
 
@@ -184,12 +242,27 @@ class CUndoTestStore : public CMemoryDataProvider {
       viewIndexes[key] = entry->GetItemIndex();
     return S_OK;
   }
+  HRESULT SetSysProperty(LPCTSTR name, BSTR value) override {
+    if (held && !m_start) {
+      SysFreeString(value);
+      return E_FAIL;
+    }
+    return CMemoryDataProvider::SetSysProperty(name, value);
+  }
   HRESULT SaveDeletedItem(BSTR uid, SHORT, DATE, LONGLONG) override {
+    if (held && !m_start) {
+      SysFreeString(uid);
+      return E_FAIL;
+    }
     if (uid) tombstones.insert(uid);
     SysFreeString(uid);
     return S_OK;
   }
   HRESULT RemoveDeletedItem(BSTR uid) override {
+    if (held && !m_start) {
+      SysFreeString(uid);
+      return E_FAIL;
+    }
     if (uid) tombstones.erase(uid);
     SysFreeString(uid);
     return S_OK;
@@ -328,7 +401,60 @@ class CUndoTestStore : public CMemoryDataProvider {
     return text;
   }
 
-  bool Fail() { return writes++ == failAt; }
+  bool Fail() {
+    const int write = writes++;
+    return write == failAt || (failFrom >= 0 && write >= failFrom) || (held && !m_start);
+  }
+
+  // What a rollback puts back.
+  struct Contents {
+    std::map<LONG, std::unique_ptr<CTodoItem>> tasks;
+    std::set<Pair> taskPlaces, predecessors, relations;
+    std::map<LONG, std::unique_ptr<CReminderItem>> reminders;
+    std::map<LONG, std::unique_ptr<CColorCodingItem>> codings;
+    std::map<LONG, std::u16string> notes;
+    std::map<LONG, std::unique_ptr<CPlaceItem>> contexts;
+    std::map<Pair, LONGLONG> viewIndexes;
+    std::set<std::u16string> tombstones;
+    std::map<std::u16string, std::u16string> properties;
+    LONG nextId = 0;
+  };
+  template <class T>
+  static std::map<LONG, std::unique_ptr<T>> Clones(const std::map<LONG, std::unique_ptr<T>>& rows) {
+    std::map<LONG, std::unique_ptr<T>> copy;
+    for (const auto& [id, row] : rows) copy[id].reset(static_cast<T*>(row->Clone()));
+    return copy;
+  }
+  Contents Copy() const {
+    Contents c;
+    for (const auto& [id, row] : tasks) c.tasks[id] = Row(row.get());
+    c.taskPlaces = taskPlaces;
+    c.predecessors = predecessors;
+    c.relations = relations;
+    c.reminders = Clones(reminders);
+    c.codings = Clones(codings);
+    c.notes = notes;
+    for (const auto& [id, row] : contexts) c.contexts[id] = PlaceRow(row.get());
+    c.viewIndexes = viewIndexes;
+    c.tombstones = tombstones;
+    c.properties = rows;
+    c.nextId = m_nextId;
+    return c;
+  }
+  void Put(Contents&& c) {
+    tasks = std::move(c.tasks);
+    taskPlaces = std::move(c.taskPlaces);
+    predecessors = std::move(c.predecessors);
+    relations = std::move(c.relations);
+    reminders = std::move(c.reminders);
+    codings = std::move(c.codings);
+    notes = std::move(c.notes);
+    contexts = std::move(c.contexts);
+    viewIndexes = std::move(c.viewIndexes);
+    tombstones = std::move(c.tombstones);
+    rows = std::move(c.properties);
+    m_nextId = c.nextId;
+  }
   void Seen(LONG id) {
     if (id > m_nextId) m_nextId = id;
   }
@@ -382,4 +508,5 @@ class CUndoTestStore : public CMemoryDataProvider {
   }
 
   LONG m_nextId = 0;
+  std::unique_ptr<Contents> m_start;  // the file as the open transaction found it
 };

@@ -1,8 +1,9 @@
 // Undo and redo are whole or nothing: a renumbering put back or made again,
 // a task brought back or deleted again and a move with its contexts that
 // fail at any write leave everything as it was, and a step whose later
-// action fails (or whose commit fails) takes back what ran before, so that
-// memory and the file stand where they stood before the run.
+// action fails (or whose commit the file refuses) takes back what ran
+// before, so that memory and the file stand where they stood before the
+// run.
 #include "model/UndoActionMove.h"
 #include "model/UndoActionRenumber.h"
 
@@ -58,18 +59,20 @@ struct Run {
 };
 
 // For each write of the run in turn, a world made anew (its constructor
-// sets `run` up) with that write refused: the run fails, and the state is
-// its start, memory as the file has it; run again, it reaches its target.
-// Answers how many writes were refused before a run that met none.
+// sets `run` up) with that write refused (`onward`: that write and every
+// later one): the run fails, and the state is its start, memory as the
+// file has it; run again, it reaches its target. Answers how many writes
+// were refused before a run that met none.
 template <class World>
-int RefuseEachWrite(bool redo) {
+int RefuseEachWrite(bool redo, bool onward = false) {
   int refused = 0;
   for (int failing = 0;; ++failing) {
-    SCOPED_TRACE(std::string(redo ? "redo" : "undo") + ", write " + std::to_string(failing) + " refused");
+    SCOPED_TRACE(std::string(redo ? "redo" : "undo") + ", write " + std::to_string(failing) + " refused" +
+                 (onward ? " and every later one" : ""));
     World w(redo);
     Run& r = w.run;
     EXPECT_EQ(r.state(), r.start);
-    w.store.failAt = w.store.writes + failing;
+    (onward ? w.store.failFrom : w.store.failAt) = w.store.writes + failing;
     const int writes = w.store.writes;
     const HRESULT hr = r.run();
     if (w.store.writes - writes <= failing) {
@@ -81,8 +84,8 @@ int RefuseEachWrite(bool redo) {
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(r.state(), r.start);
     EXPECT_THAT(w.Differences(), IsEmpty());
-    EXPECT_EQ(w.store.begun, w.store.committed) << "each transaction ended";
-    w.store.failAt = -1;
+    EXPECT_FALSE(w.store.InTransaction()) << "each transaction ended";
+    w.store.failAt = w.store.failFrom = -1;
     EXPECT_EQ(r.run(), S_OK);
     EXPECT_EQ(r.state(), r.target);
     EXPECT_THAT(w.Differences(), IsEmpty());
@@ -153,27 +156,13 @@ TEST(UndoWholeStepTest, AStepFailingAtAnyWriteLeavesTheOrderThatStoodBeforeIt) {
   EXPECT_EQ(RefuseEachWrite<PastedWorld>(true), 3);
 }
 
-// A commit that fails leaves the file as it was: memory goes back with it,
-// and the step can be run again.
-TEST(UndoWholeStepTest, AFailedCommitTakesTheWholeStepBack) {
-  for (const bool redo : {false, true}) {
-    SCOPED_TRACE(redo ? "redo" : "undo");
-    PastedWorld w(redo);
-    w.store.failCommit = true;
-    EXPECT_EQ(w.run.run(), E_FAIL);
-    EXPECT_EQ(w.store.rolledBack, 1);
-    EXPECT_EQ(w.run.state(), w.run.start);
-    EXPECT_THAT(w.Differences(), IsEmpty());
-    ASSERT_EQ(w.run.run(), S_OK);
-    EXPECT_EQ(w.run.state(), w.run.target);
-    EXPECT_THAT(w.Differences(), IsEmpty());
-  }
-}
-
 // A deleted task with a context, a predecessor, a note, a reminder and a
-// colour coding, brought back (and deleted again).
-struct DeletedWorld : CompletionWorld {
-  explicit DeletedWorld(bool redo) {
+// colour coding, brought back (and deleted again). Without KeepIds the
+// file puts rows that come back under new IDs, as SQLite may.
+template <bool KeepIds>
+struct DeletedWorldOf : CompletionWorld {
+  explicit DeletedWorldOf(bool redo) {
+    store.keepIds = KeepIds;
     CTodoItem* a = build.Add(u"A");
     CTodoItem* b = build.Add(u"B");
     GiveUIDs();
@@ -190,16 +179,67 @@ struct DeletedWorld : CompletionWorld {
     tree.TraversePostOrder(CTodoTree::DeleteIfMarked, nullptr, nullptr);
     undo.AddStep(step.release());
     if (redo) EXPECT_EQ(Undo(), S_OK);
-    run = {[this, redo] { return redo ? Redo() : Undo(); }, [this] { return Held(*this, id); },
-           redo ? whole : "<none>; ", redo ? "<none>; " : whole};
+    run = {[this, redo] { return redo ? Redo() : Undo(); },
+           [this] { return Held(*this, MapUndoID(UndoRecordTask, id)); }, redo ? whole : "<none>; ",
+           redo ? "<none>; " : whole};
   }
   LONG id = 0;
   Run run;
 };
+using DeletedWorld = DeletedWorldOf<true>;
+using DeletedWorldNewIds = DeletedWorldOf<false>;
 
 TEST(UndoWholeStepTest, ATaskComesBackOrGoesWholeOrNotAtAll) {
   EXPECT_GT(RefuseEachWrite<DeletedWorld>(false), 3);
   EXPECT_GT(RefuseEachWrite<DeletedWorld>(true), 0);
+  EXPECT_GT(RefuseEachWrite<DeletedWorldNewIds>(false), 3);
+  EXPECT_GT(RefuseEachWrite<DeletedWorldNewIds>(true), 0);
+}
+
+// A file that refuses every write from some point on refuses the run back
+// as well: the transaction goes back, and memory with it.
+TEST(UndoWholeStepTest, AStepIsWholeOrNotAtAllWhenTheFileRefusesEveryLaterWrite) {
+  for (const bool redo : {false, true}) {
+    EXPECT_EQ(RefuseEachWrite<PastedWorld>(redo, true), 3);
+    EXPECT_GT(RefuseEachWrite<DeletedWorld>(redo, true), 0);
+    EXPECT_GT(RefuseEachWrite<DeletedWorldNewIds>(redo, true), 0);
+  }
+}
+
+// A commit the file refuses leaves it as it was: memory goes back with it,
+// without a write (a file that another program reads refuses those too),
+// the step stays, and it runs whole once the file takes it.
+template <class World>
+void RefuseTheCommit(bool held) {
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(std::string(redo ? "redo" : "undo") + (held ? ", file held by a reader" : ", commit refused once"));
+    World w(redo);
+    (held ? w.store.held : w.store.failCommit) = true;
+    const int writes = w.store.writes;
+    EXPECT_TRUE(FAILED(w.run.run()));
+    EXPECT_EQ(w.run.state(), w.run.start);
+    EXPECT_THAT(w.Differences(), IsEmpty());
+    EXPECT_FALSE(w.store.InTransaction());
+    EXPECT_EQ(w.store.rolledBack, 1);
+    if (held) {
+      EXPECT_GT(w.store.writes, writes);
+      EXPECT_TRUE(FAILED(w.run.run())) << "still held";
+      EXPECT_EQ(w.run.state(), w.run.start);
+      EXPECT_THAT(w.Differences(), IsEmpty());
+      w.store.held = false;
+    }
+    ASSERT_EQ(w.run.run(), S_OK);
+    EXPECT_EQ(w.run.state(), w.run.target);
+    EXPECT_THAT(w.Differences(), IsEmpty());
+  }
+}
+
+TEST(UndoWholeStepTest, AStepWhoseCommitIsRefusedTakesTheWholeStepBack) {
+  for (const bool held : {false, true}) {
+    RefuseTheCommit<PastedWorld>(held);
+    RefuseTheCommit<DeletedWorld>(held);
+    RefuseTheCommit<DeletedWorldNewIds>(held);
+  }
 }
 
 // B1 (with its subtask B11) moved from B to A, the contexts of its subtree

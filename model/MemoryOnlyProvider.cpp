@@ -1,0 +1,105 @@
+#include "model/MemoryOnlyProvider.h"
+
+#include "model/BookmarkItem.h"
+#include "model/ColorCodingItem.h"
+#include "model/FlagItem.h"
+#include "model/NoteItem.h"
+#include "model/PlaceItem.h"
+#include "model/PlaceItems.h"
+#include "model/PlaceRelationItem.h"
+#include "model/ReminderItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
+#include "model/TodoLink.h"
+
+namespace {
+
+// A record memory keeps must have a row in the file: one without an ID has none.
+HRESULT Kept(const CDataItem* record) { return record->IsDeleted() || record->GetID() > 0 ? S_OK : E_FAIL; }
+
+}  // namespace
+
+CMemoryOnlyProvider::CMemoryOnlyProvider(CDataProvider& file) : m_file(file) {
+  // Stamps handed out here go only where the file's own stamp is not read
+  // back (the manual order's rows): they follow the file's counter.
+  m_nNextVersion = file.GetCurrentVersion() + 1;
+}
+
+HRESULT CMemoryOnlyProvider::SaveTodoItem(CTodoItem* item, BOOL) {
+  if (item->IsDeleted()) return S_OK;
+  if (item->GetID() <= 0) return E_FAIL;
+  CTodoItem row(nullptr);
+  if (m_file.GetTodoItem(item->GetID(), &row, FALSE, FALSE, FALSE, FALSE) != S_OK) return E_FAIL;
+  item->SetVer(row.GetVer());
+  // Reading a record gives a task without a UID or creation date new ones,
+  // which the file does not hold.
+  item->SetUID(row.GetUID());
+  if (row.IsCreatedDateNull())
+    item->SetCreatedDateNull();
+  else
+    item->SetCreatedDate(row.GetCreatedDate());
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
+  if (place->IsDeleted() || place->GetID() > 0) return S_OK;
+  CTodoItem row(nullptr);
+  if (m_file.GetTodoItem(place->GetTodoItemID(), &row, TRUE, FALSE, FALSE, FALSE) != S_OK) return E_FAIL;
+  const CTodoItemPlace* stored = row.FindPlace(place->GetPlaceID());
+  if (stored == nullptr) return E_FAIL;
+  place->SetID(stored->GetID());
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::SaveTodoPredecessor(CTodoLink* link) {
+  if (link->IsDeleted() || link->GetID() > 0) return S_OK;
+  CTodoItem row(nullptr);
+  if (m_file.GetTodoItem(link->GetTodoItemID(), &row, FALSE, FALSE, TRUE, FALSE) != S_OK) return E_FAIL;
+  const CTodoLink* stored = row.FindPredecessor(link->GetLinkedItemID());
+  if (stored == nullptr) return E_FAIL;
+  link->SetID(stored->GetID());
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::SavePlace(CPlaceItem* place) {
+  if (place->IsDeleted()) return S_OK;
+  CPlaceItems stored;
+  if (place->GetID() <= 0 || FAILED(m_file.GetPlaceList(&stored))) return E_FAIL;
+  const CPlaceItem* row = stored.FindByID(place->GetID());
+  if (row == nullptr) return E_FAIL;
+  place->SetVer(row->GetVer());
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
+  if (relation->IsDeleted() || relation->GetID() > 0) return S_OK;
+  CPlaceItems stored;
+  if (FAILED(m_file.GetPlaceList(&stored))) return E_FAIL;
+  const CPlaceItem* including = stored.FindByID(relation->GetParentPlaceID());
+  const CPlaceRelationItem* row =
+      including ? including->FindRelation(relation->GetPlaceID(), relation->GetParentPlaceID()) : nullptr;
+  if (row == nullptr) return E_FAIL;
+  relation->SetID(row->GetID());
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::SaveFlag(CFlagItem* flag) { return Kept(flag); }
+HRESULT CMemoryOnlyProvider::SaveBookmark(CBookmarkItem* bookmark) { return Kept(bookmark); }
+HRESULT CMemoryOnlyProvider::SaveNote(CNoteItem* note) { return Kept(note); }
+HRESULT CMemoryOnlyProvider::SaveReminder(CReminderItem* reminder) { return Kept(reminder); }
+HRESULT CMemoryOnlyProvider::SaveColorCoding(CColorCodingItem* colorCoding) { return Kept(colorCoding); }
+
+HRESULT CMemoryOnlyProvider::SetSysProperty(LPCTSTR, BSTR value) {
+  SysFreeString(value);
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::SaveDeletedItem(BSTR uid, SHORT, DATE, LONGLONG) {
+  SysFreeString(uid);
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::RemoveDeletedItem(BSTR uid) {
+  SysFreeString(uid);
+  return S_OK;
+}
