@@ -7,7 +7,12 @@
 // The windows hear of it by a notice sent to every window of the program,
 // the owned dialogs included, while the tasks still live:
 //  - WM_ITEM_DELETED (a task, the page that sends it): that task goes with
-//    its subtree; without a task any task may go (an undo, a redo, a purge);
+//    its subtree; without a task any task may go (an undo, a redo, a purge).
+//    A paste that moves a task sends it too, though the task lives on: the
+//    rows the other pages show of its subtree stand at its old place, and
+//    go as a deleted task's do, to be built where it is now. No dialog that
+//    holds a task can be up then (the paste is the outline page's own
+//    command), and the page holds on to the task it moved;
 //  - WM_CLEAR_LIST: every task goes, and the task tree with them (the
 //    document closes the file or reads it again, and the context forgets
 //    its page state).

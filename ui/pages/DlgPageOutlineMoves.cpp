@@ -363,6 +363,8 @@ HRESULT CDlgPageOutline::PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTod
                                           adopt ? placeIds.release() : nullptr, adopt ? saved.release() : nullptr)});
   }
   if (oldRow != nullptr) m_tree.DeleteItem(oldRow);
+  // The other pages' rows of the subtree stand at its old place: they go as
+  // for a deleted task (app/TaskRelease.h), though the task lives on.
   if (IAppContextUi* ui = m_context.GetUi())
     ui->SendToDescendants(WM_ITEM_DELETED, reinterpret_cast<WPARAM>(source), reinterpret_cast<LPARAM>(m_hWnd));
   ShowMovedRow(parentRow, afterRow, source);
