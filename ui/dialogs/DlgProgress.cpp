@@ -132,8 +132,9 @@ void CDlgProgress::ShowProgressWindow(BOOL bChild, BOOL showBar, int textId, HWN
 
 void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   GetLog()->Enter(u"CDlgProgress::ShowAsChild()");
-  // Our own handle to the worker: the auto-deleting thread object closes its
-  // handle when the worker ends, and a closed handle's number can come back.
+  // Our own handle to what ends the job (the worker, or hDone): the
+  // auto-deleting thread object closes its handle when the worker ends, and a
+  // closed handle's number can come back.
   HANDLE thread = nullptr;
   HANDLE done = nullptr;
   if (m_pInfo != nullptr && m_pInfo->hDone != nullptr)
