@@ -2,6 +2,8 @@
 // MSG_SYNC_END, and the monitor thread that shows the wait window meanwhile.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "platform/base/ProcessHook.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
@@ -37,12 +39,37 @@ LPCTSTR SyncModeWord(DWORD mode) {
   }
 }
 
+// What a monitor thread starts with; its own handles, which it closes.
+struct SyncMonitorStart {
+  std::shared_ptr<SYNC_FIELDS> fields;
+  HWND hMainWnd = nullptr;   // taken on the main thread
+  HANDLE hStarted = nullptr;
+  HANDLE hCancel = nullptr;
+};
+
+std::mutex g_holdLock;
+SyncMonitorHold g_hold;
+
+const platform::ProcessHookListing kHoldListing{"the sync monitor hold", [] {
+  std::lock_guard<std::mutex> lock(g_holdLock);
+  return platform::InstalledReading(static_cast<bool>(g_hold));
+}};
+
+void Hold(SyncMonitorPoint point, SYNC_FIELDS& fields) {
+  SyncMonitorHold hold;
+  {
+    std::lock_guard<std::mutex> lock(g_holdLock);
+    hold = g_hold;
+  }
+  if (hold) hold(point, fields);
+}
+
 // The progress window of a sync; it tells the fields its handle as soon as
-// it has one, so that the main thread can cancel it.
+// it has one, so that the main thread can tell which window shows.
 class CSyncWaitDlg : public CDlgProgress {
  public:
-  CSyncWaitDlg(PROGRESS_THREAD_INFO* info, CWnd* parent, SYNC_FIELDS* fields)
-      : CDlgProgress(info, parent, u"Sync wait"), m_pFields(fields) {}
+  CSyncWaitDlg(PROGRESS_THREAD_INFO* info, SYNC_FIELDS* fields)
+      : CDlgProgress(info, nullptr, u"Sync wait"), m_pFields(fields) {}
 
   HWND m_hPublished = nullptr;
 
@@ -51,6 +78,7 @@ class CSyncWaitDlg : public CDlgProgress {
     BOOL result = CDlgProgress::OnInitDialog();
     m_hPublished = m_hWnd;
     m_pFields->hWaitWnd.store(m_hWnd);
+    Hold(SyncMonitorPoint::kPublished, *m_pFields);
     return result;
   }
 
@@ -58,27 +86,42 @@ class CSyncWaitDlg : public CDlgProgress {
   SYNC_FIELDS* m_pFields;
 };
 
+HANDLE Duplicate(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, 0)) return nullptr;
+  return copy;
+}
+
 }  // namespace
+
+SyncMonitorHold ExchangeSyncMonitorHold(SyncMonitorHold hold) {
+  std::lock_guard<std::mutex> lock(g_holdLock);
+  std::swap(hold, g_hold);
+  return hold;
+}
 
 UINT SyncMonitorProc(LPVOID pParam) {
   GetLog()->Enter(u"SyncMonitorProc");
-  std::unique_ptr<std::shared_ptr<SYNC_FIELDS>> param(static_cast<std::shared_ptr<SYNC_FIELDS>*>(pParam));
-  if (!param || !*param) {
+  std::unique_ptr<SyncMonitorStart> start(static_cast<SyncMonitorStart*>(pParam));
+  if (!start || !start->fields) {
     GetLog()->Leave(u"SyncMonitorProc");
     return 0;
   }
-  SYNC_FIELDS& fields = **param;
-  HWND main = fields.pMainWnd != nullptr ? fields.pMainWnd->GetSafeHwnd() : nullptr;
+  SYNC_FIELDS& fields = *start->fields;
+  const HWND main = start->hMainWnd;
+  Hold(SyncMonitorPoint::kBegun, fields);
   if (main != nullptr) PostMessage(main, WM_SYNC_IN_PROGRESS, 1, 0);
   MSG msg;
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
   PROGRESS_THREAD_INFO info;
-  info.pThread = AfxGetThread();
+  info.hDone = start->hCancel;  // the sync's end (or the program's) cancels the wait
+  info.hParent = main;
   CSyncWaitDlg* dlg = nullptr;
   try {
-    dlg = new CSyncWaitDlg(&info, fields.pMainWnd, &fields);
-    GetLog()->Write(u"Setting event 0x%.8x", (unsigned)(UINT_PTR)fields.hStartEvent);
-    if (fields.hStartEvent != nullptr) SetEvent(fields.hStartEvent);
+    dlg = new CSyncWaitDlg(&info, &fields);
+    GetLog()->Write(u"Setting event 0x%.8x", (unsigned)(UINT_PTR)start->hStarted);
+    if (start->hStarted != nullptr) SetEvent(start->hStarted);
+    Hold(SyncMonitorPoint::kStarted, fields);
     GetLog()->Write(u"Showing wait window");
     dlg->ShowProgressWindow(TRUE, FALSE, IDS_SYNC_WAIT, nullptr);
     GetLog()->Write(u"The sync is over.");
@@ -90,6 +133,8 @@ UINT SyncMonitorProc(LPVOID pParam) {
     fields.hWaitWnd.compare_exchange_strong(own, nullptr);
     delete dlg;
   }
+  if (start->hStarted != nullptr) CloseHandle(start->hStarted);
+  if (start->hCancel != nullptr) CloseHandle(start->hCancel);
   if (main != nullptr && IsWindow(main)) SendMessage(main, WM_SYNC_IN_PROGRESS, 0, 0);
   GetLog()->Leave(u"SyncMonitorProc");
   return 0;
@@ -97,21 +142,42 @@ UINT SyncMonitorProc(LPVOID pParam) {
 
 HWND CNotifyWIndow::GetWaitWindow() const { return m_sync->hWaitWnd.load(); }
 
+void CancelMonitors(SYNC_FIELDS& fields) {
+  std::lock_guard<std::mutex> lock(fields.lock);
+  for (const SYNC_MONITOR& monitor : fields.monitors) SetEvent(monitor.hCancel);
+}
+
 void WaitForMonitors(const std::shared_ptr<SYNC_FIELDS>& fields) {
-  std::vector<HANDLE> monitors;
+  std::vector<SYNC_MONITOR> monitors;
   {
     std::lock_guard<std::mutex> lock(fields->lock);
     monitors.swap(fields->monitors);
   }
-  for (HANDLE thread : monitors) {
+  for (const SYNC_MONITOR& monitor : monitors) {
     DWORD start = GetTickCount();
     // The monitor ends with a message sent to the main window: handle it.
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 100, 0) != WAIT_OBJECT_0) {
+    while (MsgWaitForMultipleObjects(1, &monitor.hThread, FALSE, 100, 0) != WAIT_OBJECT_0) {
       if (GetTickCount() - start > 10000) break;
     }
-    CloseHandle(thread);
+    CloseHandle(monitor.hThread);
+    CloseHandle(monitor.hCancel);
   }
 }
+
+namespace {
+
+// Forgets the monitors that have ended (their cancel was set before).
+void DropEndedMonitors(SYNC_FIELDS& fields) {
+  std::lock_guard<std::mutex> lock(fields.lock);
+  std::erase_if(fields.monitors, [](const SYNC_MONITOR& monitor) {
+    if (WaitForSingleObject(monitor.hThread, 0) != WAIT_OBJECT_0) return false;
+    CloseHandle(monitor.hThread);
+    CloseHandle(monitor.hCancel);
+    return true;
+  });
+}
+
+}  // namespace
 
 LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
   DWORD mode = 0;
@@ -129,6 +195,12 @@ LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
     if (result == WAIT_OBJECT_0) {
       MSG msg;
       while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          // The program is ending: its own loop must see the quit too.
+          GetLog()->Write(u"WM_QUIT while waiting for the load, no sync start");
+          PostQuitMessage(static_cast<int>(msg.wParam));
+          return 1;
+        }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
       }
@@ -149,27 +221,44 @@ LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
   m_sync->hWaitWnd.store(nullptr);
   g_syncRunning.exchange(1);
 
-  m_sync->pMainWnd = AfxGetMainWnd();
-  auto* param = new std::shared_ptr<SYNC_FIELDS>(m_sync);
-  CWinThread* thread = AfxBeginThread(&SyncMonitorProc, param, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (thread == nullptr) {
-    delete param;
+  DropEndedMonitors(*m_sync);
+  // The monitor gets the main window's handle from here: it reads no object
+  // of this thread's, which may go while it runs.
+  auto start = std::make_unique<SyncMonitorStart>();
+  start->fields = m_sync;
+  start->hMainWnd = MainWindow();
+  SYNC_MONITOR monitor;
+  HANDLE started = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  monitor.hCancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  start->hStarted = started != nullptr ? Duplicate(started) : nullptr;
+  start->hCancel = monitor.hCancel != nullptr ? Duplicate(monitor.hCancel) : nullptr;
+  CWinThread* thread = start->hCancel != nullptr
+                           ? AfxBeginThread(&SyncMonitorProc, start.get(), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED)
+                           : nullptr;
+  if (thread != nullptr) monitor.hThread = Duplicate(thread->m_hThread);
+  if (monitor.hThread == nullptr) {
+    // Without our handle of it the thread cannot be waited for: it never runs.
+    GetLog()->Error(u"The sync monitor could not be started, error = %i", (int)GetLastError());
+    if (thread != nullptr) thread->Delete();
+    for (HANDLE h : {started, monitor.hCancel, start->hStarted, start->hCancel})
+      if (h != nullptr) CloseHandle(h);
     return 1;
   }
-  thread->m_pMainWnd = m_sync->pMainWnd;
-  HANDLE own = nullptr;
-  DuplicateHandle(GetCurrentProcess(), thread->m_hThread, GetCurrentProcess(), &own, 0, FALSE, 0);
-  if (own != nullptr) {
+  start.release();  // the monitor's now
+  {
     std::lock_guard<std::mutex> lock(m_sync->lock);
-    m_sync->monitors.push_back(own);
+    m_sync->monitors.push_back(monitor);
   }
-  m_sync->hStartEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-  GetLog()->Write(u"Created event 0x%.8x", (unsigned)(UINT_PTR)m_sync->hStartEvent);
+  GetLog()->Write(u"Created event 0x%.8x", (unsigned)(UINT_PTR)started);
   thread->ResumeThread();
-  MsgWaitForMultipleObjects(1, &m_sync->hStartEvent, FALSE, 10000, 0);
-  GetLog()->Write(u"Thread start signalled");
-  CloseHandle(m_sync->hStartEvent);
-  m_sync->hStartEvent = nullptr;
+  // The program's end ends the wait too: the monitor is then cancelled with
+  // the others when the notify window goes.
+  if (started != nullptr) {
+    HANDLE waits[2] = {started, platform::gui::EndRequestEvent()};
+    MsgWaitForMultipleObjects(2, waits, FALSE, 10000, 0);
+    GetLog()->Write(u"Thread start signalled");
+    CloseHandle(started);
+  }
   PumpSentMessages(500);
   return 1;
 }

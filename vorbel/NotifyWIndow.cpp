@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "platform/base/ProcessHook.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
@@ -50,11 +51,13 @@ bool MainWindowExists() {
 void PumpSentMessages(DWORD milliseconds) {
   // Only messages sent by other threads are handled here (wake mask 0):
   // the sync monitor sends to the main window while this thread waits.
+  // The program's end ends the wait.
+  HANDLE end = platform::gui::EndRequestEvent();
   DWORD start = GetTickCount();
   for (;;) {
     DWORD elapsed = GetTickCount() - start;
     if (elapsed >= milliseconds) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, 0);
+    if (MsgWaitForMultipleObjects(1, &end, FALSE, milliseconds - elapsed, 0) == WAIT_OBJECT_0) return;
   }
 }
 
@@ -211,10 +214,11 @@ BOOL CNotifyWIndow::IsSyncInProgress() {
 }
 
 void CNotifyWIndow::CancelWaitWindow() {
-  HWND wait = m_sync->hWaitWnd.exchange(nullptr);
-  if (wait == nullptr) return;
-  GetLog()->Write(u"Sending message to the wait window");
-  if (IsWindow(wait)) SendMessage(wait, WM_COMMAND, IDCANCEL, 0);
+  // Not a message to the window: a monitor may have none yet, and a send is
+  // no longer awaited once the program is ending.
+  m_sync->hWaitWnd.store(nullptr);
+  GetLog()->Write(u"Cancelling the sync wait");
+  CancelMonitors(*m_sync);
 }
 
 // --- the window procedure ---

@@ -79,7 +79,7 @@ class CNotifyWIndow : public IPopupRegistry {
   LRESULT OnStampCheck(ULONG_PTR code, const CNotifyBlock& block);
   LRESULT OnOpenFile(const CNotifyBlock& block, bool* malformed);
   void OnActiveSyncTimer();
-  // Sends IDCANCEL to the sync wait window when there is one.
+  // Ends the wait of every sync monitor started: its wait window goes.
   void CancelWaitWindow();
   std::vector<HWND> CopyPopups();
 
@@ -91,8 +91,8 @@ class CNotifyWIndow : public IPopupRegistry {
   bool m_bHookInstalled = false;
 };
 
-// The thread that shows the sync wait window; takes a new'd
-// std::shared_ptr<SYNC_FIELDS> and deletes it.
+// The thread that shows the sync wait window until its cancel event is set;
+// takes what OnSyncStart made for it and deletes it.
 UINT SyncMonitorProc(LPVOID pParam);
 // TRUE while the device sync library holds "VBQSYNC_MUTEX".
 BOOL IsSyncLibraryLoaded();

@@ -2,7 +2,8 @@
 // button of the desktop window. The thread that runs the program's message
 // loop gets WM_QUIT (each modal loop ends on it and posts it again, so
 // nested loops unwind and the program leaves by its normal end), and a wait
-// of that thread for another process's reply ends at once.
+// of that thread for another process's reply ends at once. A wait on kernel
+// objects hears the request by waiting on EndRequestEvent() too.
 //
 // Thread rules: SetEndThread once, on the thread that will run the loop;
 // RequestEnd from any thread (not from a signal handler).
@@ -29,6 +30,9 @@ BOOL RequestBoundedEnd(int exitCode);
 // program that no message ends, such as a lock it retries.
 void SetEndHook(void (*hook)());
 bool IsEndRequested();
+// A manual-reset event, signalled from the request on (before WM_QUIT is
+// posted) until ResetEndRequest. Lives as long as the process; never close it.
+HANDLE EndRequestEvent();
 // Forgets a request (tests).
 void ResetEndRequest();
 

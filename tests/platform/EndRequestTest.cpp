@@ -5,6 +5,8 @@
 #include "platform/gui/DialogCodes.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/controls/MessageBox.h"
+#include "platform/system/Event.h"
+#include "platform/system/Handle.h"
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/Wait.h"
 
@@ -88,6 +90,27 @@ TEST_F(EndRequestTest, AWaitForAnotherThreadsReplyEndsWithTheRequest) {
   ender.join();
   release = true;
   other.join();
+}
+
+// A wait of another thread on kernel objects hears the request through the
+// end event, which stays signalled until the request is forgotten.
+TEST_F(EndRequestTest, AKernelWaitOfAnotherThreadHearsTheRequest) {
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(never, nullptr);
+  EXPECT_EQ(WaitForSingleObject(platform::gui::EndRequestEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  std::atomic<DWORD> result{WAIT_FAILED};
+  std::thread waiter([&] {
+    HANDLE both[2] = {never, platform::gui::EndRequestEvent()};
+    result = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(kWaitDeadline.count()));
+  });
+  std::thread ender = EndLater(0);
+  waiter.join();
+  ender.join();
+  EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_OBJECT_0 + 1)) << "the wait did not hear the end";
+  EXPECT_EQ(WaitForSingleObject(platform::gui::EndRequestEvent(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  platform::gui::ResetEndRequest();
+  EXPECT_EQ(WaitForSingleObject(platform::gui::EndRequestEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(never);
 }
 
 }  // namespace

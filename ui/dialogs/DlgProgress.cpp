@@ -132,20 +132,39 @@ void CDlgProgress::ShowProgressWindow(BOOL bChild, BOOL showBar, int textId, HWN
 
 void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   GetLog()->Enter(u"CDlgProgress::ShowAsChild()");
-  // Our own handle to the worker: the auto-deleting thread object closes its
-  // handle when the worker ends, and a closed handle's number can come back.
+  // Our own handle to what ends the job (the worker, or hDone): the
+  // auto-deleting thread object closes its handle when the worker ends, and a
+  // closed handle's number can come back.
   HANDLE thread = nullptr;
-  if (m_pInfo != nullptr && m_pInfo->pThread != nullptr && m_pInfo->pThread->m_hThread != nullptr)
-    DuplicateHandle(GetCurrentProcess(), m_pInfo->pThread->m_hThread, GetCurrentProcess(), &thread, 0, FALSE, 0);
+  HANDLE done = nullptr;
+  if (m_pInfo != nullptr && m_pInfo->hDone != nullptr)
+    done = m_pInfo->hDone;
+  else if (m_pInfo != nullptr && m_pInfo->pThread != nullptr)
+    done = m_pInfo->pThread->m_hThread;
+  if (done != nullptr) DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &thread, 0, FALSE, 0);
 
-  CWnd* over = CWnd::GetActiveWindow();
-  if (over == nullptr) over = AfxGetMainWnd();
-  // Named by its handle from here on: the parent may be another thread's
-  // window (the main window behind a device sync's wait), which can go,
-  // object and all, while this waits.
-  const HWND parent = over != nullptr ? over->GetSafeHwnd() : nullptr;
+  // The parent is named by its handle: another thread's window (the main
+  // window behind a device sync's wait) can go, object and all, while this
+  // waits. Only a window of this thread is met through its object.
+  HWND parent = m_pInfo != nullptr ? m_pInfo->hParent : nullptr;
+  if (parent == nullptr) parent = ::GetActiveWindow();
+  if (parent == nullptr) {
+    CWnd* main = AfxGetMainWnd();
+    parent = main != nullptr ? main->GetSafeHwnd() : nullptr;
+  }
+  // Another thread's window stands here as an object of ours that holds its
+  // handle and nothing else.
+  CWnd standIn;
+  CWnd* over = nullptr;
+  if (parent != nullptr && GetWindowThreadProcessId(parent, nullptr) == GetCurrentThreadId()) {
+    over = CWnd::FromHandle(parent);
+  } else if (parent != nullptr) {
+    standIn.m_hWnd = parent;
+    over = &standIn;
+  }
 
   BOOL created = Create(IDD_PROGRESS, over);
+  if (over == &standIn) m_pParentWnd = nullptr;
   if (outHwnd != nullptr) *outHwnd = created ? m_hWnd : nullptr;
   if (!created) {
     if (thread) CloseHandle(thread);

@@ -9,7 +9,8 @@
 // processes - until the worker has ended or the window was cancelled
 // (WM_COMMAND IDCANCEL). A job that ends within the first 50 ms never shows
 // the window. The worker reports through the messages of
-// storage/ProgressMessages.h, posted to the handle in the record.
+// storage/ProgressMessages.h, posted to the handle in the record. A job that
+// runs elsewhere (no worker of ours) names its end by hDone instead.
 //
 // Thread rules: the object, its window and the wait belong to the thread that
 // calls ShowProgressWindow; workers only post to the handle. IsAnyActive and
@@ -29,6 +30,13 @@ class CWinThread;
 struct PROGRESS_THREAD_INFO {
   HWND hWnd = nullptr;             // the window the worker posts to; set before the worker runs
   CWinThread* pThread = nullptr;   // created suspended, auto-delete on
+  // A job that is no worker of ours (a device sync): a waitable object whose
+  // signal ends the wait as the worker's end would, in place of pThread.
+  HANDLE hDone = nullptr;
+  // The window to stand in, by its handle, when the caller is not that
+  // window's thread (whose object it must not read); null: the active or
+  // main window of the calling thread.
+  HWND hParent = nullptr;
 };
 
 class CDlgProgress : public CMyDialog {
