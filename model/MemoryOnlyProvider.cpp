@@ -12,6 +12,8 @@
 #include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
 
+#include <functional>
+
 namespace {
 
 // A record memory keeps must have a row in the file: one without an ID has none.
@@ -42,20 +44,23 @@ HRESULT CMemoryOnlyProvider::SaveTodoItem(CTodoItem* item, BOOL) {
 }
 
 HRESULT CMemoryOnlyProvider::SaveTodoItemPlace(CTodoItemPlace* place) {
-  if (place->IsDeleted() || place->GetID() > 0) return S_OK;
-  CTodoItem row(nullptr);
-  if (m_file.GetTodoItem(place->GetTodoItemID(), &row, TRUE, FALSE, FALSE, FALSE) != S_OK) return E_FAIL;
-  const CTodoItemPlace* stored = row.FindPlace(place->GetPlaceID());
-  if (stored == nullptr) return E_FAIL;
-  place->SetID(stored->GetID());
-  return S_OK;
+  return AdoptLinkID(place, place->GetTodoItemID(), TRUE, [place](const CTodoItem& row) -> const CDataItem* {
+    return row.FindPlace(place->GetPlaceID());
+  });
 }
 
 HRESULT CMemoryOnlyProvider::SaveTodoPredecessor(CTodoLink* link) {
+  return AdoptLinkID(link, link->GetTodoItemID(), FALSE, [link](const CTodoItem& row) -> const CDataItem* {
+    return row.FindPredecessor(link->GetLinkedItemID());
+  });
+}
+
+HRESULT CMemoryOnlyProvider::AdoptLinkID(CDataItem* link, LONG taskId, BOOL place,
+                                         const std::function<const CDataItem*(const CTodoItem&)>& find) {
   if (link->IsDeleted() || link->GetID() > 0) return S_OK;
   CTodoItem row(nullptr);
-  if (m_file.GetTodoItem(link->GetTodoItemID(), &row, FALSE, FALSE, TRUE, FALSE) != S_OK) return E_FAIL;
-  const CTodoLink* stored = row.FindPredecessor(link->GetLinkedItemID());
+  if (m_file.GetTodoItem(taskId, &row, place, FALSE, !place, FALSE) != S_OK) return E_FAIL;
+  const CDataItem* stored = find(row);
   if (stored == nullptr) return E_FAIL;
   link->SetID(stored->GetID());
   return S_OK;

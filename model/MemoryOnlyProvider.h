@@ -19,6 +19,10 @@
 
 #include "storage/DataProvider.h"
 
+#include <functional>
+
+class CDataItem;
+
 class CMemoryOnlyProvider : public CDataProvider {
  public:
   explicit CMemoryOnlyProvider(CDataProvider& file);
@@ -90,5 +94,11 @@ class CMemoryOnlyProvider : public CDataProvider {
   void* GetConnection() override { return nullptr; }
 
  private:
+  // A link of the task `taskId` to a context (`place`) or a predecessor
+  // that memory keeps without an ID takes the one of the file's row, which
+  // `find` finds among the task's as the file has it.
+  HRESULT AdoptLinkID(CDataItem* link, LONG taskId, BOOL place,
+                      const std::function<const CDataItem*(const CTodoItem&)>& find);
+
   CDataProvider& m_file;
 };
