@@ -1,7 +1,10 @@
 // The test tooling the user-interface tests stand on: a failing test ends
 // promptly with its message (a stepped dialog whose step failed, a failed
-// test left waiting). The endings are checked in a process of their own
-// (this binary again), as each is a test that fails.
+// test left waiting), and text values print as text in a failure. The
+// endings are checked in a process of their own (this binary again), as
+// each is a test that fails.
+#include "platform/base/Bstr.h"
+#include "platform/base/String.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/Event.h"
@@ -11,6 +14,7 @@
 #include "tests/support/TestPeer.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,6 +29,34 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// ---- Texts in failures (the printers come with every test file: no include here)
+
+TEST(TextPrintersTest, TextsPrintAsReadableUtf8) {
+  using ::testing::PrintToString;
+  const CBstr bstr = CBstr::Copy(u"Zoë");
+  const struct {
+    std::string printed;
+    std::string expected;
+  } cases[] = {
+      {PrintToString(std::u16string(u"Café \"Ann\"\\\r\n\t")), R"(u"Café \"Ann\"\\\r\n\t")"},
+      {PrintToString(std::u16string_view(u"Straße")), R"(u"Straße")"},
+      {PrintToString(static_cast<const char16_t*>(u"日本")), R"(u"日本")"},
+      {PrintToString(CString(u"Müller")), R"("Müller")"},
+      {PrintToString(CString()), R"("")"},
+      {PrintToString(bstr), R"("Zoë")"},
+      {PrintToString(CBstr()), "(null BSTR)"},
+      {PrintToString(std::vector<CString>{u"a", u"b"}), R"({ "a", "b" })"},
+      // Beyond the first plane, a lone surrogate, a control character and a NUL.
+      {PrintToString(std::u16string(u"\U0001F600 \xD800 \x1B") + u'\0'), R"(u"😀 \xD800 \x1B\0")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.printed, c.expected);
+}
+
+TEST(TextPrintersTest, AFailedComparisonShowsBothTexts) {
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(CString(u"Zoë"), CString(u"Zoe")), "Which is: \"Zoë\"");
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(std::u16string(u"Zoë"), u"Zoe"), "Which is: u\"Zoë\"");
+}
 
 // ---- Failing tests end
 
