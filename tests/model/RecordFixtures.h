@@ -19,6 +19,3 @@ std::vector<BYTE> ToBytes(const CDataItem& item);
 bool ReadsWhole(CDataItem& item, const std::vector<BYTE>& bytes);
 
 }  // namespace model_test
-
-// Shows a CString as text in test failures.
-inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }

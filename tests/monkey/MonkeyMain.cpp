@@ -12,8 +12,8 @@ namespace {
 void Usage() {
   std::cerr << "usage: vorbel_monkey [--seed N] [--steps N] [--size 480x640|240x320|320x240|mixed]\n"
                "                     [--folder DIR] [--program PATH] [--known FILE] [--replay STEPS.LOG]\n"
-               "                     [--display :N] [--hang-seconds N] [--exit-seconds N] [--pause-ms N]\n"
-               "                     [--keep-going] [--shots]\n";
+               "                     [--display :N] [--start-seconds N] [--hang-seconds N] [--exit-seconds N]\n"
+               "                     [--pause-ms N] [--keep-going] [--shots]\n";
 }
 
 bool IsSize(const std::string& size) {
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
       else if (option == "--known") settings.knownFaults = value;
       else if (option == "--replay") settings.replayLog = value;
       else if (option == "--display") settings.display = value;
+      else if (option == "--start-seconds") settings.startSeconds = std::stoi(value);
       else if (option == "--hang-seconds") settings.hangSeconds = std::stoi(value);
       else if (option == "--exit-seconds") settings.exitSeconds = std::stoi(value);
       else if (option == "--pause-ms") settings.pauseMs = std::stoi(value);

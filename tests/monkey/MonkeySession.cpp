@@ -44,7 +44,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr size_t kStepsShown = 25;   // the steps printed before a fault
-constexpr int kStartSeconds = 120;   // a sanitized start on a loaded machine
 constexpr int kSteadyMs = 15000;     // the longest wait for a step's answer to stand still
 constexpr int kReportSeconds = 60;   // for a sanitizer to finish writing its report
 constexpr int kProbeMs = 5000;       // one WM_NULL's wait
@@ -359,7 +358,7 @@ bool Session::StartProgram(const Start& start) {
       std::cerr << "monkey: cannot start " << settings_.program << "\n";
       return false;
     }
-    const auto until = Clock::now() + std::chrono::seconds(kStartSeconds);
+    const auto until = Clock::now() + std::chrono::seconds(settings_.startSeconds);
     RECT place{};
     while (Alive() && !test::DesktopWindowPlace(display_, &place) && Clock::now() < until)
       std::this_thread::sleep_for(100ms);
@@ -372,10 +371,10 @@ bool Session::StartProgram(const Start& start) {
       return true;
     }
     if (Clock::now() >= until) {
-      Hang("no window " + std::to_string(kStartSeconds) + " s after the start");
+      Hang("no window " + std::to_string(settings_.startSeconds) + " s after the start");
       return true;
     }
-    WaitSteady(kStartSeconds * 1000);
+    WaitSteady(settings_.startSeconds * 1000);
     return true;
   }
   return true;

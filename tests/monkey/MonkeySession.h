@@ -5,8 +5,9 @@
 //   - a sanitizer report on its standard error (AddressSanitizer,
 //     LeakSanitizer at its end, UndefinedBehaviorSanitizer);
 //   - a crash (ended by a signal) or an end with another exit code than 0;
-//   - a hang: its windows stop answering (a WM_NULL sent to its main window
-//     goes unanswered for `hangSeconds`), it shows no window for
+//   - a hang: it shows no window `startSeconds` after a start, its windows
+//     stop answering (a WM_NULL sent to its main window goes unanswered
+//     for `hangSeconds`), it shows no window for
 //     `exitSeconds` while it runs (it does not end after File > Exit), it
 //     does not end within `exitSeconds` of SIGTERM, or it reports that it
 //     ended late.
@@ -30,6 +31,7 @@ struct Settings {
   std::filesystem::path knownFaults;    // the list of known faults; none when empty
   std::filesystem::path replayLog;      // a steps.log to do again, instead of the seed's choices
   std::string display;                  // an X display to run on instead of a private one
+  int startSeconds = 120;  // for the first window of a sanitized start on a loaded machine
   int hangSeconds = 60;
   int exitSeconds = 40;
   int pauseMs = 0;         // a pause after each step, for a person watching

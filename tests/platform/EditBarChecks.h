@@ -70,6 +70,9 @@ inline void ExpectTrackAndThumbScroll(HWND field, const std::function<void()>& s
   EXPECT_EQ(FirstVisibleLine(field), std::min(page, last)) << "the track below the thumb";
   // Each move as the screen host delivers it, once the field holds the pen.
   ::SendMessage(field, WM_VSCROLL, SB_TOP, 0);
+  // The pen stays down until the next move: off the bar that is a
+  // tap-and-hold on the text, whose menu would wait for a tap.
+  ASSERT_TRUE(BarAt(field, {x, w + 2})) << "the thumb to drag";
   PenAt(field, WM_LBUTTONDOWN, {x, w + 2});  // the thumb, right below the up arrow
   settle();
   PenAt(field, WM_MOUSEMOVE, {x, client.bottom / 2});
@@ -102,7 +105,8 @@ inline void ExpectBarScrollsTheField(HWND field, const std::function<void()>& se
   ::GetClientRect(field, &client);
   const int w = ::GetSystemMetrics(SM_CXVSCROLL);
   const int x = client.right - w / 2;
-  EXPECT_TRUE(BarAt(field, {x, client.bottom / 2})) << "the bar shows";
+  // What follows taps the bar.
+  ASSERT_TRUE(BarAt(field, {x, client.bottom / 2})) << "the bar shows";
   EXPECT_FALSE(BarAt(field, {client.right - w - 2, client.bottom / 2})) << "the bar is no wider than a bar";
   RECT text{};
   ::SendMessage(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));

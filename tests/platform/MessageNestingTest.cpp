@@ -4,9 +4,11 @@
 // what a handler beneath still holds.
 #include "platform/gui/Message.h"
 #include "tests/platform/ControlTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -32,7 +34,10 @@ TEST_F(MessageNestingTest, TheThreadCountsTheHandlingsInProgressOneWithinTheOthe
     PumpMessages();
     SendMessage(window, kInner, 0, 0);
     std::thread sender([&] { SendMessage(window, kInner, 0, 0); });
-    while (heard.size() < before + 3) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_SENDMESSAGE);
+    const auto end = std::chrono::steady_clock::now() + vorbel::test::kWaitDeadline;
+    while (heard.size() < before + 3 && std::chrono::steady_clock::now() < end)
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_SENDMESSAGE);
+    EXPECT_EQ(heard.size(), before + 3) << "the message sent from the other thread, handled while this one waits";
     sender.join();
   };
   window = MakePaintWindow(nullptr, WS_POPUP, 0, 0, 10, 10, [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT*) {

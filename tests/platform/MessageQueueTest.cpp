@@ -109,7 +109,12 @@ TEST(MessageQueueTest, SentMessagesFromAnotherThreadArriveInOrderDuringAModalLoo
   WindowThread worker([](HWND) { PumpUntilQuit(); });
   ASSERT_TRUE(PostMessage(worker.hwnd(), WM_TEST_ENTER_MODAL, 0, 0));
   EXPECT_TRUE(WaitUntil("the worker in its modal loop", [] { return inModal.load(); }));
-  for (WPARAM i = 0; i < 200; ++i) ASSERT_EQ(SendMessage(worker.hwnd(), WM_TEST_SEQ, i, 0), (LRESULT)(i * 2));
+  // On a wrong answer the worker is still let out of its loops: it is joined.
+  for (WPARAM i = 0; i < 200; ++i) {
+    const LRESULT answer = SendMessage(worker.hwnd(), WM_TEST_SEQ, i, 0);
+    EXPECT_EQ(answer, (LRESULT)(i * 2));
+    if (answer != (LRESULT)(i * 2)) break;
+  }
   PostMessage(worker.hwnd(), WM_TEST_LEAVE_MODAL, 0, 0);
   PostThreadMessage(worker.threadId(), WM_QUIT, 0, 0);
   worker.Join();

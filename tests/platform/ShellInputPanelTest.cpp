@@ -13,10 +13,12 @@
 #include "platform/shell/InputPanel.h"
 #include "tests/platform/TapSupport.h"
 #include "tests/support/ScreenTurn.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -265,10 +267,10 @@ TEST_F(InputPanelTest, WhatThePanelKeepsToWatchItsWindowGoesWithTheWindow) {
     ended = true;
   });
   // The panel and the windows here hear of it from that thread meanwhile.
-  while (!ended) {
+  EXPECT_TRUE(vorbel::test::WaitUntil("the other thread's window, raising the panel", [&] {
     PumpMessages();
-    std::this_thread::yield();
-  }
+    return ended.load();
+  }, {.every = std::chrono::milliseconds(1)}));
   other.join();
   EXPECT_TRUE(watchedThere);
   EXPECT_FALSE(IsWindow(left)) << "the window went, and its watch with it, when its thread ended";

@@ -1,5 +1,7 @@
 // The main of every test executable: GoogleTest with fresh folders per test,
-// and a failure for a test that leaves a process-wide hook changed.
+// a failure for a test that leaves a process-wide hook changed, and an end
+// for a failed test that does not end by itself.
+#include "tests/support/FailedTestEnd.h"
 #include "tests/support/StateWatch.h"
 
 #include <gtest/gtest.h>
@@ -12,5 +14,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   vorbel::test::InstallFreshFolders();
   vorbel::test::InstallStateWatch();
+  vorbel::test::InstallFailedTestEnd();
   return RUN_ALL_TESTS();
 }

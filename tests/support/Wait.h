@@ -13,8 +13,9 @@
 // (the sanitizer build on a shared machine is slow); a wait that reaches it
 // is a fault, never a matter of speed. WaitOptions change the deadline, ask
 // less often (a condition that talks to another program or reads its files),
-// or have PumpUntil turn keys into typed characters as the program's message
-// loop does (input from the desktop's keyboard):
+// have PumpUntil turn keys into typed characters as the program's message
+// loop does (input from the desktop's keyboard), or stop at once when what is
+// waited for can no longer come:
 //
 //   EXPECT_TRUE(WaitUntil("the task stored", [&] { return Stored(); }, {.deadline = 60s, .every = 50ms}));
 //   ASSERT_TRUE(PumpUntil("the list dropped", [&] { return Dropped(box); }, {.translateKeys = true}));
@@ -59,12 +60,26 @@ struct WaitOptions {
   std::chrono::milliseconds deadline = kWaitDeadline;
   std::chrono::milliseconds every{10};  // between two asks (PumpUntil: at most, it also wakes for messages)
   bool translateKeys = false;          // PumpUntil: key messages also give their characters
+  // Asked after each vain ask: why what is waited for can no longer come
+  // (the program that would bring it has ended), or "" to wait on.
+  std::string (*stop)() = nullptr;
 };
+
+namespace wait_detail {
+
+inline ::testing::AssertionResult GaveUp(const std::string& what, const std::string& why) {
+  return ::testing::AssertionFailure() << "gave up waiting for " << what << ": " << why;
+}
+
+}  // namespace wait_detail
 
 template <typename Condition>
 ::testing::AssertionResult WaitUntil(const std::string& what, Condition condition, const WaitOptions& options) {
   const auto end = std::chrono::steady_clock::now() + options.deadline;
   while (!condition()) {
+    if (options.stop != nullptr) {
+      if (const std::string why = options.stop(); !why.empty()) return wait_detail::GaveUp(what, why);
+    }
     if (std::chrono::steady_clock::now() >= end) return wait_detail::TimedOut(what, options.deadline);
     std::this_thread::sleep_for(options.every);
   }
@@ -87,6 +102,9 @@ template <typename Condition>
       DispatchMessage(&msg);
     }
     if (condition()) return ::testing::AssertionSuccess();
+    if (options.stop != nullptr) {
+      if (const std::string why = options.stop(); !why.empty()) return wait_detail::GaveUp(what, why);
+    }
     if (std::chrono::steady_clock::now() >= end) return wait_detail::TimedOut(what, options.deadline);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(options.every.count()), QS_ALLINPUT);
   }

@@ -4,8 +4,12 @@
 #include "platform/gui/Geometry.h"
 #include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/Dialog.h"
+#include "platform/gui/DialogBox.h"
+#include "platform/gui/MenuApi.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/gdi/Painting.h"
 #include "platform/system/Thread.h"
@@ -13,12 +17,15 @@
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/rc/ImageResource.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace ui_test {
@@ -57,15 +64,20 @@ inline void PumpDialogLoop(HWND dialog, DWORD settleMs = 100) {
 
 // A dialog of class Base that runs the test's steps one after the other once
 // it has initialised: a modal loop gives the test no other turn. Self is the
-// test's class, which the steps receive.
+// test's class, which the steps receive. The steps end the dialog; a failed
+// assertion ends it at once (the steps after it are skipped), and a dialog
+// still up `m_endBound` after its last step fails the test and ends, so that
+// a failing test never waits in the loop for a step that returned early.
 template <class Self, class Base>
 class CSteppedDialog : public Base {
  public:
   using Base::Base;
   std::vector<std::function<void(Self&)>> m_steps;
+  std::chrono::milliseconds m_endBound = vorbel::test::kWaitDeadline;
 
  protected:
   static constexpr UINT kNextStep = WM_APP + 1;
+  static constexpr UINT_PTR kEndTimer = 0x5E7D;
 
   BOOL OnInitDialog() override {
     BOOL result = Base::OnInitDialog();
@@ -73,10 +85,23 @@ class CSteppedDialog : public Base {
     return result;
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && wParam == kEndTimer) {
+      this->KillTimer(kEndTimer);
+      ADD_FAILURE() << "the dialog was still up " << m_endBound.count() << " ms after its last step: ended";
+      this->EndDialog(IDABORT);
+      return 0;
+    }
     if (message != kNextStep) return Base::WindowProc(message, wParam, lParam);
     if (m_next < m_steps.size()) {
       m_steps[m_next++](static_cast<Self&>(*this));
+      if (::testing::Test::HasFatalFailure() && this->GetSafeHwnd() != nullptr) {
+        m_next = m_steps.size();
+        if (!platform::gui::IsDialogEnded(this->m_hWnd, nullptr)) this->EndDialog(IDABORT);
+        return 0;
+      }
       this->PostMessage(kNextStep);
+    } else if (this->GetSafeHwnd() != nullptr) {
+      this->SetTimer(kEndTimer, static_cast<UINT>(m_endBound.count()), nullptr);
     }
     return 0;
   }
@@ -85,8 +110,36 @@ class CSteppedDialog : public Base {
   std::size_t m_next = 0;
 };
 
+// Answers every dialog, message box and menu of this thread that is up, so
+// that their loops return: after a failed assertion, the step that would
+// have answered them did not run.
+inline void EndThisThreadsModalWindows() {
+  EndMenu();
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM) -> BOOL {
+        if (!IsWindowVisible(window)) return TRUE;
+        TCHAR name[64] = {};
+        GetClassName(window, name, 64);
+        const std::u16string_view kind = name;
+        if (kind == u"#32770") {
+          // A dialog object answers DoModal with what its own EndDialog is given.
+          if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window))) {
+            dialog->EndDialog(IDABORT);
+          } else {
+            EndDialog(window, IDABORT);
+          }
+        }
+        if (kind == u"VorbelMessageBox") SendMessage(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+      },
+      0);
+}
+
 // Runs posted steps one at a time; a step that opens a modal window lets
-// the steps posted before it run inside that window's loop.
+// the steps posted before it run inside that window's loop. After a step
+// whose assertion failed, the steps left are dropped and the modal windows
+// up are answered (EndThisThreadsModalWindows), so that the test ends.
 class CStepWindow : public CWnd {
  public:
   static constexpr UINT kStep = WM_APP + 0x31;
@@ -101,6 +154,10 @@ class CStepWindow : public CWnd {
       std::function<void()> step = std::move(steps.front());
       steps.pop_front();
       step();
+      if (::testing::Test::HasFatalFailure()) {
+        steps.clear();
+        EndThisThreadsModalWindows();
+      }
     }
     return 0;
   }

@@ -191,6 +191,7 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
   bool unseen = false;
   int busyLooks = 0, looks = 0;
   while (Clock::now() < end) {
+    if (WatchedProgramEnded(display)) return {};
     const auto at = Clock::now();
     const Activity activity = ChildActivity();
     ++looks;
@@ -344,6 +345,7 @@ namespace {
 // The desktop's mouse moved to a point of the device screen, then the
 // button actions (xdotool's: "click", "1").
 bool MouseAtDesktop(const std::string& display, POINT devicePoint, const std::vector<std::string>& actions) {
+  if (WatchedProgramEnded(display)) return false;
   RECT place{};
   if (!DesktopWindowPlace(display, &place)) return false;
   const std::string x = std::to_string(place.left + devicePoint.x), y = std::to_string(place.top + devicePoint.y);
@@ -382,11 +384,13 @@ DesktopPicture DesktopProgramTest::StartAndWait(CVorbelProcess& program, const s
 }
 
 DesktopPicture DesktopProgramTest::TapAndWait(POINT at, const DesktopPicture& shown) {
+  if (WatchedProgramEnded(display_.name())) return {};
   EXPECT_TRUE(ClickDesktop(display_.name(), at));
   return WaitForSteadyDesktopOtherThan(display_.name(), shown, kStartTimeoutMs);
 }
 
 DesktopPicture DesktopProgramTest::TapBoxButton(const DesktopPicture& shown, int index) {
+  if (WatchedProgramEnded(display_.name())) return {};
   const std::optional<POINT> button = BoxButton(shown, index);
   if (!button) {
     ADD_FAILURE() << "no button " << index << " of a message box on the desktop";
@@ -404,6 +408,7 @@ bool DesktopProgramTest::MatchesPicture(const DesktopPicture& shown, const std::
 }
 
 DWORD DesktopProgramTest::CloseByDesktop(CVorbelProcess& program) {
+  if (WatchedProgramEnded(display_.name())) return program.WaitForExit(0);
   EXPECT_TRUE(CloseDesktopWindow(display_.name()));
   return program.WaitForExit(kStartTimeoutMs);
 }
@@ -429,9 +434,14 @@ bool DesktopProgramTest::Shows(const std::string& name, const PictureTolerance& 
   return MatchesPicture(shown_, name, tolerance);
 }
 
-void DesktopProgramTest::Close(CVorbelProcess& program) { EXPECT_EQ(CloseByDesktop(program), 0u); }
+void DesktopProgramTest::Close(CVorbelProcess& program) {
+  if (WatchedProgramEnded(display_.name())) return;  // said
+  const DWORD code = CloseByDesktop(program);
+  EXPECT_EQ(code, 0u) << program.EndReport();
+}
 
 bool TypeOnDesktop(const std::string& display, const std::string& text, const std::vector<std::string>& keys) {
+  if (WatchedProgramEnded(display)) return false;
   ProcessSpec spec;
   spec.argv = {"xdotool", "type", "--delay", "60", text};
   spec.env = {"DISPLAY=" + display};
@@ -444,6 +454,7 @@ bool TypeOnDesktop(const std::string& display, const std::string& text, const st
 }
 
 bool KeyThenClickDesktop(const std::string& display, const std::string& key, POINT devicePoint, DWORD heldProcess) {
+  if (WatchedProgramEnded(display)) return false;
   RECT place{};
   if (!DesktopWindowPlace(display, &place)) return false;
   const std::string x = std::to_string(place.left + devicePoint.x), y = std::to_string(place.top + devicePoint.y);
@@ -467,9 +478,19 @@ bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, co
     RECT place{};
     while (program.IsRunning() && !DesktopWindowPlace(display, &place) && std::chrono::steady_clock::now() < end)
       Sleep(50);
-    if (program.IsRunning() || program.WaitForExit(0) != 1) return true;
+    if (program.IsRunning() || program.ExitCode() != 1) {
+      program.Watch();
+      return true;
+    }
   }
+  ADD_FAILURE() << "three starts on the desktop ended at once; the last: " << program.EndReport();
   return false;
+}
+
+bool WatchedProgramEnded(const std::string& display) {
+  const CVorbelProcess::WatchedEnd end = CVorbelProcess::EndOfWatched(display);
+  if (end.first) ADD_FAILURE() << end.report;
+  return end.gone;
 }
 
 bool CloseDesktopWindow(const std::string& display) {

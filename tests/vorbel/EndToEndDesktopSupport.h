@@ -79,6 +79,13 @@ bool CloseDesktopWindow(const std::string& display);
 // The processor time (user and system) a process has used so far, in clock ticks.
 long long ProcessCpuTicks(DWORD pid);
 
+// Whether the program watched on `display` (the one StartShownOnDesktop
+// started last) has ended without the test waiting for its end. The first
+// step to find it so fails with how it ended and what it wrote; every step
+// on the desktop asks first and, when it has, does nothing and waits for
+// nothing.
+bool WatchedProgramEnded(const std::string& display);
+
 // The program under the desktop: started on `display` with the SDL2 host.
 inline bool StartOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine) {
   return program.Start(commandLine, ProgramPath(), {}, display);
@@ -86,7 +93,8 @@ inline bool StartOnDesktop(CVorbelProcess& program, const std::string& display, 
 
 // The same for a program that shows a window: a busy X server now and then
 // refuses the program's first connection, and the program ends at once with
-// 1 ("no screen"); it is started again, as a person would.
+// 1 ("no screen"); it is started again, as a person would. The program is
+// then watched (WatchedProgramEnded).
 bool StartShownOnDesktop(CVorbelProcess& program, const std::string& display, const std::u16string& commandLine);
 
 // A test of the real program on a desktop of its own (a private X server):

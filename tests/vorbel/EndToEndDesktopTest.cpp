@@ -88,10 +88,12 @@ TEST_F(EndToEndDesktopTest, ASecondStartLeavesTheFirstProgramsWindowAsItWas) {
   CVorbelProcess second;
   ASSERT_TRUE(StartOnDesktop(second, display_.name(), u""));
   int most = 0;
-  while (second.IsRunning()) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  while (second.IsRunning() && std::chrono::steady_clock::now() < end) {
     most = std::max(most, DesktopWindowCount(display_.name()));
     second.WaitForExit(20);
   }
+  ASSERT_FALSE(second.IsRunning()) << "the second start still runs " << kStartTimeoutMs / 1000 << " s on";
   EXPECT_EQ(most, 1) << "desktop windows of the program while the second start ran";
   EXPECT_EQ(second.WaitForExit(0), static_cast<DWORD>(-1));  // handed over
   EXPECT_TRUE(WaitForSteadyDesktop(display_.name(), kStartTimeoutMs) == before);

@@ -16,14 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,33 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<std::u16string> kFiveTasks = {u"Task 1", u"Task 2", u"Task 3", u"Task 4", u"Task 5"};
-
-// While it lives, this process's standard error goes to a file, and so does
-// that of each program started meanwhile, for as long as that runs: what the
-// program said as it ended can be read.
-class ErrorsToFile {
- public:
-  explicit ErrorsToFile(fs::path file) : file_(std::move(file)) {
-    std::fflush(stderr);
-    const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    saved_ = dup(2);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~ErrorsToFile() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-  }
-  ErrorsToFile(const ErrorsToFile&) = delete;
-  ErrorsToFile& operator=(const ErrorsToFile&) = delete;
-
- private:
-  fs::path file_;
-  int saved_ = -1;
-};
 
 // What a program wrote on its standard error says that its display went
 // away, and tells of no fault on its way out (the sanitizers' reports) and
@@ -84,14 +53,10 @@ class EndToEndDisplayLossTest : public ::testing::Test {
   }
 
   // The program started on `display` with the data file, once its window
-  // stands on the desktop.
-  // With `errors`, what it writes on its standard error goes to that file.
-  ::testing::AssertionResult StartAndShow(CVorbelProcess& program, const VirtualDisplay& display,
-                                          const fs::path& errors = {}) {
-    std::optional<ErrorsToFile> redirected;
-    if (!errors.empty()) redirected.emplace(errors);
+  // stands on the desktop; what it writes on its standard error is kept
+  // (CVorbelProcess::ErrorOutput).
+  ::testing::AssertionResult StartAndShow(CVorbelProcess& program, const VirtualDisplay& display) {
     const bool started = StartShownOnDesktop(program, display.name(), Quoted(file_));
-    redirected.reset();
     if (!started) return ::testing::AssertionFailure() << "not started on " << display.name();
     if (program.WaitForNotifyWindow(kStartTimeoutMs) == nullptr) {
       return ::testing::AssertionFailure() << "no notify window; running: " << program.IsRunning();
@@ -127,10 +92,9 @@ TEST_F(EndToEndDisplayLossTest, TheProgramEndsWhenItsDisplayGoesAwayAndStartsAga
     auto first = std::make_unique<VirtualDisplay>();
     if (first->name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
     const std::string name = first->name();
-    const fs::path errors = TempDir() / "vorbel.err";
     {
       CVorbelProcess program;
-      ASSERT_TRUE(StartAndShow(program, *first, errors));
+      ASSERT_TRUE(StartAndShow(program, *first));
       if (closing) {
         // The server answers nothing until it ends, so the program is
         // closing, its windows gone, when it meets the end.
@@ -143,8 +107,8 @@ TEST_F(EndToEndDisplayLossTest, TheProgramEndsWhenItsDisplayGoesAwayAndStartsAga
       }
       first->End();
       EXPECT_EQ(EndedWithin(program, "its display went away"), 1u);
+      EXPECT_TRUE(SaysItsDisplayIsGone(program.ErrorOutput(), "vorbel", name));
     }
-    EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vorbel", name));
     first.reset();
     EXPECT_EQ(FileTaskCaptions(file_), kFiveTasks);
 
@@ -171,7 +135,6 @@ TEST_F(EndToEndDisplayLossTest, WhatTheProgramKeepsForItsFileIsWrittenWhenItsDis
   auto first = std::make_unique<VirtualDisplay>();
   if (first->name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
   const std::string name = first->name();
-  const fs::path errors = TempDir() / "vorbel.err";
   const auto tap = [](const VirtualDisplay& display, POINT at) {
     const DesktopPicture shown = GrabDesktopWindow(display.name());
     EXPECT_TRUE(ClickDesktop(display.name(), at));
@@ -180,15 +143,15 @@ TEST_F(EndToEndDisplayLossTest, WhatTheProgramKeepsForItsFileIsWrittenWhenItsDis
   DesktopPicture all;
   {
     CVorbelProcess program;
-    ASSERT_TRUE(StartAndShow(program, *first, errors));
+    ASSERT_TRUE(StartAndShow(program, *first));
     all = tap(*first, kToDoTab);
     ASSERT_FALSE(tap(*first, kContextSelector).empty()) << "the selector did not open";
     ASSERT_TRUE(TypeOnDesktop(name, "", {"Down", "Return"}));  // "(none)", below "(all)"
     ASSERT_FALSE(WaitForSteadyDesktopOtherThan(name, all, kStartTimeoutMs).empty()) << "no context chosen";
     first->End();
     EXPECT_EQ(EndedWithin(program, "its display went away"), 1u);
+    EXPECT_TRUE(SaysItsDisplayIsGone(program.ErrorOutput(), "vorbel", name));
   }
-  EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vorbel", name));
   first.reset();
   EXPECT_EQ(FileTaskCaptions(file_), kFiveTasks);
   EXPECT_EQ(ReadColumn(TempDir() / "files" / "Tasks.vbd", "select PropValue from VorbelSys where PropName = ?",
@@ -222,12 +185,8 @@ TEST_F(EndToEndDisplayLossTest, TheQuickEntryEndsWhenItsDisplayGoesAwayAndBySIGT
     SCOPED_TRACE(signal ? "SIGTERM" : "the display gone");
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "SKIPPED LOUDLY: Xvfb cannot start here, so the desktop is not tested";
-    const fs::path errors = TempDir() / "entry.err";
     CVorbelProcess entry;
-    {
-      ErrorsToFile redirected(errors);
-      ASSERT_TRUE(entry.Start(u"", PlatformPath(InstallFolder() / "vbqrapidtaskentry"), {}, display.name()));
-    }
+    ASSERT_TRUE(entry.Start(u"", PlatformPath(InstallFolder() / "vbqrapidtaskentry"), {}, display.name()));
     ASSERT_FALSE(WaitForSteadyDesktop(display.name(), kStartTimeoutMs).empty()) << "the quick entry is not shown";
     if (signal) {
       kill(static_cast<pid_t>(entry.Id()), SIGTERM);
@@ -235,7 +194,7 @@ TEST_F(EndToEndDisplayLossTest, TheQuickEntryEndsWhenItsDisplayGoesAwayAndBySIGT
     } else {
       display.End();
       EXPECT_EQ(EndedWithin(entry, "its display went away"), 1u);
-      EXPECT_TRUE(SaysItsDisplayIsGone(ReadBytes(errors), "vbqrapidtaskentry", display.name()));
+      EXPECT_TRUE(SaysItsDisplayIsGone(entry.ErrorOutput(), "vbqrapidtaskentry", display.name()));
     }
   }
   EXPECT_TRUE(EndServicesHost());

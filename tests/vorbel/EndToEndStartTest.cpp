@@ -315,13 +315,15 @@ TEST(EndToEndKilledStartTest, AKilledFirstStartLeavesNoHalfMadeDataFile) {
     ASSERT_TRUE(program.Start(u""));
     // Killed the moment anything appears in the documents folder.
     bool killed = false;
-    while (!killed && program.IsRunning()) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (!killed && program.IsRunning() && std::chrono::steady_clock::now() < end) {
       if (!fs::is_empty(DocumentsDir())) {
         kill(static_cast<pid_t>(program.Id()), SIGKILL);
         killed = true;
       }
     }
-    ASSERT_TRUE(killed) << "the program ended before it made a file";
+    ASSERT_TRUE(killed) << (program.IsRunning() ? "no file made within the start's time-out"
+                                                : "the program ended before it made a file");
     program.WaitForExit(kStartTimeoutMs);
   }
   if (fs::exists(file)) {

@@ -1,0 +1,106 @@
+#include "tests/support/FailedTestEnd.h"
+
+#include "tests/support/TestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace vorbel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::seconds Bound() {
+  const char* set = std::getenv("VORBEL_FAILED_TEST_END_SECONDS");
+  const long seconds = set != nullptr ? std::strtol(set, nullptr, 10) : 0;
+  return seconds > 0 ? std::chrono::seconds(seconds) : kFailedTestEnd;
+}
+
+// What the watching thread and the listener share: never freed, as the
+// thread outlives the listener at the process's end.
+struct Watch {
+  const std::chrono::seconds bound = Bound();
+  std::mutex lock;
+  std::condition_variable changed;
+  std::string name;
+  bool running = false;
+  std::optional<Clock::time_point> until;
+};
+
+// The failures were printed as they came; what is left to say is where the
+// test stands, and then the process ends.
+[[noreturn]] void End(const std::string& name, std::chrono::seconds bound) {
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "\n[  ENDED   ] %s failed and had not ended %lld s after its first failure: the process ends "
+               "here, with exit code 1. Its threads were at:\n",
+               name.c_str(), static_cast<long long>(bound.count()));
+  std::fflush(stderr);
+  prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);  // gdb, our child, may look at us
+  const std::string stacks = ThreadStacksOf(getpid());
+  std::fprintf(stderr, "%s\n[  FAILED  ] %s\n", stacks.c_str(), name.c_str());
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+void WatchFailedTests(Watch* w) {
+  std::unique_lock<std::mutex> lock(w->lock);
+  for (;;) {
+    if (!w->until) {
+      w->changed.wait(lock);
+      continue;
+    }
+    const Clock::time_point until = *w->until;
+    w->changed.wait_until(lock, until);
+    if (w->until == until && Clock::now() >= until) End(w->name, w->bound);
+  }
+}
+
+class FailedTestEndListener : public ::testing::EmptyTestEventListener {
+ public:
+  FailedTestEndListener() : w_(new Watch) { std::thread(WatchFailedTests, w_).detach(); }
+
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    std::lock_guard<std::mutex> guard(w_->lock);
+    w_->name = std::string(test.test_suite_name()) + "." + test.name();
+    w_->running = true;
+    w_->until.reset();
+  }
+  // Any thread: gtest reports a failure on the thread that had it.
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!result.failed()) return;
+    std::lock_guard<std::mutex> guard(w_->lock);
+    if (!w_->running || w_->until) return;
+    w_->until = Clock::now() + w_->bound;
+    w_->changed.notify_all();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::lock_guard<std::mutex> guard(w_->lock);
+    w_->running = false;
+    w_->until.reset();
+    w_->changed.notify_all();
+  }
+
+ private:
+  Watch* const w_;
+};
+
+}  // namespace
+
+void InstallFailedTestEnd() {
+  // Last, so that gtest's own printer has shown the failure before.
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FailedTestEndListener);
+}
+
+}  // namespace vorbel::test

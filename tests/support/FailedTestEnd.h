@@ -1,0 +1,21 @@
+// A failed test ends: one still running kFailedTestEnd after its first
+// failure (a modal loop that an early ASSERT left running, a join of a thread
+// that waits for what the failed test never gave) ends its process with exit
+// code 1, after printing its name and where each of its threads was. The
+// failures themselves were printed as they came. $VORBEL_FAILED_TEST_END_SECONDS
+// sets another bound (the tests of this end use a short one). A test that
+// has not failed is never ended here: its waits carry their own bounds
+// (tests/support/Wait.h).
+#pragma once
+
+#include <chrono>
+
+namespace vorbel::test {
+
+// Long enough for a failed desktop test to finish its other steps on a busy
+// machine, far shorter than ctest's bound on a whole suite.
+inline constexpr std::chrono::seconds kFailedTestEnd{120};
+
+void InstallFailedTestEnd();
+
+}  // namespace vorbel::test
