@@ -91,6 +91,9 @@ INT_PTR CDialog::DoModal() {
     }
     if (msg.message != WM_PAINT && msg.message != WM_TIMER) idle = true;
   }
+  // Ended by the window function's EndDialog rather than the member: its value.
+  INT_PTR ended = 0;
+  if (h && platform::gui::IsDialogEnded(h, &ended)) m_nModalResult = static_cast<int>(ended);
   if (reenable) ::EnableWindow(owner, TRUE);
   if (m_hWnd && m_hWnd == h) DestroyWindow();
   m_bModal = FALSE;

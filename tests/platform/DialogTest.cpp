@@ -252,6 +252,21 @@ TEST(DialogTest, AFailedCheckKeepsTheDialogOpenWithTheFocusOnTheControl) {
   EXPECT_EQ(IDC_FW_NAME, dlg.m_focusAtCancel);
 }
 
+// Whichever EndDialog ends it, the member or the window function (as code
+// that holds only the window does), the modal loop answers its value.
+TEST(DialogTest, DoModalAnswersTheValueEitherEndDialogGives) {
+  for (const bool byHandle : {false, true}) {
+    CEditDialog dlg;
+    dlg.m_script = [byHandle](CEditDialog& d) {
+      if (byHandle)
+        ::EndDialog(d.m_hWnd, 42);
+      else
+        d.EndDialog(42);
+    };
+    EXPECT_EQ(dlg.DoModal(), 42) << (byHandle ? "::EndDialog" : "CDialog::EndDialog");
+  }
+}
+
 TEST(DialogTest, ControlsArePlacedInDialogUnitsOfTheDialogFont) {
   CEditDialog dlg;
   RECT count{}, units{7, 40, 47, 52};
