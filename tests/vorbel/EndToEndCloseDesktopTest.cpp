@@ -17,6 +17,7 @@
 #include "tests/support/TestPeer.h"
 #include "tests/support/Wait.h"
 #include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/EndToEndDesktopStart.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 #include "vorbel/NotifyProtocol.h"
 
@@ -171,29 +172,9 @@ class EndToEndCloseDesktopTest : public DesktopProgramTest, public ::testing::Wi
   }
 
   // The program on the desktop with `file`, its standard error in `errors_`,
-  // once its window stands still. A busy X server may refuse its first
-  // connection (it then ends at once): it is started again.
+  // once its window stands still.
   bool Start(const std::u16string& file) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      ProcessSpec spec;
-      spec.argv = {VORBEL_PROGRAM, platform::Utf16ToUtf8(file)};
-      spec.env = {"DISPLAY=" + display_.name(), "SDL_VIDEODRIVER=x11", "VORBEL_SCREEN_SIZE=480x640"};
-      spec.unsetEnv = {"VORBEL_SCREEN"};
-      spec.stderrFile = errors_;
-      pid_ = StartProcess(spec);
-      if (pid_ <= 0) return false;
-      RECT place{};
-      const bool shown = WaitUntil(
-          "the program's window on the desktop",
-          [&] { return DesktopWindowPlace(display_.name(), &place) || waitpid(pid_, nullptr, WNOHANG) == pid_; },
-          kProgramPace);
-      if (shown && DesktopWindowPlace(display_.name(), &place)) {
-        shown_ = WaitForSteadyDesktop(display_.name(), kStartTimeoutMs);
-        return !shown_.empty();
-      }
-      pid_ = -1;  // ended (and reaped) before it showed
-    }
-    return false;
+    return StartSteadyOnDesktop(display_.name(), file, {}, errors_, &pid_, &shown_);
   }
 
   // The program's top-level window whose line starts with `start` and ends with `end`, or null.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,14 @@ constexpr int kUnwatchedMs = 10;
 // it to the desktop (only that thread calls SDL).
 std::mutex clipboardMutex;
 std::optional<std::string> clipboardOut;
+
+std::atomic<SdlScreen::StepHook> g_stepHook{nullptr};
+const ProcessHookListing kStepHookListing{"the screen host's step hook",
+                                          [] { return InstalledReading(g_stepHook.load() != nullptr); }};
+
+void AtStep(SdlScreen::Step step, int waitMs) {
+  if (SdlScreen::StepHook hook = g_stepHook.load()) hook(step, waitMs);
+}
 
 void WakeHost();
 void TheHostChanged();
@@ -93,8 +102,6 @@ bool TypesText(SDL_Keycode sym) { return sym > SDLK_SPACE && sym < 0x7F; }
 
 class Host {
  public:
-  Host() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
   HRESULT Start() {
     std::unique_lock lock(mutex_);
     if (thread_.joinable()) return S_OK;
@@ -102,6 +109,17 @@ class Host {
     if (lost_.load()) {
       std::fprintf(stderr, "No screen is available (the display went away).\n");
       return E_FAIL;
+    }
+    // Made once and kept: other threads may still be waking the host of an
+    // earlier start through it.
+    if (wakeFd_.load() < 0) {
+      const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (fd < 0) {
+        std::fprintf(stderr, "The screen host cannot start: it has no descriptor to be woken through (%s).\n",
+                     std::strerror(errno));
+        return E_FAIL;
+      }
+      wakeFd_.store(fd);
     }
     started_ = false;
     startResult_ = E_FAIL;
@@ -133,11 +151,13 @@ class Host {
     Wake();
     // The host thread may be painting this thread's windows as it is asked to
     // stop: it sends them WM_PAINT and waits. Take those until it has ended
-    // (or the display went away under it).
+    // (or the display went away under it). Each round wakes it once more, past
+    // wakePending_: the end never rests on a single wake-up.
     std::unique_lock lock(mutex_);
     while (!ended_ && !lost_.load()) {
       frameCv_.wait_for(lock, std::chrono::milliseconds(5));
       lock.unlock();
+      WriteWake();
       MSG msg;
       PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
       lock.lock();
@@ -151,16 +171,34 @@ class Host {
   }
 
   // The picture may have changed, or there is something else to do: the
-  // host thread leaves its wait (one wake-up at a time). No SDL here: only
-  // the host thread may meet a broken display.
+  // host thread leaves its wait. No SDL here: only the host thread may meet
+  // a broken display.
   void Changed() {
     changed_.store(true);
     Wake();
   }
+  // Whoever wakes the host has first set down what it wants (the stop, a
+  // frame asked for, a change, the clipboard); after each wake-up the host
+  // looks at all of that before it sleeps again. wakePending_ saves a write
+  // for each change made while a wake-up is on its way. Invariant: while it
+  // is set, either the counter holds a write the host has not drained (or
+  // one is being written), or the host has drained the counter and not yet
+  // cleared the flag, and so has still to look for work. So the host drains
+  // first and clears after (TakeWake): a Wake() between the two writes
+  // nothing, and the look that follows sees what it set down. (Cleared
+  // first, a Wake() between the two would write just before the drain and
+  // leave the flag set over an empty counter: every later Wake() would then
+  // return without a write while the host slept.)
   void Wake() {
     if (lost_.load() || wakePending_.exchange(true)) return;
+    WriteWake();
+  }
+  // Adds one to the counter (a counter too full to take it wakes the host anyway).
+  void WriteWake() {
+    const int fd = wakeFd_.load();
+    if (fd < 0 || lost_.load()) return;
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
   }
 
   // On the host thread, inside Xlib's handler: no SDL, no X.
@@ -206,7 +244,7 @@ class Host {
 
   ~Host() {
     Stop();
-    if (wakeFd_ >= 0) close(wakeFd_);
+    if (wakeFd_.load() >= 0) close(wakeFd_.load());
   }
 
  private:
@@ -239,7 +277,7 @@ class Host {
       return;
     }
     gdi::OffscreenScreen::Start();
-    wakePending_.store(false);
+    TakeWake();  // what was left from an earlier start
     gdi::OffscreenScreen::SetChangeListener([] { TheHostChanged(); });
     ReportStart(S_OK);
     SDL_StartTextInput();
@@ -285,19 +323,30 @@ class Host {
   // desktop's connection and the wake-up descriptor are watched, for at most
   // as long as the next frame may wait.
   void AwaitWork(Uint32 lastShown) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_ || frameRequests_ > framesShown_) return;
+    }
     int waitMs = -1;
-    if (FrameRequested()) return;
     if (changed_.load()) {
       const Uint32 since = SDL_GetTicks() - lastShown;
       if (since >= kFrameMs) return;
       waitMs = (int)(kFrameMs - since);
     }
     if (window_ != nullptr && displayFd_ < 0 && (waitMs < 0 || waitMs > kUnwatchedMs)) waitMs = kUnwatchedMs;
-    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {displayFd_, POLLIN, 0}};
+    AtStep(SdlScreen::Step::kLooked, waitMs);
+    pollfd watched[2] = {{wakeFd_.load(), POLLIN, 0}, {displayFd_, POLLIN, 0}};
     poll(watched, displayFd_ >= 0 ? 2 : 1, waitMs);
-    wakePending_.store(false);
+    AtStep(SdlScreen::Step::kWoken, waitMs);
+    TakeWake();
+  }
+
+  // The counter drained first, the flag cleared after (see Wake).
+  void TakeWake() {
     std::uint64_t wakes = 0;
-    [[maybe_unused]] const ssize_t got = read(wakeFd_, &wakes, sizeof wakes);
+    [[maybe_unused]] const ssize_t got = read(wakeFd_.load(), &wakes, sizeof wakes);
+    AtStep(SdlScreen::Step::kTakingWake, -1);
+    wakePending_.store(false);
   }
 
   // Starts SDL's video on the desktop the environment names; why not, or
@@ -584,7 +633,7 @@ class Host {
   std::atomic<bool> changed_{false};
   std::atomic<bool> wakePending_{false};
   std::atomic<bool> lost_{false};  // the display went away: the host thread stays in Xlib's handler
-  const int wakeFd_;               // an eventfd: other threads wake the host through it
+  std::atomic<int> wakeFd_{-1};    // an eventfd: other threads wake the host through it
   std::mutex mutex_;
   std::condition_variable startedCv_;
   std::condition_variable frameCv_;
@@ -627,5 +676,6 @@ bool SdlScreen::IsRunning() { return TheHost().IsRunning(); }
 bool SdlScreen::WasLost() { return TheHost().WasLost(); }
 SdlScreen::Placement SdlScreen::GetPlacement() { return TheHost().GetPlacement(); }
 bool SdlScreen::WaitForFrame(DWORD timeoutMs) { return TheHost().WaitForFrame(timeoutMs); }
+SdlScreen::StepHook SdlScreen::ExchangeStepHook(StepHook hook) { return g_stepHook.exchange(hook); }
 
 }  // namespace platform::host

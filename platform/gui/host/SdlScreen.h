@@ -26,6 +26,7 @@
 #pragma once
 
 #include "platform/base/HResult.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/WinTypes.h"
 
 namespace platform::host {
@@ -33,7 +34,8 @@ namespace platform::host {
 class SdlScreen {
  public:
   // Opens the desktop window; fails (with the reason on stderr) when SDL
-  // cannot open a window, e.g. without a display, or after a display was lost.
+  // cannot open a window, e.g. without a display, or after a display was
+  // lost, and when the host cannot make the descriptor it is woken through.
   static HRESULT Start();
   static void Stop();
   static bool IsRunning();
@@ -52,6 +54,22 @@ class SdlScreen {
   // `timeoutMs`), handling the messages sent to the calling thread meanwhile;
   // false on time-out or when the host is not running.
   static bool WaitForFrame(DWORD timeoutMs);
+
+  // For tests: the steps of the host thread between looking for work and
+  // taking the wake-up that ends its sleep, and a hook called at each on the
+  // host thread, which may hold the thread there while other threads wake
+  // it. `waitMs` is how long the sleep may last (-1: until woken). Install
+  // it with ScopedStepHook from the test's thread.
+  enum class Step {
+    kLooked,      // found nothing to do; about to sleep
+    kWoken,       // the sleep ended; its wake-up not yet taken
+    kTakingWake,  // half way through taking the wake-up
+  };
+  using StepHook = void (*)(Step step, int waitMs);
+  // Sets the hook (null: none); answers the one it replaced.
+  static StepHook ExchangeStepHook(StepHook hook);
 };
+
+using ScopedStepHook = ScopedHook<&SdlScreen::ExchangeStepHook>;
 
 }  // namespace platform::host

@@ -1,0 +1,34 @@
+/* Loaded into a program under test (LD_PRELOAD): each 8-byte read of an
+ * eventfd, the way the screen host takes a wake-up, is held 30 ms before and
+ * after, as a busy machine may pre-empt the thread there. The program itself
+ * carries no switch for it. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static int IsEventFd(int fd) {
+  char link[64], target[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return 0;
+  target[n] = '\0';
+  return strcmp(target, "anon_inode:[eventfd]") == 0;
+}
+
+static void Hold(void) {
+  const struct timespec pause = {0, 30 * 1000 * 1000};
+  nanosleep(&pause, NULL);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static ssize_t (*real)(int, void*, size_t);
+  if (real == NULL) real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+  if (count != 8 || !IsEventFd(fd)) return real(fd, buffer, count);
+  Hold();
+  const ssize_t got = real(fd, buffer, count);
+  Hold();
+  return got;
+}
