@@ -7,6 +7,7 @@
 #include "model/InetSyncItems.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/OleDateTime.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Home.h"
@@ -89,7 +90,14 @@ CString CInetSyncPerformer::KeptFilePath(LPCTSTR format, int step) {
 
 // --- messages and progress ---
 
+bool CInetSyncPerformer::IsProgramEnding() { return platform::gui::IsEndRequested(); }
+
 int CInetSyncPerformer::ShowMessage(LPCTSTR text, UINT type, LPCTSTR caption) {
+  // No one answers a box while the program ends, and the end waits for the run.
+  if (IsProgramEnding()) {
+    GetLog()->Write(u"Not shown, the program is ending: %s", text != nullptr ? text : u"");
+    return 0;
+  }
   IInetSyncHost* host = GetInetSyncHost();
   return host != nullptr ? host->ShowMessage(text, caption != nullptr ? caption : kProductName, type) : 0;
 }

@@ -20,6 +20,12 @@
 // person turned that on). Messages are shown through the host, over the main
 // window.
 //
+// Once the program's end is asked for (platform/gui/EndRequest.h), the
+// transport cancels the request in progress and every later one, and nothing
+// more is shown (messages go to the log only): a run fails at its next
+// request, keeping the pairing of the steps it completed, sends no release
+// and leaves its session set for the next run.
+//
 // Thread rules: one thread at a time (the sync worker; the options page's
 // file list and the status check on the user-interface thread). The step
 // counter is process-wide and assumes one run at a time.
@@ -200,9 +206,12 @@ class CInetSyncPerformer {
   static CString KeptFilePath(LPCTSTR format, int step);
 
  protected:
-  // Shows a message over the main window (through the installed host) and logs it.
+  // Shows a message over the main window (through the installed host); while
+  // the program ends it only logs it, answering 0.
   int ShowMessage(LPCTSTR text, UINT type, LPCTSTR caption = nullptr);
   int ShowMessageById(UINT stringId, UINT type, LPCTSTR appended = nullptr);
+  // True once the program's end was asked for.
+  static bool IsProgramEnding();
 
  private:
   // The common request: submits the request file URL-encoded, lets

@@ -259,10 +259,15 @@ BOOL CInetSyncPerformer::Synchronize(LPCTSTR login, LPCTSTR password, LPCTSTR pr
     }
   }
 
-  // 8. The end of the run.
+  // 8. The end of the run. A run the program's end cut off leaves its
+  // session for the next run and asks the server nothing more.
   m_pDataProvider->LoadNextVersion();
-  if (host != nullptr) host->SetActiveSessionID(u"");
-  if (dataStep) ReleaseSyncSession(login, password, serverFile, item, session);
+  if (IsProgramEnding()) {
+    syncLog.Write(u"The session is left for the next run: the program is ending");
+  } else {
+    if (host != nullptr) host->SetActiveSessionID(u"");
+    if (dataStep) ReleaseSyncSession(login, password, serverFile, item, session);
+  }
   // Only a run that still has something to move after its last round failed
   // to converge; one whose last round left nothing behind is in sync.
   if (!failed && !leftEarly && iteration == kMaxIterations && (needsDownload || hasUploads)) {

@@ -113,6 +113,8 @@ class CDataProvider : public IModelStore {
   // 13. Appends a new CTodoItem per top-level item; the caller owns them.
   virtual HRESULT GetRootTodoItems(CTodoItemList* list) = 0;
   // 14. The whole tree with places, predecessors, reminders and colour codings.
+  // The SQLite store stops between rows once the exit is requested, fails and
+  // hands back nothing (and deletes no orphan row).
   virtual HRESULT GetTodoItemList(CTodoTree* tree) = 0;
   // 15. Insert, update, or (marked deleted) delete with its subtree.
   [[nodiscard]] virtual HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) = 0;
@@ -344,7 +346,8 @@ class CDataProvider : public IModelStore {
   static BOOL TryAcquireLock(int nTries, LPCTSTR path, HANDLE* phLock);
   // Closes a lock handle; null is allowed.
   static void ReleaseLock(HANDLE hLock);
-  // The process-wide exit flag: once set, TryAcquireLock gives up before its next try.
+  // The process-wide exit flag: once set, TryAcquireLock gives up before its
+  // next try and the SQLite store's load of the tree before its next row.
   static void ExitRequested();
   static BOOL IsExitRequested();
   // The lock's name for a path: every backslash and blank becomes '_'.

@@ -1,6 +1,7 @@
 // The process's exit request (CDataProvider::ExitRequested): once set, lock
-// tries stop waiting. Set for good when the program or the sync library
-// ends; tests that end such an object put the flag back with the guard.
+// tries stop waiting and the load of a whole tree stops. Set for good when
+// the program or the sync library ends; tests that end such an object put
+// the flag back with the guard.
 #pragma once
 
 #include "platform/base/ProcessHook.h"

@@ -763,13 +763,18 @@ struct RowOrder {
   };
 };
 
+// The next row of a load, or SQLITE_INTERRUPT once the process's exit is
+// requested: the end of the program does not wait for a large file, and a
+// load that stops so hands back nothing.
+int StepLoad(CSQLiteStatement& s) { return CDataProvider::IsExitRequested() ? SQLITE_INTERRUPT : s.Step(); }
+
 template <class Row, class Read>
 int LoadRows(sqlite3* db, const char* sql, RowsByTask<Row>& rows, Read read) {
   CSQLiteStatement s;
   int rc = s.Prepare(db, sql);
   while (rc == SQLITE_OK) {
     CSQLiteConnectionScope scope(db);
-    if ((rc = s.Step()) != SQLITE_ROW) break;
+    if ((rc = StepLoad(s)) != SQLITE_ROW) break;
     auto* row = new Row();
     read(s, row);
     rows.Add(row);
@@ -829,7 +834,7 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
     PostProgressRange(0, 0);
     for (;;) {
       CSQLiteConnectionScope scope(m_db);
-      if ((rc = tasks.Step()) != SQLITE_ROW) break;
+      if ((rc = StepLoad(tasks)) != SQLITE_ROW) break;
       PostProgressPos(++counter);
       RowOrder& row = rows.emplace_back();
       row.position = static_cast<ULONG>(rows.size());
@@ -922,6 +927,7 @@ HRESULT CSQLiteDataProvider::LoadTodoItems(CTodoItemList* topLevel) {
     for (CReminderItem* reminder : orphanReminders) delete reminder;
     for (CColorCodingItem* coding : orphanCodings) delete coding;
   }
+  if (rc == SQLITE_INTERRUPT) log->Write(u"The load of the to-do items stops: the exit is requested");
   if (rc != SQLITE_OK) SetErrorText(IDS_STORE_TASK_LIST_ERROR, u"Error obtaining the to-do item, error = %i", rc);
   return SQLiteResultToHResult(rc);
 }

@@ -40,9 +40,11 @@ struct LOAD_DATA_PARAMS {
 // Contexts, then to-dos, then the starred order; each step only after the
 // one before succeeded and only for a list that is present. The result is
 // that of the last call made.
-HRESULT ReadLists(CDataProvider* store, CTodoTree* tree, CPlaceItems* places, CTodoViewIndexItems* viewOrder) {
+HRESULT ReadListsInTurn(CDataProvider* store, CTodoTree* tree, CPlaceItems* places,
+                        CTodoViewIndexItems* viewOrder) {
   CLog* log = GetLog();
   HRESULT hr = S_OK;
+  auto ending = [] { return CDataProvider::IsExitRequested() ? HRESULT_FROM_WIN32(ERROR_CANCELLED) : S_OK; };
   if (places != nullptr) {
     log->Write(u"Obtaining places");
     hr = store->GetPlaceList(places);
@@ -51,6 +53,7 @@ HRESULT ReadLists(CDataProvider* store, CTodoTree* tree, CPlaceItems* places, CT
       hr = places->AssignMissingUIDs(store);
     }
   }
+  if (SUCCEEDED(hr)) hr = ending();
   if (SUCCEEDED(hr) && tree != nullptr) {
     log->Write(u"Obtaining to-do's");
     hr = store->GetTodoItemList(tree);
@@ -59,6 +62,7 @@ HRESULT ReadLists(CDataProvider* store, CTodoTree* tree, CPlaceItems* places, CT
       hr = tree->AssignMissingUIDs(store);
     }
   }
+  if (SUCCEEDED(hr)) hr = ending();
   if (SUCCEEDED(hr) && viewOrder != nullptr) {
     log->Write(u"Obtaining starred");
     hr = store->GetViewIndexes(1, viewOrder);
@@ -66,6 +70,19 @@ HRESULT ReadLists(CDataProvider* store, CTodoTree* tree, CPlaceItems* places, CT
       log->Write(u"Updating view UIDs");
       tree->FillViewIndexUIDs(viewOrder);
     }
+  }
+  return hr;
+}
+
+// The lists as ReadListsInTurn reads them. The program's end stops the load
+// between the lists, and the store's load of the tree between its rows: a
+// load that fails while the program ends was cut short by it
+// (ERROR_CANCELLED), and what it read is of no use.
+HRESULT ReadLists(CDataProvider* store, CTodoTree* tree, CPlaceItems* places, CTodoViewIndexItems* viewOrder) {
+  const HRESULT hr = ReadListsInTurn(store, tree, places, viewOrder);
+  if (FAILED(hr) && CDataProvider::IsExitRequested()) {
+    GetLog()->Write(u"The load stops: the program is ending (0x%.8x)", static_cast<unsigned int>(hr));
+    return HRESULT_FROM_WIN32(ERROR_CANCELLED);
   }
   return hr;
 }
@@ -265,7 +282,8 @@ void CVorbelDoc::OnFileRefresh() {
     HRESULT hr = LoadData(store, lists.pTree.get(), lists.pPlaces.get(), lists.pViewOrder.get());
     if (FAILED(hr)) {
       log->Write(u"Data reload failed, hr = 0x%.8x", static_cast<unsigned int>(hr));
-      CheckResult(hr, LastErrorText(store), nullptr);
+      // The program's end needs no report; the lists loaded before stay.
+      if (hr != HRESULT_FROM_WIN32(ERROR_CANCELLED)) CheckResult(hr, LastErrorText(store), nullptr);
     } else {
       log->Write(u"Closing document");
       DoCloseDocument(FALSE, FALSE);

@@ -26,6 +26,7 @@
 #include "resources/include/shell.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataFileOpen.h"
+#include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/TaskPropertiesDialogs.h"
 #include "vorbel/CommandLineArgs.h"
@@ -168,6 +169,9 @@ BOOL CVorbelApp::InitInstance() {
     if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
     return TRUE;
   }
+  // An end asked for while the file loaded: no other file is opened or made,
+  // the program's loop takes the end.
+  if (CDataProvider::IsExitRequested()) return TRUE;
   OpenDataFileFromList(pTemplate);
   // Switches without a file act on the file the program opened itself.
   CMDLINE_TASK_IDS ids;

@@ -264,7 +264,8 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
 
   if (hr != S_OK) {
     if (frameShown) HideFrameAfterFailedLoad();
-    // The person who chose to leave a file in use needs no report on it.
+    // The person who chose to leave a file in use needs no report on it, nor
+    // does a load that the program's end cut short.
     const BOOL left = hr == HRESULT_FROM_WIN32(ERROR_CANCELLED);
     if (!left) ReportOpenFailure(lpszPathName, hr, store.get());
     BOOL handled = FALSE;

@@ -69,7 +69,9 @@ class CVorbelDoc : public CDocument {
                                    CPlaceItems* pPlaces, CTodoViewIndexItems* pViewOrder, BOOL bNewFile,
                                    BOOL bShowRefusal);
   // S_FALSE when the file is refused, the open's result when it fails, else
-  // the load's result.
+  // the load's result: HRESULT_FROM_WIN32(ERROR_CANCELLED) for a load that
+  // the program's end cut short (CDataProvider::IsExitRequested), whose lists
+  // are of no use.
   static HRESULT OpenAndLoad(CDataProvider* pProvider, LPCTSTR path, CTodoTree* pTree, CPlaceItems* pPlaces,
                              CTodoViewIndexItems* pViewOrder, BOOL bNewFile, BOOL bShowRefusal);
   static HRESULT CreateFirstTask(CDataProvider* pProvider);

@@ -7,6 +7,9 @@
 #include "platform/system/Event.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace platform::gui {
 namespace {
@@ -15,8 +18,24 @@ std::atomic<DWORD> g_endThread{0};
 std::atomic<bool> g_endRequested{false};
 std::atomic<void (*)()> g_endHook{nullptr};
 
+struct Listeners {
+  std::mutex mutex;  // held while they run, so that removing one waits for its call
+  std::vector<std::pair<int, std::function<void()>>> list;
+  int next = 1;
+};
+
+Listeners& EndListeners() {
+  static Listeners* listeners = new Listeners;
+  return *listeners;
+}
+
 const platform::ProcessHookListing kEndRequestListing{"the end request", [] {
   return std::string(g_endRequested.load() ? "requested" : "none");
+}};
+
+const platform::ProcessHookListing kEndListenersListing{"the end listeners", [] {
+  std::lock_guard lock(EndListeners().mutex);
+  return platform::NumberReading(static_cast<long long>(EndListeners().list.size()));
 }};
 
 }  // namespace
@@ -36,10 +55,17 @@ BOOL RequestEnd(int exitCode) {
   g_endRequested.store(true);
   SetEvent(EndRequestEvent());
   if (auto hook = g_endHook.load()) hook();
-  std::lock_guard lock(q->mutex);
-  q->quitPosted = true;
-  q->quitCode = exitCode;
-  q->WakeLocked(QS_POSTMESSAGE);
+  {
+    std::lock_guard lock(EndListeners().mutex);
+    for (auto& [id, listener] : EndListeners().list) listener();
+  }
+  {
+    std::lock_guard lock(q->mutex);
+    q->quitPosted = true;
+    q->quitCode = exitCode;
+    q->WakeLocked(QS_POSTMESSAGE);
+  }
+  WakeWaitingSenders();
   return TRUE;
 }
 
@@ -53,6 +79,18 @@ bool IsEndRequested() { return g_endRequested.load(); }
 void ResetEndRequest() {
   g_endRequested.store(false);
   ResetEvent(EndRequestEvent());
+}
+
+int AddEndListener(std::function<void()> listener) {
+  std::lock_guard lock(EndListeners().mutex);
+  const int id = EndListeners().next++;
+  EndListeners().list.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void RemoveEndListener(int id) {
+  std::lock_guard lock(EndListeners().mutex);
+  std::erase_if(EndListeners().list, [id](const auto& entry) { return entry.first == id; });
 }
 
 }  // namespace platform::gui

@@ -207,6 +207,20 @@ bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point
   }
 }
 
+void WakeWaitingSenders() {
+  std::vector<std::shared_ptr<ThreadQueue>> queues;
+  {
+    std::lock_guard lock(Registry().mutex);
+    for (auto& [id, q] : Registry().queues) queues.push_back(q);
+  }
+  // Under each queue's lock, so that a sender between its look at the
+  // request and its sleep is already asleep when this reaches it.
+  for (auto& q : queues) {
+    std::lock_guard lock(q->mutex);
+    q->cv.notify_all();
+  }
+}
+
 bool MessageFilter::MatchesRange(UINT msg) const {
   if (first == 0 && last == 0) return true;
   return msg >= first && msg <= last;

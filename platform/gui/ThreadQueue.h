@@ -144,6 +144,9 @@ void ProcessSentMessages(ThreadQueue& queue);
 // Waits until `sm` is done or the deadline passes, handling messages sent to
 // this thread meanwhile unless `block` is set. True when done.
 bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point* deadline, bool block);
+// Wakes every thread that waits for a reply in WaitForSentResult, giving it
+// no work: it looks at the end request again (EndRequest.h).
+void WakeWaitingSenders();
 
 // Where a message filter (PeekMessage / GetMessage) lets messages through.
 struct MessageFilter {

@@ -2,6 +2,7 @@
 
 #include "platform/base/HResult.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/net/InternetErrors.h"
 #include "platform/net/WinInet.h"
 
@@ -280,7 +281,19 @@ bool HttpTransfer::Start(const HttpTransferRequest& request) {
 
 bool HttpTransfer::Pump(const std::function<bool()>& ready) {
   auto* multi = static_cast<CURLM*>(m_multi);
+  // The program's end wakes the poll below. The request is looked at before
+  // each round, and a wake-up that comes before the poll makes it return at
+  // once, so none is lost in between.
+  struct EndWakesPoll {
+    explicit EndWakesPoll(CURLM* m) : id(platform::gui::AddEndListener([m] { curl_multi_wakeup(m); })) {}
+    ~EndWakesPoll() { platform::gui::RemoveEndListener(id); }
+    int id;
+  } endWakesPoll(multi);
   while (!ready() && !m_done) {
+    if (platform::gui::IsEndRequested()) {
+      Fail(ERROR_INTERNET_OPERATION_CANCELLED, "The program is ending; the transfer was stopped.");
+      break;
+    }
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi, &running);
     int left = 0;

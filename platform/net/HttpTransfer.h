@@ -12,9 +12,12 @@
 // Time-outs: the connect time-out bounds name resolution, connecting and the
 // TLS handshake; the send time-out bounds a stall while the body goes out and
 // the receive time-out a stall while waiting for the answer. 0 takes
-// kDefaultTimeout. A failure is an ERROR_INTERNET_* / ERROR_HTTP_* code with
-// the transfer's own words (Detail) and, where a socket failed, its socket
-// error code (SocketError).
+// kDefaultTimeout. Whatever it waits for, the program's end
+// (platform/gui/EndRequest.h) stops it at once with
+// ERROR_INTERNET_OPERATION_CANCELLED, and a transfer started after the end
+// fails so before it connects. A failure is an ERROR_INTERNET_* /
+// ERROR_HTTP_* code with the transfer's own words (Detail) and, where a
+// socket failed, its socket error code (SocketError).
 //
 // Internal to platform/net. Thread rules: one thread at a time.
 #pragma once

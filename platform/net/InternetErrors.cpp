@@ -32,6 +32,7 @@ constexpr MessageEntry kInternetMessages[] = {
     {ERROR_INTERNET_INVALID_OPTION, u"The network option is not known."},
     {ERROR_INTERNET_BAD_OPTION_LENGTH, u"The length of the network option is wrong."},
     {ERROR_INTERNET_OPTION_NOT_SETTABLE, u"The network option cannot be set."},
+    {ERROR_INTERNET_OPERATION_CANCELLED, u"The request was cancelled."},
     {ERROR_INTERNET_INCORRECT_HANDLE_TYPE, u"The network handle is of the wrong kind for this call."},
     {ERROR_INTERNET_INCORRECT_HANDLE_STATE, u"The network request is not in a state for this call."},
     {ERROR_INTERNET_CANNOT_CONNECT, u"A connection with the server could not be made."},

@@ -18,6 +18,10 @@
 // - header queries by level or name, with the occurrence index advancing to
 //   the next value and to 0 after the last, and the usual two-call protocol
 //   (no buffer: ERROR_INSUFFICIENT_BUFFER with the size needed in bytes).
+// - the program's end (platform/gui/EndRequest.h) cancels every exchange:
+//   a call waiting for the server returns at once, and every call that would
+//   reach the server after it fails without doing so, both with
+//   ERROR_INTERNET_OPERATION_CANCELLED.
 // - errors as the last error of the thread (ERROR_INTERNET_*, ERROR_HTTP_*),
 //   with texts from FormatInternetMessage; InternetGetLastResponseInfo gives
 //   the transfer's own account of the last failure on this thread, and
@@ -133,6 +137,7 @@ constexpr DWORD ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
 constexpr DWORD ERROR_INTERNET_INVALID_OPTION = 12009;
 constexpr DWORD ERROR_INTERNET_BAD_OPTION_LENGTH = 12010;
 constexpr DWORD ERROR_INTERNET_OPTION_NOT_SETTABLE = 12011;
+constexpr DWORD ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
 constexpr DWORD ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
 constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;

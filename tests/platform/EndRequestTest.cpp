@@ -61,35 +61,79 @@ TEST_F(EndRequestTest, AModalLoopEndsAndTheProgramsLoopGetsTheQuit) {
   DestroyWindow(owner);
 }
 
-TEST_F(EndRequestTest, AWaitForAnotherThreadsReplyEndsWithTheRequest) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> answered{false};
-  std::atomic<HWND> busy{nullptr};
-  std::thread other([&] {
+// A thread with a window that handles nothing sent to it until released, or
+// until it has waited in vain; it tells when a message waits for it and when
+// it begins to handle what came.
+class BusyThread {
+ public:
+  BusyThread() : thread_([this] { Run(); }) {}
+  ~BusyThread() {
+    release_ = true;
+    thread_.join();
+  }
+  BusyThread(const BusyThread&) = delete;
+  BusyThread& operator=(const BusyThread&) = delete;
+
+  // The window, or null when it was not made in time.
+  HWND Window() {
+    const ::testing::AssertionResult made = WaitUntil("the busy thread's window", [&] { return window_ != nullptr; });
+    EXPECT_TRUE(made);
+    return made ? window_.load() : nullptr;
+  }
+  bool MessageWaits() const { return sent_; }
+  bool Handling() const { return handling_; }
+
+ private:
+  void Run() {
     HWND window = MakeTopLevel(u"Busy", WS_CAPTION);
-    busy = window;
-    // Never answers while the test waits: it only looks at its queue once
-    // released, or once it has waited in vain.
-    const ::testing::AssertionResult released =
-        WaitUntil("the send to end with the request", [&] { return release.load(); });
-    answered = !released;
-    EXPECT_TRUE(released);
+    window_ = window;
+    EXPECT_TRUE(WaitUntil("the send to end with the request", [&] {
+      if ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) sent_ = true;
+      return release_.load();
+    }));
+    handling_ = true;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     DestroyWindow(window);
-  });
-  const ::testing::AssertionResult made = WaitUntil("the busy thread's window", [&] { return busy.load() != nullptr; });
-  if (!made) {
-    release = true;
-    other.join();
-    FAIL() << made.message();
   }
+
+  std::atomic<bool> release_{false};
+  std::atomic<bool> sent_{false};
+  std::atomic<bool> handling_{false};
+  std::atomic<HWND> window_{nullptr};
+  std::thread thread_;  // last: starts once the members it uses are there
+};
+
+TEST_F(EndRequestTest, AWaitForAnotherThreadsReplyEndsWithTheRequest) {
+  BusyThread busy;
+  HWND window = busy.Window();
+  ASSERT_NE(window, nullptr);
   std::thread ender = EndLater(0);
-  SendMessage(busy, WM_NULL, 0, 0);  // would wait until released
-  EXPECT_FALSE(answered) << "the send waited for the reply";
+  SendMessage(window, WM_NULL, 0, 0);  // would wait until handled
+  EXPECT_FALSE(busy.Handling()) << "the send waited for the reply";
   ender.join();
-  release = true;
-  other.join();
+}
+
+// A thread that is not the program's loop, already waiting for another
+// thread's reply when the end comes, stops waiting at once too.
+TEST_F(EndRequestTest, AnotherThreadsWaitForAReplyEndsWithTheRequest) {
+  BusyThread busy;
+  HWND window = busy.Window();
+  ASSERT_NE(window, nullptr);
+  std::atomic<bool> returned{false};
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    SendMessage(window, WM_NULL, 0, 0);  // waits until handled, or the end
+    answered = busy.Handling();
+    returned = true;
+  });
+  // The sender waits for the reply before the end comes.
+  EXPECT_TRUE(WaitUntil("the message to reach the busy thread", [&] { return busy.MessageWaits(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  platform::gui::RequestEnd(0);
+  EXPECT_TRUE(WaitUntil("the sender's wait to end with the request", [&] { return returned.load(); }));
+  sender.join();
+  EXPECT_FALSE(answered) << "the send waited for the reply";
 }
 
 // A wait of another thread on kernel objects hears the request through the

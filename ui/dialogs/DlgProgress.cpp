@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgProgress.h"
 
 #include "platform/gui/Activation.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WinStyles.h"
@@ -137,10 +138,13 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   // closed handle's number can come back.
   HANDLE thread = nullptr;
   HANDLE done = nullptr;
-  if (m_pInfo != nullptr && m_pInfo->hDone != nullptr)
+  DWORD workerId = 0;  // taken now: the thread object goes with the worker
+  if (m_pInfo != nullptr && m_pInfo->hDone != nullptr) {
     done = m_pInfo->hDone;
-  else if (m_pInfo != nullptr && m_pInfo->pThread != nullptr)
+  } else if (m_pInfo != nullptr && m_pInfo->pThread != nullptr) {
     done = m_pInfo->pThread->m_hThread;
+    workerId = m_pInfo->pThread->m_nThreadID;
+  }
   if (done != nullptr) DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &thread, 0, FALSE, 0);
 
   // The parent is named by its handle: another thread's window (the main
@@ -192,9 +196,15 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   // Input already pending (the new window's paint) ends the first wait early;
   // the window still waits out one full period, so a short job never shows it.
   const DWORD start = GetTickCount();
+  bool endPassed = false;
   while (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
     DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, kWaitMs, kWakeMask, 0);
     if (result == WAIT_OBJECT_0) break;
+    // The program's end reaches the worker's own modal loops too (a message
+    // box it shows ends on WM_QUIT as ours do); this wait goes on until the
+    // worker has left. A worker without a queue yet is told once it has one.
+    if (!endPassed && workerId != 0 && platform::gui::IsEndRequested())
+      endPassed = PostThreadMessage(workerId, WM_QUIT, 0, 0) != FALSE;
     if (result == WAIT_FAILED) {
       DWORD error = GetLastError();
       GetLog()->Error(u"CDlgProgress::ShowProgressWindow() wait error %i", static_cast<int>(error));

@@ -12,6 +12,11 @@
 // storage/ProgressMessages.h, posted to the handle in the record. A job that
 // runs elsewhere (no worker of ours) names its end by hDone instead.
 //
+// The program's end (platform/gui/EndRequest.h) does not end the wait: the
+// job's data are the worker's until it has left, so the worker must hear the
+// end itself. The wait passes it on to the worker's thread as WM_QUIT, which
+// ends a modal loop the worker runs (its message box) as it ends ours.
+//
 // Thread rules: the object, its window and the wait belong to the thread that
 // calls ShowProgressWindow; workers only post to the handle. IsAnyActive and
 // GetActiveHwnd may be called from any thread.

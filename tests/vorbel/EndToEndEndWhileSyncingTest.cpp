@@ -1,0 +1,173 @@
+// The real program asked to end (SIGTERM) while its cloud sync waits for the
+// sync server, which holds back its answer: the program ends in order, with
+// 0, long before its own bound for such an end; the run shows nothing, sends
+// no release, leaves its session for the next run and its pairing as it was.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/AppMessages.h"
+#include "app/AppSettings.h"
+#include "inetsync/FormSubmitter.h"
+#include "inetsync/InetSyncHost.h"
+#include "inetsync/InetSyncPerformer.h"
+#include "model/InetSyncItem.h"
+#include "platform/gui/Message.h"
+#include "platform/system/Profile.h"
+#include "resources/include/outline_page.rh"
+#include "tests/inetsync/server/SyncServer.h"
+#include "tests/inetsync/server/TestHttpServer.h"
+#include "tests/platform/net/NetTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/DataFileReads.h"
+#include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/EndToEndTestSupport.h"
+
+using namespace vorbel::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char16_t* kSettingsKey = u"Software\\VBQ\\VBQ";
+constexpr const char* kLogin = "ann@example.org";
+constexpr const char16_t* kLoginW = u"ann@example.org";
+constexpr const char16_t* kPasswordW = u"secret";
+constexpr const char* kServerFileUid = "{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
+
+// The sync settings as this test's process sees them: the test server.
+class TestServerHost : public IInetSyncHost {
+ public:
+  explicit TestServerHost(int port) {
+    m_settings.strServer = u"127.0.0.1";
+    m_settings.nPort = static_cast<WORD>(port);
+    m_settings.bUseInsecure = TRUE;
+  }
+  InetSyncSettings GetInetSyncSettings() override { return m_settings; }
+  DATE GetLastLogonTime() override { return 0.0; }
+  void SetLastLogonTime(DATE) override {}
+  int ShowMessage(LPCTSTR, LPCTSTR, UINT) override { return 0; }
+
+ private:
+  InetSyncSettings m_settings;
+  CScopedInetSyncHost m_installed{this};
+};
+
+// Where the server holds its answer; shared with the server's threads.
+struct Hold {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<bool> armed{false};
+  std::atomic<bool> reached{false};
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      release = true;
+    }
+    released.notify_all();
+  }
+};
+
+// The program's sync settings, as its options store them, naming the server.
+void StoreSyncSettings(int port) {
+  platform::WriteProfileString(kSettingsKey, u"InetSync", u"Server", u"127.0.0.1");
+  platform::WriteProfileInt(kSettingsKey, u"InetSync", u"Port", port);
+  platform::WriteProfileInt(kSettingsKey, u"InetSync", u"UseInsecureInetSync", 1);
+  CAppSettings sealer;
+  sealer.SetProfileKey(kSettingsKey);
+  sealer.WriteProtectedProfileString(u"InetSync", u"UID", kLoginW);
+  sealer.WriteProtectedProfileString(u"InetSync", u"PWD", kPasswordW);
+  sealer.SetProfileKey(u"");  // it writes nothing more when it goes
+}
+
+}  // namespace
+
+TEST(EndToEndEndWhileSyncingTest, ASignalWhileTheServerHoldsItsAnswerEndsTheProgramInOrder) {
+  net_test::NoProxyFromEnvironment noProxy;
+  syncserver::SyncServer sync;
+  sync.AddAccount(kLogin, "secret");
+  sync.AddDataFile(kLogin, kServerFileUid, "Work", "The work file");
+  syncserver::TestHttpServer http;
+  auto hold = std::make_shared<Hold>();
+  struct ReleaseOnExit {
+    std::shared_ptr<Hold> hold;
+    ~ReleaseOnExit() { hold->Release(); }
+  } releaseOnExit{hold};
+  http.SetHandler([hold, serve = sync.Handler()](const syncserver::RecordedRequest& request,
+                                                  httplib::Response& response) {
+    if (request.path == syncserver::SyncServer::kScriptPath &&
+        request.body.find("method=getmodifications") != std::string::npos && hold->armed.exchange(false)) {
+      hold->reached = true;
+      std::unique_lock<std::mutex> lock(hold->mutex);
+      hold->released.wait_for(lock, std::chrono::seconds(60), [&] { return hold->release; });
+    }
+    serve(request, response);
+  });
+
+  // A file paired with the server's by a run of this process.
+  fs::create_directories(TempDir() / "files");
+  const fs::path host = TempDir() / "files" / "Work.vbd";
+  const std::u16string file = PlatformPath(host);
+  MakeDataFile(file, 3);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  {
+    TestServerHost serverHost(http.Port());
+    CSQLiteDataProvider store;
+    ASSERT_EQ(store.Open(file.c_str(), u"", u"", -1, TRUE), S_OK);
+    CInetSyncPerformer performer(&store, std::make_unique<CFormSubmitter>());
+    CInetSyncDataFile serverFile;
+    serverFile.Uid = u"{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
+    serverFile.Name = u"Work";
+    CInetSyncItem item;
+    item.SetFileUID(SysAllocString(serverFile.Uid));
+    item.SetFileName(SysAllocString(serverFile.Name));
+    BOOL changes = FALSE;
+    ASSERT_TRUE(performer.Synchronize(kLoginW, kPasswordW, nullptr, nullptr, serverFile, &item, 1, 0, &changes));
+    performer.SetCurrentSyncItem(&item);
+  }
+  const std::vector<std::string> pairing = ReadColumn(host, "select LastSentTS || ',' || LastRecvTS from InetSync");
+  ASSERT_EQ(pairing.size(), 1u);
+  StoreSyncSettings(http.Port());
+  const size_t requestsBefore = http.Requests().size();
+  hold->armed = true;  // the program's download is held
+
+  CVorbelProcess program;
+  ASSERT_TRUE(program.Start(Quoted(file)));
+  ASSERT_NE(program.WaitForNotifyWindow(kStartTimeoutMs), nullptr) << "the program did not start";
+  ASSERT_TRUE(WaitUntil(
+      "the program to load its file",
+      [&] {
+        DWORD_PTR loading = 1;
+        return !program.IsRunning() ||
+               (SendMessageTimeout(program.NotifyWindow(), WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading) &&
+                loading == 0 && program.MainWindow() != nullptr);
+      },
+      kProgramPace));
+  ASSERT_TRUE(program.IsRunning()) << "the program ended with " << program.WaitForExit(0);
+  PostMessage(program.MainWindow(), WM_COMMAND, ID_FILE_CLOUD_SYNC, 0);
+  ASSERT_TRUE(WaitUntil("the server to hold the download", [&] { return hold->reached.load() || !program.IsRunning(); },
+                        kProgramPace));
+  ASSERT_TRUE(hold->reached.load()) << "the program ended before it synced";
+  EXPECT_EQ(program.TopWindow(kBoxClass, nullptr), nullptr) << "a message before the end";
+  ASSERT_EQ(kill(static_cast<pid_t>(program.Id()), SIGTERM), 0);
+
+  // Past the program's own bound for an end asked for by a signal (20 s),
+  // after which it ends with 1.
+  const DWORD code = program.WaitForExit(kStartTimeoutMs);
+  ASSERT_NE(code, static_cast<DWORD>(STILL_ACTIVE)) << "the program did not end";
+  EXPECT_EQ(code, 0u) << "the end was not in order";
+  EXPECT_EQ(ReadColumn(host, "select LastSentTS || ',' || LastRecvTS from InetSync"), pairing);
+  EXPECT_FALSE(platform::GetProfileString(kSettingsKey, u"InetSync", u"ActiveSessionID", u"").empty())
+      << "the session was not left for the next run";
+  const std::vector<syncserver::RecordedRequest> requests = http.Requests();
+  for (size_t i = requestsBefore; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].body.find("method=releasesyncsession"), std::string::npos) << "a release went out";
+  }
+}
