@@ -21,7 +21,8 @@
 #include <memory>
 #include <unordered_set>
 
-namespace {
+// Named, not anonymous: the lambdas of the store's member templates capture it.
+namespace SyncCeStamp {
 
 // The stamp's two words: VerHi and Ver.
 struct Stamp {
@@ -48,6 +49,12 @@ struct Stamp {
   }
   bool IsOlder(LONGLONG version) const { return whole > 0 && version <= whole; }
 };
+
+}  // namespace SyncCeStamp
+
+namespace {
+
+using SyncCeStamp::Stamp;
 
 std::u16string Where(const Stamp& stamp) {
   std::u16string condition = stamp.Condition();

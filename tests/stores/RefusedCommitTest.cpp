@@ -30,18 +30,18 @@
 
 namespace {
 
+using vorbel::test::Caption;
 using vorbel::test::Text;
 
 constexpr HRESULT kBusy = static_cast<HRESULT>(0x802D0005);  // SQLITE_BUSY
 
-std::string CaptionOf(const CTodoItem* task) { return platform::Utf16ToUtf8(task->GetCaption().GetString()); }
 
 // Every task of a tree as a line of what the file keeps of it, by caption.
 std::vector<std::string> DescribeTasks(CTodoTree& tree) {
   std::vector<std::string> lines;
   tree.TraversePreOrder(
       [](CTodoTree*, CTodoItem* task, int, void* context) -> DWORD {
-        std::string line = CaptionOf(task) + ": id " + std::to_string(task->GetID()) + ", parent " +
+        std::string line = Caption(task) + ": id " + std::to_string(task->GetID()) + ", parent " +
                            std::to_string(task->GetParentItemID()) + ", index " +
                            std::to_string(task->GetItemIndex()) + ", version " + std::to_string(task->GetVer()) +
                            ", uid " + platform::Utf16ToUtf8(task->GetUID().GetString()) + ", note " +
@@ -73,18 +73,7 @@ class RefusedCommitTest : public vorbel::test::StoreFileTest {
       EXPECT_EQ(store->GetTodoItemList(&tree), S_OK) << Text(store->GetLastErrorText());
       EXPECT_EQ(store->GetPlaceList(&places), S_OK) << Text(store->GetLastErrorText());
     }
-    CTodoItem* Find(const char* caption) {
-      std::pair<const char*, CTodoItem*> search{caption, nullptr};
-      tree.TraversePreOrder(
-          [](CTodoTree*, CTodoItem* task, int, void* context) -> DWORD {
-            auto* wanted = static_cast<std::pair<const char*, CTodoItem*>*>(context);
-            if (CaptionOf(task) != wanted->first) return 0;
-            wanted->second = task;
-            return 1;
-          },
-          nullptr, &search);
-      return search.second;
-    }
+    CTodoItem* Find(const char* caption) { return vorbel::test::FindTask(tree, caption); }
     CTodoTree tree;
     CPlaceItems places;
     CTodoViewIndexItems order;
@@ -279,7 +268,7 @@ TEST_P(RefusedCommitTest, ARefusedCommitEndsItsTransaction) {
   Reopen();
   CTodoItem read;
   ASSERT_EQ(m_store->GetTodoItem(id, &read, FALSE, FALSE, FALSE, FALSE), S_OK);
-  EXPECT_EQ(CaptionOf(&read), "Kept");
+  EXPECT_EQ(Caption(&read), "Kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, RefusedCommitTest, ::testing::ValuesIn(vorbel::test::kStores),

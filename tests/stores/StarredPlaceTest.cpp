@@ -33,9 +33,7 @@ using Places = std::vector<std::string>;
 constexpr DATE kLongAgo = 40000.0;  // Xray's completion, before the purge's cutoff
 constexpr DATE kCutoff = 45000.0;
 
-std::string Caption(const CTodoItem* task) {
-  return task ? platform::Utf16ToUtf8(static_cast<LPCTSTR>(task->GetCaption())) : "<no task>";
-}
+using vorbel::test::Caption;
 
 // The open file as the program holds it: its tree and starred order, with
 // the model host serving them and an undo history.
@@ -50,18 +48,7 @@ struct OpenFile {
     EXPECT_EQ(store->GetViewIndexes(1, &order), S_OK) << Text(store->GetLastErrorText());
     tree.FillViewIndexUIDs(&order);
   }
-  CTodoItem* Find(const char* caption) {
-    std::pair<const char*, CTodoItem*> search{caption, nullptr};
-    tree.TraversePreOrder(
-        [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
-          auto* wanted = static_cast<std::pair<const char*, CTodoItem*>*>(context);
-          if (Caption(item) != wanted->first) return 0;
-          wanted->second = item;
-          return 1;
-        },
-        nullptr, &search);
-    return search.second;
-  }
+  CTodoItem* Find(const char* caption) { return vorbel::test::FindTask(tree, caption); }
   // "caption index" of the starred order, in order.
   Places InMemory() {
     Places places;

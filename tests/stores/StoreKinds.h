@@ -18,6 +18,7 @@
 #pragma once
 
 #include "model/TodoItem.h"
+#include "model/TodoTree.h"
 #include "platform/base/Bstr.h"
 #include "platform/base/Utf.h"
 #include "platform/data/CeVolume.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorbel::test {
@@ -62,6 +64,24 @@ inline const StoreKind kStores[] = {
 
 inline std::string Text(const CBstr& text) { return platform::Utf16ToUtf8(text.Text()); }
 inline std::string Text(BSTR text) { return Text(CBstr(text)); }
+
+inline std::string Caption(const CTodoItem* task) {
+  return task ? platform::Utf16ToUtf8(static_cast<LPCTSTR>(task->GetCaption())) : "<no task>";
+}
+
+// The first task of the tree, in pre-order, with that caption; null if none has it.
+inline CTodoItem* FindTask(CTodoTree& tree, const std::string& caption) {
+  std::pair<const std::string*, CTodoItem*> search{&caption, nullptr};
+  tree.TraversePreOrder(
+      [](CTodoTree*, CTodoItem* task, int, void* context) -> DWORD {
+        auto* wanted = static_cast<std::pair<const std::string*, CTodoItem*>*>(context);
+        if (Caption(task) != *wanted->first) return 0;
+        wanted->second = task;
+        return 1;
+      },
+      nullptr, &search);
+  return search.second;
+}
 
 // A task whose every stored field differs from its default.
 inline std::unique_ptr<CTodoItem> FullTask(const char16_t* caption, LONGLONG version) {

@@ -135,7 +135,7 @@ constexpr size_t kEncodingLine = 5;
 struct WorkerSteps {
   LPCSTR exportName = nullptr;
   // Logged before each request line after the first three (every verb's), in order.
-  std::vector<LPCTSTR> moreLines;
+  std::vector<LPCTSTR> moreLines{};
   bool needsDataset = false;
   bool logsEncoding = false;
   LPCTSTR missingParams = u"One of the required input params is NULL";
