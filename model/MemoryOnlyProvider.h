@@ -9,10 +9,11 @@
 // Every write is taken and kept nowhere. A record that comes back in memory
 // must be in the file: a task or context takes the version stamp the file
 // holds for it (a task also its UID and creation date, which reading its
-// undo record fills in when it has none), a link (to a context, a predecessor, an including context)
-// without an ID takes the file's, and a record the file does not hold is
-// refused (E_FAIL), as memory would then hold what the file does not. Reads go to the file; whatever would open, close, copy or
-// otherwise change the file is refused (E_NOTIMPL).
+// undo record fills in when it has none), a link (to a context, a
+// predecessor, an including context) without an ID takes the file's, and a
+// record the file does not hold is refused (E_FAIL), as memory would then
+// hold what the file does not. Reads go to the file; whatever would open,
+// close, copy or otherwise change the file is refused (E_NOTIMPL).
 //
 // Thread rules: the user-interface thread, for the length of one put-back.
 #pragma once

@@ -98,7 +98,10 @@ class RefusedCommitTest : public vorbel::test::StoreFileTest {
     AddTask(u"Alpha", 100);
     std::vector<CUndoActionRenumber::Entry> entries;
     const char16_t* names[] = {u"Bravo", u"Charlie", u"Delta"};
-    for (int i = 0; i < 3; ++i) entries.push_back({AddTask(names[i], 1000 * (i + 2) + 101), 101 + i, 1000 * (i + 2) + 101});
+    for (int i = 0; i < 3; ++i) {
+      const LONG spread = 1000 * (i + 2) + 101;
+      entries.push_back({AddTask(names[i], spread), 101 + i, spread});
+    }
     m_file = std::make_unique<OpenFile>(m_store.get());
     auto step = std::make_unique<CUndoStep>(UndoMove, UndoSubjectTodoItems);
     step->AddAction(new CUndoActionRenumber(entries));
@@ -190,6 +193,10 @@ class RefusedCommitTest : public vorbel::test::StoreFileTest {
     }
   }
 
+  // Only the SQLite store's files can be kept with a rollback journal, under
+  // which a reader holds up a commit.
+  bool ReadersHoldUpCommits() const { return std::string(GetParam().name) == "SQLite"; }
+
   // The file kept with a rollback journal, as older files are, open again.
   void WithRollbackJournal() {
     m_file.reset();
@@ -243,7 +250,7 @@ TEST_P(RefusedCommitTest, AnUndoWhoseCommitTheEngineRefusesStandsNowhereAndRunsW
 }
 
 TEST_P(RefusedCommitTest, AnUndoWhoseCommitAReaderHoldsUpStandsNowhereAndRunsWholeLater) {
-  if (std::string(GetParam().name) != "SQLite") GTEST_SKIP() << "its engine keeps a write-ahead log: readers hold nothing up";
+  if (!ReadersHoldUpCommits()) GTEST_SKIP() << "its engine keeps a write-ahead log: readers hold nothing up";
   ForEachStep([this] { WithRollbackJournal(); }, [this] { UndoAndRedo(Reader(), kBusy); });
 }
 
@@ -251,7 +258,7 @@ TEST_P(RefusedCommitTest, AnUndoWhoseCommitAReaderHoldsUpStandsNowhereAndRunsWho
 // open: a later change stands by itself, and closing the file does not
 // commit what the caller was told failed.
 TEST_P(RefusedCommitTest, ARefusedCommitEndsItsTransaction) {
-  if (std::string(GetParam().name) != "SQLite") GTEST_SKIP() << "its engine keeps a write-ahead log: readers hold nothing up";
+  if (!ReadersHoldUpCommits()) GTEST_SKIP() << "its engine keeps a write-ahead log: readers hold nothing up";
   WithRollbackJournal();
   const LONG id = AddTask(u"Kept", 100);
   CTodoItem task;

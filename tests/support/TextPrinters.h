@@ -15,6 +15,7 @@
 
 #include "platform/base/Bstr.h"
 #include "platform/base/String.h"
+#include "platform/base/Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,10 @@ inline void PrintText(std::u16string_view text, std::ostream* os) {
     out += hex;
   };
   for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
+    const char16_t c = text[i];
+    size_t units = 1;
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      units = 2;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       escaped(c);
       continue;
@@ -51,20 +53,9 @@ inline void PrintText(std::u16string_view text, std::ostream* os) {
     }
     if (c < 0x20 || c == 0x7F) {
       escaped(c);
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      out += platform::Utf16ToUtf8(text.substr(i, units));
+      i += units - 1;
     }
   }
   *os << out << '"';

@@ -147,22 +147,19 @@ TEST(ToolingWaitPeer, AFailedTestWaitsForever) {
   WaitForSingleObject(never, INFINITE);
 }
 
-TEST(FailingTestsEndTest, AStepThatFailsEndsItsDialogAndTheStepsAfterItAreSkipped) {
-  const PeerRun run = RunPeer("ToolingPeer.AStepFailsBeforeItEndsTheDialog", {});
-  EXPECT_EQ(run.code, 1) << run.output;
-  EXPECT_NE(run.output.find("the step's check"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("Failure", run.output.find("the step's check")), std::string::npos)
-      << "no failure after the step's own\n"
-      << run.output;
-}
-
-TEST(FailingTestsEndTest, APostedStepThatFailsAnswersTheModalWindowsUp) {
-  const PeerRun run = RunPeer("ToolingPeer.APostedStepFailsBeforeItAnswersTheModalWindows", {});
-  EXPECT_EQ(run.code, 1) << run.output;
-  EXPECT_NE(run.output.find("the step's check"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("Failure", run.output.find("the step's check")), std::string::npos)
-      << "no failure after the step's own\n"
-      << run.output;
+// A step that fails ends the dialog it runs in (by itself, or with the
+// modal windows above it answered), and the steps after it are skipped.
+TEST(FailingTestsEndTest, AStepThatFailsEndsItsModalWindowsAndTheStepsAfterItAreSkipped) {
+  for (const char* peer :
+       {"ToolingPeer.AStepFailsBeforeItEndsTheDialog", "ToolingPeer.APostedStepFailsBeforeItAnswersTheModalWindows"}) {
+    SCOPED_TRACE(peer);
+    const PeerRun run = RunPeer(peer, {});
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_NE(run.output.find("the step's check"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Failure", run.output.find("the step's check")), std::string::npos)
+        << "no failure after the step's own\n"
+        << run.output;
+  }
 }
 
 TEST(FailingTestsEndTest, ADialogLeftUpAfterItsLastStepEndsAndFails) {

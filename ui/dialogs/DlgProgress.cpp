@@ -136,16 +136,16 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   // Our own handle to what ends the job (the worker, or hDone): the
   // auto-deleting thread object closes its handle when the worker ends, and a
   // closed handle's number can come back.
-  HANDLE thread = nullptr;
-  HANDLE done = nullptr;
+  HANDLE ownEnd = nullptr;
+  HANDLE jobEnd = nullptr;
   DWORD workerId = 0;  // taken now: the thread object goes with the worker
   if (m_pInfo != nullptr && m_pInfo->hDone != nullptr) {
-    done = m_pInfo->hDone;
+    jobEnd = m_pInfo->hDone;
   } else if (m_pInfo != nullptr && m_pInfo->pThread != nullptr) {
-    done = m_pInfo->pThread->m_hThread;
+    jobEnd = m_pInfo->pThread->m_hThread;
     workerId = m_pInfo->pThread->m_nThreadID;
   }
-  if (done != nullptr) DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &thread, 0, FALSE, 0);
+  if (jobEnd != nullptr) DuplicateHandle(GetCurrentProcess(), jobEnd, GetCurrentProcess(), &ownEnd, 0, FALSE, 0);
 
   // The parent is named by its handle: another thread's window (the main
   // window behind a device sync's wait) can go, object and all, while this
@@ -171,7 +171,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   if (over == &standIn) m_pParentWnd = nullptr;
   if (outHwnd != nullptr) *outHwnd = created ? m_hWnd : nullptr;
   if (!created) {
-    if (thread) CloseHandle(thread);
+    if (ownEnd) CloseHandle(ownEnd);
     GetLog()->Leave(u"CDlgProgress::ShowAsChild()");
     return;
   }
@@ -188,7 +188,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   m_bParentDisabled = FALSE;
   if (parent != nullptr) ::SetParent(m_hWnd, parent);
 
-  if (thread == nullptr) {
+  if (ownEnd == nullptr) {
     GetLog()->Leave(u"CDlgProgress::ShowAsChild()");
     return;
   }
@@ -198,7 +198,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   const DWORD start = GetTickCount();
   bool endPassed = false;
   while (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
-    DWORD result = MsgWaitForMultipleObjectsEx(1, &thread, kWaitMs, kWakeMask, 0);
+    DWORD result = MsgWaitForMultipleObjectsEx(1, &ownEnd, kWaitMs, kWakeMask, 0);
     if (result == WAIT_OBJECT_0) break;
     // The program's end reaches the worker's own modal loops too (a message
     // box it shows ends on WM_QUIT as ours do); this wait goes on until the
@@ -246,7 +246,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
     }
     if (cancelled) break;
   }
-  CloseHandle(thread);
+  CloseHandle(ownEnd);
 
   if (parent != nullptr && m_bParentDisabled) {
     GetLog()->Write(u"enabling parent");
