@@ -75,6 +75,12 @@ HWND SetFocus(HWND hwnd) {
     return nullptr;
   }
   if (hwnd) {
+    // A disabled window takes no input, nor does any window inside one: the
+    // focus stays where it is (a page that asks for it under a modal box
+    // does not take the keys meant for the box).
+    for (HWND h = hwnd; h != nullptr; h = (GetWindowLong(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
+      if (!IsWindowEnabled(h)) return nullptr;
+    }
     HWND top = GetAncestor(hwnd, GA_ROOT);
     if (Read(&ThreadQueue::active) != top) {
       HWND before = Read(&ThreadQueue::focus);

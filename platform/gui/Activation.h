@@ -12,7 +12,9 @@
 #include "platform/gui/WinTypes.h"
 
 // WM_KILLFOCUS to the old window, WM_SETFOCUS to the new; activates the new
-// window's top-level window first. Returns the previous focus window.
+// window's top-level window first. Returns the previous focus window. Fails
+// (null, the focus unchanged) for a window that is disabled or lies in a
+// disabled window, such as the owner of a modal dialog or box that is up.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetCapture(HWND hwnd);

@@ -164,6 +164,42 @@ TEST_F(MessageBoxTest, KeysAnswerTheBoxAsItsButtonsDo) {
   }
 }
 
+// A window behind the box that asks for the focus while the box is up (a
+// page that rebuilds itself on a posted message) is refused it: the keys
+// stay with the box, and the window gets the focus once the box is gone.
+TEST_F(MessageBoxTest, AWindowBehindTheBoxCannotTakeItsKeys) {
+  static HWND field = nullptr;
+  static HWND refusedFocusWas = nullptr;
+  static HWND keysWentTo = nullptr;
+  static HWND box = nullptr;
+  static UINT_PTR fallback = 0;
+  field = Make(u"EDIT", u"", 0, 10, 10, 200, 24, 101);
+  answers_.emplace([](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+    box = q.window;
+    // Runs inside the box's loop, with the box's owner disabled.
+    SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      refusedFocusWas = SetFocus(field);
+      keysWentTo = GetFocus();
+      PostMessage(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+      PostMessage(GetFocus(), WM_KEYUP, VK_RETURN, 0);
+      // Keys gone elsewhere leave the box up: OK ends it, and the test fails.
+      fallback = SetTimer(nullptr, 0, 2000, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (IsWindow(box)) SendMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      });
+    });
+    return std::nullopt;
+  });
+  EXPECT_EQ(MessageBox(parent_, u"Keys", u"Quendrix", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL)
+      << "Enter reached the box's default button";
+  KillTimer(nullptr, fallback);
+  EXPECT_EQ(refusedFocusWas, nullptr) << "SetFocus into the disabled owner is refused";
+  EXPECT_NE(keysWentTo, field);
+  EXPECT_NE(keysWentTo, nullptr);
+  SetFocus(field);
+  EXPECT_EQ(GetFocus(), field) << "once the box is gone the window takes the focus";
+}
+
 TEST_F(MessageBoxTest, PlaySoundFailsClearlyForBadFilesAndWithoutADevice) {
   EXPECT_FALSE(PlaySound(u"/nonexistent/alarm.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NOWAIT));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
