@@ -71,6 +71,92 @@ TEST_F(EditTest, MultiLineKeepsLinesAndScrollsTheCaretIntoView) {
   EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 0);
 }
 
+// Shift and Ctrl held for one key, let go whatever the test finds.
+class HeldKeys {
+ public:
+  HeldKeys(bool shift, bool ctrl) : shift_(shift), ctrl_(ctrl) {
+    platform::gui::SetKeyDown(VK_SHIFT, shift_);
+    platform::gui::SetKeyDown(VK_CONTROL, ctrl_);
+  }
+  ~HeldKeys() {
+    platform::gui::SetKeyDown(VK_SHIFT, false);
+    platform::gui::SetKeyDown(VK_CONTROL, false);
+  }
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+
+ private:
+  bool shift_;
+  bool ctrl_;
+};
+
+// Ctrl+Home and Ctrl+End go to the start and end of the whole text (with
+// Shift they select to there), Ctrl+Left and Ctrl+Right by words, stopping
+// at line ends; a masked field shows no words, so Ctrl goes to its ends.
+TEST_F(EditTest, CtrlMovesTheCaretToTheEndsOfTheTextAndByWords) {
+  //                              0    5    10    14  16     25  27
+  const std::u16string lines = u"one two  three\r\nfour five\r\nsix";
+  const DWORD multi = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+  const struct Case {
+    const char* what;
+    DWORD style;
+    const char16_t* text;
+    int caret;
+    UINT vk;
+    bool shift;
+    bool ctrl;
+    DWORD selStart, selEnd;
+  } cases[] = {
+      {"Ctrl+Home on the second line", multi, lines.c_str(), 20, VK_HOME, false, true, 0, 0},
+      {"Ctrl+End on the first line", multi, lines.c_str(), 5, VK_END, false, true, 30, 30},
+      {"Shift+Ctrl+Home", multi, lines.c_str(), 20, VK_HOME, true, true, 0, 20},
+      {"Shift+Ctrl+End", multi, lines.c_str(), 5, VK_END, true, true, 5, 30},
+      {"Home alone, the line's start", multi, lines.c_str(), 20, VK_HOME, false, false, 16, 16},
+      {"End alone, the line's end", multi, lines.c_str(), 5, VK_END, false, false, 14, 14},
+      {"Ctrl+Right inside a word", multi, lines.c_str(), 1, VK_RIGHT, false, true, 4, 4},
+      {"Ctrl+Right over two blanks", multi, lines.c_str(), 4, VK_RIGHT, false, true, 9, 9},
+      {"Ctrl+Right to the line's end", multi, lines.c_str(), 9, VK_RIGHT, false, true, 14, 14},
+      {"Ctrl+Right over the line end", multi, lines.c_str(), 14, VK_RIGHT, false, true, 16, 16},
+      {"Ctrl+Left back over the line end", multi, lines.c_str(), 16, VK_LEFT, false, true, 14, 14},
+      {"Ctrl+Left from a line's end", multi, lines.c_str(), 14, VK_LEFT, false, true, 9, 9},
+      {"Ctrl+Left over two blanks", multi, lines.c_str(), 9, VK_LEFT, false, true, 4, 4},
+      {"Shift+Ctrl+Left", multi, lines.c_str(), 20, VK_LEFT, true, true, 16, 20},
+      {"Shift+Ctrl+Right to the text's end", multi, lines.c_str(), 28, VK_RIGHT, true, true, 28, 30},
+      {"one line: Ctrl+End", ES_AUTOHSCROLL, u"alpha beta", 0, VK_END, false, true, 10, 10},
+      {"one line: Ctrl+Left", ES_AUTOHSCROLL, u"alpha beta", 10, VK_LEFT, false, true, 6, 6},
+      {"masked: Ctrl+Left", ES_AUTOHSCROLL | ES_PASSWORD, u"ab cd", 5, VK_LEFT, false, true, 0, 0},
+      {"masked: Ctrl+Right", ES_AUTOHSCROLL | ES_PASSWORD, u"ab cd", 0, VK_RIGHT, false, true, 5, 5},
+  };
+  int id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND e = Make(u"EDIT", c.text, c.style, 10, 10, 300, 120, id++);
+    SendMessage(e, EM_SETSEL, c.caret, c.caret);
+    {
+      HeldKeys held(c.shift, c.ctrl);
+      Key(e, c.vk);
+    }
+    DWORD s = 0, end = 0;
+    SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(s, c.selStart);
+    EXPECT_EQ(end, c.selEnd);
+    DestroyWindow(e);
+  }
+}
+
+// Ctrl+End in a long multi-line field brings its last line into view, and
+// Ctrl+Home its first.
+TEST_F(EditTest, CtrlEndAndCtrlHomeScrollTheWholeTextsEndsIntoView) {
+  HWND e = Make(u"EDIT", u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8", ES_MULTILINE | ES_AUTOVSCROLL, 10, 10, 200, 40, 16);
+  HeldKeys held(false, true);
+  Key(e, VK_END);
+  EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 7);
+  EXPECT_GT(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the last line came into view";
+  Key(e, VK_HOME);
+  EXPECT_EQ(SendMessage(e, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 0);
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(EditTest, TapPlacesTheCaretShiftTapSelectsAndCutPastes) {
   HWND e = Make(u"EDIT", u"abcdef", 0, 10, 10, 300, 24, 13);
   Tap(e, 0, 10);

@@ -74,6 +74,33 @@ class OutlinePageMovesTest : public OutlineFileTest {
     }
     return writes;
   }
+  // An empty file and tree, the page gone, for a case that builds its own.
+  void StartOver() {
+    DestroyPage();
+    for (CTodoItem* task : AllTasks()) {
+      task->SetDeleted(TRUE);
+      ASSERT_EQ(store_.SaveTodoItem(task, TRUE), S_OK);
+    }
+    tree_->RemoveAll();
+  }
+  // The file keeps what memory has, every row is open exactly when its task
+  // is, and the rows a person sees are the open tasks' subtrees.
+  void ExpectRowsOpenAsTheFileKeepsThem(const std::string& where) {
+    ExpectInStep(where);
+    std::vector<std::u16string> shown;
+    std::function<void(CTodoItem*, int)> visit = [&](CTodoItem* task, int depth) {
+      shown.push_back(std::u16string(static_cast<size_t>(depth) * 2, u' ') + static_cast<LPCTSTR>(task->GetCaption()));
+      const HTREEITEM row = RowOf(task->GetCaption());
+      ASSERT_NE(row, nullptr) << where;
+      const bool open = (page_->GetTree().GetItemState(row, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+      EXPECT_EQ(open, task->GetIsExpanded() != FALSE) << where << ": the row of " << Utf8(task->GetCaption());
+      if (!task->GetIsExpanded()) return;
+      for (int i = 0; i < task->GetChildCount(); ++i) visit(task->GetChild(i), depth + 1);
+    };
+    for (int i = 0; i < tree_->GetCount(); ++i) visit(tree_->GetAt(i), 0);
+    EXPECT_EQ(VisibleRows(), shown) << where;
+  }
+  static std::string Utf8(const CString& text) { return platform::Utf16ToUtf8(static_cast<LPCTSTR>(text)); }
   void ExpectUndoRedo(const std::string& before, const std::string& where) {
     const std::string after = FileState();
     Undo();
@@ -352,12 +379,7 @@ TEST_F(OutlinePageMovesTest, APasteIntoAClosedTaskOpensItAndItsUndoKeepsItOpen) 
   using Rows = std::vector<std::u16string>;
   for (const UINT command : {ID_OUTLINE_COPY_TASK, ID_OUTLINE_CUT_TASK}) {
     SCOPED_TRACE(command == ID_OUTLINE_CUT_TASK ? "cut" : "copy");
-    DestroyPage();
-    for (CTodoItem* task : AllTasks()) {
-      task->SetDeleted(TRUE);
-      ASSERT_EQ(store_.SaveTodoItem(task, TRUE), S_OK);
-    }
-    tree_->RemoveAll();
+    StartOver();
     CTodoItem* home = Stored(u"Home");
     Stored(u"Dishes", home);
     home->SetIsExpanded(FALSE);
@@ -378,5 +400,62 @@ TEST_F(OutlinePageMovesTest, APasteIntoAClosedTaskOpensItAndItsUndoKeepsItOpen) 
     Redo();
     EXPECT_EQ(VisibleRows(), pasted) << "redone";
     ExpectInStep("redone");
+  }
+}
+
+// A task moved up or down past a sibling, one of them open and the other
+// closed, with or without subtasks: each row shows its task open or closed
+// as the file keeps it, after the move and after its undo and redo. The
+// other commands that place a task keep that too.
+TEST_F(OutlinePageMovesTest, RowsStayOpenOrClosedAsTheFileKeepsThemWhenTasksMove) {
+  struct Case {
+    const char* what;
+    bool movedOpen, movedHasChild, otherOpen, otherHasChild;
+    UINT command;
+  } cases[] = {
+      {"a closed task up past an open one", false, false, true, true, ID_OUTLINE_MOVE_UP},
+      {"a closed task down past an open one", false, false, true, true, ID_OUTLINE_MOVE_DOWN},
+      {"an open task up past a closed one", true, true, false, false, ID_OUTLINE_MOVE_UP},
+      {"an open task down past a closed one with subtasks", true, true, false, true, ID_OUTLINE_MOVE_DOWN},
+      {"a closed task with subtasks up past an open one", false, true, true, true, ID_OUTLINE_MOVE_UP},
+      {"an open task indented under a closed one", true, true, false, true, ID_OUTLINE_INDENT},
+      {"a closed task cut and pasted after an open one", false, true, true, true, ID_OUTLINE_PASTE_SIBLING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    Stored(u"First");
+    const bool movedFirst = c.command == ID_OUTLINE_MOVE_DOWN || c.command == ID_OUTLINE_PASTE_SIBLING;
+    CTodoItem* moved = nullptr;
+    CTodoItem* other = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      if ((i == 0) == movedFirst) moved = Stored(u"Moved");
+      else other = Stored(u"Other");
+    }
+    Stored(u"Last");
+    if (c.movedHasChild) Stored(u"Moved's subtask", moved);
+    if (c.otherHasChild) Stored(u"Other's subtask", other);
+    moved->SetIsExpanded(c.movedOpen);
+    other->SetIsExpanded(c.otherOpen);
+    Save(moved);
+    Save(other);
+    MakePage();
+    ExpectRowsOpenAsTheFileKeepsThem("before");
+    const std::string before = FileState();
+    if (c.command == ID_OUTLINE_PASTE_SIBLING) {
+      Select(u"Moved");
+      Command(ID_OUTLINE_CUT_TASK);
+      Select(u"Other");
+    } else {
+      Select(u"Moved");
+    }
+    Command(c.command);
+    ASSERT_NE(FileState(), before) << "the task moved";
+    EXPECT_EQ(page_->GetSelectedTask(), moved);
+    ExpectRowsOpenAsTheFileKeepsThem("moved");
+    Undo();
+    ExpectRowsOpenAsTheFileKeepsThem("undone");
+    Redo();
+    ExpectRowsOpenAsTheFileKeepsThem("redone");
   }
 }

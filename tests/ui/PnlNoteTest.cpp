@@ -88,6 +88,37 @@ TEST_F(PnlNoteTest, TheInputPanelComesUpWhileTheFieldHasTheFocus) {
   EXPECT_FALSE(platform::shell::IsSipShown());
 }
 
+// Ctrl+Home and Ctrl+End, pressed on the keyboard, take the caret to the
+// start and the end of the whole note, and the field scrolls to show it.
+TEST_F(PnlNoteTest, CtrlHomeAndCtrlEndGoToTheStartAndEndOfTheWholeNote) {
+  Show(TRUE);
+  std::u16string note;
+  for (int line = 1; line <= 30; ++line) note += u"Coat " + platform::Utf8ToUtf16(std::to_string(line)) + u"\r\n";
+  panel_->SetNoteText(note.c_str());
+  ::SetFocus(Field());
+  PumpMessages();
+  const auto press = [](UINT vk) {
+    platform::gui::PostKeyInput(VK_CONTROL, true);
+    platform::gui::PostKeyInput(vk, true);
+    PumpMessages();  // the key is read while Ctrl is still down
+    platform::gui::PostKeyInput(vk, false);
+    platform::gui::PostKeyInput(VK_CONTROL, false);
+    PumpMessages();
+  };
+  const auto caret = [this] {
+    DWORD start = 0, end = 0;
+    ::SendMessage(Field(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return std::pair<DWORD, DWORD>{start, end};
+  };
+  press(VK_HOME);
+  EXPECT_EQ(caret(), (std::pair<DWORD, DWORD>{0, 0}));
+  EXPECT_EQ(::SendMessage(Field(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  press(VK_END);
+  const auto length = static_cast<DWORD>(note.size());
+  EXPECT_EQ(caret(), (std::pair<DWORD, DWORD>{length, length}));
+  EXPECT_GT(::SendMessage(Field(), EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "scrolled to the note's end";
+}
+
 TEST_F(PnlNoteTest, WithoutAWindowItIsEmpty) {
   CPnlNote panel(TRUE, nullptr);
   EXPECT_TRUE(panel.IsEmpty());

@@ -522,12 +522,14 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
                       new CUndoActionMove(b->GetID(), b->GetParentItemID(), a->GetParentItemID(), pb, pa,
                                           oldB.itemIndex, ia, nullptr, nullptr)});
   }
+  // The two rows exchange their tasks, and with them whether they are open:
+  // a row keeps showing its task as the task and the file have it.
   m_tree.SetRedraw(FALSE);
   m_tree.SetItemData(r, reinterpret_cast<DWORD_PTR>(b));
   m_tree.SetItemData(s, reinterpret_cast<DWORD_PTR>(a));
   for (HTREEITEM row : {r, s}) {
-    while (HTREEITEM child = m_tree.GetChildItem(row)) m_tree.DeleteItem(child);
     CTodoItem* task = GetEntryTask(row);
+    m_tree.SetItemState(row, task->GetIsExpanded() ? TVIS_EXPANDED : 0, TVIS_EXPANDED);
     AddChildItems(row, task);
     SetRowImage(row, *task);
   }

@@ -10,6 +10,7 @@
 #include "platform/system/GlobalMemory.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace platform::controls {
@@ -19,6 +20,38 @@ namespace {
 constexpr size_t kMaxLimit = 0x7FFFFFFE;
 
 POINT PointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Length of the line end ("\r\n" or a lone "\n") that starts at i, or 0.
+size_t LineEndAt(std::u16string_view text, size_t i) {
+  if (i < text.size() && text[i] == u'\n') return 1;
+  return text.substr(i).starts_with(u"\r\n") ? 2 : 0;
+}
+
+// Length of the line end that stops just before i, or 0.
+size_t LineEndBefore(std::u16string_view text, size_t i) {
+  if (i == 0 || text[i - 1] != u'\n') return 0;
+  return i >= 2 && text[i - 2] == u'\r' ? 2 : 1;
+}
+
+// Ctrl+Right: to the start of the next word on the line, or at the line's
+// end over it to the next line. Words are runs of anything but blanks.
+size_t NextWordStart(std::u16string_view text, size_t i) {
+  if (size_t end = LineEndAt(text, i)) return i + end;
+  while (i < text.size() && !IsBlank(text[i]) && !LineEndAt(text, i)) ++i;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return i;
+}
+
+// Ctrl+Left: to the start of the word before i on its line, or at the
+// line's start back over the line end before it.
+size_t PreviousWordStart(std::u16string_view text, size_t i) {
+  if (size_t end = LineEndBefore(text, i)) return i - end;
+  while (i > 0 && IsBlank(text[i - 1])) --i;
+  while (i > 0 && !IsBlank(text[i - 1]) && !LineEndBefore(text, i)) --i;
+  return i;
+}
 
 }  // namespace
 
@@ -326,24 +359,30 @@ bool EditControl::IsComboKey(UINT vk) {
 }
 
 void EditControl::OnKeyDown(UINT vk) {
-  bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const std::vector<EditLine> lines = Lines();
   size_t li = LineOf(caret_);
   const EditLine& line = lines[li];
+  // A masked field shows no words: Ctrl moves to its ends.
+  const bool masked = password_ || (Style() & ES_PASSWORD);
   switch (vk) {
     case VK_LEFT: {
+      if (ctrl) return MoveCaret(masked ? 0 : PreviousWordStart(text_, caret_), shift);
       if (!shift && anchor_ != caret_) return MoveCaret(Selection().first, false);
       if (caret_ == 0) return;
       bool afterLineEnd = caret_ == line.start && li > 0 && !lines[li - 1].wrapped;
       return MoveCaret(afterLineEnd ? lines[li - 1].start + lines[li - 1].length : caret_ - 1, shift);
     }
     case VK_RIGHT:
+      if (ctrl) return MoveCaret(masked ? text_.size() : NextWordStart(text_, caret_), shift);
       if (!shift && anchor_ != caret_) return MoveCaret(Selection().second, false);
       if (caret_ == line.start + line.length && li + 1 < lines.size()) return MoveCaret(lines[li + 1].start, shift);
       if (caret_ < text_.size()) MoveCaret(caret_ + 1, shift);
       return;
-    case VK_HOME: return MoveCaret(line.start, shift);
-    case VK_END: return MoveCaret(line.start + LastCaretColumn(line), shift);
+    // With Ctrl, to the start or end of the whole text.
+    case VK_HOME: return MoveCaret(ctrl ? 0 : line.start, shift);
+    case VK_END: return MoveCaret(ctrl ? text_.size() : line.start + LastCaretColumn(line), shift);
     case VK_UP:
     case VK_DOWN: {
       if (!Multiline()) return;

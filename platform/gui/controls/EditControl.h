@@ -28,7 +28,9 @@
 // view (the input panel coming up shortens the field the person types in).
 //
 // Typing arrives as WM_CHAR (Backspace and the Ctrl letters A, C, V, X, Z
-// too), movement and Delete as WM_KEYDOWN (Shift extends the selection).
+// too), movement and Delete as WM_KEYDOWN (Shift extends the selection;
+// with Ctrl, Home and End go to the start and end of the whole text, Left
+// and Right by words).
 // The clipboard is the process's own text clipboard.
 //
 // Used on the thread that owns the window.
