@@ -146,17 +146,6 @@ class PnlItemTimingTest : public DialogTest {
     const LRESULT lines = ::SendMessage(field, EM_GETLINECOUNT, 0, 0);
     EXPECT_LE(lines * tm.tmHeight, area.bottom - area.top) << where << ": " << lines << " lines";
   }
-  // Scrolls the page around the control until its bottom edge is in view.
-  void ScrollIntoView(HWND control) {
-    RECT rc{}, client{};
-    ::GetWindowRect(control, &rc);
-    ::MapWindowPoints(nullptr, panel_->m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
-    panel_->GetClientRect(&client);
-    if (rc.bottom <= client.bottom) return;
-    const int pos = ::GetScrollPos(panel_->m_hWnd, SB_VERT) + rc.bottom - client.bottom;
-    panel_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
-    PumpMessages();
-  }
   void TypeLead(const std::u16string& text) {
     COMBOBOXINFO info{};
     info.cbSize = sizeof(COMBOBOXINFO);
@@ -227,9 +216,11 @@ TEST_F(PnlItemTimingTest, PicturesOfADatedAndARecurringTaskAtBothSizes) {
 }
 
 // The longest descriptions the patterns make (many days, an nth weekday, a
-// count of occurrences left) show every line on each screen: the field is as
-// tall as its wrapped text, the reminder rows move below it, and the page
-// scrolls to whatever no longer fits.
+// span after completion, a count of occurrences left or an end date) show
+// every line on each screen: the field is as tall as its wrapped text, the
+// reminder rows (or the completed task's note) move below it, and the page
+// scrolls to whatever no longer fits. A shorter text, or none, moves them
+// back up.
 TEST_F(PnlItemTimingTest, TheWholeRecurrenceDescriptionShowsOnEveryScreen) {
   const DATE start = COleDateTime(2026, 12, 15, 0, 0, 0).m_dt;  // a Tuesday
   const auto withCount = [](CRecurrencePattern& p) {
@@ -265,7 +256,13 @@ TEST_F(PnlItemTimingTest, TheWholeRecurrenceDescriptionShowsOnEveryScreen) {
          p.SetUseCompletionDate(TRUE);
          withCount(p);
        }},
+      {"a day and 23 hours 59 minutes after completion", [&](CRecurrencePattern& p) {
+         p.SetRecurrenceType(RecurrenceHourly);
+         p.SetHourlyDelta(1.0 + 23 * kHour + kHour / 60 * 59);
+         withCount(p);
+       }},
   };
+  const auto& longest = std::end(cases)[-1].second;  // four lines on the small screen
   for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
     const std::string size = SizeName(screen.width, screen.height);
     Screen(screen.width, screen.height);
@@ -282,7 +279,7 @@ TEST_F(PnlItemTimingTest, TheWholeRecurrenceDescriptionShowsOnEveryScreen) {
       ExpectEveryControlReachable(host_->m_hWnd, where);
     }
     // A completed task: its note takes the reminder row's place below the description.
-    CTodoItem* done = Weekly(cases[1].second, start);
+    CTodoItem* done = Weekly(longest, start);
     done->SetIsComplete(TRUE);
     Show(done);
     EXPECT_TRUE(Shown(IDC_TIMING_COMPLETED_NOTE));
@@ -298,7 +295,7 @@ TEST_F(PnlItemTimingTest, TheWholeRecurrenceDescriptionShowsOnEveryScreen) {
     // The wizard makes the pattern long: the page lays itself out for it;
     // without a pattern the rows go back up again.
     panel_->wizard = [&](CRecurrencePattern& p, BOOL*) {
-      cases[1].second(p);
+      longest(p);
       return static_cast<INT_PTR>(IDOK);
     };
     Click(IDC_TIMING_RECURRENCE);
@@ -310,9 +307,9 @@ TEST_F(PnlItemTimingTest, TheWholeRecurrenceDescriptionShowsOnEveryScreen) {
     EXPECT_EQ(TextOf(Item(IDC_TIMING_DESCRIPTION)), u"");
     EXPECT_EQ(ReminderTop(), shortTop) << size << ", without a pattern";
 
-    // The longest, scrolled to show it whole.
-    Show(Weekly(cases[1].second, start));
-    ScrollIntoView(Item(IDC_TIMING_DESCRIPTION));
+    // The longest, the page scrolled to its end: the description and the reminder rows below it.
+    Show(Weekly(longest, start));
+    panel_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
     ::SetFocus(nullptr);  // no control selected in the picture
     KeepPicture("timing_panel_long_description_" + size + ".png", host_->m_hWnd);
     panel_.reset();
