@@ -2,7 +2,8 @@
 // as new or deleted links, a new context saved at once with its undo step,
 // the predecessor list with Add and Delete, the all/any link, the
 // "ignore dependencies" setting, both lists' columns as rows come and go,
-// and pictures of both views.
+// the rule above the dependencies whole on every screen, and pictures of
+// both views.
 #include "ui/dialogs/PnlItemPlaces.h"
 
 #include "app/AppContext.h"
@@ -12,6 +13,7 @@
 #include "storage/DatabaseConfig.h"
 #include "tests/ui/CheckListTaps.h"
 #include "tests/ui/TaskFileTestSupport.h"
+#include "ui/dialogs/DialogLayout.h"
 
 #include <functional>
 #include <optional>
@@ -460,6 +462,38 @@ TEST_F(PnlItemPlacesTest, WithDependenciesIgnoredTheViewSaysSoAndTheLinkDoesNoth
   EXPECT_FALSE(panel.IsModified());
   panel.SetItem(task);
   EXPECT_FALSE(::IsWindowVisible(Item(IDC_PLACES_DEPENDENCIES))) << "each load hides them again";
+}
+
+// The rule above the dependencies shows every line on each screen, the
+// longest (dependencies switched off in the options) too, with the list
+// below its last line.
+TEST_F(PnlItemPlacesTest, TheDependencyRuleShowsWholeAboveTheListOnEveryScreen) {
+  const struct {
+    const char* what;
+    BOOL ignored;
+    LONG oper;
+  } cases[] = {{"all", FALSE, 0}, {"any", FALSE, 1}, {"switched off", TRUE, 0}};
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    Screen(screen.width, screen.height);
+    UseFile();
+    for (const auto& c : cases) {
+      const std::string where = SizeName(screen.width, screen.height) + ", " + c.what;
+      Config().SetIgnoreDependencies(c.ignored);
+      CTodoItem* task = AddTask(u"Paint the fence");
+      task->SetDependOper(c.oper);
+      Show(task);
+      Click(IDC_PLACES_SWITCH);
+      ASSERT_TRUE(::IsWindowVisible(Item(IDC_PLACES_DEPEND_OPER))) << where;
+      ExpectTextsFit(host_->m_hWnd);
+      EXPECT_GT(dialog_layout::ChildRect(*panel_, IDC_PLACES_DEPENDENCIES).top,
+                dialog_layout::ChildRect(*panel_, IDC_PLACES_DEPEND_OPER).bottom)
+          << where;
+      if (c.ignored)
+        KeepPicture("contexts_panel_dependencies_off_" + SizeName(screen.width, screen.height) + ".png", host_->m_hWnd);
+      GetAppContext().SetContextsPanelMode(FALSE);
+    }
+    panel_.reset();
+  }
 }
 
 }  // namespace

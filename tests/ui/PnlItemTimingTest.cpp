@@ -3,7 +3,8 @@
 // reminder together (lock period, quick dates, typed lead times, the
 // reminder following its date); the recurrence wizard's OK and Cancel,
 // skipping an occurrence, the last one and a pattern damaged in the file;
-// removing a recurrence; the reminder and its alert options; and pictures.
+// removing a recurrence; the reminder and its alert options; the longest
+// recurrence descriptions shown whole on every screen; and pictures.
 #include "ui/dialogs/PnlItemTiming.h"
 
 #include "model/DateUtils.h"
@@ -13,6 +14,7 @@
 #include "resources/include/recurrence_dialogs.rh"
 #include "storage/DatabaseConfig.h"
 #include "tests/ui/DialogTestSupport.h"
+#include "ui/dialogs/DialogLayout.h"
 
 #include <cmath>
 #include <functional>
@@ -107,6 +109,43 @@ class PnlItemTimingTest : public DialogTest {
     ::SendMessage(panel_->m_hWnd, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
     PumpMessages();
   }
+  // How far below the recurrence description the reminder row begins.
+  int ReminderBelowDescription() {
+    return dialog_layout::ChildRect(*panel_, IDC_TIMING_REMINDER).top -
+           dialog_layout::ChildRect(*panel_, IDC_TIMING_DESCRIPTION).bottom;
+  }
+  // Where the reminder row begins on the page scrolled to its top.
+  int ReminderTop() {
+    return dialog_layout::ChildRect(*panel_, IDC_TIMING_REMINDER).top + ::GetScrollPos(panel_->m_hWnd, SB_VERT);
+  }
+  // No two controls shown on the page lie over each other.
+  void ExpectNoOverlaps(const std::string& where) {
+    for (HWND a = ::GetWindow(panel_->m_hWnd, GW_CHILD); a; a = ::GetWindow(a, GW_HWNDNEXT)) {
+      for (HWND b = ::GetWindow(a, GW_HWNDNEXT); b; b = ::GetWindow(b, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(a) || !::IsWindowVisible(b)) continue;
+        RECT ra{}, rb{}, both{};
+        ::GetWindowRect(a, &ra);
+        ::GetWindowRect(b, &rb);
+        EXPECT_FALSE(::IntersectRect(&both, &ra, &rb))
+            << where << ": controls " << ::GetDlgCtrlID(a) << " and " << ::GetDlgCtrlID(b) << " overlap";
+      }
+    }
+  }
+  // The multi-line field shows every line of its text: none scrolled away
+  // above, none below the area it draws text in.
+  static void ExpectShowsEveryLine(HWND field, const std::string& where) {
+    EXPECT_EQ(::SendMessage(field, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << where;
+    RECT area{};
+    ::SendMessage(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    HDC dc = ::GetDC(field);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(field, WM_GETFONT, 0, 0)));
+    TEXTMETRIC tm{};
+    ::GetTextMetrics(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(field, dc);
+    const LRESULT lines = ::SendMessage(field, EM_GETLINECOUNT, 0, 0);
+    EXPECT_LE(lines * tm.tmHeight, area.bottom - area.top) << where << ": " << lines << " lines";
+  }
   void TypeLead(const std::u16string& text) {
     COMBOBOXINFO info{};
     info.cbSize = sizeof(COMBOBOXINFO);
@@ -131,17 +170,17 @@ class PnlItemTimingTest : public DialogTest {
     task->SetReminder(std::unique_ptr<CReminderItem>(reminder));
     return reminder;
   }
-  // Weekly on Mondays from 13 May at 9:00, an hour's lead time, reminded a day before.
-  CTodoItem* Weekly(const std::function<void(CRecurrencePattern&)>& more = {}) {
-    CTodoItem* task = Dated(kMon13May + kNine, kHour);
+  // Weekly on Mondays from `first` (13 May) at 9:00, an hour's lead time, reminded a day before.
+  CTodoItem* Weekly(const std::function<void(CRecurrencePattern&)>& more = {}, DATE first = kMon13May) {
+    CTodoItem* task = Dated(first + kNine, kHour);
     CRecurrencePattern pattern;
     pattern.LoadFromTodoItem(task);
     pattern.SetRecurrenceType(RecurrenceWeekly);
     pattern.SetDayOfWeekMask(4);
-    pattern.SetPatternStartDate(kMon13May + kNine);
+    pattern.SetPatternStartDate(first + kNine);
     if (more) more(pattern);
     pattern.SaveToTodoItem(task);
-    Remind(task, kMon13May - 1.0 + kNine);
+    Remind(task, first - 1.0 + kNine);
     return task;
   }
 
@@ -172,6 +211,107 @@ TEST_F(PnlItemTimingTest, PicturesOfADatedAndARecurringTaskAtBothSizes) {
     EXPECT_NE(TextOf(Item(IDC_TIMING_DESCRIPTION)), u"");
     ExpectTextsFit(host_->m_hWnd);
     KeepPicture("timing_panel_recurring_" + SizeName(width, height) + ".png", host_->m_hWnd);
+    panel_.reset();
+  }
+}
+
+// The longest descriptions the patterns make (many days, an nth weekday, a
+// span after completion, a count of occurrences left or an end date) show
+// every line on each screen: the field is as tall as its wrapped text, the
+// reminder rows (or the completed task's note) move below it, and the page
+// scrolls to whatever no longer fits. A shorter text, or none, moves them
+// back up.
+TEST_F(PnlItemTimingTest, TheWholeRecurrenceDescriptionShowsOnEveryScreen) {
+  const DATE start = COleDateTime(2026, 12, 15, 0, 0, 0).m_dt;  // a Tuesday
+  const auto withCount = [](CRecurrencePattern& p) {
+    p.SetOccurrences(10);
+    p.SetGeneratedCount(1);
+  };
+  const std::pair<const char*, std::function<void(CRecurrencePattern&)>> cases[] = {
+      {"weekly on two days", [&](CRecurrencePattern& p) {
+         p.SetDayOfWeekMask(8 | 32);
+         withCount(p);
+       }},
+      {"every 20 weeks on six days", [&](CRecurrencePattern& p) {
+         p.SetInterval(20);
+         p.SetDayOfWeekMask(2 | 4 | 8 | 16 | 32 | 64);
+         withCount(p);
+       }},
+      {"the last weekend day of every 18 months", [&](CRecurrencePattern& p) {
+         p.SetRecurrenceType(RecurrenceMonthNth);
+         p.SetInterval(18);
+         p.SetPatternInstance(5);
+         p.SetDayOfWeekMask(DAYMASK_WEEKEND);
+         withCount(p);
+       }},
+      {"the fourth weekend day of September until a date", [&](CRecurrencePattern& p) {
+         p.SetRecurrenceType(RecurrenceYearNth);
+         p.SetPatternInstance(4);
+         p.SetDayOfWeekMask(DAYMASK_WEEKEND);
+         p.SetMonthOfYear(9);
+         p.SetPatternEndDate(COleDateTime(2027, 12, 31, 0, 0, 0).m_dt);
+       }},
+      {"20 weeks after completion", [&](CRecurrencePattern& p) {
+         p.SetInterval(20);
+         p.SetUseCompletionDate(TRUE);
+         withCount(p);
+       }},
+      {"a day and 23 hours 59 minutes after completion", [&](CRecurrencePattern& p) {
+         p.SetRecurrenceType(RecurrenceHourly);
+         p.SetHourlyDelta(1.0 + 23 * kHour + kHour / 60 * 59);
+         withCount(p);
+       }},
+  };
+  const auto& longest = std::end(cases)[-1].second;  // four lines on the small screen
+  for (const ScreenSize& screen : {ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}}) {
+    const std::string size = SizeName(screen.width, screen.height);
+    Screen(screen.width, screen.height);
+    Show(Weekly());
+    const int gap = ReminderBelowDescription();
+    const int shortTop = ReminderTop();
+    for (const auto& [what, shape] : cases) {
+      const std::string where = size + ", " + what;
+      Show(Weekly(shape, start));
+      ExpectShowsEveryLine(Item(IDC_TIMING_DESCRIPTION), where);
+      EXPECT_EQ(ReminderBelowDescription(), gap) << where;
+      ExpectNoOverlaps(where);
+      ExpectTextsFit(host_->m_hWnd);
+      ExpectEveryControlReachable(host_->m_hWnd, where);
+    }
+    // A completed task: its note takes the reminder row's place below the description.
+    CTodoItem* done = Weekly(longest, start);
+    done->SetIsComplete(TRUE);
+    Show(done);
+    EXPECT_TRUE(Shown(IDC_TIMING_COMPLETED_NOTE));
+    EXPECT_GE(dialog_layout::ChildRect(*panel_, IDC_TIMING_COMPLETED_NOTE).top,
+              dialog_layout::ChildRect(*panel_, IDC_TIMING_DESCRIPTION).bottom + gap)
+        << size;
+    ExpectNoOverlaps(size + ", completed");
+    ExpectTextsFit(host_->m_hWnd);
+
+    // A short description after the long ones: the rows move back up.
+    Show(Weekly());
+    EXPECT_EQ(ReminderTop(), shortTop) << size;
+    // The wizard makes the pattern long: the page lays itself out for it;
+    // without a pattern the rows go back up again.
+    panel_->wizard = [&](CRecurrencePattern& p, BOOL*) {
+      longest(p);
+      return static_cast<INT_PTR>(IDOK);
+    };
+    Click(IDC_TIMING_RECURRENCE);
+    ExpectShowsEveryLine(Item(IDC_TIMING_DESCRIPTION), size + ", after the wizard");
+    EXPECT_EQ(ReminderBelowDescription(), gap) << size;
+    panel_->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIMING_REMOVE, STN_CLICKED),
+                        reinterpret_cast<LPARAM>(Item(IDC_TIMING_REMOVE)));
+    PumpMessages();
+    EXPECT_EQ(TextOf(Item(IDC_TIMING_DESCRIPTION)), u"");
+    EXPECT_EQ(ReminderTop(), shortTop) << size << ", without a pattern";
+
+    // The longest, the page scrolled to its end: the description and the reminder rows below it.
+    Show(Weekly(longest, start));
+    panel_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    ::SetFocus(nullptr);  // no control selected in the picture
+    KeepPicture("timing_panel_long_description_" + size + ".png", host_->m_hWnd);
     panel_.reset();
   }
 }

@@ -32,6 +32,14 @@ int ChildrenReach(const CWnd& parent);
 void StretchRow(const CWnd& parent, int id, int left, int width);
 // Moves the child to x = left, keeping its top, width and height.
 void MoveToX(const CWnd& parent, int id, int left);
+// The height at which a multi-line field shows every line of its text at its
+// present width: its lines as it wraps them, in its font, with the margins it
+// draws them inside and its frame.
+int TextFieldHeight(const CWnd& field);
+// Gives the child `id` that height, keeping its top: the children that begin
+// below it move by as much as it grew or shrank, and those around it (a
+// group box) grow or shrink with it, so every row keeps its distance to it.
+void SetRowHeight(const CWnd& parent, int id, int height);
 
 // Makes `target` a copy of `source` with that weight and underline (the font
 // it held before is deleted). FALSE, with target empty, when there is no source.

@@ -129,10 +129,10 @@ BOOL CPnlItemPlaces::OnInitDialog() {
     dialog_layout::SetControlFont(m_dependOper, m_underlinedFont);
   ShowView();
   UpdateDeleteButton();
+  const RECT oper = dialog_layout::ChildRect(*this, IDC_PLACES_DEPEND_OPER);
+  m_nDependOperMinHeight = oper.bottom - oper.top;
   m_bInitialized = TRUE;
-  RECT client{};
-  GetClientRect(&client);
-  OnSize(SIZE_RESTORED, client.right, client.bottom);
+  LayOut();
   return TRUE;
 }
 
@@ -206,6 +206,14 @@ void CPnlItemPlaces::ShowDependOper() {
   }
   m_dependOper.SetWindowText(text);
   m_dependOper.Invalidate();
+  LayOut();  // the list begins below the rule's last line
+}
+
+void CPnlItemPlaces::LayOut() {
+  if (!m_bInitialized) return;
+  RECT client{};
+  GetClientRect(&client);
+  OnSize(SIZE_RESTORED, client.right, client.bottom);
 }
 
 // --- views ----------------------------------------------------------------------
@@ -224,9 +232,7 @@ void CPnlItemPlaces::ShowView() {
 void CPnlItemPlaces::OnSwitchView() {
   GetAppContext().SetContextsPanelMode(!IsDependenciesView());
   ShowView();
-  RECT client{};
-  GetClientRect(&client);
-  OnSize(SIZE_RESTORED, client.right, client.bottom);
+  LayOut();
 }
 
 // --- contexts -------------------------------------------------------------------
@@ -503,10 +509,8 @@ void CPnlItemPlaces::OnSize(UINT nType, int cx, int cy) {
   if (!m_bInitialized) return;
   const BOOL landscape = GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN);
   const RECT labelRect = dialog_layout::ChildRect(*this, IDC_PLACES_LABEL);
-  const RECT operRect = dialog_layout::ChildRect(*this, IDC_PLACES_DEPEND_OPER);
   const RECT buttonRect = dialog_layout::ChildRect(*this, IDC_PLACES_SWITCH);
   const int labelHeight = labelRect.bottom - labelRect.top;
-  const int operHeight = operRect.bottom - operRect.top;
   const int buttonHeight = buttonRect.bottom - buttonRect.top;
   // Buttons as wide as their texts need (at least their template widths).
   auto widthOf = [](CMyButton& button) {
@@ -517,6 +521,8 @@ void CPnlItemPlaces::OnSize(UINT nType, int cx, int cy) {
   };
   const int switchWidth = std::max(widthOf(m_switch), 0);
   const int width = cx - 2 * kMargin;
+  // The dependency rule as high as its wrapped text: the longest does not fit the template's two lines.
+  const int operHeight = std::max(GetWindowTextHeight(m_dependOper, width), m_nDependOperMinHeight);
 
   if (!landscape) {
     const int buttonsTop = cy - kMargin - buttonHeight;

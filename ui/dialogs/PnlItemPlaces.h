@@ -85,6 +85,8 @@ class CPnlItemPlaces : public CMyDialog {
   void FillPlaces();
   void FillDependencies();
   void ShowDependOper();
+  // Lays the controls out for the present client size (once initialised).
+  void LayOut();
   void UpdateDeleteButton();
   void TogglePlace(int row);
   void SelectRow(CMyListCtrl& list, int row);
@@ -110,6 +112,7 @@ class CPnlItemPlaces : public CMyDialog {
   BOOL m_bDependOperChanged = FALSE;
   CString m_strUnnamed;
   int m_nPlaceCountAtLoad = 0;
+  int m_nDependOperMinHeight = 0;  // the rule's height in the template: a short one keeps it
   CFont m_underlinedFont;
   CString m_strContexts;
   CString m_strDependency;

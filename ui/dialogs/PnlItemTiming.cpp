@@ -140,6 +140,8 @@ BOOL CPnlItemTiming::OnInitDialog() {
     for (CMyDateTimeCtrl* picker : {&m_dueTime, &m_startTime, &m_reminderTime}) picker->SetFormat(timeFormat);
   }
   m_lockPeriodCheck.SetCheck(m_bLockPeriod ? BST_CHECKED : BST_UNCHECKED);
+  const RECT description = dialog_layout::ChildRect(*this, IDC_TIMING_DESCRIPTION);
+  m_nDescriptionMinHeight = description.bottom - description.top;
   m_bInitialized = TRUE;
   m_bReady = TRUE;
   LayOut();
@@ -188,7 +190,15 @@ CString CPnlItemTiming::ShowInheritedDates(const CTodoItem* source, DWORD* statu
 void CPnlItemTiming::ShowDescription() {
   CRecurrencePattern pattern;
   pattern.LoadFromTodoItem(m_pItem);
-  m_description.SetWindowText(IsRecurring() ? pattern.GetDescription() : CString());
+  SetDescription(IsRecurring() ? pattern.GetDescription() : CString());
+}
+
+void CPnlItemTiming::SetDescription(const CString& text) {
+  CString shown;
+  m_description.GetWindowText(shown);
+  if (shown == text) return;
+  m_description.SetWindowText(text);
+  LayOut();  // the field takes the lines the text needs; the rows below follow
 }
 
 void CPnlItemTiming::ShowReminderRow() {
@@ -274,7 +284,7 @@ void CPnlItemTiming::FocusDueDate() { m_due.SetFocus(); }
 void CPnlItemTiming::UpdateControls() {
   if (m_hWnd == nullptr) return;
   const BOOL recurring = IsRecurring();
-  if (!recurring && m_description.GetWindowTextLength() > 0) m_description.SetWindowText(u"");
+  if (!recurring) SetDescription(CString());
   const BOOL useTime = UseTime();
   m_dueTime.EnableWindow(useTime && !recurring && !date_pickers::IsEmpty(m_due));
   m_startTime.EnableWindow(useTime && !recurring && !date_pickers::IsEmpty(m_start));
@@ -774,6 +784,10 @@ void CPnlItemTiming::LayOutChildren(int cx) {
   const int right = cx - kMargin;  // the right edge of every row
   for (int id : {IDC_TIMING_INHERIT, IDC_TIMING_REMINDER, IDC_TIMING_COMPLETED_NOTE, IDC_TIMING_DESCRIPTION})
     dialog_layout::StretchRow(*this, id, kMargin, right - kMargin);
+  // The whole description shows (a long pattern wraps to several lines on a
+  // narrow screen); the reminder rows stay below it and the page scrolls.
+  dialog_layout::SetRowHeight(*this, IDC_TIMING_DESCRIPTION,
+                              std::max(dialog_layout::TextFieldHeight(m_description), m_nDescriptionMinHeight));
   constexpr UINT kMove = SWP_NOZORDER | SWP_NOACTIVATE;
 
   // Due and start: label, date filling the row, time at its end, the lock sign beside both.

@@ -96,6 +96,8 @@ class CPnlItemTiming : public CScrollDialog {
   CString ShowInheritedDates(const CTodoItem* source, DWORD* status);
   void SetLeadText(LPCTSTR text);
   void ShowDescription();
+  // Shows the text in the recurrence description and lays the page out for its lines.
+  void SetDescription(const CString& text);
   void ShowReminderRow();
   // The task's own span from start to due; 0 unless both dates are set.
   double ItemLeadTime() const;
@@ -149,6 +151,8 @@ class CPnlItemTiming : public CScrollDialog {
   // The reminder sits at its reference date's own time of day.
   BOOL m_bReminderTakesDateTime = FALSE;
   CString m_strNone;
+  // The description's height in the template: a short text keeps it.
+  int m_nDescriptionMinHeight = 0;
   // Set while the panel itself writes the lead text, whose edit then reports a change.
   BOOL m_bSettingLeadText = FALSE;
   BOOL m_bInitialized = FALSE;

@@ -11,6 +11,8 @@
 #include "ui/dialogs/OptionsPageLayout.h"
 #include "ui/pages/DisplayHelpers.h"
 
+#include <algorithm>
+
 namespace {
 
 using dialog_layout::kLinkColor;
@@ -68,6 +70,8 @@ BOOL CPnlOptionsProjectItems::OnInitDialog() {
   m_end.SetLimitText(kMaxStringLength);
   // The sample lies inside the group box; it must be drawn over it.
   ::SetWindowPos(m_sample.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const RECT sample = dialog_layout::ChildRect(*this, IDC_PROJECT_SAMPLE);
+  m_nSampleMinHeight = sample.bottom - sample.top;
   LoadSettings();
   UpdateScrollRange();
   m_bReady = TRUE;
@@ -113,6 +117,7 @@ void CPnlOptionsProjectItems::UpdateSample() {
                                            topLevel ? m_strTopProject : m_strProject, m_strTask,
                                            m_notation.GetCurSel() == 0));
   m_sample.Invalidate();
+  LayOut();
 }
 
 void CPnlOptionsProjectItems::OnEncode() {
@@ -178,5 +183,10 @@ void CPnlOptionsProjectItems::LayOutChildren(int cx) {
   const RECT group = dialog_layout::ChildRect(*this, IDC_PROJECT_EXAMPLE);
   dialog_layout::StretchRow(*this, IDC_PROJECT_EXAMPLE, group.left, cx - 10);
   const RECT sample = dialog_layout::ChildRect(*this, IDC_PROJECT_SAMPLE);
-  dialog_layout::StretchRow(*this, IDC_PROJECT_SAMPLE, sample.left, cx - 10 - 2 * (sample.left - group.left));
+  const int sampleWidth = cx - 10 - 2 * (sample.left - group.left);
+  dialog_layout::StretchRow(*this, IDC_PROJECT_SAMPLE, sample.left, sampleWidth);
+  // Long start and end strings wrap the example to more lines: its frame
+  // and the button below make room for them.
+  dialog_layout::SetRowHeight(*this, IDC_PROJECT_SAMPLE,
+                              std::max(GetWindowTextHeight(m_sample, sampleWidth), m_nSampleMinHeight));
 }

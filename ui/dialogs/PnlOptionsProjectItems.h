@@ -64,6 +64,7 @@ class CPnlOptionsProjectItems : public CScrollDialog {
   CString m_strProject;
   CString m_strTopProject;
   CString m_strTask;
+  int m_nSampleMinHeight = 0;  // the example's height in the template: a short one keeps it
   BOOL m_bInitialized = FALSE;
   BOOL m_bLoading = FALSE;  // the edits are being filled: their changes are not the user's
 };
