@@ -11,6 +11,7 @@
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
+#include "model/TodoViewIndexItems.h"
 
 #include <functional>
 
@@ -22,8 +23,8 @@ HRESULT Kept(const CDataItem* record) { return record->IsDeleted() || record->Ge
 }  // namespace
 
 CMemoryOnlyProvider::CMemoryOnlyProvider(CDataProvider& file) : m_file(file) {
-  // Stamps handed out here go only where the file's own stamp is not read
-  // back (the manual order's rows): they follow the file's counter.
+  // Every record saved takes the file's stamp in place of the one handed
+  // out here, which only follows the file's counter.
   m_nNextVersion = file.GetCurrentVersion() + 1;
 }
 
@@ -85,6 +86,17 @@ HRESULT CMemoryOnlyProvider::SavePlaceRelation(CPlaceRelationItem* relation) {
       including ? including->FindRelation(relation->GetPlaceID(), relation->GetParentPlaceID()) : nullptr;
   if (row == nullptr) return E_FAIL;
   relation->SetID(row->GetID());
+  return S_OK;
+}
+
+HRESULT CMemoryOnlyProvider::SaveViewIndex(CTodoViewIndexItem* entry) {
+  if (entry->IsDeleted()) return S_OK;
+  CTodoViewIndexItems stored;
+  if (FAILED(m_file.ReadViewIndexes(entry->GetViewID(), &stored))) return E_FAIL;
+  const CTodoViewIndexItem* row = stored.Find(entry->GetTodoItemID());
+  if (row == nullptr) return E_FAIL;
+  entry->SetItemIndex(row->GetItemIndex());
+  entry->SetVer(row->GetVer());
   return S_OK;
 }
 

@@ -9,11 +9,13 @@
 // Every write is taken and kept nowhere. A record that comes back in memory
 // must be in the file: a task or context takes the version stamp the file
 // holds for it (a task also its UID and creation date, which reading its
-// undo record fills in when it has none), a link (to a context, a
-// predecessor, an including context) without an ID takes the file's, and a
-// record the file does not hold is refused (E_FAIL), as memory would then
-// hold what the file does not. Reads go to the file; whatever would open,
-// close, copy or otherwise change the file is refused (E_NOTIMPL).
+// undo record fills in when it has none), an entry of a manual order its
+// place and stamp, a link (to a context, a predecessor, an including
+// context) without an ID takes the file's, and a record the file does not
+// hold is refused (E_FAIL), as memory would then hold what the file does
+// not. Reads go to the file, none of them one that writes (a manual order
+// is read without purging it); whatever would open, close, copy or
+// otherwise change the file is refused (E_NOTIMPL).
 //
 // Thread rules: the user-interface thread, for the length of one put-back.
 #pragma once
@@ -63,9 +65,10 @@ class CMemoryOnlyProvider : public CDataProvider {
   HRESULT SaveFlag(CFlagItem* flag) override;
   HRESULT GetBookmarkList(CBookmarkList* bookmarks) override { return m_file.GetBookmarkList(bookmarks); }
   HRESULT SaveBookmark(CBookmarkItem* bookmark) override;
-  // The file's read of an order purges rows of gone tasks: a write.
-  HRESULT GetViewIndexes(LONG, CTodoViewIndexItems*) override { return E_NOTIMPL; }
-  HRESULT SaveViewIndex(CTodoViewIndexItem*) override { return S_OK; }
+  HRESULT ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) override {
+    return m_file.ReadViewIndexes(viewID, items);
+  }
+  HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override;
   HRESULT PurgeViewIndexes() override { return S_OK; }
   HRESULT GetNote(LONG noteID, CNoteItem* note) override { return m_file.GetNote(noteID, note); }
   HRESULT SaveNote(CNoteItem* note) override;

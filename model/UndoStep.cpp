@@ -161,20 +161,14 @@ HRESULT CUndoStep::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPla
   }
   const CUndoAction::CRolledBackRun whole;
   const int ran = RunActions(undo, provider, tree, places, &hr);
-  if (SUCCEEDED(hr)) {
-    const HRESULT committed = provider->CommitTransaction();
-    if (SUCCEEDED(committed)) return hr;
-    hr = committed;
-  }
-  // The rollback puts the whole step back in the file. Memory follows
-  // without writing, as the file may well refuse writes now (a reader
-  // holding it at the commit, a full disk): every action that ran, the
-  // failed one included, runs the other way through a provider that keeps
-  // nothing and reads what the file holds. The step stays where it is, to
-  // be run whole again.
-  const CBstr error = provider->GetLastErrorText();
-  provider->RollbackTransaction();
-  if (error.Get() != nullptr) provider->SetLastErrorText(0, error.Get());
+  hr = provider->EndTransaction(hr);
+  if (SUCCEEDED(hr)) return hr;
+  // The rollback (the file's own, when it refused the commit) puts the
+  // whole step back in the file. Memory follows without writing, as the
+  // file may well refuse writes now (a reader holding it at the commit, a
+  // full disk): every action that ran, the failed one included, runs the
+  // other way through a provider that keeps nothing and reads what the file
+  // holds. The step stays where it is, to be run whole again.
   CMemoryOnlyProvider memoryOnly(*provider);
   TakeBack(undo, std::min(ran + 1, GetActionCount()), &memoryOnly, tree, places, false);
   return hr;

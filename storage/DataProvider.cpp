@@ -167,11 +167,26 @@ HRESULT CDataProvider::RefuseInTransaction(LPCTSTR operation) {
   return E_STORE_IN_TRANSACTION;
 }
 
-void CDataProvider::PurgeStrayViewIndexes() {
-  const HRESULT hr = PurgeViewIndexes();
-  if (SUCCEEDED(hr)) return;
-  GetLog()->Error(u"Unable to delete the places of tasks that are gone, hr = 0x%.8x", static_cast<unsigned>(hr));
-  ClearLastErrorText();  // the load that asked for it does not fail
+HRESULT CDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
+  const HRESULT purged = PurgeViewIndexes();
+  if (FAILED(purged)) {
+    GetLog()->Error(u"Unable to delete the places of tasks that are gone, hr = 0x%.8x", static_cast<unsigned>(purged));
+    ClearLastErrorText();  // the load that asked for it does not fail
+  }
+  return ReadViewIndexes(viewID, items);
+}
+
+HRESULT CDataProvider::EndTransaction(HRESULT hr) {
+  if (SUCCEEDED(hr)) {
+    const HRESULT committed = CommitTransaction();
+    return FAILED(committed) ? committed : hr;
+  }
+  const CBstr error = GetLastErrorText();
+  const HRESULT rolledBack = RollbackTransaction();
+  if (FAILED(rolledBack))
+    GetLog()->Error(u"The transaction was not rolled back, hr = 0x%.8x", static_cast<unsigned>(rolledBack));
+  SetLastErrorText(0, error.Get());
+  return hr;
 }
 
 void CDataProvider::StoreOpenArguments(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions) {

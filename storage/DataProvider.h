@@ -106,7 +106,8 @@ class CDataProvider : public IModelStore {
   // 9. Closes and opens the same file again; S_FALSE when nothing was open.
   virtual HRESULT Reopen(BOOL bFastReopen) = 0;
   // 10-12. A commit that fails ends the transaction: nothing of it reaches
-  // the file, and a rollback after it does no harm.
+  // the file, and a rollback after it does no harm (EndTransaction runs
+  // none).
   virtual HRESULT BeginTransaction() = 0;
   virtual HRESULT RollbackTransaction() = 0;
   [[nodiscard]] virtual HRESULT CommitTransaction() = 0;
@@ -142,9 +143,13 @@ class CDataProvider : public IModelStore {
   virtual HRESULT GetBookmarkList(CBookmarkList* bookmarks) = 0;
   [[nodiscard]] virtual HRESULT SaveBookmark(CBookmarkItem* bookmark) = 0;
   // 30-32. GetViewIndexes gives the view's entries of tasks in the file, by
-  // ItemIndex, having first purged the rows of every task that is gone
-  // (PurgeStrayViewIndexes). PurgeViewIndexes deletes those rows.
-  virtual HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) = 0;
+  // ItemIndex (ReadViewIndexes), having first purged the rows of every task
+  // that is gone. A crash leaves such rows behind, the close that purges
+  // them never having come, and a new task given such an ID must not take
+  // its place. A purge that fails (a read-only file) is logged and leaves no
+  // error text: the load goes on, reading only the rows of tasks in the
+  // file. PurgeViewIndexes deletes those rows.
+  virtual HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items);
   [[nodiscard]] HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override = 0;
   virtual HRESULT PurgeViewIndexes() = 0;
   // 33-35.
@@ -216,9 +221,25 @@ class CDataProvider : public IModelStore {
   // The resource string, or the fallback when that is empty and one is given.
   virtual void SetLastErrorText(UINT id, LPCTSTR fallback);
 
+  // --- virtual, beyond the slots ---
+
+  // The view's entries of tasks in the file, by ItemIndex, as GetViewIndexes
+  // gives them but writing nothing: what the file holds, for a caller that
+  // must not change it (the put-back after a rolled-back undo).
+  virtual HRESULT ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) = 0;
+
   // --- non-virtual members ---
 
   CBstr GetLastErrorText() const;  // a copy of its own
+
+  // Ends a transaction begun for work whose result is `hr`. After a success
+  // it commits and answers the commit's failure, if any, else `hr`; a
+  // refused commit has ended the transaction in every store, so nothing is
+  // rolled back after it. After a failure it rolls back, keeping the error
+  // text that says what failed, and answers `hr`; a rollback that fails is
+  // logged.
+  HRESULT EndTransaction(HRESULT hr);
+
   // The stored texts themselves; the provider keeps ownership.
   BSTR GetFilePath() const { return m_bstrFilePath.Get(); }
   BSTR GetLogin() const { return m_bstrLogin.Get(); }
@@ -359,13 +380,6 @@ class CDataProvider : public IModelStore {
   // The refusal of an operation that would close the file under an open
   // transaction: logged, with the last error text, as E_STORE_IN_TRANSACTION.
   HRESULT RefuseInTransaction(LPCTSTR operation);
-  // Before a load of a manual order: the rows of tasks that are gone go
-  // (PurgeViewIndexes). A crash leaves them behind, the close that purges
-  // them never having come, and a new task given such an ID must not take
-  // its place. A purge that fails (a read-only file) is logged and leaves
-  // no error text: the load goes on, reading only the rows of tasks in the
-  // file.
-  void PurgeStrayViewIndexes();
 
   HWND m_hProgressWnd = nullptr;
   CProgressThrottle m_progressThrottle;

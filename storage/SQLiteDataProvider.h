@@ -92,7 +92,7 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   [[nodiscard]] HRESULT SaveFlag(CFlagItem* flag) override;
   HRESULT GetBookmarkList(CBookmarkList* bookmarks) override;
   [[nodiscard]] HRESULT SaveBookmark(CBookmarkItem* bookmark) override;
-  HRESULT GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) override;
+  HRESULT ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) override;
   [[nodiscard]] HRESULT SaveViewIndex(CTodoViewIndexItem* entry) override;
   HRESULT PurgeViewIndexes() override;
   HRESULT GetNote(LONG noteID, CNoteItem* note) override;

@@ -571,8 +571,7 @@ HRESULT CSQLiteDataProvider::SaveBookmark(CBookmarkItem* bookmark) {
 
 // --- view indexes ---
 
-HRESULT CSQLiteDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
-  PurgeStrayViewIndexes();
+HRESULT CSQLiteDataProvider::ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
   ClearLastErrorText();
   items->RemoveAll();
   CSQLiteStatement statement;

@@ -508,8 +508,7 @@ HRESULT CCeDataProvider::SaveBookmark(CBookmarkItem*) { return S_OK; }
 
 // --- view indexes ---
 
-HRESULT CCeDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
-  PurgeStrayViewIndexes();
+HRESULT CCeDataProvider::ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
   ClearLastErrorText();
   items->RemoveAll();
   CeStatement query(u"select ViewIndexes.ViewID, ViewIndexes.TodoItemID, ViewIndexes.ItemIndex, ViewIndexes.Ver, "

@@ -247,8 +247,7 @@ HRESULT CMSSQLDataProvider::SaveBookmark(CBookmarkItem*) { return S_OK; }
 
 // --- view indexes ---
 
-HRESULT CMSSQLDataProvider::GetViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
-  PurgeStrayViewIndexes();
+HRESULT CMSSQLDataProvider::ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) {
   ClearLastErrorText();
   std::list<CTodoViewIndexItem*> loaded;
   HRESULT hr = LoadList(

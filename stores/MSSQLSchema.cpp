@@ -272,18 +272,9 @@ HRESULT CMSSQLDataProvider::CommitTransaction() {
 
 HRESULT CMSSQLDataProvider::RunAtomically(const std::function<HRESULT()>& work) {
   if (m_transaction || m_session == nullptr) return work();
-  HRESULT hr = BeginTransaction();
+  const HRESULT hr = BeginTransaction();
   if (FAILED(hr)) return hr;
-  hr = work();
-  if (SUCCEEDED(hr)) {
-    const HRESULT committed = CommitTransaction();
-    if (SUCCEEDED(committed)) return hr;
-    hr = committed;
-  }
-  const CBstr why = GetLastErrorText();  // the rollback reads the counters again, which clears it
-  RollbackTransaction();
-  SetLastErrorText(0, why.Text());
-  return hr;
+  return EndTransaction(work());
 }
 
 // --- counters ---

@@ -378,7 +378,7 @@ TEST_F(CompleteTaskHandlerTest, UndoAndRedoOfAStarredRecurringCompletionTakeTheC
                std::to_string(at);
       };
       if (inFile) {
-        for (const auto& [key, at] : world.store.viewIndexes) {
+        for (const auto& [key, at] : world.store.ViewPlaces()) {
           auto row = world.store.tasks.find(key.second);
           lines.push_back(line(row != world.store.tasks.end() ? row->second.get() : nullptr, static_cast<LONG>(at)));
         }

@@ -69,6 +69,20 @@ class CompletionWorld {
     if (SUCCEEDED(hr) && step->GetActionCount() > 0) undo.AddStep(step.release());
     return hr;
   }
+  // The task starred at `index` (a new stamp), in the file and in memory.
+  void Star(const CTodoItem* task, LONG index) {
+    CTodoViewIndexItem entry;
+    entry.SetViewID(1);
+    entry.SetTodoItemID(task->GetID());
+    entry.SetUID(task->GetUID());
+    entry.SetItemIndex(index);
+    LONGLONG version = 0;
+    EXPECT_EQ(store.GetNextVersion(&version), S_OK);
+    entry.SetVer(version);
+    EXPECT_EQ(store.SaveViewIndex(&entry), S_OK);
+    viewIndexes.Add(entry);
+    viewIndexes.Sort();
+  }
   // Every task of the tree gets a UID.
   void GiveUIDs() {
     tree.TraversePreOrder(
@@ -100,7 +114,7 @@ class CompletionWorld {
   }
   HRESULT Undo() { return undo.Undo(&store, &tree, &places); }
   HRESULT Redo() { return undo.Redo(&store, &tree, &places); }
-  std::vector<std::string> Differences() { return store.Differences(tree, &places); }
+  std::vector<std::string> Differences() { return store.Differences(tree, &places, &viewIndexes); }
   CTodoItem* Find(LONG id) { return tree.FindItem(nullptr, id); }
 
   platform::ScopedTestClock clock{kNow};

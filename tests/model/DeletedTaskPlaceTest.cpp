@@ -36,20 +36,10 @@ struct StarredWorld : CompletionWorld {
     xray->SetCompletionDateTime(COleDateTime(kNow - 40));
     GiveUIDs();
     store.Import(tree);
-    Place(alpha, 500);
-    Place(xray, 1000);
-    Place(xray1, 1500);
-    Place(bravo, 2000);
-  }
-  void Place(const CTodoItem* task, LONG index) {
-    CTodoViewIndexItem entry;
-    entry.SetViewID(1);
-    entry.SetTodoItemID(task->GetID());
-    entry.SetUID(task->GetUID());
-    entry.SetItemIndex(index);
-    ASSERT_EQ(store.SaveViewIndex(&entry), S_OK);
-    viewIndexes.Add(entry);
-    viewIndexes.Sort();
+    Star(alpha, 500);
+    Star(xray, 1000);
+    Star(xray1, 1500);
+    Star(bravo, 2000);
   }
   // "caption index" of the places in memory, in order.
   Places InMemory() {
@@ -65,7 +55,7 @@ struct StarredWorld : CompletionWorld {
   // The same of the file's rows.
   Places InFile() {
     std::vector<std::pair<LONGLONG, std::string>> rows;
-    for (const auto& [key, index] : store.viewIndexes) {
+    for (const auto& [key, index] : store.ViewPlaces()) {
       const CTodoItem* task = tree.FindItem(nullptr, key.second);
       rows.emplace_back(index, (task ? Caption(task) : std::string("<no task>")) + " " + std::to_string(index));
     }
@@ -142,7 +132,7 @@ TEST(DeletedTaskPlaceTest, TheUndoOfACreationTakesThePlaceOfTheTaskAlong) {
   yankee->CreateUID();
   w.store.ImportItem(yankee);
   w.undo.AddAction(new CUndoActionTodoItem(&w.tree, nullptr, yankee));
-  w.Place(yankee, 2500);
+  w.Star(yankee, 2500);
   w.ExpectPlaces({"Alpha 500", "Xray 1000", "Xray 1 1500", "Bravo 2000", "Yankee 2500"}, "before");
   ASSERT_EQ(w.Undo(), S_OK);
   w.ExpectPlaces(w.all, "undone");

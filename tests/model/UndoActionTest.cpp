@@ -199,7 +199,7 @@ TEST_F(UndoActionTest, ViewIndexUndoTakesTheEntryOutAndRedoPutsItBackWhereItStoo
   }
   CUndoActionViewIndex action(entryOf(b, 1000));
   viewIndexes.Find(b->GetID())->SetItemIndex(250);  // moved after the command
-  store.viewIndexes[{1, b->GetID()}] = 250;
+  store.viewIndexes[{1, b->GetID()}].index = 250;
   const auto order = [&] {
     std::vector<std::pair<LONG, LONG>> listed;
     for (int i = 0; i < viewIndexes.GetCount(); ++i)
@@ -208,7 +208,7 @@ TEST_F(UndoActionTest, ViewIndexUndoTakesTheEntryOutAndRedoPutsItBackWhereItStoo
   };
   const auto file = [&] {
     std::vector<std::pair<LONG, LONG>> rows;
-    for (const auto& [key, index] : store.viewIndexes) rows.emplace_back(key.second, index);
+    for (const auto& [key, index] : store.ViewPlaces()) rows.emplace_back(key.second, index);
     std::sort(rows.begin(), rows.end(), [](auto x, auto y) { return x.second < y.second; });
     return rows;
   };

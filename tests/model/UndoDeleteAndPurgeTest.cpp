@@ -155,7 +155,7 @@ TEST_F(UndoDeleteTest, AStarredTaskComingBackUnderANewIDKeepsItsPlaceInTheStarre
   EXPECT_EQ(viewIndexes.GetAt(0)->GetTodoItemID(), newId);
   EXPECT_EQ(viewIndexes.GetAt(0)->GetItemIndex(), 500);
   EXPECT_EQ(viewIndexes.GetAt(0)->GetUID(), restored->GetUID());
-  EXPECT_EQ(store.viewIndexes, (std::map<CUndoTestStore::Pair, LONGLONG>{{{1, newId}, 500}}));
+  EXPECT_EQ(store.ViewPlaces(), (std::map<CUndoTestStore::Pair, LONGLONG>{{{1, newId}, 500}}));
   EXPECT_THAT(Differences(), IsEmpty());
 }
 

@@ -8,16 +8,17 @@
 // its own ID, or under a new one with keepIds off, as the SQLite store does).
 //
 // A transaction is kept as the file stood at its start: a rollback gives it
-// back whole, records, tombstones, properties and row IDs alike.
+// back whole, records, tombstones, properties and row IDs alike. A rollback
+// with none open fails, and is counted.
 //
 // failAt makes the n-th write (0-based, every Save*) fail with E_FAIL, so a
 // test can walk a failure through every write of an operation; failFrom
 // makes that write and every later one fail; failCommit fails the next
-// commit and leaves its transaction open, as a busy file does. While held
-// (another connection reading the file), every commit fails so, and every
-// write outside a transaction, which would have to commit at once.
-// Differences() lists where the tree and context list disagree with the
-// file.
+// commit, which ends its transaction as every store ends a refused one,
+// rolling it back. While held (another connection reading the file), every
+// commit fails so, and every write outside a transaction, which would have
+// to commit at once. Differences() lists where the tree, the context list
+// and the manual order disagree with the file.
 #pragma once
 
 #include "model/ColorCodingItem.h"
@@ -30,6 +31,7 @@
 #include "model/TodoLink.h"
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItem.h"
+#include "model/TodoViewIndexItems.h"
 #include "platform/base/Bstr.h"
 #include "tests/storage/MemoryDataProvider.h"
 
@@ -52,7 +54,17 @@ class CUndoTestStore : public CMemoryDataProvider {
   std::map<LONG, std::u16string> notes;
   std::map<LONG, std::unique_ptr<CPlaceItem>> contexts;  // without their inclusions
   std::set<Pair> relations;                              // (included, including)
-  std::map<Pair, LONGLONG> viewIndexes;                  // (view, task) -> index
+  struct ViewRow {
+    LONG index;
+    LONGLONG ver;
+  };
+  std::map<Pair, ViewRow> viewIndexes;  // (view, task) -> its place
+  // (view, task) -> index
+  std::map<Pair, LONGLONG> ViewPlaces() const {
+    std::map<Pair, LONGLONG> places;
+    for (const auto& [key, row] : viewIndexes) places[key] = row.index;
+    return places;
+  }
   std::set<std::u16string> tombstones;
   bool keepIds = true;
   // With keepIds off: a new task row takes the largest ID left in the table
@@ -64,6 +76,7 @@ class CUndoTestStore : public CMemoryDataProvider {
   int begun = 0;
   int committed = 0;
   int rolledBack = 0;
+  int strayRollbacks = 0;  // with no transaction open
   bool failCommit = false;  // the next commit fails
   bool held = false;
 
@@ -116,17 +129,21 @@ class CUndoTestStore : public CMemoryDataProvider {
     return S_OK;
   }
   HRESULT CommitTransaction() override {
+    if (!m_start) return S_OK;
     if (failCommit || held) {
       failCommit = false;
+      RollbackTransaction();
       return E_FAIL;
     }
-    if (!m_start) return S_OK;
     ++committed;
     m_start.reset();
     return S_OK;
   }
   HRESULT RollbackTransaction() override {
-    if (!m_start) return E_FAIL;
+    if (!m_start) {
+      ++strayRollbacks;
+      return E_FAIL;
+    }
     ++rolledBack;
     Put(std::move(*m_start));
     m_start.reset();
@@ -156,6 +173,22 @@ class CUndoTestStore : public CMemoryDataProvider {
       predecessor->SetLinkedItemID(link.second);
       item->AddPredecessor(predecessor);
     }
+    return S_OK;
+  }
+  // The view's rows of tasks in the file, by ItemIndex.
+  HRESULT ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) override {
+    items->RemoveAll();
+    for (const auto& [key, row] : viewIndexes) {
+      if (key.first != viewID || !tasks.count(key.second)) continue;
+      CTodoViewIndexItem entry;
+      entry.SetViewID(viewID);
+      entry.SetTodoItemID(key.second);
+      entry.SetItemIndex(row.index);
+      entry.SetVer(row.ver);
+      entry.SetID(1);
+      items->Add(entry);
+    }
+    items->Sort();
     return S_OK;
   }
   HRESULT GetPlaceList(CPlaceItems* list) override {
@@ -239,7 +272,7 @@ class CUndoTestStore : public CMemoryDataProvider {
     if (entry->IsDeleted())
       viewIndexes.erase(key);
     else
-      viewIndexes[key] = entry->GetItemIndex();
+      viewIndexes[key] = {entry->GetItemIndex(), entry->GetVer()};
     return S_OK;
   }
   HRESULT SetSysProperty(LPCTSTR name, BSTR value) override {
@@ -288,8 +321,9 @@ class CUndoTestStore : public CMemoryDataProvider {
   }
 
   // Every disagreement between memory and the file, in words; empty when
-  // they agree (reloading the file would give the same tree and list).
-  std::vector<std::string> Differences(CTodoTree& tree, CPlaceItems* places = nullptr) const {
+  // they agree (reloading the file would give the same tree and lists).
+  std::vector<std::string> Differences(CTodoTree& tree, CPlaceItems* places = nullptr,
+                                       CTodoViewIndexItems* order = nullptr) const {
     std::vector<std::string> out;
     std::set<LONG> seenTasks, seenNotes, seenReminders, seenCodings;
     struct Walk {
@@ -338,6 +372,7 @@ class CUndoTestStore : public CMemoryDataProvider {
     }
     for (const auto& [id, text] : notes)
       if (!seenNotes.count(id)) out.push_back("note row " + std::to_string(id) + " is referred to by nothing");
+    if (order) CompareOrder(*order, &out);
     return out;
   }
 
@@ -372,6 +407,25 @@ class CUndoTestStore : public CMemoryDataProvider {
     }
     CompareSub(name + " reminder", id, item->GetReminder(), reminders, walk.reminders, walk.out);
     CompareSub(name + " colour coding", id, item->GetColorCoding(), codings, walk.codings, walk.out);
+  }
+  // The starred order as memory holds it against the file's rows of tasks
+  // it keeps: each entry's place and stamp.
+  void CompareOrder(CTodoViewIndexItems& order, std::vector<std::string>* out) const {
+    auto line = [](LONG view, LONG task, LONG index, LONGLONG ver) {
+      return "view " + std::to_string(view) + " task " + std::to_string(task) + " at " + std::to_string(index) +
+             " version " + std::to_string(ver);
+    };
+    std::set<std::string> held, stored;
+    for (int i = 0; i < order.GetCount(); ++i) {
+      const CTodoViewIndexItem* entry = order.GetAt(i);
+      held.insert(line(entry->GetViewID(), entry->GetTodoItemID(), entry->GetItemIndex(), entry->GetVer()));
+    }
+    for (const auto& [key, row] : viewIndexes)
+      if (key.first == 1 && tasks.count(key.second)) stored.insert(line(key.first, key.second, row.index, row.ver));
+    for (const std::string& entry : held)
+      if (!stored.count(entry)) out->push_back("starred order: " + entry + " is not in the file");
+    for (const std::string& row : stored)
+      if (!held.count(row)) out->push_back("starred order: row " + row + " is not in memory");
   }
   template <class T>
   static void CompareSub(const std::string& name, LONG taskId, const T* sub,
@@ -414,7 +468,7 @@ class CUndoTestStore : public CMemoryDataProvider {
     std::map<LONG, std::unique_ptr<CColorCodingItem>> codings;
     std::map<LONG, std::u16string> notes;
     std::map<LONG, std::unique_ptr<CPlaceItem>> contexts;
-    std::map<Pair, LONGLONG> viewIndexes;
+    std::map<Pair, ViewRow> viewIndexes;
     std::set<std::u16string> tombstones;
     std::map<std::u16string, std::u16string> properties;
     LONG nextId = 0;

@@ -46,6 +46,8 @@ std::string Held(CompletionWorld& w, LONG id) {
   if (task->GetNoteID() > 0) text += w.store.notes.count(task->GetNoteID()) ? ", note" : ", a lost note";
   if (task->GetReminder() != nullptr) text += ", reminder";
   if (task->GetColorCoding() != nullptr) text += ", colour coding";
+  if (const CTodoViewIndexItem* entry = w.viewIndexes.Find(id))
+    text += ", starred at " + std::to_string(entry->GetItemIndex());
   return text + "; ";
 }
 
@@ -157,9 +159,10 @@ TEST(UndoWholeStepTest, AStepFailingAtAnyWriteLeavesTheOrderThatStoodBeforeIt) {
 }
 
 // A deleted task with a context, a predecessor, a note, a reminder and a
-// colour coding, brought back (and deleted again). Without KeepIds the
-// file puts rows that come back under new IDs, as SQLite may.
-template <bool KeepIds>
+// colour coding (Starred: and its place in the starred order, after B's),
+// brought back (and deleted again). Without KeepIds the file puts rows that
+// come back under new IDs, as SQLite may.
+template <bool KeepIds, bool Starred = false>
 struct DeletedWorldOf : CompletionWorld {
   explicit DeletedWorldOf(bool redo) {
     store.keepIds = KeepIds;
@@ -172,6 +175,10 @@ struct DeletedWorldOf : CompletionWorld {
     AddReminder(a, kNow + 1);
     AddColorCoding(a);
     store.Import(tree);
+    if (Starred) {
+      Star(b, 500);
+      Star(a, 1000);
+    }
     id = a->GetID();
     const std::string whole = Held(*this, id);
     auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
@@ -188,12 +195,25 @@ struct DeletedWorldOf : CompletionWorld {
 };
 using DeletedWorld = DeletedWorldOf<true>;
 using DeletedWorldNewIds = DeletedWorldOf<false>;
+using StarredDeletedWorld = DeletedWorldOf<true, true>;
+using StarredDeletedWorldNewIds = DeletedWorldOf<false, true>;
 
 TEST(UndoWholeStepTest, ATaskComesBackOrGoesWholeOrNotAtAll) {
   EXPECT_GT(RefuseEachWrite<DeletedWorld>(false), 3);
   EXPECT_GT(RefuseEachWrite<DeletedWorld>(true), 0);
   EXPECT_GT(RefuseEachWrite<DeletedWorldNewIds>(false), 3);
   EXPECT_GT(RefuseEachWrite<DeletedWorldNewIds>(true), 0);
+}
+
+// Its place in the starred order with it: put back in memory after a
+// refused run, the place takes the file's stamp, not one the file never
+// handed out.
+TEST(UndoWholeStepTest, AStarredTaskComesBackOrGoesWithItsPlaceAsTheFileHoldsIt) {
+  for (const bool redo : {false, true}) {
+    EXPECT_GT(RefuseEachWrite<StarredDeletedWorld>(redo), 1);
+    EXPECT_GT(RefuseEachWrite<StarredDeletedWorldNewIds>(redo), 1);
+    EXPECT_GT(RefuseEachWrite<StarredDeletedWorld>(redo, true), 0);
+  }
 }
 
 // A file that refuses every write from some point on refuses the run back
@@ -221,6 +241,7 @@ void RefuseTheCommit(bool held) {
     EXPECT_THAT(w.Differences(), IsEmpty());
     EXPECT_FALSE(w.store.InTransaction());
     EXPECT_EQ(w.store.rolledBack, 1);
+    EXPECT_EQ(w.store.strayRollbacks, 0) << "nothing rolled back after the refused commit ended its transaction";
     if (held) {
       EXPECT_GT(w.store.writes, writes);
       EXPECT_TRUE(FAILED(w.run.run())) << "still held";
@@ -239,6 +260,8 @@ TEST(UndoWholeStepTest, AStepWhoseCommitIsRefusedTakesTheWholeStepBack) {
     RefuseTheCommit<PastedWorld>(held);
     RefuseTheCommit<DeletedWorld>(held);
     RefuseTheCommit<DeletedWorldNewIds>(held);
+    RefuseTheCommit<StarredDeletedWorld>(held);
+    RefuseTheCommit<StarredDeletedWorldNewIds>(held);
   }
 }
 

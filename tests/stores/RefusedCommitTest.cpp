@@ -3,8 +3,8 @@
 // file kept with a rollback journal answers with "busy" (the SQLite store's
 // older files). The transaction ends with the refusal, whatever the engine
 // left open; an undo or redo whose commit is refused leaves the file as it
-// was and memory with it, read back from the file, and runs whole once the
-// file takes it.
+// was and memory with it, read back from the file (the starred order's
+// stamps too), and runs whole once the file takes it.
 #include "model/NoteItem.h"
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
@@ -60,6 +60,18 @@ std::vector<std::string> DescribeTasks(CTodoTree& tree) {
   return lines;
 }
 
+// The tasks, then the starred order's entries in order, with their stamps.
+std::vector<std::string> Describe(CTodoTree& tree, CTodoViewIndexItems& order) {
+  std::vector<std::string> lines = DescribeTasks(tree);
+  for (int i = 0; i < order.GetCount(); ++i) {
+    const CTodoViewIndexItem* entry = order.GetAt(i);
+    const CTodoItem* task = tree.FindItem(nullptr, entry->GetTodoItemID());
+    lines.push_back("starred " + (task ? Caption(task) : std::string("<no task>")) + ": index " +
+                    std::to_string(entry->GetItemIndex()) + ", version " + std::to_string(entry->GetVer()));
+  }
+  return lines;
+}
+
 class RefusedCommitTest : public vorbel::test::StoreFileTest {
  protected:
   // The open file as the program holds it, with an undo history.
@@ -72,6 +84,8 @@ class RefusedCommitTest : public vorbel::test::StoreFileTest {
       host.undoManager = &undo;
       EXPECT_EQ(store->GetTodoItemList(&tree), S_OK) << Text(store->GetLastErrorText());
       EXPECT_EQ(store->GetPlaceList(&places), S_OK) << Text(store->GetLastErrorText());
+      EXPECT_EQ(store->GetViewIndexes(1, &order), S_OK) << Text(store->GetLastErrorText());
+      tree.FillViewIndexUIDs(&order);
     }
     CTodoItem* Find(const char* caption) { return vorbel::test::FindTask(tree, caption); }
     CTodoTree tree;
@@ -108,8 +122,19 @@ class RefusedCommitTest : public vorbel::test::StoreFileTest {
     m_file->undo.AddStep(step.release());
   }
 
+  // The task starred, at `index` in the order.
+  void Star(LONG id, LONG index) {
+    CTodoViewIndexItem entry;
+    entry.SetViewID(1);
+    entry.SetTodoItemID(id);
+    entry.SetItemIndex(index);
+    entry.SetVer(NextVersion());
+    ASSERT_EQ(m_store->SaveViewIndex(&entry), S_OK) << Text(m_store->GetLastErrorText());
+  }
+
   // Home, Alpha and Xray (with its subtask Xray 1, Home, a note, a
-  // reminder, and Alpha before it), Xray deleted: its step in the history.
+  // reminder, and Alpha before it), both starred, Xray deleted: its step in
+  // the history.
   void Deleted() {
     CPlaceItem home;
     home.SetCaption(u"Home");
@@ -143,6 +168,8 @@ class RefusedCommitTest : public vorbel::test::StoreFileTest {
     reminder->SetReminderDateTime(46091.5);
     reminder->SetNextAlertDateTime(46091.5);
     ASSERT_EQ(m_store->SaveReminder(reminder.get()), S_OK) << Text(m_store->GetLastErrorText());
+    Star(alpha, 500);
+    Star(xrayId, 1000);
     m_file = std::make_unique<OpenFile>(m_store.get());
     auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
     ASSERT_EQ(m_file->tree.DeleteItem(m_file->Find("Xray"), TRUE, step.get()), S_OK)
@@ -153,8 +180,13 @@ class RefusedCommitTest : public vorbel::test::StoreFileTest {
 
   HRESULT Undo() { return m_file->undo.Undo(m_store.get(), &m_file->tree, &m_file->places); }
   HRESULT Redo() { return m_file->undo.Redo(m_store.get(), &m_file->tree, &m_file->places); }
-  std::vector<std::string> InMemory() { return DescribeTasks(m_file->tree); }
-  std::vector<std::string> InFile() { return DescribeTasks(*Load()); }
+  std::vector<std::string> InMemory() { return Describe(m_file->tree, m_file->order); }
+  // The file read again, as a reload reads it.
+  std::vector<std::string> InFile() {
+    CTodoViewIndexItems order;
+    EXPECT_EQ(m_store->GetViewIndexes(1, &order), S_OK) << Text(m_store->GetLastErrorText());
+    return Describe(*Load(), order);
+  }
 
   // Runs `run` while the file refuses its commit (`refuse` on, then off):
   // it fails, memory and the file stand as before it, the step stays, and

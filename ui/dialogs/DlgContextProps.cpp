@@ -181,7 +181,7 @@ HRESULT CDlgContextProps::ApplyChanges() {
       hr = m_pProvider->SavePlace(place);
     }
   }
-  hr = EndSaveTransaction(m_pProvider, transaction, hr);
+  if (transaction) hr = m_pProvider->EndTransaction(hr);
   if (FAILED(hr)) {
     place->SetVer(oldVer);
     place->SetNoteID(oldNoteId);

@@ -346,7 +346,7 @@ HRESULT CDlgItemProps::ApplyChanges() {
     }
   }
 
-  hr = EndSaveTransaction(m_pProvider, transaction, hr);
+  if (transaction) hr = m_pProvider->EndTransaction(hr);
   if (FAILED(hr)) {
     saved.GiveBack(*task, *this, *m_pNote);
     log->Leave(u"CDlgItemProps::ApplyChanges() = 0x%.8x", hr);

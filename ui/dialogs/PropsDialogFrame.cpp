@@ -8,7 +8,6 @@
 #include "resources/include/task_panels.rh"
 #include "resources/include/task_properties.rh"
 #include "storage/CommonHelpers.h"
-#include "storage/DataProvider.h"
 #include "ui/dialogs/DialogCommandBar.h"
 #include "ui/dialogs/DialogLayout.h"
 #include "ui/pages/DisplayHelpers.h"
@@ -125,14 +124,4 @@ void CPropsDialogFrame::Layout() {
         panel->SetWindowPos(nullptr, 0, 0, page.right - page.left, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     }
   }
-}
-
-HRESULT EndSaveTransaction(CDataProvider* provider, BOOL begun, HRESULT hr) {
-  if (!begun || provider == nullptr) return hr;
-  if (SUCCEEDED(hr)) return provider->CommitTransaction();
-  // The rollback must not take the text that says what failed.
-  CBstr error = provider->GetLastErrorText();
-  provider->RollbackTransaction();
-  if (error.Get() != nullptr) provider->SetLastErrorText(0, error.Get());
-  return hr;
 }

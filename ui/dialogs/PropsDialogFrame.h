@@ -3,8 +3,7 @@
 // the active-caption colour, the tab strip below it that holds one panel per
 // tab, the command bar with Previous, Next and "Cancel the changes", and
 // the layout of the three. The dialog owns the controls and the panels; the
-// frame only works them. Also the end of the one transaction in which such
-// a dialog saves its record.
+// frame only works them.
 //
 // UI thread only.
 #pragma once
@@ -12,7 +11,6 @@
 #include "platform/gui/WinTypes.h"
 
 class CDC;
-class CDataProvider;
 class CDialog;
 class CDialogCommandBar;
 class CMyDialog;
@@ -59,8 +57,3 @@ class CPropsDialogFrame {
 // `cx` wide, as high as its wrapped text needs (at most 28 pixels, scaled)
 // with its margins, so that no descender is cut. Answers its bottom.
 int FitCaptionBand(CWnd& caption, int cx);
-
-// Ends the transaction a dialog's save began (`begun`): commits when `hr`
-// succeeded, else rolls back keeping the store's error text for the message.
-// The result of the commit, or `hr`.
-HRESULT EndSaveTransaction(CDataProvider* provider, BOOL begun, HRESULT hr);

@@ -82,17 +82,6 @@ class CPlaceLinksSnapshot {
   std::vector<Entry> m_entries;
 };
 
-// Ends an open transaction: commits after success, else rolls back keeping
-// the failure's error text.
-HRESULT EndTransaction(CDataProvider* provider, BOOL open, HRESULT hr) {
-  if (!open) return hr;
-  if (SUCCEEDED(hr)) return provider->CommitTransaction();
-  CBstr error = provider->GetLastErrorText();
-  provider->RollbackTransaction();
-  if (error.Get() != nullptr) provider->SetLastErrorText(0, error.Get());
-  return hr;
-}
-
 }  // namespace
 
 // --- the dialogs ---------------------------------------------------------------
@@ -253,7 +242,7 @@ HRESULT CDlgPagePlaces::MergeContext(CPlaceItem* place, CPlaceItem* existing) {
   const BOOL transaction = SUCCEEDED(provider->BeginTransaction());
   HRESULT hr = tree != nullptr ? tree->ReplacePlace(place->GetID(), existing->GetID(), provider) : S_OK;
   if (SUCCEEDED(hr)) hr = WriteDeletion(place);
-  hr = EndTransaction(provider, transaction, hr);
+  if (transaction) hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
     place->SetDeleted(FALSE);
     links.Restore();
@@ -311,7 +300,7 @@ void CDlgPagePlaces::OnDeleteContext() {
     reassignFailed = FAILED(hr);
   }
   if (SUCCEEDED(hr)) hr = WriteDeletion(place);
-  hr = EndTransaction(provider, transaction, hr);
+  if (transaction) hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
     place->SetDeleted(FALSE);
     links.Restore();
