@@ -288,22 +288,29 @@ SUMMARY: AddressSanitizer: heap-use-after-free /src/ui/pages/DlgPageOutline.cpp:
 ==4711==ABORTING
 )";
 
+// A report as UndefinedBehaviorSanitizer writes it with its stack.
+constexpr const char* kMemberCall =
+    "/src/ui/pages/DlgPage.cpp:88:3: runtime error: member call on address 0x1 which does not point to an object "
+    "of type 'CWnd'\n    #0 0x1 in CDlgPage::CloseFindDialog() /src/ui/pages/DlgPage.cpp:88:3\n"
+    "    #1 0x2 in CDlgPage::OnDestroy() /src/ui/pages/DlgPage.cpp:60:3\n"
+    "SUMMARY: UndefinedBehaviorSanitizer: undefined-behavior /src/ui/pages/DlgPage.cpp:88:3\n";
+constexpr const char* kMemberCallKind = "member call on address 0x1 which does not point to an object of type 'CWnd'";
+
 TEST(MonkeyReportTest, ReportsAreReadWithTheirFirstStack) {
   struct Case {
-    const char* log;
+    std::string log;
     const char* kind;
     std::vector<std::string> frames;
   };
+  const std::vector<std::string> memberCallFrames{"CDlgPage::CloseFindDialog()", "CDlgPage::OnDestroy()"};
   const Case cases[] = {
       {kUseAfterFree, "heap-use-after-free",
        {"CDlgPageOutline::GetSelectionKey() const", "CDlgPageOutline::RebindOutline()",
         "CDlgPageOutline::OnSetFocus(CWnd*)"}},
-      {"/src/ui/pages/DlgPage.cpp:88:3: runtime error: member call on address 0x1 which does not point to an object "
-       "of type 'CWnd'\n    #0 0x1 in CDlgPage::CloseFindDialog() /src/ui/pages/DlgPage.cpp:88:3\n"
-       "    #1 0x2 in CDlgPage::OnDestroy() /src/ui/pages/DlgPage.cpp:60:3\n"
-       "SUMMARY: UndefinedBehaviorSanitizer: undefined-behavior /src/ui/pages/DlgPage.cpp:88:3\n",
-       "member call on address 0x1 which does not point to an object of type 'CWnd'",
-       {"CDlgPage::CloseFindDialog()", "CDlgPage::OnDestroy()"}},
+      {kMemberCall, kMemberCallKind, memberCallFrames},
+      // The program goes on past a runtime error and may meet a memory error
+      // after it: the first report is the fault.
+      {std::string(kMemberCall) + kUseAfterFree, kMemberCallKind, memberCallFrames},
       {"==9==ERROR: LeakSanitizer: detected memory leaks\n\nDirect leak of 40 byte(s) in 1 object(s) allocated from:\n"
        "    #0 0x1 in operator new(unsigned long) (/build/bin/vorbel+0x1)\n"
        "    #1 0x2 in CTodoItem::Clone() const /src/model/TodoItem.cpp:90:10\n"

@@ -52,6 +52,10 @@ void AtStep(SdlScreen::Step step, int waitMs) {
   if (SdlScreen::StepHook hook = g_stepHook.load()) hook(step, waitMs);
 }
 
+std::atomic<SdlScreen::WakeWriteHook> g_wakeWriteHook{nullptr};
+const ProcessHookListing kWakeWriteHookListing{"the screen host's wake-up write hook",
+                                               [] { return InstalledReading(g_wakeWriteHook.load() != nullptr); }};
+
 void WakeHost();
 void TheHostChanged();
 void TheHostLost();
@@ -197,6 +201,7 @@ class Host {
   void WriteWake() {
     const int fd = wakeFd_.load();
     if (fd < 0 || lost_.load()) return;
+    if (SdlScreen::WakeWriteHook hook = g_wakeWriteHook.load(); hook != nullptr && !hook()) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
   }
@@ -677,5 +682,6 @@ bool SdlScreen::WasLost() { return TheHost().WasLost(); }
 SdlScreen::Placement SdlScreen::GetPlacement() { return TheHost().GetPlacement(); }
 bool SdlScreen::WaitForFrame(DWORD timeoutMs) { return TheHost().WaitForFrame(timeoutMs); }
 SdlScreen::StepHook SdlScreen::ExchangeStepHook(StepHook hook) { return g_stepHook.exchange(hook); }
+SdlScreen::WakeWriteHook SdlScreen::ExchangeWakeWriteHook(WakeWriteHook hook) { return g_wakeWriteHook.exchange(hook); }
 
 }  // namespace platform::host

@@ -68,8 +68,12 @@ class SdlScreen {
   using StepHook = void (*)(Step step, int waitMs);
   // Sets the hook (null: none); answers the one it replaced.
   static StepHook ExchangeStepHook(StepHook hook);
+  // For tests: called on the waking thread before each write that wakes the host; false drops that write.
+  using WakeWriteHook = bool (*)();
+  static WakeWriteHook ExchangeWakeWriteHook(WakeWriteHook hook);
 };
 
 using ScopedStepHook = ScopedHook<&SdlScreen::ExchangeStepHook>;
+using ScopedWakeWriteHook = ScopedHook<&SdlScreen::ExchangeWakeWriteHook>;
 
 }  // namespace platform::host

@@ -1,7 +1,8 @@
 // The desktop host's sleep against the wake-ups of other threads: the host
 // thread is held at each step between looking for work and taking the
 // wake-up that ended its sleep while this thread wakes it (a drawing, a
-// stop); every change is still shown on the desktop, and every stop ends.
+// stop); every change is still shown on the desktop, and every stop ends,
+// even one over a wake-up that was lost on its way.
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/system/Thread.h"
 #include "tests/platform/desktop/DesktopTestSupport.h"
@@ -121,8 +122,30 @@ const Case kCases[] = {
     {Step::kTakingWake, Then::kStopWhileHeld, "StoppedWhileHeldTakingTheWakeUp"},
 };
 
-class DesktopWakeTest : public DesktopTest, public ::testing::WithParamInterface<Case> {
+// Drops the next write that would wake the host once armed, as if it were lost.
+struct LostWrite {
+  static std::atomic<bool>& Armed() {
+    static std::atomic<bool> armed{false};
+    return armed;
+  }
+  static bool AtWrite() { return !Armed().exchange(false); }
+};
+
+class HostSleepTest : public DesktopTest {
  protected:
+  // Starts the host and lets it show a drawing: it then sleeps with nothing
+  // to do, its last picture past the frame pace (30 ms), so that what wakes
+  // it next is shown at once. The step hook of `hold` must be installed.
+  void StartAndSleep(StepHold& hold) {
+    ASSERT_EQ(SdlScreen::Start(), S_OK);
+    ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
+    ASSERT_TRUE(Shown("the first picture on the desktop"));
+    const int before = hold.IdleSleeps();
+    Draw();
+    ASSERT_TRUE(Shown("the first drawing on the desktop"));
+    ASSERT_TRUE(hold.WaitIdleAfter(before)) << "the host did not sleep";
+    Sleep(100);
+  }
   // Draws a block of a new colour on the window, without a paint: the
   // drawing layer tells the host at once, on this thread.
   void Draw() {
@@ -173,22 +196,14 @@ class DesktopWakeTest : public DesktopTest, public ::testing::WithParamInterface
   int drawn_ = 0;
 };
 
+class DesktopWakeTest : public HostSleepTest, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(DesktopWakeTest, EveryWakeUpReachesTheHost) {
   SKIP_WITHOUT_DISPLAY();
   const Case& c = GetParam();
-  ASSERT_EQ(SdlScreen::Start(), S_OK);
-  ASSERT_TRUE(WaitWithin("a frame on the desktop", SdlScreen::WaitForFrame));
-  ASSERT_TRUE(Shown("the first picture on the desktop"));
   StepHold& hold = StepHold::The();
   platform::host::ScopedStepHook hook(&StepHold::AtStep);
-  // The host asleep with nothing to do, its last picture past the frame pace
-  // (30 ms): what wakes it next is shown at once, and it sleeps again
-  // without a time-out.
-  const int before = hold.IdleSleeps();
-  Draw();
-  ASSERT_TRUE(Shown("the first drawing on the desktop"));
-  ASSERT_TRUE(hold.WaitIdleAfter(before)) << "the host did not sleep";
-  Sleep(100);
+  ASSERT_NO_FATAL_FAILURE(StartAndSleep(hold));
   hold.Arm(c.step);
   Draw();  // wakes the host, which comes to the step
   const bool held = hold.WaitHeld();
@@ -220,6 +235,21 @@ TEST_P(DesktopWakeTest, EveryWakeUpReachesTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, DesktopWakeTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A wake-up that never reached the host leaves its flag set over an empty
+// counter, and no later Wake() writes: the stop still ends, for it wakes the
+// host again while it waits.
+TEST_F(HostSleepTest, AStopEndsThoughAWakeUpWasLost) {
+  SKIP_WITHOUT_DISPLAY();
+  StepHold& hold = StepHold::The();
+  platform::host::ScopedStepHook hook(&StepHold::AtStep);
+  ASSERT_NO_FATAL_FAILURE(StartAndSleep(hold));
+  platform::host::ScopedWakeWriteHook lose(&LostWrite::AtWrite);
+  LostWrite::Armed() = true;
+  Draw();
+  ASSERT_FALSE(LostWrite::Armed().exchange(false)) << "the drawing wrote no wake-up";
+  EXPECT_TRUE(StopEnds());
+}
 
 std::string ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file);
