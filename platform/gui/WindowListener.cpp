@@ -5,10 +5,12 @@
 // that thread gets, peeks or waits for messages in any loop.
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
 #include "platform/gui/RemoteWindows.h"
+#include "platform/gui/ThreadQueue.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WindowTable.h"
 #include "platform/system/Home.h"
@@ -16,6 +18,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -50,7 +53,43 @@ Listener& TheListener() {
 
 char g_exitPath[PATH_MAX];
 
-void UnlinkAtExit() {
+// Requests read whose reply is not yet written. The process does not exit
+// under them: a request that was begun is answered, so that its sender hears
+// what was done.
+struct OwedReplies {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int count = 0;
+};
+
+OwedReplies& Owed() {
+  static OwedReplies* owed = new OwedReplies;  // outlives static destructors
+  return *owed;
+}
+
+class OwedReply {
+ public:
+  OwedReply() {
+    std::lock_guard lock(Owed().mutex);
+    ++Owed().count;
+  }
+  ~OwedReply() {
+    std::lock_guard lock(Owed().mutex);
+    --Owed().count;
+    Owed().cv.notify_all();
+  }
+  OwedReply(const OwedReply&) = delete;
+  OwedReply& operator=(const OwedReply&) = delete;
+};
+
+void EndAtExit() {
+  // What no thread has begun will not be now; what one has is awaited, as
+  // long as an end may take.
+  TakeBackAwaitedSends();
+  {
+    std::unique_lock lock(Owed().mutex);
+    Owed().cv.wait_for(lock, kEndGrace, [] { return Owed().count == 0; });
+  }
   if (g_exitPath[0]) unlink(g_exitPath);
 }
 
@@ -158,6 +197,7 @@ void Serve(int fd) {
   std::uint32_t kind;
   std::vector<std::uint8_t> request;
   if (ReadFrame(fd, &kind, &request, deadline)) {
+    const OwedReply owed;
     Reader in(request.data(), request.size());
     Writer out;
     std::uint32_t status;
@@ -238,7 +278,7 @@ void EnsureWindowListener() {
   l.path = path;
   l.thread = std::thread(AcceptLoop, fd, l.stop[0]);
   std::strcpy(g_exitPath, path.c_str());
-  static bool registered = (std::atexit(UnlinkAtExit), true);
+  static bool registered = (std::atexit(EndAtExit), true);
   (void)registered;
 }
 
