@@ -4,6 +4,7 @@
 // own thread as a message sent from another thread, so it is handled while
 // that thread gets, peeks or waits for messages in any loop.
 #include "platform/base/HResult.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/IpcWire.h"
@@ -16,6 +17,7 @@
 #include "platform/system/Home.h"
 #include "platform/system/ThreadId.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -81,6 +83,11 @@ class OwedReply {
   OwedReply(const OwedReply&) = delete;
   OwedReply& operator=(const OwedReply&) = delete;
 };
+
+std::atomic<ReplyHook> g_replyHook{nullptr};
+
+const platform::ProcessHookListing kReplyHookListing{
+    "the window socket's reply hook", [] { return platform::InstalledReading(g_replyHook.load() != nullptr); }};
 
 void EndAtExit() {
   // What no thread has begun will not be now; what one has is awaited, as
@@ -210,6 +217,7 @@ void Serve(int fd) {
       default: status = ERROR_INVALID_FUNCTION; break;
     }
     if (status) out.bytes.clear();
+    if (ReplyHook hook = g_replyHook.load()) hook();
     WriteFrame(fd, status, out.bytes, std::chrono::steady_clock::now() + kRequestTimeout);
   }
   close(fd);
@@ -250,6 +258,8 @@ void StopLocked(Listener& l) {
 }
 
 }  // namespace
+
+ReplyHook ExchangeReplyHook(ReplyHook hook) { return g_replyHook.exchange(hook); }
 
 void EnsureWindowListener() {
   std::filesystem::path dir = RunDir();
