@@ -16,6 +16,7 @@ namespace {
 
 std::atomic<DWORD> g_endThread{0};
 std::atomic<bool> g_endRequested{false};
+std::atomic<std::chrono::steady_clock::rep> g_endRequestedAt{0};  // time since the clock's epoch
 std::atomic<void (*)()> g_endHook{nullptr};
 
 struct Listeners {
@@ -52,7 +53,11 @@ void SetEndHook(void (*hook)()) { g_endHook.store(hook); }
 BOOL RequestEnd(int exitCode) {
   auto q = QueueOfThread(g_endThread.load());
   if (!q) return FALSE;
+  // A second request keeps the first one's time: the bound runs from the first.
+  if (!g_endRequested.load()) g_endRequestedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
   g_endRequested.store(true);
+  // First, so that no message waiting now is begun after the request.
+  TakeBackAwaitedSends();
   SetEvent(EndRequestEvent());
   if (auto hook = g_endHook.load()) hook();
   {
@@ -75,6 +80,12 @@ BOOL RequestBoundedEnd(int exitCode) {
 }
 
 bool IsEndRequested() { return g_endRequested.load(); }
+
+std::chrono::steady_clock::time_point EndDeadline() {
+  using Clock = std::chrono::steady_clock;
+  if (!g_endRequested.load()) return Clock::time_point::max();
+  return Clock::time_point(Clock::duration(g_endRequestedAt.load())) + kEndGrace;
+}
 
 void ResetEndRequest() {
   g_endRequested.store(false);

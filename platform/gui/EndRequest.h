@@ -3,12 +3,17 @@
 // loop gets WM_QUIT (each modal loop ends on it and posts it again, so
 // nested loops unwind and the program leaves by its normal end).
 //
-// From the request on, no thread waits for the reply to a message it sent to
-// another thread or to another process: such a SendMessage returns 0 (a wait
-// already in progress ends at once, the request wakes it), and a message its
-// receiver has not begun on is taken back and never handled. A wait on kernel
-// objects hears the request by waiting on EndRequestEvent() too; a wait of
-// another kind (a network transfer's poll) by an end listener.
+// The request takes back every message sent from another thread (or, through
+// the window socket, from another process) that its receiver has not begun:
+// it is never handled, and its sender hears that it failed (ERROR_CANCELLED).
+// A message begun before the request runs to its end and its sender gets the
+// answer, waiting at most until EndDeadline(): an answer matches what was
+// done, so a sender that outlives the end never repeats what was done. A
+// message sent to another thread from the request on fails the same way at
+// once; one carried to another process is not awaited (its answer is unknown,
+// ERROR_TIMEOUT). A wait on kernel objects hears the request by waiting on
+// EndRequestEvent() too; a wait of another kind (a network transfer's poll)
+// by an end listener.
 //
 // Thread rules: SetEndThread once, on the thread that will run the loop;
 // RequestEnd from any thread (not from a signal handler).
@@ -36,6 +41,9 @@ BOOL RequestBoundedEnd(int exitCode);
 // program that no message ends, such as a lock it retries.
 void SetEndHook(void (*hook)());
 bool IsEndRequested();
+// The request's time plus kEndGrace (the far future while none was made): how
+// long a begun message is awaited once the end is requested.
+std::chrono::steady_clock::time_point EndDeadline();
 // A manual-reset event, signalled from the request on (before WM_QUIT is
 // posted) until ResetEndRequest. Lives as long as the process; never close it.
 HANDLE EndRequestEvent();

@@ -49,6 +49,13 @@ void PublishForeground(HWND hwnd);
 HWND ReadSharedForeground();
 
 // Makes sure this process answers on its socket in the current run folder.
+// The process does not exit under a reply its socket owes (a request that a
+// window's thread has begun is answered), waiting at most kEndGrace.
 void EnsureWindowListener();
+
+// Called on the socket server's thread once a request is handled, before its
+// reply is written (tests hold the reply there). Any thread may install it.
+using ReplyHook = void (*)();
+ReplyHook ExchangeReplyHook(ReplyHook hook);
 
 }  // namespace platform::gui

@@ -1,6 +1,7 @@
 // SendMessage and SendMessageTimeout: direct calls on the window's thread,
 // queued hand-overs to other threads, and requests to other processes.
 #include "platform/base/HResult.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/RemoteWindows.h"
 #include "platform/gui/ThreadQueue.h"
@@ -39,7 +40,7 @@ bool IsHung(ThreadQueue& q) {
 }
 
 // Waits for the result; on time-out takes the message back if the receiver
-// has not started on it yet.
+// has not begun it yet (a begun one runs on, and its sender hears ERROR_TIMEOUT).
 bool Finish(ThreadQueue& me, ThreadQueue* target, const std::shared_ptr<SentMessage>& sm,
             std::optional<Clock::time_point> deadline, bool block, LRESULT* result) {
   bool done = WaitForSentResult(me, *sm, deadline ? &*deadline : nullptr, block);
@@ -72,6 +73,7 @@ bool SendToRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
   sm->wParam = wParam;
   sm->lParam = lParam;
   sm->sender = me;
+  sm->remote = true;
   CarryCopyData(*sm);
   DWORD wait = timeoutMs ? *timeoutMs : 0xFFFFFFFF;
   // The socket round trip runs on a helper thread, so that this thread goes
@@ -137,6 +139,11 @@ bool SendImpl(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, std
     std::lock_guard lock(target->mutex);
     if (!target->alive) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    // The end took back what waited; nothing sent after it is begun either.
+    if (IsEndRequested()) {
+      SetLastError(ERROR_CANCELLED);
       return false;
     }
     target->sent.push_back(sm);

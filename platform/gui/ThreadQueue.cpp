@@ -1,5 +1,6 @@
 #include "platform/gui/ThreadQueue.h"
 
+#include "platform/base/HResult.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinStyles.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <unordered_map>
 
 namespace platform::gui {
@@ -185,7 +187,13 @@ bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point
   std::unique_lock lock(me.mutex);
   for (;;) {
     if (sm.done) return true;
-    if (IsEndRequested()) return false;  // the program is ending: no reply is awaited
+    Clock::time_point until = deadline ? *deadline : Clock::time_point::max();
+    if (IsEndRequested()) {
+      // Another process's answer is not awaited at our end; a message that a
+      // thread of ours has begun is, so that its answer tells what was done.
+      if (sm.remote) return false;
+      until = std::min(until, EndDeadline());
+    }
     if (!block && !me.sent.empty()) {
       lock.unlock();
       ProcessSentMessages(me);
@@ -194,16 +202,38 @@ bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point
     }
     me.lastLook = Clock::now();
     me.waiting = true;
-    if (deadline) {
-      if (Clock::now() >= *deadline) {
+    if (until != Clock::time_point::max()) {
+      if (Clock::now() >= until) {
         me.waiting = false;
         return sm.done;
       }
-      me.cv.wait_until(lock, *deadline);
+      me.cv.wait_until(lock, until);
     } else {
       me.cv.wait(lock);
     }
     me.waiting = false;
+  }
+}
+
+void TakeBackAwaitedSends() {
+  std::vector<std::shared_ptr<ThreadQueue>> queues;
+  {
+    std::lock_guard lock(Registry().mutex);
+    for (auto& [id, q] : Registry().queues) queues.push_back(q);
+  }
+  for (auto& q : queues) {
+    std::vector<std::shared_ptr<SentMessage>> takenBack;
+    {
+      std::lock_guard lock(q->mutex);
+      // The window manager's own jobs have no waiting sender and still run.
+      auto awaited = [](const std::shared_ptr<SentMessage>& sm) { return sm->sender && !sm->job; };
+      std::copy_if(q->sent.begin(), q->sent.end(), std::back_inserter(takenBack), awaited);
+      std::erase_if(q->sent, awaited);
+    }
+    for (auto& sm : takenBack) {
+      sm->error = ERROR_CANCELLED;
+      sm->Complete(0, false);
+    }
   }
 }
 

@@ -34,6 +34,7 @@ struct SentMessage {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   std::shared_ptr<ThreadQueue> sender;  // woken when the result is in
+  bool remote = false;  // carried to another process's window (not queued here)
   LRESULT result = 0;
   bool done = false;
   bool ok = false;  // the receiver handled it (false: window or thread gone)
@@ -142,11 +143,17 @@ bool RunOnWindowThread(HWND hwnd, std::function<void()> job);
 void ProcessSentMessages(ThreadQueue& queue);
 
 // Waits until `sm` is done or the deadline passes, handling messages sent to
-// this thread meanwhile unless `block` is set. True when done.
+// this thread meanwhile unless `block` is set. True when done. Once the end
+// is requested, a remote message is no longer awaited, and a local one (which
+// its receiver has begun: the end took back the others) until EndDeadline().
 bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point* deadline, bool block);
 // Wakes every thread that waits for a reply in WaitForSentResult, giving it
 // no work: it looks at the end request again (EndRequest.h).
 void WakeWaitingSenders();
+// Takes every message that a sender waits for out of the queue of every
+// thread that has not begun it: it is never handled, and its sender hears
+// ERROR_CANCELLED. Run by the end request and as the process exits.
+void TakeBackAwaitedSends();
 
 // Where a message filter (PeekMessage / GetMessage) lets messages through.
 struct MessageFilter {

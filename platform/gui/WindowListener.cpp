@@ -4,18 +4,23 @@
 // own thread as a message sent from another thread, so it is handled while
 // that thread gets, peeks or waits for messages in any loop.
 #include "platform/base/HResult.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
 #include "platform/gui/RemoteWindows.h"
+#include "platform/gui/ThreadQueue.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WindowTable.h"
 #include "platform/system/Home.h"
 #include "platform/system/ThreadId.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -50,7 +55,48 @@ Listener& TheListener() {
 
 char g_exitPath[PATH_MAX];
 
-void UnlinkAtExit() {
+// Requests read whose reply is not yet written. The process does not exit
+// under them: a request that was begun is answered, so that its sender hears
+// what was done.
+struct OwedReplies {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int count = 0;
+};
+
+OwedReplies& Owed() {
+  static OwedReplies* owed = new OwedReplies;  // outlives static destructors
+  return *owed;
+}
+
+class OwedReply {
+ public:
+  OwedReply() {
+    std::lock_guard lock(Owed().mutex);
+    ++Owed().count;
+  }
+  ~OwedReply() {
+    std::lock_guard lock(Owed().mutex);
+    --Owed().count;
+    Owed().cv.notify_all();
+  }
+  OwedReply(const OwedReply&) = delete;
+  OwedReply& operator=(const OwedReply&) = delete;
+};
+
+std::atomic<ReplyHook> g_replyHook{nullptr};
+
+const platform::ProcessHookListing kReplyHookListing{
+    "the window socket's reply hook", [] { return platform::InstalledReading(g_replyHook.load() != nullptr); }};
+
+void EndAtExit() {
+  // What no thread has begun will not be now; what one has is awaited, as
+  // long as an end may take.
+  TakeBackAwaitedSends();
+  {
+    std::unique_lock lock(Owed().mutex);
+    Owed().cv.wait_for(lock, kEndGrace, [] { return Owed().count == 0; });
+  }
   if (g_exitPath[0]) unlink(g_exitPath);
 }
 
@@ -158,6 +204,7 @@ void Serve(int fd) {
   std::uint32_t kind;
   std::vector<std::uint8_t> request;
   if (ReadFrame(fd, &kind, &request, deadline)) {
+    const OwedReply owed;
     Reader in(request.data(), request.size());
     Writer out;
     std::uint32_t status;
@@ -170,6 +217,7 @@ void Serve(int fd) {
       default: status = ERROR_INVALID_FUNCTION; break;
     }
     if (status) out.bytes.clear();
+    if (ReplyHook hook = g_replyHook.load()) hook();
     WriteFrame(fd, status, out.bytes, std::chrono::steady_clock::now() + kRequestTimeout);
   }
   close(fd);
@@ -211,6 +259,8 @@ void StopLocked(Listener& l) {
 
 }  // namespace
 
+ReplyHook ExchangeReplyHook(ReplyHook hook) { return g_replyHook.exchange(hook); }
+
 void EnsureWindowListener() {
   std::filesystem::path dir = RunDir();
   if (dir.empty()) return;
@@ -238,7 +288,7 @@ void EnsureWindowListener() {
   l.path = path;
   l.thread = std::thread(AcceptLoop, fd, l.stop[0]);
   std::strcpy(g_exitPath, path.c_str());
-  static bool registered = (std::atexit(UnlinkAtExit), true);
+  static bool registered = (std::atexit(EndAtExit), true);
   (void)registered;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
+#include "platform/gui/RemoteWindows.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/system/Home.h"
@@ -42,6 +43,8 @@ constexpr UINT WM_PEER_POST_COUNT = WM_USER + 302;
 constexpr UINT WM_PEER_IS_ACTIVE = WM_USER + 303;
 constexpr UINT WM_PEER_ENTER_WAIT = WM_USER + 304;
 constexpr UINT WM_PEER_LEAVE_WAIT = WM_USER + 305;
+constexpr UINT WM_PEER_LAST_WORDS = WM_USER + 306;
+constexpr LRESULT kLastWords = 77;
 constexpr ULONG_PTR kAreYouWaitingCode = 555;
 constexpr ULONG_PTR kNegativeReplyCode = 999;
 
@@ -81,6 +84,10 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_PEER_LAST_WORDS:
+      // The loop ends, and the process with it, while the reply is on its way.
+      PostQuitMessage(0);
+      return kLastWords;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -99,8 +106,18 @@ struct Peer {
   }
 };
 
-pid_t StartPeer() {
-  return vorbel::test::StartTestPeer("CrossProcessPeer.Serve", {"VORBEL_GUI_PEER_HOME=" + HomeDir().string()});
+// In a peer started with slow replies, the socket's server writes each
+// reply some time after its window's thread answered. Installed before any
+// test runs, so that no test of the peer leaves it changed.
+const bool g_slowReplies = [] {
+  if (std::getenv("VORBEL_GUI_PEER_SLOW_REPLY") != nullptr)
+    platform::gui::ExchangeReplyHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  return true;
+}();
+
+pid_t StartPeer(std::vector<std::string> env = {}) {
+  env.push_back("VORBEL_GUI_PEER_HOME=" + HomeDir().string());
+  return vorbel::test::StartTestPeer("CrossProcessPeer.Serve", env);
 }
 
 // The peer's window once it is up (the peer needs a moment to start).
@@ -176,6 +193,22 @@ TEST(CrossProcessMessageTest, AnotherProcessWindowIsFoundWithItsProcessId) {
   EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
   peer.pid = -1;
   EXPECT_EQ(FindWindow(u"VorbelPeerClass", nullptr), nullptr);
+}
+
+// A process that ends right after its window answered another process's
+// request still delivers the answer: it does not exit under a reply owed.
+TEST(CrossProcessMessageTest, AnAnswerGivenJustBeforeTheProcessEndsIsDelivered) {
+  Peer peer;
+  peer.pid = StartPeer({"VORBEL_GUI_PEER_SLOW_REPLY=1"});
+  ASSERT_GT(peer.pid, 0);
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr);
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeout(h, WM_PEER_LAST_WORDS, 0, 0, SMTO_NORMAL, 10000, &answer))
+      << "no answer: error " << GetLastError();
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(kLastWords));
+  EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
+  peer.pid = -1;
 }
 
 TEST(CrossProcessMessageTest, CopyDataRequestReturnsTheReplyAndTheReceiverGotTheExactBytes) {

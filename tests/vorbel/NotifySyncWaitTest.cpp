@@ -68,20 +68,6 @@ class MonitorGate {
   ScopedSyncMonitorHold m_hold;  // last: installed once the gate is whole, removed first
 };
 
-// The program is asked to end (as by SIGTERM) for the scope; afterwards the
-// quit is taken and the request forgotten.
-class EndRequested {
- public:
-  EndRequested() { platform::gui::SetEndThread(); }
-  ~EndRequested() {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    platform::gui::ResetEndRequest();
-  }
-  void Request(int code = 0) { platform::gui::RequestEnd(code); }
-};
-
 class NotifySyncWaitTest : public NotifyTest {
  protected:
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "model/TodoTree.h"
 #include "model/TodoViewIndexItems.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinStyles.h"
@@ -44,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -310,23 +312,34 @@ inline std::filesystem::path ServerSocket() {
   return platform::RunDir() / platform::gui::ipc::SocketName(GetCurrentProcessId());
 }
 
-// The server's side: runs the steps from another process while this thread
-// serves the notify window. `asUser`: the client runs as that user (needs
-// root), from a folder of its own beside the test folders, and writes its
-// requests straight to `socket` (ServerSocket(), taken while the run folder
-// was still private).
-inline ClientRun RunClientAs(const std::vector<Step>& steps, uid_t asUser, const std::filesystem::path& socket = {}) {
-  const bool otherUser = asUser != vorbel::test::kSameUser;
-  std::filesystem::path dir = vorbel::test::TempDir() / "client";
-  if (otherUser) {
+// A client process started on a script, not yet finished.
+struct StartedClient {
+  pid_t pid = -1;
+  std::filesystem::path dir;
+  bool otherUser = false;
+  size_t steps = 0;
+};
+
+// Starts a client process on the steps. `asUser`: the client runs as that
+// user (needs root), from a folder of its own beside the test folders, and
+// writes its requests straight to `socket` (ServerSocket(), taken while the
+// run folder was still private). `name` tells the folders of clients that run
+// at once apart.
+inline StartedClient StartClient(const std::vector<Step>& steps, uid_t asUser = vorbel::test::kSameUser,
+                                 const std::filesystem::path& socket = {}, const std::string& name = "client") {
+  StartedClient client;
+  client.otherUser = asUser != vorbel::test::kSameUser;
+  client.steps = steps.size();
+  client.dir = vorbel::test::TempDir() / name;
+  if (client.otherUser) {
     std::string pattern = (vorbel::test::TestRoot().parent_path() / "notify-client-XXXXXX").string();
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    chmod(dir.c_str(), 0777);
+    client.dir = pattern;
+    chmod(client.dir.c_str(), 0777);
   }
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(client.dir);
   {
-    std::ofstream script(dir / "script.txt");
+    std::ofstream script(client.dir / "script.txt");
     for (const Step& s : steps)
       script << (int)s.kind << " " << s.code << " " << Hex(s.block) << " " << s.wParam << " " << s.lParam << " "
              << (s.ownWindow ? 1 : 0) << "\n";
@@ -334,48 +347,64 @@ inline ClientRun RunClientAs(const std::vector<Step>& steps, uid_t asUser, const
   vorbel::test::ProcessSpec spec;
   spec.argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=NotifyClientProcess.Run"};
   spec.env = {std::string(kClientHomeVariable) + "=" + vorbel::test::HomeDir().string(),
-              "VORBEL_NOTIFY_CLIENT_DIR=" + dir.string(),
+              "VORBEL_NOTIFY_CLIENT_DIR=" + client.dir.string(),
               "VORBEL_NOTIFY_CLIENT_TARGET=" +
                   std::to_string((unsigned long long)(UINT_PTR)CNotifyWIndow::Get()->GetWindowHandle())};
-  if (otherUser) {
+  if (client.otherUser) {
     spec.env.push_back(std::string(kClientSocketVariable) + "=" + socket.string());
-    spec.env.push_back("TMPDIR=" + dir.string());
+    spec.env.push_back("TMPDIR=" + client.dir.string());
     spec.user = asUser;
-    spec.userFolder = dir;
+    spec.userFolder = client.dir;
   }
-  pid_t pid = vorbel::test::StartProcess(spec);
-  EXPECT_GT(pid, 0);
+  client.pid = vorbel::test::StartProcess(spec);
+  EXPECT_GT(client.pid, 0);
+  return client;
+}
+
+// Whether the client has ended; `status` gets how. Reaps it.
+inline bool ClientEnded(StartedClient& client, int* status) {
+  if (client.pid <= 0) return true;
+  if (waitpid(client.pid, status, WNOHANG) != client.pid) return false;
+  client.pid = -1;
+  return true;
+}
+
+// Serves the notify window from this thread until the client ends, then
+// reads what it heard.
+inline ClientRun AwaitClient(StartedClient client) {
   int status = 0;
-  for (int i = 0; i < 6000 && pid > 0; ++i) {
+  for (int i = 0; i < 6000 && !ClientEnded(client, &status); ++i) {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      break;
-    }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+  if (client.pid > 0) {
+    kill(client.pid, SIGKILL);
+    waitpid(client.pid, &status, 0);
     ADD_FAILURE() << "the client did not finish";
   }
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   ClientRun run;
-  if (otherUser && WIFEXITED(status)) run.notRun = vorbel::test::NotRunReason(WEXITSTATUS(status));
+  if (client.otherUser && WIFEXITED(status)) run.notRun = vorbel::test::NotRunReason(WEXITSTATUS(status));
   {
-    std::ifstream in(dir / "replies.txt");
+    std::ifstream in(client.dir / "replies.txt");
     for (std::string line; std::getline(in, line);) run.replies.push_back(line);
   }
-  if (otherUser) std::filesystem::remove_all(dir);
+  if (client.otherUser) std::filesystem::remove_all(client.dir);
   if (run.notRun.empty()) {
-    EXPECT_EQ(run.replies.size(), steps.size());
+    EXPECT_EQ(run.replies.size(), client.steps);
   }
   return run;
+}
+
+// The server's side: runs the steps from another process while this thread
+// serves the notify window.
+inline ClientRun RunClientAs(const std::vector<Step>& steps, uid_t asUser, const std::filesystem::path& socket = {}) {
+  return AwaitClient(StartClient(steps, asUser, socket));
 }
 
 inline std::vector<std::string> RunClient(const std::vector<Step>& steps) {
@@ -465,12 +494,15 @@ class CDescendantsRecorder : public IAppContextUi {
   }
 };
 
-// The SQLite store, with saves that can be told to fail.
+// The SQLite store, with saves that can be told to fail, and a task's save
+// that a test can hold.
 class CFailingStore : public CSQLiteDataProvider {
  public:
   std::set<std::string> failing;  // "task", "note", "reminder", "place"
+  std::function<void()> beforeTaskSave;
 
   HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override {
+    if (beforeTaskSave) beforeTaskSave();
     return failing.count("task") ? E_FAIL : CSQLiteDataProvider::SaveTodoItem(item, bAddToDeleted);
   }
   HRESULT SaveNote(CNoteItem* note) override {
@@ -482,6 +514,22 @@ class CFailingStore : public CSQLiteDataProvider {
   HRESULT SaveTodoItemPlace(CTodoItemPlace* place) override {
     return failing.count("place") ? E_FAIL : CSQLiteDataProvider::SaveTodoItemPlace(place);
   }
+};
+
+// The program is asked to end (as by SIGTERM) for the scope; afterwards the
+// quit is taken and the request forgotten.
+class EndRequested {
+ public:
+  EndRequested() { platform::gui::SetEndThread(); }
+  ~EndRequested() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    platform::gui::ResetEndRequest();
+  }
+  EndRequested(const EndRequested&) = delete;
+  EndRequested& operator=(const EndRequested&) = delete;
+  void Request(int code = 0) { platform::gui::RequestEnd(code); }
 };
 
 class NotifyTest : public ui_test::ScreenTest {

@@ -1,0 +1,55 @@
+/* Loaded into a program under test (LD_PRELOAD): every write to a data file
+ * (a file whose name holds ".vbd", its journal included) takes
+ * VORBEL_SLOW_CARD_MS milliseconds longer, as on a slow storage card, while
+ * the file VORBEL_SLOW_CARD_FLAG exists. The program itself carries no switch
+ * for it. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+static int IsDataFile(int fd) {
+  char link[64], target[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return 0;
+  target[n] = '\0';
+  return strstr(target, ".vbd") != NULL;
+}
+
+static void Hold(int fd) {
+  static long ms = -1;
+  if (ms < 0) {
+    const char* value = getenv("VORBEL_SLOW_CARD_MS");
+    ms = value != NULL ? atol(value) : 0;
+  }
+  const char* flag = getenv("VORBEL_SLOW_CARD_FLAG");
+  if (ms <= 0 || flag == NULL || access(flag, F_OK) != 0 || !IsDataFile(fd)) return;
+  const struct timespec pause = {ms / 1000, (ms % 1000) * 1000 * 1000};
+  nanosleep(&pause, NULL);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  static ssize_t (*real)(int, const void*, size_t);
+  if (real == NULL) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  Hold(fd);
+  return real(fd, buffer, count);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  static ssize_t (*real)(int, const void*, size_t, off_t);
+  if (real == NULL) real = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+  Hold(fd);
+  return real(fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset) {
+  static ssize_t (*real)(int, const void*, size_t, off64_t);
+  if (real == NULL) real = (ssize_t(*)(int, const void*, size_t, off64_t))dlsym(RTLD_NEXT, "pwrite64");
+  Hold(fd);
+  return real(fd, buffer, count, offset);
+}
