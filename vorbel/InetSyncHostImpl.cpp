@@ -12,6 +12,8 @@
 #include "platform/system/Wait.h"
 #include "ui/dialogs/DlgProgress.h"
 
+#include <atomic>
+
 namespace {
 
 CInetSyncHostImpl g_host;
@@ -36,6 +38,10 @@ HWND MainWindow() {
   CWnd* main = AfxGetMainWnd();
   return main != nullptr ? main->m_hWnd : nullptr;
 }
+
+// The main window of the run in progress, for its worker, which has no main
+// window of its own.
+std::atomic<HWND> g_runMainWindow{nullptr};
 
 }  // namespace
 
@@ -64,9 +70,14 @@ DATE CInetSyncHostImpl::GetLastLogonTime() { return GetAppContext().GetSettings(
 void CInetSyncHostImpl::SetLastLogonTime(DATE time) { GetAppContext().GetSettings().SetLastSyncTime(time); }
 
 int CInetSyncHostImpl::ShowMessage(LPCTSTR text, LPCTSTR caption, UINT type) {
-  HWND main = MainWindow();
+  // A box of the run's worker has no owner: its end would enable the main
+  // window again under the progress window that holds it. The box takes the
+  // foreground, and the main window takes it back, or the keys would go
+  // nowhere until the next tap.
+  const HWND main = MainWindow();
+  const HWND front = main != nullptr ? main : g_runMainWindow.load();
   int answer = MessageBox(main, text, caption, type);
-  if (main != nullptr) SetForegroundWindow(main);
+  if (front != nullptr && IsWindow(front)) SetForegroundWindow(front);
   return answer;
 }
 
@@ -93,8 +104,12 @@ void CInetSyncHostImpl::SetDataBeingLoaded(BOOL loading) {
 BOOL CInetSyncHostImpl::RunBehindProgress(unsigned (*proc)(void*), void* param, LPCTSTR caption, HWND* window) {
   Trampoline run{proc, param, {}, window};
   if (window != nullptr) *window = nullptr;
+  g_runMainWindow.store(MainWindow());
   run.info.pThread = AfxBeginThread(RunTrampoline, &run, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (run.info.pThread == nullptr) return FALSE;
+  if (run.info.pThread == nullptr) {
+    g_runMainWindow.store(nullptr);
+    return FALSE;
+  }
   // Our own handle: the thread object deletes itself when the worker ends.
   HANDLE worker = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), run.info.pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
@@ -112,5 +127,6 @@ BOOL CInetSyncHostImpl::RunBehindProgress(unsigned (*proc)(void*), void* param, 
     while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
     CloseHandle(worker);
   }
+  g_runMainWindow.store(nullptr);
   return TRUE;
 }
