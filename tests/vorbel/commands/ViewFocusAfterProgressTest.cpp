@@ -6,16 +6,11 @@
 // that the window takes the main window as a person sees it.
 #include "app/AppContext.h"
 #include "app/AppSettings.h"
-#include "inetsync/FormSubmitter.h"
-#include "inetsync/InetSyncPerformer.h"
-#include "model/InetSyncItem.h"
-#include "model/InetSyncItems.h"
-#include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
-#include "platform/gui/WinApp.h"
 #include "platform/gui/VirtualKeys.h"
+#include "platform/gui/WinApp.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/TreeViewMessages.h"
 #include "platform/system/ThreadId.h"
@@ -25,6 +20,7 @@
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/Wait.h"
+#include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "ui/pages/DlgPage.h"
 #include "vorbel/InetSyncHostImpl.h"
@@ -41,10 +37,6 @@ using namespace vorbel::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kLogin = "ann@example.org";
-constexpr const char* kPassword = "secret";
-constexpr const char* kServerFileUid = "{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
 
 // The thread that shows the progress window, and whether a job was held.
 std::atomic<DWORD> g_uiThread{0};
@@ -91,17 +83,18 @@ class ViewFocusAfterProgressTest : public ViewFrameTest {
     MakeFrame();
     ASSERT_FALSE(HasFatalFailure());
     m_app.m_pMainWnd = m_frame;  // as in the program: the frame is the main window
-    m_sync.AddAccount(kLogin, kPassword);
-    m_sync.AddDataFile(kLogin, kServerFileUid, "Work", "The work file");
+    m_sync.AddAccount(kSyncLogin, kSyncPassword);
+    m_sync.AddDataFile(kSyncLogin, kServerFileUid, "Work", "The work file");
     m_http.SetHandler(m_sync.Handler());
     CAppSettings& settings = Context().GetSettings();
     settings.m_strServer = u"127.0.0.1";
     settings.m_nPort = static_cast<WORD>(m_http.Port());
     settings.m_nUseInsecureInetSync = 1;
-    settings.m_strUID = platform::Utf8ToUtf16(kLogin).c_str();
-    settings.m_strPWD = platform::Utf8ToUtf16(kPassword).c_str();
+    settings.m_strUID = kSyncLoginW;
+    settings.m_strPWD = kSyncPasswordW;
     CInetSyncHostImpl::Install();
-    PairWithTheServersFile();
+    PairNeverSynced(Context().GetProvider());
+    ASSERT_FALSE(HasFatalFailure());
     ::SetForegroundWindow(m_frame->m_hWnd);
     PumpMessages();
   }
@@ -110,21 +103,6 @@ class ViewFocusAfterProgressTest : public ViewFrameTest {
     m_app.m_pMainWnd = nullptr;
     DestroyFrame();
     ViewFrameTest::TearDown();
-  }
-  // Paired as choosing the server's file on the options' cloud sync page
-  // pairs it: stored, never synced.
-  void PairWithTheServersFile() {
-    CInetSyncPerformer performer(Context().GetProvider(), std::make_unique<CFormSubmitter>());
-    auto* item = new CInetSyncItem();
-    item->SetServer(performer.GetServerKey().AllocSysString());
-    item->SetFileUID(SysAllocString(platform::Utf8ToUtf16(kServerFileUid).c_str()));
-    item->SetFileName(SysAllocString(u"Work"));
-    item->SetLastConflRes(1);
-    CInetSyncItems* items = performer.GetSyncItems();
-    ASSERT_NE(items, nullptr);
-    items->Add(item);
-    ASSERT_TRUE(SUCCEEDED(Context().GetProvider()->SaveInetSyncItem(item)));
-    performer.SetCurrentSyncItem(item);
   }
   HWND OutlineTree() {
     auto* page = dynamic_cast<CDlgPage*>(m_view->GetActivePage());
