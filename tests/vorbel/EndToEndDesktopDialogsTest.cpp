@@ -1,7 +1,8 @@
 // The real program's first messages and dialogs on a desktop (a private X
 // server, the SDL2 host), answered by taps as a person answers them: a bad
 // data file's message before the main window exists, File New and About from
-// the menus; and the desktop's close button at any moment of a start.
+// the menus, the keys after a dialog or a cloud sync; and the desktop's close
+// button at any moment of a start.
 #include "app/AppMessages.h"
 #include "platform/gui/Message.h"
 #include "platform/system/Path.h"
@@ -221,22 +222,21 @@ TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefor
   const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
   const DesktopPicture second = TapAndWait(kSecondRow, start);
-  const auto key = [&](const char* name, const DesktopPicture& shown) { return KeyAndWait(name, shown); };
-  const DesktopPicture first = key("Up", second);
+  const DesktopPicture first = KeyAndWait("Up", second);
   ASSERT_FALSE(first.empty()) << "Up did not move the selection before any dialog";
-  ASSERT_TRUE(key("Down", first) == second);
+  ASSERT_TRUE(KeyAndWait("Down", first) == second);
 
   const DesktopPicture details = OpenTaskDetails(second);
   ASSERT_TRUE(HasCaption(details)) << "Task Details is not shown";
   ASSERT_TRUE(TapAndWait(kTitleOk, details) == second);
-  EXPECT_TRUE(key("Up", second) == first) << "Up after Task Details did not move the selection";
+  EXPECT_TRUE(KeyAndWait("Up", second) == first) << "Up after Task Details did not move the selection";
 
   const DesktopPicture purge = TapAndWait(kPurgeItem, TapAndWait(kToolsMenu, first));
   ASSERT_TRUE(HasCaption(purge)) << "the purge dialog is not shown";
   ASSERT_TRUE(TapAndWait(kPurgeCancel, purge) == first);
-  EXPECT_TRUE(key("Down", first) == second) << "Down after the purge dialog did not move the selection";
+  EXPECT_TRUE(KeyAndWait("Down", first) == second) << "Down after the purge dialog did not move the selection";
   const DesktopPicture menu = TapAndWait(kEditMenu, second);
-  EXPECT_TRUE(key("Escape", menu) == second) << "Escape did not close the Edit menu";
+  EXPECT_TRUE(KeyAndWait("Escape", menu) == second) << "Escape did not close the Edit menu";
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 
