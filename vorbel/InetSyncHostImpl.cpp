@@ -5,14 +5,13 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinThread.h"
+#include "platform/gui/Window.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/Handle.h"
 #include "platform/system/Process.h"
 #include "platform/system/Wait.h"
 #include "ui/dialogs/DlgProgress.h"
-
-#include <atomic>
 
 namespace {
 
@@ -39,9 +38,13 @@ HWND MainWindow() {
   return main != nullptr ? main->m_hWnd : nullptr;
 }
 
-// The main window of the run in progress, for its worker, which has no main
-// window of its own.
-std::atomic<HWND> g_runMainWindow{nullptr};
+// The window in front when it is one of this program's.
+HWND OwnWindowInFront() {
+  const HWND front = GetForegroundWindow();
+  DWORD pid = 0;
+  if (front == nullptr || GetWindowThreadProcessId(front, &pid) == 0 || pid != GetCurrentProcessId()) return nullptr;
+  return front;
+}
 
 }  // namespace
 
@@ -70,13 +73,15 @@ DATE CInetSyncHostImpl::GetLastLogonTime() { return GetAppContext().GetSettings(
 void CInetSyncHostImpl::SetLastLogonTime(DATE time) { GetAppContext().GetSettings().SetLastSyncTime(time); }
 
 int CInetSyncHostImpl::ShowMessage(LPCTSTR text, LPCTSTR caption, UINT type) {
-  // A box of the run's worker has no owner: its end would enable the main
-  // window again under the progress window that holds it. The box takes the
-  // foreground, and the main window takes it back, or the keys would go
-  // nowhere until the next tap.
+  // The box takes the foreground; the window that was in front (the main
+  // window, or the Options dialog a run started from) takes it back, or the
+  // keys would go nowhere until the next tap. A box of the run's worker has
+  // no owner (the worker has no main window): its end would enable the main
+  // window again under the progress window that holds it.
   const HWND main = MainWindow();
-  const HWND front = main != nullptr ? main : g_runMainWindow.load();
-  int answer = MessageBox(main, text, caption, type);
+  HWND front = OwnWindowInFront();
+  if (front == nullptr) front = main;
+  const int answer = MessageBox(main, text, caption, type);
   if (front != nullptr && IsWindow(front)) SetForegroundWindow(front);
   return answer;
 }
@@ -104,12 +109,8 @@ void CInetSyncHostImpl::SetDataBeingLoaded(BOOL loading) {
 BOOL CInetSyncHostImpl::RunBehindProgress(unsigned (*proc)(void*), void* param, LPCTSTR caption, HWND* window) {
   Trampoline run{proc, param, {}, window};
   if (window != nullptr) *window = nullptr;
-  g_runMainWindow.store(MainWindow());
   run.info.pThread = AfxBeginThread(RunTrampoline, &run, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (run.info.pThread == nullptr) {
-    g_runMainWindow.store(nullptr);
-    return FALSE;
-  }
+  if (run.info.pThread == nullptr) return FALSE;
   // Our own handle: the thread object deletes itself when the worker ends.
   HANDLE worker = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), run.info.pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
@@ -127,6 +128,5 @@ BOOL CInetSyncHostImpl::RunBehindProgress(unsigned (*proc)(void*), void* param, 
     while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
     CloseHandle(worker);
   }
-  g_runMainWindow.store(nullptr);
   return TRUE;
 }

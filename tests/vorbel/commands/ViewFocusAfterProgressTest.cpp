@@ -14,14 +14,17 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/TreeViewMessages.h"
 #include "platform/system/ThreadId.h"
+#include "resources/include/options_inetsync.rh"
 #include "resources/include/outline_page.rh"
 #include "storage/ProgressMessages.h"
 #include "tests/inetsync/server/SyncServer.h"
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/Wait.h"
+#include "tests/ui/UiTestSupport.h"
 #include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
+#include "ui/dialogs/DlgOptions.h"
 #include "ui/pages/DlgPage.h"
 #include "vorbel/InetSyncHostImpl.h"
 
@@ -71,6 +74,16 @@ HTREEITEM RowItem(HWND tree, int wanted) {
   return item;
 }
 
+// The Options dialog with steps run in its own loop.
+class COptionsSteps : public ui_test::CSteppedDialog<COptionsSteps, CDlgOptions> {
+ public:
+  using CSteppedDialog::CSteppedDialog;
+  HWND PageItem(int id) const {
+    CScrollDialog* page = GetPage(GetCurrentPage());
+    return page != nullptr ? ::GetDlgItem(page->GetSafeHwnd(), id) : nullptr;
+  }
+};
+
 class ViewFocusAfterProgressTest : public ViewFrameTest {
  protected:
   void SetUp() override {
@@ -109,6 +122,14 @@ class ViewFocusAfterProgressTest : public ViewFrameTest {
     CWnd* list = page != nullptr ? page->GetMainControl() : nullptr;
     return list != nullptr ? list->m_hWnd : nullptr;
   }
+  // From now on the server answers every download with a refusal.
+  void RefuseDownloads() {
+    m_http.SetHandler([serve = m_sync.Handler()](const syncserver::RecordedRequest& request,
+                                                 httplib::Response& response) {
+      if (request.body.find("method=getmodifications") == std::string::npos) return serve(request, response);
+      response.set_content("[ServiceResult]\r\nResult,ErrorMessage\r\nfalse,The file is busy.\r\n", "text/plain");
+    });
+  }
   static void Key(UINT vk) {
     platform::gui::PostKeyInput(vk, true);
     platform::gui::PostKeyInput(vk, false);
@@ -126,12 +147,31 @@ class ViewFocusAfterProgressTest : public ViewFrameTest {
   }
   // The server refuses the run: its worker says so in a box.
   void RefusedCloudSync() {
-    m_http.SetHandler([serve = m_sync.Handler()](const syncserver::RecordedRequest& request,
-                                                 httplib::Response& response) {
-      if (request.body.find("method=getmodifications") == std::string::npos) return serve(request, response);
-      response.set_content("[ServiceResult]\r\nResult,ErrorMessage\r\nfalse,The file is busy.\r\n", "text/plain");
-    });
+    RefuseDownloads();
     m_frame->SendMessage(WM_COMMAND, ID_FILE_CLOUD_SYNC, 0);
+    EXPECT_EQ(m_answers.CountBoxes(), 1);
+  }
+  // Synchronize on the cloud sync page of the Options dialog (Enter on its
+  // file list: the page's default button), which the server refuses: the
+  // dialog stays in front, with the keys, until its Cancel.
+  void RefusedCloudSyncFromOptions() {
+    RefuseDownloads();
+    COptionsSteps dialog(SysAllocString(u"VBQ Cloud Sync"), m_frame);
+    HWND files = nullptr;
+    dialog.m_steps.push_back([&](COptionsSteps& d) {
+      files = d.PageItem(IDC_INETSYNC_FILE);
+      ::SetFocus(files);
+      ASSERT_EQ(::GetFocus(), files);
+      const HWND synchronize = d.PageItem(IDC_INETSYNC_SYNCHRONIZE);
+      ::SendMessage(::GetParent(synchronize), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(synchronize));
+    });
+    dialog.m_steps.push_back([&](COptionsSteps& d) {
+      EXPECT_EQ(::GetFocus(), files) << "the dialog lost the keys";
+      EXPECT_EQ(::GetForegroundWindow(), d.m_hWnd) << "the dialog is not in front";
+      d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(m_answers.CountBoxes(), 1);
   }
   void XmlExport() {
@@ -197,6 +237,7 @@ TEST_P(ViewFocusAfterJobTest, TheKeysMoveTheOutlinesSelectionAfterwards) {
 const Job kJobs[] = {
     {"FirstCloudSync", &ViewFocusAfterProgressTest::FirstCloudSync},
     {"RefusedCloudSync", &ViewFocusAfterProgressTest::RefusedCloudSync},
+    {"RefusedCloudSyncFromOptions", &ViewFocusAfterProgressTest::RefusedCloudSyncFromOptions},
     {"XmlExport", &ViewFocusAfterProgressTest::XmlExport},
     {"XmlImport", &ViewFocusAfterProgressTest::XmlImport},
     {"SaveAs", &ViewFocusAfterProgressTest::SaveAs},
