@@ -47,6 +47,10 @@ struct ServerHold {
     }
     released.notify_all();
   }
+  bool IsReleased() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return release;
+  }
   // In the server's handler: the first request after the hold was armed waits.
   void HoldIfArmed() {
     if (!armed.exchange(false)) return;
@@ -80,6 +84,15 @@ class TestServerHost : public IInetSyncHost {
   InetSyncSettings m_settings;
   CScopedInetSyncHost m_installed{this};
 };
+
+// The settings of the program's cloud sync in memory, naming the server.
+inline void PointAtTestServer(CAppSettings& settings, int port) {
+  settings.m_strServer = u"127.0.0.1";
+  settings.m_nPort = static_cast<WORD>(port);
+  settings.m_nUseInsecureInetSync = 1;
+  settings.m_strUID = kSyncLoginW;
+  settings.m_strPWD = kSyncPasswordW;
+}
 
 // The program's sync settings, as its options store them, naming the server.
 inline void StoreSyncSettings(int port) {

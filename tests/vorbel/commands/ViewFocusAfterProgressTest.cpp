@@ -99,12 +99,7 @@ class ViewFocusAfterProgressTest : public ViewFrameTest {
     m_sync.AddAccount(kSyncLogin, kSyncPassword);
     m_sync.AddDataFile(kSyncLogin, kServerFileUid, "Work", "The work file");
     m_http.SetHandler(m_sync.Handler());
-    CAppSettings& settings = Context().GetSettings();
-    settings.m_strServer = u"127.0.0.1";
-    settings.m_nPort = static_cast<WORD>(m_http.Port());
-    settings.m_nUseInsecureInetSync = 1;
-    settings.m_strUID = kSyncLoginW;
-    settings.m_strPWD = kSyncPasswordW;
+    PointAtTestServer(Context().GetSettings(), m_http.Port());
     CInetSyncHostImpl::Install();
     PairNeverSynced(Context().GetProvider());
     ASSERT_FALSE(HasFatalFailure());
