@@ -5,6 +5,7 @@
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinThread.h"
+#include "platform/gui/Window.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/Handle.h"
@@ -37,6 +38,14 @@ HWND MainWindow() {
   return main != nullptr ? main->m_hWnd : nullptr;
 }
 
+// The window in front when it is one of this program's.
+HWND OwnWindowInFront() {
+  const HWND front = GetForegroundWindow();
+  DWORD pid = 0;
+  if (front == nullptr || GetWindowThreadProcessId(front, &pid) == 0 || pid != GetCurrentProcessId()) return nullptr;
+  return front;
+}
+
 }  // namespace
 
 void CInetSyncHostImpl::Install() { SetInetSyncHost(&g_host); }
@@ -64,9 +73,16 @@ DATE CInetSyncHostImpl::GetLastLogonTime() { return GetAppContext().GetSettings(
 void CInetSyncHostImpl::SetLastLogonTime(DATE time) { GetAppContext().GetSettings().SetLastSyncTime(time); }
 
 int CInetSyncHostImpl::ShowMessage(LPCTSTR text, LPCTSTR caption, UINT type) {
-  HWND main = MainWindow();
-  int answer = MessageBox(main, text, caption, type);
-  if (main != nullptr) SetForegroundWindow(main);
+  // The box takes the foreground; the window that was in front (the main
+  // window, or the Options dialog a run started from) takes it back, or the
+  // keys would go nowhere until the next tap. A box of the run's worker has
+  // no owner (the worker has no main window): its end would enable the main
+  // window again under the progress window that holds it.
+  const HWND main = MainWindow();
+  HWND front = OwnWindowInFront();
+  if (front == nullptr) front = main;
+  const int answer = MessageBox(main, text, caption, type);
+  if (front != nullptr && IsWindow(front)) SetForegroundWindow(front);
   return answer;
 }
 

@@ -30,6 +30,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -257,6 +258,55 @@ TEST_F(DlgProgressTest, ACancelSentFromAnotherThreadEndsTheWait) {
   WaitForJobEnd();
   EXPECT_TRUE(windowGone);
   CloseHandle(go);
+}
+
+// The keys go back where they went once the window has gone, however the
+// wait ends: disabling the main window under the window took the focus from
+// the field in it, and the main window kept the activation, whose return
+// would have given it back.
+TEST_F(DlgProgressTest, TheFocusGoesBackWhereItWasWhenTheWaitEnds) {
+  HWND mainWnd = main_.m_hWnd;
+  HWND field = CreateWindowEx(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 40, 100, 20, mainWnd, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(field, nullptr);
+  enum class End { kWorkersCancel, kWorkersEnd, kJobsSignal };
+  for (End end : {End::kWorkersCancel, End::kWorkersEnd, End::kJobsSignal}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    ::SetFocus(field);
+    ASSERT_EQ(::GetFocus(), field);
+    params_.info = PROGRESS_THREAD_INFO{};
+    ResetEvent(params_.finished);
+    HANDLE done = nullptr;
+    std::thread signaller;
+    if (end == End::kJobsSignal) {
+      // A job that is no worker of ours (a device sync) names its end by an event.
+      done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+      params_.info.hDone = done;
+      signaller = std::thread([&] {
+        EXPECT_TRUE(vorbel::test::WaitUntil("the window up", [] { return CDlgProgress::GetActiveHwnd() != nullptr; }));
+        EXPECT_TRUE(WaitUntilShown(CDlgProgress::GetActiveHwnd(), mainWnd));
+        SetEvent(done);
+      });
+    } else {
+      params_.job = [&, end](JobParams& p) {
+        EXPECT_TRUE(WaitUntilShown(p.info.hWnd, mainWnd));
+        if (end == End::kWorkersCancel) PostProgressMessage(p.info.hWnd, WM_COMMAND, IDCANCEL, 0);
+      };
+      StartSuspended();
+    }
+    {
+      CDlgProgress dlg(&params_.info, &main_, u"Export XML");
+      dlg.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
+    }
+    if (signaller.joinable()) {
+      signaller.join();
+      CloseHandle(done);
+    } else {
+      WaitForJobEnd();
+    }
+    EXPECT_TRUE(main_.IsWindowEnabled());
+    EXPECT_EQ(::GetFocus(), field) << "the field lost the keys";
+  }
 }
 
 // The window alone, without a job: the wait returns at once and the

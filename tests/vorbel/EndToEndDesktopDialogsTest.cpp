@@ -1,17 +1,23 @@
 // The real program's first messages and dialogs on a desktop (a private X
 // server, the SDL2 host), answered by taps as a person answers them: a bad
 // data file's message before the main window exists, File New and About from
-// the menus; and the desktop's close button at any moment of a start.
+// the menus, the keys after a dialog or a cloud sync; and the desktop's close
+// button at any moment of a start.
 #include "app/AppMessages.h"
 #include "platform/gui/Message.h"
 #include "platform/system/Path.h"
+#include "tests/inetsync/server/SyncServer.h"
+#include "tests/inetsync/server/TestHttpServer.h"
+#include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 #include "tests/vorbel/EndToEndSetUpSupport.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +50,12 @@ class EndToEndDesktopDialogsTest : public DesktopProgramTest {
     const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
     MakeDataFile(own, 2);
     return StartAndWait(program, own);
+  }
+  // A key of the desktop's keyboard, then the program's steady answer to it
+  // (empty when the picture stays as it was).
+  DesktopPicture KeyAndWait(const char* name, const DesktopPicture& shown) {
+    EXPECT_TRUE(TypeOnDesktop(display_.name(), "", {name}));
+    return WaitForSteadyDesktopOtherThan(display_.name(), shown, kAnswerTimeoutMs);
   }
   // Task Details of the selected task, from the Edit menu.
   DesktopPicture OpenTaskDetails(const DesktopPicture& shown) {
@@ -210,25 +222,70 @@ TEST_F(EndToEndDesktopDialogsTest, AfterADialogClosesTheKeysGoWhereTheyWentBefor
   const DesktopPicture start = StartOnOwnFile(program);
   ASSERT_FALSE(start.empty());
   const DesktopPicture second = TapAndWait(kSecondRow, start);
-  const auto key = [&](const char* name, const DesktopPicture& shown) {
-    EXPECT_TRUE(TypeOnDesktop(display_.name(), "", {name}));
-    return WaitForSteadyDesktopOtherThan(display_.name(), shown, kAnswerTimeoutMs);
-  };
-  const DesktopPicture first = key("Up", second);
+  const DesktopPicture first = KeyAndWait("Up", second);
   ASSERT_FALSE(first.empty()) << "Up did not move the selection before any dialog";
-  ASSERT_TRUE(key("Down", first) == second);
+  ASSERT_TRUE(KeyAndWait("Down", first) == second);
 
   const DesktopPicture details = OpenTaskDetails(second);
   ASSERT_TRUE(HasCaption(details)) << "Task Details is not shown";
   ASSERT_TRUE(TapAndWait(kTitleOk, details) == second);
-  EXPECT_TRUE(key("Up", second) == first) << "Up after Task Details did not move the selection";
+  EXPECT_TRUE(KeyAndWait("Up", second) == first) << "Up after Task Details did not move the selection";
 
   const DesktopPicture purge = TapAndWait(kPurgeItem, TapAndWait(kToolsMenu, first));
   ASSERT_TRUE(HasCaption(purge)) << "the purge dialog is not shown";
   ASSERT_TRUE(TapAndWait(kPurgeCancel, purge) == first);
-  EXPECT_TRUE(key("Down", first) == second) << "Down after the purge dialog did not move the selection";
+  EXPECT_TRUE(KeyAndWait("Down", first) == second) << "Down after the purge dialog did not move the selection";
   const DesktopPicture menu = TapAndWait(kEditMenu, second);
-  EXPECT_TRUE(key("Escape", menu) == second) << "Escape did not close the Edit menu";
+  EXPECT_TRUE(KeyAndWait("Escape", menu) == second) << "Escape did not close the Edit menu";
+  EXPECT_EQ(CloseByDesktop(program), 0u);
+}
+
+// The first cloud sync of a file, from the File menu, which sends the whole
+// file to an empty file of the server and receives nothing: the server holds
+// the upload while the progress window stands over the outline; once the
+// run has ended, the selected row is drawn selected as before the run and
+// Down moves the selection (disabling the main window under the progress
+// window took the focus, which nothing gave back: the row turned grey and
+// the keys did nothing until the next tap).
+TEST_F(EndToEndDesktopDialogsTest, AfterAFirstCloudSyncTheSelectionIsDrawnSelectedAndTheKeysMoveIt) {
+  SKIP_WITHOUT_DISPLAY();
+  constexpr POINT kCloudSyncItem{120, 349};  // File: VBQ Cloud Sync
+  net_test::NoProxyFromEnvironment noProxy;
+  syncserver::SyncServer sync;
+  sync.AddAccount(kSyncLogin, kSyncPassword);
+  sync.AddDataFile(kSyncLogin, kServerFileUid, "Work");
+  syncserver::TestHttpServer http;
+  auto hold = std::make_shared<ServerHold>();
+  ReleaseAtEnd releaseAtEnd{hold};
+  http.SetHandler([hold, serve = sync.Handler()](const syncserver::RecordedRequest& request,
+                                                  httplib::Response& response) {
+    if (request.body.find("applymodifications") != std::string::npos) hold->HoldIfArmed();  // a multipart form
+    serve(request, response);
+  });
+  hold->armed = true;
+  const std::u16string own = PlatformPath(DocumentsDir() / "Vorbel.vbd");
+  MakeDataFile(own, 2);
+  PairNeverSynced(own, http.Port());
+  StoreSyncSettings(http.Port());
+
+  CVorbelProcess program;
+  const DesktopPicture start = StartAndWait(program, own);
+  ASSERT_FALSE(start.empty());
+  const DesktopPicture second = TapAndWait(kSecondRow, start);
+  const DesktopPicture first = KeyAndWait("Up", second);
+  ASSERT_FALSE(first.empty()) << "Up did not move the selection before the sync";
+  const DesktopPicture menu = TapAndWait(kFileMenu, first);
+  ASSERT_TRUE(ClickDesktop(display_.name(), kCloudSyncItem));
+  ASSERT_TRUE(WaitUntil("the server to hold the upload", [&] { return hold->reached.load() || !program.IsRunning(); },
+                        kProgramPace));
+  ASSERT_TRUE(hold->reached.load()) << "the program ended before it sent the file";
+  const DesktopPicture progress = WaitForSteadyDesktopOtherThan(display_.name(), menu, kAnswerTimeoutMs);
+  ASSERT_FALSE(progress.empty() || progress == first) << "no progress window over the outline";
+  hold->Release();
+  const DesktopPicture after = WaitForSteadyDesktopOtherThan(display_.name(), progress, kAnswerTimeoutMs);
+  EXPECT_TRUE(after == first) << "the selected row is not drawn selected after the sync";
+  EXPECT_TRUE(KeyAndWait("Down", after) == second) << "Down after the sync did not move the selection";
+  EXPECT_GT(sync.CurrentStamp(kServerFileUid), 0) << "the run sent nothing";
   EXPECT_EQ(CloseByDesktop(program), 0u);
 }
 

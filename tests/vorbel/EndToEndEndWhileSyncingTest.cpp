@@ -5,12 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/AppMessages.h"
@@ -26,6 +23,7 @@
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
@@ -33,81 +31,19 @@
 using namespace vorbel::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr const char16_t* kSettingsKey = u"Software\\VBQ\\VBQ";
-constexpr const char* kLogin = "ann@example.org";
-constexpr const char16_t* kLoginW = u"ann@example.org";
-constexpr const char16_t* kPasswordW = u"secret";
-constexpr const char* kServerFileUid = "{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
-
-// The sync settings as this test's process sees them: the test server.
-class TestServerHost : public IInetSyncHost {
- public:
-  explicit TestServerHost(int port) {
-    m_settings.strServer = u"127.0.0.1";
-    m_settings.nPort = static_cast<WORD>(port);
-    m_settings.bUseInsecure = TRUE;
-  }
-  InetSyncSettings GetInetSyncSettings() override { return m_settings; }
-  DATE GetLastLogonTime() override { return 0.0; }
-  void SetLastLogonTime(DATE) override {}
-  int ShowMessage(LPCTSTR, LPCTSTR, UINT) override { return 0; }
-
- private:
-  InetSyncSettings m_settings;
-  CScopedInetSyncHost m_installed{this};
-};
-
-// Where the server holds its answer; shared with the server's threads.
-struct Hold {
-  std::mutex mutex;
-  std::condition_variable released;
-  bool release = false;
-  std::atomic<bool> armed{false};
-  std::atomic<bool> reached{false};
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      release = true;
-    }
-    released.notify_all();
-  }
-};
-
-// The program's sync settings, as its options store them, naming the server.
-void StoreSyncSettings(int port) {
-  platform::WriteProfileString(kSettingsKey, u"InetSync", u"Server", u"127.0.0.1");
-  platform::WriteProfileInt(kSettingsKey, u"InetSync", u"Port", port);
-  platform::WriteProfileInt(kSettingsKey, u"InetSync", u"UseInsecureInetSync", 1);
-  CAppSettings sealer;
-  sealer.SetProfileKey(kSettingsKey);
-  sealer.WriteProtectedProfileString(u"InetSync", u"UID", kLoginW);
-  sealer.WriteProtectedProfileString(u"InetSync", u"PWD", kPasswordW);
-  sealer.SetProfileKey(u"");  // it writes nothing more when it goes
-}
-
-}  // namespace
-
 TEST(EndToEndEndWhileSyncingTest, ASignalWhileTheServerHoldsItsAnswerEndsTheProgramInOrder) {
   net_test::NoProxyFromEnvironment noProxy;
   syncserver::SyncServer sync;
-  sync.AddAccount(kLogin, "secret");
-  sync.AddDataFile(kLogin, kServerFileUid, "Work", "The work file");
+  sync.AddAccount(kSyncLogin, kSyncPassword);
+  sync.AddDataFile(kSyncLogin, kServerFileUid, "Work", "The work file");
   syncserver::TestHttpServer http;
-  auto hold = std::make_shared<Hold>();
-  struct ReleaseOnExit {
-    std::shared_ptr<Hold> hold;
-    ~ReleaseOnExit() { hold->Release(); }
-  } releaseOnExit{hold};
+  auto hold = std::make_shared<ServerHold>();
+  ReleaseAtEnd releaseAtEnd{hold};
   http.SetHandler([hold, serve = sync.Handler()](const syncserver::RecordedRequest& request,
                                                   httplib::Response& response) {
     if (request.path == syncserver::SyncServer::kScriptPath &&
-        request.body.find("method=getmodifications") != std::string::npos && hold->armed.exchange(false)) {
-      hold->reached = true;
-      std::unique_lock<std::mutex> lock(hold->mutex);
-      hold->released.wait_for(lock, std::chrono::seconds(60), [&] { return hold->release; });
-    }
+        request.body.find("method=getmodifications") != std::string::npos)
+      hold->HoldIfArmed();
     serve(request, response);
   });
 
@@ -129,7 +65,7 @@ TEST(EndToEndEndWhileSyncingTest, ASignalWhileTheServerHoldsItsAnswerEndsTheProg
     item.SetFileUID(SysAllocString(serverFile.Uid));
     item.SetFileName(SysAllocString(serverFile.Name));
     BOOL changes = FALSE;
-    ASSERT_TRUE(performer.Synchronize(kLoginW, kPasswordW, nullptr, nullptr, serverFile, &item, 1, 0, &changes));
+    ASSERT_TRUE(performer.Synchronize(kSyncLoginW, kSyncPasswordW, nullptr, nullptr, serverFile, &item, 1, 0, &changes));
     performer.SetCurrentSyncItem(&item);
   }
   const std::vector<std::string> pairing = ReadColumn(host, "select LastSentTS || ',' || LastRecvTS from InetSync");
@@ -164,7 +100,7 @@ TEST(EndToEndEndWhileSyncingTest, ASignalWhileTheServerHoldsItsAnswerEndsTheProg
   ASSERT_NE(code, static_cast<DWORD>(STILL_ACTIVE)) << "the program did not end";
   EXPECT_EQ(code, 0u) << "the end was not in order";
   EXPECT_EQ(ReadColumn(host, "select LastSentTS || ',' || LastRecvTS from InetSync"), pairing);
-  EXPECT_FALSE(platform::GetProfileString(kSettingsKey, u"InetSync", u"ActiveSessionID", u"").empty())
+  EXPECT_FALSE(platform::GetProfileString(kSyncSettingsKey, u"InetSync", u"ActiveSessionID", u"").empty())
       << "the session was not left for the next run";
   const std::vector<syncserver::RecordedRequest> requests = http.Requests();
   for (size_t i = requestsBefore; i < requests.size(); ++i) {

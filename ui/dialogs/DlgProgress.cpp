@@ -53,6 +53,18 @@ BOOL AnotherProgramInFront() {
   return pid != GetCurrentProcessId();
 }
 
+// Disabling the parent took the focus from the window in it that had it (a
+// disabled window takes no keys). The parent kept the activation, so no
+// activation gives it back, as one does when a modal window goes: this
+// does, unless another window has taken the focus meanwhile. A parent of
+// another thread is left alone: its thread's focus was not taken.
+void GiveFocusBack(HWND parent, HWND focusBefore) {
+  const HWND top = ::GetAncestor(parent, GA_ROOT);
+  if (focusBefore == nullptr || top == nullptr || ::GetActiveWindow() != top || ::GetFocus() != nullptr) return;
+  const HWND last = platform::gui::FocusToRestore(top);
+  ::SetFocus(last != nullptr ? last : top);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgProgress, CMyDialog)
@@ -197,6 +209,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
   // the window still waits out one full period, so a short job never shows it.
   const DWORD start = GetTickCount();
   bool endPassed = false;
+  HWND focusBefore = nullptr;  // where the keys went before the parent was disabled
   while (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
     DWORD result = MsgWaitForMultipleObjectsEx(1, &ownEnd, kWaitMs, kWakeMask, 0);
     if (result == WAIT_OBJECT_0) break;
@@ -222,6 +235,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
     if (!m_bShown && !IsWindowVisible() && GetTickCount() - start >= kWaitMs && !AnotherProgramInFront()) {
       GetLog()->Write(u"Setting progress window visible");
       if (parent != nullptr && ::IsWindowEnabled(parent)) {
+        focusBefore = ::GetFocus();
         ::EnableWindow(parent, FALSE);
         m_bParentDisabled = TRUE;
       }
@@ -253,6 +267,7 @@ void CDlgProgress::ShowAsChild(BOOL showBar, int textId, HWND* outHwnd) {
     ::EnableWindow(parent, TRUE);
     GetLog()->Write(u"parent enabled");
     m_bParentDisabled = FALSE;
+    GiveFocusBack(parent, focusBefore);
   }
   GetLog()->Leave(u"CDlgProgress::ShowAsChild()");
 }

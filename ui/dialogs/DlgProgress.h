@@ -8,7 +8,9 @@
 // progress window's own messages and messages sent from other threads and
 // processes - until the worker has ended or the window was cancelled
 // (WM_COMMAND IDCANCEL). A job that ends within the first 50 ms never shows
-// the window. The worker reports through the messages of
+// the window; a window that shows disables its parent until the wait ends,
+// and then gives the focus back to the window in the parent that had it. The
+// worker reports through the messages of
 // storage/ProgressMessages.h, posted to the handle in the record. A job that
 // runs elsewhere (no worker of ours) names its end by hDone instead.
 //

@@ -19,6 +19,7 @@
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/Wait.h"
+#include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "ui/dialogs/DlgProgress.h"
@@ -28,37 +29,12 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 using namespace vorbel::test;
 
 namespace {
-
-constexpr const char* kLogin = "ann@example.org";
-constexpr const char* kPassword = "secret";
-constexpr const char* kServerFileUid = "{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
-
-// Where the server holds its answer; shared with the server's threads.
-struct Hold {
-  std::mutex mutex;
-  std::condition_variable released;
-  bool release = false;
-  std::atomic<bool> reached{false};
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      release = true;
-    }
-    released.notify_all();
-  }
-  bool IsReleased() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return release;
-  }
-};
 
 bool IsDownload(const syncserver::RecordedRequest& request) {
   return request.path == syncserver::SyncServer::kScriptPath &&
@@ -74,20 +50,16 @@ class ViewCloudSyncEndTest : public ViewFrameTest {
     MakeDataFile(m_work, 2, 2);
     OpenFile(m_work);
     MakeFrame();
-    m_sync.AddAccount(kLogin, kPassword);
-    m_sync.AddDataFile(kLogin, kServerFileUid, "Work", "The work file");
+    m_sync.AddAccount(kSyncLogin, kSyncPassword);
+    m_sync.AddDataFile(kSyncLogin, kServerFileUid, "Work", "The work file");
     m_http.SetHandler(m_sync.Handler());
     CAppSettings& settings = Context().GetSettings();
-    settings.m_strServer = u"127.0.0.1";
-    settings.m_nPort = static_cast<WORD>(m_http.Port());
-    settings.m_nUseInsecureInetSync = 1;
-    settings.m_strUID = platform::Utf8ToUtf16(kLogin).c_str();
-    settings.m_strPWD = platform::Utf8ToUtf16(kPassword).c_str();
+    PointAtTestServer(settings, m_http.Port());
     CInetSyncHostImpl::Install();
     // Paired as the options' cloud sync page pairs it, by a first run.
     CInetSyncPerformer performer(Context().GetProvider(), std::make_unique<CFormSubmitter>());
     CInetSyncDataFile serverFile;
-    serverFile.Uid = platform::Utf8ToUtf16(kServerFileUid).c_str();
+    serverFile.Uid = kServerFileUidW;
     serverFile.Name = u"Work";
     CInetSyncItem item;
     item.SetFileUID(SysAllocString(serverFile.Uid));
@@ -142,7 +114,7 @@ class ViewCloudSyncEndTest : public ViewFrameTest {
   syncserver::SyncServer m_sync;
   syncserver::TestHttpServer m_http;
   std::vector<std::string> m_pairing;
-  std::shared_ptr<Hold> m_hold = std::make_shared<Hold>();
+  std::shared_ptr<ServerHold> m_hold = std::make_shared<ServerHold>();
   std::thread m_ender;
   std::atomic<HWND> m_box{nullptr};  // the box left to run (the watchdog's to answer)
   std::atomic<int> m_boxCount{0};
@@ -151,13 +123,10 @@ class ViewCloudSyncEndTest : public ViewFrameTest {
 };
 
 TEST_F(ViewCloudSyncEndTest, AnEndWhileTheServerHoldsItsAnswerEndsTheRunAtOnce) {
+  m_hold->armed = true;
   m_http.SetHandler([hold = m_hold, serve = m_sync.Handler()](const syncserver::RecordedRequest& request,
                                                               httplib::Response& response) {
-    if (IsDownload(request)) {
-      hold->reached = true;
-      std::unique_lock<std::mutex> lock(hold->mutex);
-      hold->released.wait_for(lock, std::chrono::seconds(60), [&] { return hold->release; });
-    }
+    if (IsDownload(request)) hold->HoldIfArmed();
     serve(request, response);
   });
   m_ender = std::thread([hold = m_hold] {
