@@ -231,6 +231,7 @@ HRESULT RunWorker(const CString& requestFile, const WorkerSteps& steps, const Ca
   g_libraryExitRequested.store(reinterpret_cast<void (*)()>(GetProcAddress(module, "Util_ExitRequested")));
   if (g_endRequested.load()) {
     log->Error(u"Asked to end before the work began, nothing is done.");
+    g_libraryExitRequested.store(nullptr);
     FreeLibrary(module);
     return HRESULT_FROM_WIN32(ERROR_CANCELLED);
   }
@@ -387,8 +388,9 @@ CString StripQuotes(const CString& text) {
 }
 
 void VBQUtilEndRequested() {
-  // The process ends with 1 if what it began does not end in time: the
-  // library reads that as no answer but the response file's.
+  // What has begun and does not end in time is ended all the same, with 1:
+  // no outcome to the library, which then goes by the response file (the
+  // request still, when no response was written).
   platform::EndAfter(platform::gui::kEndGrace, 1);
   g_endRequested.store(true);
   if (auto libraryExitRequested = g_libraryExitRequested.load()) libraryExitRequested();
