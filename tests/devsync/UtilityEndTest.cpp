@@ -4,8 +4,8 @@
 // them) says "applied" exactly when the file holds the task, so that the
 // desktop neither sends again what was applied nor takes for applied what was
 // not. The moments run from before the work (the library being loaded)
-// through each of its writes to the data file in turn, the utility held before
-// the write by the slow card library, to past the last one. And asked to end
+// through its writes to the data file, the utility held before one write in
+// three by the slow card library, to past the last one. And asked to end
 // while another process holds the data file's lock, it stops waiting, answers
 // the apply's failure itself and changes nothing.
 #include "devsync/UtilFiles.h"
