@@ -9,6 +9,7 @@
 #include "platform/system/Path.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Thread.h"
+#include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "vorbel/NotifyProtocol.h"
 
@@ -24,14 +25,34 @@ bool PutPath(BYTE* field, LPCTSTR file) {
   return true;
 }
 
-LRESULT SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp) {
+// The main program's reply; false when none came: no main program runs, or
+// the request failed or timed out (the program ended meanwhile, say).
+bool AskApp(COPYDATASTRUCT* data, LRESULT* reply) {
+  *reply = 0;
+  try {
+    HWND window = FindWindow(u"VBQ_Notify_Class", nullptr);
+    if (window == nullptr) return false;
+    DWORD_PTR result = 0;
+    if (SendMessageTimeout(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(data), SMTO_NORMAL,
+                           CVBQAppHelper::kAppTimeout, &result) == 0) {
+      return false;
+    }
+    *reply = static_cast<LRESULT>(result);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp, LRESULT* reply) {
   BYTE block[FILE_STAMP_MESSAGE_DATA_SIZE] = {};
   const DWORD version = 1;
   std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
-  if (!PutPath(block + NOTIFY_FILE_OFFSET, file)) return 0;
+  *reply = 0;
+  if (!PutPath(block + NOTIFY_FILE_OFFSET, file)) return false;
   std::memcpy(block + FILE_STAMP_OFFSET, &stamp, 8);
   COPYDATASTRUCT data{code, sizeof(block), block};
-  return CVBQAppHelper::SendToApp(&data);
+  return AskApp(&data, reply);
 }
 
 constexpr DWORD kMaxLoadWaitSeconds = 3600;
@@ -51,18 +72,9 @@ LONG ReadFolderValue(HKEY key, LPCTSTR name, CString* text) {
 }  // namespace
 
 LRESULT CVBQAppHelper::SendToApp(COPYDATASTRUCT* data) {
-  try {
-    HWND window = FindWindow(u"VBQ_Notify_Class", nullptr);
-    if (window == nullptr) return 0;
-    DWORD_PTR result = 0;
-    if (SendMessageTimeout(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(data), SMTO_NORMAL, kAppTimeout,
-                           &result) == 0) {
-      return 0;
-    }
-    return static_cast<LRESULT>(result);
-  } catch (...) {
-    return 0;
-  }
+  LRESULT reply = 0;
+  AskApp(data, &reply);
+  return reply;
 }
 
 LRESULT CVBQAppHelper::SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR file, BOOL toReminderService) {
@@ -96,13 +108,21 @@ int CVBQAppHelper::GetOpenFileType(LPCTSTR file) {
   return static_cast<int>(SendFileMessage(MSG_GET_OPENFILETYPE, 0, file, FALSE));
 }
 
-LONGLONG CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan) {
-  auto low = static_cast<DWORD>(SendStamp(MSG_GET_TIMESTAMP, file, newerThan));
-  auto high = static_cast<DWORD>(SendStamp(MSG_GET_TIMESTAMP_HI, file, newerThan));
-  return static_cast<LONGLONG>((static_cast<ULONGLONG>(high) << 32) | low);
+BOOL CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp) {
+  LRESULT low = 0;
+  LRESULT high = 0;
+  if (!SendStamp(MSG_GET_TIMESTAMP, file, newerThan, &low) ||
+      !SendStamp(MSG_GET_TIMESTAMP_HI, file, newerThan, &high)) {
+    return FALSE;
+  }
+  *pStamp = static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | static_cast<DWORD>(low));
+  return TRUE;
 }
 
-void CVBQAppHelper::SetFileTimestamp(LPCTSTR file, LONGLONG stamp) { SendStamp(MSG_SET_TIMESTAMP, file, stamp); }
+void CVBQAppHelper::SetFileTimestamp(LPCTSTR file, LONGLONG stamp) {
+  LRESULT ignored = 0;
+  SendStamp(MSG_SET_TIMESTAMP, file, stamp, &ignored);
+}
 
 CString CVBQAppHelper::GetInstallFolder() {
   HKEY key = nullptr;
@@ -130,6 +150,8 @@ CString CVBQAppHelper::GetInstallFolder() {
 }
 
 void WaitWhileAppLoads() {
+  // Asked to end, the process waits for nothing new.
+  if (CDataProvider::IsExitRequested()) return;
   HWND window = FindWindow(u"VBQ_Notify_Class", nullptr);
   if (window == nullptr) return;
   DWORD_PTR loading = 0;
@@ -138,7 +160,8 @@ void WaitWhileAppLoads() {
     return;
   }
   GetSyncLog()->Write(u"File is being loaded, waiting for the loading to finish");
-  for (DWORD waited = 0; loading != 0 && waited < kMaxLoadWaitSeconds; ++waited) {
+  for (DWORD waited = 0; loading != 0 && waited < kMaxLoadWaitSeconds && !CDataProvider::IsExitRequested();
+       ++waited) {
     Sleep(1000);
     window = FindWindow(u"VBQ_Notify_Class", nullptr);
     if (window == nullptr) break;

@@ -24,13 +24,16 @@ class CVBQAppHelper {
   static LRESULT NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService);
   static BOOL IsFileOpenInApp(LPCTSTR file);
   static int GetOpenFileType(LPCTSTR file);
-  // The file's current stamp from the main program: low and high halves.
-  static LONGLONG GetFileTimestamp(LPCTSTR file, LONGLONG newerThan);
+  // The file's current stamp from the main program, asked for its low and
+  // high halves; FALSE when it did not answer both (it ended meanwhile, say):
+  // a half that did not come would make up a stamp.
+  static BOOL GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp);
   static void SetFileTimestamp(LPCTSTR file, LONGLONG stamp);
   // The install folder with a trailing backslash, or empty.
   static CString GetInstallFolder();
 };
 
 // Returns once the main program is not loading a data file (at once without
-// a main program). Gives up after an hour of loading.
+// a main program). Gives up after an hour of loading, and once the process is
+// asked to end (CDataProvider::ExitRequested).
 void WaitWhileAppLoads();

@@ -47,12 +47,20 @@ struct CUtilityRun {
   std::vector<CString> response;
 };
 
+// The line of each verb's response that holds the HRESULT.
+constexpr size_t kCreateResultLine = 0;
+constexpr size_t kCheckResultLine = 2;
+constexpr size_t kGetResultLine = 1;
+constexpr size_t kApplyResultLine = 0;
+
 // Runs vbqutil with `verb` for a request of the data file and the verb's
 // further lines, and reads the response when the run succeeded. A response
-// whose first line is not the number the verb's response starts with (the
-// request left unread by a utility that crashed, a partial file) is a failure.
+// that does not reach its HRESULT line, or whose first line or HRESULT line is
+// not a number, is a failure: the request left unread by a utility that
+// crashed, or a response cut short by the utility's end (it is written line
+// by line), which does not tell the outcome.
 CUtilityRun RunUtility(LPCTSTR verb, const CString& dataFile, const std::vector<CString>& furtherLines,
-                       const CString& datasetToDelete) {
+                       const CString& datasetToDelete, size_t resultLine) {
   CLog* log = GetSyncLog();
   CUtilityRun run;
   CString request = MakeTempFileName(u"VBQ");
@@ -99,7 +107,8 @@ CUtilityRun RunUtility(LPCTSTR verb, const CString& dataFile, const std::vector<
     if (!ReadUtilLines(request, &run.response, &openError)) {
       run.hr = openError;
       log->Error(u"Unable to open the file with results, hr = 0x%.8x.", run.hr);
-    } else if (run.response.empty() || !ParseUtilNumber(run.response.front(), &first)) {
+    } else if (run.response.size() <= resultLine || !ParseUtilNumber(run.response.front(), &first) ||
+               !ParseUtilNumber(run.response[resultLine], &first)) {
       run.response.clear();
       run.hr = E_FAIL;
       log->Error(u"The utility left no response.");
@@ -211,9 +220,9 @@ BYTE* RapiCreateVBDFile(const BYTE* input, DWORD inLength, DWORD* pOutLength) {
     GetSyncLog()->Error(u"Unable to parse input buffer.");
     return nullptr;
   }
-  CUtilityRun run = RunUtility(u"createdatabase", buffer.m_strFile, {}, CString());
+  CUtilityRun run = RunUtility(u"createdatabase", buffer.m_strFile, {}, CString(), kCreateResultLine);
   CString error = ErrorText(run.hr, TextAt(run.response, 1));
-  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, 0));
+  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kCreateResultLine));
   if (run.response.empty()) error = ErrorText(hr, CString());
   return CRAPIBufferCreateVBDFIle::Device_GetOutputBuffer(hr, error, TextAt(run.response, 2), pOutLength);
 }
@@ -236,8 +245,8 @@ BYTE* RapiGetHasModifications(const BYTE* input, DWORD inLength, DWORD* pOutLeng
   } else {
     log->Write(u"The data was not queried, use ext process to check for the mods");
     CUtilityRun run = RunUtility(u"checkfilehasmodifications", buffer.m_strFile, {StampText(buffer.m_nNewerThan)},
-                                 CString());
-    HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, 2));
+                                 CString(), kCheckResultLine);
+    HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kCheckResultLine));
     CString error = ErrorText(hr, TextAt(run.response, 3));
     changed = !run.response.empty() && run.response[0] == u"1";
     output = CRAPIBufferHasModifications::Device_GetOutputBuffer(
@@ -256,8 +265,9 @@ BYTE* RapiGetModifications(const BYTE* input, DWORD inLength, DWORD* pOutLength)
   }
   CString dataset = MakeTempFileName(u"VBQ");
   CUtilityRun run = RunUtility(u"getfilemodifications", buffer.m_strFile,
-                               {StampText(buffer.m_nNewerThan), dataset, buffer.m_bUTF8 ? u"1" : u"0"}, CString());
-  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, 1));
+                               {StampText(buffer.m_nNewerThan), dataset, buffer.m_bUTF8 ? u"1" : u"0"}, CString(),
+                               kGetResultLine);
+  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kGetResultLine));
   CString error = ErrorText(hr, TextAt(run.response, 2));
   // A dataset file that nothing was written into would only be left behind.
   if (!dataset.IsEmpty() && IsEmptyFile(dataset)) {
@@ -292,8 +302,8 @@ BYTE* RapiApplyModifications(const BYTE* input, DWORD inLength, DWORD* pOutLengt
   }
   CUtilityRun run = RunUtility(u"applyfilemodifications", buffer.m_strFile,
                                {StampText(buffer.m_nLastSync), buffer.m_strDatasetFile, buffer.m_bUTF8 ? u"1" : u"0"},
-                               buffer.m_strDatasetFile);
-  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, 0));
+                               buffer.m_strDatasetFile, kApplyResultLine);
+  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kApplyResultLine));
   CString error = ErrorText(hr, TextAt(run.response, 1));
   return CRAPIBufferApplyModifications::Device_GetOutputBuffer(hr, error, pOutLength);
 }

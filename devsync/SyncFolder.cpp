@@ -212,10 +212,15 @@ BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurren
   BOOL queried = FALSE;
   if (CVBQAppHelper::IsFileOpenInApp(path)) {
     log->Write(u"The file is open by VBQ, query the app for newer than %I64i...", stamp);
-    *pCurrent = CVBQAppHelper::GetFileTimestamp(path, stamp);
-    dirty = *pCurrent > stamp ? TRUE : FALSE;
-    queried = TRUE;
-  } else if (direct) {
+    queried = CVBQAppHelper::GetFileTimestamp(path, stamp, pCurrent);
+    if (queried) {
+      dirty = *pCurrent > stamp ? TRUE : FALSE;
+    } else {
+      // It ended between the two questions: the file is no longer its to tell.
+      log->Write(u"The app did not tell the timestamp.");
+    }
+  }
+  if (!queried && direct) {
     dirty = HasModifications(path, stamp, pCurrent, &g_UsedFiles);
     queried = TRUE;
   }

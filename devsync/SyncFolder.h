@@ -33,8 +33,9 @@ class CVBQSyncFolder : public CBaseFolder {
   BOOL ObjectNotify(OBJNOTIFY* pNotify) override;
   BOOL GetObjTypeInfo(OBJTYPEINFO* pInfo) override;
 
-  // Asks the main program when it has the file open; else, with `direct`,
-  // opens the file (quick change test). *pQueried tells whether anybody answered.
+  // Asks the main program when it has the file open; else (also when it
+  // ended before it told the stamp), with `direct`, opens the file (quick
+  // change test). *pQueried tells whether anybody answered.
   static BOOL IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurrent, BOOL direct, BOOL* pQueried);
   BOOL IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent);
 

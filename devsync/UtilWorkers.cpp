@@ -11,6 +11,7 @@
 #include "platform/base/String.h"
 #include "platform/com/ComInit.h"
 #include "platform/system/ErrorText.h"
+#include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "vorbel/NotifyProtocol.h"
 
@@ -93,6 +94,9 @@ HRESULT DoUtilGetHasModifications(LPCTSTR dataFile, LONGLONG newerThan, BOOL* pC
   } catch (...) {
     GetSyncLog()->Error(u"Unhandled error while checking for mods");
   }
+  // A test that the process's end cut short (the lock not waited for) finds
+  // nothing, which would read as "not modified": only a change found stands.
+  if (!changed && SUCCEEDED(hr) && CDataProvider::IsExitRequested()) hr = HRESULT_FROM_WIN32(ERROR_CANCELLED);
   if (pChanged != nullptr) *pChanged = changed;
   if (pCurrent != nullptr) *pCurrent = current;
   if (pError != nullptr) *pError = HeapErrorText(hr);

@@ -6,6 +6,11 @@
 // Every text handed out is a new block of the process heap (malloc) that
 // the caller frees with free(); null when there is none.
 //
+// Once the process is asked to end (CDataProvider::ExitRequested), a worker
+// that has not taken the data file's lock does not wait for it: its work is
+// not begun and it fails (a change test: with ERROR_CANCELLED, not with "not
+// modified"); one that has taken it runs to its end.
+//
 // Thread rules: each runs on the calling thread; one at a time per file
 // (the data-file lock keeps other processes out).
 #pragma once

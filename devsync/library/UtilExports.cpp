@@ -1,6 +1,7 @@
 // The in-process workers that vbqutil calls by name.
 #include "devsync/UtilWorkers.h"
 #include "devsync/library/LibraryState.h"
+#include "storage/DataProvider.h"
 
 #define DEVSYNC_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -26,3 +27,7 @@ DEVSYNC_EXPORT HRESULT Util_ApplyModifications(LPCWSTR dataFile, LPCWSTR dataset
   CLibraryState state;
   return DoUtilApplyModifications(dataFile, datasetFile, lastSync, pError, bUTF8);
 }
+
+// The utility is asked to end: a worker that has not taken the data file's
+// lock does not wait for it any longer, and no other wait for the file begins.
+DEVSYNC_EXPORT void Util_ExitRequested() { CDataProvider::ExitRequested(); }

@@ -1,8 +1,10 @@
 // A stand-in for the main program's notify window, on a thread of the test
 // process, for the library running in a sync host process: it answers "is
-// this file open" for the files the test says are open (0 for every other
-// request) and keeps what it was told: the stamps of MSG_SET_TIMESTAMP, the
-// sync starts and ends, and the WM_ACTIVESYNC_TIMER posts.
+// this file open" for the files the test says are open, and "is a file
+// loading" as the test says (0 for every other request), and keeps what it
+// was told: the stamps of MSG_SET_TIMESTAMP, the sync starts and ends, and the
+// WM_ACTIVESYNC_TIMER posts. It may end (its window gone) right after it
+// said a file is open.
 #pragma once
 
 #include "app/AppMessages.h"
@@ -47,6 +49,11 @@ class FakeMainProgram {
   FakeMainProgram& operator=(const FakeMainProgram&) = delete;
 
   int TimerPosts() const { return m_timerPosts.load(); }
+  // Its answer to WM_IS_DATA_LOADED from now on; how often it was asked.
+  void SetLoading(bool loading) { m_loading.store(loading); }
+  int LoadQuestions() const { return m_loadQuestions.load(); }
+  // Its window goes as soon as it has said that a file is open.
+  void EndAfterSayingOpen() { m_endAfterSayingOpen.store(true); }
   std::vector<Stamp> StampsSet() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_stamps;
@@ -61,7 +68,18 @@ class FakeMainProgram {
   static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<FakeMainProgram*>(s_current.load());
     if (self != nullptr) {
-      if (message == WM_COPYDATA) return self->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        const LRESULT reply = self->OnCopyData(data);
+        if (data != nullptr && data->dwData == MSG_FILE_IN_USE && reply != 0 && self->m_endAfterSayingOpen.load()) {
+          DestroyWindow(window);
+        }
+        return reply;
+      }
+      if (message == WM_IS_DATA_LOADED) {
+        ++self->m_loadQuestions;
+        return self->m_loading.load() ? 1 : 0;
+      }
       if (message == WM_ACTIVESYNC_TIMER) {
         ++self->m_timerPosts;
         return 0;
@@ -132,6 +150,9 @@ class FakeMainProgram {
   std::atomic<bool> m_ready{false};
   std::atomic<bool> m_registered{false};
   std::atomic<int> m_timerPosts{0};
+  std::atomic<bool> m_loading{false};
+  std::atomic<int> m_loadQuestions{0};
+  std::atomic<bool> m_endAfterSayingOpen{false};
   mutable std::mutex m_lock;
   std::vector<Stamp> m_stamps;
   std::vector<ULONG_PTR> m_syncMessages;

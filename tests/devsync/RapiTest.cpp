@@ -367,6 +367,48 @@ TEST_F(RapiTest, AFailedGetModificationsLeavesNoEmptyDatasetFile) {
   EXPECT_EQ(FolderNames(TempDir()), before);
 }
 
+// The utility writes its response line by line: one ended (killed) before
+// its HRESULT line did not tell the outcome, and the call reports a failure,
+// never the success of a line that is not there.
+TEST_F(RapiTest, AResponseCutShortBeforeItsResultIsAFailure) {
+  MakeDataFile(device_, {u"Task"});
+  // In the utility's place: a program that writes the first lines of a
+  // response over the request and is killed.
+  const std::filesystem::path windows = TempDir() / "windows";
+  const std::filesystem::path cut = TempDir() / "cut.response";
+  std::filesystem::create_directories(windows);
+  std::ofstream(windows / "vbqutil") << "#!/bin/sh\n"
+                                     << "response=$(printf '%s' \"$2\" | tr '\\\\' '/')\n"
+                                     << "cat '" << cut.string() << "' > \"$response\"\n"
+                                     << "kill -KILL $$\n";
+  std::filesystem::permissions(windows / "vbqutil", std::filesystem::perms::owner_all);
+  setenv("VORBEL_WINDOWS", windows.c_str(), 1);
+  const struct {
+    const char* function;
+    std::string input;
+    std::u16string written;  // the lines before the HRESULT's
+  } cases[] = {
+      {"GetModifications", Buffer().U32(1).U64(0).Text(devicePath_).bytes, u"12345\r\n"},
+      {"GetHasModifications", Buffer().U32(1).U64(0).Text(devicePath_).bytes, u"1\r\n12345\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    StoreBytes(cut, Utf16Bytes(c.written));
+    auto output = Call(c.function, c.input);
+    ASSERT_TRUE(output);
+    Output out(*output);
+    EXPECT_EQ(out.U32(), 1u);
+    if (std::string(c.function) == "GetModifications") {
+      out.Text();
+      out.U64();
+    } else {
+      out.U32();
+      out.U64();
+    }
+    EXPECT_TRUE(FAILED(static_cast<HRESULT>(out.U32())));
+  }
+}
+
 TEST_F(RapiTest, HasModificationsAndCreateThroughTheUtility) {
   MakeDataFile(device_, {u"Task"});
   const LONGLONG current = CurrentVersion(device_);

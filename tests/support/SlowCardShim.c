@@ -1,10 +1,14 @@
 /* Loaded into a program under test (LD_PRELOAD): every write to a data file
  * (a file whose name holds ".vbd", its journal included) takes
  * VORBEL_SLOW_CARD_MS milliseconds longer, as on a slow storage card, while
- * the file VORBEL_SLOW_CARD_FLAG exists. The program itself carries no switch
- * for it. */
+ * the file VORBEL_SLOW_CARD_FLAG exists. With VORBEL_SLOW_CARD_HOLD_AT=N, the
+ * Nth write to a data file is held before it is made: the shim creates the
+ * file VORBEL_SLOW_CARD_HELD and waits (a minute at most) while it exists, so
+ * that a test knows where the program stands, and lets it go on by deleting
+ * it. The program itself carries no switch for it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,7 +25,22 @@ static int IsDataFile(int fd) {
   return strstr(target, ".vbd") != NULL;
 }
 
+static void HoldAt(int fd) {
+  static long at = -1;
+  static long count = 0;
+  if (at < 0) {
+    const char* value = getenv("VORBEL_SLOW_CARD_HOLD_AT");
+    at = value != NULL ? atol(value) : 0;
+  }
+  const char* held = getenv("VORBEL_SLOW_CARD_HELD");
+  if (at <= 0 || held == NULL || !IsDataFile(fd) || __atomic_add_fetch(&count, 1, __ATOMIC_SEQ_CST) != at) return;
+  close(open(held, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  const struct timespec pause = {0, 10 * 1000 * 1000};
+  for (int waited = 0; waited < 6000 && access(held, F_OK) == 0; ++waited) nanosleep(&pause, NULL);
+}
+
 static void Hold(int fd) {
+  HoldAt(fd);
   static long ms = -1;
   if (ms < 0) {
     const char* value = getenv("VORBEL_SLOW_CARD_MS");

@@ -4,6 +4,8 @@
 #include "app/ReminderSvcController.h"
 #include "devsync/UtilFiles.h"
 #include "platform/com/ComInit.h"
+#include "platform/gui/EndRequest.h"
+#include "platform/system/EndSignals.h"
 #include "platform/system/Event.h"
 #include "platform/system/FileFind.h"
 #include "platform/system/FileSystem.h"
@@ -16,6 +18,7 @@
 #include "storage/Log.h"
 #include "storage/MainLog.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +31,11 @@ extern const char kInstallScript[];
 namespace {
 
 CLog* g_pLog = nullptr;
+
+// The end request, and the loaded library's own (its storage code, lock
+// waits included, is a copy of its own) while a worker may run.
+std::atomic<bool> g_endRequested{false};
+std::atomic<void (*)()> g_libraryExitRequested{nullptr};
 
 CLog* GetUtilLog() {
   if (g_pLog != nullptr) return g_pLog;
@@ -218,6 +226,15 @@ HRESULT RunWorker(const CString& requestFile, const WorkerSteps& steps, const Ca
     FreeLibrary(module);
     return hr;
   }
+  // From here an end request reaches the library as well; one that came
+  // before is answered now: the work is not begun.
+  g_libraryExitRequested.store(reinterpret_cast<void (*)()>(GetProcAddress(module, "Util_ExitRequested")));
+  if (g_endRequested.load()) {
+    log->Error(u"Asked to end before the work began, nothing is done.");
+    g_libraryExitRequested.store(nullptr);
+    FreeLibrary(module);
+    return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+  }
   log->Write(steps.calling);
   std::vector<CString> response;
   HRESULT hr = call(function, request, &response);
@@ -227,6 +244,7 @@ HRESULT RunWorker(const CString& requestFile, const WorkerSteps& steps, const Ca
     log->Error(u"Unable to create a response file, hr = 0x%.8x", written);
     hr = written;
   }
+  g_libraryExitRequested.store(nullptr);
   FreeLibrary(module);
   return hr;
 }
@@ -367,6 +385,15 @@ CString StripQuotes(const CString& text) {
   int length = text.GetLength();
   if (length >= 3 && text[0] == u'"' && text[length - 1] == u'"') return text.Mid(1, length - 2);
   return text;
+}
+
+void VBQUtilEndRequested() {
+  // What has begun and does not end in time is ended all the same, with 1:
+  // no outcome to the library, which then goes by the response file (the
+  // request still, when no response was written).
+  platform::EndAfter(platform::gui::kEndGrace, 1);
+  g_endRequested.store(true);
+  if (auto libraryExitRequested = g_libraryExitRequested.load()) libraryExitRequested();
 }
 
 int VBQUtilMain(LPCTSTR commandLine) {

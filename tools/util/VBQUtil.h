@@ -6,12 +6,21 @@
 // sync library's remote functions, each run in a process of its own.
 //
 // The exit code is the file operation's HRESULT (0 without one).
+//
+// Asked to end (the desktop's end signals, at a logout say), the utility
+// does not begin a file operation it has not begun (its exit code is then
+// HRESULT_FROM_WIN32(ERROR_CANCELLED) and no response is written), nor does
+// the library begin the work on the file (its lock waits stop); what has
+// begun runs to its end and its response is written, so that the answer
+// tells what was done.
 #pragma once
 
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
 int VBQUtilMain(LPCTSTR commandLine);
+// The end request; any thread but a signal handler.
+void VBQUtilEndRequested();
 
 // The command line without the first occurrence of `verb`.
 CString RemoveVerb(const CString& commandLine, LPCTSTR verb);

@@ -38,23 +38,43 @@ inline void WriteRequest(const std::filesystem::path& file, const std::vector<st
   Store(file, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
 }
 
-// Runs vbqutil (the built one, or the one at `utility`) with the command
-// line; its exit code (the HRESULT), or 0xFFFFFFFF when it did not start or
-// end within a minute.
-inline DWORD RunUtility(const std::u16string& commandLine, const std::filesystem::path& utility = VBQUTIL_PATH) {
+// Starts vbqutil (the built one, or the one at `utility`) with the command
+// line, in this process's environment; false (a test failure) when it did not start.
+inline bool StartUtility(const std::u16string& commandLine, PROCESS_INFORMATION* info,
+                         const std::filesystem::path& utility = VBQUTIL_PATH) {
   std::u16string program = platform::PlatformPath(utility);
   std::u16string line = commandLine;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
+  *info = PROCESS_INFORMATION{};
+  if (!CreateProcess(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, info)) {
     ADD_FAILURE() << "vbqutil did not start";
-    return 0xFFFFFFFF;
+    return false;
   }
+  return true;
+}
+
+// Waits for a started vbqutil and closes its handles; its exit code (the
+// HRESULT), or 0xFFFFFFFF when it did not end within the deadline (it is
+// stopped then).
+inline DWORD FinishUtility(PROCESS_INFORMATION* info, DWORD deadlineMs = 60000) {
   DWORD code = 0xFFFFFFFF;
-  EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0) << "vbqutil ends within a minute";
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hProcess);
-  if (info.hThread != nullptr) CloseHandle(info.hThread);
+  if (WaitForSingleObject(info->hProcess, deadlineMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(info->hProcess, &code);
+  } else {
+    ADD_FAILURE() << "vbqutil did not end within " << deadlineMs << " ms";
+    TerminateProcess(info->hProcess, 0xFFFFFFFF);
+    WaitForSingleObject(info->hProcess, INFINITE);
+  }
+  CloseHandle(info->hProcess);
+  if (info->hThread != nullptr) CloseHandle(info->hThread);
+  *info = PROCESS_INFORMATION{};
   return code;
+}
+
+// Runs vbqutil with the command line; its exit code (the HRESULT), or
+// 0xFFFFFFFF when it did not start or end within a minute.
+inline DWORD RunUtility(const std::u16string& commandLine, const std::filesystem::path& utility = VBQUTIL_PATH) {
+  PROCESS_INFORMATION info{};
+  return StartUtility(commandLine, &info, utility) ? FinishUtility(&info) : 0xFFFFFFFF;
 }
 
 }  // namespace util_test
