@@ -76,7 +76,10 @@ PeerRun RunPeer(const std::string& test, std::vector<std::string> env) {
   spec.stdoutFile = out;
   spec.stderrFile = err;
   PeerRun run;
-  run.code = vorbel::test::WaitProcess(vorbel::test::StartProcess(spec), 60s);
+  // The usual deadline, no shorter: a peer that ends for a failure first has
+  // the debugger name its threads, which on a busy machine may take the whole
+  // minute the debugger is given.
+  run.code = vorbel::test::WaitProcess(vorbel::test::StartProcess(spec));
   for (const fs::path& file : {out, err}) {
     std::ifstream in(file);
     run.output += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

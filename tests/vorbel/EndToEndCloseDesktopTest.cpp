@@ -9,7 +9,6 @@
 // desktop's close button and a close asked for by another program end the
 // program in order, with 0 and without a sanitizer's report.
 #include "platform/base/Utf.h"
-#include "platform/gui/EndRequest.h"
 #include "platform/system/Handle.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Path.h"
@@ -27,11 +26,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -155,11 +151,6 @@ std::string Listed(const std::vector<TopWindow>& windows) {
   return text;
 }
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class EndToEndCloseDesktopTest : public DesktopProgramTest, public ::testing::WithParamInterface<Case> {
  protected:
   void TearDown() override {
@@ -254,22 +245,9 @@ TEST_P(EndToEndCloseDesktopTest, TheProgramEndsInOrderWithAnotherOfItsWindowsUp)
       break;
     }
   }
-  // A program still running well before its own end bound (which ends it
-  // with 1) is looked at: where its threads wait says why, should it fail.
-  constexpr auto kLook = platform::gui::kEndGrace - std::chrono::seconds(8);
-  std::string stacks;
-  if (!EndsWithin(pid_, kLook)) stacks = ThreadStacksOf(pid_);
-  const int status = WaitProcess(pid_, std::chrono::milliseconds(kStartTimeoutMs));
+  const AskedEnd end = WaitForAskedEnd(pid_, display_.name(), errors_);
   pid_ = -1;
-  ReleaseDesktop(display_.name());
-  const std::string said = ReadText(errors_);
-  const bool reported = said.find("Sanitizer") != std::string::npos || said.find("runtime error") != std::string::npos;
-  EXPECT_TRUE(status == 0 && !reported)
-      << "exit status " << status << "; it wrote:\n"
-      << said
-      << (stacks.empty() ? ""
-                         : "\nstill running " + std::to_string(kLook.count()) + " s after being asked to end, at:\n" +
-                               stacks);
+  EXPECT_TRUE(end.InOrder()) << end.Account();
   EXPECT_EQ(FileTaskCaptions(file).size(), 2u) << "the file as it was";
 }
 

@@ -4,13 +4,17 @@
 #pragma once
 
 #include "platform/base/Utf.h"
+#include "platform/gui/EndRequest.h"
 #include "tests/support/TestPeer.h"
 #include "tests/support/Wait.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,52 @@ inline bool StartSteadyOnDesktop(const std::string& display, const std::u16strin
     *pid = -1;  // ended (and reaped) before it showed
   }
   return false;
+}
+
+inline std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// How the program ended once asked to. An orderly end exits with 0 and no
+// sanitizer's report, however long a busy machine makes it take; the
+// program's own end bound ends it with 1, and an end that never comes leaves
+// -1 (it is killed). One still running well before that bound is looked at:
+// where its threads waited tells why, should it then fail.
+struct AskedEnd {
+  static constexpr auto kLook = platform::gui::kEndGrace - std::chrono::seconds(8);
+
+  int status = -1;
+  std::chrono::milliseconds took{};
+  std::string stacks;  // where its threads waited, when it was still running
+  std::string said;    // its standard error
+
+  bool InOrder() const {
+    return status == 0 && said.find("Sanitizer") == std::string::npos &&
+           said.find("runtime error") == std::string::npos;
+  }
+  // For the message of a failure.
+  std::string Account() const {
+    std::string account = "exit status " + std::to_string(status) + " after " + std::to_string(took.count()) +
+                          " ms; it wrote:\n" + said;
+    if (!stacks.empty()) {
+      account += "\nstill running " + std::to_string(kLook.count()) + " s after being asked to end, at:\n" + stacks;
+    }
+    return account;
+  }
+};
+
+// Waits for the end of the program `pid` on `display`, asked for now; lets
+// go of the desktop's mouse and reads its standard error from `errors`.
+inline AskedEnd WaitForAskedEnd(pid_t pid, const std::string& display, const std::filesystem::path& errors) {
+  AskedEnd end;
+  const auto asked = std::chrono::steady_clock::now();
+  if (!EndsWithin(pid, AskedEnd::kLook)) end.stacks = ThreadStacksOf(pid);
+  end.status = WaitProcess(pid, std::chrono::milliseconds(kStartTimeoutMs));
+  end.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  ReleaseDesktop(display);
+  end.said = ReadText(errors);
+  return end;
 }
 
 }  // namespace vorbel::test

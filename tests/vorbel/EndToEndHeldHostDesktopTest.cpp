@@ -2,10 +2,9 @@
 // side of every wake-up it takes (a library loaded into the program holds
 // each 8-byte read of an eventfd), as a busy machine may pre-empt it there:
 // an end signal after a tap and with a toolbar button held, and File > Exit,
-// still end the program in order with 0, well before its own end bound.
+// still end the program in order with 0, not by its own end bound.
 // Run several times over: one wake-up lost to the host keeps it asleep
 // until the desktop's next event, and the end then waits out the bound.
-#include "platform/gui/EndRequest.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
 #include "tests/support/Wait.h"
@@ -18,11 +17,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -37,10 +33,6 @@ constexpr POINT kExitItem{60, 566};        // File: Exit
 constexpr POINT kNewTaskButton{320, 612};  // on the outline's toolbar, with a tip
 
 constexpr int kRuns = 5;
-// Half the program's own bound: an orderly end on a busy machine takes a
-// second or two, a lost wake-up the whole bound.
-constexpr auto kEndBound = platform::gui::kEndGrace / 2;
-
 enum class Leave { kTapThenSignal, kHeldButtonThenSignal, kFileExit };
 
 struct Case {
@@ -54,11 +46,6 @@ const Case kCases[] = {
     {Leave::kHeldButtonThenSignal, "HeldButtonThenSignal"},
     {Leave::kFileExit, "FileExit"},
 };
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class EndToEndHeldHostDesktopTest : public DesktopProgramTest, public ::testing::WithParamInterface<Case> {
  protected:
@@ -120,24 +107,12 @@ class EndToEndHeldHostDesktopTest : public DesktopProgramTest, public ::testing:
         ASSERT_TRUE(ClickDesktop(display_.name(), kExitItem));
         break;
     }
-    const auto asked = std::chrono::steady_clock::now();
-    const bool ended = EndsWithin(pid_, kEndBound);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-    const std::string stacks = ended ? "" : ThreadStacksOf(pid_);
-    // One that has not ended is waited for until its own bound has passed
-    // (an end by File > Exit has none: it is then killed).
-    const int status =
-        WaitProcess(pid_, ended ? std::chrono::milliseconds(kStartTimeoutMs) : platform::gui::kEndGrace);
+    // A wake-up lost to the host keeps it asleep until the desktop's next
+    // event: after a signal the program's bound then ends it with 1, after
+    // File > Exit (no bound) it does not end at all.
+    const AskedEnd end = WaitForAskedEnd(pid_, display_.name(), errors_);
     pid_ = -1;
-    ReleaseDesktop(display_.name());
-    const std::string said = ReadText(errors_);
-    const bool reported = said.find("Sanitizer") != std::string::npos || said.find("runtime error") != std::string::npos;
-    EXPECT_TRUE(ended) << "still running " << kEndBound.count() << " s after being asked to end (exit status "
-                       << status << "), at:\n"
-                       << stacks;
-    EXPECT_TRUE(status == 0 && !reported) << "exit status " << status << " after " << took.count()
-                                          << " ms; it wrote:\n"
-                                          << said;
+    EXPECT_TRUE(end.InOrder()) << end.Account();
     EXPECT_EQ(FileTaskCaptions(file).size(), 2u) << "the file as it was";
   }
 

@@ -8,6 +8,7 @@
 #include "platform/net/WinInet.h"
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,7 +95,11 @@ struct Exchange {
 
 // A request on an open connection: sends, then reads the whole body in
 // pieces as they become available. The request is left open for queries.
-inline Exchange Perform(HINTERNET request, const std::u16string& headers = {}, const std::string& body = {}) {
+// `progress`, where given, sees the exchange once the response's headers are
+// in and after each piece of the body: where the client stands, for a test
+// that acts at one point of the exchange.
+inline Exchange Perform(HINTERNET request, const std::u16string& headers = {}, const std::string& body = {},
+                        const std::function<void(const Exchange&)>& progress = {}) {
   Exchange result;
   result.sent = HttpSendRequest(request, headers.empty() ? nullptr : headers.c_str(),
                                 static_cast<DWORD>(headers.size()),
@@ -111,6 +116,7 @@ inline Exchange Perform(HINTERNET request, const std::u16string& headers = {}, c
   char16_t text[256] = {};
   length = sizeof text;
   if (HttpQueryInfo(request, HTTP_QUERY_STATUS_TEXT, text, &length, nullptr)) result.statusText = text;
+  if (progress) progress(result);
   while (true) {
     DWORD available = 0;
     if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
@@ -126,6 +132,7 @@ inline Exchange Perform(HINTERNET request, const std::u16string& headers = {}, c
     }
     if (read == 0) break;
     result.body.append(piece, 0, read);
+    if (progress) progress(result);
   }
   result.bodyComplete = true;
   return result;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -75,18 +76,21 @@ class WinInetEndTest : public ::testing::Test {
     LPCTSTR accept[] = {u"*/*", nullptr};
     return HttpOpenRequest(connection_, u"POST", u"/sync", nullptr, nullptr, accept, INTERNET_FLAG_DONT_CACHE, 0);
   }
-  // Asks for the program's end once the server holds its answer.
-  void EndOnceHeld() {
-    ender_ = std::thread([gate = gate_] {
-      if (WaitUntil("the server to hold its answer", [&] { return gate->reached.load(); }))
+  // Asks for the program's end once the server holds its answer and, where
+  // the test names a point of the client's, once the client is past it too:
+  // the server holding says nothing of how far the client has read.
+  void EndOnceHeld(const std::atomic<bool>* clientPast = nullptr) {
+    ender_ = std::thread([gate = gate_, clientPast] {
+      if (WaitUntil("the server to hold its answer", [&] { return gate->reached.load(); }) &&
+          (clientPast == nullptr || WaitUntil("the client to get that far", [&] { return clientPast->load(); })))
         platform::gui::RequestEnd(0);
     });
   }
   // The exchange; should the end not cancel it, the server lets go at the
   // deadline, so that the test ends with a failure.
-  Exchange PerformHeld(HINTERNET request) {
+  Exchange PerformHeld(HINTERNET request, const std::function<void(const Exchange&)>& progress = {}) {
     Watchdog watchdog("the end to cancel the exchange", [gate = gate_] { gate->Open(); });
-    Exchange result = Perform(request, {}, "method=getmodifications");
+    Exchange result = Perform(request, {}, "method=getmodifications", progress);
     openedFirst_ = gate_->IsOpen();
     return result;
   }
@@ -101,6 +105,7 @@ class WinInetEndTest : public ::testing::Test {
   TestHttpServer server_;
   std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
   std::thread ender_;
+  std::atomic<bool> firstPartRead_{false};
   bool openedFirst_ = false;
   HINTERNET session_ = InternetOpen(u"Quendrix tests", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   HINTERNET connection_ = nullptr;
@@ -133,10 +138,16 @@ TEST_F(WinInetEndTest, ABodyTheServerStopsSendingEndsWithTheEnd) {
       return true;
     });
   });
-  EndOnceHeld();
-  const Exchange result = PerformHeld(Request());
+  // The server holds the rest as soon as it has sent the first part, which
+  // may be before the client has read the headers: the end waits for the
+  // client to hold the first part, so that it cuts the read, not the send.
+  EndOnceHeld(&firstPartRead_);
+  const Exchange result = PerformHeld(Request(), [this](const Exchange& sofar) {
+    if (sofar.body.size() == 400) firstPartRead_ = true;
+  });
   EXPECT_FALSE(openedFirst_) << "the read waited for the server";
   EXPECT_TRUE(result.sent);
+  EXPECT_EQ(result.body, std::string(400, 'x'));
   EXPECT_FALSE(result.bodyComplete);
   EXPECT_EQ(result.error, ERROR_INTERNET_OPERATION_CANCELLED);
 }
