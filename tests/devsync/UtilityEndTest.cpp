@@ -13,8 +13,8 @@
 #include "platform/gui/EndRequest.h"
 #include "storage/DataProvider.h"
 #include "tests/devsync/DevSyncFixture.h"
-#include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/LogFileLines.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Wait.h"
 #include "tests/tools/util/UtilityRun.h"
 
@@ -85,11 +85,11 @@ class UtilityEndTest : public ::testing::Test {
     WriteRequest(request_, {Platform(device_), Platform(DEVSYNC_LIBRARY_PATH), Platform(request_), u"0",
                             Platform(dataset_), u"1"});
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const net_test::ScopedEnv preload("LD_PRELOAD", std::string(SLOW_CARD_SHIM));
-    const net_test::ScopedEnv asanOptions(
+    const vorbel::test::ScopedEnv preload("LD_PRELOAD", std::string(SLOW_CARD_SHIM));
+    const vorbel::test::ScopedEnv asanOptions(
         "ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0");
-    const net_test::ScopedEnv holdAt("VORBEL_SLOW_CARD_HOLD_AT", std::to_string(heldAtWrite));
-    const net_test::ScopedEnv held("VORBEL_SLOW_CARD_HELD", held_.string());
+    const vorbel::test::ScopedEnv holdAt("VORBEL_SLOW_CARD_HOLD_AT", std::to_string(heldAtWrite));
+    const vorbel::test::ScopedEnv held("VORBEL_SLOW_CARD_HELD", held_.string());
     return StartUtility(u"applyfilemodifications \"" + Platform(request_) + u"\"", process);
   }
 

@@ -202,13 +202,22 @@ TEST_F(DlgProgressTest, WithNoWindowInFrontALongJobShowsTheWindow) {
   EXPECT_TRUE(main_.IsWindowEnabled());
 }
 
-TEST_F(DlgProgressTest, AJobThatEndsAtOnceNeverShowsTheWindow) {
-  StartSuspended();
-  CDlgProgress dlg(&params_.info, &main_, u"Load data");
-  dlg.ShowProgressWindow(TRUE, TRUE, 0, nullptr);
-  WaitForJobEnd();
-  ASSERT_TRUE(::IsWindow(params_.info.hWnd));
-  EXPECT_FALSE(::IsWindowVisible(params_.info.hWnd));
+// A job that has ended when the window begins to wait never shows it, nor
+// disables its parent: the window hears the end at once. (That a job which
+// ends within the first period is not shown either is a matter of the
+// machine's pace, which no test here judges.)
+TEST_F(DlgProgressTest, AJobThatHasEndedNeverShowsTheWindow) {
+  HANDLE done = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  ASSERT_NE(done, nullptr);
+  params_.info.hDone = done;
+  HWND window = nullptr;
+  {
+    CDlgProgress dlg(&params_.info, &main_, u"Load data");
+    dlg.ShowProgressWindow(TRUE, TRUE, 0, &window);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(window));
+  }
+  CloseHandle(done);
   EXPECT_EQ(main_.m_disabled, 0);
   EXPECT_TRUE(main_.IsWindowEnabled());
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
@@ -27,32 +28,6 @@ namespace {
 
 // An add-task request takes some twenty writes: spread over most of a second.
 constexpr const char* kSlowWriteMs = "40";
-
-// Sets environment variables for the scope (the program started meanwhile
-// takes them), and puts back what was there.
-class ScopedEnvironment {
- public:
-  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values) {
-    for (auto& [name, value] : values) {
-      const char* old = std::getenv(name.c_str());
-      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // What the sender heard.
 struct Answer {
@@ -98,11 +73,11 @@ TEST(EndToEndAnswersAtTheEndTest, AnAddTaskRequestIsAnsweredAsTheFileHasItWhenev
     CVorbelProcess program;
     {
       const char* asan = std::getenv("ASAN_OPTIONS");
-      const ScopedEnvironment slow({{"LD_PRELOAD", SLOW_CARD_SHIM},
-                                    {"VORBEL_SLOW_CARD_MS", kSlowWriteMs},
-                                    {"VORBEL_SLOW_CARD_FLAG", slowFlag.string()},
-                                    {"ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : std::string()) +
-                                                         "verify_asan_link_order=0"}});
+      const ScopedEnv preload("LD_PRELOAD", std::string(SLOW_CARD_SHIM));
+      const ScopedEnv slowness("VORBEL_SLOW_CARD_MS", std::string(kSlowWriteMs));
+      const ScopedEnv flag("VORBEL_SLOW_CARD_FLAG", slowFlag.string());
+      const ScopedEnv asanOptions("ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : std::string()) +
+                                                      "verify_asan_link_order=0");
       ASSERT_TRUE(program.Start(Quoted(PlatformPath(host))));
     }
     const HWND notify = program.WaitForNotifyWindow(kStartTimeoutMs);

@@ -33,9 +33,10 @@ namespace {
 using Step = SdlScreen::Step;
 using namespace std::chrono_literals;
 
-// Longer than a host needs on a busy machine to show a change or end, far
-// shorter than its sleep until the desktop's next event.
-constexpr auto kBound = 5000ms;
+// An idle host sleeps with no time-out until the desktop's next event, so a
+// wake-up that is lost never shows nor ends its sleep: the tests' usual
+// deadline keeps their power whatever the machine's pace.
+constexpr auto kBound = kWaitDeadline;
 
 // The host thread held once at an armed step, until released (at most 20 s,
 // so that a failing test never keeps it there), and its sleeps without a

@@ -6,6 +6,7 @@
 #include "platform/base/HResult.h"
 #include "platform/base/Utf.h"
 #include "platform/net/WinInet.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <cstdlib>
 #include <functional>
@@ -15,32 +16,7 @@
 
 namespace net_test {
 
-// Sets an environment variable for the scope; restores what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
-    const char* old = std::getenv(name);
-    if (old != nullptr) m_old = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_old) {
-      setenv(m_name, m_old->c_str(), 1);
-    } else {
-      unsetenv(m_name);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
+using vorbel::test::ScopedEnv;
 
 // The host's proxy settings would send the tests' loopback requests elsewhere.
 class NoProxyFromEnvironment {
