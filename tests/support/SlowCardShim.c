@@ -16,13 +16,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "ShimDescriptors.h"
+
 static int IsDataFile(int fd) {
-  char link[64], target[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, target, sizeof target - 1);
-  if (n <= 0) return 0;
-  target[n] = '\0';
-  return strstr(target, ".vbd") != NULL;
+  char target[4096];
+  return DescriptorTarget(fd, target, sizeof target) && strstr(target, ".vbd") != NULL;
 }
 
 static void HoldAt(int fd) {

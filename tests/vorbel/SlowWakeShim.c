@@ -9,13 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "tests/support/ShimDescriptors.h"
+
 static int IsEventFd(int fd) {
-  char link[64], target[64];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, target, sizeof target - 1);
-  if (n <= 0) return 0;
-  target[n] = '\0';
-  return strcmp(target, "anon_inode:[eventfd]") == 0;
+  char target[64];
+  return DescriptorTarget(fd, target, sizeof target) && strcmp(target, "anon_inode:[eventfd]") == 0;
 }
 
 static void Hold(void) {
