@@ -617,6 +617,7 @@ TEST(ProgressWindowTest, TheMessagesReachARealWindowThroughItsQueue) {
   provider.PostProgressText(kStringProgress);
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   EXPECT_EQ(g_shownTexts.size(), 1u);
+  EXPECT_TRUE(UnregisterClass(wc.lpszClassName, nullptr));  // the test can run again in this process
 }
 
 }  // namespace
