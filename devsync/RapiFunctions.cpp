@@ -42,12 +42,13 @@ CString StampText(LONGLONG stamp) {
 
 // One run of the utility: the request, the process, the response.
 struct CUtilityRun {
-  HRESULT hr = S_OK;
+  HRESULT hr = S_OK;  // the run's own: the request, the process, the response file
   CString error;
   std::vector<CString> response;
+  HRESULT result = S_OK;  // the operation's: the response's HRESULT line, else hr
 };
 
-// The line of each verb's response that holds the HRESULT.
+// The line of each verb's response that holds the operation's HRESULT.
 constexpr size_t kCreateResultLine = 0;
 constexpr size_t kCheckResultLine = 2;
 constexpr size_t kGetResultLine = 1;
@@ -101,17 +102,21 @@ CUtilityRun RunUtility(LPCTSTR verb, const CString& dataFile, const std::vector<
     }
   }
   if (!datasetToDelete.IsEmpty()) DeleteFile(datasetToDelete);
+  run.result = run.hr;
   if (SUCCEEDED(run.hr)) {
     HRESULT openError = S_OK;
     LONGLONG first = 0;
+    LONGLONG result = 0;
     if (!ReadUtilLines(request, &run.response, &openError)) {
-      run.hr = openError;
+      run.hr = run.result = openError;
       log->Error(u"Unable to open the file with results, hr = 0x%.8x.", run.hr);
     } else if (run.response.size() <= resultLine || !ParseUtilNumber(run.response.front(), &first) ||
-               !ParseUtilNumber(run.response[resultLine], &first)) {
+               !ParseUtilNumber(run.response[resultLine], &result)) {
       run.response.clear();
-      run.hr = E_FAIL;
+      run.hr = run.result = E_FAIL;
       log->Error(u"The utility left no response.");
+    } else {
+      run.result = static_cast<HRESULT>(result);
     }
     log->Write(u"Done reading out file.");
   }
@@ -222,7 +227,7 @@ BYTE* RapiCreateVBDFile(const BYTE* input, DWORD inLength, DWORD* pOutLength) {
   }
   CUtilityRun run = RunUtility(u"createdatabase", buffer.m_strFile, {}, CString(), kCreateResultLine);
   CString error = ErrorText(run.hr, TextAt(run.response, 1));
-  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kCreateResultLine));
+  HRESULT hr = run.result;
   if (run.response.empty()) error = ErrorText(hr, CString());
   return CRAPIBufferCreateVBDFIle::Device_GetOutputBuffer(hr, error, TextAt(run.response, 2), pOutLength);
 }
@@ -246,7 +251,7 @@ BYTE* RapiGetHasModifications(const BYTE* input, DWORD inLength, DWORD* pOutLeng
     log->Write(u"The data was not queried, use ext process to check for the mods");
     CUtilityRun run = RunUtility(u"checkfilehasmodifications", buffer.m_strFile, {StampText(buffer.m_nNewerThan)},
                                  CString(), kCheckResultLine);
-    HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kCheckResultLine));
+    HRESULT hr = run.result;
     CString error = ErrorText(hr, TextAt(run.response, 3));
     changed = !run.response.empty() && run.response[0] == u"1";
     output = CRAPIBufferHasModifications::Device_GetOutputBuffer(
@@ -267,7 +272,7 @@ BYTE* RapiGetModifications(const BYTE* input, DWORD inLength, DWORD* pOutLength)
   CUtilityRun run = RunUtility(u"getfilemodifications", buffer.m_strFile,
                                {StampText(buffer.m_nNewerThan), dataset, buffer.m_bUTF8 ? u"1" : u"0"}, CString(),
                                kGetResultLine);
-  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kGetResultLine));
+  HRESULT hr = run.result;
   CString error = ErrorText(hr, TextAt(run.response, 2));
   // A dataset file that nothing was written into would only be left behind.
   if (!dataset.IsEmpty() && IsEmptyFile(dataset)) {
@@ -303,7 +308,7 @@ BYTE* RapiApplyModifications(const BYTE* input, DWORD inLength, DWORD* pOutLengt
   CUtilityRun run = RunUtility(u"applyfilemodifications", buffer.m_strFile,
                                {StampText(buffer.m_nLastSync), buffer.m_strDatasetFile, buffer.m_bUTF8 ? u"1" : u"0"},
                                buffer.m_strDatasetFile, kApplyResultLine);
-  HRESULT hr = run.response.empty() ? run.hr : static_cast<HRESULT>(NumberAt(run.response, kApplyResultLine));
+  HRESULT hr = run.result;
   CString error = ErrorText(hr, TextAt(run.response, 1));
   return CRAPIBufferApplyModifications::Device_GetOutputBuffer(hr, error, pOutLength);
 }
