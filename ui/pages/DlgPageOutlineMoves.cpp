@@ -61,6 +61,13 @@ void PutOnClipboard(HWND owner, const CString& text) {
   CloseClipboard();
 }
 
+// The contexts a task adopts from its new parent: an empty list (not none)
+// at the top level and under a parent without contexts.
+std::unique_ptr<CIntList> PlaceIDsOf(const CTodoItem* parent) {
+  std::unique_ptr<CIntList> ids(parent != nullptr ? parent->GetPlaceIDs() : nullptr);
+  return ids != nullptr ? std::move(ids) : std::make_unique<CIntList>();
+}
+
 // A task's fields that a move changes, to put back when its save fails.
 struct MoveState {
   explicit MoveState(CTodoItem* task)
@@ -340,7 +347,7 @@ HRESULT CDlgPageOutline::PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   std::unique_ptr<CIntList> placeIds;
   if (SUCCEEDED(hr) && adopt) {
     saved = std::make_unique<CPlaceListMap>();
-    placeIds.reset(parent != nullptr ? parent->GetPlaceIDs() : nullptr);
+    placeIds = PlaceIDsOf(parent);
     hr = tree->SetSubtreePlaces(source, placeIds.get(), saved.get(), nullptr, provider);
   }
   if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
