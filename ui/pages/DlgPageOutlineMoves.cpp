@@ -288,11 +288,10 @@ HRESULT CDlgPageOutline::PasteCopy(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   PasteWork work{provider, tree, step.get(), adopt, COleDateTime::GetCurrentTime(), {}, nullptr};
   if (SUCCEEDED(hr)) hr = SaveCopy(work, copy.get(), true);
   std::unique_ptr<CUndoActionNote> rootNote(work.rootNoteAction);
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
     // Nothing of the copy stays in the file, in the tree or in the undo
     // history, and the siblings keep their indexes.
-    provider->RollbackTransaction();
     handler.RestoreRenumberedSiblings(FALSE);
     return hr;
   }
@@ -350,9 +349,8 @@ HRESULT CDlgPageOutline::PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTod
     placeIds = PlaceIDsOf(parent);
     hr = tree->SetSubtreePlaces(source, placeIds.get(), saved.get(), nullptr, provider);
   }
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
-    provider->RollbackTransaction();
     handler.RestoreRenumberedSiblings(FALSE);
     for (auto& [task, snapshot] : snapshots) snapshot->CopyToEx(task, FALSE, TRUE, TRUE);
     old.Restore();
@@ -510,9 +508,8 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
     b->SetVer(version);
     hr = provider->SaveTodoItem(b, TRUE);
   }
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
-    provider->RollbackTransaction();
     handler.RestoreRenumberedSiblings(FALSE);
     oldA.Restore();
     oldB.Restore();
