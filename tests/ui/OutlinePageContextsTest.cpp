@@ -3,7 +3,8 @@
 // under a task with contexts, under one without and to the top level, with
 // the contexts question answered Yes and No; then undo, redo and undo again.
 // After each, the context rows that a store of its own reads from the file
-// are those that should stand, and memory holds the same.
+// are those that should stand, and memory holds the same. The cases run one
+// after the other on one file, each from where the last undo left it.
 #include "model/PlaceItem.h"
 #include "model/TodoItemPlace.h"
 #include "platform/system/Path.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,9 +90,9 @@ class OutlinePageContextsTest : public OutlinePageTest,
   // A new file of the store's kind: Home (no contexts) with P (Office,
   // Attic) and P's subtasks P.1 (Bank) and P.2 (none); Shop (Errands) with
   // Shop list (Errands); Plain and Plain list (none); Last (none).
-  void NewFile(int number) {
+  void NewFile() {
     CloseFile();
-    path_ = platform::PlatformPath(TempDir() / ("Case" + std::to_string(number) + GetParam().extension));
+    path_ = platform::PlatformPath(TempDir() / (std::string("Work") + GetParam().extension));
     store_.reset(GetParam().make());
     ASSERT_EQ(store_->CreateDatabase(path_.c_str(), u"", u""), S_OK) << Text(store_->GetLastErrorText());
     ASSERT_EQ(store_->Open(path_.c_str(), u"", u"", -1, TRUE), S_OK) << Text(store_->GetLastErrorText());
@@ -231,13 +233,13 @@ class OutlinePageContextsTest : public OutlinePageTest,
 };
 
 TEST_P(OutlinePageContextsTest, EachTaskKeepsOrTakesItsContextsThroughUndoAndRedo) {
-  int number = 0;
+  ASSERT_NO_FATAL_FAILURE(NewFile());
+  const Lines start = InFile();
+  ASSERT_EQ(InMemory(), start);
+  ASSERT_EQ(start.size(), 9u);
   for (const PasteCase& c : AllCases()) {
     SCOPED_TRACE(Name(c));
-    ASSERT_NO_FATAL_FAILURE(NewFile(++number));
-    const Lines start = InFile();
-    ASSERT_EQ(InMemory(), start);
-    ASSERT_EQ(start.size(), 9u);
+    ASSERT_EQ(InFile(), start) << "where the last case left the file";
     questions_.clear();
     errors_.clear();
     Paste(c);
@@ -255,7 +257,12 @@ TEST_P(OutlinePageContextsTest, EachTaskKeepsOrTakesItsContextsThroughUndoAndRed
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStore, OutlinePageContextsTest, ::testing::ValuesIn(kStores),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A suite a store, so that the stores run side by side.
+std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(SQLite, OutlinePageContextsTest, ::testing::Values(kStores[0]), StoreName);
+INSTANTIATE_TEST_SUITE_P(AdoCe31, OutlinePageContextsTest, ::testing::Values(kStores[1]), StoreName);
+INSTANTIATE_TEST_SUITE_P(AdoCe30, OutlinePageContextsTest, ::testing::Values(kStores[2]), StoreName);
+INSTANTIATE_TEST_SUITE_P(SqlCe, OutlinePageContextsTest, ::testing::Values(kStores[3]), StoreName);
+static_assert(std::size(kStores) == 4, "a suite for every store");
 
 }  // namespace
