@@ -179,14 +179,16 @@ class CTodoTree {
   HRESULT ResetPriorities(CDataProvider* provider = nullptr);
   HRESULT AssignMissingUIDs(CDataProvider* provider);  // null: does nothing
   HRESULT ReplacePlace(LONG oldPlaceId, LONG newPlaceId, CDataProvider* provider = nullptr);
-  // With `placeIds`, every item's links become that list (the previous IDs
-  // go to `saved` first when given); without it but with `restore`, each
-  // item's links become the list kept for its ID.
+  // With `placeIds`, every item's links become that list (an empty list:
+  // no links), and when `saved` is given each item's previous IDs go to it
+  // first (an empty list for an item without links). Without `placeIds` but
+  // with `restore`, each item's links become the list kept for its ID; an
+  // item with no list kept stays as it is. Null for both: nothing changes.
   HRESULT SetSubtreePlaces(CTodoItem* start, const CIntList* placeIds, CPlaceListMap* saved,
                            const CPlaceListMap* restore, CDataProvider* provider = nullptr);
-  // Makes the item's context links equal to the list (null: no links).
+  // Makes the item's context links equal to the list (empty: no links).
   // `changed` tells whether a link was removed or added.
-  static HRESULT SetItemPlaces(CTodoItem* item, const CIntList* placeIds, CDataProvider* provider, BOOL* changed);
+  static HRESULT SetItemPlaces(CTodoItem* item, const CIntList& placeIds, CDataProvider* provider, BOOL* changed);
   // Lines "reminder ID,task ID,reminder date,next alert" for the active
   // reminders of items newer than `version`.
   HRESULT WriteReminderInfos(CTextFile* file, LONGLONG version, int* count);

@@ -7,6 +7,7 @@
 #include "storage/DataProvider.h"
 #include "storage/TextFile.h"
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -174,14 +175,14 @@ HRESULT CTodoTree::ReplacePlace(LONG oldPlaceId, LONG newPlaceId, CDataProvider*
   return replace.save.hr;
 }
 
-HRESULT CTodoTree::SetItemPlaces(CTodoItem* item, const CIntList* placeIds, CDataProvider* provider, BOOL* changed) {
+HRESULT CTodoTree::SetItemPlaces(CTodoItem* item, const CIntList& placeIds, CDataProvider* provider, BOOL* changed) {
   if (changed) *changed = FALSE;
   if (!item || !provider) return E_POINTER;
   BOOL any = FALSE;
   HRESULT hr = S_OK;
   for (int i = item->GetPlaceCount() - 1; i >= 0; --i) {
     CTodoItemPlace* link = item->GetPlace(i);
-    if (!link || (placeIds && placeIds->Contains(link->GetPlaceID()))) continue;
+    if (!link || placeIds.Contains(link->GetPlaceID())) continue;
     link->SetDeleted(TRUE);
     hr = provider->SaveTodoItemPlace(link);
     if (FAILED(hr)) {
@@ -192,8 +193,8 @@ HRESULT CTodoTree::SetItemPlaces(CTodoItem* item, const CIntList* placeIds, CDat
     delete link;
     any = TRUE;
   }
-  for (int i = 0; SUCCEEDED(hr) && placeIds && i < placeIds->GetCount(); ++i) {
-    const LONG placeId = placeIds->GetAt(i);
+  for (int i = 0; SUCCEEDED(hr) && i < placeIds.GetCount(); ++i) {
+    const LONG placeId = placeIds.GetAt(i);
     if (item->FindPlace(placeId)) continue;
     auto* link = new (std::nothrow) CTodoItemPlace;
     if (!link) {
@@ -235,22 +236,21 @@ HRESULT CTodoTree::SetSubtreePlaces(CTodoItem* start, const CIntList* placeIds, 
         const CIntList* target = nullptr;
         if (places->placeIds) {
           if (places->saved) {
-            CIntList* previous = item->GetPlaceIDs();
-            if (previous)
-              (*places->saved)[item->GetID()] = *previous;
-            else
-              places->saved->erase(item->GetID());
-            delete previous;
+            // An item without links is kept with an empty list, which gives
+            // it none again; an item left out of the map is not touched.
+            const std::unique_ptr<CIntList> previous(item->GetPlaceIDs());
+            (*places->saved)[item->GetID()] = previous ? *previous : CIntList();
           }
           target = places->placeIds;
         } else if (places->restore) {
           auto it = places->restore->find(item->GetID());
-          if (it != places->restore->end()) target = &it->second;
+          if (it == places->restore->end()) return 0;
+          target = &it->second;
         } else {
           return 0;
         }
         BOOL changed = FALSE;
-        if (DWORD stop = Stop(save, SetItemPlaces(item, target, save->provider, &changed))) return stop;
+        if (DWORD stop = Stop(save, SetItemPlaces(item, *target, save->provider, &changed))) return stop;
         return changed ? Stop(save, StampAndSave(save->provider, item)) : 0;
       },
       start, &places);

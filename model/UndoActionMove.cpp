@@ -80,7 +80,13 @@ HRESULT CUndoActionMove::Move(bool undo, CDataProvider* provider, CTodoTree* tre
   if (IModelHost* host = GetModelHost()) host->SetRestoreRememberedSelection(TRUE);
   *moved = true;
 
-  if (undo && m_pSavedPlaces) return tree->SetSubtreePlaces(item, nullptr, nullptr, m_pSavedPlaces.get(), provider);
+  if (undo && m_pSavedPlaces) {
+    // Each list under its task's ID as the task is known now: an undo since
+    // may have brought a task of the subtree back under a new one.
+    CPlaceListMap current;
+    for (const auto& [id, placeIds] : *m_pSavedPlaces) current[MapUndoID(UndoRecordTask, id)] = placeIds;
+    return tree->SetSubtreePlaces(item, nullptr, nullptr, &current, provider);
+  }
   if (!undo && m_pAppliedPlaceIDs)
     return tree->SetSubtreePlaces(item, m_pAppliedPlaceIDs.get(), nullptr, nullptr, provider);
   return hr;

@@ -12,8 +12,11 @@
 
 class CUndoActionMove : public CUndoAction {
  public:
-  // Takes ownership of `appliedPlaceIds` and `savedPlaces` (either may be
-  // null: the move left the contexts alone).
+  // Takes ownership of `appliedPlaceIds` and `savedPlaces`. Null for both:
+  // the move left the contexts alone. Otherwise `appliedPlaceIds` is the
+  // list the move gave the subtree (empty: no contexts), and `savedPlaces`
+  // each task's list before it; a task with no list there keeps its
+  // contexts on undo.
   CUndoActionMove(LONG itemId, LONG oldParentId, LONG newParentId, int oldPosition, int newPosition,
                   LONG oldItemIndex, LONG newItemIndex, CIntList* appliedPlaceIds, CPlaceListMap* savedPlaces);
 

@@ -287,12 +287,11 @@ HRESULT CVorbelView::SaveImportedData(CTodoTree* todoTree, CPlaceItems* places, 
     provider->PostProgressText(IDS_IMPORT_SAVING_TASKS);
     hr = provider->InsertTodoItems(todoTree);
   }
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  hr = provider->EndTransaction(hr);
   provider->SetProgressWindow(nullptr);
 
   if (FAILED(hr)) {
     GetLog()->Error(u"Saving the imported data failed (0x%.8x); nothing of it is kept.", static_cast<DWORD>(hr));
-    provider->RollbackTransaction();
     // The tasks stay with the imported tree, which deletes them.
     for (int i = 0; i < todoTree->GetCount(); ++i) todoTree->GetAt(i)->SetParent(nullptr);
     return hr;

@@ -147,7 +147,6 @@ TEST_F(TodoTreeSavingTest, SetsAndRestoresTheContextsOfASubtree) {
   target.Add(6);
   target.Add(7);
   CPlaceListMap saved;
-  saved[a2->GetID()] = CIntList();  // A2 has no links: dropped from the map
   ASSERT_EQ(tree.SetSubtreePlaces(a, &target, &saved, nullptr, &provider), S_OK);
   for (CTodoItem* item : {a, a1, a2}) {
     std::unique_ptr<CIntList> ids(item->GetPlaceIDs());
@@ -156,9 +155,11 @@ TEST_F(TodoTreeSavingTest, SetsAndRestoresTheContextsOfASubtree) {
     EXPECT_TRUE(ids->Contains(6) && ids->Contains(7));
   }
   EXPECT_EQ(provider.SavedIds(), (std::vector<LONG>{a->GetID(), a1->GetID(), a2->GetID()}));
-  ASSERT_EQ(saved.size(), 2u);
+  ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(saved[a->GetID()].GetCount(), 1);
   EXPECT_EQ(saved[a1->GetID()].GetCount(), 2);
+  ASSERT_EQ(saved.count(a2->GetID()), 1u) << "A2 had no links: kept as an empty list";
+  EXPECT_EQ(saved[a2->GetID()].GetCount(), 0);
 
   provider.savedItems.clear();
   ASSERT_EQ(tree.SetSubtreePlaces(a, nullptr, nullptr, &saved, &provider), S_OK);
@@ -172,10 +173,26 @@ TEST_F(TodoTreeSavingTest, SetsAndRestoresTheContextsOfASubtree) {
   EXPECT_EQ(b->GetPlaceCount(), 0);  // outside the subtree
 }
 
+// A task with no list kept (one added to the subtree since, say) keeps its
+// links; an empty list kept takes them away.
+TEST_F(TodoTreeSavingTest, RestoringLeavesATaskWithNoListKeptAsItIs) {
+  CTreeBuilder::Link(a, 5);
+  CTreeBuilder::Link(a1, 6);
+  CTreeBuilder::Link(a2, 7);
+  CPlaceListMap kept;
+  kept[a1->GetID()] = CIntList();
+  ASSERT_EQ(tree.SetSubtreePlaces(a, nullptr, nullptr, &kept, &provider), S_OK);
+  EXPECT_EQ(a->GetPlaceCount(), 1);
+  EXPECT_EQ(a1->GetPlaceCount(), 0);
+  EXPECT_EQ(a2->GetPlaceCount(), 1);
+  EXPECT_EQ(provider.SavedIds(), std::vector<LONG>{a1->GetID()});
+}
+
 TEST_F(TodoTreeSavingTest, AFailedLinkSaveKeepsTheLink) {
   CTreeBuilder::Link(a2, 5);
   provider.failPlaceSave = 0;
-  const CPlaceListMap none;  // A2 restored to no links
+  CPlaceListMap none;
+  none[a2->GetID()] = CIntList();  // A2 restored to no links
   EXPECT_EQ(tree.SetSubtreePlaces(a2, nullptr, nullptr, &none, &provider), E_FAIL);
   ASSERT_EQ(a2->GetPlaceCount(), 1);
   EXPECT_FALSE(a2->GetPlace(0)->IsDeleted());

@@ -19,6 +19,9 @@ class UndoActionTest : public CompletionFixture {
  protected:
   HRESULT Undo(CUndoAction& action) { return action.Undo(&store, &tree, &places); }
   HRESULT Redo(CUndoAction& action) { return action.Redo(&store, &tree, &places); }
+  // The steps of the undo history.
+  HRESULT UndoStep() { return CompletionFixture::Undo(); }
+  HRESULT RedoStep() { return CompletionFixture::Redo(); }
   // Saves the item as a command would (the file follows memory).
   void Save(CTodoItem* item) { store.ImportItem(item); }
 };
@@ -134,6 +137,49 @@ TEST_F(UndoActionTest, MoveUndoPutsTheTaskBackWithItsIndexAndContexts) {
   ASSERT_EQ(Redo(action), S_OK);
   EXPECT_EQ(a->GetChild(0), b1);
   EXPECT_NE(b1->FindPlace(9), nullptr);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+// A subtree deleted after its move and brought back under new IDs (as the
+// file may give them) gets its contexts from before the move back when the
+// move is undone, and the move's contexts again when it is redone.
+TEST_F(UndoActionTest, MoveUndoGivesTheContextsBackToTasksThatCameBackUnderNewIds) {
+  store.keepIds = false;
+  CTodoItem* a = build.Add(u"A");
+  CTodoItem* b = build.Add(u"B");
+  CTodoItem* b1 = build.Add(u"B1", b);
+  CTreeBuilder::Link(b1, 3);
+  CTreeBuilder::Link(build.Add(u"B11", b1), 4);
+  GiveUIDs();
+  store.Import(tree);
+  undo.AddAction(MoveToFront(b1, a, 50, 9).release());
+  const LONG movedId = b1->GetID();
+  auto deletion = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
+  ASSERT_EQ(tree.DeleteItem(b1, TRUE, deletion.get()), S_OK);
+  tree.TraversePostOrder(CTodoTree::DeleteIfMarked, nullptr, nullptr);
+  undo.AddStep(deletion.release());
+  ASSERT_EQ(UndoStep(), S_OK);
+  // Each task of the subtree as "caption:contexts", in order.
+  auto contexts = [](CTodoItem* top) {
+    std::string text;
+    for (CTodoItem* task = top; task != nullptr; task = task->GetChildCount() > 0 ? task->GetChild(0) : nullptr) {
+      text += platform::Utf16ToUtf8(static_cast<LPCTSTR>(task->GetCaption())) + ":";
+      for (int i = 0; i < task->GetPlaceCount(); ++i) text += std::to_string(task->GetPlace(i)->GetPlaceID());
+      text += " ";
+    }
+    return text;
+  };
+  ASSERT_EQ(a->GetChildCount(), 1);
+  ASSERT_NE(a->GetChild(0)->GetID(), movedId) << "came back under a new ID";
+  EXPECT_EQ(contexts(a->GetChild(0)), "B1:9 B11:9 ");
+
+  ASSERT_EQ(UndoStep(), S_OK);
+  ASSERT_EQ(b->GetChildCount(), 1);
+  EXPECT_EQ(contexts(b->GetChild(0)), "B1:3 B11:4 ");
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(RedoStep(), S_OK);
+  ASSERT_EQ(a->GetChildCount(), 1);
+  EXPECT_EQ(contexts(a->GetChild(0)), "B1:9 B11:9 ");
   EXPECT_THAT(Differences(), IsEmpty());
 }
 

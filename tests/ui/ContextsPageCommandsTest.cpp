@@ -315,13 +315,18 @@ TEST_F(ContextsPageCommandsTest, AFailedInclusionIsReportedAndLeavesRowLinkAndFi
   MakePlacesPage();
   SelectContext(u"Home");
   const LONGLONG version = home->GetVer();
-  for (int failAt : {0, 1}) {  // the link's save, then the owner's
+  for (int failAt : {0, 1, 2}) {  // the link's save, the owner's, then the commit
     for (const char16_t* row : {u"Garden", u"Office"}) {
       SCOPED_TRACE(failAt);
       boxes_.texts.clear();
       store_.ResetFailure();
-      store_.FailSave(failAt);
+      if (failAt < 2)
+        store_.FailSave(failAt);
+      else
+        store_.failCommit = true;
       TapInclusion(row);
+      EXPECT_FALSE(store_.failCommit);
+      EXPECT_EQ(store_.strayRollbacks, 0) << "rolled back again after the refused commit";
       EXPECT_EQ(Reports(), (Texts{u"Error saving a context item to the database."}));
       EXPECT_EQ(InclusionRows(), (Texts{u"[x] Garden", u"[ ] Office"}));
       EXPECT_EQ(FileInclusions(), (Texts{u"Home > Garden"}));

@@ -10,6 +10,7 @@
 #include "resources/include/contexts_page.rh"
 #include "storage/MessageBoxHost.h"
 #include "tests/app/ScenarioFile.h"
+#include "tests/storage/RefusingCommitStore.h"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "ui/pages/DlgPagePlaces.h"
 
@@ -104,7 +105,7 @@ class ContextsPageTest : public OutlinePageTest {
   std::u16string FileNote(LONG noteId);
 
   std::u16string path_;
-  CFaultyStore store_;
+  CCommitRefusingStore<CFaultyStore> store_;
   CKeptBoxes boxes_;
   CScopedMessageBoxHost boxesInstalled_{&boxes_};
   std::vector<std::u16string> questions_;  // the page's own message boxes

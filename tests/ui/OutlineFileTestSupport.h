@@ -15,6 +15,7 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "storage/MessageBoxHost.h"
 #include "tests/app/ScenarioFile.h"
+#include "tests/storage/RefusingCommitStore.h"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -25,17 +26,10 @@
 
 namespace vorbel::test {
 
-// A store whose next commit can be made to fail.
-class COutlineStore : public CFaultyStore {
+// A store whose saves and next commit can be made to fail.
+class COutlineStore : public CCommitRefusingStore<CFaultyStore> {
  public:
-  bool failCommit = false;
-  HRESULT CommitTransaction() override {
-    if (failCommit) {
-      failCommit = false;
-      return kInjected;
-    }
-    return CFaultyStore::CommitTransaction();
-  }
+  COutlineStore() { refusal = kInjected; }
 };
 
 using ui_test::CStepWindow;

@@ -13,6 +13,7 @@
 #include "platform/system/Path.h"
 #include "storage/MessageBoxHost.h"
 #include "storage/SQLiteDataProvider.h"
+#include "tests/storage/RefusingCommitStore.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "ui/pages/EditNote.h"
@@ -25,8 +26,8 @@ using namespace vorbel::test;
 
 namespace {
 
-// A SQLite store whose task saves can be made to fail.
-class CFailingStore : public CSQLiteDataProvider {
+// A SQLite store whose task saves and next commit can be made to fail.
+class CFailingStore : public CCommitRefusingStore<CSQLiteDataProvider> {
  public:
   BOOL failTaskSaves = FALSE;
   HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override {
@@ -169,20 +170,31 @@ TEST_F(OutlinePageCommandsTest, EmptyingANoteDeletesItAndClearsTheReference) {
   EXPECT_FALSE(Edit(Stored(u"Empty"), &result));
 }
 
+// The task's save failing, or the commit refused after both saves.
 TEST_F(OutlinePageCommandsTest, AFailedTaskSaveLeavesNeitherTheNoteNorTheNewReference) {
-  CTodoItem* task = Stored(u"Fragile");
-  const LONGLONG version = task->GetVer();
-  pageDialogs_.noteText = u"lost";
-  store_.failTaskSaves = TRUE;
-  LONG noteId = 0;
-  EXPECT_FALSE(Edit(task, &noteId));
-  store_.failTaskSaves = FALSE;
-  EXPECT_EQ(task->GetNoteID(), -1) << "the task is put back in memory";
-  EXPECT_EQ(task->GetVer(), version);
-  EXPECT_FALSE(context_->GetUndoManager()->CanUndo());
-  CNoteItem note;
-  EXPECT_EQ(store_.GetNote(1, &note), S_FALSE) << "the note's insert was rolled back";
-  EXPECT_EQ(boxes_.texts.size() + messages_.size(), 1u) << "the failure was shown";
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "the commit refused" : "the task's save failed");
+    CTodoItem* task = Stored(commit ? u"Refused" : u"Fragile");
+    const LONGLONG version = task->GetVer();
+    const LONG noteInFile = NoteIdInFile(*task);
+    boxes_.texts.clear();
+    messages_.clear();
+    pageDialogs_.noteText = u"lost";
+    store_.failTaskSaves = !commit;
+    store_.failCommit = commit;
+    LONG noteId = 0;
+    EXPECT_FALSE(Edit(task, &noteId));
+    store_.failTaskSaves = FALSE;
+    EXPECT_FALSE(store_.failCommit) << "committed";
+    EXPECT_EQ(store_.strayRollbacks, 0) << "rolled back again after the refused commit";
+    EXPECT_EQ(task->GetNoteID(), -1) << "the task is put back in memory";
+    EXPECT_EQ(task->GetVer(), version);
+    EXPECT_EQ(NoteIdInFile(*task), noteInFile);
+    EXPECT_FALSE(context_->GetUndoManager()->CanUndo());
+    CNoteItem note;
+    EXPECT_EQ(store_.GetNote(1, &note), S_FALSE) << "the note's insert was rolled back";
+    EXPECT_EQ(boxes_.texts.size() + messages_.size(), 1u) << "the failure was shown";
+  }
 }
 
 TEST_F(OutlinePageCommandsTest, AContextNoteIsCaptionedAsOne) {

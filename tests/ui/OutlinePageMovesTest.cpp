@@ -46,6 +46,7 @@ class OutlinePageMovesTest : public OutlineFileTest {
       command();
       EXPECT_FALSE(store_.failCommit) << what << ": no commit";
       store_.failCommit = false;
+      EXPECT_EQ(store_.strayRollbacks, 0) << what << ": rolled back again after the refused commit";
       EXPECT_EQ(errors_.size(), 1u) << what << ": commit";
       EXPECT_EQ(FileState(), before) << what << ": commit";
       EXPECT_EQ(Rows(), rows) << what << ": commit";

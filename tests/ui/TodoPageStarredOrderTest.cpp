@@ -216,6 +216,7 @@ TEST_F(TodoPageStarredOrderTest, AFailedMoveLeavesEveryPlaceAsItWas) {
       EXPECT_TRUE(FAILED(c.move()));
       store_.failViewIndexSaveAt = 0;
       store_.failCommit = false;
+      EXPECT_EQ(store_.strayRollbacks, 0) << "rolled back again after the refused commit";
       EXPECT_EQ(boxes_.texts.size(), boxes + 1) << "the failure is said";
       ExpectOrder(before, rows, "failed");
       todo_->RebindTodoList();

@@ -13,6 +13,7 @@
 #include "model/TodoViewIndexItems.h"
 #include "storage/MessageBoxHost.h"
 #include "storage/SQLiteDataProvider.h"
+#include "tests/storage/RefusingCommitStore.h"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "tests/ui/StarredOrderTestSupport.h"
 #include "ui/pages/DlgPageTodo.h"
@@ -25,18 +26,10 @@ namespace vorbel::test {
 
 // A SQLite store whose coming saves can be made to fail: the nth coming
 // save of the kind fails (1 the next one, 0 none); so can the next commit.
-class CTodoTestStore : public CSQLiteDataProvider {
+class CTodoTestStore : public CCommitRefusingStore<CSQLiteDataProvider> {
  public:
   int failTaskSaveAt = 0;
   int failViewIndexSaveAt = 0;
-  bool failCommit = false;  // the next commit
-  HRESULT CommitTransaction() override {
-    if (failCommit) {
-      failCommit = false;
-      return E_FAIL;
-    }
-    return CSQLiteDataProvider::CommitTransaction();
-  }
   HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override {
     if (failTaskSaveAt > 0 && --failTaskSaveAt == 0) return E_FAIL;
     return CSQLiteDataProvider::SaveTodoItem(item, bAddToDeleted);

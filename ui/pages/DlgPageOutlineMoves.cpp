@@ -61,6 +61,13 @@ void PutOnClipboard(HWND owner, const CString& text) {
   CloseClipboard();
 }
 
+// The contexts a task adopts from its new parent: an empty list (not none)
+// at the top level and under a parent without contexts.
+std::unique_ptr<CIntList> PlaceIDsOf(const CTodoItem* parent) {
+  std::unique_ptr<CIntList> ids(parent != nullptr ? parent->GetPlaceIDs() : nullptr);
+  return ids != nullptr ? std::move(ids) : std::make_unique<CIntList>();
+}
+
 // A task's fields that a move changes, to put back when its save fails.
 struct MoveState {
   explicit MoveState(CTodoItem* task)
@@ -281,11 +288,10 @@ HRESULT CDlgPageOutline::PasteCopy(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   PasteWork work{provider, tree, step.get(), adopt, COleDateTime::GetCurrentTime(), {}, nullptr};
   if (SUCCEEDED(hr)) hr = SaveCopy(work, copy.get(), true);
   std::unique_ptr<CUndoActionNote> rootNote(work.rootNoteAction);
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
     // Nothing of the copy stays in the file, in the tree or in the undo
     // history, and the siblings keep their indexes.
-    provider->RollbackTransaction();
     handler.RestoreRenumberedSiblings(FALSE);
     return hr;
   }
@@ -340,12 +346,11 @@ HRESULT CDlgPageOutline::PasteMove(HTREEITEM parentRow, HTREEITEM afterRow, CTod
   std::unique_ptr<CIntList> placeIds;
   if (SUCCEEDED(hr) && adopt) {
     saved = std::make_unique<CPlaceListMap>();
-    placeIds.reset(parent != nullptr ? parent->GetPlaceIDs() : nullptr);
+    placeIds = PlaceIDsOf(parent);
     hr = tree->SetSubtreePlaces(source, placeIds.get(), saved.get(), nullptr, provider);
   }
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
-    provider->RollbackTransaction();
     handler.RestoreRenumberedSiblings(FALSE);
     for (auto& [task, snapshot] : snapshots) snapshot->CopyToEx(task, FALSE, TRUE, TRUE);
     old.Restore();
@@ -503,9 +508,8 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
     b->SetVer(version);
     hr = provider->SaveTodoItem(b, TRUE);
   }
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
-    provider->RollbackTransaction();
     handler.RestoreRenumberedSiblings(FALSE);
     oldA.Restore();
     oldB.Restore();

@@ -654,13 +654,7 @@ HRESULT CDlgPagePlaces::ToggleInclusion() {
     hr = provider->SavePlaceRelation(link);
   }
   if (SUCCEEDED(hr)) hr = StampAndSave(owner);
-  if (transaction) {
-    if (SUCCEEDED(hr)) {
-      hr = provider->CommitTransaction();
-    } else {
-      provider->RollbackTransaction();
-    }
-  }
+  if (transaction) hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
     // The file kept the old state: so do the row, the link and the owner.
     m_inclusions.SetItemState(row, INDEXTOSTATEIMAGEMASK(state), LVIS_STATEIMAGEMASK);

@@ -698,9 +698,8 @@ HRESULT CDlgPageTodo::SwapStarredRows(BOOL up) {
     hr = provider->SaveViewIndex(movedIndex);
   }
   if (SUCCEEDED(hr)) hr = provider->SaveViewIndex(neighbourIndex);
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  if (began) hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
-    if (began) provider->RollbackTransaction();
     entries->PutBack(nullptr, pushed);
     movedIndex->SetItemIndex(movedFormer);
     neighbourIndex->SetItemIndex(neighbourFormer);
@@ -766,9 +765,8 @@ HRESULT CDlgPageTodo::DropStarredRow(HTREEITEM source, HTREEITEM target) {
     sourceIndex->SetVer(version);
     hr = provider->SaveViewIndex(sourceIndex);
   }
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  if (began) hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
-    if (began) provider->RollbackTransaction();
     entries->PutBack(nullptr, pushed);
     sourceIndex->SetItemIndex(former);
     sourceIndex->SetVer(formerVer);
@@ -837,9 +835,8 @@ void CDlgPageTodo::MoveCompletedDown() {
   HRESULT hr = provider->BeginTransaction();
   const bool began = SUCCEEDED(hr);
   if (SUCCEEDED(hr)) hr = entries->MoveItemsAfter(provider, completed, lastOpen, &moved);
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
+  if (began) hr = provider->EndTransaction(hr);
   if (FAILED(hr)) {
-    if (began) provider->RollbackTransaction();
     entries->PutBack(nullptr, moved);
     GetLog()->Error(u"CDlgPageTodo::MoveCompletedDown() = 0x%.8x", static_cast<unsigned>(hr));
   }

@@ -36,10 +36,9 @@ HRESULT SaveNoteAndOwner(CDataProvider* provider, CNoteItem& note, INoteOwner& o
   if (SUCCEEDED(hr)) {
     *failedStep = 1;
     hr = owner.SaveWithNote(note.IsDeleted() ? -1 : note.GetID());
-    if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
-    if (FAILED(hr)) owner.Restore();
   }
-  if (FAILED(hr)) provider->RollbackTransaction();
+  hr = provider->EndTransaction(hr);
+  if (FAILED(hr) && *failedStep == 1) owner.Restore();
   return hr;
 }
 

@@ -29,6 +29,7 @@
 #include "tests/inetsync/server/SyncServer.h"
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
+#include "tests/storage/RefusingCommitStore.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
@@ -60,12 +61,14 @@ int Count(const fs::path& file, const char* table) {
   return rows.empty() ? -1 : std::stoi(rows.front());
 }
 
-// The store with a task insert that writes and then fails.
-class CFailingInsertStore : public CSQLiteDataProvider {
+// The store whose task insert writes and then fails (`failInsert`), or
+// whose next commit is refused.
+class CFailingImportStore : public CCommitRefusingStore<CSQLiteDataProvider> {
  public:
+  bool failInsert = false;
   HRESULT InsertTodoItems(CTodoTree* tree) override {
     const HRESULT hr = CSQLiteDataProvider::InsertTodoItems(tree);
-    return FAILED(hr) ? hr : E_FAIL;
+    return FAILED(hr) || !failInsert ? hr : E_FAIL;
   }
 };
 
@@ -454,30 +457,40 @@ TEST_F(ViewFileCommandsTest, ImportTakesANameTypedWithoutItsExtension) {
   }
 }
 
-// A save that fails at the last step leaves nothing of the import in the
-// file: no note, context, relation, flag or task; the lists stay as they were.
+// A save that fails at the last step, or a commit the file refuses, leaves
+// nothing of the import in the file: no note, context, relation, flag or
+// task; the lists stay as they were.
 TEST_F(ViewFileCommandsTest, AFailedSaveRollsBackTheWholeImport) {
   const std::u16string source = DocPath("Source.vbd");
   MakeRichFile(source);
   ExportToXml(source, DocPath("In.xml"));
-  auto* store = new CFailingInsertStore();
-  ASSERT_EQ(store->Open(m_work.c_str(), u"", u"", -1, TRUE), S_OK);
-  Context().SetDataProvider(std::unique_ptr<CDataProvider>(store));  // the old one goes
-  const char* tables[] = {"Notes", "Places", "PlaceRelations", "Flags", "TodoItems", "TodoItemPlaces"};
-  std::vector<int> before;
-  for (const char* table : tables) before.push_back(Count(Host("Work.vbd"), table));
-  CPlaceItems* places = Context().GetPlaces();
-  const int placeCount = places->GetCount();
-  CPlaceItem* firstPlace = places->GetAt(0);
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "the commit refused" : "the task insert failed");
+    auto* store = new CFailingImportStore();
+    ASSERT_EQ(store->Open(m_work.c_str(), u"", u"", -1, TRUE), S_OK);
+    Context().SetDataProvider(std::unique_ptr<CDataProvider>(store));  // the old one goes
+    store->failInsert = !commit;
+    store->failCommit = commit;
+    const char* tables[] = {"Notes", "Places", "PlaceRelations", "Flags", "TodoItems", "TodoItemPlaces"};
+    std::vector<int> before;
+    for (const char* table : tables) before.push_back(Count(Host("Work.vbd"), table));
+    CPlaceItems* places = Context().GetPlaces();
+    const int placeCount = places->GetCount();
+    CPlaceItem* firstPlace = places->GetAt(0);
 
-  m_answers.saveFile = DocPath("In.xml");
-  Command(ID_FILE_IMPORT);
-  ASSERT_EQ(m_answers.CountBoxes(), 1);
-  EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_SAVE_FAILED));
-  for (size_t i = 0; i < std::size(tables); ++i) EXPECT_EQ(Count(Host("Work.vbd"), tables[i]), before[i]) << tables[i];
-  EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
-  EXPECT_EQ(places->GetCount(), placeCount);
-  EXPECT_EQ(places->GetAt(0), firstPlace) << "the context list was not reloaded";
+    m_answers.asked.clear();
+    m_answers.saveFile = DocPath("In.xml");
+    Command(ID_FILE_IMPORT);
+    ASSERT_EQ(m_answers.CountBoxes(), 1);
+    EXPECT_TRUE(BoxStartsWith(0, IDS_IMPORT_SAVE_FAILED));
+    EXPECT_FALSE(store->failCommit) << "committed";
+    EXPECT_EQ(store->strayRollbacks, 0) << "rolled back again after the refused commit";
+    for (size_t i = 0; i < std::size(tables); ++i)
+      EXPECT_EQ(Count(Host("Work.vbd"), tables[i]), before[i]) << tables[i];
+    EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
+    EXPECT_EQ(places->GetCount(), placeCount);
+    EXPECT_EQ(places->GetAt(0), firstPlace) << "the context list was not reloaded";
+  }
   // The file still takes changes afterwards.
   EXPECT_GT(AddTaskToFile(m_work, u"After"), 0);
 }
