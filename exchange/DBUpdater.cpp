@@ -317,11 +317,10 @@ void CDBUpdater::TickBatch() {
 
 void CDBUpdater::EndBatch() {
   if (m_pBatchProvider == nullptr) return;
-  HRESULT hr = m_pBatchProvider->CommitTransaction();
+  const HRESULT hr = m_pBatchProvider->EndTransaction(S_OK);
   if (FAILED(hr)) {
     // The engine gave the group up (a full disk, say): its records are not in the file.
     GetLog()->Error(u"Unable to commit the applied records (code = 0x%.8X)", hr);
-    m_pBatchProvider->RollbackTransaction();
     m_bIncomplete = true;
   }
   m_pBatchProvider = nullptr;

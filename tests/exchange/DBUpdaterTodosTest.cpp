@@ -324,6 +324,37 @@ TEST_F(DBUpdaterTodosTest, ARunInsideTheCallersTransactionWritesWithoutGroupsOfI
   EXPECT_EQ(Caption(1), "Inside");
 }
 
+// The engine gives a group up at its commit (a full disk, say): the run
+// fails, none of the group's records stay, and the transaction that the
+// refusal ended is not rolled back a second time.
+TEST_F(DBUpdaterTodosTest, AGroupWhoseCommitIsRefusedFailsTheRunAndIsNotRolledBackAgain) {
+  struct Watch {
+    sqlite3* db = nullptr;
+    int strayRollbacks = 0;
+  } watch;
+  {
+    CSQLiteStatement s;
+    ASSERT_EQ(store_.PrepareStatement("select 1", &s), SQLITE_OK);
+    watch.db = sqlite3_db_handle(s.Get());
+  }
+  sqlite3_commit_hook(watch.db, [](void*) { return 1; }, nullptr);
+  sqlite3_trace_v2(
+      watch.db, SQLITE_TRACE_STMT,
+      [](unsigned, void* context, void* statement, void*) {
+        auto* watch = static_cast<Watch*>(context);
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql != nullptr && std::string(sql) == "rollback" && sqlite3_get_autocommit(watch->db) != 0)
+          ++watch->strayRollbacks;
+        return 0;
+      },
+      &watch);
+  EXPECT_FALSE(Apply(Section(Row(1, {{"Caption", "Refused"}}))));
+  sqlite3_commit_hook(watch.db, nullptr, nullptr);
+  sqlite3_trace_v2(watch.db, 0, nullptr, nullptr);
+  EXPECT_EQ(Value("select count(*) from TodoItems"), "0");
+  EXPECT_EQ(watch.strayRollbacks, 0);
+}
+
 TEST_F(DBUpdaterTodosTest, ADatasetOfDeletionsOnlyDeletes) {
   PutTask(1, "One");
   PutTask(2, "Two");
