@@ -125,7 +125,7 @@ TEST_F(UtilityEndStepsTest, AnEndBeforeTheWorkBeganLeavesTheFileAsItWasAndAnswer
     const CScopedUtilEndRequest endRequest(false);
     StepHold hold(UtilStep::kBeforeWork);
     StartApply();
-    ASSERT_TRUE(hold.WaitHeld());
+    EXPECT_TRUE(hold.WaitHeld());
     if (ending) VBQUtilEndRequested();
     hold.Release();
     const int result = FinishApply();
@@ -153,7 +153,7 @@ TEST_F(UtilityEndStepsTest, AnEndRunningInTheLibraryWhenTheWorkIsDoneKeepsTheLib
     reinterpret_cast<SetObserver>(dlsym(own, "UtilTest_SetObserver"))(OnExitRequested, OnUnloaded);
     StepHold hold(UtilStep::kBeforeUnload);
     StartApply();
-    ASSERT_TRUE(hold.WaitHeld());
+    EXPECT_TRUE(hold.WaitHeld());
     dlclose(own);
     std::thread end;
     if (ending) {
