@@ -3,8 +3,9 @@
 // this file open" for the files the test says are open, and "is a file
 // loading" as the test says (0 for every other request), and keeps what it
 // was told: the stamps of MSG_SET_TIMESTAMP, the sync starts and ends, and the
-// WM_ACTIVESYNC_TIMER posts. It may end (its window gone) right after it
-// said a file is open.
+// WM_ACTIVESYNC_TIMER posts. It tells one stamp for every open file. It may
+// end (its window gone) right after it said a file is open, or right after it
+// told the low half of the stamp.
 #pragma once
 
 #include "app/AppMessages.h"
@@ -52,8 +53,12 @@ class FakeMainProgram {
   // Its answer to WM_IS_DATA_LOADED from now on; how often it was asked.
   void SetLoading(bool loading) { m_loading.store(loading); }
   int LoadQuestions() const { return m_loadQuestions.load(); }
-  // Its window goes as soon as it has said that a file is open.
-  void EndAfterSayingOpen() { m_endAfterSayingOpen.store(true); }
+  // The stamp it tells for an open file, in halves (0 unless set).
+  void TellStamp(LONGLONG stamp) { m_stamp.store(stamp); }
+  // Its window goes as soon as it has answered the request with this code
+  // (MSG_FILE_IN_USE: said that a file is open; MSG_GET_TIMESTAMP: told the
+  // low half of its stamp).
+  void EndAfterAnswering(ULONG_PTR code) { m_endAfter.store(code); }
   std::vector<Stamp> StampsSet() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_stamps;
@@ -71,7 +76,7 @@ class FakeMainProgram {
       if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         const LRESULT reply = self->OnCopyData(data);
-        if (data != nullptr && data->dwData == MSG_FILE_IN_USE && reply != 0 && self->m_endAfterSayingOpen.load()) {
+        if (data != nullptr && data->dwData == self->m_endAfter.load()) {
           DestroyWindow(window);
         }
         return reply;
@@ -106,6 +111,12 @@ class FakeMainProgram {
     switch (data->dwData) {
       case MSG_FILE_IN_USE:
         return m_openFiles.count(PathAt(data, FILE_FILE_OFFSET)) ? 1 : 0;
+      case MSG_GET_TIMESTAMP:
+      case MSG_GET_TIMESTAMP_HI: {
+        if (data->cbData < FILE_STAMP_MESSAGE_DATA_SIZE || !m_openFiles.count(PathAt(data, NOTIFY_FILE_OFFSET))) return 0;
+        const auto stamp = static_cast<ULONGLONG>(m_stamp.load());
+        return static_cast<LRESULT>(static_cast<DWORD>(data->dwData == MSG_GET_TIMESTAMP ? stamp : stamp >> 32));
+      }
       case MSG_SET_TIMESTAMP: {
         LONGLONG stamp = 0;
         if (data->cbData >= FILE_STAMP_MESSAGE_DATA_SIZE) {
@@ -152,7 +163,8 @@ class FakeMainProgram {
   std::atomic<int> m_timerPosts{0};
   std::atomic<bool> m_loading{false};
   std::atomic<int> m_loadQuestions{0};
-  std::atomic<bool> m_endAfterSayingOpen{false};
+  std::atomic<LONGLONG> m_stamp{0};
+  std::atomic<ULONG_PTR> m_endAfter{0};
   mutable std::mutex m_lock;
   std::vector<Stamp> m_stamps;
   std::vector<ULONG_PTR> m_syncMessages;

@@ -2,8 +2,8 @@
 // its own process asked to end (the utility's end request) stops the waits
 // that have not begun the work, and a change test that the end cut short
 // fails instead of answering "not modified"; a main program that ends after
-// it said it has the file open, before it told the file's stamp, leaves the
-// answer to the file itself.
+// it said it has the file open, before it told the whole of the file's stamp
+// (both halves), leaves the answer to the file itself.
 #include "devsync/AppHelper.h"
 #include "devsync/SyncFolder.h"
 #include "devsync/UtilWorkers.h"
@@ -64,23 +64,50 @@ TEST(LibraryEndTest, TheWaitForTheProgramsLoadEndsWhenTheProcessIsAskedToEnd) {
   }
 }
 
-TEST(LibraryEndTest, AProgramThatEndsBeforeItTellsTheStampLeavesTheAnswerToTheFile) {
-  // With `direct` (the library's own change test) the file is examined; the
-  // remote function's test, without it, is not answered, so that the utility examines it.
-  for (const BOOL direct : {FALSE, TRUE}) {
-    SCOPED_TRACE(direct ? "direct" : "not direct");
-    const std::filesystem::path device = TempDir() / (direct ? "Direct.vbd" : "Remote.vbd");
-    MakeDataFile(device, {u"Changed since 0"});
-    const std::u16string path = PlatformPathOfHost(device);
-    FakeMainProgram program({path});
-    program.EndAfterSayingOpen();
-    LONGLONG current = -1;
-    BOOL queried = -1;
-    const BOOL dirty = CVBQSyncFolder::IsFileDirty(path.c_str(), 0, &current, direct, &queried);
-    EXPECT_EQ(queried, direct);
-    EXPECT_EQ(dirty, direct);
-    EXPECT_EQ(current, direct ? CurrentVersion(device) : 0);
+TEST(LibraryEndTest, AProgramThatEndsBeforeItTellsTheWholeStampLeavesTheAnswerToTheFile) {
+  // A stamp whose halves, taken alone, make no stamp the file has.
+  constexpr LONGLONG kToldStamp = (LONGLONG{5} << 32) | 7;
+  const struct {
+    const char* what;
+    ULONG_PTR lastAnswer;
+    const char* file;  // one each: a file examined stays in use 3 s after
+  } ends[] = {
+      {"ends after saying the file is open", MSG_FILE_IN_USE, "Open"},
+      {"ends after telling the low half of the stamp", MSG_GET_TIMESTAMP, "Low"},
+  };
+  for (const auto& end : ends) {
+    // With `direct` (the library's own change test) the file is examined; the
+    // remote function's test, without it, is not answered, so that the utility examines it.
+    for (const BOOL direct : {FALSE, TRUE}) {
+      SCOPED_TRACE(std::string("the program ") + end.what + (direct ? ", direct" : ", not direct"));
+      const std::filesystem::path device = TempDir() / (end.file + std::string(direct ? "Direct.vbd" : "Remote.vbd"));
+      MakeDataFile(device, {u"Changed since 0"});
+      const std::u16string path = PlatformPathOfHost(device);
+      FakeMainProgram program({path});
+      program.TellStamp(kToldStamp);
+      program.EndAfterAnswering(end.lastAnswer);
+      LONGLONG current = -1;
+      BOOL queried = -1;
+      const BOOL dirty = CVBQSyncFolder::IsFileDirty(path.c_str(), 0, &current, direct, &queried);
+      EXPECT_EQ(queried, direct);
+      EXPECT_EQ(dirty, direct);
+      EXPECT_EQ(current, direct ? CurrentVersion(device) : 0);
+    }
   }
+}
+
+TEST(LibraryEndTest, AProgramThatTellsTheWholeStampIsBelieved) {
+  constexpr LONGLONG kToldStamp = (LONGLONG{5} << 32) | 7;
+  const std::filesystem::path device = TempDir() / "Open.vbd";
+  MakeDataFile(device, {u"Changed since 0"});
+  const std::u16string path = PlatformPathOfHost(device);
+  FakeMainProgram program({path});
+  program.TellStamp(kToldStamp);
+  LONGLONG current = -1;
+  BOOL queried = -1;
+  EXPECT_TRUE(CVBQSyncFolder::IsFileDirty(path.c_str(), kToldStamp - 1, &current, FALSE, &queried));
+  EXPECT_TRUE(queried);
+  EXPECT_EQ(current, kToldStamp);
 }
 
 }  // namespace

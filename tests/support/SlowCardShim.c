@@ -5,7 +5,8 @@
  * Nth write to a data file is held before it is made: the shim creates the
  * file VORBEL_SLOW_CARD_HELD and waits (a minute at most) while it exists, so
  * that a test knows where the program stands, and lets it go on by deleting
- * it. The program itself carries no switch for it. */
+ * it; with VORBEL_SLOW_CARD_FLAG set, only the writes made while that file
+ * exists count. The program itself carries no switch for it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,7 +32,10 @@ static void HoldAt(int fd) {
     at = value != NULL ? atol(value) : 0;
   }
   const char* held = getenv("VORBEL_SLOW_CARD_HELD");
-  if (at <= 0 || held == NULL || !IsDataFile(fd) || __atomic_add_fetch(&count, 1, __ATOMIC_SEQ_CST) != at) return;
+  const char* flag = getenv("VORBEL_SLOW_CARD_FLAG");
+  if (at <= 0 || held == NULL || (flag != NULL && access(flag, F_OK) != 0) || !IsDataFile(fd) ||
+      __atomic_add_fetch(&count, 1, __ATOMIC_SEQ_CST) != at)
+    return;
   close(open(held, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   const struct timespec pause = {0, 10 * 1000 * 1000};
   for (int waited = 0; waited < 6000 && access(held, F_OK) == 0; ++waited) nanosleep(&pause, NULL);

@@ -4,8 +4,6 @@
 #include "app/ReminderSvcController.h"
 #include "devsync/UtilFiles.h"
 #include "platform/com/ComInit.h"
-#include "platform/gui/EndRequest.h"
-#include "platform/system/EndSignals.h"
 #include "platform/system/Event.h"
 #include "platform/system/FileFind.h"
 #include "platform/system/FileSystem.h"
@@ -18,11 +16,12 @@
 #include "storage/Log.h"
 #include "storage/MainLog.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 // The installation defaults built into the program (vorbel_install_script).
@@ -33,9 +32,45 @@ namespace {
 CLog* g_pLog = nullptr;
 
 // The end request, and the loaded library's own (its storage code, lock
-// waits included, is a copy of its own) while a worker may run.
-std::atomic<bool> g_endRequested{false};
-std::atomic<void (*)()> g_libraryExitRequested{nullptr};
+// waits included, is a copy of its own) while a worker may run. Both change
+// together under the lock, so that the worker knows, as it is done, whether
+// an end may have called into the library: the end calls it outside the lock
+// (the worker never waits for the library's handling of an end), so such a
+// library stays loaded until the process, asked to end, is gone.
+std::mutex g_endLock;
+bool g_endRequested = false;
+void (*g_libraryExitRequested)() = nullptr;
+
+std::function<void(UtilStep)> g_stepHook;
+
+void ReachStep(UtilStep step) {
+  if (g_stepHook) g_stepHook(step);
+}
+
+const platform::ProcessHookListing kEndRequestListing{"vbqutil's end request", [] {
+  std::lock_guard<std::mutex> guard(g_endLock);
+  return platform::NumberReading(g_endRequested ? 1 : 0);
+}};
+const platform::ProcessHookListing kStepHookListing{
+    "vbqutil's step hook", [] { return platform::InstalledReading(static_cast<bool>(g_stepHook)); }};
+
+// Lets an end reach the library from now on; false (and it does not) when
+// one came before: the work is not to begin.
+bool PublishLibraryExit(void (*libraryExitRequested)()) {
+  std::lock_guard<std::mutex> guard(g_endLock);
+  if (g_endRequested) return false;
+  g_libraryExitRequested = libraryExitRequested;
+  return true;
+}
+
+// No end reaches the library from now on; false when one may have (it may
+// still run there): the library must stay loaded.
+bool WithdrawLibraryExit() {
+  std::lock_guard<std::mutex> guard(g_endLock);
+  const bool reached = g_endRequested && g_libraryExitRequested != nullptr;
+  g_libraryExitRequested = nullptr;
+  return !reached;
+}
 
 CLog* GetUtilLog() {
   if (g_pLog != nullptr) return g_pLog;
@@ -228,10 +263,9 @@ HRESULT RunWorker(const CString& requestFile, const WorkerSteps& steps, const Ca
   }
   // From here an end request reaches the library as well; one that came
   // before is answered now: the work is not begun.
-  g_libraryExitRequested.store(reinterpret_cast<void (*)()>(GetProcAddress(module, "Util_ExitRequested")));
-  if (g_endRequested.load()) {
+  ReachStep(UtilStep::kBeforeWork);
+  if (!PublishLibraryExit(reinterpret_cast<void (*)()>(GetProcAddress(module, "Util_ExitRequested")))) {
     log->Error(u"Asked to end before the work began, nothing is done.");
-    g_libraryExitRequested.store(nullptr);
     FreeLibrary(module);
     return HRESULT_FROM_WIN32(ERROR_CANCELLED);
   }
@@ -244,8 +278,12 @@ HRESULT RunWorker(const CString& requestFile, const WorkerSteps& steps, const Ca
     log->Error(u"Unable to create a response file, hr = 0x%.8x", written);
     hr = written;
   }
-  g_libraryExitRequested.store(nullptr);
-  FreeLibrary(module);
+  ReachStep(UtilStep::kBeforeUnload);
+  if (WithdrawLibraryExit()) {
+    FreeLibrary(module);
+  } else {
+    log->Write(u"Asked to end while the library was loaded: it stays loaded.");
+  }
   return hr;
 }
 
@@ -388,12 +426,22 @@ CString StripQuotes(const CString& text) {
 }
 
 void VBQUtilEndRequested() {
-  // What has begun and does not end in time is ended all the same, with 1:
-  // no outcome to the library, which then goes by the response file (the
-  // request still, when no response was written).
-  platform::EndAfter(platform::gui::kEndGrace, 1);
-  g_endRequested.store(true);
-  if (auto libraryExitRequested = g_libraryExitRequested.load()) libraryExitRequested();
+  void (*libraryExitRequested)() = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_endLock);
+    g_endRequested = true;
+    libraryExitRequested = g_libraryExitRequested;
+  }
+  if (libraryExitRequested != nullptr) libraryExitRequested();
+}
+
+bool ExchangeUtilEndRequested(bool requested) {
+  std::lock_guard<std::mutex> guard(g_endLock);
+  return std::exchange(g_endRequested, requested);
+}
+
+std::function<void(UtilStep)> ExchangeUtilStepHook(std::function<void(UtilStep)> hook) {
+  return std::exchange(g_stepHook, std::move(hook));
 }
 
 int VBQUtilMain(LPCTSTR commandLine) {

@@ -15,12 +15,29 @@
 // tells what was done.
 #pragma once
 
+#include "platform/base/ProcessHook.h"
 #include "platform/base/String.h"
 #include "platform/base/Types.h"
 
+#include <functional>
+
 int VBQUtilMain(LPCTSTR commandLine);
-// The end request; any thread but a signal handler.
+// The end request; any thread but a signal handler. It calls into the loaded
+// library (its Util_ExitRequested) while a worker may run there; a library an
+// end may have reached is not unloaded, so that no such call runs in code
+// that is gone.
 void VBQUtilEndRequested();
+
+// Sets the end request; answers the one it replaced (tests put it back).
+bool ExchangeUtilEndRequested(bool requested);
+using CScopedUtilEndRequest = platform::ScopedHook<&ExchangeUtilEndRequested>;
+
+// Where a file verb stands, for tests that hold it there: the library loaded,
+// before the verb looks for an end request; the response written, before
+// the library is unloaded. Install while no verb runs; called on its thread.
+enum class UtilStep { kBeforeWork, kBeforeUnload };
+std::function<void(UtilStep)> ExchangeUtilStepHook(std::function<void(UtilStep)> hook);
+using CScopedUtilStepHook = platform::ScopedHook<&ExchangeUtilStepHook>;
 
 // The command line without the first occurrence of `verb`.
 CString RemoveVerb(const CString& commandLine, LPCTSTR verb);
