@@ -32,6 +32,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -545,15 +546,40 @@ void CDlgPageOutline::OnMoveUpDown(UINT nID) {
 
 // --- imported tasks ----------------------------------------------------------
 
+// The imported tasks are in the tree before they get rows here, so some of
+// them may have rows already: a parent row whose children had not been
+// entered yet enters them all at the first insertion below it (also when the
+// search for the parent row opens a closed ancestor), and any refill since
+// the tasks went in built theirs. Such a row is kept and filled again; only
+// a task without one gets a new row. In the other views a task belongs where
+// the view files it (under a goal, a status, a date), not under its parent,
+// so the view is built again.
 void CDlgPageOutline::InsertImportedItems(HTREEITEM parentRow, CTodoItem* parentTask, CTodoTree* imported) {
   if (imported == nullptr || !m_tree.GetSafeHwnd()) return;
-  if (parentRow == nullptr && parentTask != nullptr) parentRow = FindEntryByTask(parentTask);
+  if (m_nCurrentView != OUTLINE_VIEW_ALL) {
+    RebindKeepingSelection();
+    return;
+  }
+  if (parentRow == nullptr && parentTask != nullptr) {
+    parentRow = FindEntryByTask(parentTask);
+    // Below a task the filter hides, the new tasks are hidden with it; the
+    // zoomed task's children are the top level.
+    if (parentRow == nullptr && parentTask != m_context.GetZoomItem()) return;
+  }
   const BOOL saveExpansion = m_bSaveExpansion;
   m_bSaveExpansion = FALSE;
   m_tree.SetRedraw(FALSE);
+  if (parentRow != nullptr) m_tree.EnterPendingChildren(parentRow);
+  std::unordered_map<const CTodoItem*, HTREEITEM> shown;
+  for (HTREEITEM row = parentRow != nullptr ? m_tree.GetChildItem(parentRow) : m_tree.GetRootItem(); row != nullptr;
+       row = m_tree.GetNextSiblingItem(row)) {
+    if (const CTodoItem* task = GetEntryTask(row)) shown.emplace(task, row);
+  }
   for (int i = 0; i < imported->GetCount(); ++i) {
     CTodoItem* task = imported->GetAt(i);
-    if (HTREEITEM row = InsertTreeItem(parentRow, TVI_LAST, task)) AddChildItems(row, task);
+    const auto found = shown.find(task);
+    HTREEITEM row = found != shown.end() ? found->second : InsertTreeItem(parentRow, TVI_LAST, task);
+    if (row != nullptr) AddChildItems(row, task);
   }
   SortChildItems(parentRow);
   if (parentRow != nullptr) ExpandRow(parentRow);
