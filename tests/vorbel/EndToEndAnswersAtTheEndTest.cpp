@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/SlowCard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
@@ -72,12 +72,7 @@ TEST(EndToEndAnswersAtTheEndTest, AnAddTaskRequestIsAnsweredAsTheFileHasItWhenev
     ASSERT_FALSE(HasFatalFailure());
     CVorbelProcess program;
     {
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      const ScopedEnv preload("LD_PRELOAD", std::string(SLOW_CARD_SHIM));
-      const ScopedEnv slowness("VORBEL_SLOW_CARD_MS", std::string(kSlowWriteMs));
-      const ScopedEnv flag("VORBEL_SLOW_CARD_FLAG", slowFlag.string());
-      const ScopedEnv asanOptions("ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : std::string()) +
-                                                      "verify_asan_link_order=0");
+      const ScopedSlowCard slowCard({{"VORBEL_SLOW_CARD_MS", kSlowWriteMs}, {"VORBEL_SLOW_CARD_FLAG", slowFlag.string()}});
       ASSERT_TRUE(program.Start(Quoted(PlatformPath(host))));
     }
     const HWND notify = program.WaitForNotifyWindow(kStartTimeoutMs);
