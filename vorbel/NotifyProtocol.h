@@ -26,7 +26,10 @@
 // changes nothing.
 //
 // Answers that are HRESULTs:
-// - MSG_ADD_TASK: the result of storing the task.
+// - MSG_ADD_TASK: the result of storing the task; S_FALSE when a task of
+//   the request's UID is in the file already (live or deleted), which is
+//   then not stored again, so that a sender may repeat a request whose
+//   answer it did not get.
 // - MSG_OPEN_FILE: S_OK once the program has taken the command line over
 //   (it opens the file and acts on the switches, and says itself what goes
 //   wrong there); OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a
