@@ -11,6 +11,15 @@
 // data-file lock, in one store transaction, so a failed write leaves the
 // file as it was. The file is open only for the length of one operation.
 //
+// A request the main program did not answer (its time ran out, or it ended)
+// may still store the task. Its UID is remembered (CRapidEntrySettings) and
+// the next try of a task for that file carries it; a task of that UID in the
+// file is not stored again, by the main program nor here, so that the file
+// never holds it twice. When that try finds the task stored and the typed
+// values have changed since the unanswered request, the dialog says that the
+// task was stored as first sent and keeps the changed values, the next Add
+// storing them as a new task.
+//
 // Thread rules: the thread that runs the dialog.
 #pragma once
 
@@ -39,6 +48,12 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   static constexpr const TCHAR* kTitle = u"New VBQ To-Do Item";
   static constexpr const TCHAR* kInbox = u"<Inbox>";
   static constexpr int kLockTries = 60;
+  // How long the main program is given to store a sent task.
+  static constexpr UINT kAddTaskTimeout = 60000;
+
+  // Sets how long the main program is given (tests shorten it); answers the
+  // time it replaced. The dialog's thread.
+  static UINT ExchangeAddTaskTimeout(UINT timeoutMs);
 
   explicit CDlgRapidEntry(CWnd* pParent);
   ~CDlgRapidEntry() override;
@@ -123,6 +138,13 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   void ShowInputPanel(BOOL show);
   void ShowOwnControls(BOOL show);
   void ReportStoreFailure(HRESULT hr);
+  // The typed values as one text (a hash), to tell whether they changed.
+  CString TypedTaskKey() const;
+  // After a try stored the task, or found it stored (bStoredBefore): clears
+  // the inputs for the next task and forgets an unanswered request; 1. When
+  // the task found stored was first sent with other values, says so and
+  // keeps them; 0.
+  int FinishStoredTask(BOOL bStoredBefore);
 
   std::unique_ptr<CDataProvider> m_pProvider;  // the open store, between OpenDataFile and CloseDataFile
   HANDLE m_hLock = nullptr;
@@ -136,4 +158,5 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   HWND m_hMenuBar = nullptr;  // the shell menu bar with the input panel's button
   BOOL m_bFillingParents = FALSE;
   int m_nGoalWidth = 0;  // the goal list's width in the template (it gives up room to the reminder box)
+  CString m_strRetryUID;  // during a try: the UID of the unanswered request it repeats
 };

@@ -3,14 +3,20 @@
 // top-level tasks, and storing or sending a new task.
 #include "app/ReminderNotifications.h"
 #include "exchange/CsvDataset.h"
+#include "exchange/SyncDataProvider.h"
+#include "model/DeletedItem.h"
 #include "model/NoteItem.h"
 #include "model/PlaceItems.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
+#include "model/UIDMap.h"
 #include "newmenu/AppHelper.h"
 #include "newmenu/DlgRapidEntry.h"
+#include "newmenu/RapidEntrySettings.h"
+#include "platform/base/ProcessHook.h"
 #include "platform/com/ComInit.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/Window.h"
@@ -18,6 +24,7 @@
 #include "platform/system/File.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/TempFile.h"
+#include "platform/system/ThreadId.h"
 #include "resources/include/newmenu.rh"
 #include "storage/CommonHelpers.h"
 #include "storage/DataFileOpen.h"
@@ -25,14 +32,22 @@
 #include "storage/TextFile.h"
 #include "vorbel/NotifyProtocol.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr double kMinuteAsDays = 1.0 / 1440.0;
-// The main program stores the task on its own thread; it is given this long.
-constexpr UINT kAddTaskTimeout = 60000;
+
+// How long the main program, which stores the task on its own thread, is given.
+std::atomic<UINT> g_addTaskTimeout{CDlgRapidEntry::kAddTaskTimeout};
+
+const platform::ProcessHookListing kAddTaskTimeoutListing{
+    "the quick entry's time for an add-task request", [] { return platform::NumberReading(g_addTaskTimeout.load()); }};
 
 CString LoadText(UINT id) {
   CString text;
@@ -40,14 +55,38 @@ CString LoadText(UINT id) {
   return text;
 }
 
-void StopBox(UINT textId, UINT captionId) {
+// Over the foreground window when that is one of ours: a window of another
+// process (the main program's, say) cannot own the box, which would then not
+// be shown at all.
+void ShowBox(UINT textId, UINT captionId, UINT icon) {
   HWND owner = GetForegroundWindow();
-  MessageBox(owner, LoadText(textId), LoadText(captionId), MB_OK | MB_ICONSTOP);
+  DWORD process = 0;
+  if (owner != nullptr) GetWindowThreadProcessId(owner, &process);
+  if (process != GetCurrentProcessId()) owner = nullptr;
+  MessageBox(owner, LoadText(textId), LoadText(captionId), MB_OK | icon);
 }
+
+void StopBox(UINT textId, UINT captionId) { ShowBox(textId, captionId, MB_ICONSTOP); }
 
 BSTR Bstr(const CString& text) { return SysAllocString(text.GetString()); }
 
+// Whether the file has (or had: it was deleted since) a task of this UID:
+// S_OK yes, S_FALSE no, else the failure of the reading.
+HRESULT FindTaskByUID(CDataProvider* store, LPCTSTR uid) {
+  CDeletedItem deleted;
+  HRESULT hr = store->GetDeletedItem(uid, &deleted);
+  if (hr != S_FALSE) return hr;
+  std::unique_ptr<CSyncDataProvider> reader(CSyncDataProvider::CreateFromDataProvider(store, FALSE));
+  if (reader == nullptr) return E_FAIL;
+  CUIDMap tasks;
+  hr = reader->GetTodoItemUIDs(&tasks);
+  if (FAILED(hr)) return hr;
+  return tasks.GetID(uid) != 0 ? S_OK : S_FALSE;
+}
+
 }  // namespace
+
+UINT CDlgRapidEntry::ExchangeAddTaskTimeout(UINT timeoutMs) { return g_addTaskTimeout.exchange(timeoutMs); }
 
 // --- the file ---
 
@@ -289,6 +328,13 @@ int CDlgRapidEntry::OnAddTask() {
       reminder->SetReminderState(1);
       reminder->SetNextAlertDateTime(alert);
     }
+    // A try of the task whose request went unanswered repeats its UID, so
+    // that the file holds the task once whichever of them stored it.
+    const CRapidEntrySettings* settings = GetRapidEntrySettings();
+    const CString unansweredUID = settings->UnansweredUID.Text();
+    m_strRetryUID =
+        !unansweredUID.IsEmpty() && path.CompareNoCase(settings->UnansweredFile.Text()) == 0 ? unansweredUID : CString();
+    if (!m_strRetryUID.IsEmpty()) GetLog()->Write(u"The try of %s, which went unanswered.", m_strRetryUID.GetString());
     // A main program that does not answer may well have the file open: it
     // is then neither written here nor sent to, and the values stay.
     const int openByApp = CVBQAppHelper::QueryFileOpenInApp(path);
@@ -303,6 +349,15 @@ int CDlgRapidEntry::OnAddTask() {
         GetLog()->Write(u"The file is open by VBQ, send task to it.");
         stored = SendTaskToApp(item.get(), note.get(), reminder.get());
       }
+    } else if (const HRESULT found = m_pProvider != nullptr && !m_strRetryUID.IsEmpty()
+                                         ? FindTaskByUID(m_pProvider.get(), m_strRetryUID)
+                                         : S_FALSE;
+               FAILED(found)) {
+      ReportStoreFailure(found);
+    } else if (found == S_OK) {
+      GetLog()->Write(u"The task %s is in the file already.", m_strRetryUID.GetString());
+      CloseDataFile();
+      stored = FinishStoredTask(TRUE);
     } else if (m_pProvider != nullptr && SUCCEEDED(m_pProvider->BeginTransaction())) {
       if (std::unique_ptr<CTodoItem> item = CreateTask(FALSE)) {
         GetLog()->Write(u"The file is not open by VBQ, add task.");
@@ -341,7 +396,11 @@ std::unique_ptr<CTodoItem> CDlgRapidEntry::CreateTask(BOOL bOpenByVBQ) {
     item->SetGoalFor(m_cmbGoal.GetCurSel() >= 0 ? m_cmbGoal.GetCurSel() : 0);
     item->SetCreatedDate(now);
     item->SetLastModified(now);
-    item->CreateUID();
+    if (m_strRetryUID.IsEmpty()) {
+      item->CreateUID();
+    } else {
+      item->SetUID(m_strRetryUID);
+    }
     COleDateTime date;
     if (m_dtpDueDate.GetTime(date) && date.GetStatus() == COleDateTime::valid) {
       item->SetDueDateTime(GetDueDateTime());
@@ -431,9 +490,7 @@ int CDlgRapidEntry::SaveTaskToFile(CTodoItem* item, CNoteItem* note, CReminderIt
     ReportStoreFailure(hr);
     return 0;
   }
-  ClearInputs();
-  m_edtCaption.SetFocus();
-  return 1;
+  return FinishStoredTask(FALSE);
 }
 
 int CDlgRapidEntry::SendTaskToApp(CTodoItem* item, CNoteItem* note, CReminderItem* reminder) {
@@ -463,15 +520,58 @@ int CDlgRapidEntry::SendTaskToApp(CTodoItem* item, CNoteItem* note, CReminderIte
   }
   COPYDATASTRUCT data{MSG_ADD_TASK, static_cast<DWORD>(block.size()), block.data()};
   DWORD_PTR reply = static_cast<DWORD_PTR>(E_FAIL);
-  const LRESULT sent =
-      SendMessageTimeout(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, kAddTaskTimeout, &reply);
-  // The main program answers with its result of storing the task; a task it did not store stays typed.
-  if (sent == 0 || FAILED(static_cast<HRESULT>(static_cast<LONG>(reply)))) {
-    GetLog()->Error(u"The main program did not store the task (0x%.8x).", static_cast<unsigned>(reply));
+  const LRESULT sent = SendMessageTimeout(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                                          g_addTaskTimeout.load(), &reply);
+  if (sent == 0) {
+    // No answer: the request may still store the task (one begun runs on
+    // past our time). The next try of it repeats its UID.
+    GetLog()->Error(u"The main program did not answer (error %u); the task %s may be stored.",
+                    static_cast<unsigned>(GetLastError()), item->GetUID().GetString());
+    GetRapidEntrySettings()->SetUnansweredTask(item->GetUID(), GetDataFilePath(), TypedTaskKey());
     StopBox(IDS_RTE_SEND_FAILED, IDS_RTE_OPEN_FAILED_CAPTION);
+    return 0;
+  }
+  // The main program answers with its result of storing the task; a task it did not store stays typed.
+  const HRESULT hr = static_cast<HRESULT>(static_cast<LONG>(reply));
+  if (FAILED(hr)) {
+    GetLog()->Error(u"The main program did not store the task (0x%.8x).", static_cast<unsigned>(hr));
+    StopBox(IDS_RTE_SEND_FAILED, IDS_RTE_OPEN_FAILED_CAPTION);
+    return 0;
+  }
+  return FinishStoredTask(hr == S_FALSE);
+}
+
+int CDlgRapidEntry::FinishStoredTask(BOOL bStoredBefore) {
+  CRapidEntrySettings* settings = GetRapidEntrySettings();
+  const bool changed = bStoredBefore && TypedTaskKey() != settings->UnansweredTyped.Text();
+  if (!settings->UnansweredUID.IsEmpty()) settings->SetUnansweredTask(nullptr, nullptr, nullptr);
+  if (changed) {
+    GetLog()->Write(u"The task was stored as first sent; the values typed since are kept.");
+    ShowBox(IDS_RTE_STORED_BEFORE, IDS_RTE_STORED_BEFORE_CAPTION, MB_ICONINFORMATION);
     return 0;
   }
   ClearInputs();
   m_edtCaption.SetFocus();
   return 1;
+}
+
+CString CDlgRapidEntry::TypedTaskKey() const {
+  CString caption, notes;
+  m_edtCaption.GetWindowText(caption);
+  m_edtNotes.GetWindowText(notes);
+  CString typed;
+  typed.Format(u"%s\n%s\n%lld\n%i\n%i\n%i\n%i", caption.GetString(), notes.GetString(),
+               static_cast<long long>(std::llround(static_cast<DATE>(GetDueDateTime()) * 1440.0)),
+               m_cmbGoal.GetCurSel(), static_cast<int>(GetSelectedParentID()), static_cast<int>(m_bInheritPlaces),
+               m_chkReminder.GetCheck() == BST_CHECKED ? 1 : 0);
+  for (int i = 0; i < m_selPlaces.GetCount(); ++i) typed.AppendFormat(u",%i", static_cast<int>(m_selPlaces.GetAt(i)));
+  // Kept as a hash (FNV-1a), not as the texts themselves.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (int i = 0; i < typed.GetLength(); ++i) {
+    hash ^= static_cast<std::uint16_t>(typed[i]);
+    hash *= 1099511628211ull;
+  }
+  CString key;
+  key.Format(u"%.8X%.8X", static_cast<unsigned>(hash >> 32), static_cast<unsigned>(hash & 0xFFFFFFFFu));
+  return key;
 }

@@ -101,6 +101,9 @@ void CRapidEntrySettings::Reset() {
   Due = COleDateTime();
   Due.SetStatus(COleDateTime::null);
   Reminder = 0;
+  UnansweredUID = CBstr::Copy(u"");
+  UnansweredFile = CBstr::Copy(u"");
+  UnansweredTyped = CBstr::Copy(u"");
 }
 
 void CRapidEntrySettings::Load() {
@@ -141,6 +144,9 @@ void CRapidEntrySettings::Load() {
     if (value > 100.0) Due = COleDateTime(value);
   }
   Reminder = ReadInt(key, u"Reminder", 0) != 0 ? 1 : 0;
+  UnansweredUID = CopyOf(ReadString(key, u"UnansweredUID", u""));
+  UnansweredFile = CopyOf(ReadString(key, u"UnansweredFile", u""));
+  UnansweredTyped = CopyOf(ReadString(key, u"UnansweredTyped", u""));
   if (key != nullptr) RegCloseKey(key);
 }
 
@@ -168,6 +174,15 @@ void CRapidEntrySettings::Save() {
 void CRapidEntrySettings::SetLastUsedDataFile(LPCTSTR path) {
   LastUsedDataFile = CBstr::Copy(path != nullptr ? path : u"");
   WriteString(u"LastUsedDataFile", LastUsedDataFile.Text());
+}
+
+void CRapidEntrySettings::SetUnansweredTask(LPCTSTR uid, LPCTSTR file, LPCTSTR typed) {
+  UnansweredUID = CBstr::Copy(uid != nullptr ? uid : u"");
+  UnansweredFile = CBstr::Copy(file != nullptr ? file : u"");
+  UnansweredTyped = CBstr::Copy(typed != nullptr ? typed : u"");
+  WriteString(u"UnansweredUID", UnansweredUID.Text());
+  WriteString(u"UnansweredFile", UnansweredFile.Text());
+  WriteString(u"UnansweredTyped", UnansweredTyped.Text());
 }
 
 void CRapidEntrySettings::SetParentTaskID(LONG id) {

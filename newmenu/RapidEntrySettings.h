@@ -34,6 +34,11 @@ class CRapidEntrySettings {
   void GetSelPlaceIDs(CIntList* list) const;
   void SetSelPlaceIDs(const CIntList* list);
   void SetDue(const COleDateTime& due) { Due = due; }
+  // The task whose add-task request went unanswered (it may be stored): its
+  // UID, data file and typed values (the dialog's key of them), kept until a
+  // try of it is answered. Written to the registry at once; empty texts
+  // forget it.
+  void SetUnansweredTask(LPCTSTR uid, LPCTSTR file, LPCTSTR typed);
 
   CBstr LastUsedDataFile;
   LONG ParentTaskID = -1;
@@ -45,6 +50,9 @@ class CRapidEntrySettings {
   COleDateTime Due;
   LONG Reminder = 0;
   LONG DisableSIP = 0;
+  CBstr UnansweredUID;
+  CBstr UnansweredFile;
+  CBstr UnansweredTyped;
 };
 
 // The library's settings object, made and loaded on first use.

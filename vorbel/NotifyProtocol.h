@@ -22,7 +22,18 @@
 //
 // A block shorter than its layout, a file field without its zero or a record
 // that runs past the block is malformed: the window answers 0 (E_INVALIDARG
-// for MSG_ADD_TASK, whose answer is an HRESULT) and changes nothing.
+// for MSG_ADD_TASK and MSG_OPEN_FILE, whose answers are HRESULTs) and
+// changes nothing.
+//
+// Answers that are HRESULTs:
+// - MSG_ADD_TASK: the result of storing the task; S_FALSE when a task of
+//   the request's UID is in the file already (live or deleted), which is
+//   then not stored again, so that a sender may repeat a request whose
+//   answer it did not get.
+// - MSG_OPEN_FILE: S_OK once the program has taken the command line over
+//   (it opens the file and acts on the switches, and says itself what goes
+//   wrong there); OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a
+//   dialog or a progress window is open, or there is nothing to act on).
 //
 // The readers of the blocks that carry records (ReadAddTaskBlock,
 // ReadReminderUpdateBlock) need no window and no open file, so the checks
@@ -59,6 +70,10 @@ constexpr ULONG_PTR REM_DISMISS_REMINDER = 250;
 constexpr ULONG_PTR REM_UPDATE_REMINDER = 251;
 constexpr ULONG_PTR LP_REM_GETLIST_MESSAGE_DATA = 252;
 constexpr ULONG_PTR REM_GET_TODO_ITEM = 253;
+
+// MSG_OPEN_FILE's answer for a command line the program did nothing with
+// (ERROR_INVALID_STATE as an HRESULT).
+constexpr HRESULT OPEN_FILE_E_NOT_TAKEN = HRESULT_FROM_WIN32(5023);
 
 // Sync modes (the parameter of MSG_SYNC_START and MSG_SYNC_END).
 constexpr DWORD SYNC_GET = 234;

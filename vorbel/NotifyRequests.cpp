@@ -76,7 +76,7 @@ LRESULT CNotifyWIndow::OnCopyData(const COPYDATASTRUCT* pData) {
     if (malformed) {
       GetLog()->Error(u"%s: the request's block (%u bytes) does not match its layout, ignored.", RequestName(code),
                       (unsigned)block.Size());
-      result = code == MSG_ADD_TASK ? (LRESULT)(LONG)E_INVALIDARG : 0;
+      result = code == MSG_ADD_TASK || code == MSG_OPEN_FILE ? (LRESULT)(LONG)E_INVALIDARG : 0;
     }
   }
   GetLog()->Write(u"CNotifyWIndow::DlgProc() - WM_COPY_DATA (dwData = %i) = %i.", (int)code, (int)result);
@@ -215,11 +215,14 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
     return 0;
   }
   GetLog()->Write(u"MSG_OPEN_FILE, command line: %s.", line.GetString());
+  // The sender hears whether the line was taken over: one that was not is
+  // not lost without a word there.
+  const LRESULT notTaken = (LRESULT)(LONG)OPEN_FILE_E_NOT_TAKEN;
   int popups = GetPopupCount();
   if (popups > 0) {
     GetLog()->Write(u"There is %i popups open or progress is active (%i), ignoring the command.", popups,
                     (int)CDlgProgress::IsAnyActive());
-    return 0;
+    return notTaken;
   }
   CCommandLineInfo info;
   info.m_nShellCommand = CCommandLineInfo::FileNothing;
@@ -227,16 +230,16 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   ParseCommandLineArgs(line, info, &map);
   CMDLINE_TASK_IDS ids;
   ReadTaskIdSwitches(&map, ids);
-  if (CDlgProgress::IsAnyActive()) return 0;
+  if (CDlgProgress::IsAnyActive()) return notTaken;
   HWND main = MainWindowExists() ? MainWindow() : nullptr;
   if (info.m_strFileName.IsEmpty()) {
     // Switches alone act on the open file.
     if (ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0) {
-      if (main != nullptr) {
-        SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
-      } else {
+      if (main == nullptr) {
         GetLog()->Write(u"No data file is open, ignoring the task switches.");
+        return notTaken;
       }
+      SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
     }
     return 0;
   }
@@ -256,6 +259,9 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
       GetLog()->Write(u"Opening the file through the document template...");
       docList->OpenDocumentFile(info.m_strFileName, TRUE);
       main = MainWindowExists() ? MainWindow() : nullptr;
+    } else {
+      GetLog()->Write(u"No window to open the file in, ignoring the command.");
+      return notTaken;
     }
   } else {
     GetLog()->Write(u"The file is already open, ignoring the command.");

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "app/ReminderNotifications.h"
+#include "model/DeletedItem.h"
 #include "model/NoteItem.h"
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
@@ -84,12 +85,32 @@ HRESULT StoreNewTask(CDataProvider* provider, CTodoItem* item, CNoteItem* note, 
       hr = provider->SaveTodoItemPlace(item->GetPlace(i));
     }
   }
-  if (SUCCEEDED(hr)) hr = provider->CommitTransaction();
-  if (FAILED(hr)) {
-    GetLog()->Error(u"The new item was not stored (0x%.8X), rolling back", (unsigned)hr);
-    provider->RollbackTransaction();
-  }
+  hr = provider->EndTransaction(hr);
+  if (FAILED(hr)) GetLog()->Error(u"The new item was not stored (0x%.8X)", (unsigned)hr);
   return hr;
+}
+
+struct UID_SEARCH {
+  const CString* uid;
+  CTodoItem* found;
+};
+
+DWORD MatchUID(CTodoTree*, CTodoItem* item, int, void* context) {
+  auto* search = static_cast<UID_SEARCH*>(context);
+  if (item->GetUID().CompareNoCase(*search->uid) != 0) return 0;
+  search->found = item;
+  return 1;  // stop
+}
+
+// Whether the file has (or had: it was deleted since) a task of this UID:
+// S_OK yes, S_FALSE no, else the failure of the reading. The tree in memory
+// holds every task of the file the program has open.
+HRESULT FindTaskByUID(CDataProvider* provider, CTodoTree* tree, const CString& uid) {
+  UID_SEARCH search{&uid, nullptr};
+  tree->TraversePreOrder(&MatchUID, nullptr, &search);
+  if (search.found != nullptr) return S_OK;
+  CDeletedItem deleted;
+  return provider->GetDeletedItem(uid, &deleted);
 }
 
 // The task's reminder after a failed save: the state before the request.
@@ -157,6 +178,15 @@ HRESULT CNotifyWIndow::AddTask(const CNotifyBlock& block) {
   std::unique_ptr<CReminderItem>& reminder = request.reminder;
   const LONG parentId = request.parentId;
   const DWORD inheritPlaces = request.inheritPlaces;
+  // A sender that did not hear the answer to a request repeats it: a task
+  // that request stored is not stored again.
+  const HRESULT found = item->IsUIDEmpty() ? S_FALSE : FindTaskByUID(provider, tree, item->GetUID());
+  if (found != S_FALSE) {
+    if (found == S_OK) GetLog()->Write(u"The item %s is stored already, not storing it again.", item->GetUID().GetString());
+    hr = found == S_OK ? S_FALSE : found;
+    GetLog()->Leave(u"CNotifyWIndow::AddTask() = 0x%.8x", (unsigned)hr);
+    return hr;
+  }
 
   CTodoItem* parent = ResolveParent(provider, tree, parentId);
   if (parent == nullptr) GetLog()->Write(u"Parent is undefined.");

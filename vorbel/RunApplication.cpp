@@ -5,20 +5,28 @@
 #include "model/DateUtils.h"
 #include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/Wnd.h"
+#include "platform/gui/controls/MessageBox.h"
 #include "platform/system/Module.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Process.h"
 #include "platform/system/Thread.h"
+#include "platform/system/Wait.h"
+#include "resources/include/shell.rh"
+#include "storage/CommonHelpers.h"
+#include "storage/MainLog.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/NotifyProtocol.h"
 #include "vorbel/NotifyWIndow.h"
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <string_view>
 
@@ -26,6 +34,10 @@ namespace {
 
 constexpr int kSearchTries = 3;
 constexpr DWORD kSearchPauseMs = 1000;
+// How long a second start waits for a running instance that is ending: a
+// little longer than that end may take.
+constexpr DWORD kInstanceEndWaitMs =
+    static_cast<DWORD>(std::chrono::milliseconds(platform::gui::kEndGrace + std::chrono::seconds(10)).count());
 
 // Top-level windows of the running instance that do not stand for it: the
 // shell's and the engines' helper windows, and its own notify window.
@@ -43,7 +55,9 @@ bool IsSkippedClass(LPCTSTR className) {
   return false;
 }
 
-// Kept open until the process ends: only the name's existence matters.
+// Kept open until the process ends. Its name's existence tells a start that
+// an instance runs; the instance that runs owns it, so that a start beside
+// one that is ending can wait for that end.
 HANDLE g_hInstanceMutex = nullptr;
 
 BOOL EnumInstanceWindows(INSTANCE_SEARCH& search) {
@@ -57,6 +71,42 @@ CString MutexNameOf(LPCTSTR path) {
   CString name(path);
   name.Replace(u'\\', u'/');
   return name;
+}
+
+// Says that the command line was not carried out, and why: in the log, on the
+// standard error (this start may have no log of its own) and in a box.
+void ReportHandOverFailure(HRESULT hr, LPCTSTR lpCmdLine) {
+  GetLog()->Error(u"The command line was not handed over (0x%.8X): %s", static_cast<unsigned>(hr), lpCmdLine);
+  std::fprintf(stderr, "vorbel: the running program did not take the command line over (0x%08X): %s\n",
+               static_cast<unsigned>(hr), platform::Utf16ToUtf8(lpCmdLine).c_str());
+  CString format, text;
+  format.LoadString(IDS_HANDOVER_FAILED);
+  text.Format(format, lpCmdLine);
+  // Before the application's start: no box host, no window of its own to own it.
+  MessageBox(nullptr, BuildCheckResultMessage(hr, text), kProductName, MB_OK | MB_ICONSTOP);
+}
+
+// A start that found the running instance's window. TRUE: run as the
+// instance, the one that ran having ended; FALSE: this start is over, with
+// *exitCode (-1 once the line was handed over, else the failure).
+BOOL StartBesideRunningInstance(HWND running, LPCTSTR lpCmdLine, int* exitCode) {
+  HRESULT hr = HandOverToRunningInstance(running, lpCmdLine);
+  if (SUCCEEDED(hr)) {
+    *exitCode = -1;
+    return FALSE;
+  }
+  if (IsInstanceEnding(hr)) {
+    // The instance owns the mutex to its process's end.
+    GetLog()->Write(u"The running instance is ending (0x%.8X), waiting for its end.", static_cast<unsigned>(hr));
+    std::fprintf(stderr, "vorbel: the running program is ending; this start waits for its end and runs in its place\n");
+    const DWORD waited = WaitForSingleObject(g_hInstanceMutex, kInstanceEndWaitMs);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return TRUE;
+    const DWORD error = waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError();
+    hr = error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
+  }
+  ReportHandOverFailure(hr, lpCmdLine);
+  *exitCode = static_cast<int>(hr);
+  return FALSE;
 }
 
 }  // namespace
@@ -93,23 +143,34 @@ HWND FindRunningInstanceWindow(LPCTSTR lpszPath, int nTries) {
   return nullptr;
 }
 
-BOOL HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
+HRESULT HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
   BringWindowToTop(hWnd);
   SetForegroundWindow(hWnd);
   SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) | 1));
+  const bool hasLine = lpCmdLine != nullptr && *lpCmdLine != 0;
   HWND notify = FindWindow(CNotifyWIndow::kClassName, nullptr);
-  if (notify == nullptr) return FALSE;
+  if (notify == nullptr) return hasLine ? HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) : S_OK;
   PostMessage(notify, WM_BRING_TO_FRONT, 0, 0);
-  if (lpCmdLine != nullptr && *lpCmdLine != 0) {
-    // A file named relative to this start's folder means the same file there.
-    const CString line = AbsoluteCommandLine(lpCmdLine);
-    COPYDATASTRUCT cds{};
-    cds.dwData = MSG_OPEN_FILE;
-    cds.cbData = static_cast<DWORD>((line.GetLength() + 1) * sizeof(TCHAR));
-    cds.lpData = const_cast<LPTSTR>(line.GetString());
-    SendMessage(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  if (!hasLine) return S_OK;
+  // A file named relative to this start's folder means the same file there.
+  const CString line = AbsoluteCommandLine(lpCmdLine);
+  COPYDATASTRUCT cds{};
+  cds.dwData = MSG_OPEN_FILE;
+  cds.cbData = static_cast<DWORD>((line.GetLength() + 1) * sizeof(TCHAR));
+  cds.lpData = const_cast<LPTSTR>(line.GetString());
+  // Waits for the instance to handle it, as a plain send does, and tells a
+  // send that failed from an answer.
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, INFINITE, &answer)) {
+    const DWORD error = GetLastError();
+    return HRESULT_FROM_WIN32(error != 0 ? error : ERROR_INVALID_WINDOW_HANDLE);
   }
-  return TRUE;
+  return static_cast<HRESULT>(static_cast<LONG>(answer));
+}
+
+BOOL IsInstanceEnding(HRESULT hr) {
+  return hr == HRESULT_FROM_WIN32(ERROR_CANCELLED) || hr == HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) ? TRUE
+                                                                                                          : FALSE;
 }
 
 int RunApplication(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow) {
@@ -122,11 +183,13 @@ int RunApplication(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLin
     GetModuleFileName(nullptr, path, MAX_PATH);
     g_hInstanceMutex = CreateMutex(nullptr, FALSE, MutexNameOf(path));
     if (g_hInstanceMutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-      if (HWND running = FindRunningInstanceWindow(path, kSearchTries)) {
-        HandOverToRunningInstance(running, lpCmdLine);
-        start = false;  // exit code -1
-      }
+      if (HWND running = FindRunningInstanceWindow(path, kSearchTries))
+        start = StartBesideRunningInstance(running, lpCmdLine, &exitCode) != FALSE;
     }
+    // The instance that runs owns the mutex until its process ends (a start
+    // beside it waits on that when it is ending). Not waited for here: an
+    // instance that finds no window of the one running runs without it.
+    if (start && g_hInstanceMutex != nullptr) WaitForSingleObject(g_hInstanceMutex, 0);
   }
   if (start) {
     if (!app->InitInstance()) {

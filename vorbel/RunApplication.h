@@ -2,7 +2,16 @@
 // single-instance check between the framework's and the application's start.
 // A second start of the same program file brings the running instance
 // forward, hands it its command line through the instance's notify window and
-// ends with -1 before anything of its own is opened. Main thread only.
+// ends with -1 before anything of its own is opened.
+//
+// A command line is never dropped without a word. The instance that runs
+// owns the single-instance mutex until its process ends. When the running
+// instance is ending (it takes the line back, or its windows are gone), the
+// second start waits for that end, a little longer than an end may take, and
+// then runs in its place with its own command line. When the instance did
+// not take the line over (a dialog of it is open), or its end does not come,
+// the second start says so in a message box and its log (and on its standard
+// error) and ends with the failure as exit code. Main thread only.
 #pragma once
 
 #include "platform/base/String.h"
@@ -28,6 +37,12 @@ HWND FindRunningInstanceWindow(LPCTSTR lpszPath, int nTries);
 
 // Brings `hWnd` forward and hands the command line to the running instance's
 // notify window (WM_BRING_TO_FRONT, then WM_COPYDATA MSG_OPEN_FILE when the
-// line is not empty), with the files it names made absolute. FALSE when
-// there was no notify window.
-BOOL HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine);
+// line is not empty), with the files it names made absolute. S_OK when the
+// instance took the line over (or there was none to hand); else why not: the
+// instance's failure answer, or the send's error as an HRESULT (no notify
+// window reads as its window being gone).
+HRESULT HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine);
+
+// Whether a failed hand-over means that the running instance is ending: the
+// line was taken back unbegun (ERROR_CANCELLED) or its window is gone.
+BOOL IsInstanceEnding(HRESULT hr);

@@ -55,8 +55,11 @@ BOOL RequestEnd(int exitCode) {
   if (!q) return FALSE;
   // A second request keeps the first one's time: the bound runs from the first.
   if (!g_endRequested.load()) g_endRequestedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+  // The flag goes up before the take-back: a send queued once the take-back
+  // has passed its receiver sees it (under that receiver's queue lock) and
+  // fails at once. The take-back comes before anything else hears of the
+  // request, so that no message waiting now is begun after it.
   g_endRequested.store(true);
-  // First, so that no message waiting now is begun after the request.
   TakeBackAwaitedSends();
   SetEvent(EndRequestEvent());
   if (auto hook = g_endHook.load()) hook();

@@ -50,12 +50,21 @@ HWND ReadSharedForeground();
 
 // Makes sure this process answers on its socket in the current run folder.
 // The process does not exit under a reply its socket owes (a request that a
-// window's thread has begun is answered), waiting at most kEndGrace.
+// window's thread has begun is answered), waiting at most kEndGrace; a
+// request that no thread has begun when the process exits, or that comes
+// later, fails at once with ERROR_CANCELLED and holds nothing up.
 void EnsureWindowListener();
 
 // Called on the socket server's thread once a request is handled, before its
 // reply is written (tests hold the reply there). Any thread may install it.
 using ReplyHook = void (*)();
 ReplyHook ExchangeReplyHook(ReplyHook hook);
+
+// Called on the exiting thread as the process exits, once what no thread
+// had begun is taken back, with the number of replies the socket still owes
+// (the exit then waits for those, and for nothing when there are none).
+// Tests watch or hold the exit there. Any thread may install it.
+using ExitHook = void (*)(int owedReplies);
+ExitHook ExchangeExitHook(ExitHook hook);
 
 }  // namespace platform::gui

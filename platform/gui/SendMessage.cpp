@@ -141,8 +141,8 @@ bool SendImpl(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, std
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return false;
     }
-    // The end took back what waited; nothing sent after it is begun either.
-    if (IsEndRequested()) {
+    // The end (or the exit) took back what waited; nothing sent after it is begun either.
+    if (IsEndRequested() || AreSendsEnded()) {
       SetLastError(ERROR_CANCELLED);
       return false;
     }

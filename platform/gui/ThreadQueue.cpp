@@ -237,6 +237,18 @@ void TakeBackAwaitedSends() {
   }
 }
 
+namespace {
+std::atomic<bool> g_sendsEnded{false};
+}  // namespace
+
+void EndSendsAtExit() {
+  // Up before the take-back, as the end request's flag is.
+  g_sendsEnded.store(true);
+  TakeBackAwaitedSends();
+}
+
+bool AreSendsEnded() { return g_sendsEnded.load(); }
+
 void WakeWaitingSenders() {
   std::vector<std::shared_ptr<ThreadQueue>> queues;
   {

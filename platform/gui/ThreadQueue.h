@@ -152,8 +152,17 @@ bool WaitForSentResult(ThreadQueue& me, SentMessage& sm, const Clock::time_point
 void WakeWaitingSenders();
 // Takes every message that a sender waits for out of the queue of every
 // thread that has not begun it: it is never handled, and its sender hears
-// ERROR_CANCELLED. Run by the end request and as the process exits.
+// ERROR_CANCELLED. Run by the end request, once its flag is up (a send
+// queued after the take-back passed its receiver sees the flag and fails).
 void TakeBackAwaitedSends();
+// The same for the process's exit (EndAtExit), which requests no end: from
+// here on a message sent to another thread fails at once with
+// ERROR_CANCELLED, and what waited is taken back. It reaches the threads
+// still running: the exiting thread's own queue has ended before, failing
+// what waited there (ERROR_INVALID_WINDOW_HANDLE).
+void EndSendsAtExit();
+// True from EndSendsAtExit on.
+bool AreSendsEnded();
 
 // Where a message filter (PeekMessage / GetMessage) lets messages through.
 struct MessageFilter {

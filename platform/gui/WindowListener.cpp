@@ -85,17 +85,27 @@ class OwedReply {
 };
 
 std::atomic<ReplyHook> g_replyHook{nullptr};
+std::atomic<ExitHook> g_exitHook{nullptr};
 
 const platform::ProcessHookListing kReplyHookListing{
     "the window socket's reply hook", [] { return platform::InstalledReading(g_replyHook.load() != nullptr); }};
+const platform::ProcessHookListing kExitHookListing{
+    "the window socket's exit hook", [] { return platform::InstalledReading(g_exitHook.load() != nullptr); }};
+
+int OwedCount() {
+  std::lock_guard lock(Owed().mutex);
+  return Owed().count;
+}
 
 void EndAtExit() {
-  // What no thread has begun will not be now; what one has is awaited, as
-  // long as an end may take.
-  TakeBackAwaitedSends();
+  // What no thread has begun will not be now, nor what comes from here on
+  // (it fails at once, so its reply is not held); what one has begun is
+  // awaited, as long as an end may take. With nothing owed, nothing waits.
+  EndSendsAtExit();
+  if (ExitHook hook = g_exitHook.load()) hook(OwedCount());
   {
     std::unique_lock lock(Owed().mutex);
-    Owed().cv.wait_for(lock, kEndGrace, [] { return Owed().count == 0; });
+    if (Owed().count > 0) Owed().cv.wait_for(lock, kEndGrace, [] { return Owed().count == 0; });
   }
   if (g_exitPath[0]) unlink(g_exitPath);
 }
@@ -260,6 +270,8 @@ void StopLocked(Listener& l) {
 }  // namespace
 
 ReplyHook ExchangeReplyHook(ReplyHook hook) { return g_replyHook.exchange(hook); }
+
+ExitHook ExchangeExitHook(ExitHook hook) { return g_exitHook.exchange(hook); }
 
 void EnsureWindowListener() {
   std::filesystem::path dir = RunDir();

@@ -49,13 +49,7 @@ class DlgRapidEntryTest : public DialogTest, public IMessageBoxHost {
     DialogTest::SetUp();
     ReleaseRapidEntrySettings();  // read afresh from this test's registry
     file_ = TempDir() / "Work.vbd";
-    autoAnswer_.emplace([this](const platform::DialogQuestion& question) -> std::optional<platform::DialogAnswer> {
-      if (question.kind != platform::DialogKind::kMessageBox) return std::nullopt;
-      boxes_.push_back(question.caption + u": " + question.text);
-      platform::DialogAnswer answer;
-      answer.button = IDOK;
-      return answer;
-    });
+    autoAnswer_.emplace(quickentry_test::AnswerBoxesInto(&boxes_));
   }
   void TearDown() override {
     autoAnswer_.reset();

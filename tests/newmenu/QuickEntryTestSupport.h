@@ -9,6 +9,7 @@
 #include "platform/base/Utf.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/DialogCodes.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/system/Process.h"
@@ -23,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,18 @@ inline void MakeDataFile(const std::filesystem::path& host, const std::vector<st
     if (placeIds != nullptr) placeIds->push_back(place.GetID());
   }
   store.Close();
+}
+
+// For ScopedDialogAutoAnswer: every message box answered with OK and kept in
+// *boxes as "caption: text"; the other questions left to the person.
+inline auto AnswerBoxesInto(std::vector<std::u16string>* boxes) {
+  return [boxes](const platform::DialogQuestion& question) -> std::optional<platform::DialogAnswer> {
+    if (question.kind != platform::DialogKind::kMessageBox) return std::nullopt;
+    boxes->push_back(question.caption + u": " + question.text);
+    platform::DialogAnswer answer;
+    answer.button = IDOK;
+    return answer;
+  };
 }
 
 // Remembered values of the quick entry, as a former opening left them.

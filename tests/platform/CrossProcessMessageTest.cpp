@@ -2,6 +2,7 @@
 // (a filtered run of CrossProcessPeer.Serve) that shares this test's run folder.
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
@@ -13,6 +14,7 @@
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,35 @@ const bool g_slowReplies = [] {
   return true;
 }();
 
+// In a peer started with a held exit, the exit stops once what no thread had
+// begun is taken back: it writes the number of replies its socket owes into
+// "exit-owed" and goes on once the test makes "exit-go" (or after a minute).
+// Installed before any test runs, as the reply hook above.
+const bool g_heldExit = [] {
+  if (std::getenv("VORBEL_GUI_PEER_HELD_EXIT") != nullptr) {
+    platform::gui::ExchangeExitHook([](int owed) {
+      const std::filesystem::path home = std::getenv("VORBEL_GUI_PEER_HOME");
+      std::ofstream(home / "exit-owed.new") << owed;
+      std::filesystem::rename(home / "exit-owed.new", home / "exit-owed");
+      for (int waited = 0; waited < 6000 && !std::filesystem::exists(home / "exit-go"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+  }
+  return true;
+}();
+
+// A window of a thread of the peer that never looks at its messages again.
+void StartDeafWorker() {
+  std::thread([] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PeerProc;
+    wc.lpszClassName = u"VorbelPeerDeafClass";
+    RegisterClass(&wc);
+    CreateWindow(u"VorbelPeerDeafClass", u"Deaf Window", WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }).detach();
+}
+
 pid_t StartPeer(std::vector<std::string> env = {}) {
   env.push_back("VORBEL_GUI_PEER_HOME=" + HomeDir().string());
   return vorbel::test::StartTestPeer("CrossProcessPeer.Serve", env);
@@ -148,6 +179,7 @@ TEST(CrossProcessPeer, Serve) {
   HWND hwnd = CreateWindow(u"VorbelPeerClass", u"Peer Window", WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                            nullptr);
   ASSERT_NE(hwnd, nullptr);
+  if (g_heldExit) StartDeafWorker();
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
 }
@@ -209,6 +241,35 @@ TEST(CrossProcessMessageTest, AnAnswerGivenJustBeforeTheProcessEndsIsDelivered) 
   EXPECT_EQ(answer, static_cast<DWORD_PTR>(kLastWords));
   EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
   peer.pid = -1;
+}
+
+// A process that exits on its own (no end asked of it) owes no reply, so its
+// exit waits for none; a request that reaches it from then on, for a window
+// of a thread that will never begin it, fails at once (before, it was queued
+// there, and the exit waited for its reply as long as an end may take).
+TEST(CrossProcessMessageTest, AnExitOwingNoReplyWaitsForNoneAndRefusesWhatComesAfter) {
+  Peer peer;
+  peer.pid = StartPeer({"VORBEL_GUI_PEER_HELD_EXIT=1"});
+  ASSERT_GT(peer.pid, 0);
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr);
+  HWND deaf = nullptr;
+  ASSERT_TRUE(WaitUntil("the peer's deaf window", [&] { return (deaf = FindWindow(u"VorbelPeerDeafClass", nullptr)) != nullptr; }));
+  PostMessage(h, WM_CLOSE, 0, 0);  // its loop ends, and the process exits by itself
+  const std::filesystem::path owed = HomeDir() / "exit-owed";
+  ASSERT_TRUE(WaitUntil("the peer's exit", [&] { return std::filesystem::exists(owed); }));
+  std::string count;
+  std::ifstream(owed) >> count;
+  EXPECT_EQ(count, "0") << "replies owed at the exit";
+
+  DWORD_PTR result = 1;
+  EXPECT_FALSE(SendMessageTimeout(deaf, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &result));
+  EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+  std::ofstream(HomeDir() / "exit-go").put('1');
+  // Nothing is owed: the exit ends at once, well before an end's bound.
+  EXPECT_TRUE(vorbel::test::EndsWithin(peer.pid, platform::gui::kEndGrace / 2))
+      << vorbel::test::ThreadStacksOf(peer.pid);
+  EXPECT_EQ(vorbel::test::WaitProcess(std::exchange(peer.pid, -1)), 0);
 }
 
 TEST(CrossProcessMessageTest, CopyDataRequestReturnsTheReplyAndTheReceiverGotTheExactBytes) {

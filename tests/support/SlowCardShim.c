@@ -6,7 +6,11 @@
  * file VORBEL_SLOW_CARD_HELD and waits (a minute at most) while it exists, so
  * that a test knows where the program stands, and lets it go on by deleting
  * it; with VORBEL_SLOW_CARD_FLAG set, only the writes made while that file
- * exists count. The program itself carries no switch for it. */
+ * exists count. With VORBEL_SLOW_CARD_GATE, every write to a data file waits
+ * (a minute at most) while that file exists, and the shim creates the file
+ * VORBEL_SLOW_CARD_AT_GATE when one does, so that a test holds the program
+ * in its next write, whichever it is, and knows once it is held there. The
+ * program itself carries no switch for it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -41,8 +45,18 @@ static void HoldAt(int fd) {
   for (int waited = 0; waited < 6000 && access(held, F_OK) == 0; ++waited) nanosleep(&pause, NULL);
 }
 
+static void HoldAtGate(int fd) {
+  const char* gate = getenv("VORBEL_SLOW_CARD_GATE");
+  const char* atGate = getenv("VORBEL_SLOW_CARD_AT_GATE");
+  if (gate == NULL || atGate == NULL || access(gate, F_OK) != 0 || !IsDataFile(fd)) return;
+  close(open(atGate, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  const struct timespec pause = {0, 10 * 1000 * 1000};
+  for (int waited = 0; waited < 6000 && access(gate, F_OK) == 0; ++waited) nanosleep(&pause, NULL);
+}
+
 static void Hold(int fd) {
   HoldAt(fd);
+  HoldAtGate(fd);
   static long ms = -1;
   if (ms < 0) {
     const char* value = getenv("VORBEL_SLOW_CARD_MS");

@@ -1,13 +1,17 @@
 #include "app/AppMessages.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/system/Event.h"
 #include "platform/system/Module.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "vorbel/NotifyProtocol.h"
 #include "vorbel/RunApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using namespace vorbel::test;
 
@@ -73,7 +77,7 @@ TEST_F(AppSingleInstanceTest, HandOverPostsBringToFrontAndSendsTheCommandLine) {
   HWND notify = MakeNotifyClassWindow(&StandInNotifyProc);
   ASSERT_NE(notify, nullptr);
   const std::u16string line = u"\"\\My Documents\\Work.vbd\" /gototaskid=17";
-  EXPECT_TRUE(HandOverToRunningInstance(main, line.c_str()));
+  EXPECT_TRUE(SUCCEEDED(HandOverToRunningInstance(main, line.c_str())));
   PumpMessages();
   EXPECT_EQ(g_handOver.bringToFront, 1);
   ASSERT_EQ(g_handOver.codes.size(), 1u);
@@ -82,13 +86,81 @@ TEST_F(AppSingleInstanceTest, HandOverPostsBringToFrontAndSendsTheCommandLine) {
   EXPECT_EQ(g_handOver.texts[0], line);
 
   // An empty command line: only brought to the front.
-  EXPECT_TRUE(HandOverToRunningInstance(main, u""));
-  EXPECT_TRUE(HandOverToRunningInstance(main, nullptr));
+  EXPECT_EQ(HandOverToRunningInstance(main, u""), S_OK);
+  EXPECT_EQ(HandOverToRunningInstance(main, nullptr), S_OK);
   PumpMessages();
   EXPECT_EQ(g_handOver.bringToFront, 3);
   EXPECT_EQ(g_handOver.codes.size(), 1u);
 
   DestroyWindow(notify);
-  EXPECT_FALSE(HandOverToRunningInstance(main, line.c_str()));  // nobody to hand it to
+  // Nobody to hand it to: as though its window were gone; nothing to hand, nothing lost.
+  EXPECT_EQ(HandOverToRunningInstance(main, line.c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(HandOverToRunningInstance(main, u""), S_OK);
+  DestroyWindow(main);
+}
+
+namespace {
+
+LRESULT g_openFileAnswer = 0;
+
+LRESULT AnsweringNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) return g_openFileAnswer;
+  return msg == WM_BRING_TO_FRONT ? 0 : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// The running instance's answer is not taken for done when it says that the
+// line was not taken over; a line it never began because it is ending
+// (taken back by its end) reads as the instance ending, which the start
+// waits out, and so does a window that is gone.
+TEST_F(AppSingleInstanceTest, AHandOverTellsALineTakenOverFromOneRefusedOrTakenBack) {
+  HWND main = MakeTopLevel(u"AppInstanceMain");
+  const std::u16string line = u"\"\\My Documents\\Work.vbd\" /compltaskid=9";
+  struct Case {
+    LRESULT answer;
+    HRESULT handedOver;
+    BOOL ending;
+  } cases[] = {
+      {S_OK, S_OK, FALSE},
+      {(LRESULT)(LONG)OPEN_FILE_E_NOT_TAKEN, OPEN_FILE_E_NOT_TAKEN, FALSE},
+      {(LRESULT)(LONG)E_INVALIDARG, E_INVALIDARG, FALSE},
+  };
+  HWND notify = MakeNotifyClassWindow(&AnsweringNotifyProc);
+  ASSERT_NE(notify, nullptr);
+  for (const Case& c : cases) {
+    g_openFileAnswer = c.answer;
+    const HRESULT hr = HandOverToRunningInstance(main, line.c_str());
+    EXPECT_EQ(hr, c.handedOver);
+    EXPECT_EQ(IsInstanceEnding(hr), c.ending);
+  }
+  DestroyWindow(notify);
+
+  // The instance's notify window on a thread of its own, the program asked to end.
+  g_openFileAnswer = S_OK;
+  HWND served = nullptr;
+  HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::thread instance([&] {
+    served = MakeNotifyClassWindow(&AnsweringNotifyProc);
+    SetEvent(made);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    DestroyWindow(served);
+  });
+  ASSERT_EQ(WaitForSingleObject(made, 30000), WAIT_OBJECT_0);
+  CloseHandle(made);
+  platform::gui::SetEndThread();
+  platform::gui::RequestEnd(0);
+  const HRESULT takenBack = HandOverToRunningInstance(main, line.c_str());
+  MSG quit;
+  while (PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  platform::gui::ResetEndRequest();
+  PostThreadMessage(GetWindowThreadProcessId(served, nullptr), WM_QUIT, 0, 0);
+  instance.join();
+  EXPECT_EQ(takenBack, HRESULT_FROM_WIN32(ERROR_CANCELLED));
+  EXPECT_TRUE(IsInstanceEnding(takenBack));
+  EXPECT_TRUE(IsInstanceEnding(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE)));
+  EXPECT_FALSE(IsInstanceEnding(HRESULT_FROM_WIN32(ERROR_TIMEOUT))) << "an answer not heard may have been carried out";
   DestroyWindow(main);
 }

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/SlowCard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
@@ -58,12 +58,7 @@ struct Answer {
 HWND StartOnSlowCard(CVorbelProcess& program, const fs::path& host,
                      const std::vector<std::pair<const char*, std::string>>& card) {
   {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const ScopedEnv preload("LD_PRELOAD", std::string(SLOW_CARD_SHIM));
-    const ScopedEnv asanOptions("ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : std::string()) +
-                                                    "verify_asan_link_order=0");
-    std::vector<std::unique_ptr<ScopedEnv>> settings;
-    for (const auto& [name, value] : card) settings.push_back(std::make_unique<ScopedEnv>(name, value));
+    const ScopedSlowCard slowCard(card);
     if (!program.Start(Quoted(PlatformPath(host)))) {
       ADD_FAILURE() << "the program did not start";
       return nullptr;

@@ -6,17 +6,23 @@
 #include "platform/gui/WindowClass.h"
 #include "resources/include/framework_commands.rh"
 #include "storage/SQLiteDataProvider.h"
+#include "tests/support/SlowCard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
+#include "tests/vorbel/client/NotifyTestSupport.h"
 #include "vorbel/NotifyProtocol.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace vorbel::test;
@@ -41,6 +47,13 @@ LRESULT FileInUse(HWND notify, const std::u16string& file) {
 }
 
 bool IsShown(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// Whether the program has loaded its file (and still runs).
+bool HasLoaded(CVorbelProcess& program, HWND notify) {
+  DWORD_PTR loading = 1;
+  return (SendMessageTimeout(notify, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading) && loading == 0) ||
+         !program.IsRunning();
+}
 
 }  // namespace
 
@@ -181,4 +194,128 @@ TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   EXPECT_EQ(LastUsedDataFile(), work);
   EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{2}) << "the switch was not applied to the file";
   EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
+}
+
+// The running program is ending (asked to end while a request of another
+// process was under way, which it finishes): a second start's command line
+// is not begun there but taken back. The second start does not end as though
+// it had handed the line over: it waits for the program's end and runs in
+// its place, opening the file its line names.
+TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace) {
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  const std::u16string other = platform::PlatformPath(DocumentsDir() / "Other.vbd");
+  MakeDataFile(work, 1);
+  MakeDataFile(other, 3);
+  const std::filesystem::path gate = TempDir() / "write-gate";
+  const std::filesystem::path atGate = TempDir() / "write-held";
+  CVorbelProcess first;
+  {
+    const ScopedSlowCard slowCard({{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}});
+    ASSERT_TRUE(first.Start(Quoted(work)));
+  }
+  const HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(notify, nullptr) << first.EndReport();
+  ASSERT_TRUE(WaitUntil("the first to load its file", [&] { return HasLoaded(first, notify); }, kProgramPace));
+  ASSERT_TRUE(first.IsRunning()) << first.EndReport();
+
+  // Held in the first write of another process's add-task request, then asked to end.
+  std::ofstream(gate).put('1');
+  CTodoItem held;
+  held.SetCaption(u"Held");
+  notify_test::Bytes block = notify_test::AddTaskBlock(-1, 0, held, nullptr, nullptr);
+  DWORD_PTR heldAnswer = 1;
+  BOOL heldSent = FALSE;
+  std::thread sender([&] {
+    COPYDATASTRUCT cds{MSG_ADD_TASK, static_cast<DWORD>(block.size()), block.data()};
+    heldSent = SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 60000,
+                                  &heldAnswer);
+  });
+  struct Joined {
+    std::thread& thread;
+    std::filesystem::path gate;
+    ~Joined() {
+      std::filesystem::remove(gate);
+      thread.join();
+    }
+  } joined{sender, gate};
+  ASSERT_TRUE(WaitUntil("the request held in its write", [&] { return std::filesystem::exists(atGate); }, kProgramPace));
+
+  // The second start reaches its hand-over (it brings the first's window
+  // forward first) before the first is asked to end, so that the end's bound
+  // does not run while the second starts.
+  const std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(MakeTopLevel(u"SecondStartWatch", &DefWindowProc, WS_VISIBLE),
+                                                    &DestroyWindow);
+  ASSERT_TRUE(SetForegroundWindow(ours.get()));
+  auto firstInFront = [&] {
+    DWORD owner = 0;
+    HWND front = GetForegroundWindow();
+    if (front != nullptr) GetWindowThreadProcessId(front, &owner);
+    return owner == first.Id();
+  };
+  ASSERT_FALSE(firstInFront());
+  CVorbelProcess second;
+  second.KeepErrors();
+  ASSERT_TRUE(second.Start(Quoted(other) + u" /gototaskid=2"));
+  ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
+                        [&] { return firstInFront() || !second.IsRunning(); }, kProgramPace));
+  ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGTERM), 0);
+  ASSERT_TRUE(WaitUntil(
+      "the second start to wait for the first's end",
+      [&] { return second.ErrorOutput().find("waits for its end") != std::string::npos || !second.IsRunning(); },
+      kProgramPace));
+  ASSERT_TRUE(second.IsRunning()) << "the second start ended as though it had handed its line over: "
+                                  << second.EndReport();
+
+  std::filesystem::remove(gate);  // the first finishes the request and ends
+  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u) << first.EndReport();
+  EXPECT_TRUE(heldSent) << "the begun request was not answered";
+  EXPECT_EQ(heldAnswer, static_cast<DWORD_PTR>(S_OK));
+
+  // The second runs as the first, with the file of its command line.
+  HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(secondNotify, nullptr) << second.EndReport();
+  EXPECT_TRUE(WaitUntil("the second's file open", [&] { return FileInUse(secondNotify, other) == 1 || !second.IsRunning(); },
+                        kProgramPace));
+  EXPECT_EQ(FileInUse(secondNotify, other), 1);
+  HWND frame = second.MainWindow();
+  ASSERT_NE(frame, nullptr) << second.EndReport();
+  PostMessage(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), 0u) << second.EndReport();
+  EXPECT_EQ(LastUsedDataFile(), other);
+  EXPECT_EQ(ReadColumn(std::filesystem::path(platform::HostPath(work)), "select count(*) from TodoItems where Caption = 'Held'"),
+            std::vector<std::string>{"1"});
+}
+
+// A command line that the running program does not take over (a dialog of it
+// is open) is not taken for done: the second start says so and ends with
+// the program's answer as its exit code, and nothing of the line is done.
+TEST_F(EndToEndSecondStartTest, ALineTheProgramDidNotTakeOverIsSaidAndEndsTheStartWithTheFailure) {
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  const std::u16string other = platform::PlatformPath(DocumentsDir() / "Other.vbd");
+  MakeDataFile(work, 1);
+  MakeDataFile(other, 1);
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(Quoted(work)));
+  const HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(notify, nullptr) << first.EndReport();
+  ASSERT_TRUE(WaitUntil("the first to load its file", [&] { return HasLoaded(first, notify); }, kProgramPace));
+  HWND frame = first.MainWindow();
+  ASSERT_NE(frame, nullptr) << first.EndReport();
+  PostMessage(frame, WM_COMMAND, ID_APP_ABOUT, 0);
+  HWND about = first.WaitForTopWindow(u"#32770", nullptr, kStartTimeoutMs);
+  ASSERT_NE(about, nullptr) << "no About box";
+
+  CVorbelProcess second;
+  ASSERT_TRUE(second.Start(Quoted(other)));
+  HWND box = second.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
+  ASSERT_NE(box, nullptr) << "no word from the second start: " << second.EndReport();
+  PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(OPEN_FILE_E_NOT_TAKEN)) << second.EndReport();
+  EXPECT_EQ(FileInUse(notify, work), 1) << "the first left its file";
+  EXPECT_EQ(FileInUse(notify, other), 0);
+
+  PostMessage(about, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntil("the About box gone", [&] { return !IsWindow(about); }, kProgramPace));
+  PostMessage(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u) << first.EndReport();
 }

@@ -65,7 +65,7 @@ class CVorbelProcess {
     m_display = display;
     // The child takes our standard error: the file's while it starts.
     int ours = -1;
-    if (!display.empty()) {
+    if (!display.empty() || m_keepErrors) {
       static int started = 0;
       m_errors = TempDir() / ("vorbel-" + std::to_string(++started) + ".stderr");
       const int file = open(m_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -83,6 +83,8 @@ class CVorbelProcess {
     }
     return started;
   }
+  // The next start keeps its standard error (ErrorOutput) also off the desktop.
+  void KeepErrors() { m_keepErrors = true; }
   DWORD Id() const { return m_info.dwProcessId; }
   bool IsRunning() const { return ExitCode() == STILL_ACTIVE; }
   // Its exit code so far (STILL_ACTIVE while it runs); asking is no wait for its end.
@@ -293,6 +295,7 @@ class CVorbelProcess {
   std::string m_display;
   std::filesystem::path m_errors;  // its standard error, when kept
   bool m_watched = false;
+  bool m_keepErrors = false;
   bool m_endAwaited = false;   // the test waited for its end
   bool m_endReported = false;  // a step found it ended and said so
 };

@@ -78,8 +78,8 @@ TEST_F(NotifyMalformedTest, ShortOrBrokenBlocksGetTheErrorReplyAndChangeNothing)
       {MSG_ADD_TASK, addHeaderOnly, invalidArg},
       {MSG_ADD_TASK, Shorter(addTask, 4), invalidArg},  // the reminder's -1 cut short
       {MSG_ADD_TASK, Shorter(addTask, 20), invalidArg},
-      {MSG_OPEN_FILE, openNoZero, "0"},
-      {MSG_OPEN_FILE, Bytes{0x41}, "0"},
+      {MSG_OPEN_FILE, openNoZero, invalidArg},
+      {MSG_OPEN_FILE, Bytes{0x41}, invalidArg},
   };
   std::vector<Step> steps;
   for (Case& c : cases) steps.push_back(Request(c.code, c.block));

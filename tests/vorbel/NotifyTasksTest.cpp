@@ -127,6 +127,68 @@ TEST_F(NotifyTasksTest, AFailedSaveOfAnyPartStoresNothingAndReportsFailure) {
   EXPECT_EQ(parent->GetChildCount(), 1);
 }
 
+// A failed add leaves the store's reason for it: the rollback after a failed
+// save keeps the text, and a commit that the store refused (which ended the
+// transaction) is not rolled back once more.
+TEST_F(NotifyTasksTest, AFailedAddKeepsTheStoresReasonAndRollsBackOnlyWhatIsOpen) {
+  CTodoItem* parent = AddTask(u"Parent");
+  const std::string before = FileTasks();
+  struct Case {
+    const char* part;
+    HRESULT hr;
+    std::u16string reason;
+    int rollbacks;
+  } cases[] = {
+      {"task", E_FAIL, CFailingStore::kTaskFailure, 1},
+      {"commit", HRESULT_FROM_SQLITE(5), CFailingStore::kCommitRefusal, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    m_store->failing = {c.part};
+    m_store->rollbacks = 0;
+    EXPECT_EQ((LONG)Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 0, *NewTask(u"Lost"), nullptr, nullptr)),
+              (LONG)c.hr);
+    EXPECT_EQ(std::u16string(m_store->GetLastErrorText().Text()), c.reason);
+    EXPECT_EQ(m_store->rollbacks, c.rollbacks);
+    EXPECT_EQ(FileTasks(), before);
+    EXPECT_EQ(parent->GetChildCount(), 0);
+  }
+  m_store->failing.clear();
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 0, *NewTask(u"Kept"), nullptr, nullptr)), S_OK);
+  EXPECT_EQ(parent->GetChildCount(), 1);
+}
+
+// A sender that did not hear the answer to its request (its time ran out
+// while the task was being stored) sends the task again with its UID: the
+// file holds it once, and the repeat is answered as stored, S_FALSE. So is a
+// repeat of a task that was stored and has been deleted since.
+TEST_F(NotifyTasksTest, ARequestRepeatedWithItsUIDStoresTheTaskOnce) {
+  CTodoItem* parent = AddTask(u"Parent");
+  auto item = NewTask(u"Once");
+  ASSERT_EQ(item->CreateUID(), S_OK);
+  CNoteItem note;
+  note.SetNote(u"text");
+  const Bytes block = AddTaskBlock(parent->GetID(), 0, *item, &note, nullptr);
+  EXPECT_EQ(Send(MSG_ADD_TASK, block), S_OK);
+  EXPECT_EQ(Send(MSG_ADD_TASK, block), S_FALSE);
+  item->SetCaption(u"Once, changed");
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(-1, 0, *item, nullptr, nullptr)), S_FALSE);  // the UID decides
+  EXPECT_EQ(FileTasks(), "Parent\n  Once\n");
+  EXPECT_EQ(parent->GetChildCount(), 1);
+  EXPECT_EQ(Tree()->GetCount(), 1) << "no inbox made for the repeat";
+  EXPECT_EQ(m_ui.Count(WM_TASK_ADDED), 1);
+
+  auto deleted = NewTask(u"Deleted since");
+  ASSERT_EQ(deleted->CreateUID(), S_OK);
+  ASSERT_EQ(m_store->SaveDeletedItem(SysAllocString(deleted->GetUID().GetString()), 1, 46000.0, 1), S_OK);
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 0, *deleted, nullptr, nullptr)), S_FALSE);
+  EXPECT_EQ(FileTasks(), "Parent\n  Once\n");
+
+  // A task without UID, or with one of its own, is a new task.
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 0, *NewTask(u"Once"), nullptr, nullptr)), S_OK);
+  EXPECT_EQ(parent->GetChildCount(), 2);
+}
+
 TEST_F(NotifyTasksTest, WithoutAnOpenFileAddingATaskFails) {
   std::unique_ptr<CTodoTree> tree = GetAppContext().TakeTodoTree();
   auto item = NewTask(u"Nowhere");

@@ -498,12 +498,31 @@ class CDescendantsRecorder : public IAppContextUi {
 // that a test can hold.
 class CFailingStore : public CSQLiteDataProvider {
  public:
-  std::set<std::string> failing;  // "task", "note", "reminder", "place"
+  std::set<std::string> failing;  // "task", "note", "reminder", "place", "commit"
   std::function<void()> beforeTaskSave;
+  int rollbacks = 0;  // asked of the store from outside
+
+  static constexpr const char16_t* kTaskFailure = u"The task could not be saved.";
+  static constexpr const char16_t* kCommitRefusal = u"database is locked";
 
   HRESULT SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) override {
     if (beforeTaskSave) beforeTaskSave();
-    return failing.count("task") ? E_FAIL : CSQLiteDataProvider::SaveTodoItem(item, bAddToDeleted);
+    if (failing.count("task")) {
+      SetLastErrorText(0, kTaskFailure);
+      return E_FAIL;
+    }
+    return CSQLiteDataProvider::SaveTodoItem(item, bAddToDeleted);
+  }
+  // A refused commit ends the transaction, as the store's own does.
+  HRESULT CommitTransaction() override {
+    if (!failing.count("commit")) return CSQLiteDataProvider::CommitTransaction();
+    (void)CSQLiteDataProvider::RollbackTransaction();
+    SetLastErrorText(0, kCommitRefusal);
+    return HRESULT_FROM_SQLITE(5);
+  }
+  HRESULT RollbackTransaction() override {
+    ++rollbacks;
+    return CSQLiteDataProvider::RollbackTransaction();
   }
   HRESULT SaveNote(CNoteItem* note) override {
     return failing.count("note") ? E_FAIL : CSQLiteDataProvider::SaveNote(note);
