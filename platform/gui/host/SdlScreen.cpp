@@ -1,6 +1,7 @@
 #include "platform/gui/host/SdlScreen.h"
 
 #include "platform/base/Utf.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/Input.h"
@@ -578,6 +579,10 @@ class Host {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_ENTER) {
           TakeDesktopClipboard();
         }
+        // The user came to this program: its window in front is the one in
+        // front again, also for the other programs (started after it, one
+        // of them took the foreground).
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) gui::TakeForegroundBack();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -587,6 +592,7 @@ class Host {
         // once the window that had it closes (quick entry's): a click takes
         // it back, as a window manager does.
         if (down && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_SetWindowInputFocus(window_);
+        if (down) gui::TakeForegroundBack();
         POINT pt = DevicePoint(e.button.x, e.button.y);
         pointer_ = pt;
         if (e.button.button == SDL_BUTTON_LEFT) {
