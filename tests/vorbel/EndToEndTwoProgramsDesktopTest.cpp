@@ -21,18 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Xlib last: its macros would break the headers above.
-#include "tests/platform/desktop/XImagePixels.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 using namespace vorbel::test;
 namespace fs = std::filesystem;
@@ -48,169 +45,37 @@ constexpr const char16_t* kDialogTitle = u"New VBQ To-Do Item";
 // Where each program's desktop window is put, side by side.
 constexpr int kLeftX = 0;
 constexpr int kRightX = 512;
-
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-// The desktop (X) window that a process shows: the first mapped window
-// below `under` whose _NET_WM_PID is `pid`.
-Window WindowOfProcess(Display* x, Window under, DWORD pid) {
-  Atom pidAtom = XInternAtom(x, "_NET_WM_PID", True);
-  if (pidAtom != 0) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, under, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-      const bool same = format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == pid;
-      XFree(data);
-      XWindowAttributes attributes{};
-      if (same && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable) return under;
-    }
-  }
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(x, under, &root, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < n && found == 0; ++i) found = WindowOfProcess(x, children[i], pid);
-  if (children != nullptr) XFree(children);
-  return found;
-}
+constexpr int kFrameRoom = 64;  // a window manager's frame around a window, at most
 
 // One program's desktop window on the test's X server.
 class ProgramWindow {
  public:
   ProgramWindow(std::string display, DWORD pid) : display_(std::move(display)), pid_(pid) {}
 
-  // Its place on the screen; none while it has no window.
-  std::optional<RECT> Place() const {
-    std::optional<RECT> place;
-    WithWindow([&](Display* x, Window w) {
-      XWindowAttributes attributes{};
-      if (!XGetWindowAttributes(x, w, &attributes)) return;
-      int left = 0, top = 0;
-      Window child = 0;
-      XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
-      place = RECT{left, top, left + attributes.width, top + attributes.height};
-    });
-    return place;
-  }
   // Moved to the top of the screen at `left` (without a window manager the
   // programs' windows open one over the other, in the middle).
   bool MoveTo(int left) const {
-    WithWindow([&](Display* x, Window w) {
-      XMoveWindow(x, w, left, 0);
-      XSync(x, False);
-    });
+    if (!MoveDesktopWindowOf(display_, pid_, left)) return false;
+    // A window manager puts its frame there, the window inside it.
     return WaitUntil("the desktop window moved", [&] {
-      const std::optional<RECT> place = Place();
-      return place && place->left == left && place->top == 0;
+      RECT place{};
+      return DesktopWindowPlaceOf(display_, pid_, &place) && place.left >= left && place.left < left + kFrameRoom &&
+             place.top < kFrameRoom;
     });
   }
-  // Its picture as the screen shows it; empty while it has no window.
-  DesktopPicture Picture() const {
-    DesktopPicture picture;
-    const std::optional<RECT> place = Place();
-    if (!place) return picture;
-    WithWindow([&](Display* x, Window) {
-      const int width = place->right - place->left, height = place->bottom - place->top;
-      if (XImage* shot = XGetImage(x, DefaultRootWindow(x), place->left, place->top, width, height, AllPlanes,
-                                   ZPixmap)) {
-        picture.width = width;
-        picture.height = height;
-        picture.pixels.resize(static_cast<size_t>(width) * height);
-        ReadRgbPixels(shot, width, height, picture.pixels.data());
-        XDestroyImage(shot);
-      }
-    });
-    return picture;
-  }
-  // The picture once it is another than `shown` and has stood for half a
-  // second; empty when it did not change.
+  DesktopPicture Picture() const { return GrabDesktopWindowOf(display_, pid_); }
+  // The picture once it is another than `shown` and stands still; empty when it did not change.
   DesktopPicture SteadyPictureOtherThan(const DesktopPicture& shown) const {
-    using Clock = std::chrono::steady_clock;
-    DesktopPicture last;
-    Clock::time_point since{};
-    const auto end = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    while (Clock::now() < end) {
-      DesktopPicture now = Picture();
-      if (now.empty() || now == shown) {
-        last = {};
-      } else if (!(now == last)) {
-        last = std::move(now);
-        since = Clock::now();
-      } else if (Clock::now() - since >= std::chrono::milliseconds(500)) {
-        return last;
-      }
-      Sleep(50);
-    }
-    return {};
+    return WaitForSteadyDesktopOtherThan(display_, shown, kStartTimeoutMs, pid_);
   }
-  // A tap of the desktop's mouse at a point of the program's device screen.
-  bool Tap(POINT devicePoint) const {
-    const std::optional<RECT> place = Place();
-    if (!place) return false;
-    ProcessSpec spec;
-    spec.argv = {"xdotool",
-                 "mousemove",
-                 "--sync",
-                 std::to_string(place->left + devicePoint.x),
-                 std::to_string(place->top + devicePoint.y),
-                 "click",
-                 "1"};
-    spec.env = {"DISPLAY=" + display_};
-    return WaitProcess(StartProcess(spec)) == 0;
-  }
-
-  // Asked to close, as the desktop's close button does (the window
-  // manager's delete request).
-  bool Close() const {
-    bool sent = false;
-    WithWindow([&](Display* x, Window w) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = w;
-      event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-      event.xclient.data.l[1] = CurrentTime;
-      sent = XSendEvent(x, w, False, NoEventMask, &event) != 0;
-      XSync(x, False);
-    });
-    return sent;
-  }
+  bool Tap(POINT devicePoint) const { return ClickDesktopWindowOf(display_, pid_, devicePoint); }
+  // Asked to close, as the desktop's close button does.
+  bool Close() const { return CloseDesktopWindowOf(display_, pid_); }
 
  private:
-  template <typename Use>
-  void WithWindow(Use use) const {
-    static const auto installed = XSetErrorHandler(IgnoreXErrors);
-    (void)installed;
-    Display* x = XOpenDisplay(display_.c_str());
-    if (x == nullptr) return;
-    if (const Window w = WindowOfProcess(x, DefaultRootWindow(x), pid_); w != 0) use(x, w);
-    XCloseDisplay(x);
-  }
-
   std::string display_;
   DWORD pid_;
 };
-
-// Text typed on the desktop's keyboard into the window that has it, then keys.
-bool Type(const std::string& display, const std::string& text, const std::vector<std::string>& keys = {}) {
-  ProcessSpec spec;
-  spec.env = {"DISPLAY=" + display};
-  if (!text.empty()) {
-    spec.argv = {"xdotool", "type", "--delay", "60", text};
-    if (WaitProcess(StartProcess(spec)) != 0) return false;
-  }
-  for (const std::string& key : keys) {
-    spec.argv = {"xdotool", "key", key};
-    if (WaitProcess(StartProcess(spec)) != 0) return false;
-  }
-  return true;
-}
 
 // Whether the window in front (for every program) is one of the process's.
 bool InFront(const CVorbelProcess& process) {
@@ -227,9 +92,13 @@ std::string Named(HWND window) {
   return platform::Utf16ToUtf8(name) + " \"" + platform::Utf16ToUtf8(title) + "\"";
 }
 
+// The desktop's window manager for these tests, where the machine has it.
+constexpr const char* kWindowManager = "/usr/bin/openbox";
+
 struct StartOrder {
   const char* name;
   bool quickEntryFirst;
+  bool windowManager;  // the desktop has a window manager (else none: windows map where they ask)
 };
 
 void PrintTo(const StartOrder& order, std::ostream* os) { *os << order.name; }
@@ -239,8 +108,23 @@ class EndToEndTwoProgramsDesktopTest : public ::testing::TestWithParam<StartOrde
   void SetUp() override {
     file_ = DocumentsDir() / "Vorbel.vbd";
     MakeDataFile(PlatformPath(file_), 2);  // "Task 1", "Task 2"
+    if (!GetParam().windowManager || display_.name().empty()) return;
+    if (access(kWindowManager, X_OK) != 0) GTEST_SKIP() << "SKIPPED LOUDLY: no window manager here (openbox)";
+    ProcessSpec spec;
+    spec.argv = {kWindowManager, "--sm-disable"};
+    spec.env = {"DISPLAY=" + display_.name()};
+    spec.stderrFile = "/dev/null";
+    windowManager_ = StartProcess(spec);
+    ASSERT_GT(windowManager_, 0);
+    ASSERT_TRUE(WaitUntil("the window manager", [&] { return DesktopHasWindowManager(display_.name()); }));
   }
-  void TearDown() override { EXPECT_TRUE(EndServicesHost()) << "the services host did not end"; }
+  void TearDown() override {
+    EXPECT_TRUE(EndServicesHost()) << "the services host did not end";
+    if (windowManager_ > 0) {
+      kill(windowManager_, SIGTERM);
+      WaitProcess(windowManager_);
+    }
+  }
 
   // The quick entry, set up as the README says, on the program's file.
   void StartQuickEntry() {
@@ -276,6 +160,7 @@ class EndToEndTwoProgramsDesktopTest : public ::testing::TestWithParam<StartOrde
   fs::path file_;
   CVorbelProcess entry_;
   CVorbelProcess program_;
+  pid_t windowManager_ = 0;
 };
 
 }  // namespace
@@ -301,7 +186,7 @@ TEST_P(EndToEndTwoProgramsDesktopTest, EachProgramTakesTheKeysTypedIntoItsWindow
   ASSERT_TRUE(entry.Tap(kTaskField));
   // Each tap brings its program in front, for every program.
   EXPECT_TRUE(WaitUntil("the quick entry in front", [&] { return InFront(entry_); })) << Named(GetForegroundWindow());
-  ASSERT_TRUE(Type(display_.name(), "Buy milk"));
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "Buy milk"));
   ASSERT_TRUE(entry.Tap(kAddTask));
   EXPECT_TRUE(WaitUntil("the typed task stored", [&] { return Stored("Buy milk"); }, kProgramPace))
       << "the keys did not reach the quick entry's Task field";
@@ -315,7 +200,7 @@ TEST_P(EndToEndTwoProgramsDesktopTest, EachProgramTakesTheKeysTypedIntoItsWindow
   ASSERT_FALSE(menu.empty()) << "the tap did not open the Edit menu";
   ASSERT_TRUE(program.Tap(kNewTaskItem));
   ASSERT_FALSE(program.SteadyPictureOtherThan(menu).empty()) << "no caption edit for the new task";
-  ASSERT_TRUE(Type(display_.name(), "Call Ann", {"Return"}));
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "Call Ann", {"Return"}));
   EXPECT_TRUE(WaitUntil("the new caption stored", [&] { return Stored("Call Ann"); }, kProgramPace))
       << "the keys did not reach the program's caption edit; the file has " << ::testing::PrintToString(Captions());
 
@@ -323,7 +208,7 @@ TEST_P(EndToEndTwoProgramsDesktopTest, EachProgramTakesTheKeysTypedIntoItsWindow
   ASSERT_TRUE(entry.Tap(kTaskField));
   EXPECT_TRUE(WaitUntil("the quick entry in front again", [&] { return InFront(entry_); }))
       << Named(GetForegroundWindow());
-  ASSERT_TRUE(Type(display_.name(), "Buy bread"));
+  ASSERT_TRUE(TypeOnDesktop(display_.name(), "Buy bread"));
   ASSERT_TRUE(entry.Tap(kAddTask));
   EXPECT_TRUE(WaitUntil("the second typed task stored", [&] { return Stored("Buy bread"); }, kProgramPace))
       << "the keys did not reach the quick entry after the program had them";
@@ -335,8 +220,10 @@ TEST_P(EndToEndTwoProgramsDesktopTest, EachProgramTakesTheKeysTypedIntoItsWindow
 }
 
 const StartOrder kOrders[] = {
-    {"QuickEntryFirst", true},
-    {"ProgramFirst", false},
+    {"QuickEntryFirst", true, false},
+    {"ProgramFirst", false, false},
+    {"QuickEntryFirstWithAWindowManager", true, true},
+    {"ProgramFirstWithAWindowManager", false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, EndToEndTwoProgramsDesktopTest, ::testing::ValuesIn(kOrders),
