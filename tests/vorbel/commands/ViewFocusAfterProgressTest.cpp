@@ -224,6 +224,9 @@ TEST_P(ViewFocusAfterJobTest, TheKeysMoveTheOutlinesSelectionAfterwards) {
   PumpMessages();
   EXPECT_TRUE(g_held.load()) << "the job posted no progress";
   EXPECT_EQ(::GetFocus(), tree) << "the outline's list lost the keys";
+  auto* page = dynamic_cast<CDlgPage*>(m_view->GetActivePage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->GetCommandBar().IsWindowVisible()) << "the outline's command bar is gone";
   const int row = SelectedRow(tree);
   Key(VK_DOWN);
   EXPECT_EQ(SelectedRow(tree), row + 1) << "Down did not move the selection";
