@@ -36,7 +36,7 @@ HWND FocusToRestore(HWND top);
 // Each program shows on a desktop window of its own, and the desktop hands
 // the keys typed there to that program: they are for this window.
 HWND OwnForegroundWindow();
-// The user has come to this process's desktop window (it took the keyboard,
-// or a tap): its window in front is the foreground again, for every process.
+// The user has come to this process's desktop window (a tap or a key
+// there): its window in front is the foreground again, for every process.
 void TakeForegroundBack();
 }  // namespace platform::gui

@@ -36,23 +36,50 @@ Display* OpenDisplay(const std::string& display) {
   return XOpenDisplay(display.c_str());
 }
 
-// The first mapped window below `under` whose name is `title`.
-Window FindNamed(Display* x, Window under, const char* title) {
-  char* name = nullptr;
-  if (XFetchName(x, under, &name) && name != nullptr) {
-    const bool same = std::string(name) == title;
-    XFree(name);
-    XWindowAttributes attributes{};
-    if (same && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable) return under;
-  }
+// The first mapped window at or below `under` that `matches` (x, window).
+template <typename Match>
+Window FindMapped(Display* x, Window under, const Match& matches) {
+  XWindowAttributes attributes{};
+  if (matches(x, under) && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable)
+    return under;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(x, under, &root, &parent, &children, &count)) return 0;
   Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindNamed(x, children[i], title);
+  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindMapped(x, children[i], matches);
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// The first mapped window below `under` whose name is `title`.
+Window FindNamed(Display* x, Window under, const char* title) {
+  return FindMapped(x, under, [title](Display* display, Window w) {
+    char* name = nullptr;
+    if (!XFetchName(display, w, &name) || name == nullptr) return false;
+    const bool same = std::string(name) == title;
+    XFree(name);
+    return same;
+  });
+}
+
+// The first mapped window below `under` that process `pid` shows (its _NET_WM_PID).
+Window FindOfProcess(Display* x, Window under, DWORD pid) {
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", True);
+  if (pidAtom == 0) return 0;  // no window says its process
+  return FindMapped(x, under, [pidAtom, pid](Display* display, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr)
+      return false;
+    const bool same = format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == pid;
+    XFree(data);
+    return same;
+  });
 }
 
 // How many mapped windows below `under` are named `title`.
@@ -72,32 +99,6 @@ int CountNamed(Display* x, Window under, const char* title) {
   for (unsigned int i = 0; i < n; ++i) count += CountNamed(x, children[i], title);
   if (children != nullptr) XFree(children);
   return count;
-}
-
-// The first mapped window below `under` that process `pid` shows (its _NET_WM_PID).
-Window FindOfProcess(Display* x, Window under, DWORD pid) {
-  if (const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", True); pidAtom != 0) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, under, pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-      const bool same = format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == pid;
-      XFree(data);
-      XWindowAttributes attributes{};
-      if (same && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable) return under;
-    }
-  }
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(x, under, &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindOfProcess(x, children[i], pid);
-  if (children != nullptr) XFree(children);
-  return found;
 }
 
 // Finds the desktop window a step is about: by its title, or by its process.

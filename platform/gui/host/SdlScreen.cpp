@@ -579,10 +579,6 @@ class Host {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_ENTER) {
           TakeDesktopClipboard();
         }
-        // The user came to this program: its window in front is the one in
-        // front again, also for the other programs (started after it, one
-        // of them took the foreground).
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) gui::TakeForegroundBack();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -592,6 +588,10 @@ class Host {
         // once the window that had it closes (quick entry's): a click takes
         // it back, as a window manager does.
         if (down && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_SetWindowInputFocus(window_);
+        // The user came to this program: its window in front is the one in
+        // front again, also for the other programs (one started after it
+        // took the foreground). The user's own input says so; the desktop's
+        // focus events may come late, after the user went elsewhere.
         if (down) gui::TakeForegroundBack();
         POINT pt = DevicePoint(e.button.x, e.button.y);
         pointer_ = pt;
@@ -621,6 +621,7 @@ class Host {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         bool down = e.type == SDL_KEYDOWN;
+        if (down) gui::TakeForegroundBack();  // as a tap does
         SDL_Keycode sym = e.key.keysym.sym;
         UINT vk = VirtualKeyOf(sym);
         if (!vk) break;

@@ -49,24 +49,6 @@ LRESULT CountSyncEnds(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-HTREEITEM RowItem(HWND tree, int wanted) {
-  auto item = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-  for (int row = 0; item != nullptr && row < wanted; ++row)
-    item = reinterpret_cast<HTREEITEM>(
-        SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)));
-  return item;
-}
-
-// The selected row by its place among the rows shown: 0 the first, -1 none.
-int SelectedRow(HWND tree) {
-  const auto caret = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-  for (int row = 0;; ++row) {
-    const HTREEITEM item = RowItem(tree, row);
-    if (item == nullptr) return -1;
-    if (item == caret) return row;
-  }
-}
-
 struct SyncCase {
   const char* name;
   int page;          // 0 the outline, 1 the to-do list
@@ -170,10 +152,10 @@ TEST_P(ViewKeysAfterSyncTest, ThePagesListHasTheKeysAndItsWholeCommandBarAfterAD
   PumpMessages();
   const HWND tree = Tree();
   ASSERT_NE(tree, nullptr);
-  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(RowItem(tree, 1)));
+  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(TreeRowItem(tree, 1)));
   ::SetFocus(tree);
   PumpMessages();
-  ASSERT_EQ(SelectedRow(tree), 1);
+  ASSERT_EQ(SelectedTreeRow(tree), 1);
   ASSERT_TRUE(Page()->GetCommandBar().IsWindowVisible());
   if (c.editCaption) {
     Key(VK_F2);  // as a second tap on the row does
@@ -188,9 +170,9 @@ TEST_P(ViewKeysAfterSyncTest, ThePagesListHasTheKeysAndItsWholeCommandBarAfterAD
   EXPECT_EQ(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0), 0) << "the caption edit outlived the sync's start";
   EXPECT_EQ(::GetFocus(), tree) << "the page's list lost the keys";
   EXPECT_TRUE(Page()->GetCommandBar().IsWindowVisible()) << "the page's command bar is gone";
-  const int row = SelectedRow(tree);
+  const int row = SelectedTreeRow(tree);
   Key(VK_DOWN);
-  EXPECT_EQ(SelectedRow(tree), row + 1) << "Down did not move the selection";
+  EXPECT_EQ(SelectedTreeRow(tree), row + 1) << "Down did not move the selection";
   HMENU bar = CommandBar_GetMenu(Page()->GetCommandBar().m_hWnd, 0);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(TapEditMenu(), GetSubMenu(bar, 1)) << "a tap on Edit did not open the page's Edit menu";
