@@ -318,11 +318,21 @@ void CVorbelView::FocusActivePage() {
 void CVorbelView::OnSyncInProgress(BOOL bInProgress) {
   const BOOL changed = bInProgress != m_bLastSyncInProgress;
   m_bLastSyncInProgress = bInProgress;
-  if (!bInProgress || !changed) return;
+  if (!changed) return;
   auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());  // the main window
   if (frame == nullptr || frame->m_hWnd == nullptr || !frame->IsActive()) return;
-  GetLog()->Write(u"Sync in progress, sending WM_CANCELMODE");
-  if (m_pActivePage != nullptr && m_pActivePage->m_hWnd != nullptr) m_pActivePage->SendMessage(WM_CANCELMODE);
+  const BOOL page = m_pActivePage != nullptr && m_pActivePage->m_hWnd != nullptr;
+  if (bInProgress) {
+    GetLog()->Write(u"Sync in progress, sending WM_CANCELMODE");
+    if (page) m_pActivePage->SendMessage(WM_CANCELMODE);
+    return;
+  }
+  // The start took the page's command bar, and the keys of an edit it ended
+  // while the wait window held the main window. The main window kept the
+  // activation all along, so no activation gives them back: the page is
+  // shown again, as a tab change shows it.
+  GetLog()->Write(u"Sync over, the page takes the keys again");
+  if (page) m_pActivePage->SendMessage(WM_SETFOCUS);
 }
 
 BOOL CVorbelView::PreTranslateMessage(MSG* pMsg) {

@@ -62,6 +62,9 @@ class CVorbelView : public CFormView {
   // The shown page's More menu (its marks set), or null.
   HMENU GetActiveMoreMenu() const;
   void FocusActivePage();
+  // A device sync started (the shown page leaves its modes and its command
+  // bar goes) or ended (the page is shown again: its bar, the keys in its
+  // list); while the main window is in front.
   void OnSyncInProgress(BOOL bInProgress);
 
   void OnInitialUpdate() override;

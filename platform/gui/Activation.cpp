@@ -172,6 +172,16 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 
+HWND platform::gui::OwnForegroundWindow() {
+  HWND h = g_foreground.load();
+  return IsWindow(h) ? h : nullptr;
+}
+
+void platform::gui::TakeForegroundBack() {
+  HWND own = OwnForegroundWindow();
+  if (own != nullptr && ReadSharedForeground() != own) PublishForeground(own);
+}
+
 HWND GetForegroundWindow() {
   HWND shared = ReadSharedForeground();
   if (shared && IsWindow(shared)) return shared;

@@ -31,4 +31,12 @@ namespace platform::gui {
 // can take it again (still in `top`, shown and enabled), else null. An
 // activated window gives the focus back to it, as the platform does.
 HWND FocusToRestore(HWND top);
+// This process's window in front: the one it made the foreground last,
+// while it exists, whatever another process has made the foreground since.
+// Each program shows on a desktop window of its own, and the desktop hands
+// the keys typed there to that program: they are for this window.
+HWND OwnForegroundWindow();
+// The user has come to this process's desktop window (a tap or a key
+// there): its window in front is the foreground again, for every process.
+void TakeForegroundBack();
 }  // namespace platform::gui

@@ -156,9 +156,11 @@ HWND InputWindowAt(POINT screenPt, HWND capture) {
 
 namespace {
 
-// The focus window of the foreground window's thread, or the foreground window.
+// The focus window of the thread of this process's window in front, or that
+// window. Not the foreground window of another process: the keys come from
+// this process's own desktop window (or a test of it).
 HWND KeyboardTarget() {
-  HWND fg = GetForegroundWindow();
+  HWND fg = OwnForegroundWindow();
   if (!fg) return nullptr;
   HWND target = fg;
   DWORD tid = GetWindowThreadProcessId(fg, nullptr);

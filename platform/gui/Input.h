@@ -37,7 +37,8 @@ HWND PostWheelInput(POINT screenPt, int delta);
 // taken from its queue: a gesture belongs to the press it started with.
 std::uint64_t PressesTaken();
 // Posts WM_KEYDOWN / WM_KEYUP (repeat count 1) to the focus window of the
-// foreground window's thread (or the foreground window), and records the key.
+// thread of this process's window in front (OwnForegroundWindow), or to that
+// window, and records the key.
 HWND PostKeyInput(UINT vk, bool down);
 // Posts WM_CHAR for a typed character (one UTF-16 unit) to the same window
 // PostKeyInput would choose; for text that no key of the device types.

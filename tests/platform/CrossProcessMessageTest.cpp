@@ -3,10 +3,12 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/EndRequest.h"
+#include "platform/gui/Input.h"
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
 #include "platform/gui/RemoteWindows.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/system/Home.h"
@@ -225,6 +227,39 @@ TEST(CrossProcessMessageTest, AnotherProcessWindowIsFoundWithItsProcessId) {
   EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
   peer.pid = -1;
   EXPECT_EQ(FindWindow(u"VorbelPeerClass", nullptr), nullptr);
+}
+
+// Each program shows on a desktop window of its own, which hands it the keys
+// typed there: once another process's window has come in front, this
+// process's keys still go to its own window that has the focus (they went
+// to the other process's window, where they did nothing). When the user
+// comes back to this process's desktop window, its window is in front again
+// for every process.
+TEST(CrossProcessMessageTest, TheKeysGoToThisProcesssOwnWindowWhileAnotherProcessIsInFront) {
+  Peer peer;
+  peer.pid = StartPeer();
+  ASSERT_GT(peer.pid, 0);
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr);
+  HWND mine = MakeTopLevel(u"Mine", WS_CAPTION | WS_VISIBLE);
+  ASSERT_EQ(GetForegroundWindow(), mine);
+  ASSERT_TRUE(SetForegroundWindow(h));
+  ASSERT_EQ(GetForegroundWindow(), h);
+  ASSERT_EQ(GetFocus(), mine);
+
+  EXPECT_EQ(platform::gui::PostKeyInput(VK_DOWN, true), mine);
+  EXPECT_EQ(platform::gui::PostKeyInput(VK_DOWN, false), mine);
+  EXPECT_EQ(platform::gui::PostCharInput(u'x'), mine);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  platform::gui::TakeForegroundBack();
+  EXPECT_EQ(GetForegroundWindow(), mine);
+  DestroyWindow(mine);
+
+  SendMessage(h, WM_CLOSE, 0, 0);
+  EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
+  peer.pid = -1;
 }
 
 // A process that ends right after its window answered another process's

@@ -36,23 +36,50 @@ Display* OpenDisplay(const std::string& display) {
   return XOpenDisplay(display.c_str());
 }
 
-// The first mapped window below `under` whose name is `title`.
-Window FindNamed(Display* x, Window under, const char* title) {
-  char* name = nullptr;
-  if (XFetchName(x, under, &name) && name != nullptr) {
-    const bool same = std::string(name) == title;
-    XFree(name);
-    XWindowAttributes attributes{};
-    if (same && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable) return under;
-  }
+// The first mapped window at or below `under` that `matches` (x, window).
+template <typename Match>
+Window FindMapped(Display* x, Window under, const Match& matches) {
+  XWindowAttributes attributes{};
+  if (matches(x, under) && XGetWindowAttributes(x, under, &attributes) && attributes.map_state == IsViewable)
+    return under;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(x, under, &root, &parent, &children, &count)) return 0;
   Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindNamed(x, children[i], title);
+  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindMapped(x, children[i], matches);
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// The first mapped window below `under` whose name is `title`.
+Window FindNamed(Display* x, Window under, const char* title) {
+  return FindMapped(x, under, [title](Display* display, Window w) {
+    char* name = nullptr;
+    if (!XFetchName(display, w, &name) || name == nullptr) return false;
+    const bool same = std::string(name) == title;
+    XFree(name);
+    return same;
+  });
+}
+
+// The first mapped window below `under` that process `pid` shows (its _NET_WM_PID).
+Window FindOfProcess(Display* x, Window under, DWORD pid) {
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", True);
+  if (pidAtom == 0) return 0;  // no window says its process
+  return FindMapped(x, under, [pidAtom, pid](Display* display, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr)
+      return false;
+    const bool same = format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == pid;
+    XFree(data);
+    return same;
+  });
 }
 
 // How many mapped windows below `under` are named `title`.
@@ -73,6 +100,15 @@ int CountNamed(Display* x, Window under, const char* title) {
   if (children != nullptr) XFree(children);
   return count;
 }
+
+// Finds the desktop window a step is about: by its title, or by its process.
+struct WindowChoice {
+  const char* title = "Quendrix";
+  DWORD pid = 0;  // when set, the process's window whatever its title
+  Window Find(Display* x) const {
+    return pid != 0 ? FindOfProcess(x, DefaultRootWindow(x), pid) : FindNamed(x, DefaultRootWindow(x), title);
+  }
+};
 
 // What this process's children (the program, the X server) do: all wait
 // for something (idle), one runs, waits for a processor or for the disk
@@ -120,31 +156,21 @@ bool PlaceOf(Display* x, Window w, RECT* place) {
   return true;
 }
 
-}  // namespace
-
-bool DesktopWindowPlace(const std::string& display, RECT* place, const char* title) {
+bool PlaceOfChosen(const std::string& display, const WindowChoice& choice, RECT* place) {
   Display* x = OpenDisplay(display);
   if (x == nullptr) return false;
-  const Window w = FindNamed(x, DefaultRootWindow(x), title);
+  const Window w = choice.Find(x);
   const bool found = w != 0 && PlaceOf(x, w, place);
   XCloseDisplay(x);
   return found;
 }
 
-int DesktopWindowCount(const std::string& display, const char* title) {
-  Display* x = OpenDisplay(display);
-  if (x == nullptr) return -1;
-  const int count = CountNamed(x, DefaultRootWindow(x), title);
-  XCloseDisplay(x);
-  return count;
-}
-
-DesktopPicture GrabDesktopWindow(const std::string& display, const char* title) {
+DesktopPicture GrabChosen(const std::string& display, const WindowChoice& choice) {
   DesktopPicture picture;
   Display* x = OpenDisplay(display);
   if (x == nullptr) return picture;
   RECT place{};
-  const Window w = FindNamed(x, DefaultRootWindow(x), title);
+  const Window w = choice.Find(x);
   // Read from the screen: what a person sees, windows over it included.
   if (w != 0 && PlaceOf(x, w, &place)) {
     const int width = place.right - place.left, height = place.bottom - place.top;
@@ -158,6 +184,62 @@ DesktopPicture GrabDesktopWindow(const std::string& display, const char* title) 
   }
   XCloseDisplay(x);
   return picture;
+}
+
+}  // namespace
+
+bool DesktopWindowPlace(const std::string& display, RECT* place, const char* title) {
+  return PlaceOfChosen(display, WindowChoice{title}, place);
+}
+
+bool DesktopWindowPlaceOf(const std::string& display, DWORD pid, RECT* place) {
+  return PlaceOfChosen(display, WindowChoice{.pid = pid}, place);
+}
+
+bool MoveDesktopWindowOf(const std::string& display, DWORD pid, int left) {
+  Display* x = OpenDisplay(display);
+  if (x == nullptr) return false;
+  const Window w = FindOfProcess(x, DefaultRootWindow(x), pid);
+  if (w != 0) {
+    XMoveWindow(x, w, left, 0);
+    XSync(x, False);
+  }
+  XCloseDisplay(x);
+  return w != 0;
+}
+
+int DesktopWindowCount(const std::string& display, const char* title) {
+  Display* x = OpenDisplay(display);
+  if (x == nullptr) return -1;
+  const int count = CountNamed(x, DefaultRootWindow(x), title);
+  XCloseDisplay(x);
+  return count;
+}
+
+bool DesktopHasWindowManager(const std::string& display) {
+  Display* x = OpenDisplay(display);
+  if (x == nullptr) return false;
+  bool runs = false;
+  if (const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True); check != 0) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    runs = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                              &after, &data) == Success &&
+           data != nullptr && count == 1;
+    if (data != nullptr) XFree(data);
+  }
+  XCloseDisplay(x);
+  return runs;
+}
+
+DesktopPicture GrabDesktopWindow(const std::string& display, const char* title) {
+  return GrabChosen(display, WindowChoice{title});
+}
+
+DesktopPicture GrabDesktopWindowOf(const std::string& display, DWORD pid) {
+  return GrabChosen(display, WindowChoice{.pid = pid});
 }
 
 HBITMAP DesktopPicture::ToBitmap() const {
@@ -176,7 +258,8 @@ DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs) {
 }
 
 DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const DesktopPicture& shown,
-                                             int timeoutMs) {
+                                             int timeoutMs, DWORD pid) {
+  const WindowChoice choice{.pid = pid};
   // The same picture, taken every 50 ms, for half a second while this test's
   // processes (the program, the X server) have nothing to do; not the plain
   // black of a desktop window opened before its first picture. A process at
@@ -196,7 +279,7 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
     const Activity activity = ChildActivity();
     ++looks;
     busyLooks += activity == Activity::kBusy;
-    DesktopPicture now = GrabDesktopWindow(display);
+    DesktopPicture now = GrabChosen(display, choice);
     const bool drawn = std::any_of(now.pixels.begin(), now.pixels.end(), [](std::uint32_t p) { return p != 0; });
     if (!drawn || now == shown || activity == Activity::kBusy) {
       last = {};  // what the next look shows starts the count
@@ -214,9 +297,9 @@ DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const D
   // What kept it from standing still, for the failure's message.
   std::fprintf(stderr, "no steady desktop: the program or the X server was at work in %d of %d looks\n", busyLooks,
                looks);
-  const DesktopPicture a = GrabDesktopWindow(display);
+  const DesktopPicture a = GrabChosen(display, choice);
   Sleep(300);
-  const DesktopPicture b = GrabDesktopWindow(display);
+  const DesktopPicture b = GrabChosen(display, choice);
   if (a.empty() || b.empty() || a.width != b.width || a.height != b.height) {
     std::fprintf(stderr, "no steady desktop: the window %s\n", a.empty() || b.empty() ? "is missing" : "changes size");
   } else {
@@ -344,10 +427,11 @@ namespace {
 
 // The desktop's mouse moved to a point of the device screen, then the
 // button actions (xdotool's: "click", "1").
-bool MouseAtDesktop(const std::string& display, POINT devicePoint, const std::vector<std::string>& actions) {
+bool MouseAtDesktop(const std::string& display, POINT devicePoint, const std::vector<std::string>& actions,
+                    const WindowChoice& choice = {}) {
   if (WatchedProgramEnded(display)) return false;
   RECT place{};
-  if (!DesktopWindowPlace(display, &place)) return false;
+  if (!PlaceOfChosen(display, choice, &place)) return false;
   const std::string x = std::to_string(place.left + devicePoint.x), y = std::to_string(place.top + devicePoint.y);
   ProcessSpec spec;
   spec.argv = {"xdotool", "mousemove", "--sync", x, y};
@@ -360,6 +444,10 @@ bool MouseAtDesktop(const std::string& display, POINT devicePoint, const std::ve
 
 bool ClickDesktop(const std::string& display, POINT devicePoint) {
   return MouseAtDesktop(display, devicePoint, {"click", "1"});
+}
+
+bool ClickDesktopWindowOf(const std::string& display, DWORD pid, POINT devicePoint) {
+  return MouseAtDesktop(display, devicePoint, {"click", "1"}, WindowChoice{.pid = pid});
 }
 
 bool PressDesktop(const std::string& display, POINT devicePoint) {
@@ -493,10 +581,12 @@ bool WatchedProgramEnded(const std::string& display) {
   return end.gone;
 }
 
-bool CloseDesktopWindow(const std::string& display) {
+namespace {
+
+bool CloseChosen(const std::string& display, const WindowChoice& choice) {
   Display* x = OpenDisplay(display);
   if (x == nullptr) return false;
-  const Window w = FindNamed(x, DefaultRootWindow(x), "Quendrix");
+  const Window w = choice.Find(x);
   if (w != 0) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -510,6 +600,14 @@ bool CloseDesktopWindow(const std::string& display) {
   }
   XCloseDisplay(x);
   return w != 0;
+}
+
+}  // namespace
+
+bool CloseDesktopWindow(const std::string& display) { return CloseChosen(display, WindowChoice{}); }
+
+bool CloseDesktopWindowOf(const std::string& display, DWORD pid) {
+  return CloseChosen(display, WindowChoice{.pid = pid});
 }
 
 long long ProcessCpuTicks(DWORD pid) {

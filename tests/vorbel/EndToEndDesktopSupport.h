@@ -33,6 +33,18 @@ DesktopPicture GrabDesktopWindow(const std::string& display, const char* title =
 // Where the desktop window is on the X server's screen; false while it has none.
 bool DesktopWindowPlace(const std::string& display, RECT* place, const char* title = "Quendrix");
 
+// Where two programs show desktop windows of one title: the steps on the
+// window of one process (its _NET_WM_PID).
+bool DesktopWindowPlaceOf(const std::string& display, DWORD pid, RECT* place);
+DesktopPicture GrabDesktopWindowOf(const std::string& display, DWORD pid);
+bool ClickDesktopWindowOf(const std::string& display, DWORD pid, POINT devicePoint);
+bool CloseDesktopWindowOf(const std::string& display, DWORD pid);
+// Moved to the top of the screen at `left` (a window manager puts its frame there).
+bool MoveDesktopWindowOf(const std::string& display, DWORD pid, int left);
+
+// Whether a window manager runs on the display (it marks the root window).
+bool DesktopHasWindowManager(const std::string& display);
+
 // How many windows of that title the X server shows; -1 when it cannot be asked.
 int DesktopWindowCount(const std::string& display, const char* title = "Quendrix");
 
@@ -43,7 +55,9 @@ DesktopPicture WaitForSteadyDesktop(const std::string& display, int timeoutMs);
 
 // The same, once the picture is another than `shown` (after a tap, the
 // program's answer to it).
-DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const DesktopPicture& shown, int timeoutMs);
+// With `pid`, the desktop window of that process.
+DesktopPicture WaitForSteadyDesktopOtherThan(const std::string& display, const DesktopPicture& shown, int timeoutMs,
+                                             DWORD pid = 0);
 
 // The centre of the `index`th button, from the left, of the message box the
 // picture shows, where it is drawn: a box grows with its text (a longer

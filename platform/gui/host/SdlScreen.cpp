@@ -1,6 +1,7 @@
 #include "platform/gui/host/SdlScreen.h"
 
 #include "platform/base/Utf.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/Input.h"
@@ -587,6 +588,11 @@ class Host {
         // once the window that had it closes (quick entry's): a click takes
         // it back, as a window manager does.
         if (down && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_SetWindowInputFocus(window_);
+        // The user came to this program: its window in front is the one in
+        // front again, also for the other programs (one started after it
+        // took the foreground). The user's own input says so; the desktop's
+        // focus events may come late, after the user went elsewhere.
+        if (down) gui::TakeForegroundBack();
         POINT pt = DevicePoint(e.button.x, e.button.y);
         pointer_ = pt;
         if (e.button.button == SDL_BUTTON_LEFT) {
@@ -615,6 +621,7 @@ class Host {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         bool down = e.type == SDL_KEYDOWN;
+        if (down) gui::TakeForegroundBack();  // as a tap does
         SDL_Keycode sym = e.key.keysym.sym;
         UINT vk = VirtualKeyOf(sym);
         if (!vk) break;

@@ -53,27 +53,6 @@ BOOL HoldUntilShown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return PostMessage(window, message, wParam, lParam);
 }
 
-// The selected row of the tree by its place among the rows shown: 0 the first, -1 none.
-int SelectedRow(HWND tree) {
-  auto caret = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-  int row = 0;
-  for (auto item = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item != nullptr;
-       item = reinterpret_cast<HTREEITEM>(
-           SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item))),
-            ++row) {
-    if (item == caret) return row;
-  }
-  return -1;
-}
-
-HTREEITEM RowItem(HWND tree, int wanted) {
-  auto item = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-  for (int row = 0; item != nullptr && row < wanted; ++row)
-    item = reinterpret_cast<HTREEITEM>(
-        SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)));
-  return item;
-}
-
 // The Options dialog with steps run in its own loop.
 class COptionsSteps : public ui_test::CSteppedDialog<COptionsSteps, CDlgOptions> {
  public:
@@ -212,11 +191,11 @@ TEST_P(ViewFocusAfterJobTest, TheKeysMoveTheOutlinesSelectionAfterwards) {
   PumpMessages();
   const HWND tree = OutlineTree();
   ASSERT_NE(tree, nullptr);
-  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(RowItem(tree, 1)));
+  SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(TreeRowItem(tree, 1)));
   ::SetFocus(tree);
   PumpMessages();
   ASSERT_EQ(::GetFocus(), tree);
-  ASSERT_EQ(SelectedRow(tree), 1);
+  ASSERT_EQ(SelectedTreeRow(tree), 1);
   {
     CScopedProgressPoster hold(&HoldUntilShown);
     (this->*GetParam().run)();
@@ -224,9 +203,12 @@ TEST_P(ViewFocusAfterJobTest, TheKeysMoveTheOutlinesSelectionAfterwards) {
   PumpMessages();
   EXPECT_TRUE(g_held.load()) << "the job posted no progress";
   EXPECT_EQ(::GetFocus(), tree) << "the outline's list lost the keys";
-  const int row = SelectedRow(tree);
+  auto* page = dynamic_cast<CDlgPage*>(m_view->GetActivePage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->GetCommandBar().IsWindowVisible()) << "the outline's command bar is gone";
+  const int row = SelectedTreeRow(tree);
   Key(VK_DOWN);
-  EXPECT_EQ(SelectedRow(tree), row + 1) << "Down did not move the selection";
+  EXPECT_EQ(SelectedTreeRow(tree), row + 1) << "Down did not move the selection";
 }
 
 const Job kJobs[] = {

@@ -2,6 +2,8 @@
 // test opened, for the tests of the view's commands and layout.
 #pragma once
 
+#include "platform/gui/Message.h"
+#include "platform/gui/controls/TreeViewMessages.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/gui/gdi/Screen.h"
 #include "tests/support/FixedScreen.h"
@@ -66,6 +68,25 @@ class ScreenViewFrameTest : public ViewFrameTest, public ::testing::WithParamInt
   std::optional<FixedScreen> m_metrics;
   std::optional<CScopedScreenMetrics> m_metricsInstalled;
 };
+
+// The row of a page's tree shown at place `wanted` (0 the first), or null.
+inline HTREEITEM TreeRowItem(HWND tree, int wanted) {
+  auto item = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (int row = 0; item != nullptr && row < wanted; ++row)
+    item = reinterpret_cast<HTREEITEM>(
+        SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)));
+  return item;
+}
+
+// The selected row by its place among the rows shown: 0 the first, -1 none.
+inline int SelectedTreeRow(HWND tree) {
+  const auto caret = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  for (int row = 0;; ++row) {
+    const HTREEITEM item = TreeRowItem(tree, row);
+    if (item == nullptr) return -1;
+    if (item == caret) return row;
+  }
+}
 
 // The screens the program runs on, for INSTANTIATE_TEST_SUITE_P.
 inline auto ProgramScreens() {
