@@ -5,6 +5,7 @@
 #include "model/ReminderItem.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/DlgItemProps.h"
+#include "ui/dialogs/DlgProgress.h"
 #include "ui/pages/AdjacentItemData.h"
 #include "model/UndoManager.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
@@ -124,6 +125,22 @@ TEST_F(NotifyTasksTest, AFailedSaveOfAnyPartStoresNothingAndReportsFailure) {
   EXPECT_TRUE(m_ui.messages.empty());
   // The store still works after the rollbacks.
   EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 1, *NewTask(u"Kept"), nullptr, nullptr)), S_OK);
+  EXPECT_EQ(parent->GetChildCount(), 1);
+}
+
+// While a job runs behind the progress window it holds the file and the
+// tree: a task sent then is not stored, and its sender hears so and keeps it.
+TEST_F(NotifyTasksTest, ATaskSentWhileAJobRunsIsRefusedAndStoredWhenSentAgainAfterIt) {
+  CTodoItem* parent = AddTask(u"Parent");
+  const std::string before = FileTasks();
+  {
+    CDlgProgress job(nullptr, &m_main, u"Import XML");
+    EXPECT_EQ((LONG)Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 0, *NewTask(u"Sent"), nullptr, nullptr)),
+              (LONG)HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION));
+    EXPECT_EQ(FileTasks(), before);
+    EXPECT_EQ(parent->GetChildCount(), 0);
+  }
+  EXPECT_EQ(Send(MSG_ADD_TASK, AddTaskBlock(parent->GetID(), 0, *NewTask(u"Sent"), nullptr, nullptr)), S_OK);
   EXPECT_EQ(parent->GetChildCount(), 1);
 }
 
