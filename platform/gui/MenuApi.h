@@ -190,7 +190,8 @@ void EndMenuOf(HWND window);
 // the active window is sent WM_CANCELMODE (it lets go of its own modes), the
 // menu ends at once whoever owns it, and the window that holds the mouse is
 // sent WM_CANCELMODE and loses it. Answers the owner the modal window takes:
-// `owner`, or the active window when `owner` went with the menu.
+// `owner`, or the active window when `owner` went with the menu, or none
+// when `owner` is a window of another process.
 HWND CancelModesForModal(HWND owner);
 
 }  // namespace platform::gui

@@ -16,6 +16,7 @@
 #include "platform/gui/Input.h"
 #include "platform/gui/MenuApi.h"
 #include "platform/gui/MenuTable.h"
+#include "platform/gui/RemoteWindows.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/VirtualKeys.h"
 #include "platform/gui/WinMessages.h"
@@ -684,6 +685,9 @@ HWND CancelModesForModal(HWND owner) {
     }
   }
   if (owner && !IsWindow(owner)) owner = GetActiveWindow();  // it was the menu that just ended
+  // A window of another process (the one in front, say) can own nothing of
+  // this process: the box would never be made.
+  if (owner && IsRemoteHandle(owner)) owner = nullptr;
   return owner;
 }
 

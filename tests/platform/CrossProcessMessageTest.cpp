@@ -3,7 +3,9 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/EndRequest.h"
+#include "platform/gui/HookGuards.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/IpcWire.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/PeerCheck.h"
@@ -257,6 +259,28 @@ TEST(CrossProcessMessageTest, TheKeysGoToThisProcesssOwnWindowWhileAnotherProces
   EXPECT_EQ(GetForegroundWindow(), mine);
   DestroyWindow(mine);
 
+  SendMessage(h, WM_CLOSE, 0, 0);
+  EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
+  peer.pid = -1;
+}
+
+// A box whose owner is a window of another process (the window in front when
+// another program is) is still shown, owned by none.
+TEST(CrossProcessMessageTest, ABoxOwnedByAnotherProcesssWindowIsShown) {
+  Peer peer;
+  peer.pid = StartPeer();
+  ASSERT_GT(peer.pid, 0);
+  HWND h = WaitForPeerWindow(peer.pid);
+  ASSERT_NE(h, nullptr);
+  HWND shown = nullptr;
+  {
+    platform::ScopedDialogAutoAnswer answer([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
+      shown = q.window;
+      return platform::DialogAnswer{IDYES, {}, 0};
+    });
+    EXPECT_EQ(MessageBox(h, u"Store the task?", u"Quendrix", MB_YESNO), IDYES);
+  }
+  EXPECT_NE(shown, nullptr);
   SendMessage(h, WM_CLOSE, 0, 0);
   EXPECT_EQ(vorbel::test::WaitProcess(peer.pid), 0);
   peer.pid = -1;
