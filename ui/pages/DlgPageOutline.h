@@ -124,8 +124,11 @@ class CDlgPageOutline : public CTaskPage {
   // Pastes `source` under `parentRow` (the top level when null) after
   // `afterRow` (first when null), as a copy or, with `cut`, as a move.
   void PasteTask(HTREEITEM parentRow, HTREEITEM afterRow, CTodoItem* source, BOOL cut);
-  // Rows for the top-level tasks of `imported`, just added to the file
-  // under `parentTask` (the top level when null).
+  // Shows the top-level tasks of `imported`, just added to the file under
+  // `parentTask` (the top level when null). In the full outline each gets
+  // one row under its parent's row (a row it has already is kept); under a
+  // parent the filter hides (not the zoomed task) they get none. The other
+  // views are built again.
   void InsertImportedItems(HTREEITEM parentRow, CTodoItem* parentTask, CTodoTree* imported);
 
   // --- the painter's owner ---
