@@ -54,6 +54,10 @@ class CDlgRapidEntry : public CScrollDialog, public IPlacesPanelOwner {
   // Sets how long the main program is given (tests shorten it); answers the
   // time it replaced. The dialog's thread.
   static UINT ExchangeAddTaskTimeout(UINT timeoutMs);
+  // What builds the store the dialog opens a file with (tests put in one
+  // that fails); answers the one it replaced. The dialog's thread.
+  using StoreMaker = CDataProvider* (*)(BOOL bADOCE31, BOOL bSQLite, BOOL bSQLCe);
+  static StoreMaker ExchangeStoreMaker(StoreMaker make);
 
   explicit CDlgRapidEntry(CWnd* pParent);
   ~CDlgRapidEntry() override;

@@ -84,9 +84,17 @@ HRESULT FindTaskByUID(CDataProvider* store, LPCTSTR uid) {
   return tasks.GetID(uid) != 0 ? S_OK : S_FALSE;
 }
 
+std::atomic<CDlgRapidEntry::StoreMaker> g_storeMaker{&CDataProvider::CreateDataProvider};
+
+const platform::ProcessHookListing kStoreMakerListing{
+    "the quick entry's store maker",
+    [] { return platform::PointerReading(reinterpret_cast<const void*>(g_storeMaker.load())); }};
+
 }  // namespace
 
 UINT CDlgRapidEntry::ExchangeAddTaskTimeout(UINT timeoutMs) { return g_addTaskTimeout.exchange(timeoutMs); }
+
+CDlgRapidEntry::StoreMaker CDlgRapidEntry::ExchangeStoreMaker(StoreMaker make) { return g_storeMaker.exchange(make); }
 
 // --- the file ---
 
@@ -110,7 +118,7 @@ CDataProvider* CDlgRapidEntry::OpenDataFile(BOOL bSilent) {
   if (sqlite || sqlce || cdb) {
     // The quick entry never changes the ADO CE switch: the main program's choice stays.
     const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE, sqlite, sqlce};
-    hr = ::OpenDataFile(&CDataProvider::CreateDataProvider, engine, AdoCeSwitch::kKeep, OpenWithoutCheckTry(path),
+    hr = ::OpenDataFile(g_storeMaker.load(), engine, AdoCeSwitch::kKeep, OpenWithoutCheckTry(path),
                         &m_pProvider);
     if (hr == S_OK) return m_pProvider.get();
     if (hr != S_FALSE) {
@@ -137,14 +145,11 @@ void CDlgRapidEntry::CloseDataFile() {
   }
 }
 
-// Takes the store's error text, undoes the open transaction, closes the file
-// and shows the failure; the typed values stay.
+// Takes the store's error text, closes the file and shows the failure; the
+// typed values stay. A transaction is ended before, through EndTransaction.
 void CDlgRapidEntry::ReportStoreFailure(HRESULT hr) {
   CString text;
-  if (m_pProvider != nullptr) {
-    text = m_pProvider->GetLastErrorText().Text();
-    m_pProvider->RollbackTransaction();
-  }
+  if (m_pProvider != nullptr) text = m_pProvider->GetLastErrorText().Text();
   CloseDataFile();
   CheckResult(hr, text, nullptr);
 }
@@ -461,6 +466,7 @@ std::unique_ptr<CTodoItem> CDlgRapidEntry::GetParentItem(LONG id, BOOL bAllowCre
     }
   }
   if (FAILED(hr)) {
+    m_pProvider->EndTransaction(hr);  // the task's transaction is open
     ReportStoreFailure(hr);
     item.reset();
   }
@@ -485,7 +491,7 @@ int CDlgRapidEntry::SaveTaskToFile(CTodoItem* item, CNoteItem* note, CReminderIt
     reminder->SetTodoItemID(item->GetID());
     hr = m_pProvider->SaveReminder(reminder);
   }
-  if (SUCCEEDED(hr)) hr = m_pProvider->CommitTransaction();
+  hr = m_pProvider->EndTransaction(hr);
   if (FAILED(hr)) {
     ReportStoreFailure(hr);
     return 0;

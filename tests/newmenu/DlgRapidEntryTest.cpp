@@ -16,6 +16,7 @@
 #include "resources/include/newmenu.rh"
 #include "storage/MessageBoxHost.h"
 #include "tests/newmenu/QuickEntryTestSupport.h"
+#include "tests/storage/RefusingCommitStore.h"
 #include "tests/ui/CheckListTaps.h"
 #include "tests/ui/DialogTestSupport.h"
 
@@ -256,6 +257,49 @@ TEST_F(DlgRapidEntryTest, AFailedWriteLeavesTheFileAsItWasAndKeepsTheValues) {
   EXPECT_EQ(caption, u"Paint the fence");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(u"Error saving reminder data."), std::u16string::npos) << platform::Utf16ToUtf8(boxes_[0]);
+  EXPECT_EQ(Tasks(), std::vector<std::string>{"Garden|-|-"});  // not even the inbox
+  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"0"});
+}
+
+// A SQLite store that refuses every commit, counting the rollbacks asked of
+// it with no transaction open over all the stores made.
+class CRefusingStore : public CCommitRefusingStore<CSQLiteDataProvider> {
+ public:
+  static inline int strayRollbacksSeen = 0;
+  CRefusingStore() { failCommit = true; }
+  ~CRefusingStore() override { strayRollbacksSeen += strayRollbacks; }
+  HRESULT CommitTransaction() override {
+    failCommit = true;
+    return CCommitRefusingStore::CommitTransaction();
+  }
+};
+
+CDataProvider* MakeRefusingStore(BOOL, BOOL bSQLite, BOOL) { return bSQLite ? new CRefusingStore : nullptr; }
+
+using CScopedStoreMaker = platform::ScopedHook<&CDlgRapidEntry::ExchangeStoreMaker>;
+
+// A commit the store refuses (a full disk) has ended the task's transaction:
+// the failure is shown, the typed values stay, nothing reaches the file, and
+// nothing is rolled back after it.
+TEST_F(DlgRapidEntryTest, ARefusedCommitIsReportedAndNothingIsRolledBackAfterIt) {
+  UseFile({u"Garden"});
+  Remember(u"TaskCaption", u"Paint the fence");
+  Remember(u"Notes", u"green");
+  CRefusingStore::strayRollbacksSeen = 0;
+  CScopedStoreMaker refusing(&MakeRefusingStore);
+  CEntrySteps dlg(nullptr);
+  std::u16string caption;
+  int stored = -1;
+  dlg.m_steps.push_back([&](CEntrySteps& d) {
+    stored = d.OnAddTaskButton();
+    caption = TextOf(d.Item(IDC_RTE_CAPTION));
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(caption, u"Paint the fence");
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(CRefusingStore::strayRollbacksSeen, 0) << "rolled back after the refused commit";
   EXPECT_EQ(Tasks(), std::vector<std::string>{"Garden|-|-"});  // not even the inbox
   EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"0"});
 }
