@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -102,15 +103,90 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// One request to a process's window socket, as the window layer makes it,
+// that returns once the process has closed the connection: by then its
+// server has written the reply and owes nothing more for it.
+bool Exchange(pid_t pid, std::uint32_t kind, const std::vector<std::uint8_t>& request, std::uint32_t* status,
+              std::vector<std::uint8_t>* reply) {
+  namespace ipc = platform::gui::ipc;
+  const ipc::SocketAddress address(platform::RunDir() / ipc::SocketName(pid));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool answered = address && fd >= 0 && connect(fd, address.get(), address.size()) == 0 &&
+                  ipc::WriteFrame(fd, kind, request, deadline) && ipc::ReadFrame(fd, status, reply, deadline);
+  if (answered) {
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    answered = poll(&p, 1, 10000) == 1 && recv(fd, &byte, 1, 0) == 0;
+  }
+  if (fd >= 0) close(fd);
+  return answered;
+}
+
+// The peer process: started, its windows found, and killed should the test
+// end before it does.
 struct Peer {
   pid_t pid = -1;
+  HWND window = nullptr;  // its VorbelPeerClass window
+
   ~Peer() {
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
   }
+
+  // Starts the peer with `env` over the test's and waits for its window.
+  // The peer's socket is asked directly, each request awaited to its end, so
+  // that no reply is still owed once the window is found.
+  ::testing::AssertionResult Start(std::vector<std::string> env = {}, const std::filesystem::path& home = HomeDir()) {
+    env.push_back("VORBEL_GUI_PEER_HOME=" + home.string());
+    pid = vorbel::test::StartTestPeer("CrossProcessPeer.Serve", env);
+    if (pid <= 0) return ::testing::AssertionFailure() << "the peer did not start";
+    bool died = false;
+    auto found = WaitUntil("the peer's window", [&] {
+      died = waitpid(pid, nullptr, WNOHANG) == pid;
+      return died || (window = WindowOf(u"VorbelPeerClass")) != nullptr;
+    });
+    if (died) {
+      pid = -1;
+      return ::testing::AssertionFailure() << "the peer ended before its window was up";
+    }
+    return found;
+  }
+
+  // Its top-level window of the class, or null.
+  HWND WindowOf(const std::u16string& className) const {
+    std::uint32_t status = 1;
+    std::vector<std::uint8_t> reply;
+    if (!Exchange(pid, platform::gui::ipc::kList, {}, &status, &reply) || status != 0) return nullptr;
+    platform::gui::ipc::Reader in(reply.data(), reply.size());
+    std::uint32_t count = 0;
+    in.U32(&count);
+    for (platform::gui::RemoteWindowInfo info; count-- > 0 && in.Window(&info);)
+      if (info.className == className) return info.hwnd;
+    return nullptr;
+  }
+
+  // Posts to its window; true once the post is answered as done and the
+  // connection closed.
+  bool Post(UINT msg) const {
+    platform::gui::ipc::Writer post;
+    post.U64(reinterpret_cast<std::uintptr_t>(window));
+    post.U32(msg);
+    post.U64(0);
+    post.U64(0);
+    std::uint32_t status = 1;
+    std::vector<std::uint8_t> reply;
+    return Exchange(pid, platform::gui::ipc::kPost, post.bytes, &status, &reply) && status == 0;
+  }
 };
+
+// The peer waits for a file the test makes.
+void AwaitFile(const std::filesystem::path& file) {
+  for (int waited = 0; waited < 6000 && !std::filesystem::exists(file); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 // In a peer started with slow replies, the socket's server writes each
 // reply some time after its window's thread answered. Installed before any
@@ -121,20 +197,20 @@ const bool g_slowReplies = [] {
   return true;
 }();
 
-// In a peer started with a held exit, the exit stops once what no thread had
-// begun is taken back: it writes the number of replies its socket owes into
-// "exit-owed" and goes on once the test makes "exit-go" (or after a minute).
-// Installed before any test runs, as the reply hook above.
+// In a peer started with a held exit, the process's exit begins once the test
+// makes "exit-begin" (its window's loop has ended before), and stops once what
+// no thread had begun is taken back: it writes the number of replies its
+// socket owes into "exit-owed" and goes on once the test makes "exit-go" (each
+// wait ends after a minute should the test never come). Installed before any
+// test runs, as the reply hook above.
 const bool g_heldExit = [] {
-  if (std::getenv("VORBEL_GUI_PEER_HELD_EXIT") != nullptr) {
-    platform::gui::ExchangeExitHook([](int owed) {
-      const std::filesystem::path home = std::getenv("VORBEL_GUI_PEER_HOME");
-      std::ofstream(home / "exit-owed.new") << owed;
-      std::filesystem::rename(home / "exit-owed.new", home / "exit-owed");
-      for (int waited = 0; waited < 6000 && !std::filesystem::exists(home / "exit-go"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-  }
+  if (std::getenv("VORBEL_GUI_PEER_HELD_EXIT") == nullptr) return false;
+  platform::gui::ExchangeExitHook([](int owed) {
+    const std::filesystem::path home = std::getenv("VORBEL_GUI_PEER_HOME");
+    std::ofstream(home / "exit-owed.new") << owed;
+    std::filesystem::rename(home / "exit-owed.new", home / "exit-owed");
+    AwaitFile(home / "exit-go");
+  });
   return true;
 }();
 
@@ -148,24 +224,6 @@ void StartDeafWorker() {
     CreateWindow(u"VorbelPeerDeafClass", u"Deaf Window", WS_CAPTION, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }).detach();
-}
-
-pid_t StartPeer(std::vector<std::string> env = {}) {
-  env.push_back("VORBEL_GUI_PEER_HOME=" + HomeDir().string());
-  return vorbel::test::StartTestPeer("CrossProcessPeer.Serve", env);
-}
-
-// The peer's window once it is up (the peer needs a moment to start).
-HWND WaitForPeerWindow(pid_t pid) {
-  for (int i = 0; i < 3000; ++i) {
-    HWND h = FindWindow(u"VorbelPeerClass", nullptr);
-    DWORD owner = 0;
-    if (h && GetWindowThreadProcessId(h, &owner) && owner == (DWORD)pid) return h;
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return nullptr;  // it died on the way
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -186,14 +244,13 @@ TEST(CrossProcessPeer, Serve) {
   if (g_heldExit) StartDeafWorker();
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+  if (g_heldExit) AwaitFile(g_peerHome / "exit-begin");
 }
 
 TEST(CrossProcessMessageTest, AnotherProcessWindowIsFoundWithItsProcessId) {
   Peer peer;
-  peer.pid = StartPeer();
-  ASSERT_GT(peer.pid, 0);
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(peer.Start());
+  HWND h = peer.window;
   EXPECT_TRUE(IsWindow(h));
   EXPECT_EQ(FindWindow(nullptr, u"peer window"), h);
   EXPECT_EQ(FindWindow(u"VorbelPeerClass", u"Other title"), nullptr);
@@ -239,10 +296,8 @@ TEST(CrossProcessMessageTest, AnotherProcessWindowIsFoundWithItsProcessId) {
 // for every process.
 TEST(CrossProcessMessageTest, TheKeysGoToThisProcesssOwnWindowWhileAnotherProcessIsInFront) {
   Peer peer;
-  peer.pid = StartPeer();
-  ASSERT_GT(peer.pid, 0);
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(peer.Start());
+  HWND h = peer.window;
   HWND mine = MakeTopLevel(u"Mine", WS_CAPTION | WS_VISIBLE);
   ASSERT_EQ(GetForegroundWindow(), mine);
   ASSERT_TRUE(SetForegroundWindow(h));
@@ -268,10 +323,8 @@ TEST(CrossProcessMessageTest, TheKeysGoToThisProcesssOwnWindowWhileAnotherProces
 // another program is) is still shown, owned by none.
 TEST(CrossProcessMessageTest, ABoxOwnedByAnotherProcesssWindowIsShown) {
   Peer peer;
-  peer.pid = StartPeer();
-  ASSERT_GT(peer.pid, 0);
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(peer.Start());
+  HWND h = peer.window;
   HWND shown = nullptr;
   {
     platform::ScopedDialogAutoAnswer answer([&](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
@@ -290,10 +343,8 @@ TEST(CrossProcessMessageTest, ABoxOwnedByAnotherProcesssWindowIsShown) {
 // request still delivers the answer: it does not exit under a reply owed.
 TEST(CrossProcessMessageTest, AnAnswerGivenJustBeforeTheProcessEndsIsDelivered) {
   Peer peer;
-  peer.pid = StartPeer({"VORBEL_GUI_PEER_SLOW_REPLY=1"});
-  ASSERT_GT(peer.pid, 0);
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(peer.Start({"VORBEL_GUI_PEER_SLOW_REPLY=1"}));
+  HWND h = peer.window;
   DWORD_PTR answer = 0;
   EXPECT_TRUE(SendMessageTimeout(h, WM_PEER_LAST_WORDS, 0, 0, SMTO_NORMAL, 10000, &answer))
       << "no answer: error " << GetLastError();
@@ -308,13 +359,13 @@ TEST(CrossProcessMessageTest, AnAnswerGivenJustBeforeTheProcessEndsIsDelivered) 
 // there, and the exit waited for its reply as long as an end may take).
 TEST(CrossProcessMessageTest, AnExitOwingNoReplyWaitsForNoneAndRefusesWhatComesAfter) {
   Peer peer;
-  peer.pid = StartPeer({"VORBEL_GUI_PEER_HELD_EXIT=1"});
-  ASSERT_GT(peer.pid, 0);
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(peer.Start({"VORBEL_GUI_PEER_HELD_EXIT=1"}));
   HWND deaf = nullptr;
-  ASSERT_TRUE(WaitUntil("the peer's deaf window", [&] { return (deaf = FindWindow(u"VorbelPeerDeafClass", nullptr)) != nullptr; }));
-  PostMessage(h, WM_CLOSE, 0, 0);  // its loop ends, and the process exits by itself
+  ASSERT_TRUE(WaitUntil("the peer's deaf window", [&] { return (deaf = peer.WindowOf(u"VorbelPeerDeafClass")) != nullptr; }));
+  // Its loop ends, and the process exits by itself once the reply to this
+  // post, as every request's before, is written and its connection closed.
+  ASSERT_TRUE(peer.Post(WM_CLOSE));
+  std::ofstream(HomeDir() / "exit-begin").put('1');
   const std::filesystem::path owed = HomeDir() / "exit-owed";
   ASSERT_TRUE(WaitUntil("the peer's exit", [&] { return std::filesystem::exists(owed); }));
   std::string count;
@@ -333,9 +384,8 @@ TEST(CrossProcessMessageTest, AnExitOwingNoReplyWaitsForNoneAndRefusesWhatComesA
 
 TEST(CrossProcessMessageTest, CopyDataRequestReturnsTheReplyAndTheReceiverGotTheExactBytes) {
   Peer peer;
-  peer.pid = StartPeer();
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(peer.Start());
+  HWND h = peer.window;
 
   std::vector<BYTE> block(1049);
   for (size_t i = 0; i < block.size(); ++i) block[i] = (BYTE)(i * 7 + (i >> 8));
@@ -399,9 +449,8 @@ TEST(CrossProcessMessageTest, WindowsAreReachedUnderAHomeTooDeepForASocketAddres
   } back;
   setenv("VORBEL_HOME", deep.c_str(), 1);
   Peer peer;
-  peer.pid = vorbel::test::StartTestPeer("CrossProcessPeer.Serve", {"VORBEL_GUI_PEER_HOME=" + deep.string()});
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr) << "the peer's window is not found";
+  ASSERT_TRUE(peer.Start({}, deep)) << "the peer's window is not found";
+  HWND h = peer.window;
   EXPECT_EQ(SendMessage(h, WM_IS_DATA_LOADED, 0, 0), 1);
   EXPECT_TRUE(PostMessage(h, WM_ACTIVESYNC_TIMER, 0, 0));
   SendMessage(h, WM_CLOSE, 0, 0);
@@ -412,12 +461,11 @@ TEST(CrossProcessMessageTest, WindowsAreReachedUnderAHomeTooDeepForASocketAddres
 
 TEST(CrossProcessMessageTest, ADeadProcessTakesItsWindowsWithIt) {
   Peer peer;
-  peer.pid = StartPeer();
-  HWND h = WaitForPeerWindow(peer.pid);
-  ASSERT_NE(h, nullptr);
-  kill(peer.pid, SIGKILL);
-  waitpid(peer.pid, nullptr, 0);
-  peer.pid = -1;
+  ASSERT_TRUE(peer.Start());
+  HWND h = peer.window;
+  const pid_t dead = std::exchange(peer.pid, -1);
+  kill(dead, SIGKILL);
+  waitpid(dead, nullptr, 0);
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(FindWindow(u"VorbelPeerClass", nullptr), nullptr);
   DWORD_PTR result = 1;
@@ -436,7 +484,7 @@ TEST(CrossProcessMessageTest, ADeadProcessTakesItsWindowsWithIt) {
   }, (LPARAM)&search);
   EXPECT_FALSE(search.listed);
   // The dead process's socket file is tidied away.
-  EXPECT_FALSE(std::filesystem::exists(platform::RunDir() / platform::gui::ipc::SocketName(peer.pid)));
+  EXPECT_FALSE(std::filesystem::exists(platform::RunDir() / platform::gui::ipc::SocketName(dead)));
 }
 
 TEST(CrossProcessMessageTest, PeersOfAnotherUserAreRefused) {
