@@ -1,7 +1,8 @@
 // A failed test ends: one still running kFailedTestEnd after its first
 // failure (a modal loop that an early ASSERT left running, a join of a thread
 // that waits for what the failed test never gave) ends its process with exit
-// code 1, after printing its name and where each of its threads was. The
+// code 1, after printing its name and where each of its threads was (the
+// programs it started are then ended: tests/support/StartedPrograms.h). The
 // failures themselves were printed as they came. $VORBEL_FAILED_TEST_END_SECONDS
 // sets another bound (the tests of this end use a short one). A test that
 // has not failed is never ended here: its waits carry their own bounds
