@@ -73,7 +73,7 @@ std::string Running(const std::vector<Started>& started) {
 }  // namespace
 
 // Runs only as the peer: starts the programs, says which (and its keeper)
-// in "started", and ends as it is told.
+// in "started", and once the test has made "go" ends as it is told.
 TEST(StartedProgramsPeer, StartsProgramsAndEnds) {
   const char* way = std::getenv(kWay);
   if (way == nullptr) GTEST_SKIP() << "the peer of the tests of the end of started programs";
@@ -91,6 +91,8 @@ TEST(StartedProgramsPeer, StartsProgramsAndEnds) {
                                         << "\n";
   std::ofstream(folder / "keeper") << StartedProgramsKeeper();
   fs::rename(folder / "started.new", folder / "started");
+  // The test has seen them run.
+  ASSERT_TRUE(WaitUntil("the test's word", [&] { return fs::exists(folder / "go"); }));
 
   const std::string how = way;
   if (how == "fails") {
@@ -133,6 +135,7 @@ TEST(StartedProgramsEndTest, NothingATestStartedIsLeftHoweverItEnds) {
         << "the programs did not start";
     const pid_t keeper = std::stoi(ReadFile(folder / "keeper"));
     ASSERT_GT(keeper, 0);
+    std::ofstream(folder / "go").put('1');
     if (way == std::string("killed")) kill(peer, SIGKILL);
     EXPECT_NE(WaitProcess(peer), 0);
     if (way == std::string("fails")) EXPECT_EQ(ReadFile(folder / "after-the-failed-test"), "none");
