@@ -1,6 +1,7 @@
 #include "platform/gui/FormView.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WndCreateHook.h"
@@ -10,6 +11,7 @@ IMPLEMENT_DYNAMIC(CFormView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CFormView, CScrollView)
 ON_MESSAGE(WM_INITDIALOG, &CFormView::HandleInitDialog)
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CFormView::CFormView(UINT nIDTemplate) : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate) {}
@@ -71,4 +73,23 @@ BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
   if (!m_hWnd || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
   // The form's keyboard, as a dialog's; the frame's own keys come first.
   return ::IsDialogMessage(m_hWnd, pMsg);
+}
+
+BOOL CFormView::SaveFocusControl() {
+  const HWND focus = ::GetFocus();
+  if (m_hWnd == nullptr || focus == nullptr || !::IsChild(m_hWnd, focus)) return FALSE;
+  m_hWndFocus = focus;
+  return TRUE;
+}
+
+void CFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
+  // Taking the focus from a control of the form would leave the keys with
+  // the form, which does nothing with them.
+  if (SaveFocusControl()) return;
+  CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+void CFormView::OnSetFocus(CWnd* pOldWnd) {
+  CScrollView::OnSetFocus(pOldWnd);
+  if (m_hWndFocus != m_hWnd && platform::gui::CanTakeFocusIn(m_hWnd, m_hWndFocus)) ::SetFocus(m_hWndFocus);
 }
