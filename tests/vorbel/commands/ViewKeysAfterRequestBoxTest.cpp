@@ -162,33 +162,6 @@ class ViewKeysAfterRequestBoxTest : public DocTest, public ::testing::WithParamI
     PumpMessages();
   }
 
-  static void Key(UINT vk) {
-    platform::gui::PostKeyInput(vk, true);
-    platform::gui::PostKeyInput(vk, false);
-    PumpMessages();
-  }
-
-  // A tap on the page's Edit menu (the second of its menu bar): the menu
-  // that opened, or null. The menu is closed again at once.
-  HMENU TapEditMenu() {
-    CWnd& bar = Page()->GetCommandBar();
-    RECT button{};
-    if (bar.m_hWnd == nullptr || !bar.SendMessage(TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&button)))
-      return nullptr;
-    HMENU opened = nullptr;
-    platform::gui::ScopedMenuTrackHook hook([&](HWND window, HMENU menu, int level) {
-      if (level != 0) return;
-      opened = menu;
-      PostMessage(window, WM_CANCELMODE, 0, 0);
-    });
-    POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-    ClientToScreen(bar.m_hWnd, &middle);
-    platform::gui::PostMouseInput(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-    platform::gui::PostMouseInput(WM_LBUTTONUP, middle, 0);
-    PumpMessages();
-    return opened;
-  }
-
   CWinApp m_app{u"Quendrix"};
   CDocListDocTemplate* m_template = nullptr;
   CMainFrame* m_frame = nullptr;
@@ -208,7 +181,7 @@ TEST_P(ViewKeysAfterRequestBoxTest, ThePageInFrontHasTheKeysAndItsWholeCommandBa
   ::SetFocus(control);
   PumpMessages();
   ASSERT_EQ(SelectedRow(control, list), 1);
-  Key(VK_DOWN);
+  PressKey(VK_DOWN);
   ASSERT_EQ(SelectedRow(control, list), 2) << "Down did not move the selection before the request";
   ASSERT_TRUE(Page()->GetCommandBar().IsWindowVisible());
 
@@ -224,11 +197,11 @@ TEST_P(ViewKeysAfterRequestBoxTest, ThePageInFrontHasTheKeysAndItsWholeCommandBa
   EXPECT_TRUE(Page()->GetCommandBar().IsWindowVisible()) << "the page's command bar is gone";
   const int row = SelectedRow(after, list);
   ASSERT_GE(row, 0) << "no row is selected";
-  Key(VK_DOWN);
+  PressKey(VK_DOWN);
   EXPECT_EQ(SelectedRow(after, list), row + 1) << "Down did not move the selection";
   HMENU bar = CommandBar_GetMenu(Page()->GetCommandBar().m_hWnd, 0);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(TapEditMenu(), GetSubMenu(bar, 1)) << "a tap on Edit did not open the page's Edit menu";
+  EXPECT_EQ(TapEditMenu(Page()), GetSubMenu(bar, 1)) << "a tap on Edit did not open the page's Edit menu";
 }
 
 const RequestCase kCases[] = {
