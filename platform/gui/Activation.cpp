@@ -60,16 +60,12 @@ HWND platform::gui::FocusToRestore(HWND top) {
     if (w == nullptr || w->parent != nullptr) return nullptr;
     last = w->lastFocus;
   }
-  return CanTakeFocusIn(top, last) ? last : nullptr;
-}
-
-bool platform::gui::CanTakeFocusIn(HWND within, HWND window) {
-  if (window == nullptr || !IsWindow(window) || (window != within && !IsChild(within, window))) return false;
-  if (!IsWindowVisible(window)) return false;
-  for (HWND h = window; h != nullptr && h != within; h = GetParent(h)) {
-    if (!IsWindowEnabled(h)) return false;
+  if (last == nullptr || !IsWindow(last) || (last != top && !IsChild(top, last))) return nullptr;
+  if (!IsWindowVisible(last)) return nullptr;
+  for (HWND h = last; h != nullptr && h != top; h = GetParent(h)) {
+    if (!IsWindowEnabled(h)) return nullptr;
   }
-  return true;
+  return last;
 }
 
 HWND SetFocus(HWND hwnd) {

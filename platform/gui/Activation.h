@@ -31,9 +31,6 @@ namespace platform::gui {
 // can take it again (still in `top`, shown and enabled), else null. An
 // activated window gives the focus back to it, as the platform does.
 HWND FocusToRestore(HWND top);
-// Whether `window`, `within` or a window in it, can take the focus again:
-// it exists, shows, and neither it nor a window between them is disabled.
-bool CanTakeFocusIn(HWND within, HWND window);
 // This process's window in front: the one it made the foreground last,
 // while it exists, whatever another process has made the foreground since.
 // Each program shows on a desktop window of its own, and the desktop hands

@@ -11,7 +11,6 @@ IMPLEMENT_DYNAMIC(CFormView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CFormView, CScrollView)
 ON_MESSAGE(WM_INITDIALOG, &CFormView::HandleInitDialog)
-ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CFormView::CFormView(UINT nIDTemplate) : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate) {}
@@ -75,21 +74,10 @@ BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
   return ::IsDialogMessage(m_hWnd, pMsg);
 }
 
-BOOL CFormView::SaveFocusControl() {
-  const HWND focus = ::GetFocus();
-  if (m_hWnd == nullptr || focus == nullptr || !::IsChild(m_hWnd, focus)) return FALSE;
-  m_hWndFocus = focus;
-  return TRUE;
-}
-
 void CFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
   // Taking the focus from a control of the form would leave the keys with
   // the form, which does nothing with them.
-  if (SaveFocusControl()) return;
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && ::IsChild(m_hWnd, focus)) return;
   CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
-}
-
-void CFormView::OnSetFocus(CWnd* pOldWnd) {
-  CScrollView::OnSetFocus(pOldWnd);
-  if (m_hWndFocus != m_hWnd && platform::gui::CanTakeFocusIn(m_hWnd, m_hWndFocus)) ::SetFocus(m_hWndFocus);
 }

@@ -22,8 +22,8 @@ class CFormView : public CScrollView {
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // Activated while a control in the form has the focus (the frame shown
-  // again after it gave a control the focus), the control keeps it; else the
-  // form takes it, and hands it on to the control that had it last.
+  // again after a control was given the focus), the control keeps it; else
+  // the form takes it.
   void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
 
  protected:
@@ -32,13 +32,9 @@ class CFormView : public CScrollView {
   virtual BOOL OnInitDialog();
   void OnDraw(CDC* pDC) override;
   afx_msg LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnSetFocus(CWnd* pOldWnd);
-  // Keeps the control in the form that has the focus, if one has it.
-  BOOL SaveFocusControl();
 
   UINT m_nIDHelp;
   UINT m_nIDTemplate;
-  HWND m_hWndFocus = nullptr;  // the control in the form that had the focus last
 
   DECLARE_MESSAGE_MAP()
 };
