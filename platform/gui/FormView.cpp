@@ -1,6 +1,7 @@
 #include "platform/gui/FormView.h"
 
 #include "platform/base/HResult.h"
+#include "platform/gui/Activation.h"
 #include "platform/gui/DialogBox.h"
 #include "platform/gui/MessageMap.h"
 #include "platform/gui/WndCreateHook.h"
@@ -71,4 +72,12 @@ BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
   if (!m_hWnd || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
   // The form's keyboard, as a dialog's; the frame's own keys come first.
   return ::IsDialogMessage(m_hWnd, pMsg);
+}
+
+void CFormView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) {
+  // Taking the focus from a control of the form would leave the keys with
+  // the form, which does nothing with them.
+  const HWND focus = ::GetFocus();
+  if (focus != nullptr && ::IsChild(m_hWnd, focus)) return;
+  CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);
 }

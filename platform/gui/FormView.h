@@ -21,6 +21,10 @@ class CFormView : public CScrollView {
   void OnInitialUpdate() override;
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Activated while a control in the form has the focus (the frame shown
+  // again after a control was given the focus), the control keeps it; else
+  // the form takes it.
+  void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
 
  protected:
   virtual void DoDataExchange(CDataExchange* pDX);

@@ -2,6 +2,8 @@
 // test opened, for the tests of the view's commands and layout.
 #pragma once
 
+#include "platform/gui/HookGuards.h"
+#include "platform/gui/Input.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/controls/TreeViewMessages.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
@@ -10,6 +12,8 @@
 #include "tests/support/Picture.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DocTestSupport.h"
+#include "platform/shell/Toolbar.h"
+#include "ui/pages/DlgPage.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/VorbelView.h"
 
@@ -86,6 +90,33 @@ inline int SelectedTreeRow(HWND tree) {
     if (item == nullptr) return -1;
     if (item == caret) return row;
   }
+}
+
+// A key pressed and let go on the keyboard, and the program's answer.
+inline void PressKey(UINT vk) {
+  platform::gui::PostKeyInput(vk, true);
+  platform::gui::PostKeyInput(vk, false);
+  PumpMessages();
+}
+
+// A tap on the page's Edit menu (the second of its menu bar): the menu
+// that opened, or null. The menu is closed again at once.
+inline HMENU TapEditMenu(CDlgPage* page) {
+  CWnd& bar = page->GetCommandBar();
+  RECT button{};
+  if (bar.m_hWnd == nullptr || !bar.SendMessage(TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&button))) return nullptr;
+  HMENU opened = nullptr;
+  platform::gui::ScopedMenuTrackHook hook([&](HWND window, HMENU menu, int level) {
+    if (level != 0) return;
+    opened = menu;
+    PostMessage(window, WM_CANCELMODE, 0, 0);
+  });
+  POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+  ClientToScreen(bar.m_hWnd, &middle);
+  platform::gui::PostMouseInput(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+  platform::gui::PostMouseInput(WM_LBUTTONUP, middle, 0);
+  PumpMessages();
+  return opened;
 }
 
 // The screens the program runs on, for INSTANTIATE_TEST_SUITE_P.

@@ -114,33 +114,6 @@ class ViewKeysAfterSyncTest : public ViewFrameTest, public ::testing::WithParamI
     PumpMessages();
   }
 
-  static void Key(UINT vk) {
-    platform::gui::PostKeyInput(vk, true);
-    platform::gui::PostKeyInput(vk, false);
-    PumpMessages();
-  }
-
-  // A tap on the page's Edit menu (the second of its menu bar): the menu
-  // that opened, or null. The menu is closed again at once.
-  HMENU TapEditMenu() {
-    CWnd& bar = Page()->GetCommandBar();
-    RECT button{};
-    if (bar.m_hWnd == nullptr || !bar.SendMessage(TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&button)))
-      return nullptr;
-    HMENU opened = nullptr;
-    platform::gui::ScopedMenuTrackHook hook([&](HWND window, HMENU menu, int level) {
-      if (level != 0) return;
-      opened = menu;
-      PostMessage(window, WM_CANCELMODE, 0, 0);
-    });
-    POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-    ClientToScreen(bar.m_hWnd, &middle);
-    platform::gui::PostMouseInput(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-    platform::gui::PostMouseInput(WM_LBUTTONUP, middle, 0);
-    PumpMessages();
-    return opened;
-  }
-
   CWinApp m_app{u"Quendrix"};
   std::u16string m_work;
   HANDLE m_library = nullptr;
@@ -158,7 +131,7 @@ TEST_P(ViewKeysAfterSyncTest, ThePagesListHasTheKeysAndItsWholeCommandBarAfterAD
   ASSERT_EQ(SelectedTreeRow(tree), 1);
   ASSERT_TRUE(Page()->GetCommandBar().IsWindowVisible());
   if (c.editCaption) {
-    Key(VK_F2);  // as a second tap on the row does
+    PressKey(VK_F2);  // as a second tap on the row does
     const auto edit = reinterpret_cast<HWND>(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0));
     ASSERT_NE(edit, nullptr);
     ASSERT_EQ(::GetFocus(), edit);
@@ -171,11 +144,11 @@ TEST_P(ViewKeysAfterSyncTest, ThePagesListHasTheKeysAndItsWholeCommandBarAfterAD
   EXPECT_EQ(::GetFocus(), tree) << "the page's list lost the keys";
   EXPECT_TRUE(Page()->GetCommandBar().IsWindowVisible()) << "the page's command bar is gone";
   const int row = SelectedTreeRow(tree);
-  Key(VK_DOWN);
+  PressKey(VK_DOWN);
   EXPECT_EQ(SelectedTreeRow(tree), row + 1) << "Down did not move the selection";
   HMENU bar = CommandBar_GetMenu(Page()->GetCommandBar().m_hWnd, 0);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(TapEditMenu(), GetSubMenu(bar, 1)) << "a tap on Edit did not open the page's Edit menu";
+  EXPECT_EQ(TapEditMenu(Page()), GetSubMenu(bar, 1)) << "a tap on Edit did not open the page's Edit menu";
 }
 
 const SyncCase kCases[] = {
