@@ -31,8 +31,9 @@ static_assert(WM_PROGRESS_SETRANGE == WM_USER + 0x67 && WM_PROGRESS_SETPOS == WM
               WM_PROGRESS_SETTEXT == WM_USER + 0x69 && WM_PROGRESS_SHOWBAR == WM_USER + 0x6A);
 // S, tree control to its page. wParam the tree item; lParam 0. The page opens the task's note.
 constexpr UINT WM_NOTE_ICON_TAPPED = WM_USER + 0x6B;
-// P. wParam an item ID (a task; a context on the contexts page); lParam 1
-// when the main frame posts it, else 0. The receiver selects the item.
+// P (S from the main frame). wParam an item ID (a task; a context on the
+// contexts page); lParam 1 from the main frame, else 0. The receiver selects
+// the item.
 constexpr UINT WM_SELECT_ITEM = WM_USER + 0x6C;
 // P, a page to itself after a change; 0, 0. Refresh the toolbar commands.
 constexpr UINT WM_UPDATE_TOOLBARS = WM_USER + 0x6D;
@@ -94,7 +95,8 @@ constexpr UINT WM_DISPLAY_REMINDERS = WM_USER + 0x8B;
 constexpr UINT WM_SYNC_IN_PROGRESS = WM_USER + 0x8C;
 // S to the main frame. wParam a CMDLINE_TASK_IDS*; lParam 0.
 constexpr UINT WM_POST_FILE_OPEN = WM_USER + 0x8D;
-// P, main frame to the outline page. wParam the task ID; lParam 0.
+// S, main frame to the outline page. wParam the task ID; lParam 0. 1 when
+// the page had the task's row (and completed it), else 0.
 constexpr UINT WM_COMPLETE_ITEM = WM_USER + 0x8E;
 // S, tree control to its parent at the end of a drag. wParam the control's
 // window; lParam a DROP_ITEM_DATA* (the sender frees it after the send).

@@ -215,11 +215,15 @@ LRESULT CMainFrame::OnPostFileOpen(WPARAM wParam, LPARAM lParam) {
   CWnd* outline = view != nullptr ? view->GetOutlinePage() : nullptr;
   const BOOL pageReady = outline != nullptr && outline->m_hWnd != nullptr;
   // Completing wins over selecting; the completed task is the one selected.
+  // Done before this returns, not posted: the sender of a command line hears
+  // that it was taken over once it is carried out, and an end that comes
+  // after that answer must not find it still queued.
   if (ids != nullptr && ids->nCompleteTaskID > 0) {
     if (pageReady) {
       // The page selects the task and completes it, with its undo step.
       view->ShowPage(0);
-      ::PostMessage(outline->m_hWnd, WM_COMPLETE_ITEM, static_cast<WPARAM>(ids->nCompleteTaskID), 0);
+      if (::SendMessage(outline->m_hWnd, WM_COMPLETE_ITEM, static_cast<WPARAM>(ids->nCompleteTaskID), 0) == 0)
+        CompleteTaskById(ids->nCompleteTaskID);  // no row: done here, or said why not
     } else {
       // No page to ask: completed and saved here; selected when the page is shown.
       CompleteTaskById(ids->nCompleteTaskID);
@@ -228,7 +232,7 @@ LRESULT CMainFrame::OnPostFileOpen(WPARAM wParam, LPARAM lParam) {
   } else if (ids != nullptr && ids->nGotoTaskID > 0) {
     if (pageReady) {
       view->ShowPage(0);
-      ::PostMessage(outline->m_hWnd, WM_SELECT_ITEM, static_cast<WPARAM>(ids->nGotoTaskID), 1);
+      ::SendMessage(outline->m_hWnd, WM_SELECT_ITEM, static_cast<WPARAM>(ids->nGotoTaskID), 1);
     } else {
       m_nPendingGotoTaskID = ids->nGotoTaskID;  // selected when the page is shown
     }
@@ -245,7 +249,13 @@ HRESULT CMainFrame::CompleteTaskById(LONG nTaskID) {
   CAppContext& context = GetAppContext();
   CTodoTree* tree = context.GetTodoTree();
   CTodoItem* item = tree != nullptr && nTaskID > 0 ? tree->FindItem(nullptr, nTaskID) : nullptr;
-  if (item == nullptr || item->GetIsComplete() || item->GetHideInToDo()) {
+  if (item == nullptr) {
+    log->Error(u"Task %i cannot be completed: the file holds no such task (deleted, or never there).", nTaskID);
+    log->Leave(u"CMainFrame::CompleteTaskById(): no such task");
+    return S_FALSE;
+  }
+  if (item->GetIsComplete() || item->GetHideInToDo()) {
+    log->Write(u"Task %i is complete already, or not a to-do: nothing to complete.", nTaskID);
     log->Leave(u"CMainFrame::CompleteTaskById(): no open task to complete");
     return S_FALSE;
   }

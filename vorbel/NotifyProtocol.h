@@ -30,10 +30,14 @@
 //   the request's UID is in the file already (live or deleted), which is
 //   then not stored again, so that a sender may repeat a request whose
 //   answer it did not get.
-// - MSG_OPEN_FILE: S_OK once the program has taken the command line over
-//   (it opens the file and acts on the switches, and says itself what goes
-//   wrong there); OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a
-//   dialog or a progress window is open, or there is nothing to act on).
+// - MSG_OPEN_FILE: S_OK once the program has carried the command line out
+//   (the file is open and the switches have acted, before the answer) or
+//   has said itself, in a box or its log, what went wrong there (the file
+//   did not open: the switches are then not applied; no such task);
+//   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a dialog or a
+//   progress window is open, or there is nothing to act on);
+//   HRESULT_FROM_WIN32(ERROR_CANCELLED) when the program's end stopped the
+//   open, nothing of the line done.
 //
 // The readers of the blocks that carry records (ReadAddTaskBlock,
 // ReadReminderUpdateBlock) need no window and no open file, so the checks

@@ -2,6 +2,7 @@
 // its layout, then the request is served for the open file as its row says.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "platform/gui/EndRequest.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinApp.h"
 #include "platform/shell/DocListDocTemplate.h"
@@ -239,6 +240,8 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
         GetLog()->Write(u"No data file is open, ignoring the task switches.");
         return notTaken;
       }
+      // Answered once the switches are carried out: a line answered as taken
+      // over is done, whatever comes after the answer.
       SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
     }
     return 0;
@@ -262,6 +265,18 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
     } else {
       GetLog()->Write(u"No window to open the file in, ignoring the command.");
       return notTaken;
+    }
+    if (!GetAppContext().IsCurrentFile(info.m_strFileName)) {
+      if (platform::gui::IsEndRequested()) {
+        // The end cut the open short and nothing of the line was done: the
+        // sender hears that this program is ending, and runs the line itself.
+        GetLog()->Write(u"The program's end stopped the open; the command line is left to its sender.");
+        return (LRESULT)(LONG)HRESULT_FROM_WIN32(ERROR_CANCELLED);
+      }
+      // The open said itself why it failed; the switches name tasks of that
+      // file, not of the one still open.
+      GetLog()->Write(u"The file was not opened, the task switches are not applied.");
+      return 0;
     }
   } else {
     GetLog()->Write(u"The file is already open, ignoring the command.");

@@ -73,14 +73,19 @@ CString MutexNameOf(LPCTSTR path) {
   return name;
 }
 
-// Says that the command line was not carried out, and why: in the log, on the
-// standard error (this start may have no log of its own) and in a box.
-void ReportHandOverFailure(HRESULT hr, LPCTSTR lpCmdLine) {
-  GetLog()->Error(u"The command line was not handed over (0x%.8X): %s", static_cast<unsigned>(hr), lpCmdLine);
-  std::fprintf(stderr, "vorbel: the running program did not take the command line over (0x%08X): %s\n",
+// Says that the command line was not handed over, and why: in the log, on
+// the standard error (this start may have no log of its own) and in a box.
+void ReportHandOverFailure(HRESULT hr, LPCTSTR lpCmdLine, bool unknown) {
+  GetLog()->Error(unknown ? u"The command line was handed over, and its answer lost (0x%.8X): %s"
+                          : u"The command line was not handed over (0x%.8X): %s",
+                  static_cast<unsigned>(hr), lpCmdLine);
+  std::fprintf(stderr,
+               unknown ? "vorbel: could not hand the command line over: the running program ended before it answered; "
+                         "it may have carried it out, so it is not run again (0x%08X): %s\n"
+                       : "vorbel: the running program did not take the command line over (0x%08X): %s\n",
                static_cast<unsigned>(hr), platform::Utf16ToUtf8(lpCmdLine).c_str());
   CString format, text;
-  format.LoadString(IDS_HANDOVER_FAILED);
+  format.LoadString(unknown ? IDS_HANDOVER_UNANSWERED : IDS_HANDOVER_FAILED);
   text.Format(format, lpCmdLine);
   // Before the application's start: no box host, no window of its own to own it.
   MessageBox(nullptr, BuildCheckResultMessage(hr, text), kProductName, MB_OK | MB_ICONSTOP);
@@ -95,6 +100,7 @@ BOOL StartBesideRunningInstance(HWND running, LPCTSTR lpCmdLine, int* exitCode) 
     *exitCode = -1;
     return FALSE;
   }
+  const bool answerLost = IsHandOverAnswerLost(hr) != FALSE;
   if (IsInstanceEnding(hr)) {
     // The instance owns the mutex to its process's end.
     GetLog()->Write(u"The running instance is ending (0x%.8X), waiting for its end.", static_cast<unsigned>(hr));
@@ -104,7 +110,7 @@ BOOL StartBesideRunningInstance(HWND running, LPCTSTR lpCmdLine, int* exitCode) 
     const DWORD error = waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError();
     hr = error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
   }
-  ReportHandOverFailure(hr, lpCmdLine);
+  ReportHandOverFailure(hr, lpCmdLine, answerLost);
   *exitCode = static_cast<int>(hr);
   return FALSE;
 }
@@ -171,6 +177,10 @@ HRESULT HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
 BOOL IsInstanceEnding(HRESULT hr) {
   return hr == HRESULT_FROM_WIN32(ERROR_CANCELLED) || hr == HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) ? TRUE
                                                                                                           : FALSE;
+}
+
+BOOL IsHandOverAnswerLost(HRESULT hr) {
+  return hr == HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE) || hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT) ? TRUE : FALSE;
 }
 
 int RunApplication(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow) {

@@ -11,7 +11,10 @@
 // then runs in its place with its own command line. When the instance did
 // not take the line over (a dialog of it is open), or its end does not come,
 // the second start says so in a message box and its log (and on its standard
-// error) and ends with the failure as exit code. Main thread only.
+// error) and ends with the failure as exit code. So it does, without running
+// the line itself, when the instance got the line and ended before its answer
+// came: it may have carried the line out, and a line run twice would complete
+// a recurring task twice. Main thread only.
 #pragma once
 
 #include "platform/base/String.h"
@@ -46,3 +49,8 @@ HRESULT HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine);
 // Whether a failed hand-over means that the running instance is ending: the
 // line was taken back unbegun (ERROR_CANCELLED) or its window is gone.
 BOOL IsInstanceEnding(HRESULT hr);
+
+// Whether the instance got the line and no answer came (its process was cut
+// off, ERROR_BROKEN_PIPE, or this start's own end stopped the wait,
+// ERROR_TIMEOUT): the line may have been carried out there.
+BOOL IsHandOverAnswerLost(HRESULT hr);

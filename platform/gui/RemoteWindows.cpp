@@ -69,8 +69,15 @@ class Connection {
   bool Call(std::uint32_t kind, const std::vector<std::uint8_t>& request, Deadline deadline,
             std::vector<std::uint8_t>* reply) {
     std::uint32_t status = 0;
-    if (!WriteFrame(fd_, kind, request, deadline) || !ReadFrame(fd_, &status, reply, deadline)) {
+    if (!WriteFrame(fd_, kind, request, deadline)) {
+      // Never there whole: the process cannot have begun it.
       SetLastError(errno == ETIMEDOUT ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    if (!ReadFrame(fd_, &status, reply, deadline)) {
+      // Delivered, and the connection went without a reply (the process was
+      // cut off): it may have begun the request, so this is no "window gone".
+      SetLastError(errno == ETIMEDOUT ? ERROR_TIMEOUT : ERROR_BROKEN_PIPE);
       return false;
     }
     if (status) {

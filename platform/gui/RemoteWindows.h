@@ -35,7 +35,11 @@ std::vector<RemoteWindowInfo> ListRemoteTopLevelWindows();
 
 // Carries a message to another process's window and waits for the reply (the
 // data block of WM_COPYDATA travels along). Blocking; called by SendMessage
-// on a helper thread. Returns false with the last error set on failure.
+// on a helper thread. Returns false with the last error set on failure:
+// ERROR_INVALID_WINDOW_HANDLE when the request never reached the process (it
+// or the window is gone), ERROR_BROKEN_PIPE when it was delivered and the
+// connection went without a reply (the process was cut off: the request may
+// have been begun, or done), ERROR_TIMEOUT when no reply came in time.
 bool RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
 bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -161,6 +161,10 @@ TEST_F(AppSingleInstanceTest, AHandOverTellsALineTakenOverFromOneRefusedOrTakenB
   EXPECT_EQ(takenBack, HRESULT_FROM_WIN32(ERROR_CANCELLED));
   EXPECT_TRUE(IsInstanceEnding(takenBack));
   EXPECT_TRUE(IsInstanceEnding(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE)));
-  EXPECT_FALSE(IsInstanceEnding(HRESULT_FROM_WIN32(ERROR_TIMEOUT))) << "an answer not heard may have been carried out";
+  for (const DWORD lost : {ERROR_TIMEOUT, ERROR_BROKEN_PIPE}) {
+    EXPECT_FALSE(IsInstanceEnding(HRESULT_FROM_WIN32(lost))) << "an answer not heard may have been carried out";
+    EXPECT_TRUE(IsHandOverAnswerLost(HRESULT_FROM_WIN32(lost)));
+  }
+  EXPECT_FALSE(IsHandOverAnswerLost(takenBack));
   DestroyWindow(main);
 }

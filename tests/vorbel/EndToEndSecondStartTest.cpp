@@ -1,8 +1,11 @@
 // A second start of the real program finds the first, hands it its command
 // line and ends with -1, before it opens anything itself.
 #include "app/AppMessages.h"
+#include "model/RecurrencePattern.h"
 #include "model/TodoItem.h"
 #include "model/TodoTree.h"
+#include "platform/base/OleDateTime.h"
+#include "platform/base/Utf.h"
 #include "platform/gui/WindowClass.h"
 #include "resources/include/framework_commands.rh"
 #include "storage/SQLiteDataProvider.h"
@@ -16,13 +19,18 @@
 #include "vorbel/NotifyProtocol.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vorbel::test;
@@ -55,6 +63,37 @@ bool HasLoaded(CVorbelProcess& program, HWND notify) {
          !program.IsRunning();
 }
 
+// Starts `program` on `file` (with the settings of the slow-card shim when
+// given) and waits until it has loaded it; *notify is its notify window.
+void StartOnFile(CVorbelProcess& program, const std::u16string& file, HWND* notify,
+                 const std::vector<std::pair<const char*, std::string>>& slowCard = {}) {
+  {
+    std::optional<ScopedSlowCard> shim;
+    if (!slowCard.empty()) shim.emplace(slowCard);
+    ASSERT_TRUE(program.Start(Quoted(file)));
+  }
+  *notify = program.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(*notify, nullptr) << program.EndReport();
+  ASSERT_TRUE(WaitUntil("the program to load its file", [&] { return HasLoaded(program, *notify); }, kProgramPace));
+  ASSERT_TRUE(program.IsRunning()) << program.EndReport();
+}
+
+// A second start with `line`, run to its end: its exit code (STILL_ACTIVE
+// when it would not start or end).
+DWORD RunSecondStart(const std::u16string& line) {
+  CVorbelProcess second;
+  if (!second.Start(line)) return STILL_ACTIVE;
+  return second.WaitForExit(kStartTimeoutMs);
+}
+
+// Closes the program's main window and waits for its end: 0.
+void CloseAndWait(CVorbelProcess& program) {
+  HWND frame = program.MainWindow();
+  ASSERT_NE(frame, nullptr) << program.EndReport();
+  PostMessage(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u) << program.EndReport();
+}
+
 }  // namespace
 
 TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
@@ -70,11 +109,7 @@ TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
     ASSERT_NE(standIn, nullptr);
   }
 
-  {
-    CVorbelProcess second;
-    ASSERT_TRUE(second.Start(u""));
-    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
-  }
+  EXPECT_EQ(RunSecondStart(u""), static_cast<DWORD>(-1));
   EXPECT_TRUE(first.IsRunning());
   if (standIn != nullptr) {
     PumpMessages();
@@ -83,9 +118,7 @@ TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
 
     const std::u16string line =
         u"\"" + platform::PlatformPath(DocumentsDir() / "Named File.vbd") + u"\" /gototaskid=17";
-    CVorbelProcess third;
-    ASSERT_TRUE(third.Start(line));
-    EXPECT_EQ(third.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
+    EXPECT_EQ(RunSecondStart(line), static_cast<DWORD>(-1));
     PumpMessages();
     EXPECT_EQ(g_handOver.bringToFront, 2);
     ASSERT_EQ(g_handOver.codes.size(), 1u);
@@ -129,11 +162,7 @@ TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
   ASSERT_TRUE(first.Start(u""));
   ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
   ASSERT_NE(first.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
-  {
-    CVorbelProcess second;
-    ASSERT_TRUE(second.Start(u"\"" + other + u"\""));
-    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
-  }
+  EXPECT_EQ(RunSecondStart(u"\"" + other + u"\""), static_cast<DWORD>(-1));
   // The first closes: the file it had open last is remembered.
   HWND frame = FindWindow(nullptr, u"Quendrix");
   DWORD owner = 0;
@@ -165,11 +194,7 @@ TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   EXPECT_EQ(first.WaitForWindow(kStartTimeoutMs), list) << "a second start brings another window forward";
   EXPECT_EQ(FileInUse(notify, home), 0);
 
-  {
-    CVorbelProcess second;
-    ASSERT_TRUE(second.Start(Quoted(home) + u" /compltaskid=2"));
-    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
-  }
+  EXPECT_EQ(RunSecondStart(Quoted(home) + u" /compltaskid=2"), static_cast<DWORD>(-1));
   // The hand-over waits for the open: it is done when the second has ended.
   EXPECT_EQ(FileInUse(notify, home), 1) << "the handed file is not open";
   EXPECT_EQ(FileInUse(notify, work), 0);
@@ -181,11 +206,7 @@ TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   // The list of File > Open goes the same way for a file handed over.
   PostMessage(frame, WM_COMMAND, ID_FILE_OPEN, 0);
   ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(list); }, kProgramPace));
-  {
-    CVorbelProcess third;
-    ASSERT_TRUE(third.Start(Quoted(work)));
-    EXPECT_EQ(third.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1));
-  }
+  EXPECT_EQ(RunSecondStart(Quoted(work)), static_cast<DWORD>(-1));
   EXPECT_EQ(FileInUse(notify, work), 1) << "the handed file is not open";
   EXPECT_FALSE(IsShown(list)) << "the list stays over the open file";
 
@@ -209,14 +230,10 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
   const std::filesystem::path gate = TempDir() / "write-gate";
   const std::filesystem::path atGate = TempDir() / "write-held";
   CVorbelProcess first;
-  {
-    const ScopedSlowCard slowCard({{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}});
-    ASSERT_TRUE(first.Start(Quoted(work)));
-  }
-  const HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
-  ASSERT_NE(notify, nullptr) << first.EndReport();
-  ASSERT_TRUE(WaitUntil("the first to load its file", [&] { return HasLoaded(first, notify); }, kProgramPace));
-  ASSERT_TRUE(first.IsRunning()) << first.EndReport();
+  HWND notify = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(
+      first, work, &notify,
+      {{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}}));
 
   // Held in the first write of another process's add-task request, then asked to end.
   std::ofstream(gate).put('1');
@@ -230,13 +247,15 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
     heldSent = SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 60000,
                                   &heldAnswer);
   });
+  // The gate opens and the sender ends on every way out of the test.
   struct Joined {
     std::thread& thread;
     std::filesystem::path gate;
-    ~Joined() {
+    void Join() {
       std::filesystem::remove(gate);
-      thread.join();
+      if (thread.joinable()) thread.join();
     }
+    ~Joined() { Join(); }
   } joined{sender, gate};
   ASSERT_TRUE(WaitUntil("the request held in its write", [&] { return std::filesystem::exists(atGate); }, kProgramPace));
 
@@ -266,7 +285,7 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
   ASSERT_TRUE(second.IsRunning()) << "the second start ended as though it had handed its line over: "
                                   << second.EndReport();
 
-  std::filesystem::remove(gate);  // the first finishes the request and ends
+  joined.Join();  // the first finishes the request, answers it and ends
   EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u) << first.EndReport();
   EXPECT_TRUE(heldSent) << "the begun request was not answered";
   EXPECT_EQ(heldAnswer, static_cast<DWORD_PTR>(S_OK));
@@ -277,10 +296,7 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
   EXPECT_TRUE(WaitUntil("the second's file open", [&] { return FileInUse(secondNotify, other) == 1 || !second.IsRunning(); },
                         kProgramPace));
   EXPECT_EQ(FileInUse(secondNotify, other), 1);
-  HWND frame = second.MainWindow();
-  ASSERT_NE(frame, nullptr) << second.EndReport();
-  PostMessage(frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), 0u) << second.EndReport();
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
   EXPECT_EQ(LastUsedDataFile(), other);
   EXPECT_EQ(ReadColumn(std::filesystem::path(platform::HostPath(work)), "select count(*) from TodoItems where Caption = 'Held'"),
             std::vector<std::string>{"1"});
@@ -295,10 +311,8 @@ TEST_F(EndToEndSecondStartTest, ALineTheProgramDidNotTakeOverIsSaidAndEndsTheSta
   MakeDataFile(work, 1);
   MakeDataFile(other, 1);
   CVorbelProcess first;
-  ASSERT_TRUE(first.Start(Quoted(work)));
-  const HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
-  ASSERT_NE(notify, nullptr) << first.EndReport();
-  ASSERT_TRUE(WaitUntil("the first to load its file", [&] { return HasLoaded(first, notify); }, kProgramPace));
+  HWND notify = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify));
   HWND frame = first.MainWindow();
   ASSERT_NE(frame, nullptr) << first.EndReport();
   PostMessage(frame, WM_COMMAND, ID_APP_ABOUT, 0);
@@ -316,6 +330,226 @@ TEST_F(EndToEndSecondStartTest, ALineTheProgramDidNotTakeOverIsSaidAndEndsTheSta
 
   PostMessage(about, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitUntil("the About box gone", [&] { return !IsWindow(about); }, kProgramPace));
-  PostMessage(frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u) << first.EndReport();
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
 }
+
+namespace {
+
+// When the first program is asked to end, against a second start's
+// hand-over of "FILE /compltaskid=R" (R a daily task: each completion of it
+// leaves a completed copy, so a line run twice shows). FILE is another file
+// than the first has open, but for kHeldInTheCompletion.
+enum class EndAt {
+  kHeldInTheOpen,        // the first held in a write of its open of FILE
+  kHeldInTheCompletion,  // FILE is the first's own: held in the completion's write
+  kBroughtForward,       // the second has found the first and brings it forward
+  kAfterMs,              // so long after the second's start
+  kAfterTheSecondEnded,  // the second has ended (or runs in the first's place)
+};
+
+struct EndMoment {
+  const char* name;
+  EndAt at;
+  int signal;  // SIGTERM: an orderly end; SIGKILL: the first cut off
+  int afterMs;
+};
+
+void PrintTo(const EndMoment& moment, std::ostream* os) { *os << moment.name; }
+
+// How the second start ended.
+enum class Outcome { kHandedOver, kRanInPlace, kSaidNotHandedOver, kUnknown };
+
+// Adds a task due today that recurs daily; its ID.
+LONG AddDailyTask(const std::u16string& path) {
+  const LONG id = AddTaskToFile(path, u"Daily");
+  CSQLiteDataProvider store;
+  EXPECT_EQ(store.Open(path.c_str(), u"", u"", -1, FALSE), S_OK);
+  CTodoItem item;
+  EXPECT_EQ(store.GetTodoItem(id, &item, TRUE, TRUE, TRUE, TRUE), S_OK);
+  const DATE due = static_cast<DATE>(static_cast<long long>(COleDateTime::GetCurrentTime().m_dt)) + 0.5;
+  item.SetDueDateTime(COleDateTime(due));
+  CRecurrencePattern pattern;
+  pattern.Reset(due);
+  pattern.SetRecurrenceType(RecurrenceDaily);
+  pattern.SetInterval(1);
+  pattern.SetPatternStartDate(due);
+  pattern.SaveToTodoItem(&item);
+  EXPECT_EQ(store.SaveTodoItem(&item, TRUE), S_OK);
+  return id;
+}
+
+// Whether the program has heard its end: its notify window takes nothing
+// more (a request that waited for it is taken back by the end).
+bool HeardItsEnd(CVorbelProcess& program, HWND notify) {
+  DWORD_PTR answer = 0;
+  return (!SendMessageTimeout(notify, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &answer) &&
+          GetLastError() == ERROR_CANCELLED) ||
+         !program.IsRunning();
+}
+
+class EndToEndSecondStartEndTest : public ::testing::TestWithParam<EndMoment> {};
+
+}  // namespace
+
+// The first program is asked to end (or cut off) at a moment of a second
+// start's hand-over: in a write of the line's work, around it, before and
+// after. Whichever program runs completes the task once and opens the file,
+// or the second start says that it could not hand the line over, ends with
+// a failure and runs nothing itself; the line never acts on the file that
+// was open before.
+TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
+  const EndMoment moment = GetParam();
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  const std::u16string other = platform::PlatformPath(DocumentsDir() / "Other.vbd");
+  MakeDataFile(work, 6);
+  MakeDataFile(other, 3, moment.at == EndAt::kHeldInTheOpen ? 1 : 0);
+  // Work has a task of the ID the daily task gets in Other: a line that acts
+  // on the file open before shows.
+  const bool ownFile = moment.at == EndAt::kHeldInTheCompletion;
+  const std::u16string& file = ownFile ? work : other;
+  const LONG daily = AddDailyTask(file);
+  ASSERT_FALSE(HasFailure());
+  if (moment.at == EndAt::kHeldInTheOpen) {
+    // A context without its UID: the open writes one, before it reads the tasks.
+    const std::filesystem::path host(platform::HostPath(other));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+  }
+  const std::filesystem::path gate = TempDir() / "write-gate";
+  const std::filesystem::path atGate = TempDir() / "write-held";
+  struct GateOpened {
+    std::filesystem::path gate;
+    ~GateOpened() { std::filesystem::remove(gate); }
+  } gateOpened{gate};
+
+  CVorbelProcess first;
+  HWND notify = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(
+      first, work, &notify,
+      {{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}}));
+  const bool held = moment.at == EndAt::kHeldInTheOpen || moment.at == EndAt::kHeldInTheCompletion;
+  if (held) std::ofstream(gate).put('1');
+
+  std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(nullptr, &DestroyWindow);
+  auto firstInFront = [&] {
+    DWORD owner = 0;
+    HWND front = GetForegroundWindow();
+    if (front != nullptr) GetWindowThreadProcessId(front, &owner);
+    return owner == first.Id();
+  };
+  if (moment.at == EndAt::kBroughtForward) {
+    ours.reset(MakeTopLevel(u"SecondStartWatch", &DefWindowProc, WS_VISIBLE));
+    ASSERT_TRUE(SetForegroundWindow(ours.get()));
+    ASSERT_FALSE(firstInFront());
+  }
+
+  CVorbelProcess second;
+  second.KeepErrors();
+  ASSERT_TRUE(second.Start(Quoted(file) + u" /compltaskid=" + platform::Utf8ToUtf16(std::to_string(daily))));
+  switch (moment.at) {
+    case EndAt::kHeldInTheOpen:
+    case EndAt::kHeldInTheCompletion:
+      ASSERT_TRUE(WaitUntil("the first held in a write", [&] { return std::filesystem::exists(atGate); }, kProgramPace))
+          << first.EndReport() << "\n" << second.EndReport();
+      break;
+    case EndAt::kBroughtForward:
+      ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
+                            [&] { return firstInFront() || !second.IsRunning(); }, kProgramPace));
+      break;
+    case EndAt::kAfterMs:
+      Sleep(static_cast<DWORD>(moment.afterMs));  // a moment among many, not an order
+      break;
+    case EndAt::kAfterTheSecondEnded:
+      ASSERT_TRUE(WaitUntil("the second start's end",
+                            [&] { return !second.IsRunning() || second.NotifyWindow() != nullptr; }, kProgramPace));
+      break;
+  }
+  ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), moment.signal), 0);
+  if (moment.signal == SIGTERM && held) {
+    // Let go only once the first has heard its end.
+    ASSERT_TRUE(WaitUntil("the first to hear its end", [&] { return HeardItsEnd(first, notify); }, kProgramPace));
+  }
+  std::filesystem::remove(gate);
+  if (moment.signal == SIGTERM) {
+    // In order, or by the end's bound on a machine too slow for an orderly
+    // end in time: the line's outcome below holds either way.
+    const DWORD code = first.WaitForExit(kStartTimeoutMs);
+    EXPECT_TRUE(code == 0 || code == 1) << first.EndReport();
+  }
+
+  // The second: ended, running in the first's place, or saying in a box.
+  Outcome outcome = Outcome::kUnknown;
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      "the second start to end, run, or say",
+      [&] {
+        if (!second.IsRunning()) return true;
+        if (second.NotifyWindow() != nullptr) return true;
+        box = second.TopWindow(kBoxClass, u"Quendrix");
+        return box != nullptr;
+      },
+      kProgramPace))
+      << second.EndReport();
+  if (box != nullptr) {
+    PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    const DWORD code = second.WaitForExit(kStartTimeoutMs);
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(code, static_cast<DWORD>(-1));
+    EXPECT_NE(code, STILL_ACTIVE);
+    EXPECT_NE(second.ErrorOutput().find("could not hand the command line over"), std::string::npos)
+        << second.EndReport();
+    outcome = Outcome::kSaidNotHandedOver;
+  } else if (!second.IsRunning()) {
+    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
+    outcome = Outcome::kHandedOver;
+  } else {
+    HWND secondNotify = second.NotifyWindow();
+    ASSERT_TRUE(WaitUntil("the second's file loaded",
+                          [&] { return HasLoaded(second, secondNotify) && FileInUse(secondNotify, file) == 1; },
+                          kProgramPace))
+        << second.EndReport();
+    ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
+    outcome = Outcome::kRanInPlace;
+  }
+  if (first.IsRunning()) first.WaitForExit(kStartTimeoutMs);
+
+  const std::vector<LONG> completed = CompleteTaskIds(file);
+  if (!ownFile) EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "the line acted on the file open before";
+  switch (outcome) {
+    case Outcome::kHandedOver:
+    case Outcome::kRanInPlace:
+      EXPECT_EQ(completed.size(), 1u) << "the daily task is not completed exactly once ("
+                                      << (outcome == Outcome::kHandedOver ? "handed over" : "run in place") << ")";
+      EXPECT_EQ(LastUsedDataFile(), file);
+      break;
+    case Outcome::kSaidNotHandedOver:
+      EXPECT_LE(completed.size(), 1u) << "the daily task completed twice";
+      break;
+    case Outcome::kUnknown:
+      break;
+  }
+  // The moments held in place each have one way to end.
+  if (moment.signal == SIGKILL) {
+    EXPECT_EQ(outcome, Outcome::kSaidNotHandedOver) << "a line whose answer was lost was taken for done or run again";
+  } else if (moment.at == EndAt::kHeldInTheOpen) {
+    EXPECT_EQ(outcome, Outcome::kRanInPlace) << "a line whose open the end stopped was not left to its sender";
+  } else if (moment.at == EndAt::kHeldInTheCompletion) {
+    EXPECT_EQ(outcome, Outcome::kHandedOver);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, EndToEndSecondStartEndTest,
+    ::testing::Values(EndMoment{"EndHeldInTheOpen", EndAt::kHeldInTheOpen, SIGTERM, 0},
+                      EndMoment{"EndHeldInTheCompletion", EndAt::kHeldInTheCompletion, SIGTERM, 0},
+                      EndMoment{"CutOffHeldInTheOpen", EndAt::kHeldInTheOpen, SIGKILL, 0},
+                      EndMoment{"CutOffHeldInTheCompletion", EndAt::kHeldInTheCompletion, SIGKILL, 0},
+                      EndMoment{"EndOnceBroughtForward", EndAt::kBroughtForward, SIGTERM, 0},
+                      EndMoment{"EndAfter160Ms", EndAt::kAfterMs, SIGTERM, 160},
+                      EndMoment{"EndAfter250Ms", EndAt::kAfterMs, SIGTERM, 250},
+                      EndMoment{"EndAfter600Ms", EndAt::kAfterMs, SIGTERM, 600},
+                      EndMoment{"EndAfterTheSecondEnded", EndAt::kAfterTheSecondEnded, SIGTERM, 0}),
+    [](const ::testing::TestParamInfo<EndMoment>& info) { return std::string(info.param.name); });

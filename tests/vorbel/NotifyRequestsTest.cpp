@@ -72,7 +72,8 @@ TEST_F(NotifyRequestsTest, EveryRequestFromAnotherProcessGetsItsReplyAndItsAnswe
       Request(REM_DISMISS_REMINDER, DismissBlock(m_path, reminderId, call->GetID())),
       Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
       Request(MSG_ADD_TASK, AddTaskBlock(plan->GetID(), 1, added, nullptr, nullptr)),
-      Request(MSG_OPEN_FILE, TextBlock(u"\"" + other + u"\" /gototaskid=17 -Other=1")),
+      Request(MSG_OPEN_FILE, TextBlock(u"\"" + other + u"\" /gototaskid=16 -Other=1")),
+      Request(MSG_OPEN_FILE, TextBlock(u"\"" + m_path + u"\" /gototaskid=17")),
       Request(MSG_SYNC_START, FileBlock(other, SYNC_GET)),
       Request(MSG_SYNC_END, FileBlock(other, SYNC_APPLY)),
       Request(999, FileBlock(m_path)),
@@ -87,7 +88,7 @@ TEST_F(NotifyRequestsTest, EveryRequestFromAnotherProcessGetsItsReplyAndItsAnswe
   std::vector<std::string> replies = RunClient(steps);
   std::vector<std::string> expected = {
       "1", "1", "0", "1", "0", std::to_string((LONG)(current & 0xFFFFFFFF)), "0", "0", "1", "1", "1", "1", "2",
-      "1", "-1", "1", "0", "1", "1", "0", "0", "1", "1", "0", "0", "0", "0", "1", "0", "0"};
+      "1", "-1", "1", "0", "1", "1", "0", "0", "0", "1", "1", "0", "0", "0", "0", "1", "0", "0"};
   EXPECT_EQ(replies, expected);
 
   const std::u16string crlf = u"\r\n";
@@ -127,7 +128,9 @@ TEST_F(NotifyRequestsTest, EveryRequestFromAnotherProcessGetsItsReplyAndItsAnswe
   ASSERT_EQ(m_ui.Count(WM_TASK_ADDED), 1);
   EXPECT_EQ(m_ui.messages.back().caption, u"From quick entry");
 
-  // The command line of the open-file request reached the main window.
+  // The command line of the open-file request reached the main window; the
+  // switches of a file that did not open (the stand-in opens nothing) are not
+  // applied to the one open, those of the open file are.
   auto opened = m_main.Take(WM_OPEN_FILE);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].text, other);

@@ -472,13 +472,17 @@ LRESULT CDlgPageOutline::CompleteItemHandler(WPARAM wParam, LPARAM) {
   log->Enter(u"CDlgPageOutline::CompleteItemHandler()");
   const auto id = static_cast<LONG>(wParam);
   OnSelectItem(static_cast<WPARAM>(id), 1);
-  if (HTREEITEM row = id > 0 ? FindEntryById(id) : nullptr) {
+  HTREEITEM row = id > 0 ? FindEntryById(id) : nullptr;
+  if (row != nullptr) {
     log->Write(u"Completing item...");
     SetItemComplete(row, TRUE);
     log->Write(u"Item marked complete.");
+  } else {
+    // The sender completes it without a row, or says why it cannot.
+    log->Write(u"Task %i has no row in the outline.", id);
   }
   log->Leave(u"CDlgPageOutline::CompleteItemHandler()");
-  return 0;
+  return row != nullptr ? 1 : 0;
 }
 
 LRESULT CDlgPageOutline::OnTaskCompleted(WPARAM wParam, LPARAM) {
