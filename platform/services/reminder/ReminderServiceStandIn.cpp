@@ -45,6 +45,14 @@ constexpr UINT WM_DELIVER_PENDING = WM_APP + 1;
 constexpr UINT_PTR kRetryTimer = 1;
 constexpr UINT kRetryMs = 100;
 constexpr UINT kSendTimeoutMs = 10000;
+bool g_retryTimerSet = false;
+
+// Only a timer that was set is killed: Deinit's caller reads the last error.
+void StopRetryTimer() {
+  if (!g_retryTimerSet) return;
+  KillTimer(g_window, kRetryTimer);
+  g_retryTimerSet = false;
+}
 
 void Journal(const std::string& line) {
   std::ofstream out(platform::VorbelHome() / "VBQRemindSvc.journal", std::ios::app | std::ios::binary);
@@ -87,7 +95,7 @@ LRESULT Refuse(const std::string& what, size_t size) {
 // Sends the pending requests in order; stops at the first one the program
 // refused and tries again on the timer.
 void DeliverPending() {
-  KillTimer(g_window, kRetryTimer);
+  StopRetryTimer();
   while (!g_pending.empty()) {
     PendingRequest& request = g_pending.front();
     const std::string code = std::to_string(request.code);
@@ -103,7 +111,7 @@ void DeliverPending() {
     const auto value = static_cast<LONG>(static_cast<DWORD>(answer));
     if (value == REM_PROGRAM_ANSWER_JOB_RUNNING) {
       Journal("kept " + code);
-      SetTimer(g_window, kRetryTimer, kRetryMs, nullptr);
+      g_retryTimerSet = SetTimer(g_window, kRetryTimer, kRetryMs, nullptr) != 0;
       return;
     }
     Journal("answered " + code + " " + std::to_string(value));
@@ -196,7 +204,7 @@ extern "C" __attribute__((visibility("default"))) DWORD VBQ_Init(DWORD /*context
 
 extern "C" __attribute__((visibility("default"))) DWORD VBQ_Deinit(DWORD /*context*/) {
   if (g_window == nullptr) return 0;
-  KillTimer(g_window, kRetryTimer);
+  StopRetryTimer();
   g_pending.clear();
   DestroyWindow(g_window);
   g_window = nullptr;
