@@ -321,7 +321,7 @@ bool RunVorbel(const fs::path& file, Measured* result) {
     DWORD_PTR answer = 0;
     if (notify != nullptr &&
         SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 120000, &answer) &&
-        answer != 0) {
+        answer == 1) {
       loaded = true;
       break;
     }

@@ -25,7 +25,10 @@ LRESULT RequestList(ULONG_PTR code, DWORD size, LPCTSTR file, LPCTSTR output, DW
   if (!PutPath(block + NOTIFY_FILE_OFFSET, file) || !PutPath(block + GETPLACES_ANSWER_OFFSET, output)) return 0;
   if (size == GETPLACES_MESSAGE_DATA_SIZE) std::memcpy(block + GETPLACES_HIDDEN_OFFSET, &flag, 4);
   COPYDATASTRUCT data{code, size, block};
-  return CVBQAppHelper::SendToApp(&data);
+  // Only 1 says the file was written; a request refused while a job runs in
+  // the program (NOTIFY_E_JOB_RUNNING) wrote nothing, and the list is asked
+  // for again the next time it is needed.
+  return CVBQAppHelper::SendToApp(&data) == 1 ? 1 : 0;
 }
 
 }  // namespace

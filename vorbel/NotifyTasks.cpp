@@ -16,7 +16,6 @@
 #include "model/UndoStep.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
-#include "ui/dialogs/DlgProgress.h"
 #include "vorbel/NotifyWIndow.h"
 
 #include <memory>
@@ -169,12 +168,6 @@ HRESULT CNotifyWIndow::AddTask(const CNotifyBlock& block) {
   } else if (provider == nullptr || tree == nullptr) {
     GetLog()->Write(u"There is no active data provider to save the item to.");
     hr = E_UNEXPECTED;
-  } else if (CDlgProgress::IsAnyActive()) {
-    // A job behind the progress window (an import, a sync) has the file and
-    // the tree, its transaction perhaps open: the task would join that
-    // transaction and go with its rollback. The sender keeps it and tries again.
-    GetLog()->Write(u"A job is running behind the progress window, the item is not stored now.");
-    hr = HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION);
   }
   if (FAILED(hr)) {
     GetLog()->Leave(u"CNotifyWIndow::AddTask() = 0x%.8x", (unsigned)hr);

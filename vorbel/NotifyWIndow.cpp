@@ -11,6 +11,7 @@
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/Wnd.h"
 #include "platform/rc/Resources.h"
+#include "platform/services/ReminderServiceProtocol.h"
 #include "platform/system/Handle.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Process.h"
@@ -24,6 +25,12 @@
 #include "vorbel/NotifyShared.h"
 
 #include <algorithm>
+#include <string_view>
+
+// What the reminder service knows of this window must agree with it.
+static_assert(REM_PROGRAM_ANSWER_JOB_RUNNING == NOTIFY_E_JOB_RUNNING);
+static_assert(std::u16string_view(REMINDER_SERVICE_PROGRAM_WINDOW_CLASS) ==
+              std::u16string_view(CNotifyWIndow::kClassName));
 
 namespace {
 
@@ -228,9 +235,18 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
   CNotifyWIndow* self = g_notify.load();
   if (self != nullptr && self->m_hWnd == hWnd) {
     switch (message) {
-      case WM_COPYDATA:
-        result = self->OnCopyData((const COPYDATASTRUCT*)lParam);
+      case WM_COPYDATA: {
+        const auto* data = (const COPYDATASTRUCT*)lParam;
+        if (data != nullptr && IsRefusedBesideJob(data->dwData)) {
+          result = (LRESULT)(LONG)NOTIFY_E_JOB_RUNNING;
+          GetLog()->Write(u"A job is running behind the progress window, the request is refused.");
+          GetLog()->Write(u"CNotifyWIndow::DlgProc() - WM_COPY_DATA (dwData = %i) = %i.", (int)data->dwData,
+                          (int)result);
+        } else {
+          result = self->OnCopyData(data);
+        }
         break;
+      }
       case WM_POPUP_OPENED:
         self->RegisterPopup((HWND)wParam);
         break;
@@ -270,6 +286,21 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     PostQuitMessage(0);
   }
   return result;
+}
+
+bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
+  switch (code) {
+    case MSG_ADD_TASK:
+    case LP_GETPLACES_MESSAGE_DATA:
+    case LP_GETROOTITEMS_MESSAGE_DATA:
+    case REM_DISMISS_REMINDER:
+    case REM_UPDATE_REMINDER:
+    case LP_REM_GETLIST_MESSAGE_DATA:
+    case REM_GET_TODO_ITEM:
+      return CDlgProgress::IsAnyActive() != FALSE;
+    default:
+      return false;
+  }
 }
 
 void CNotifyWIndow::OnActiveSyncTimer() {

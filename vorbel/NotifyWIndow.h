@@ -12,6 +12,10 @@
 // against its layout before it is read; a popup from another process is not
 // taken.
 //
+// While a job runs behind the progress window, the requests that read or
+// change the tree or the file are refused (IsRefusedBesideJob), in one place
+// before any of them is served.
+//
 // Thread rules: one object per process; made, used and destroyed on the main
 // (user-interface) thread, where its window procedure runs. RegisterPopup and
 // UnregisterPopup may be called from any thread (dialogs of other threads);
@@ -57,6 +61,14 @@ class CNotifyWIndow : public IPopupRegistry {
   HWND GetWaitWindow() const;
 
   static LRESULT DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Whether a request of this code is refused now: it reads or changes the
+  // tree or the file, and a job runs behind the progress window (an import,
+  // a sync, Save As, a reload), whose worker has them. Such a request would
+  // race with the worker, and a change would join the job's transaction, be
+  // answered as done and go with its rollback. The refused request is
+  // answered NOTIFY_E_JOB_RUNNING; its sender keeps it and asks again.
+  static bool IsRefusedBesideJob(ULONG_PTR code);
 
   // The requests that change or read the open file; `block` was checked
   // against the fixed part of its layout by the caller.

@@ -50,3 +50,22 @@ constexpr size_t REM_ITEM_SIZE_OFFSET = 532;
 constexpr size_t REM_ITEM_RECORD_OFFSET = 536;
 constexpr size_t REM_ITEM_FIXED_SIZE = 539;
 constexpr size_t REM_FILE_OFFSET = 4;
+
+// What the service sends back to the main program's notify window when the
+// person dismisses or snoozes a reminder: a WM_COPYDATA request of that
+// window's protocol (REM_DISMISS_REMINDER 250, REM_UPDATE_REMINDER 251).
+constexpr LPCTSTR REMINDER_SERVICE_PROGRAM_WINDOW_CLASS = u"VBQ_Notify_Class";
+// The program's answer to a request it refused because a job of its own had
+// the file then (an import, a sync, a reload): nothing was changed, and the
+// service keeps the request and sends it again (ERROR_LOCK_VIOLATION as an
+// HRESULT, as the program's protocol defines it).
+constexpr LONG REM_PROGRAM_ANSWER_JOB_RUNNING = static_cast<LONG>(0x80070021);
+
+// The stand-in only (it shows no reminders): a WM_COPYDATA that stands for
+// the person's dismiss or snooze, n + 4 bytes:
+//   0: u32 the request's code
+//   4: n bytes, the request's block, sent on as they stand
+// The stand-in answers 1 at once and sends the request later, in order; a
+// request the program refused is kept and sent again until it is answered.
+constexpr ULONG_PTR REM_STANDIN_PERSON_ACTS = 300;
+constexpr size_t REM_ACTS_BLOCK_OFFSET = 4;

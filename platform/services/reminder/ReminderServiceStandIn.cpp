@@ -8,10 +8,16 @@
 //   260 <kind> <reminder id> <n> <record in hex>   REM_ITEM_NOTIFY
 //   activate | refresh
 //   refused <code or message> <byte count>         a malformed message
+//   acts <code>                                    the person's dismiss or snooze, taken
+//   kept <code>                                    sent, refused while a job ran: sent again later
+//   answered <code> <answer>                       sent and answered
+//   unsent <code>                                  the program's window is missing
 // Every block's size and version are checked before anything else is read.
 //
 // Runs on the thread that called VBQ_Init (the host's user-interface thread).
 #include "platform/base/Utf.h"
+#include "platform/gui/Message.h"
+#include "platform/gui/Timer.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/services/ReminderServiceProtocol.h"
@@ -19,12 +25,34 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 HWND g_window = nullptr;
+
+// The person's dismisses and snoozes not yet answered by the program, in the
+// order they came: a snooze and a later dismiss of one reminder stay in order.
+struct PendingRequest {
+  ULONG_PTR code = 0;
+  std::vector<BYTE> block;
+};
+std::deque<PendingRequest> g_pending;
+constexpr UINT WM_DELIVER_PENDING = WM_APP + 1;
+constexpr UINT_PTR kRetryTimer = 1;
+constexpr UINT kRetryMs = 100;
+constexpr UINT kSendTimeoutMs = 10000;
+bool g_retryTimerSet = false;
+
+// Only a timer that was set is killed: Deinit's caller reads the last error.
+void StopRetryTimer() {
+  if (!g_retryTimerSet) return;
+  KillTimer(g_window, kRetryTimer);
+  g_retryTimerSet = false;
+}
 
 void Journal(const std::string& line) {
   std::ofstream out(platform::VorbelHome() / "VBQRemindSvc.journal", std::ios::app | std::ios::binary);
@@ -64,6 +92,33 @@ LRESULT Refuse(const std::string& what, size_t size) {
   return 0;
 }
 
+// Sends the pending requests in order; stops at the first one the program
+// refused and tries again on the timer.
+void DeliverPending() {
+  StopRetryTimer();
+  while (!g_pending.empty()) {
+    PendingRequest& request = g_pending.front();
+    const std::string code = std::to_string(request.code);
+    HWND program = FindWindow(REMINDER_SERVICE_PROGRAM_WINDOW_CLASS, nullptr);
+    DWORD_PTR answer = 0;
+    COPYDATASTRUCT data{request.code, static_cast<DWORD>(request.block.size()), request.block.data()};
+    if (program == nullptr || SendMessageTimeout(program, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                                 SMTO_NORMAL, kSendTimeoutMs, &answer) == 0) {
+      Journal("unsent " + code);
+      g_pending.pop_front();
+      continue;
+    }
+    const auto value = static_cast<LONG>(static_cast<DWORD>(answer));
+    if (value == REM_PROGRAM_ANSWER_JOB_RUNNING) {
+      Journal("kept " + code);
+      g_retryTimerSet = SetTimer(g_window, kRetryTimer, kRetryMs, nullptr) != 0;
+      return;
+    }
+    Journal("answered " + code + " " + std::to_string(value));
+    g_pending.pop_front();
+  }
+}
+
 LRESULT OnCopyData(const COPYDATASTRUCT* data) {
   if (data == nullptr) return Refuse("null", 0);
   const std::string code = std::to_string(data->dwData);
@@ -95,6 +150,18 @@ LRESULT OnCopyData(const COPYDATASTRUCT* data) {
               Hex(bytes + REM_ITEM_RECORD_OFFSET, n));
       return 1;
     }
+    case REM_STANDIN_PERSON_ACTS: {
+      if (bytes == nullptr || size <= REM_ACTS_BLOCK_OFFSET) return Refuse(code, size);
+      PendingRequest request;
+      request.code = ReadU32(bytes, 0);
+      request.block.assign(bytes + REM_ACTS_BLOCK_OFFSET, bytes + size);
+      Journal("acts " + std::to_string(request.code));
+      // Sent from the loop, not from inside this send: the program may be
+      // the sender waiting for this answer.
+      if (g_pending.empty()) PostMessage(g_window, WM_DELIVER_PENDING, 0, 0);
+      g_pending.push_back(std::move(request));
+      return 1;
+    }
     default:
       return Refuse(code, size);
   }
@@ -107,6 +174,10 @@ LRESULT ServiceWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_REM_ACTIVATE:
       Journal("activate");
       return 1;
+    case WM_DELIVER_PENDING:
+    case WM_TIMER:
+      DeliverPending();
+      return 0;
     case WM_REM_REFRESH:
       if (lParam != REM_REFRESH_MARKER) return Refuse("refresh", 0);
       Journal("refresh");
@@ -133,6 +204,8 @@ extern "C" __attribute__((visibility("default"))) DWORD VBQ_Init(DWORD /*context
 
 extern "C" __attribute__((visibility("default"))) DWORD VBQ_Deinit(DWORD /*context*/) {
   if (g_window == nullptr) return 0;
+  StopRetryTimer();
+  g_pending.clear();
   DestroyWindow(g_window);
   g_window = nullptr;
   UnregisterClass(REMINDER_SERVICE_WINDOW_CLASS, nullptr);

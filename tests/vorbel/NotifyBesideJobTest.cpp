@@ -1,0 +1,323 @@
+// Requests of other processes while a job runs behind the progress window:
+// the import's save of 1,500 tasks runs on its worker, which is held in the
+// middle of its insert (its transaction open, half the tasks written) while
+// another real process sends every request that reads or changes the file
+// or its tasks, and the reminder service's stand-in (a real process) sends
+// the person's dismiss and snooze. The job then commits, or its commit is
+// refused and it rolls back. Nothing of a request may join the job; every
+// answer must agree with the file after it; what was refused is sent again
+// afterwards and then served.
+#include "app/ReminderSvcController.h"
+#include "model/FlagItems.h"
+#include "model/NoteItem.h"
+#include "platform/services/ReminderServiceProtocol.h"
+#include "platform/services/ServicesManager.h"
+#include "storage/ProgressMessages.h"
+#include "tests/devsync/InstallFolder.h"
+#include "tests/support/Wait.h"
+#include "tests/vorbel/client/NotifyTestSupport.h"
+#include "ui/dialogs/DlgProgress.h"
+#include "vorbel/VorbelView.h"
+#include "vorbel/VorbelViewSupport.h"
+
+#include <atomic>
+#include <csignal>
+
+using namespace notify_test;
+
+namespace {
+
+constexpr int kImported = 1500;
+constexpr DATE kAlert = 46000.5;
+constexpr DATE kSnoozed = 47000.25;
+// What the notify window answers a request it refused while a job ran.
+const std::string kRefused = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
+
+// The worker's progress goes through this poster; at the first position past
+// the middle of the insert the worker runs the test's hold there.
+std::function<void()> g_atMiddle;
+std::atomic<bool> g_heldOnce{false};
+
+BOOL HoldingPoster(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PROGRESS_SETPOS && (LONG)wParam >= kImported / 2 && !g_heldOnce.exchange(true) && g_atMiddle)
+    g_atMiddle();
+  return PostMessage(window, message, wParam, lParam);
+}
+
+struct ImportJob {
+  CVorbelView* view = nullptr;
+  CTodoTree* tree = nullptr;
+  CPlaceItems* places = nullptr;
+  CNoteItemList* notes = nullptr;
+  CFlagItems* flags = nullptr;
+  CTodoItem* parent = nullptr;
+  HRESULT result = E_FAIL;
+  PROGRESS_THREAD_INFO info;
+};
+
+// The import's second worker, as the view runs it.
+UINT ImportProc(void* param) {
+  auto* job = static_cast<ImportJob*>(param);
+  job->result = job->view->SaveImportedData(job->tree, job->places, job->notes, &job->parent, job->info.hWnd,
+                                            job->flags);
+  EndProgressWindow(job->info);
+  return 0;
+}
+
+enum class JobEnd { Commits, RollsBack };
+
+class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterface<JobEnd> {
+ protected:
+  void SetUp() override {
+    NotifyTest::SetUp();
+    g_heldOnce = false;
+    m_alpha = AddTask(u"Alpha");
+    m_alphaReminder = AddReminder(m_alpha, kAlert)->GetID();
+    m_beta = AddTask(u"Beta");
+    AddReminder(m_beta, kAlert);
+    m_gamma = AddTask(u"Gamma");
+    m_gammaReminder = AddReminder(m_gamma, kAlert)->GetID();
+    m_delta = AddTask(u"Delta");
+    AddReminder(m_delta, kAlert);
+    AddContext(u"Office");
+  }
+  void TearDown() override {
+    g_atMiddle = nullptr;
+    if (m_client.pid > 0) {
+      kill(m_client.pid, SIGKILL);
+      waitpid(m_client.pid, nullptr, 0);
+    }
+    if (m_serviceStarted) {
+      CReminderSvcController::Stop();
+      HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
+      if (host != nullptr) PostMessage(host, WM_CLOSE, 0, 0);
+      for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
+    }
+    NotifyTest::TearDown();
+  }
+
+  // The import of kImported top-level tasks, its worker held at the middle of
+  // its insert while `hold` runs there; the commit refused when the test's
+  // job rolls back. The import's result.
+  HRESULT Import(const std::function<void()>& hold) {
+    CTodoTree imported;
+    for (int i = 0; i < kImported; ++i) {
+      auto* task = new CTodoItem();
+      task->SetCaption(CString(u"Imported ") + CString(std::to_string(i).c_str()));
+      task->SetParentItemID(-1);
+      task->SetItemIndex((i + 10) * 100);
+      task->CreateUID();
+      imported.Add(task);
+    }
+    CPlaceItems places;
+    CNoteItemList notes;
+    CFlagItems flags;
+    CVorbelView view;
+    ImportJob job;
+    job.view = &view;
+    job.tree = &imported;
+    job.places = &places;
+    job.notes = &notes;
+    job.flags = &flags;
+    if (GetParam() == JobEnd::RollsBack) m_store->failing = {"commit"};
+    g_atMiddle = hold;
+    {
+      CScopedProgressPoster poster(&HoldingPoster);
+      RunWorkerBehindProgress(&ImportProc, &job, &job.info, u"Save imported", &m_main);
+    }
+    g_atMiddle = nullptr;
+    m_store->failing.clear();
+    EXPECT_TRUE(g_heldOnce.load()) << "the worker never reached the middle of its insert";
+    EXPECT_FALSE(CDlgProgress::IsAnyActive());
+    return job.result;
+  }
+
+  // The requests of the quick entry and the reminder service, on Alpha and Beta.
+  std::vector<Step> Requests() {
+    auto sent = std::make_unique<CTodoItem>();
+    sent->SetCaption(u"Sent");
+    sent->SetItemIndex(0);
+    sent->CreateUID();
+    CReminderItem snooze;
+    snooze.SetTodoItemID(m_beta->GetID());
+    snooze.SetReminderDateTime(kSnoozed);
+    snooze.SetNextAlertDateTime(kSnoozed);
+    snooze.SetReminderState(1);
+    return {Request(MSG_ADD_TASK, AddTaskBlock(m_alpha->GetID(), 0, *sent, nullptr, nullptr)),
+            Request(LP_GETPLACES_MESSAGE_DATA, PlacesBlock(m_path, AnswerPath("places.txt"), 0)),
+            Request(LP_GETROOTITEMS_MESSAGE_DATA, RootItemsBlock(m_path, AnswerPath("roots.txt"))),
+            Request(REM_DISMISS_REMINDER, DismissBlock(m_path, m_alphaReminder, m_alpha->GetID())),
+            Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
+            Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(m_path, AnswerPath("reminders.txt"), 0)),
+            Request(REM_GET_TODO_ITEM, TodoBlock(m_path, m_alpha->GetID(), AnswerPath("todo.txt")))};
+  }
+
+  void RemoveAnswers() {
+    for (const char* name : {"places.txt", "roots.txt", "reminders.txt", "todo.txt"})
+      std::filesystem::remove(vorbel::test::TempDir() / name);
+  }
+
+  // On the held worker: runs the client to its end while the user-interface
+  // thread serves the notify window.
+  void RunClientHere(const std::vector<Step>& steps) {
+    m_client = StartClient(steps, vorbel::test::kSameUser, {}, "held-client");
+    int status = 0;
+    for (int i = 0; i < 12000 && !ClientEnded(m_client, &status); ++i) Sleep(10);
+  }
+
+  std::vector<std::string> Replies(const std::string& client) {
+    std::vector<std::string> replies;
+    std::ifstream in(vorbel::test::TempDir() / client / "replies.txt");
+    for (std::string line; std::getline(in, line);) replies.push_back(line);
+    return replies;
+  }
+
+  // A task's reminder in the file: "<state>@<alert>", or "none".
+  std::string FileReminder(LPCTSTR caption) {
+    CSQLiteDataProvider reader;
+    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
+    CTodoTree tree;
+    EXPECT_EQ(reader.GetTodoItemList(&tree), S_OK);
+    for (int i = 0; i < tree.GetCount(); ++i) {
+      const CTodoItem* task = tree.GetAt(i);
+      if (task->GetCaption() != caption) continue;
+      const CReminderItem* reminder = task->GetReminder();
+      if (reminder == nullptr) return "none";
+      return std::to_string(reminder->GetReminderState()) + "@" + std::to_string(reminder->GetReminderDateTime());
+    }
+    return "no task";
+  }
+  int FileTopLevelCount() {
+    const std::string tasks = FileTasks();
+    int count = 0;
+    for (size_t at = 0; at < tasks.size(); at = tasks.find('\n', at) + 1) count += tasks[at] != ' ' ? 1 : 0;
+    return count;
+  }
+  // The answer file's rows below its two heading lines.
+  static int AnswerRows(const std::u16string& text) {
+    int lines = 0;
+    for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + 2)) ++lines;
+    return lines - 2;
+  }
+
+  void StartReminderService() {
+    devsync_test::SetInstallDir(SERVICES_INSTALL_DIR);
+    ASSERT_EQ(CReminderSvcController::Install(), 0u);
+    ASSERT_EQ(CReminderSvcController::Start(FALSE), 0u);
+    m_serviceStarted = true;
+    ASSERT_NE(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr);
+  }
+  static std::vector<std::string> Journal() {
+    std::vector<std::string> lines;
+    std::ifstream in(vorbel::test::HomeDir() / "VBQRemindSvc.journal");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  static bool Journaled(const std::string& line) {
+    const std::vector<std::string> lines = Journal();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  // The person dismisses or snoozes in the service: it sends the request on.
+  static LRESULT PersonActs(ULONG_PTR code, const Bytes& block) {
+    Bytes message(REM_ACTS_BLOCK_OFFSET + block.size());
+    PutU32(message, 0, (DWORD)code);
+    std::memcpy(message.data() + REM_ACTS_BLOCK_OFFSET, block.data(), block.size());
+    COPYDATASTRUCT data{REM_STANDIN_PERSON_ACTS, (DWORD)message.size(), message.data()};
+    DWORD_PTR answer = 0;
+    HWND service = FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr);
+    if (service == nullptr ||
+        !SendMessageTimeout(service, WM_COPYDATA, 0, (LPARAM)&data, SMTO_NORMAL, 10000, &answer))
+      return -1;
+    return (LRESULT)answer;
+  }
+  // Serves this thread's windows until `done`, at most a minute.
+  static bool ServeUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000; ++i) {
+      if (done()) return true;
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return done();
+  }
+
+  CTodoItem* m_alpha = nullptr;
+  CTodoItem* m_beta = nullptr;
+  CTodoItem* m_gamma = nullptr;
+  CTodoItem* m_delta = nullptr;
+  LONG m_alphaReminder = 0;
+  LONG m_gammaReminder = 0;
+  StartedClient m_client;
+  bool m_serviceStarted = false;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(, NotifyBesideJobTest, ::testing::Values(JobEnd::Commits, JobEnd::RollsBack),
+                         [](const ::testing::TestParamInfo<JobEnd>& info) {
+                           return info.param == JobEnd::Commits ? std::string("JobCommits")
+                                                                : std::string("JobRollsBack");
+                         });
+
+// Every request that reads or changes the file or its tasks is refused while
+// the job's worker has them: nothing is written, no answer file is made, and
+// the file after the job holds the job's outcome alone. Sent again after the
+// job, each is served and its answer agrees with the file.
+TEST_P(NotifyBesideJobTest, EveryRequestIsRefusedBesideTheJobAndServedWhenSentAgainAfterIt) {
+  const std::string before = FileTasks();
+  RemoveAnswers();
+  const HRESULT imported = Import([&] { RunClientHere(Requests()); });
+  const bool commits = GetParam() == JobEnd::Commits;
+  EXPECT_EQ(SUCCEEDED(imported), commits);
+  EXPECT_EQ(Replies("held-client"), std::vector<std::string>(7, kRefused));
+  for (const char* name : {"places.txt", "roots.txt", "reminders.txt", "todo.txt"})
+    EXPECT_EQ(ReadAnswer(vorbel::test::TempDir() / name), u"<missing>") << name;
+  EXPECT_EQ(FileReminder(u"Alpha"), "1@" + std::to_string(kAlert));
+  EXPECT_EQ(FileReminder(u"Beta"), "1@" + std::to_string(kAlert));
+  EXPECT_EQ(m_alpha->GetChildCount(), 0);
+  EXPECT_EQ(m_alpha->GetReminder()->GetReminderState(), 1);
+  EXPECT_EQ(FileTopLevelCount(), 4 + (commits ? kImported : 0));
+  EXPECT_EQ(Tree()->GetCount(), FileTopLevelCount());
+  if (!commits) EXPECT_EQ(FileTasks(), before);
+
+  // After the job: each is served, and what it answered is what the file holds.
+  EXPECT_EQ(RunClient(Requests()), (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "1"}));
+  EXPECT_EQ(FileReminder(u"Alpha"), "2@" + std::to_string(kAlert));
+  EXPECT_EQ(FileReminder(u"Beta"), "1@" + std::to_string(kSnoozed));
+  EXPECT_NE(FileTasks().find("  Sent"), std::string::npos);
+  EXPECT_EQ(AnswerRows(ReadAnswer(vorbel::test::TempDir() / "roots.txt")), FileTopLevelCount());
+  EXPECT_EQ(AnswerRows(ReadAnswer(vorbel::test::TempDir() / "places.txt")), 1);
+}
+
+// The reminder service's stand-in keeps a dismiss and a snooze that the
+// program refused while the job ran, in order, and sends them again until
+// they are served: after the job the file holds both, whatever the job did.
+TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsWhatWasRefusedAndSendsItAgainAfterTheJob) {
+  StartReminderService();
+  CReminderItem snooze;
+  snooze.SetTodoItemID(m_delta->GetID());
+  snooze.SetReminderDateTime(kSnoozed);
+  snooze.SetNextAlertDateTime(kSnoozed);
+  snooze.SetReminderState(1);
+  LRESULT dismissTaken = 0, snoozeTaken = 0;
+  bool kept = false;
+  Import([&] {
+    dismissTaken = PersonActs(REM_DISMISS_REMINDER, DismissBlock(m_path, m_gammaReminder, m_gamma->GetID()));
+    snoozeTaken = PersonActs(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze));
+    // Held until the service has heard the refusal.
+    kept = vorbel::test::WaitUntil("the service kept the dismiss", [] { return Journaled("kept 250"); });
+  });
+  EXPECT_EQ(dismissTaken, 1);
+  EXPECT_EQ(snoozeTaken, 1);
+  EXPECT_TRUE(kept);
+
+  // Sent again once the job is over (its worker's wait may serve it already).
+  ASSERT_TRUE(ServeUntil([] { return Journaled("answered 251 1"); })) << "the service did not send again";
+  std::vector<std::string> journal = Journal();
+  auto dismissed = std::find(journal.begin(), journal.end(), "answered 250 1");
+  auto snoozed = std::find(journal.begin(), journal.end(), "answered 251 1");
+  EXPECT_LT(dismissed, snoozed) << "sent again out of order";
+  EXPECT_EQ(FileReminder(u"Gamma"), "2@" + std::to_string(kAlert));
+  EXPECT_EQ(FileReminder(u"Delta"), "1@" + std::to_string(kSnoozed));
+  EXPECT_EQ(m_gamma->GetReminder() == nullptr || m_gamma->GetReminder()->GetReminderState() == 2, true);
+}
