@@ -10,6 +10,11 @@
 namespace platform::data {
 namespace {
 
+std::u16string Lowered(std::u16string text) {
+  ToLowerInPlace(text);
+  return text;
+}
+
 // Finalizes a statement that is not handed on.
 struct StatementGuard {
   sqlite3_stmt* statement = nullptr;
@@ -169,7 +174,7 @@ HRESULT SqlCeCommand::PrepareText() {
   HRESULT hr = database->Translate(m_text, &m_plan);
   if (FAILED(hr)) return ReportError(database->LastError());
   // Preparing checks the names against the tables now, not at the first run.
-  if (m_plan.kind != SqlCePlan::Kind::kSchema) {
+  if (m_plan.kind != SqlCePlan::Kind::kSchema && m_plan.kind != SqlCePlan::Kind::kIdentityInsert) {
     StatementGuard guard;
     hr = database->Prepare(m_plan, &guard.statement);
     if (FAILED(hr)) return ReportError(database->LastError());
@@ -300,6 +305,41 @@ HRESULT SqlCeCommand::BindAll(sqlite3_stmt* statement, DBPARAMS* params) {
   return S_OK;
 }
 
+HRESULT SqlCeCommand::CheckIdentityInsert() {
+  const auto& database = m_session->Database();
+  if (m_plan.kind == SqlCePlan::Kind::kIdentityInsert) {
+    const std::u16string column = database->IdentityColumn(m_plan.table);
+    if (column.empty()) {
+      return ReportError(DB_E_ERRORSINCOMMAND,
+                         u"Table `" + m_plan.table + u"` does not have the identity property.", u"42000");
+    }
+    const std::u16string table = Lowered(m_plan.table);
+    const std::u16string& current = m_session->IdentityInsertTable();
+    if (m_plan.identityInsert) {
+      if (!current.empty() && current != table) {
+        return ReportError(DB_E_ERRORSINCOMMAND,
+                           u"IDENTITY_INSERT is already ON for table `" + current + u"`.", u"42000");
+      }
+      m_session->SetIdentityInsertTable(table);
+    } else if (current == table) {
+      m_session->SetIdentityInsertTable(u"");
+    }
+    return S_OK;
+  }
+  if (m_plan.kind != SqlCePlan::Kind::kInsert) return S_OK;
+  const std::u16string column = database->IdentityColumn(m_plan.table);
+  if (column.empty()) return S_OK;
+  for (const std::u16string& listed : m_plan.insertColumns) {
+    if (Lowered(listed) != column) continue;
+    if (m_session->IdentityInsertTable() == Lowered(m_plan.table)) return S_OK;
+    return ReportError(DB_E_ERRORSINCOMMAND,
+                       u"An explicit value for the identity column `" + listed +
+                           u"` can be given only when IDENTITY_INSERT is ON.",
+                       u"42000");
+  }
+  return S_OK;
+}
+
 HRESULT SqlCeCommand::Execute(IUnknown* pUnkOuter, REFIID riid, DBPARAMS* pParams, DBROWCOUNT* pcRowsAffected,
                               IUnknown** ppRowset) {
   ClearError();
@@ -312,6 +352,8 @@ HRESULT SqlCeCommand::Execute(IUnknown* pUnkOuter, REFIID riid, DBPARAMS* pParam
   if (FAILED(hr)) return hr;
   const auto& database = m_session->Database();
   if (!database->IsOpen()) return ReportError(E_UNEXPECTED, u"The data source is closed.");
+  hr = CheckIdentityInsert();
+  if (FAILED(hr) || m_plan.kind == SqlCePlan::Kind::kIdentityInsert) return hr;
   StatementGuard guard;
   hr = database->Prepare(m_plan, &guard.statement);
   if (FAILED(hr)) return ReportError(database->LastError());
