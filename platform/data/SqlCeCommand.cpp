@@ -10,11 +10,6 @@
 namespace platform::data {
 namespace {
 
-std::u16string Lowered(std::u16string text) {
-  ToLowerInPlace(text);
-  return text;
-}
-
 // Finalizes a statement that is not handed on.
 struct StatementGuard {
   sqlite3_stmt* statement = nullptr;
@@ -307,31 +302,28 @@ HRESULT SqlCeCommand::BindAll(sqlite3_stmt* statement, DBPARAMS* params) {
 
 HRESULT SqlCeCommand::CheckIdentityInsert() {
   const auto& database = m_session->Database();
+  const std::u16string& current = m_session->IdentityInsertTable();
   if (m_plan.kind == SqlCePlan::Kind::kIdentityInsert) {
-    const std::u16string column = database->IdentityColumn(m_plan.table);
-    if (column.empty()) {
+    if (database->IdentityColumn(m_plan.table).empty()) {
       return ReportError(DB_E_ERRORSINCOMMAND,
                          u"Table `" + m_plan.table + u"` does not have the identity property.", u"42000");
     }
-    const std::u16string table = Lowered(m_plan.table);
-    const std::u16string& current = m_session->IdentityInsertTable();
-    if (m_plan.identityInsert) {
-      if (!current.empty() && current != table) {
-        return ReportError(DB_E_ERRORSINCOMMAND,
-                           u"IDENTITY_INSERT is already ON for table `" + current + u"`.", u"42000");
-      }
-      m_session->SetIdentityInsertTable(table);
-    } else if (current == table) {
-      m_session->SetIdentityInsertTable(u"");
+    const bool same = CompareNoCase(current, m_plan.table) == 0;
+    if (m_plan.identityInsert && !current.empty() && !same) {
+      return ReportError(DB_E_ERRORSINCOMMAND, u"IDENTITY_INSERT is already ON for table `" + current + u"`.",
+                         u"42000");
     }
+    if (m_plan.identityInsert)
+      m_session->SetIdentityInsertTable(m_plan.table);
+    else if (same)
+      m_session->SetIdentityInsertTable(u"");
     return S_OK;
   }
   if (m_plan.kind != SqlCePlan::Kind::kInsert) return S_OK;
   const std::u16string column = database->IdentityColumn(m_plan.table);
-  if (column.empty()) return S_OK;
+  if (column.empty() || (!current.empty() && CompareNoCase(current, m_plan.table) == 0)) return S_OK;
   for (const std::u16string& listed : m_plan.insertColumns) {
-    if (Lowered(listed) != column) continue;
-    if (m_session->IdentityInsertTable() == Lowered(m_plan.table)) return S_OK;
+    if (CompareNoCase(listed, column) != 0) continue;
     return ReportError(DB_E_ERRORSINCOMMAND,
                        u"An explicit value for the identity column `" + listed +
                            u"` can be given only when IDENTITY_INSERT is ON.",

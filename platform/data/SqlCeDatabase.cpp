@@ -277,7 +277,7 @@ std::u16string SqlCeDatabase::IdentityColumn(const std::u16string& table) {
       sqlite3_bind_text(statement, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
       if (sqlite3_step(statement) == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        if (text != nullptr) column = Lower(Utf8ToUtf16(text));
+        if (text != nullptr) column = Utf8ToUtf16(text);
       }
     }
     sqlite3_finalize(statement);

@@ -78,7 +78,7 @@ class SqlCeDatabase {
   SqlCeColumnType ColumnType(const std::u16string& table, const std::u16string& column);
   // Whether the table's key is an IDENTITY column.
   bool HasIdentity(const std::u16string& table);
-  // The name of the table's IDENTITY column, lower case; empty without one.
+  // The name of the table's IDENTITY column; empty without one.
   std::u16string IdentityColumn(const std::u16string& table);
   void SchemaChanged();
 

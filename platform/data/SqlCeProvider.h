@@ -142,7 +142,7 @@ class SqlCeSession final : public ComObject<IDBCreateCommand, ITransactionLocal>
   const std::optional<LONGLONG>& Identity() const { return m_identity; }
   void SetIdentity(std::optional<LONGLONG> identity) { m_identity = identity; }
   // The table whose identity column takes explicit values now (SET
-  // IDENTITY_INSERT ... ON), lower case; empty for none.
+  // IDENTITY_INSERT ... ON); empty for none.
   const std::u16string& IdentityInsertTable() const { return m_identityInsertTable; }
   void SetIdentityInsertTable(std::u16string table) { m_identityInsertTable = std::move(table); }
 

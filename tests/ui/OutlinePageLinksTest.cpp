@@ -6,16 +6,12 @@
 // that stood (a redo those of the command). The cases run one after the
 // other on one file, each from where the last undo left it.
 #include "model/NoteItem.h"
-#include "model/PlaceItem.h"
 #include "model/ReminderItem.h"
 #include "model/ReminderNotifier.h"
-#include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
-#include "platform/system/Path.h"
-#include "storage/MessageBoxHost.h"
 #include "tests/app/ScenarioFile.h"
 #include "tests/stores/StoreKinds.h"
-#include "tests/ui/OutlinePageTestSupport.h"
+#include "tests/ui/OutlineStoreFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,23 +26,23 @@
 namespace vorbel::test {
 namespace outline_links {
 
-enum class Command { kCopyPasteSibling, kCopyPasteChild, kCopyDragSibling, kCutPasteChild, kDelete };
+enum class Change { kCopyPasteSibling, kCopyPasteChild, kCopyDragSibling, kCutPasteChild, kDelete };
 
 struct LinkCase {
   const char* name;
-  Command command;
+  Change change;
   const char16_t* task;  // the task copied, moved or deleted
 };
 
 const LinkCase kCases[] = {
-    {"copy by paste after Last.1", Command::kCopyPasteSibling, u"P"},
-    {"copy by paste as Last's child", Command::kCopyPasteChild, u"P"},
-    {"copy by drag after Last.1", Command::kCopyDragSibling, u"P"},
-    {"copy of a subtask by paste after Last.1", Command::kCopyPasteSibling, u"P.1"},
-    {"move by cut and paste as Last's child", Command::kCutPasteChild, u"P"},
-    {"delete of a task with a subtask", Command::kDelete, u"P"},
-    {"delete of a subtask", Command::kDelete, u"P.1"},
-    {"delete of a predecessor", Command::kDelete, u"Ext"},
+    {"copy by paste after Last.1", Change::kCopyPasteSibling, u"P"},
+    {"copy by paste as Last's child", Change::kCopyPasteChild, u"P"},
+    {"copy by drag after Last.1", Change::kCopyDragSibling, u"P"},
+    {"copy of a subtask by paste after Last.1", Change::kCopyPasteSibling, u"P.1"},
+    {"move by cut and paste as Last's child", Change::kCutPasteChild, u"P"},
+    {"delete of a task with a subtask", Change::kDelete, u"P"},
+    {"delete of a subtask", Change::kDelete, u"P.1"},
+    {"delete of a predecessor", Change::kDelete, u"Ext"},
 };
 
 // One line a task: its path of captions, its contexts, note, reminder and
@@ -55,60 +51,30 @@ using Lines = std::vector<std::string>;
 
 std::string Utf8(const CString& text) { return platform::Utf16ToUtf8(static_cast<LPCTSTR>(text)); }
 
-class OutlinePageLinksTest : public OutlinePageTest,
-                             public ::testing::WithParamInterface<StoreKind>,
-                             public IMessageBoxHost {
+class OutlinePageLinksTest : public OutlineStoreFileTest {
  protected:
-  int ShowMessageBox(LPCTSTR text, LPCTSTR, UINT) override {
-    errors_.emplace_back(text != nullptr ? text : u"");
-    return IDOK;
-  }
-
   void SetUp() override {
-    OutlinePageTest::SetUp();
+    OutlineStoreFileTest::SetUp();
     // Yes to a delete, No to the contexts question of a paste.
     autoAnswer_.emplace([](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       const UINT buttons = q.type & MB_TYPEMASK;
       return platform::DialogAnswer{buttons == MB_YESNOCANCEL ? IDYES : buttons == MB_YESNO ? IDNO : IDOK, {}, 0};
     });
   }
-  void TearDown() override {
-    DestroyPage();
-    if (context_) context_->SetDataProvider(nullptr);
-    if (store_) store_->Close();
-    store_.reset();
-    OutlinePageTest::TearDown();
-  }
 
   // Ext, Ext2; Home with P (Office, a note, a reminder; after Ext) and P's
   // subtask P.1 (Bank; after Ext2), Dep (after P) and Dep1 (after P.1);
   // Last with Last.1.
   void NewFile() {
-    path_ = platform::PlatformPath(TempDir() / (std::string("Links") + GetParam().extension));
-    store_.reset(GetParam().make());
-    ASSERT_EQ(store_->CreateDatabase(path_.c_str(), u"", u""), S_OK) << Text(store_->GetLastErrorText());
-    ASSERT_EQ(store_->Open(path_.c_str(), u"", u"", -1, TRUE), S_OK) << Text(store_->GetLastErrorText());
-    context_->LendDataProvider(store_.get());
-    context_->SetPlaceItems(std::make_unique<CPlaceItems>());
-    tree_ = new CTodoTree();
-    context_->SetTodoTree(std::unique_ptr<CTodoTree>(tree_));
-    for (const char16_t* caption : {u"Office", u"Bank"}) {
-      auto* place = new CPlaceItem();
-      place->SetCaption(caption);
-      ASSERT_EQ(place->GenerateUID(), S_OK);
-      ASSERT_EQ(store_->SavePlace(place), S_OK) << Text(store_->GetLastErrorText());
-      context_->GetPlaces()->Add(place);
-    }
-    CTodoItem* ext = Stored(u"Ext", nullptr);
-    CTodoItem* ext2 = Stored(u"Ext2", nullptr);
-    CTodoItem* home = Stored(u"Home", nullptr);
-    CTodoItem* p = Stored(u"P", home);
-    CTodoItem* p1 = Stored(u"P.1", p);
-    CTodoItem* dep = Stored(u"Dep", home);
-    CTodoItem* dep1 = Stored(u"Dep1", home);
-    Stored(u"Last.1", Stored(u"Last", nullptr));
-    Link(p, u"Office");
-    Link(p1, u"Bank");
+    ASSERT_NO_FATAL_FAILURE(CreateFile("Links", {u"Office", u"Bank"}));
+    CTodoItem* ext = Stored(u"Ext", nullptr, {});
+    CTodoItem* ext2 = Stored(u"Ext2", nullptr, {});
+    CTodoItem* home = Stored(u"Home", nullptr, {});
+    CTodoItem* p = Stored(u"P", home, {u"Office"});
+    CTodoItem* p1 = Stored(u"P.1", p, {u"Bank"});
+    CTodoItem* dep = Stored(u"Dep", home, {});
+    CTodoItem* dep1 = Stored(u"Dep1", home, {});
+    Stored(u"Last.1", Stored(u"Last", nullptr, {}), {});
     Depend(p, ext);
     Depend(p1, ext2);
     Depend(dep, p);
@@ -125,34 +91,6 @@ class OutlinePageLinksTest : public OutlinePageTest,
     p->SetReminder(std::move(reminder));
     Save(p);
     MakePage();
-  }
-  CTodoItem* Stored(LPCTSTR caption, CTodoItem* parent) {
-    auto* task = new CTodoItem(parent);
-    task->SetCaption(caption);
-    task->SetParentItemID(parent != nullptr ? parent->GetID() : -1);
-    task->SetItemIndex(((parent != nullptr ? parent->GetChildCount() : tree_->GetCount()) + 1) * 1000);
-    task->SetIsExpanded(TRUE);
-    EXPECT_EQ(task->CreateUID(), S_OK);
-    Save(task);
-    if (parent != nullptr) {
-      parent->AddChild(std::unique_ptr<CTodoItem>(task));
-    } else {
-      tree_->Add(task);
-    }
-    return task;
-  }
-  void Save(CTodoItem* task) {
-    LONGLONG version = 0;
-    EXPECT_EQ(store_->GetNextVersion(&version), S_OK);
-    task->SetVer(version);
-    EXPECT_EQ(store_->SaveTodoItem(task, TRUE), S_OK) << Text(store_->GetLastErrorText());
-  }
-  void Link(CTodoItem* task, LPCTSTR context) {
-    auto* link = new CTodoItemPlace();
-    link->SetTodoItemID(task->GetID());
-    link->SetPlaceID(context_->GetPlaces()->FindByCaption(context, 0)->GetID());
-    EXPECT_EQ(store_->SaveTodoItemPlace(link), S_OK) << Text(store_->GetLastErrorText());
-    task->AddPlace(link);
   }
   void Depend(CTodoItem* task, const CTodoItem* predecessor) {
     auto* link = new CTodoLink();
@@ -203,8 +141,8 @@ class OutlinePageLinksTest : public OutlinePageTest,
   }
   // What a store of its own reads from the file.
   Lines InFile(bool ids) {
-    std::unique_ptr<CDataProvider> reader(GetParam().make());
-    if (reader->Open(path_.c_str(), u"", u"", -1, FALSE) != S_OK) return {"<cannot open>"};
+    std::unique_ptr<CDataProvider> reader = Reader();
+    if (reader == nullptr) return {"<cannot open>"};
     CTodoTree tree;
     CPlaceItems places;
     if (reader->GetTodoItemList(&tree) != S_OK || reader->GetPlaceList(&places) != S_OK) return {"<cannot load>"};
@@ -223,8 +161,8 @@ class OutlinePageLinksTest : public OutlinePageTest,
     Lines lines;
     for (const std::string& line : start) {
       const bool moved = inSubtree(pathOf(line));
-      switch (c.command) {
-        case Command::kDelete: {
+      switch (c.change) {
+        case Change::kDelete: {
           if (moved) break;
           // Its dependencies on the deleted tasks go.
           const size_t after = line.find(" | after");
@@ -239,7 +177,7 @@ class OutlinePageLinksTest : public OutlinePageTest,
           lines.push_back(kept);
           break;
         }
-        case Command::kCutPasteChild: {
+        case Change::kCutPasteChild: {
           std::string changed = line;
           for (size_t at; (at = changed.find("Home/P")) != std::string::npos;) changed.replace(at, 6, "Last/P");
           lines.push_back(changed);
@@ -256,25 +194,21 @@ class OutlinePageLinksTest : public OutlinePageTest,
   }
 
   void Run(const LinkCase& c) {
-    if (c.command == Command::kDelete) {
+    if (c.change == Change::kDelete) {
       Select(c.task);
-      Send(ID_OUTLINE_DELETE_TASK);
-    } else if (c.command == Command::kCopyDragSibling) {
+      Command(ID_OUTLINE_DELETE_TASK);
+    } else if (c.change == Change::kCopyDragSibling) {
       DROP_ITEM_DATA drop{reinterpret_cast<UINT_PTR>(RowOf(c.task)), reinterpret_cast<UINT_PTR>(RowOf(u"Last.1")), 1u,
                           0u};
       page_->SendMessage(WM_DROP_ITEM, reinterpret_cast<WPARAM>(page_->GetTree().m_hWnd), reinterpret_cast<LPARAM>(&drop));
       Pump();
     } else {
       Select(c.task);
-      Send(c.command == Command::kCutPasteChild ? ID_OUTLINE_CUT_TASK : ID_OUTLINE_COPY_TASK);
-      const bool child = c.command == Command::kCopyPasteChild || c.command == Command::kCutPasteChild;
+      Command(c.change == Change::kCutPasteChild ? ID_OUTLINE_CUT_TASK : ID_OUTLINE_COPY_TASK);
+      const bool child = c.change == Change::kCopyPasteChild || c.change == Change::kCutPasteChild;
       Select(child ? u"Last" : u"Last.1");
-      Send(child ? ID_OUTLINE_PASTE_CHILD : ID_OUTLINE_PASTE_SIBLING);
+      Command(child ? ID_OUTLINE_PASTE_CHILD : ID_OUTLINE_PASTE_SIBLING);
     }
-  }
-  void Send(UINT id) {
-    page_->SendMessage(WM_COMMAND, id);
-    Pump();
   }
   void Expect(const Lines& expected, const std::string& where) {
     EXPECT_EQ(InFile(false), expected) << where << ": the file";
@@ -285,10 +219,6 @@ class OutlinePageLinksTest : public OutlinePageTest,
     EXPECT_EQ(InMemory(true), expected) << where << ": memory, with IDs";
   }
 
-  std::unique_ptr<CDataProvider> store_;
-  std::u16string path_;
-  std::vector<std::u16string> errors_;
-  CScopedMessageBoxHost boxHostInstalled_{this};
   CRecordingNotifier notifier_;
   CScopedReminderNotifier notifierInstalled_{&notifier_};
 };
@@ -307,23 +237,22 @@ TEST_P(OutlinePageLinksTest, EachLinkStandsInTheFileAsInMemoryAndAnUndoGivesBack
     const Lines after = Expected(start, c);
     Expect(after, "done");
     const Lines afterIDs = InFile(true);
-    Send(ID_EDIT_UNDO);
+    Command(ID_EDIT_UNDO);
     ExpectWithIDs(startIDs, "undone");
-    Send(ID_EDIT_REDO);
+    Command(ID_EDIT_REDO);
     Expect(after, "redone");
     ExpectWithIDs(afterIDs, "redone");
-    Send(ID_EDIT_UNDO);
+    Command(ID_EDIT_UNDO);
     ExpectWithIDs(startIDs, "undone again");
     EXPECT_EQ(errors_, std::vector<std::u16string>{});
   }
 }
 
 // A suite a store, so that the stores run side by side.
-std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) { return info.param.name; }
-INSTANTIATE_TEST_SUITE_P(SQLite, OutlinePageLinksTest, ::testing::Values(kStores[0]), StoreName);
-INSTANTIATE_TEST_SUITE_P(AdoCe31, OutlinePageLinksTest, ::testing::Values(kStores[1]), StoreName);
-INSTANTIATE_TEST_SUITE_P(AdoCe30, OutlinePageLinksTest, ::testing::Values(kStores[2]), StoreName);
-INSTANTIATE_TEST_SUITE_P(SqlCe, OutlinePageLinksTest, ::testing::Values(kStores[3]), StoreName);
+INSTANTIATE_TEST_SUITE_P(SQLite, OutlinePageLinksTest, ::testing::Values(kStores[0]), StoreSuiteName);
+INSTANTIATE_TEST_SUITE_P(AdoCe31, OutlinePageLinksTest, ::testing::Values(kStores[1]), StoreSuiteName);
+INSTANTIATE_TEST_SUITE_P(AdoCe30, OutlinePageLinksTest, ::testing::Values(kStores[2]), StoreSuiteName);
+INSTANTIATE_TEST_SUITE_P(SqlCe, OutlinePageLinksTest, ::testing::Values(kStores[3]), StoreSuiteName);
 static_assert(std::size(kStores) == 4, "a suite for every store");
 
 }  // namespace outline_links
