@@ -3,6 +3,7 @@
 
 #include "model/ModelHost.h"
 #include "model/TodoItem.h"
+#include "model/TodoLink.h"
 #include "model/TodoViewIndexItems.h"
 
 #include <algorithm>
@@ -221,6 +222,35 @@ void CTodoTree::RemovePredecessorLinks(const CTodoItem* target) {
       nullptr, const_cast<CTodoItem*>(target));
 }
 
+void CTodoTree::RemovePredecessorLinksTo(const std::set<LONG>& ids) {
+  if (ids.empty()) return;
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        const auto& gone = *static_cast<const std::set<LONG>*>(context);
+        for (int i = item->GetPredecessorCount() - 1; i >= 0; --i) {
+          CTodoLink* link = item->GetPredecessor(i);
+          if (link == nullptr || !gone.count(link->GetLinkedItemID())) continue;
+          item->RemovePredecessor(link);
+          delete link;
+        }
+        return 0;
+      },
+      nullptr, const_cast<std::set<LONG>*>(&ids));
+}
+
+std::vector<CTodoItem*> CTodoTree::GetDependents(LONG id) {
+  std::pair<LONG, std::vector<CTodoItem*>> search{id, {}};
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* s = static_cast<std::pair<LONG, std::vector<CTodoItem*>>*>(context);
+        const CTodoLink* link = item->FindPredecessor(s->first);
+        if (link != nullptr && !link->IsDeleted()) s->second.push_back(item);
+        return 0;
+      },
+      nullptr, &search);
+  return search.second;
+}
+
 void CTodoTree::FillViewIndexUIDs(CTodoViewIndexItems* entries) {
   if (!entries) return;
   TraversePreOrder(
@@ -254,8 +284,18 @@ void CTodoTree::SwapItems(CTodoItem* a, CTodoItem* b) {
   parent->InsertChildAt(ib, a);
 }
 
-void CTodoTree::Discard(CTodoItem* item) {
+void CTodoTree::Discard(CTodoItem* item, BOOL dropLinksToIt) {
   if (item == nullptr) return;
+  if (dropLinksToIt) {
+    std::set<LONG> ids;
+    TraversePreOrder(
+        [](CTodoTree*, CTodoItem* task, int, void* context) -> DWORD {
+          static_cast<std::set<LONG>*>(context)->insert(task->GetID());
+          return 0;
+        },
+        item, &ids);
+    RemovePredecessorLinksTo(ids);
+  }
   IModelHost* host = GetModelHost();
   if (CTodoViewIndexItems* entries = host && host->GetTodoTree() == this ? host->GetViewIndexItems() : nullptr) {
     TraversePreOrder(

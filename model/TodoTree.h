@@ -21,6 +21,7 @@
 #include "platform/base/Types.h"
 
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -140,8 +141,10 @@ class CTodoTree {
   // Takes a task that left the file out of the tree and deletes it with its
   // subtree. In the open file's tree their places in the starred order go
   // from the open file's list as well (the store deleted their rows with
-  // them): a new task that gets one of their IDs has no place yet.
-  void Discard(CTodoItem* item);
+  // them): a new task that gets one of their IDs has no place yet. The
+  // other tasks' predecessor links to them go too, as their rows did; a
+  // caller that dropped those already for many tasks at once says so.
+  void Discard(CTodoItem* item, BOOL dropLinksToIt = TRUE);
   void SetAutoDelete(BOOL owns) { m_bAutoDelete = owns ? TRUE : FALSE; }
   BOOL GetAutoDelete() const { return m_bAutoDelete; }
 
@@ -166,6 +169,11 @@ class CTodoTree {
   void ReplaceFlagID(LONG oldId, LONG newId);
   void RemovePlaceLinks(LONG placeId);
   void RemovePredecessorLinks(const CTodoItem* item);
+  // Every predecessor link whose LinkedItemID is one of `ids` goes (the
+  // store deletes those rows with the tasks they name).
+  void RemovePredecessorLinksTo(const std::set<LONG>& ids);
+  // The tasks that hold a predecessor link to the task `id`.
+  std::vector<CTodoItem*> GetDependents(LONG id);
   void FillViewIndexUIDs(CTodoViewIndexItems* entries);
   void SwapItems(CTodoItem* a, CTodoItem* b);
   // Outputs may be null.

@@ -224,6 +224,26 @@ struct PurgeContext {
 // ancestor (the store deletes a task with its subtree).
 bool WillBeDeleted(const CTodoItem* item) { return item->IsAnyDirty() && item->IsAnyDeleted(); }
 
+// Takes the tasks marked deleted out of the tree with their subtrees; the
+// other tasks' predecessor links to any of them go in one walk, as the
+// store deleted those rows with them.
+void DiscardMarked(CTodoTree* tree, CTodoItem* start) {
+  std::set<LONG> gone;
+  tree->TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        if (item->IsAnyDeleted()) static_cast<std::set<LONG>*>(context)->insert(item->GetID());
+        return 0;
+      },
+      start, &gone);
+  tree->RemovePredecessorLinksTo(gone);
+  tree->TraversePostOrder(
+      [](CTodoTree* walked, CTodoItem* item, int, void*) -> DWORD {
+        if (item->IsDeleted()) walked->Discard(item, FALSE);
+        return 0;
+      },
+      start, nullptr);
+}
+
 }  // namespace
 
 HRESULT CTodoTree::PurgeCompletedItems(CTodoTree* tree, CTodoItem* start, CDataProvider* provider,
@@ -299,9 +319,9 @@ HRESULT CTodoTree::PurgeCompletedItems(CTodoTree* tree, CTodoItem* start, CDataP
           return 0;
         },
         start, nullptr);
-    tree->TraversePostOrder(DeleteIfMarked, start, nullptr);
+    DiscardMarked(tree, start);
     return hr;
   }
-  if (record.marked > 0) tree->TraversePostOrder(DeleteIfMarked, start, nullptr);
+  if (record.marked > 0) DiscardMarked(tree, start);
   return hr;
 }

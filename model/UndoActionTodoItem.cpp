@@ -138,6 +138,24 @@ HRESULT MoveViewIndexEntry(CDataProvider* provider, LONG from, const CTodoItem* 
   return S_OK;
 }
 
+// The task with that ID and UID, else the task with that UID (it came back
+// under another ID), else none.
+CTodoItem* FindTaskByIDOrUID(CTodoTree* tree, LONG id, const CString& uid) {
+  CTodoItem* task = tree->FindItem(nullptr, id);
+  if (task != nullptr && (uid.IsEmpty() || task->GetUID() == uid)) return task;
+  if (uid.IsEmpty()) return nullptr;
+  std::pair<const CString*, CTodoItem*> search{&uid, nullptr};
+  tree->TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* s = static_cast<std::pair<const CString*, CTodoItem*>*>(context);
+        if (!(item->GetUID() == *s->first)) return 0;
+        s->second = item;
+        return 1;
+      },
+      nullptr, &search);
+  return search.second;
+}
+
 }  // namespace
 
 CUndoActionTodoItem::CUndoActionTodoItem(CTodoTree* tree, const CTodoItem* before, const CTodoItem* after,
@@ -151,6 +169,40 @@ CUndoActionTodoItem::CUndoActionTodoItem(CTodoTree* tree, const CTodoItem* befor
   if (oldCoding || newCoding) m_pColorCodingAction = std::make_unique<CUndoActionColorCoding>(oldCoding, newCoding);
   m_nOldPosition = GetItemPosition(tree, before);
   m_nNewPosition = GetItemPosition(tree, after);
+  // A task leaving the tree: the others' links to it go with it.
+  if (before != nullptr && after == nullptr) RememberDependents(tree, before->GetID());
+}
+
+void CUndoActionTodoItem::RememberDependents(CTodoTree* tree, LONG id) {
+  m_dependents.clear();
+  if (tree == nullptr || id <= 0) return;
+  for (const CTodoItem* task : tree->GetDependents(id)) m_dependents.push_back({task->GetID(), task->GetUID()});
+}
+
+HRESULT CUndoActionTodoItem::RestoreDependents(CDataProvider* provider, CTodoTree* tree, LONG id) const {
+  for (const Dependent& dependent : m_dependents) {
+    CTodoItem* task = FindTaskByIDOrUID(tree, dependent.id, dependent.uid);
+    if (task == nullptr || task->GetID() == id) continue;
+    if (const CTodoLink* held = task->FindPredecessor(id); held != nullptr && !held->IsDeleted()) continue;
+    auto link = std::make_unique<CTodoLink>();
+    link->SetTodoItemID(task->GetID());
+    link->SetLinkedItemID(id);
+    LONGLONG version = 0;
+    HRESULT hr = UndoNextVersion(provider, &version);
+    if (SUCCEEDED(hr)) hr = provider->SaveTodoPredecessor(link.get());
+    if (FAILED(hr)) return hr;
+    // The link first: a failed stamp leaves a row that the run the other
+    // way deletes with the task, and memory without it.
+    const LONGLONG previous = task->GetVer();
+    task->SetVer(version);
+    hr = provider->SaveTodoItem(task, TRUE);
+    if (FAILED(hr)) {
+      task->SetVer(previous);
+      return hr;
+    }
+    task->AddPredecessor(link.release());
+  }
+  return S_OK;
 }
 
 CUndoActionTodoItem::~CUndoActionTodoItem() = default;
@@ -272,6 +324,7 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   if (deleted) {
     hr = DeleteSubtasks(provider, tree, stored, version);
     if (FAILED(hr)) return hr;
+    RememberDependents(tree, stored);
   }
   hr = provider->SaveTodoItem(item.get(), TRUE);
   if (FAILED(hr)) return hr;  // nothing written, the tree stays as it is
@@ -319,6 +372,8 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   const int position = useNew ? m_nNewPosition : m_nOldPosition;
   if (ApplyToTree(tree, item.get(), position, other.get())) item.release();
   *applied = TRUE;
+  if (direction.mode == WriteMode::kRestore && SUCCEEDED(linkResult))
+    linkResult = RestoreDependents(provider, tree, id);
   return FAILED(linkResult) ? linkResult : hr;
 }
 

@@ -39,6 +39,14 @@ const std::string& InsertTodoItemSql() {
   return text;
 }
 
+// A task whose row went (an undo puts a deleted task back) comes back
+// under its own ID; the ID is the last parameter, as in the update.
+const std::string& InsertTodoItemWithIDSql() {
+  static const std::string text = "insert into TodoItems(" + TodoColumnNames(ValueColumns()) + ", TodoItemID) values (" +
+                                  TodoColumnParameters(ValueColumns()) + ", ?)";
+  return text;
+}
+
 const std::string& UpdateTodoItemSql() {
   static const std::string text =
       "update TodoItems set " + TodoColumnAssignments(ValueColumns()) + " where TodoItemID = ?";
@@ -452,10 +460,14 @@ HRESULT CSQLiteDataProvider::SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) {
       found = id != 0;
     }
     if (rc == SQLITE_OK) {
+      const bool keyed = found || (!item->IsNew() && item->GetID() > 0);
       CSQLiteStatement s;
-      rc = PrepareStatement(found ? UpdateTodoItemSql().c_str() : InsertTodoItemSql().c_str(), &s);
+      rc = PrepareStatement(found   ? UpdateTodoItemSql().c_str()
+                            : keyed ? InsertTodoItemWithIDSql().c_str()
+                                    : InsertTodoItemSql().c_str(),
+                            &s);
       if (rc == SQLITE_OK) rc = BindTodoItem(item, s, FALSE);
-      if (rc == SQLITE_OK && found) rc = s.BindInt(item->GetID()).BindResult();
+      if (rc == SQLITE_OK && keyed) rc = s.BindInt(item->GetID()).BindResult();
       if (rc == SQLITE_OK) rc = Finished(s.Step());
       if (rc == SQLITE_OK && !found) {
         LONG id = static_cast<LONG>(sqlite3_last_insert_rowid(m_db) & 0xFFFFFFFF);

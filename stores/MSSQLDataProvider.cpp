@@ -863,7 +863,7 @@ HRESULT CMSSQLDataProvider::ExecuteWithParams(const ComPtr<ICommandText>& text,
 
 HRESULT CMSSQLDataProvider::SaveDataItem(LPCTSTR existence, LPCTSTR insert, LPCTSTR update, CDataItem* record,
                                          const ParamWriter& writer, LPCTSTR errorFormat, UINT errorID,
-                                         bool getIdentity, const SizeList* sizes) {
+                                         bool getIdentity, const SizeList* sizes, const KeyedInsert* keyed) {
   CLog* log = GetLog();
   log->Enter(u"CMSSQLDataProvider::SaveDataItem()");
   ComPtr<ICommandText> text;
@@ -897,9 +897,20 @@ HRESULT CMSSQLDataProvider::SaveDataItem(LPCTSTR existence, LPCTSTR insert, LPCT
     hr = ExecuteWithParams(text, withParameters, prepare, wasNew ? insert : update, record, writer,
                            sizes, &affected);
   }
-  if (hr == S_OK && !wasNew && getIdentity && affected == 0) {
+  if (hr == S_OK && !wasNew && getIdentity && affected == 0 && keyed != nullptr && originalID > 0) {
     // The record's row is gone (an undo puts a deleted record back): an
-    // update would write nothing and succeed. It goes in under a new ID.
+    // update would write nothing and succeed. It goes in under its ID,
+    // which the engine takes only while the table's switch is on.
+    log->Write(u"No row to update, going to INSERT under ID %i", originalID);
+    const std::u16string table(keyed->table);
+    hr = ExecuteNonQuery((u"SET IDENTITY_INSERT " + table + u" ON").c_str());
+    if (SUCCEEDED(hr)) {
+      hr = ExecuteWithParams(text, withParameters, prepare, keyed->insert, record, writer, sizes, &affected);
+      const HRESULT off = ExecuteNonQuery((u"SET IDENTITY_INSERT " + table + u" OFF").c_str());
+      if (SUCCEEDED(hr)) hr = off;
+    }
+  } else if (hr == S_OK && !wasNew && getIdentity && affected == 0) {
+    // The same without a keyed insert: it goes in under a new ID.
     log->Write(u"No row to update, going to INSERT");
     record->SetID(-1);
     wasNew = true;

@@ -170,13 +170,20 @@ class CMSSQLDataProvider : public virtual CDataProvider {
   // list: a clone of `record`, reset and read, per row.
   HRESULT LoadDataItems(LPCTSTR statement, CDataItem* record, std::list<CDataItem*>* list, const RowReader& reader,
                         LPCTSTR errorFormat, UINT errorID);
+  // An insert that gives the identity column the record's own ID (its last
+  // parameter), into a table named from a fixed list.
+  struct KeyedInsert {
+    LPCTSTR table;
+    LPCTSTR insert;
+  };
   // Inserts a new record or updates one; `existence`, when given, decides
   // which (its count or ID). With getIdentity the record takes the inserted
   // row's identity as its ID, and a record whose row is gone (an update
-  // that changes no row) is inserted as a new one rather than lost.
+  // that changes no row) is inserted rather than lost: under its own ID
+  // with `keyed`, else as a new one.
   HRESULT SaveDataItem(LPCTSTR existence, LPCTSTR insert, LPCTSTR update, CDataItem* record,
                        const ParamWriter& writer, LPCTSTR errorFormat, UINT errorID, bool getIdentity,
-                       const SizeList* sizes);
+                       const SizeList* sizes, const KeyedInsert* keyed = nullptr);
   // Prepares the statement on the command, binds the record's parameters
   // and runs it; *affected the rows it changed.
   HRESULT ExecuteWithParams(const ComPtr<ICommandText>& text, const ComPtr<ICommandWithParameters>& withParameters,

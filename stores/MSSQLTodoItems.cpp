@@ -88,6 +88,15 @@ const std::u16string& InsertStatement() {
   return text;
 }
 
+// A task whose row went (an undo puts a deleted task back) comes back
+// under its own ID; the ID is the last parameter, as in the update.
+const std::u16string& InsertWithIDStatement() {
+  static const std::u16string text = platform::Utf8ToUtf16(
+      "insert into TodoItems(\t" + TodoColumnNames(ValueColumns(), ",\t") + ",\tTodoItemID)values( " +
+      TodoColumnParameters(ValueColumns()) + ", ?)");
+  return text;
+}
+
 const std::u16string& UpdateStatement() {
   static const std::u16string text = platform::Utf8ToUtf16(
       "update TodoItems set \t" + TodoColumnAssignments(ValueColumns(), ",\t") + " where TodoItemID = ?");
@@ -361,8 +370,10 @@ HRESULT CMSSQLDataProvider::SaveTodoItem(CTodoItem* item, BOOL bAddToDeleted) {
   } else {
     log->Write(u"Inserting/updating to-do item...");
     SizeList sizes = TodoSizes(item);
+    // A task whose row went comes back under its ID.
+    const KeyedInsert keyed{u"TodoItems", InsertWithIDStatement().c_str()};
     hr = SaveDataItem(nullptr, InsertStatement().c_str(), UpdateStatement().c_str(), item, &WriteTodoItem,
-                      u"Error saving the to-do item, hr = 0x%.8x", IDS_STORE_SAVE_TASK_ERROR, true, &sizes);
+                      u"Error saving the to-do item, hr = 0x%.8x", IDS_STORE_SAVE_TASK_ERROR, true, &sizes, &keyed);
   }
   log->Leave(u"CMSSQLDataProvider::SaveTodoItem() = 0x%.8x", hr);
   return hr;

@@ -169,7 +169,7 @@ HRESULT SqlCeCommand::PrepareText() {
   HRESULT hr = database->Translate(m_text, &m_plan);
   if (FAILED(hr)) return ReportError(database->LastError());
   // Preparing checks the names against the tables now, not at the first run.
-  if (m_plan.kind != SqlCePlan::Kind::kSchema) {
+  if (m_plan.kind != SqlCePlan::Kind::kSchema && m_plan.kind != SqlCePlan::Kind::kIdentityInsert) {
     StatementGuard guard;
     hr = database->Prepare(m_plan, &guard.statement);
     if (FAILED(hr)) return ReportError(database->LastError());
@@ -300,6 +300,38 @@ HRESULT SqlCeCommand::BindAll(sqlite3_stmt* statement, DBPARAMS* params) {
   return S_OK;
 }
 
+HRESULT SqlCeCommand::CheckIdentityInsert() {
+  const auto& database = m_session->Database();
+  const std::u16string& current = m_session->IdentityInsertTable();
+  if (m_plan.kind == SqlCePlan::Kind::kIdentityInsert) {
+    if (database->IdentityColumn(m_plan.table).empty()) {
+      return ReportError(DB_E_ERRORSINCOMMAND,
+                         u"Table `" + m_plan.table + u"` does not have the identity property.", u"42000");
+    }
+    const bool same = CompareNoCase(current, m_plan.table) == 0;
+    if (m_plan.identityInsert && !current.empty() && !same) {
+      return ReportError(DB_E_ERRORSINCOMMAND, u"IDENTITY_INSERT is already ON for table `" + current + u"`.",
+                         u"42000");
+    }
+    if (m_plan.identityInsert)
+      m_session->SetIdentityInsertTable(m_plan.table);
+    else if (same)
+      m_session->SetIdentityInsertTable(u"");
+    return S_OK;
+  }
+  if (m_plan.kind != SqlCePlan::Kind::kInsert) return S_OK;
+  const std::u16string column = database->IdentityColumn(m_plan.table);
+  if (column.empty() || (!current.empty() && CompareNoCase(current, m_plan.table) == 0)) return S_OK;
+  for (const std::u16string& listed : m_plan.insertColumns) {
+    if (CompareNoCase(listed, column) != 0) continue;
+    return ReportError(DB_E_ERRORSINCOMMAND,
+                       u"An explicit value for the identity column `" + listed +
+                           u"` can be given only when IDENTITY_INSERT is ON.",
+                       u"42000");
+  }
+  return S_OK;
+}
+
 HRESULT SqlCeCommand::Execute(IUnknown* pUnkOuter, REFIID riid, DBPARAMS* pParams, DBROWCOUNT* pcRowsAffected,
                               IUnknown** ppRowset) {
   ClearError();
@@ -312,6 +344,8 @@ HRESULT SqlCeCommand::Execute(IUnknown* pUnkOuter, REFIID riid, DBPARAMS* pParam
   if (FAILED(hr)) return hr;
   const auto& database = m_session->Database();
   if (!database->IsOpen()) return ReportError(E_UNEXPECTED, u"The data source is closed.");
+  hr = CheckIdentityInsert();
+  if (FAILED(hr) || m_plan.kind == SqlCePlan::Kind::kIdentityInsert) return hr;
   StatementGuard guard;
   hr = database->Prepare(m_plan, &guard.statement);
   if (FAILED(hr)) return ReportError(database->LastError());

@@ -263,9 +263,33 @@ bool SqlCeDatabase::HasIdentity(const std::u16string& table) {
   return identity;
 }
 
+std::u16string SqlCeDatabase::IdentityColumn(const std::u16string& table) {
+  std::u16string key = Lower(table);
+  auto it = m_identityColumns.find(key);
+  if (it != m_identityColumns.end()) return it->second;
+  std::u16string column;
+  if (HasIdentity(table)) {
+    // The rowid's own name: the table's one key column.
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "select name from pragma_table_info(?) where pk = 1", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+      const std::string name = Utf16ToUtf8(table);
+      sqlite3_bind_text(statement, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        if (text != nullptr) column = Utf8ToUtf16(text);
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  m_identityColumns.emplace(std::move(key), column);
+  return column;
+}
+
 void SqlCeDatabase::SchemaChanged() {
   m_columnTypes.clear();
   m_identities.clear();
+  m_identityColumns.clear();
   m_plans.clear();
 }
 

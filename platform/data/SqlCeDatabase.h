@@ -78,6 +78,8 @@ class SqlCeDatabase {
   SqlCeColumnType ColumnType(const std::u16string& table, const std::u16string& column);
   // Whether the table's key is an IDENTITY column.
   bool HasIdentity(const std::u16string& table);
+  // The name of the table's IDENTITY column; empty without one.
+  std::u16string IdentityColumn(const std::u16string& table);
   void SchemaChanged();
 
   HRESULT BeginTransaction();
@@ -107,6 +109,7 @@ class SqlCeDatabase {
   std::unique_ptr<CipherKeyRegistration> m_key;  // while an encrypted file is open
   std::map<std::pair<std::u16string, std::u16string>, SqlCeColumnType> m_columnTypes;
   std::map<std::u16string, bool> m_identities;
+  std::map<std::u16string, std::u16string> m_identityColumns;
   std::map<std::u16string, SqlCePlan, std::less<>> m_plans;  // translations by statement text
   SqlCeError m_error;
 };

@@ -141,6 +141,10 @@ class SqlCeSession final : public ComObject<IDBCreateCommand, ITransactionLocal>
   // (none after an insert into a table without one).
   const std::optional<LONGLONG>& Identity() const { return m_identity; }
   void SetIdentity(std::optional<LONGLONG> identity) { m_identity = identity; }
+  // The table whose identity column takes explicit values now (SET
+  // IDENTITY_INSERT ... ON); empty for none.
+  const std::u16string& IdentityInsertTable() const { return m_identityInsertTable; }
+  void SetIdentityInsertTable(std::u16string table) { m_identityInsertTable = std::move(table); }
 
  private:
   ~SqlCeSession() override;
@@ -148,6 +152,7 @@ class SqlCeSession final : public ComObject<IDBCreateCommand, ITransactionLocal>
   ComPtr<SqlCeDataSource> m_dataSource;
   std::shared_ptr<SqlCeDatabase> m_database;
   std::optional<LONGLONG> m_identity;
+  std::u16string m_identityInsertTable;
   bool m_transaction = false;  // this session started the database's open transaction
 };
 
@@ -176,6 +181,9 @@ class SqlCeCommand final
  private:
   ~SqlCeCommand() override = default;
   HRESULT PrepareText();
+  // SET IDENTITY_INSERT, and an INSERT's explicit identity value, against
+  // the session's switch.
+  HRESULT CheckIdentityInsert();
   // Binds the plan's values: literals, @@identity and the consumer's parameters.
   HRESULT BindAll(sqlite3_stmt* statement, DBPARAMS* params);
 

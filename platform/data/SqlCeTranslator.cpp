@@ -105,6 +105,8 @@ class Translator {
       m_plan->kind = PlanKind::kDelete;
     } else if (first.IsWord(u"create") || first.IsWord(u"drop") || first.IsWord(u"alter")) {
       m_plan->kind = PlanKind::kSchema;
+    } else if (first.IsWord(u"set")) {
+      return IdentityInsert();
     } else {
       return Fail(0);
     }
@@ -131,6 +133,18 @@ class Translator {
     m_error += at < m_tokens.size() ? m_tokens[at].text : u"";
     m_error += u"`.";
     return DB_E_ERRORSINCOMMAND;
+  }
+
+  // set identity_insert T on|off
+  HRESULT IdentityInsert() {
+    const size_t n = m_tokens.size();
+    if (n < 2 || !m_tokens[1].IsWord(u"identity_insert")) return Fail(n < 2 ? 0 : 1);
+    if (n < 3 || !IsName(m_tokens[2])) return Fail(n < 3 ? 1 : 2);
+    if (n != 4 || (!m_tokens[3].IsWord(u"on") && !m_tokens[3].IsWord(u"off"))) return Fail(n < 4 ? 2 : 3);
+    m_plan->kind = SqlCePlan::Kind::kIdentityInsert;
+    m_plan->table = m_tokens[2].text;
+    m_plan->identityInsert = m_tokens[3].IsWord(u"on");
+    return S_OK;
   }
 
   // --- tables and columns ---
@@ -205,6 +219,9 @@ class Translator {
     if (!IsPunct(m_tokens[close + 2], u"(") || valuesClose == kNone) return;
     auto columns = SplitList(m_tokens, open + 1, close);
     auto values = SplitList(m_tokens, close + 3, valuesClose);
+    for (const auto& column : columns) {
+      if (column.second - column.first == 1) m_plan->insertColumns.push_back(m_tokens[column.first].text);
+    }
     for (size_t k = 0; k < columns.size() && k < values.size(); ++k) {
       if (columns[k].second - columns[k].first == 1 && values[k].second - values[k].first == 1) {
         m_insertColumns[values[k].first] = m_tokens[columns[k].first].text;

@@ -17,6 +17,11 @@
 //   constraint pk PRIMARY KEY (a, b)
 //                      as SQLite has it
 //   DROP INDEX T.name  DROP INDEX name
+//   SET IDENTITY_INSERT T ON|OFF
+//                      the session's switch for explicit values of T's
+//                      identity column (no SQLite text); an INSERT that
+//                      names the identity column is refused unless the
+//                      switch is on for its table, one table at a time
 // Everything else the store sends (select lists with cast, count, case and
 // joins, not in (select ...), AND binding tighter than OR, order by ...
 // DESC) is SQLite's already. Only number literals stay in the statement
@@ -56,13 +61,15 @@ struct SqlCeBinding {
 };
 
 struct SqlCePlan {
-  enum class Kind { kSelect, kInsert, kUpdate, kDelete, kSchema };
+  enum class Kind { kSelect, kInsert, kUpdate, kDelete, kSchema, kIdentityInsert };
   Kind kind = Kind::kSelect;
   std::string sql;                      // SQLite's text
   std::vector<SqlCeBinding> bindings;   // each '?' of `sql`, in order
   std::vector<SqlCeColumnType> parameters;         // each mark of the statement (known false: no column)
   std::vector<SqlCeColumnType> expressionColumns;  // select: result columns that are no table column
   std::u16string table;                 // the table an INSERT, UPDATE, DELETE or table statement names
+  std::vector<std::u16string> insertColumns;  // insert: the columns it lists
+  bool identityInsert = false;          // kIdentityInsert: ON
 };
 
 // The declared type of a column of a table (known false when there is none).

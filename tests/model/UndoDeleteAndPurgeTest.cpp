@@ -6,6 +6,10 @@
 
 #include <cmath>
 #include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,7 +89,7 @@ TEST_F(UndoDeleteTest, DeletedSubtreeComesBackWholeAndGoesAgain) {
 }
 
 TEST_F(UndoDeleteTest, StoreThatGivesRecreatedRowsNewIDs) {
-  store.keepIds = false;  // as the SQLite store does
+  store.keepIds = false;  // a store that cannot put a row back under its ID
   b->SetNoteID(store.AddNote(u"b's note"));
   AddReminder(b, kNow + 1);
   AddColorCoding(b);
@@ -198,6 +202,63 @@ TEST_F(UndoDeleteTest, RecreatedRowsTakingOldIDsOfTheSameStepKeepTheShape) {
   }
 }
 
+// The links other tasks hold to a deleted task are no part of its record:
+// they go with it (in memory as in the file) and come back with its undo,
+// also when the task that holds one is deleted in the same step.
+TEST_F(UndoDeleteTest, OtherTasksLinksToADeletedTaskGoWithItAndComeBack) {
+  struct Case {
+    const char* name;
+    const char* deleted;
+  };
+  const Case cases[] = {
+      {"a top-level task", "B"},
+      {"a subtask, others depending on it", "A11"},
+      {"a task depending on its own subtask", "A"},
+  };
+  CTreeBuilder::Depend(a, a11->GetID());
+  CTreeBuilder::Depend(a2, a11->GetID());
+  CTreeBuilder::Depend(b, a11->GetID());
+  CTreeBuilder::Depend(b, a2->GetID());
+  store.Import(tree);
+  // The tasks by ID: an undo brings back new objects.
+  const std::map<std::string, LONG> ids = {{"A", a->GetID()},   {"A1", a1->GetID()}, {"A11", a11->GetID()},
+                                           {"A2", a2->GetID()}, {"B", b->GetID()}};
+  auto find = [&](const std::string& caption) { return tree.FindItem(nullptr, ids.at(caption)); };
+  auto links = [this] {
+    std::set<std::pair<LONG, LONG>> held;
+    tree.TraversePreOrder(
+        [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+          for (int i = 0; i < item->GetPredecessorCount(); ++i)
+            static_cast<std::set<std::pair<LONG, LONG>>*>(context)->insert(
+                {item->GetID(), item->GetPredecessor(i)->GetLinkedItemID()});
+          return 0;
+        },
+        nullptr, &held);
+    return held;
+  };
+  const auto all = links();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Delete(find(c.deleted)), S_OK);
+    // The links between tasks that stay.
+    std::set<std::pair<LONG, LONG>> left;
+    for (const auto& link : all)
+      if (tree.FindItem(nullptr, link.first) && tree.FindItem(nullptr, link.second)) left.insert(link);
+    ASSERT_LT(left.size(), all.size());
+    EXPECT_EQ(links(), left);
+    EXPECT_THAT(Differences(), IsEmpty());
+    ASSERT_EQ(Undo(), S_OK);
+    EXPECT_EQ(links(), all);
+    EXPECT_THAT(Differences(), IsEmpty());
+    ASSERT_EQ(Redo(), S_OK);
+    EXPECT_EQ(links(), left);
+    EXPECT_THAT(Differences(), IsEmpty());
+    ASSERT_EQ(Undo(), S_OK);
+    EXPECT_EQ(links(), all);
+    EXPECT_THAT(Differences(), IsEmpty());
+  }
+}
+
 TEST_F(UndoDeleteTest, FailedDeletionLeavesMemoryAsTheFile) {
   for (int failAt = 0;; ++failAt) {
     CompletionWorld world;
@@ -267,6 +328,30 @@ TEST_F(UndoPurgeTest, PurgeTakesSubtreesAndUndoBringsThemAllBack) {
 
   ASSERT_EQ(Redo(), S_OK);
   EXPECT_EQ(tree.GetCount(), 2);
+  EXPECT_THAT(Differences(), IsEmpty());
+}
+
+// A task that depends on a purged one loses that link, in memory as in
+// the file, and gets it back with the purge's undo.
+TEST_F(UndoPurgeTest, LinksToPurgedTasksGoAndComeBack) {
+  CTodoItem* d = tree.GetAt(3);
+  CTreeBuilder::Depend(d, b->GetID());
+  CTreeBuilder::Depend(d, a1->GetID());
+  CTreeBuilder::Depend(c, d->GetID());
+  store.Import(tree);
+  const LONG dId = d->GetID();
+  int count = 0;
+  ASSERT_EQ(Purge(FALSE, &count), S_OK);
+  ASSERT_EQ(tree.FindItem(nullptr, dId)->GetPredecessorCount(), 0);
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_EQ(tree.FindItem(nullptr, dId)->GetPredecessorCount(), 2);
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Redo(), S_OK);
+  EXPECT_EQ(tree.FindItem(nullptr, dId)->GetPredecessorCount(), 0);
+  EXPECT_THAT(Differences(), IsEmpty());
+  ASSERT_EQ(Undo(), S_OK);
+  EXPECT_EQ(tree.FindItem(nullptr, dId)->GetPredecessorCount(), 2);
   EXPECT_THAT(Differences(), IsEmpty());
 }
 

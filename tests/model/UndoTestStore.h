@@ -5,7 +5,8 @@
 // store rules of the SQLite store: a deleted task takes its in-memory
 // subtree with its note, links, reminder, colour coding and places in the
 // manual orders; a record that is not new but has no row is inserted (under
-// its own ID, or under a new one with keepIds off, as the SQLite store does).
+// its own ID, as the stores put a task back, or under a new one with keepIds
+// off, as some put back other records).
 //
 // A transaction is kept as the file stood at its start: a rollback gives it
 // back whole, records, tombstones, properties and row IDs alike. A rollback

@@ -547,8 +547,10 @@ TEST_F(SqliteTodoItemsTest, ATaskWhoseRowWasLostIsInsertedAgain) {
   RawDb raw(HostFile());
   raw.Exec("delete from TodoItems; insert into TodoItems (TodoItemID) values (50);");
   ASSERT_EQ(store.SaveTodoItem(&task, FALSE), S_OK);
-  EXPECT_NE(task.GetID(), first);
+  // Under its own ID, as an undo puts a deleted task back.
+  EXPECT_EQ(task.GetID(), first);
   EXPECT_EQ(raw.Value("select Caption from TodoItems where TodoItemID = " + std::to_string(task.GetID())), "kept");
+  EXPECT_EQ(raw.Value("select count(*) from TodoItems"), "2");
 }
 
 TEST_F(SqliteTodoItemsTest, DeletingASubtreeTakesItsRowsAndLeavesATombstonePerTask) {

@@ -315,6 +315,38 @@ TEST_P(StoreConformanceTest, ARecordSavedAgainAfterItsRowWentIsWrittenBack) {
   for (const auto& record : records) EXPECT_EQ(record.run(), record.expected) << record.what;
 }
 
+// An undo puts a deleted task back by saving it again with its ID: it comes
+// back under that ID (the first, a middle and the last one handed out), and
+// a new task after it still gets an ID of its own.
+TEST_P(StoreConformanceTest, ATaskSavedAgainAfterItsRowWentKeepsItsID) {
+  CTodoTree before;
+  ASSERT_EQ(m_store->GetTodoItemList(&before), S_OK);
+  std::vector<std::unique_ptr<CTodoItem>> tasks;
+  for (const char16_t* caption : {u"First", u"Middle", u"Last"}) {
+    tasks.push_back(FullTask(caption, NextVersion()));
+    SaveTask(tasks.back().get());
+  }
+  for (auto& task : tasks) {
+    SCOPED_TRACE(Plain(task->GetCaption()));
+    const LONG id = task->GetID();
+    task->SetDeleted(TRUE);
+    ASSERT_EQ(m_store->SaveTodoItem(task.get(), TRUE), S_OK) << Text(m_store->GetLastErrorText());
+    task->SetDeleted(FALSE);
+    task->SetVer(NextVersion());
+    ASSERT_EQ(m_store->SaveTodoItem(task.get(), TRUE), S_OK) << Text(m_store->GetLastErrorText());
+    EXPECT_EQ(task->GetID(), id);
+    CTodoItem read;
+    ASSERT_EQ(m_store->GetTodoItem(id, &read, FALSE, FALSE, FALSE, FALSE), S_OK);
+    EXPECT_EQ(Plain(read.GetCaption()), Plain(task->GetCaption()));
+  }
+  auto fresh = FullTask(u"Fresh", NextVersion());
+  const LONG freshID = SaveTask(fresh.get());
+  for (auto& task : tasks) EXPECT_NE(freshID, task->GetID());
+  CTodoTree tree;
+  ASSERT_EQ(m_store->GetTodoItemList(&tree), S_OK);
+  EXPECT_EQ(tree.GetItemCount(nullptr), before.GetItemCount(nullptr) + 4);
+}
+
 TEST_P(StoreConformanceTest, InsertedTreesTakeNewIDsAndKeepTheirShape) {
   auto existing = FullTask(u"Existing", NextVersion());
   SaveTask(existing.get());

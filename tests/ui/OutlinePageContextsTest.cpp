@@ -10,7 +10,7 @@
 #include "platform/system/Path.h"
 #include "storage/MessageBoxHost.h"
 #include "tests/stores/StoreKinds.h"
-#include "tests/ui/OutlinePageTestSupport.h"
+#include "tests/ui/OutlineStoreFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,54 +59,21 @@ std::vector<PasteCase> AllCases() {
 // order ("Home/P: Attic Office"), the lines sorted.
 using Lines = std::vector<std::string>;
 
-class OutlinePageContextsTest : public OutlinePageTest,
-                                public ::testing::WithParamInterface<StoreKind>,
-                                public IMessageBoxHost {
+class OutlinePageContextsTest : public OutlineStoreFileTest {
  protected:
-  // CheckResult's boxes: a failure the page reports.
-  int ShowMessageBox(LPCTSTR text, LPCTSTR, UINT) override {
-    errors_.emplace_back(text != nullptr ? text : u"");
-    return IDOK;
-  }
-
   void SetUp() override {
-    OutlinePageTest::SetUp();
+    OutlineStoreFileTest::SetUp();
     autoAnswer_.emplace([this](const platform::DialogQuestion& q) -> std::optional<platform::DialogAnswer> {
       questions_.push_back(q.text);
       return platform::DialogAnswer{(q.type & MB_TYPEMASK) == MB_YESNO ? answer_ : IDOK, {}, 0};
     });
-  }
-  void TearDown() override {
-    CloseFile();
-    OutlinePageTest::TearDown();
-  }
-  void CloseFile() {
-    DestroyPage();
-    if (context_) context_->SetDataProvider(nullptr);
-    if (store_) store_->Close();
-    store_.reset();
   }
 
   // A new file of the store's kind: Home (no contexts) with P (Office,
   // Attic) and P's subtasks P.1 (Bank) and P.2 (none); Shop (Errands) with
   // Shop list (Errands); Plain and Plain list (none); Last (none).
   void NewFile() {
-    CloseFile();
-    path_ = platform::PlatformPath(TempDir() / (std::string("Work") + GetParam().extension));
-    store_.reset(GetParam().make());
-    ASSERT_EQ(store_->CreateDatabase(path_.c_str(), u"", u""), S_OK) << Text(store_->GetLastErrorText());
-    ASSERT_EQ(store_->Open(path_.c_str(), u"", u"", -1, TRUE), S_OK) << Text(store_->GetLastErrorText());
-    context_->LendDataProvider(store_.get());
-    context_->SetPlaceItems(std::make_unique<CPlaceItems>());
-    tree_ = new CTodoTree();
-    context_->SetTodoTree(std::unique_ptr<CTodoTree>(tree_));
-    for (const char16_t* caption : {u"Office", u"Attic", u"Bank", u"Errands"}) {
-      auto* place = new CPlaceItem();
-      place->SetCaption(caption);
-      ASSERT_EQ(place->GenerateUID(), S_OK);
-      ASSERT_EQ(store_->SavePlace(place), S_OK) << Text(store_->GetLastErrorText());
-      context_->GetPlaces()->Add(place);
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateFile("Work", {u"Office", u"Attic", u"Bank", u"Errands"}));
     CTodoItem* home = Stored(u"Home", nullptr, {});
     CTodoItem* p = Stored(u"P", home, {u"Office", u"Attic"});
     Stored(u"P.1", p, {u"Bank"});
@@ -115,31 +82,6 @@ class OutlinePageContextsTest : public OutlinePageTest,
     Stored(u"Plain list", Stored(u"Plain", nullptr, {}), {});
     Stored(u"Last", nullptr, {});
     MakePage();
-  }
-  CTodoItem* Stored(LPCTSTR caption, CTodoItem* parent, std::initializer_list<LPCTSTR> contexts) {
-    auto* task = new CTodoItem(parent);
-    task->SetCaption(caption);
-    task->SetParentItemID(parent != nullptr ? parent->GetID() : -1);
-    task->SetItemIndex(((parent != nullptr ? parent->GetChildCount() : tree_->GetCount()) + 1) * 1000);
-    task->SetIsExpanded(TRUE);
-    EXPECT_EQ(task->CreateUID(), S_OK);
-    LONGLONG version = 0;
-    EXPECT_EQ(store_->GetNextVersion(&version), S_OK);
-    task->SetVer(version);
-    EXPECT_EQ(store_->SaveTodoItem(task, TRUE), S_OK) << Text(store_->GetLastErrorText());
-    if (parent != nullptr) {
-      parent->AddChild(std::unique_ptr<CTodoItem>(task));
-    } else {
-      tree_->Add(task);
-    }
-    for (LPCTSTR context : contexts) {
-      auto* link = new CTodoItemPlace();
-      link->SetTodoItemID(task->GetID());
-      link->SetPlaceID(context_->GetPlaces()->FindByCaption(context, 0)->GetID());
-      EXPECT_EQ(store_->SaveTodoItemPlace(link), S_OK) << Text(store_->GetLastErrorText());
-      task->AddPlace(link);
-    }
-    return task;
   }
 
   static Lines Describe(CTodoTree& tree, CPlaceItems& places) {
@@ -164,8 +106,8 @@ class OutlinePageContextsTest : public OutlinePageTest,
   }
   // What a store of its own reads from the file.
   Lines InFile() {
-    std::unique_ptr<CDataProvider> reader(GetParam().make());
-    if (reader->Open(path_.c_str(), u"", u"", -1, FALSE) != S_OK) return {"<cannot open>"};
+    std::unique_ptr<CDataProvider> reader = Reader();
+    if (reader == nullptr) return {"<cannot open>"};
     CTodoTree tree;
     CPlaceItems places;
     if (reader->GetTodoItemList(&tree) != S_OK || reader->GetPlaceList(&places) != S_OK) return {"<cannot load>"};
@@ -215,20 +157,12 @@ class OutlinePageContextsTest : public OutlinePageTest,
       Command(asChild ? ID_OUTLINE_PASTE_CHILD : ID_OUTLINE_PASTE_SIBLING);
     }
   }
-  void Command(UINT id) {
-    page_->SendMessage(WM_COMMAND, id);
-    Pump();
-  }
   void Expect(const Lines& expected, const std::string& where) {
     EXPECT_EQ(InFile(), expected) << where << ": the file";
     EXPECT_EQ(InMemory(), expected) << where << ": memory";
   }
 
-  std::unique_ptr<CDataProvider> store_;
-  std::u16string path_;
   std::vector<std::u16string> questions_;
-  std::vector<std::u16string> errors_;
-  CScopedMessageBoxHost boxHostInstalled_{this};
   int answer_ = IDYES;
 };
 
@@ -258,11 +192,10 @@ TEST_P(OutlinePageContextsTest, EachTaskKeepsOrTakesItsContextsThroughUndoAndRed
 }
 
 // A suite a store, so that the stores run side by side.
-std::string StoreName(const ::testing::TestParamInfo<StoreKind>& info) { return info.param.name; }
-INSTANTIATE_TEST_SUITE_P(SQLite, OutlinePageContextsTest, ::testing::Values(kStores[0]), StoreName);
-INSTANTIATE_TEST_SUITE_P(AdoCe31, OutlinePageContextsTest, ::testing::Values(kStores[1]), StoreName);
-INSTANTIATE_TEST_SUITE_P(AdoCe30, OutlinePageContextsTest, ::testing::Values(kStores[2]), StoreName);
-INSTANTIATE_TEST_SUITE_P(SqlCe, OutlinePageContextsTest, ::testing::Values(kStores[3]), StoreName);
+INSTANTIATE_TEST_SUITE_P(SQLite, OutlinePageContextsTest, ::testing::Values(kStores[0]), StoreSuiteName);
+INSTANTIATE_TEST_SUITE_P(AdoCe31, OutlinePageContextsTest, ::testing::Values(kStores[1]), StoreSuiteName);
+INSTANTIATE_TEST_SUITE_P(AdoCe30, OutlinePageContextsTest, ::testing::Values(kStores[2]), StoreSuiteName);
+INSTANTIATE_TEST_SUITE_P(SqlCe, OutlinePageContextsTest, ::testing::Values(kStores[3]), StoreSuiteName);
 static_assert(std::size(kStores) == 4, "a suite for every store");
 
 }  // namespace

@@ -92,18 +92,22 @@ TEST_F(OutlinePageStarredOrderTest, TheUndoOfAStarredRecurringCompletionTakesThe
   }
 }
 
-// The file gives a task its row back under a new ID when another row came
-// after it: its place goes along, in memory and in the file.
+// A task comes back under a new ID when another task took its old one (a
+// task added since, not on this page, was given the freed last ID): its
+// place goes along, in memory and in the file.
 TEST_F(OutlinePageStarredOrderTest, ADeletedStarredTaskBroughtBackUnderANewIDKeepsItsPlace) {
+  Star(Stored(u"Book the flights"), 1000);
   CTodoItem* rent = Stored(u"Pay the rent");
   Star(rent, 500);
-  Star(Stored(u"Book the flights"), 1000);
   const LONG rentId = rent->GetID();
   MakePage();
   const Order before{"Pay the rent 500", "Book the flights 1000"};
   Select(u"Pay the rent");
   Command(ID_OUTLINE_DELETE_TASK);
   ASSERT_EQ(Find(u"Pay the rent"), nullptr);
+  ASSERT_EQ(Stored(u"Water the plants")->GetID(), rentId);
+  DestroyPage();
+  MakePage();
   Undo();
   ASSERT_NE(Find(u"Pay the rent"), nullptr);
   ASSERT_NE(Find(u"Pay the rent")->GetID(), rentId) << "the case this test is about";

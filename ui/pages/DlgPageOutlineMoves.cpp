@@ -14,6 +14,7 @@
 #include "model/ReminderNotifier.h"
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
+#include "model/TodoLink.h"
 #include "model/TodoTree.h"
 #include "model/UndoActionMove.h"
 #include "model/UndoActionNote.h"
@@ -162,6 +163,20 @@ HRESULT SaveCopy(PasteWork& work, CTodoItem* copy, bool root) {
         copy->AddPlace(link);
       }
     }
+  }
+  // The copy depends on what its original depends on.
+  for (int i = copy->GetPredecessorCount() - 1; i >= 0; --i) {
+    CTodoLink* link = copy->GetPredecessor(i);
+    if (link == nullptr) continue;
+    if (link->IsDeleted()) {
+      copy->RemovePredecessor(link);
+      delete link;
+      continue;
+    }
+    link->ResetState();
+    link->SetTodoItemID(copy->GetID());
+    hr = work.provider->SaveTodoPredecessor(link);
+    if (FAILED(hr)) return hr;
   }
   if (note != nullptr && work.step != nullptr) noteAction = new CUndoActionNote(nullptr, note.get(), copy->GetID(), 0);
   if (root) {

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -259,6 +261,37 @@ TEST_F(SqlCeProviderTest, TheIdentityOfTheLastInsertIsReadBack) {
   ASSERT_EQ(m_db.Run(u"create table Pairs (A INT NOT NULL, B INT NOT NULL, constraint pk PRIMARY KEY (A, B))"), S_OK);
   ASSERT_EQ(m_db.Run(u"insert into Pairs (A, B) values (1, 2)"), S_OK);
   EXPECT_EQ(identity(&value), DBSTATUS_S_ISNULL);
+}
+
+// An explicit value for an identity column goes in only while the session
+// has the table's switch on, and for one table at a time.
+TEST_F(SqlCeProviderTest, AnExplicitIdentityValueNeedsTheTablesSwitch) {
+  ASSERT_EQ(m_db.Run(u"insert into Kinds (Count) values (1)"), S_OK);
+  ASSERT_EQ(m_db.Run(u"insert into Kinds (Count) values (2)"), S_OK);
+  ASSERT_EQ(m_db.Run(u"delete from Kinds where ID = 1"), S_OK);
+  EXPECT_EQ(m_db.Run(u"insert into Kinds (ID, Count) values (1, 10)"), DB_E_ERRORSINCOMMAND);
+  ASSERT_EQ(m_db.Run(u"SET IDENTITY_INSERT Kinds ON"), S_OK);
+  EXPECT_EQ(m_db.Run(u"insert into Kinds (ID, Count) values (1, 10)"), S_OK);
+  ASSERT_EQ(m_db.Run(u"create table Others (N INT IDENTITY PRIMARY KEY NOT NULL, V INT)"), S_OK);
+  EXPECT_EQ(m_db.Run(u"set identity_insert Others on"), DB_E_ERRORSINCOMMAND);
+  ASSERT_EQ(m_db.Run(u"set identity_insert Kinds off"), S_OK);
+  EXPECT_EQ(m_db.Run(u"insert into Kinds (ID, Count) values (7, 70)"), DB_E_ERRORSINCOMMAND);
+  EXPECT_EQ(m_db.Run(u"set identity_insert Others on"), S_OK);
+  EXPECT_EQ(m_db.Run(u"insert into Others (N, V) values (4, 40)"), S_OK);
+  EXPECT_EQ(m_db.Run(u"set identity_insert Others off"), S_OK);
+  // A table without an identity column has no switch.
+  ASSERT_EQ(m_db.Run(u"create table Pairs (A INT NOT NULL, B INT NOT NULL, constraint pk PRIMARY KEY (A, B))"), S_OK);
+  EXPECT_EQ(m_db.Run(u"set identity_insert Pairs on"), DB_E_ERRORSINCOMMAND);
+  EXPECT_EQ(m_db.Run(u"set identity_insert Kinds"), DB_E_ERRORSINCOMMAND);
+  TakeErrorText();
+  // The key went in under its own ID; numbering goes on after the highest.
+  ASSERT_EQ(m_db.Run(u"insert into Kinds (Count) values (3)"), S_OK);
+  Reader reader;
+  Open(u"select ID, Count from Kinds order by ID", &reader);
+  std::vector<std::pair<LONG, LONG>> rows;
+  while (reader.Next())
+    rows.emplace_back(SlotValue<LONG>(reader.buffer, reader.Slot(0)), SlotValue<LONG>(reader.buffer, reader.Slot(1)));
+  EXPECT_EQ(rows, (std::vector<std::pair<LONG, LONG>>{{1, 10}, {2, 2}, {3, 3}}));
 }
 
 TEST_F(SqlCeProviderTest, RowsetsReadForwardAndCountTheirRows) {
