@@ -8,10 +8,14 @@
 #               sanitized program on a private X server for MONKEY_STEPS
 #               (default 500) and stops at a sanitizer report, a crash or a
 #               hang; MONKEY_SEED replays a run; see tests/monkey/README.md
+# make tsan  - build the tests with ThreadSanitizer in place of the
+#              AddressSanitizer in TSAN_DIR (default build-tsan) and run them;
+#              make tsan-build only builds. Not part of CI
 
 BUILD_DIR ?= build
 RUN_DIR ?= build-run
 BENCH_DIR ?= build-bench
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 # Many tests mostly wait (on child processes, windows of other threads,
 # timers), so twice as many run at once as there are cores.
@@ -24,7 +28,7 @@ WERROR := $(if $(CI),ON,OFF)
 TEST_CC := $(if $(filter default,$(origin CC)),clang,$(CC))
 TEST_CXX := $(if $(filter default,$(origin CXX)),clang++,$(CXX))
 
-.PHONY: all bootstrap configure build test run bench fuzz monkey clean
+.PHONY: all bootstrap configure build test run bench fuzz monkey tsan tsan-build clean
 
 all: build
 
@@ -54,6 +58,20 @@ CTEST := ctest --resource-spec-file $(CURDIR)/cmake/TestResources.json
 test: build
 	@cd $(BUILD_DIR) && { LSAN_OPTIONS=symbolize=0 $(CTEST) --output-on-failure -j $(TEST_JOBS) || \
 	  { echo "Failed suites again, with symbolized reports:"; $(CTEST) --rerun-failed --output-on-failure; exit 1; }; }
+
+# ThreadSanitizer cannot share a program with AddressSanitizer, so its build
+# has a folder of its own. It optimises a little (-O1): with every access
+# instrumented, the unoptimised suite would run much slower. The races that
+# outside libraries order by locks ThreadSanitizer does not see are left out
+# by tests/tsan-suppressions.txt (cmake/Vorbel.cmake hands it to the tests).
+tsan-build: bootstrap
+	@CC=$(TEST_CC) CXX=$(TEST_CXX) cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+	  -DVORBEL_SANITIZE=OFF -DVORBEL_TSAN=ON -DVORBEL_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+
+tsan: tsan-build
+	@cd $(TSAN_DIR) && $(CTEST) --output-on-failure -j $(TEST_JOBS)
 
 # The program as a person runs it: optimised, without the sanitizers of the
 # test build, in a folder of its own. Every program and library is built into
@@ -85,4 +103,4 @@ monkey: build
 	@MONKEY_STEPS=$(MONKEY_STEPS) MONKEY_SIZE=$(MONKEY_SIZE) BUILD_DIR=$(BUILD_DIR) bash tests/monkey/run-monkey
 
 clean:
-	@rm -rf $(BUILD_DIR) $(RUN_DIR) $(BENCH_DIR)
+	@rm -rf $(BUILD_DIR) $(RUN_DIR) $(BENCH_DIR) $(TSAN_DIR)

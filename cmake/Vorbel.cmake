@@ -94,6 +94,14 @@ function(vorbel_tests name)
   if(NOT sources)
     return()
   endif()
+  # Every process of the suite, and every program it starts, leaves out the
+  # races that outside libraries' own locks order unseen. Put before the
+  # caller's own TSAN_OPTIONS, which win (log_path=... collects the reports
+  # of programs whose standard error a test keeps to itself).
+  set(tsan_options "")
+  if(VORBEL_TSAN)
+    set(tsan_options "suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt:second_deadlock_stack=1")
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)
   vorbel_precompile(${name} ${VORBEL_TEST_PCH_HEADERS})
@@ -110,6 +118,7 @@ function(vorbel_tests name)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
             -D TEST_TIMEOUT=600 "-D TEST_ENVIRONMENT=${environment}" "-D SEPARATE=${separate}"
+            "-D TSAN_OPTIONS=${tsan_options}"
             -P ${PROJECT_SOURCE_DIR}/cmake/VorbelSuites.cmake
     BYPRODUCTS ${ctest_file}
     VERBATIM)

@@ -3,6 +3,7 @@
 # suite's tests share one process start instead of paying one each.
 #   -D TEST_EXECUTABLE=<path> -D CTEST_FILE=<path> -D TEST_TIMEOUT=<s>
 #   -D TEST_ENVIRONMENT=<var=value|...> -D SEPARATE=<suite|...>
+#   [-D TSAN_OPTIONS=<options>]: put before the caller's own TSAN_OPTIONS
 # The suites named in SEPARATE run one process a test, as tests whose process
 # does not survive a test cleanly need.
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -40,6 +41,9 @@ foreach(line IN LISTS lines)
     "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TEST_TIMEOUT}")
   if(TEST_ENVIRONMENT)
     string(APPEND content " ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]")
+  endif()
+  if(TSAN_OPTIONS)
+    string(APPEND content " ENVIRONMENT_MODIFICATION [==[TSAN_OPTIONS=string_prepend:${TSAN_OPTIONS}:]==]")
   endif()
   # A fresh build folder has no record of how long suites took, and ctest
   # would start the long ones (whole programs, desktops, servers) last, where

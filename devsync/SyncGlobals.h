@@ -2,9 +2,10 @@
 // exports, the folder, the object handler, the remote functions and the
 // in-process workers. One of each per process that loads the library.
 //
-// Thread rules: g_nActiveSessions changes only with interlocked operations;
-// the mappings are rebuilt and read under their own lock (FolderConfig.h);
-// the flags are plain words written by the service manager's threads.
+// Thread rules: g_nActiveSessions is read and changed only with interlocked
+// operations; the mappings are rebuilt and read under their own lock
+// (FolderConfig.h); the flags are plain words written by the service
+// manager's threads.
 #pragma once
 
 #include "platform/base/String.h"

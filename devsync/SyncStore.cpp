@@ -12,6 +12,7 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/system/Event.h"
+#include "platform/system/Interlocked.h"
 #include "platform/system/Module.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Thread.h"
@@ -40,8 +41,10 @@ DWORD VBQTimerProc(LPVOID parameter) {
   delete args;
   while (WaitForSingleObject(stop, period) == WAIT_TIMEOUT) {
     CLog* log = GetSyncLog();
-    log->Write(u"VBQTimerProc() - %i active session(s).", g_nActiveSessions);
-    if (g_nActiveSessions != 0) {
+    // Read as it is changed, interlocked: the sessions count on other threads.
+    const LONG sessions = InterlockedCompareExchange(&g_nActiveSessions, 0, 0);
+    log->Write(u"VBQTimerProc() - %i active session(s).", sessions);
+    if (sessions != 0) {
       log->Write(u"VBQTimerProc() - WM_ACTIVESYNC_TIMER NOT sent due to active sync sessions");
       continue;
     }
@@ -155,7 +158,7 @@ CVBQSyncFolder* CVBQSyncStore::FindFolder(LPCTSTR objType) {
 BOOL CVBQSyncStore::InitObjType(LPCTSTR objType, IReplObjHandler** handler, UINT partnerBit) {
   CLog* log = GetSyncLog();
   m_uPartnerBit = partnerBit;
-  g_nActiveSessions = 0;
+  InterlockedExchange(&g_nActiveSessions, 0);  // the timer of an earlier call still reads it
   if (objType == nullptr) {
     log->Write(u"InitObjType() - going down");
     StopTimer(1000);

@@ -13,6 +13,7 @@
 #include "storage/ProgressMessages.h"
 
 #include <cmath>
+#include <utility>
 #include <string>
 
 namespace {
@@ -34,18 +35,36 @@ LONGLONG DateToProperty(DATE date) {
 
 }  // namespace
 
-CDataProvider::CDataProvider() : m_bstrLastError(NewText(u"")), m_bstrFilePath(NewText(u"")) {}
+CDataProvider::CDataProvider() : m_bstrLastError(CBstr(NewText(u""))), m_bstrFilePath(NewText(u"")) {}
 
 CDataProvider::~CDataProvider() = default;
 
-HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
-  LONGLONG stamp = m_nNextVersion;
-  m_nNextVersion = stamp + 1;
-  if (version != nullptr) *version = stamp;
-  return SetPropertyInt64(u"NEXTVER", m_nNextVersion, TRUE);
+CLastErrorText& CLastErrorText::operator=(CBstr&& text) {
+  CBstr old(std::move(text));
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::swap(old, m_text);
+  }
+  return *this;  // the text replaced is freed outside the lock
 }
 
-LONGLONG CDataProvider::GetCurrentVersion() { return m_nNextVersion > 0 ? m_nNextVersion - 1 : m_nNextVersion; }
+CBstr CLastErrorText::Copy() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return CBstr(NewText(m_text.Get()));
+}
+
+HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
+  std::lock_guard<std::mutex> lock(m_versionLock);
+  const LONGLONG stamp = m_nNextVersion;
+  m_nNextVersion = stamp + 1;
+  if (version != nullptr) *version = stamp;
+  return SetPropertyInt64(u"NEXTVER", stamp + 1, TRUE);
+}
+
+LONGLONG CDataProvider::GetCurrentVersion() {
+  const LONGLONG next = m_nNextVersion;
+  return next > 0 ? next - 1 : next;
+}
 
 BSTR CDataProvider::GetPropertyString(LPCTSTR name, LPCTSTR defaultValue) {
   CBstr value;
@@ -135,14 +154,18 @@ BSTR CDataProvider::GetBackupFileName() {
 }
 
 HRESULT CDataProvider::DecrementNextVersion() {
-  if (m_nNextVersion <= 1) return S_OK;
-  --m_nNextVersion;
-  return SetPropertyInt64(u"NEXTVER", m_nNextVersion, TRUE);
+  std::lock_guard<std::mutex> lock(m_versionLock);
+  const LONGLONG next = m_nNextVersion;
+  if (next <= 1) return S_OK;
+  m_nNextVersion = next - 1;
+  return SetPropertyInt64(u"NEXTVER", next - 1, TRUE);
 }
 
 LONGLONG CDataProvider::LoadNextVersion() {
-  m_nNextVersion = GetPropertyInt64(u"NEXTVER", 0);
-  return m_nNextVersion;
+  std::lock_guard<std::mutex> lock(m_versionLock);
+  const LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
+  m_nNextVersion = next;
+  return next;
 }
 
 BSTR CDataProvider::LoadResourceString(UINT id) {
@@ -151,7 +174,7 @@ BSTR CDataProvider::LoadResourceString(UINT id) {
   return SysAllocString(text);
 }
 
-void CDataProvider::ClearLastErrorText() { m_bstrLastError.Reset(NewText(u"")); }
+void CDataProvider::ClearLastErrorText() { m_bstrLastError = CBstr(NewText(u"")); }
 
 void CDataProvider::SetLastErrorText(UINT id, LPCTSTR fallback) {
   CBstr text(LoadResourceString(id));
@@ -159,7 +182,7 @@ void CDataProvider::SetLastErrorText(UINT id, LPCTSTR fallback) {
   m_bstrLastError = text.IsNull() ? CBstr(NewText(u"")) : std::move(text);
 }
 
-CBstr CDataProvider::GetLastErrorText() const { return CBstr(NewText(m_bstrLastError.Get())); }
+CBstr CDataProvider::GetLastErrorText() const { return m_bstrLastError.Copy(); }
 
 HRESULT CDataProvider::RefuseInTransaction(LPCTSTR operation) {
   GetLog()->Error(u"%s: a transaction is still open, the data file stays as it is", operation);

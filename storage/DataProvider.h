@@ -19,7 +19,10 @@
 //
 // Thread rules: one thread uses a provider at a time. The progress messages
 // are posted, so a store may run on a worker thread. The lock functions and
-// the exit flag may be used from any thread.
+// the exit flag may be used from any thread. So may the last error text (a
+// job's worker sets it, the UI thread shows it) and the version counter (a
+// sync provider on a worker hands out the stamps of the store it works on,
+// its version source).
 #pragma once
 
 #include "model/IntList.h"
@@ -32,7 +35,9 @@
 #include "platform/system/Handle.h"
 #include "storage/ProgressMessages.h"
 
+#include <atomic>
 #include <list>
+#include <mutex>
 
 using HWND = struct HWND__*;
 
@@ -70,6 +75,19 @@ using CColorCodingItemList = std::list<CColorCodingItem*>;
 // while a transaction is open on the store (ERROR_INVALID_STATE as an
 // HRESULT: "not in the correct state to perform the requested operation").
 constexpr HRESULT E_STORE_IN_TRANSACTION = static_cast<HRESULT>(0x800713BA);
+
+// The provider's last error text, set and read under a lock: the text one
+// thread reads is never the one another thread frees as it sets a new one.
+class CLastErrorText {
+ public:
+  explicit CLastErrorText(CBstr text) : m_text(std::move(text)) {}
+  CLastErrorText& operator=(CBstr&& text);
+  CBstr Copy() const;  // a new text, "" for none
+
+ private:
+  mutable std::mutex m_lock;
+  CBstr m_text;
+};
 
 class CDataProvider : public IModelStore {
  public:
@@ -383,11 +401,16 @@ class CDataProvider : public IModelStore {
 
   HWND m_hProgressWnd = nullptr;
   CProgressThrottle m_progressThrottle;
-  CBstr m_bstrLastError;  // "" after construction
+  CLastErrorText m_bstrLastError;  // "" after construction
   CBstr m_bstrFilePath;   // "" after construction
   CBstr m_bstrLogin;
   CBstr m_bstrPassword;
   LONG m_nOpenOptions = -1;       // unspecified before the first open
-  LONGLONG m_nNextVersion = 0;    // "NEXTVER"
+  // "NEXTVER". Handing out a stamp and storing the advanced counter go
+  // together under the lock, so that no stamp is handed out twice and the
+  // stored counter never falls behind one handed out; a store's InitCounters
+  // may set it directly.
+  std::atomic<LONGLONG> m_nNextVersion = 0;
+  std::mutex m_versionLock;
   BOOL m_bReleaseConnection = TRUE;
 };

@@ -406,17 +406,24 @@ TEST_F(InetSyncRunTest, AWrongPasswordEndsTheRunBeforeAnythingChanges) {
 class FaultyServerTest : public InetSyncRunTest {
  protected:
   enum class Fault { kDies, kHangs };
+  // A hanging answer waits for the next Release after its Arm: one that a
+  // release has woken but not yet run cannot be held again by the next Arm.
   void Arm(const std::string& method, Fault fault) {
     armed_ = true;
-    http_->SetHandler([this, method, fault, serve = sync_.Handler()](const RecordedRequest& request,
-                                                                     httplib::Response& response) {
+    int releases = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      releases = releases_;
+    }
+    http_->SetHandler([this, method, fault, releases, serve = sync_.Handler()](const RecordedRequest& request,
+                                                                               httplib::Response& response) {
       bool hit = request.path == syncserver::SyncServer::kScriptPath &&
                  (request.body.find("method=" + method) != std::string::npos ||
                   request.body.find("\r\n\r\n" + method + "\r\n") != std::string::npos);
       if (!hit || !armed_.exchange(false)) return serve(request, response);
       if (fault == Fault::kHangs) {
         std::unique_lock<std::mutex> lock(mutex_);
-        released_.wait(lock, [this] { return release_; });
+        released_.wait(lock, [this, releases] { return releases_ > releases; });
         return;
       }
       response.set_content_provider(100000, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
@@ -428,7 +435,7 @@ class FaultyServerTest : public InetSyncRunTest {
   }
   void Release() {
     std::lock_guard<std::mutex> lock(mutex_);
-    release_ = true;
+    ++releases_;
     released_.notify_all();
   }
   void TearDown() override {
@@ -439,7 +446,7 @@ class FaultyServerTest : public InetSyncRunTest {
   std::atomic<bool> armed_{false};
   std::mutex mutex_;
   std::condition_variable released_;
-  bool release_ = false;
+  int releases_ = 0;
 };
 
 TEST_F(FaultyServerTest, ARunCutShortLeavesBothFilesReadyForTheNextRun) {
@@ -479,7 +486,6 @@ TEST_F(FaultyServerTest, ARunCutShortLeavesBothFilesReadyForTheNextRun) {
     // The run ended its session even so.
     EXPECT_TRUE(host_.session.IsEmpty());
     Release();
-    release_ = false;
     // What the pairing says was done is really done: the next runs complete
     // and both files end the same.
     host_.messages.clear();
