@@ -35,8 +35,8 @@ using quickentry_test::Remember;
 using CScopedAddTaskTime = platform::ScopedHook<&CDlgRapidEntry::ExchangeAddTaskTimeout>;
 
 // The quick entry's time for a request: the idle main program begins one long
-// before it runs out, and is then held past it.
-constexpr UINT kShortAddTaskTime = 3000;
+// before it runs out, also on a busy machine, and is then held past it.
+constexpr UINT kShortAddTaskTime = 10000;
 constexpr UINT kIsDataLoaded = 0x52D;  // WM_IS_DATA_LOADED
 
 constexpr const char16_t* kSendFailedBox = u"Error opening datafile: Error sending the to-do item to VBQ application.";

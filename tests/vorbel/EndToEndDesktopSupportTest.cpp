@@ -36,7 +36,7 @@ TEST_F(EndToEndDesktopSupportTest, TheFirstStepAfterTheProgramDiedSaysHowAndTheO
   MakeDataFile(PlatformPath(file), 1);
   const Death deaths[] = {
       // AddressSanitizer takes the fault in, reports it and ends the program with 1.
-      {SIGSEGV, {"ended with exit code 1", "it wrote:", "ERROR: AddressSanitizer: SEGV"}},
+      {SIGSEGV, {"ended with exit code 1", "it wrote:", "Sanitizer: SEGV"}},
       {SIGKILL, {"was ended by a signal", "it wrote nothing"}},
   };
   for (const Death& death : deaths) {

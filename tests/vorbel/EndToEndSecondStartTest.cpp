@@ -161,7 +161,10 @@ TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
   CVorbelProcess first;
   ASSERT_TRUE(first.Start(u""));
   ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
-  ASSERT_NE(first.WaitForNotifyWindow(kStartTimeoutMs), nullptr);
+  const HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(notify, nullptr);
+  // Handed over once the first has its file: a line that comes during the load is not taken over.
+  ASSERT_TRUE(WaitUntil("the first program to load its file", [&] { return HasLoaded(first, notify); }, kProgramPace));
   EXPECT_EQ(RunSecondStart(u"\"" + other + u"\""), static_cast<DWORD>(-1));
   // The first closes: the file it had open last is remembered.
   HWND frame = FindWindow(nullptr, u"Quendrix");
