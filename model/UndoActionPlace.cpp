@@ -3,6 +3,9 @@
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/PlaceRelationItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
+#include "model/TodoTree.h"
 #include "platform/base/Bstr.h"
 #include "storage/DataProvider.h"
 
@@ -44,7 +47,7 @@ HRESULT StampAndSavePlace(CDataProvider* provider, CPlaceItem* place) {
 
 }  // namespace
 
-CUndoActionPlace::CUndoActionPlace(CTodoTree*, CPlaceItems* places, const CPlaceItem* before,
+CUndoActionPlace::CUndoActionPlace(CTodoTree* tree, CPlaceItems* places, const CPlaceItem* before,
                                    const CPlaceItem* after, CUndoAction* nested)
     : CUndoAction(UndoSubjectContext, before, after), m_pNested(nested) {
   if (before) m_nOldNoteID = before->GetNoteID();
@@ -60,6 +63,40 @@ CUndoActionPlace::CUndoActionPlace(CTodoTree*, CPlaceItems* places, const CPlace
   }
   if (m_pIncludingOld->GetCount() == 0) m_pIncludingOld.reset();
   if (m_pIncludingNew->GetCount() == 0) m_pIncludingNew.reset();
+  if (before != nullptr && after == nullptr) RememberHolders(tree, before->GetID());
+}
+
+void CUndoActionPlace::RememberHolders(CTodoTree* tree, LONG placeId) {
+  m_holders.clear();
+  if (tree == nullptr || placeId <= 0) return;
+  std::pair<LONG, std::vector<Holder>*> search{placeId, &m_holders};
+  tree->TraversePreOrder(
+      [](CTodoTree*, CTodoItem* task, int, void* context) -> DWORD {
+        auto* s = static_cast<std::pair<LONG, std::vector<Holder>*>*>(context);
+        if (const CTodoItemPlace* link = task->FindPlace(s->first); link != nullptr && !link->IsDeleted())
+          s->second->push_back({task->GetID(), task->GetUID()});
+        return 0;
+      },
+      nullptr, &search);
+}
+
+HRESULT CUndoActionPlace::RestoreHolders(CDataProvider* provider, CTodoTree* tree, LONG placeId) const {
+  if (tree == nullptr) return S_OK;
+  for (const Holder& holder : m_holders) {
+    // The task as it is known now; one that is gone, or another under its ID, is left alone.
+    CTodoItem* task = tree->FindItem(nullptr, MapUndoID(UndoRecordTask, holder.id));
+    if (task == nullptr || !(holder.uid.IsEmpty() || task->GetUID() == holder.uid)) continue;
+    if (const CTodoItemPlace* held = task->FindPlace(placeId); held != nullptr && !held->IsDeleted()) continue;
+    auto link = std::make_unique<CTodoItemPlace>();
+    link->SetTodoItemID(task->GetID());
+    link->SetPlaceID(placeId);
+    // A failed stamp leaves a row that the run the other way deletes with
+    // the context, and memory without it.
+    const HRESULT hr = UndoSaveLinkAndStamp(provider, task, [&] { return provider->SaveTodoItemPlace(link.get()); });
+    if (FAILED(hr)) return hr;
+    task->AddPlace(link.release());
+  }
+  return S_OK;
 }
 
 CUndoActionPlace::~CUndoActionPlace() = default;
@@ -75,13 +112,14 @@ HRESULT CUndoActionPlace::Redo(CDataProvider* provider, CTodoTree* tree, CPlaceI
 HRESULT CUndoActionPlace::Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places) {
   if (provider == nullptr || places == nullptr) return E_POINTER;
   const Direction direction = GetDirection(undo);
-  HRESULT hr = WritePlace(direction, provider, places);
+  HRESULT hr = WritePlace(direction, provider, tree, places);
   if (hr != S_OK) return hr;
   if (m_pNested) hr = undo ? m_pNested->Undo(provider, tree, places) : m_pNested->Redo(provider, tree, places);
   return hr;
 }
 
-HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* provider, CPlaceItems* places) {
+HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* provider, CTodoTree* tree,
+                                     CPlaceItems* places) {
   const bool useNew = direction.useNew;
   const BOOL deleted = direction.mode == WriteMode::kDelete;
   auto place = std::make_unique<CPlaceItem>();
@@ -107,6 +145,8 @@ HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* 
   // one it had when the action was made.
   CPlaceItem* live = place->GetID() > 0 ? places->FindByID(stored) : nullptr;
   place->SetNoteID(live ? live->GetNoteID() : MapUndoID(UndoRecordNote, useNew ? m_nNewNoteID : m_nOldNoteID));
+  // The store takes the tasks' links with the context: they come back with it.
+  if (deleted) RememberHolders(tree, stored);
   hr = StampAndSavePlace(provider, place.get());
   if (FAILED(hr)) return hr;
   if (!deleted && place->GetID() > 0 && place->GetID() != stored) FollowID(useNew, place->GetID());
@@ -138,6 +178,7 @@ HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* 
   // The list follows the file.
   live = places->FindByID(id);
   if (deleted) {
+    if (tree != nullptr) tree->RemovePlaceLinks(id);
     if (live) {
       places->RemoveRelationsTo(live);
       places->Remove(live);
@@ -155,6 +196,7 @@ HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* 
   const CIntList* add = useNew ? m_pIncludingNew.get() : m_pIncludingOld.get();
   const CIntList* remove = useNew ? m_pIncludingOld.get() : m_pIncludingNew.get();
   if (SUCCEEDED(linkResult)) linkResult = UpdateInclusions(id, add, remove, provider, places);
+  if (direction.mode == WriteMode::kRestore && SUCCEEDED(linkResult)) linkResult = RestoreHolders(provider, tree, id);
   return FAILED(linkResult) ? linkResult : hr;
 }
 

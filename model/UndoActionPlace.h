@@ -7,13 +7,19 @@
 // The context record carries no NoteID, so the action keeps it: a context
 // written back keeps its note (the live context's, else the one it had).
 //
+// The store takes the tasks' links to a deleted context with it, so the
+// action remembers which tasks held one and links them again when it writes
+// the context back.
+//
 // Thread rules: the user-interface thread.
 #pragma once
 
 #include "model/IntList.h"
 #include "model/UndoAction.h"
+#include "platform/base/String.h"
 
 #include <memory>
+#include <vector>
 
 class CPlaceItem;
 
@@ -35,10 +41,20 @@ class CUndoActionPlace : public CUndoAction {
 
  private:
   HRESULT Run(bool undo, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
-  HRESULT WritePlace(const Direction& direction, CDataProvider* provider, CPlaceItems* places);
+  HRESULT WritePlace(const Direction& direction, CDataProvider* provider, CTodoTree* tree, CPlaceItems* places);
   // Makes the other contexts include (or stop including) the written one.
   HRESULT UpdateInclusions(LONG placeId, const CIntList* add, const CIntList* remove, CDataProvider* provider,
                            CPlaceItems* places);
+  // The tasks linked to the context, before it goes.
+  void RememberHolders(CTodoTree* tree, LONG placeId);
+  // Links those tasks to the context written back (a new stamp for each).
+  HRESULT RestoreHolders(CDataProvider* provider, CTodoTree* tree, LONG placeId) const;
+
+  struct Holder {
+    LONG id;
+    CString uid;
+  };
+  std::vector<Holder> m_holders;
 
   std::unique_ptr<CUndoAction> m_pNested;
   std::unique_ptr<CIntList> m_pIncludingOld;

@@ -187,19 +187,10 @@ HRESULT CUndoActionTodoItem::RestoreDependents(CDataProvider* provider, CTodoTre
     auto link = std::make_unique<CTodoLink>();
     link->SetTodoItemID(task->GetID());
     link->SetLinkedItemID(id);
-    LONGLONG version = 0;
-    HRESULT hr = UndoNextVersion(provider, &version);
-    if (SUCCEEDED(hr)) hr = provider->SaveTodoPredecessor(link.get());
+    // A failed stamp leaves a row that the run the other way deletes with
+    // the task, and memory without it.
+    const HRESULT hr = UndoSaveLinkAndStamp(provider, task, [&] { return provider->SaveTodoPredecessor(link.get()); });
     if (FAILED(hr)) return hr;
-    // The link first: a failed stamp leaves a row that the run the other
-    // way deletes with the task, and memory without it.
-    const LONGLONG previous = task->GetVer();
-    task->SetVer(version);
-    hr = provider->SaveTodoItem(task, TRUE);
-    if (FAILED(hr)) {
-      task->SetVer(previous);
-      return hr;
-    }
     task->AddPredecessor(link.release());
   }
   return S_OK;

@@ -246,7 +246,8 @@ namespace {
 // Steps 3 to 6 of an update-or-insert save (the caller handles deleted
 // records and the error text). Returns an engine code.
 int UpdateOrInsert(CSQLiteDataProvider* store, CDataItem* record, const char* existsQuery, const char* insert,
-                   const char* update, const std::function<int(CSQLiteStatement&)>& bind) {
+                   const char* update, const std::function<int(CSQLiteStatement&)>& bind,
+                   const char* keyedInsert = nullptr) {
   sqlite3* db = static_cast<sqlite3*>(store->GetConnection());
   bool found = false;
   if (!record->IsNew()) {
@@ -255,11 +256,15 @@ int UpdateOrInsert(CSQLiteDataProvider* store, CDataItem* record, const char* ex
     if (rc != SQLITE_OK) return rc;
     found = id != 0;
   }
-  std::string sql = found ? Sql(update, record->GetID()) : std::string(insert);
+  // A record whose row went (an undo puts it back) comes back under its own
+  // ID where the caller gives an insert that takes it as its last parameter.
+  const bool keyed = !found && keyedInsert != nullptr && !record->IsNew() && record->GetID() > 0;
+  std::string sql = found ? Sql(update, record->GetID()) : std::string(keyed ? keyedInsert : insert);
   CSQLiteStatement statement;
   int rc = store->PrepareStatement(sql.c_str(), &statement);
   if (rc != SQLITE_OK) return rc;
   rc = bind(statement);
+  if (rc == SQLITE_OK && keyed) rc = statement.BindInt(record->GetID()).BindResult();
   if (rc != SQLITE_OK) return rc;
   rc = Finished(statement.Step());
   if (rc != SQLITE_OK) return rc;
@@ -331,7 +336,9 @@ HRESULT CSQLiteDataProvider::SavePlace(CPlaceItem* place) {
                         "Latitude, Longitude, Radius) values (?,?,?,?,?,?,?,?,?,?)",
                         "update Places set Caption=?, NoteID=?, HideFromTodo=?, HideFromItemProps=?, OpenHours=?, "
                         "UID=?, Ver=?, Latitude=?, Longitude=?, Radius=? where PlaceID = %i",
-                        [place](CSQLiteStatement& s) { return BindPlace(place, s); });
+                        [place](CSQLiteStatement& s) { return BindPlace(place, s); },
+                        "insert into Places ( Caption, NoteID, HideFromTodo, HideFromItemProps, OpenHours, UID, Ver, "
+                        "Latitude, Longitude, Radius, PlaceID) values (?,?,?,?,?,?,?,?,?,?,?)");
   }
   if (rc != SQLITE_OK) SetErrorText(IDS_STORE_SAVE_PLACE_ERROR, u"Error saving the place, error = %i", rc);
   return SQLiteResultToHResult(rc);

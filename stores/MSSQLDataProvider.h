@@ -262,5 +262,6 @@ class CMSSQLDataProvider : public virtual CDataProvider {
     return hr;
   }
   HRESULT SaveWithIdentity(CDataItem* record, LPCTSTR insert, LPCTSTR update, const ParamWriter& writer,
-                           LPCTSTR errorFormat, UINT errorID, const SizeList* sizes);
+                           LPCTSTR errorFormat, UINT errorID, const SizeList* sizes,
+                           const KeyedInsert* keyed = nullptr);
 };

@@ -40,8 +40,8 @@ void DeleteAll(std::list<Record*>* records) {
 
 HRESULT CMSSQLDataProvider::SaveWithIdentity(CDataItem* record, LPCTSTR insert, LPCTSTR update,
                                              const ParamWriter& writer, LPCTSTR errorFormat, UINT errorID,
-                                             const SizeList* sizes) {
-  return SaveDataItem(nullptr, insert, update, record, writer, errorFormat, errorID, true, sizes);
+                                             const SizeList* sizes, const KeyedInsert* keyed) {
+  return SaveDataItem(nullptr, insert, update, record, writer, errorFormat, errorID, true, sizes, keyed);
 }
 
 // --- contexts ---
@@ -94,13 +94,17 @@ HRESULT CMSSQLDataProvider::SavePlace(CPlaceItem* place) {
     });
   }
   SizeList sizes = {TextSize(place->GetCaption()), OPEN_HOURS_BYTES, TextSize(place->GetUID())};
+  // A context whose row went (an undo puts it back) comes back under its ID.
+  const KeyedInsert keyed{u"Places",
+                          u"insert into Places (Caption, NoteID, HideFromTodo, HideFromItemProps, OpenHours, UID, Ver, "
+                          u"Latitude, Longitude, Radius, PlaceID) values (?,?,?,?,?,?,?,?,?,?,?)"};
   return SaveWithIdentity(place,
                           u"insert into Places (Caption, NoteID, HideFromTodo, HideFromItemProps, OpenHours, UID, Ver, "
                           u"Latitude, Longitude, Radius) values (?,?,?,?,?,?,?,?,?,?)",
                           u"update Places set Caption=?, NoteID=?, HideFromTodo=?, HideFromItemProps=?, OpenHours=?, "
                           u"UID=?, Ver=?, Latitude=?, Longitude=?, Radius=? where PlaceID=?",
                           &MSSQLRows::WritePlace, u"Error saving the place, hr = 0x%.8x", IDS_STORE_SAVE_PLACE_ERROR,
-                          &sizes);
+                          &sizes, &keyed);
 }
 
 HRESULT CMSSQLDataProvider::SavePlaceRelation(CPlaceRelationItem* relation) {

@@ -141,14 +141,9 @@ class OutlinePageLinksTest : public OutlineStoreFileTest {
   }
   // What a store of its own reads from the file.
   Lines InFile(bool ids) {
-    std::unique_ptr<CDataProvider> reader = Reader();
-    if (reader == nullptr) return {"<cannot open>"};
-    CTodoTree tree;
-    CPlaceItems places;
-    if (reader->GetTodoItemList(&tree) != S_OK || reader->GetPlaceList(&places) != S_OK) return {"<cannot load>"};
-    const Lines lines = Describe(tree, places, *reader, ids);
-    reader->Close();
-    return lines;
+    return ReadBack([ids](CTodoTree& tree, CPlaceItems& places, CDataProvider& reader) {
+      return Describe(tree, places, reader, ids);
+    });
   }
   Lines InMemory(bool ids) { return Describe(*tree_, *context_->GetPlaces(), *store_, ids); }
 
@@ -249,11 +244,7 @@ TEST_P(OutlinePageLinksTest, EachLinkStandsInTheFileAsInMemoryAndAnUndoGivesBack
 }
 
 // A suite a store, so that the stores run side by side.
-INSTANTIATE_TEST_SUITE_P(SQLite, OutlinePageLinksTest, ::testing::Values(kStores[0]), StoreSuiteName);
-INSTANTIATE_TEST_SUITE_P(AdoCe31, OutlinePageLinksTest, ::testing::Values(kStores[1]), StoreSuiteName);
-INSTANTIATE_TEST_SUITE_P(AdoCe30, OutlinePageLinksTest, ::testing::Values(kStores[2]), StoreSuiteName);
-INSTANTIATE_TEST_SUITE_P(SqlCe, OutlinePageLinksTest, ::testing::Values(kStores[3]), StoreSuiteName);
-static_assert(std::size(kStores) == 4, "a suite for every store");
+VORBEL_STORE_FILE_SUITES(OutlinePageLinksTest);
 
 }  // namespace outline_links
 }  // namespace vorbel::test

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +97,19 @@ class OutlineStoreFileTest : public OutlinePageTest,
     if (reader->Open(path_.c_str(), u"", u"", -1, FALSE) != S_OK) return nullptr;
     return reader;
   }
+  // What `describe` makes of the tasks and contexts that a store of its own
+  // reads from the file.
+  using Lines = std::vector<std::string>;
+  Lines ReadBack(const std::function<Lines(CTodoTree&, CPlaceItems&, CDataProvider&)>& describe) {
+    std::unique_ptr<CDataProvider> reader = Reader();
+    if (reader == nullptr) return {"<cannot open>"};
+    CTodoTree tree;
+    CPlaceItems places;
+    if (reader->GetTodoItemList(&tree) != S_OK || reader->GetPlaceList(&places) != S_OK) return {"<cannot load>"};
+    Lines lines = describe(tree, places, *reader);
+    reader->Close();
+    return lines;
+  }
   void Command(UINT id) {
     page_->SendMessage(WM_COMMAND, id);
     Pump();
@@ -108,5 +123,12 @@ class OutlineStoreFileTest : public OutlinePageTest,
 
 // A suite a store, so that the stores run side by side.
 inline std::string StoreSuiteName(const ::testing::TestParamInfo<StoreKind>& info) { return info.param.name; }
+
+#define VORBEL_STORE_FILE_SUITES(Fixture)                                                              \
+  INSTANTIATE_TEST_SUITE_P(SQLite, Fixture, ::testing::Values(kStores[0]), StoreSuiteName);   \
+  INSTANTIATE_TEST_SUITE_P(AdoCe31, Fixture, ::testing::Values(kStores[1]), StoreSuiteName);  \
+  INSTANTIATE_TEST_SUITE_P(AdoCe30, Fixture, ::testing::Values(kStores[2]), StoreSuiteName);  \
+  INSTANTIATE_TEST_SUITE_P(SqlCe, Fixture, ::testing::Values(kStores[3]), StoreSuiteName);    \
+  static_assert(std::size(kStores) == 4, "a suite for every store")
 
 }  // namespace vorbel::test
