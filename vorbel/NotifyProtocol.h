@@ -79,10 +79,11 @@ constexpr ULONG_PTR REM_GET_TODO_ITEM = 253;
 // (ERROR_INVALID_STATE as an HRESULT).
 constexpr HRESULT OPEN_FILE_E_NOT_TAKEN = HRESULT_FROM_WIN32(5023);
 
-// The answer to a request that reads or changes the open file or its tasks
-// (129, 136, 137, 250 to 253) while a job runs behind the progress window:
-// nothing was read or changed; the sender keeps what it asked and asks again
-// (ERROR_LOCK_VIOLATION as an HRESULT).
+// The answer to a request that reads or changes the open file, its tasks or
+// its store's counters (123, 124, 126 to 129, 135 to 137, 250 to 253) while a
+// job runs behind the progress window: nothing was read or changed; the
+// sender keeps what it asked and asks again (ERROR_LOCK_VIOLATION as an
+// HRESULT). 125 and 138 are answered beside a job.
 constexpr HRESULT NOTIFY_E_JOB_RUNNING = HRESULT_FROM_WIN32(33);
 
 // Sync modes (the parameter of MSG_SYNC_START and MSG_SYNC_END).

@@ -65,11 +65,12 @@ void Hold(SyncMonitorPoint point, SYNC_FIELDS& fields) {
 }
 
 // The progress window of a sync; it tells the fields its handle as soon as
-// it has one, so that the main thread can tell which window shows.
+// it has one, so that the main thread can tell which window shows. No job of
+// the program's: the sync's requests are served beside it.
 class CSyncWaitDlg : public CDlgProgress {
  public:
   CSyncWaitDlg(PROGRESS_THREAD_INFO* info, SYNC_FIELDS* fields)
-      : CDlgProgress(info, nullptr, u"Sync wait"), m_pFields(fields) {}
+      : CDlgProgress(info, nullptr, u"Sync wait", FALSE), m_pFields(fields) {}
 
   HWND m_hPublished = nullptr;
 

@@ -290,6 +290,8 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
 
 bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
   switch (code) {
+    // The quick entry's and the reminder service's: also while a device
+    // sync has the file.
     case MSG_ADD_TASK:
     case LP_GETPLACES_MESSAGE_DATA:
     case LP_GETROOTITEMS_MESSAGE_DATA:
@@ -298,6 +300,18 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
     case LP_REM_GETLIST_MESSAGE_DATA:
     case REM_GET_TODO_ITEM:
       return CDlgProgress::IsAnyActive() != FALSE;
+    // The device sync's: the settings, the counters, a reload. Its own wait
+    // window is no job: beside it alone they are served (another start
+    // replaces it, the end ends it).
+    case MSG_SYNC_START:
+    case MSG_SYNC_END:
+    case MSG_FILE_HAS_MODS:
+    case MSG_GET_TIMESTAMP:
+    case MSG_GET_TIMESTAMP_HI:
+    case MSG_SET_TIMESTAMP:
+      return CDlgProgress::IsJobActive() != FALSE;
+    // MSG_FILE_IN_USE and MSG_GET_OPENFILETYPE: which file is open and its
+    // kind, read without the store; answered beside any job.
     default:
       return false;
   }

@@ -13,8 +13,8 @@
 // taken.
 //
 // While a job runs behind the progress window, the requests that read or
-// change the tree or the file are refused (IsRefusedBesideJob), in one place
-// before any of them is served.
+// change the tree, the file or the store's counters are refused
+// (IsRefusedBesideJob), in one place before any of them is served.
 //
 // Thread rules: one object per process; made, used and destroyed on the main
 // (user-interface) thread, where its window procedure runs. RegisterPopup and
@@ -63,11 +63,15 @@ class CNotifyWIndow : public IPopupRegistry {
   static LRESULT DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   // Whether a request of this code is refused now: it reads or changes the
-  // tree or the file, and a job runs behind the progress window (an import,
-  // a sync, Save As, a reload), whose worker has them. Such a request would
-  // race with the worker, and a change would join the job's transaction, be
-  // answered as done and go with its rollback. The refused request is
-  // answered NOTIFY_E_JOB_RUNNING; its sender keeps it and asks again.
+  // tree, the file or the store's counters, and a job runs behind the
+  // progress window (an import, a sync, Save As, a reload, a load), whose
+  // worker has them. Such a request would race with the worker or wait for
+  // its statement on the store's connection, and a change would join the
+  // job's transaction, be answered as done and go with its rollback. The
+  // quick entry's and the reminder service's requests are refused also
+  // beside a device sync's wait window; the device sync's own only beside a
+  // job. The refused request is answered NOTIFY_E_JOB_RUNNING, nothing done;
+  // its sender keeps it and asks again.
   static bool IsRefusedBesideJob(ULONG_PTR code);
 
   // The requests that change or read the open file; `block` was checked

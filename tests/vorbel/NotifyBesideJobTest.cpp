@@ -1,9 +1,10 @@
 // Requests of other processes while a job runs behind the progress window:
 // the import's save of 1,500 tasks runs on its worker, which is held in the
 // middle of its insert (its transaction open, half the tasks written) while
-// another real process sends every request that reads or changes the file
-// or its tasks, and the reminder service's stand-in (a real process) sends
-// the person's dismiss and snooze. The job then commits, or its commit is
+// another real process sends every request that reads or changes the file,
+// its tasks or its store's counters (the quick entry's, the reminder
+// service's, the device sync's), and the reminder service's stand-in (a real
+// process) sends the person's dismiss and snooze. The job then commits, or its commit is
 // refused and it rolls back. Nothing of a request may join the job; every
 // answer must agree with the file after it; what was refused is sent again
 // afterwards and then served.
@@ -12,6 +13,7 @@
 #include "model/NoteItem.h"
 #include "platform/services/ReminderServiceProtocol.h"
 #include "platform/services/ServicesManager.h"
+#include "storage/DatabaseConfig.h"
 #include "storage/ProgressMessages.h"
 #include "tests/devsync/InstallFolder.h"
 #include "tests/support/Wait.h"
@@ -128,7 +130,7 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
     g_atMiddle = nullptr;
     m_store->failing.clear();
     EXPECT_TRUE(g_heldOnce.load()) << "the worker never reached the middle of its insert";
-    EXPECT_FALSE(CDlgProgress::IsAnyActive());
+    EXPECT_FALSE(CDlgProgress::IsJobActive());
     return job.result;
   }
 
@@ -241,6 +243,35 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
     return done();
   }
 
+  // The device sync's requests, while it holds its library's mutex: a start,
+  // the stamp checks (a stamp above the file's, which has the counters read
+  // again), an end, a new stamp, and which file is open and of what kind.
+  std::vector<Step> SyncRequests() {
+    const LONGLONG above = LONGLONG(1) << 40;
+    return {{Step::HoldSyncMutex, 0, {}},
+            Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)),
+            Request(MSG_FILE_HAS_MODS, StampBlock(m_path, 0)),
+            Request(MSG_GET_TIMESTAMP, StampBlock(m_path, above)),
+            Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, above)),
+            Request(MSG_SYNC_END, FileBlock(m_path, SYNC_GET)),
+            Request(MSG_SET_TIMESTAMP, StampBlock(m_path, above)),
+            Request(MSG_FILE_IN_USE, FileBlock(m_path)),
+            Request(MSG_GET_OPENFILETYPE, FileBlock(m_path))};
+  }
+  // What a second store reads from the file: its stamp, and whether the
+  // file's settings hide completed tasks.
+  LONGLONG FileStamp() {
+    CSQLiteDataProvider reader;
+    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
+    return reader.GetCurrentVersion();
+  }
+  bool FileHidesCompleted() {
+    CSQLiteDataProvider reader;
+    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
+    CDatabaseConfig settings(&reader);
+    return settings.GetHideCompleted() != FALSE;
+  }
+
   CTodoItem* m_alpha = nullptr;
   CTodoItem* m_beta = nullptr;
   CTodoItem* m_gamma = nullptr;
@@ -320,4 +351,68 @@ TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsWhatWasRefusedAndSendsItAgain
   EXPECT_EQ(FileReminder(u"Gamma"), "2@" + std::to_string(kAlert));
   EXPECT_EQ(FileReminder(u"Delta"), "1@" + std::to_string(kSnoozed));
   EXPECT_EQ(m_gamma->GetReminder() == nullptr || m_gamma->GetReminder()->GetReminderState() == 2, true);
+}
+
+// The device sync's requests beside the job. A start would save the file's
+// settings through the job's store (into its transaction) and start a sync
+// beside it; an end, a stamp check that finds the counters behind and a new
+// stamp read the counters again there; each is refused, and nothing of them
+// joins the job. Which file is open and of what kind reads no store: those
+// are answered. Sent again after the job, each is served, and the stamp it
+// tells is the file's.
+TEST_P(NotifyBesideJobTest, TheDeviceSyncsRequestsAreRefusedBesideTheJobAndServedWhenSentAgainAfterIt) {
+  CDatabaseConfig* settings = GetAppContext().GetDatabaseConfig();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_FALSE(FileHidesCompleted());
+  settings->SetHideCompleted(TRUE);  // in memory until the settings are saved
+  const HRESULT imported = Import([&] { RunClientHere(SyncRequests()); });
+  const bool commits = GetParam() == JobEnd::Commits;
+  EXPECT_EQ(SUCCEEDED(imported), commits);
+  EXPECT_EQ(Replies("held-client"), (std::vector<std::string>{"0", kRefused, kRefused, kRefused, kRefused, kRefused,
+                                                              kRefused, "1", std::to_string(PROVIDER_TYPE_SQLITE)}));
+  EXPECT_FALSE(FileHidesCompleted()) << "the start saved the settings into the job";
+  EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
+  EXPECT_EQ(m_main.Count(WM_SYNC_IN_PROGRESS, 1), 0) << "a sync started beside the job";
+  EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);
+  EXPECT_EQ(FileTopLevelCount(), 4 + (commits ? kImported : 0));
+  EXPECT_EQ(Tree()->GetCount(), FileTopLevelCount());
+
+  // After the job: each is served; the stamp told is the file's.
+  const std::vector<std::string> replies = RunClient(SyncRequests());
+  const LONGLONG stamp = FileStamp();
+  EXPECT_EQ(replies, (std::vector<std::string>{"0", "1", "1", std::to_string((LONG)(DWORD)stamp),
+                                               std::to_string((LONG)(stamp >> 32)), "1", "1", "1",
+                                               std::to_string(PROVIDER_TYPE_SQLITE)}));
+  EXPECT_EQ(GetAppContext().GetProvider()->GetCurrentVersion(), stamp);
+  EXPECT_TRUE(FileHidesCompleted());
+  EXPECT_TRUE(vorbel::test::PumpUntil("the sync's wait window gone",
+                                      [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_EQ(m_main.Count(WM_SYNC_IN_PROGRESS, 1), 1);
+  EXPECT_EQ(Tree()->GetCount(), FileTopLevelCount());
+}
+
+// A device sync's own wait window is no job: beside it its requests are
+// served (another start replaces it, the end ends it). A job that runs while
+// the sync's window shows has the store all the same: the sync's end is
+// refused beside it and, sent again after it, ends the sync.
+TEST_P(NotifyBesideJobTest, ADeviceSyncsEndBesideAJobThatBeganDuringTheSyncIsServedAfterTheJob) {
+  const Step holdMutex{Step::HoldSyncMutex, 0, {}};
+  EXPECT_EQ(RunClient({holdMutex, Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)),
+                       Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, 0))}),
+            (std::vector<std::string>{"0", "1", "0"}));
+  ASSERT_NE(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
+  Import([&] {
+    RunClientHere({holdMutex, Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY)),
+                   Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, 0))});
+  });
+  EXPECT_EQ(Replies("held-client"), (std::vector<std::string>{"0", kRefused, kRefused}));
+  EXPECT_NE(CNotifyWIndow::Get()->GetWaitWindow(), nullptr) << "the refused end ended the sync";
+  EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);
+
+  EXPECT_EQ(RunClient({holdMutex, Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY))}),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_TRUE(vorbel::test::PumpUntil("the sync's wait window gone",
+                                      [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
+  EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 1);
 }

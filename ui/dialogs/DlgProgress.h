@@ -48,7 +48,9 @@ struct PROGRESS_THREAD_INFO {
 
 class CDlgProgress : public CMyDialog {
  public:
-  CDlgProgress(PROGRESS_THREAD_INFO* pInfo, CWnd* pParent, LPCTSTR title);
+  // bJob FALSE: the window shows the wait for another program's work on the
+  // file (a device sync), no job of this program's.
+  CDlgProgress(PROGRESS_THREAD_INFO* pInfo, CWnd* pParent, LPCTSTR title, BOOL bJob = TRUE);
   ~CDlgProgress() override;
 
   // bChild TRUE: the modeless run with its wait loop (every caller of the
@@ -57,6 +59,8 @@ class CDlgProgress : public CMyDialog {
 
   // TRUE while any CDlgProgress object exists, shown or not.
   static BOOL IsAnyActive();
+  // TRUE while one of a job of this program's exists (its worker may run).
+  static BOOL IsJobActive();
   // The window of the last OnInitDialog; null after any destructor.
   static HWND GetActiveHwnd();
 
@@ -97,4 +101,5 @@ class CDlgProgress : public CMyDialog {
   BOOL m_bParentDisabled = FALSE;
   BOOL m_bShown = FALSE;
   BSTR m_title = nullptr;
+  const BOOL m_bJob;
 };
