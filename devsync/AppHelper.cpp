@@ -44,15 +44,53 @@ bool AskApp(COPYDATASTRUCT* data, LRESULT* reply) {
   }
 }
 
-bool SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp, LRESULT* reply) {
-  BYTE block[FILE_STAMP_MESSAGE_DATA_SIZE] = {};
+// A FILE_STAMP_MESSAGE_DATA block; false when the path does not fit.
+bool PutStampBlock(BYTE (&block)[FILE_STAMP_MESSAGE_DATA_SIZE], LPCTSTR file, LONGLONG stamp) {
   const DWORD version = 1;
   std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
-  *reply = 0;
   if (!PutPath(block + NOTIFY_FILE_OFFSET, file)) return false;
   std::memcpy(block + FILE_STAMP_OFFSET, &stamp, 8);
+  return true;
+}
+
+bool SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp, LRESULT* reply) {
+  BYTE block[FILE_STAMP_MESSAGE_DATA_SIZE] = {};
+  *reply = 0;
+  if (!PutStampBlock(block, file, stamp)) return false;
   COPYDATASTRUCT data{code, sizeof(block), block};
   return AskApp(&data, reply);
+}
+
+// A FILE_MESSAGE_DATA block; false (logged) when the path does not fit.
+bool PutFileBlock(BYTE (&block)[FILE_MESSAGE_DATA_SIZE], DWORD parameter, LPCTSTR file) {
+  const DWORD version = 1;
+  std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
+  std::memcpy(block + FILE_MODE_OFFSET, &parameter, 4);
+  if (PutPath(block + FILE_FILE_OFFSET, file)) return true;
+  GetSyncLog()->Error(u"The path '%s' does not fit a request.", file ? file : u"");
+  return false;
+}
+
+// Sends the request until the program takes it: while it refuses it beside
+// a job of its own, again a second later, until the wait's bound or the
+// process's end. The last reply; 0 when no program answered (it ended, say:
+// the file is no longer its).
+LRESULT AskUntilTaken(COPYDATASTRUCT* data, LPCTSTR what) {
+  LRESULT reply = 0;
+  if (!AskApp(data, &reply) || !CVBQAppHelper::IsRefused(reply)) return reply;
+  CLog* log = GetSyncLog();
+  log->Write(u"The main program runs a job of its own; %s is asked again every second.", what);
+  for (DWORD waited = 0; waited < CVBQAppHelper::kMaxJobWaitSeconds && !CDataProvider::IsExitRequested();
+       ++waited) {
+    Sleep(1000);
+    if (!AskApp(data, &reply)) return 0;
+    if (!CVBQAppHelper::IsRefused(reply)) {
+      log->Write(u"The main program took %s.", what);
+      return reply;
+    }
+  }
+  log->Error(u"The main program still runs its job; %s is given up.", what);
+  return reply;
 }
 
 constexpr DWORD kMaxLoadWaitSeconds = 3600;
@@ -79,25 +117,34 @@ LRESULT CVBQAppHelper::SendToApp(COPYDATASTRUCT* data) {
 
 LRESULT CVBQAppHelper::SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR file, BOOL toReminderService) {
   BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
-  const DWORD version = 1;
-  std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
-  std::memcpy(block + FILE_MODE_OFFSET, &parameter, 4);
-  if (!PutPath(block + FILE_FILE_OFFSET, file)) {
-    GetSyncLog()->Error(u"The path '%s' does not fit a request.", file ? file : u"");
-    return 0;
-  }
+  if (!PutFileBlock(block, parameter, file)) return 0;
   COPYDATASTRUCT data{code, sizeof(block), block};
   LRESULT reply = SendToApp(&data);
   if (toReminderService) SendToReminderService(&data);
   return reply;
 }
 
+BOOL CVBQAppHelper::IsRefused(LRESULT reply) {
+  return static_cast<LONG>(reply) == static_cast<LONG>(NOTIFY_E_JOB_RUNNING) ? TRUE : FALSE;
+}
+
 LRESULT CVBQAppHelper::NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService) {
-  return SendFileMessage(MSG_SYNC_START, mode, file, toReminderService);
+  BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
+  if (!PutFileBlock(block, mode, file)) return 0;
+  COPYDATASTRUCT data{MSG_SYNC_START, sizeof(block), block};
+  const LRESULT reply = AskUntilTaken(&data, u"the sync's start");
+  if (IsRefused(reply)) return reply;  // nothing begins
+  if (toReminderService) SendToReminderService(&data);
+  return reply;
 }
 
 LRESULT CVBQAppHelper::NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService) {
-  return SendFileMessage(MSG_SYNC_END, mode, file, toReminderService);
+  BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
+  if (!PutFileBlock(block, mode, file)) return 0;
+  COPYDATASTRUCT data{MSG_SYNC_END, sizeof(block), block};
+  const LRESULT reply = AskUntilTaken(&data, u"the sync's end");
+  if (toReminderService) SendToReminderService(&data);
+  return reply;
 }
 
 BOOL CVBQAppHelper::IsFileOpenInApp(LPCTSTR file) {
@@ -108,20 +155,29 @@ int CVBQAppHelper::GetOpenFileType(LPCTSTR file) {
   return static_cast<int>(SendFileMessage(MSG_GET_OPENFILETYPE, 0, file, FALSE));
 }
 
-BOOL CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp) {
+HRESULT CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp) {
   LRESULT low = 0;
   LRESULT high = 0;
-  if (!SendStamp(MSG_GET_TIMESTAMP, file, newerThan, &low) ||
-      !SendStamp(MSG_GET_TIMESTAMP_HI, file, newerThan, &high)) {
-    return FALSE;
+  // A high half never reads as the refusal (the stamp would be below 0); a
+  // low half may: told again beside a high half that was told, it is the
+  // stamp's own.
+  for (int round = 0;; ++round) {
+    if (!SendStamp(MSG_GET_TIMESTAMP, file, newerThan, &low) ||
+        !SendStamp(MSG_GET_TIMESTAMP_HI, file, newerThan, &high)) {
+      return S_FALSE;
+    }
+    if (IsRefused(high)) return NOTIFY_E_JOB_RUNNING;
+    if (!IsRefused(low) || round > 0) break;
   }
   *pStamp = static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | static_cast<DWORD>(low));
-  return TRUE;
+  return S_OK;
 }
 
 void CVBQAppHelper::SetFileTimestamp(LPCTSTR file, LONGLONG stamp) {
-  LRESULT ignored = 0;
-  SendStamp(MSG_SET_TIMESTAMP, file, stamp, &ignored);
+  BYTE block[FILE_STAMP_MESSAGE_DATA_SIZE] = {};
+  if (!PutStampBlock(block, file, stamp)) return;
+  COPYDATASTRUCT data{MSG_SET_TIMESTAMP, sizeof(block), block};
+  AskUntilTaken(&data, u"the new stamp");
 }
 
 CString CVBQAppHelper::GetInstallFolder() {

@@ -7,6 +7,14 @@
 // every answer is 0. A path that does not fit the 259 characters of a request
 // record is not sent: the answer is 0 (the file counts as not open).
 //
+// While a job of the program's own runs (an import, a Save As, a reload),
+// the program refuses every request that would use its store, doing nothing
+// (the answer NOTIFY_E_JOB_RUNNING). The sync's start and end and a new
+// stamp are then asked again every second until the program takes them (at
+// most an hour, and not once the process is asked to end): a start still
+// refused then means the file must not be touched. The stamp is not waited
+// for: its caller hears the refusal.
+//
 // Thread rules: static operations, callable from any thread.
 #pragma once
 
@@ -18,16 +26,32 @@ class CVBQAppHelper {
  public:
   static constexpr UINT kAppTimeout = 3600000;
 
+  // How long a refused start, end or stamp is asked again, a second apart.
+  static constexpr DWORD kMaxJobWaitSeconds = 3600;
+  // What a caller says of a request that the program kept refusing.
+  static constexpr LPCTSTR kJobRunningText =
+      u"The data file is in use by a job of the main program (an import, a copy or a reload). Try again once "
+      u"it is done.";
+
   static LRESULT SendToApp(COPYDATASTRUCT* data);
   static LRESULT SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR file, BOOL toReminderService);
+  // Whether the answer is the program's refusal beside a job of its own.
+  static BOOL IsRefused(LRESULT reply);
+  // The program's answer, asked until it takes the start: NOTIFY_E_JOB_RUNNING
+  // when it still refused as the wait ended, and the file must not then be
+  // read or changed. The reminder service hears only a start the program
+  // did not refuse.
   static LRESULT NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService);
+  // Sent after a start the program did not refuse; asked until it is taken.
   static LRESULT NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService);
   static BOOL IsFileOpenInApp(LPCTSTR file);
   static int GetOpenFileType(LPCTSTR file);
   // The file's current stamp from the main program, asked for its low and
-  // high halves; FALSE when it did not answer both (it ended meanwhile, say):
-  // a half that did not come would make up a stamp.
-  static BOOL GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp);
+  // high halves: S_OK with *pStamp; S_FALSE when it did not answer both (it
+  // ended meanwhile, say): a half that did not come would make up a stamp;
+  // NOTIFY_E_JOB_RUNNING when it refused (a job of its own runs).
+  static HRESULT GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp);
+  // Asked until the program takes it.
   static void SetFileTimestamp(LPCTSTR file, LONGLONG stamp);
   // The install folder with a trailing backslash, or empty.
   static CString GetInstallFolder();

@@ -1,5 +1,6 @@
 #include "devsync/RapiFunctions.h"
 
+#include "devsync/AppHelper.h"
 #include "devsync/DatasetCheck.h"
 #include "devsync/RapiBuffers.h"
 #include "devsync/SyncFolder.h"
@@ -17,6 +18,7 @@
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/Wait.h"
 #include "storage/MainLog.h"
+#include "vorbel/NotifyProtocol.h"
 
 #include <algorithm>
 #include <atomic>
@@ -242,11 +244,18 @@ BYTE* RapiGetHasModifications(const BYTE* input, DWORD inLength, DWORD* pOutLeng
   HRESULT hrCom = CoInitializeEx(nullptr, 0);
   log->Write(u"CoInitializeEx() = 0x%.8x", hrCom);
   BOOL queried = FALSE;
+  BOOL refused = FALSE;
   LONGLONG current = buffer.m_nNewerThan;
-  BOOL changed = CVBQSyncFolder::IsFileDirty(buffer.m_strFile, buffer.m_nNewerThan, &current, FALSE, &queried);
+  BOOL changed =
+      CVBQSyncFolder::IsFileDirty(buffer.m_strFile, buffer.m_nNewerThan, &current, FALSE, &queried, &refused);
   BYTE* output;
   if (queried) {
     output = CRAPIBufferHasModifications::Device_GetOutputBuffer(changed, current, S_OK, nullptr, pOutLength);
+  } else if (refused) {
+    // The program's job has the file: not looked at now; the desktop hears why.
+    log->Write(u"%s", CVBQAppHelper::kJobRunningText);
+    output = CRAPIBufferHasModifications::Device_GetOutputBuffer(FALSE, buffer.m_nNewerThan, NOTIFY_E_JOB_RUNNING,
+                                                                 CVBQAppHelper::kJobRunningText, pOutLength);
   } else {
     log->Write(u"The data was not queried, use ext process to check for the mods");
     CUtilityRun run = RunUtility(u"checkfilehasmodifications", buffer.m_strFile, {StampText(buffer.m_nNewerThan)},

@@ -167,14 +167,17 @@ BOOL CVBQSyncFolder::ObjectNotify(OBJNOTIFY* pNotify) {
   log->Write(u"poid: 0x%p, oidObject: 0x%.8x", pNotify->poid, pNotify->oidObject);
 
   LONGLONG current = 0;
+  BOOL refused = FALSE;
   if (pNotify->uFlags & (ONF_CHANGED | ONF_DELETED)) {
     pNotify->cOidChg = 0;
     pNotify->cOidDel = 0;
     BOOL result = FALSE;
     if (!(pNotify->uFlags & ONF_DELETED)) {
-      if (IsFileDirty(path, item, &current)) {
+      if (IsFileDirty(path, item, &current, &refused)) {
         pNotify->cOidChg = 1;
         result = TRUE;
+      } else if (refused) {
+        return CallBackAfterTheJob(pNotify);
       } else if (current < item->m_nMinTimeStampDevice) {
         log->Write(u"The current file timestamp is less than the one in the config. Update the config value with "
                    u"%I64i.",
@@ -184,13 +187,16 @@ BOOL CVBQSyncFolder::ObjectNotify(OBJNOTIFY* pNotify) {
         result = TRUE;
       }
     }
+    m_nJobCallBacks = 0;
     log->Write(u"CVBQSyncFolder::ObjectNotify() = %s (cOidDel: %i, pNotify->cOidChg: %i)",
                result ? u"TRUE" : u"FALSE", pNotify->cOidDel, pNotify->cOidChg);
     return result;
   }
 
   log->Write(u"\tThis is an initial scan, check if the obj is dirty...");
-  BOOL dirty = IsFileDirty(path, item, &current);
+  BOOL dirty = IsFileDirty(path, item, &current, &refused);
+  if (refused) return CallBackAfterTheJob(pNotify);
+  m_nJobCallBacks = 0;
   if (!dirty && current < item->m_nMinTimeStampDevice) {
     log->Write(u"The current file timestamp is less than the one in the config. Update the config value with %I64i.",
                current);
@@ -204,41 +210,66 @@ BOOL CVBQSyncFolder::ObjectNotify(OBJNOTIFY* pNotify) {
   return TRUE;
 }
 
-BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurrent, BOOL direct, BOOL* pQueried) {
+BOOL CVBQSyncFolder::CallBackAfterTheJob(OBJNOTIFY* pNotify) {
+  CLog* log = GetSyncLog();
+  // Nothing is known of the file yet: neither changed nor gone.
+  pNotify->cOidChg = 0;
+  pNotify->cOidDel = 0;
+  if (m_nJobCallBacks < kMaxCallBacks) {
+    log->Write(u"The main program runs a job on the file; wait for 2 seconds (%i) and call back.", m_nJobCallBacks);
+    ++m_nJobCallBacks;
+    pNotify->uFlags = ONF_CALL_BACK;
+  } else {
+    log->Error(u"The main program's job did not end; the file is left for the next notification.");
+    m_nJobCallBacks = 0;
+  }
+  return FALSE;
+}
+
+BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurrent, BOOL direct, BOOL* pQueried,
+                                 BOOL* pRefused) {
   CLog* log = GetSyncLog();
   log->Enter(u"CVBQSyncFolder::IsFileDirty('%s', %I64i, %i)", path, stamp, direct);
   *pCurrent = stamp;
   BOOL dirty = FALSE;
   BOOL queried = FALSE;
+  BOOL refused = FALSE;
   if (CVBQAppHelper::IsFileOpenInApp(path)) {
     log->Write(u"The file is open by VBQ, query the app for newer than %I64i...", stamp);
-    queried = CVBQAppHelper::GetFileTimestamp(path, stamp, pCurrent);
-    if (queried) {
+    const HRESULT told = CVBQAppHelper::GetFileTimestamp(path, stamp, pCurrent);
+    if (told == S_OK) {
+      queried = TRUE;
       dirty = *pCurrent > stamp ? TRUE : FALSE;
+    } else if (told == NOTIFY_E_JOB_RUNNING) {
+      // Its job has the file: the file is not opened beside it either.
+      log->Write(u"The app runs a job on the file and did not tell the timestamp.");
+      refused = TRUE;
     } else {
       // It ended between the two questions: the file is no longer its to tell.
       log->Write(u"The app did not tell the timestamp.");
     }
   }
-  if (!queried && direct) {
+  if (!queried && !refused && direct) {
     dirty = HasModifications(path, stamp, pCurrent, &g_UsedFiles);
     queried = TRUE;
   }
   if (pQueried != nullptr) *pQueried = queried;
+  if (pRefused != nullptr) *pRefused = refused;
   SetLastError(0);
   log->Leave(u"CVBQSyncFolder::IsFileDirty() = %i, queried: %i", dirty, queried);
   return dirty;
 }
 
-BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent) {
+BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent, BOOL* pRefused) {
   LONGLONG stamp = item != nullptr ? item->m_nMinTimeStampDevice : 0;
   CLog* log = GetSyncLog();
   log->Enter(u"CVBQSyncFolder::IsFileDirty('%s', %I64i)", path ? path : u"", stamp);
   *pCurrent = stamp;
+  if (pRefused != nullptr) *pRefused = FALSE;
   BOOL dirty = FALSE;
   if (path != nullptr && path[0] != 0) {
     InterlockedIncrement(&g_nActiveSessions);
-    dirty = IsFileDirty(path, stamp, pCurrent, TRUE, nullptr);
+    dirty = IsFileDirty(path, stamp, pCurrent, TRUE, nullptr, pRefused);
     InterlockedDecrement(&g_nActiveSessions);
   }
   log->Leave(u"CVBQSyncFolder::IsFileDirty() = %i, nCurVersion = %I64i", dirty, *pCurrent);

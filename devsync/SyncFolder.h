@@ -35,15 +35,22 @@ class CVBQSyncFolder : public CBaseFolder {
 
   // Asks the main program when it has the file open; else (also when it
   // ended before it told the stamp), with `direct`, opens the file (quick
-  // change test). *pQueried tells whether anybody answered.
-  static BOOL IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurrent, BOOL direct, BOOL* pQueried);
-  BOOL IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent);
+  // change test). *pQueried tells whether anybody answered. A program that
+  // refused (a job of its own has the file) is no answer, and the file is
+  // not opened beside its job: *pRefused is set, the result FALSE.
+  static BOOL IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurrent, BOOL direct, BOOL* pQueried,
+                          BOOL* pRefused = nullptr);
+  BOOL IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent, BOOL* pRefused = nullptr);
 
   UINT GetCallBackCount() const { return m_nCallBacks; }
 
  private:
   BOOL OnClearChange(OBJNOTIFY* pNotify);
+  // The program refused to tell the file's stamp beside a job of its own:
+  // the host is asked to call back (at most kMaxCallBacks times in a row).
+  BOOL CallBackAfterTheJob(OBJNOTIFY* pNotify);
 
   int m_nPartner = 0;
   UINT m_nCallBacks = 0;
+  UINT m_nJobCallBacks = 0;  // in a row; a notification answered starts again
 };

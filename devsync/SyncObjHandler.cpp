@@ -187,7 +187,12 @@ HRESULT CVBQSyncObjHandler::PrepareDownload() {
   log->Write(u"Obtaining the mods newer than %I64i from the device file (oid: 0x%.8X)...", start, m_pReadSetup->oid);
   CDiffExtractor extractor(dataFile, m_strReadTempFile, &g_UsedFiles);
   WaitWhileAppLoads();
-  CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE);
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE))) {
+    // Not read beside the program's job: the object stays changed, and the
+    // next sync asks for it again.
+    log->Error(u"GetPacket() = RERR_BAD_OBJECT, %s", CVBQAppHelper::kJobRunningText);
+    return RERR_BAD_OBJECT;
+  }
   LONGLONG highest = start;
   BOOL reload = FALSE;
   BOOL extracted = extractor.GetModified(start, &highest, &reload, FALSE, 0);
@@ -411,7 +416,12 @@ HRESULT CVBQSyncObjHandler::ApplyUpload() {
   CloseHandle(m_hWriteFile);
   m_hWriteFile = INVALID_HANDLE_VALUE;
   WaitWhileAppLoads();
-  CVBQAppHelper::NotifySyncStart(SYNC_APPLY, m_strTargetFile, TRUE);
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_APPLY, m_strTargetFile, TRUE))) {
+    // Not applied beside the program's job: the upload fails as a whole and
+    // the desktop sends it again.
+    log->Error(u"%s", CVBQAppHelper::kJobRunningText);
+    return NOTIFY_E_JOB_RUNNING;
+  }
   CDBUpdater updater(m_strTargetFile, m_strWriteTempFile, m_nTargetDirection, m_nTargetConflict, m_nTargetStamp,
                      FALSE, &g_UsedFiles);
   LONG counts[kApplyCountCount] = {};

@@ -87,10 +87,11 @@ HRESULT DoUtilGetHasModifications(LPCTSTR dataFile, LONGLONG newerThan, BOOL* pC
   LONGLONG current = newerThan;
   BOOL changed = FALSE;
   HRESULT hr = S_OK;
+  BOOL refused = FALSE;
   try {
-    changed = CVBQSyncFolder::IsFileDirty(dataFile, newerThan, &current, TRUE, nullptr);
+    changed = CVBQSyncFolder::IsFileDirty(dataFile, newerThan, &current, TRUE, nullptr, &refused);
     DWORD error = GetLastError();
-    hr = error == 0 ? S_OK : HRESULT_FROM_WIN32(error);
+    hr = refused ? NOTIFY_E_JOB_RUNNING : error == 0 ? S_OK : HRESULT_FROM_WIN32(error);
   } catch (...) {
     GetSyncLog()->Error(u"Unhandled error while checking for mods");
   }
@@ -99,7 +100,7 @@ HRESULT DoUtilGetHasModifications(LPCTSTR dataFile, LONGLONG newerThan, BOOL* pC
   if (!changed && SUCCEEDED(hr) && CDataProvider::IsExitRequested()) hr = HRESULT_FROM_WIN32(ERROR_CANCELLED);
   if (pChanged != nullptr) *pChanged = changed;
   if (pCurrent != nullptr) *pCurrent = current;
-  if (pError != nullptr) *pError = HeapErrorText(hr);
+  if (pError != nullptr) *pError = refused ? HeapText(CVBQAppHelper::kJobRunningText) : HeapErrorText(hr);
   return frame.Done(hr);
 }
 
@@ -113,7 +114,11 @@ HRESULT DoUtilGetModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG n
              bUTF8);
   CDiffExtractor extractor(dataFile, datasetFile, &g_UsedFiles);
   WaitWhileAppLoads();
-  CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE);
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE))) {
+    log->Error(u"%s", CVBQAppHelper::kJobRunningText);
+    if (pError != nullptr) *pError = HeapText(CVBQAppHelper::kJobRunningText);
+    return frame.Done(NOTIFY_E_JOB_RUNNING);
+  }
   int storeType = CVBQAppHelper::GetOpenFileType(dataFile);
   LONGLONG stamp = newerThan;
   BOOL reload = FALSE;
@@ -142,7 +147,11 @@ HRESULT DoUtilApplyModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG
   SetLastError(0);
   log->Write(u"Data file: '%s', dataset file: '%s'", dataFile, datasetFile);
   WaitWhileAppLoads();
-  CVBQAppHelper::NotifySyncStart(SYNC_APPLY, dataFile, TRUE);
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_APPLY, dataFile, TRUE))) {
+    log->Error(u"%s", CVBQAppHelper::kJobRunningText);
+    if (pError != nullptr) *pError = HeapText(CVBQAppHelper::kJobRunningText);
+    return frame.Done(NOTIFY_E_JOB_RUNNING);
+  }
   int storeType = CVBQAppHelper::GetOpenFileType(dataFile);
   log->Write(u"Dataset: '%s', UTF-8: %i", datasetFile, bUTF8);
   CDBUpdater updater(dataFile, datasetFile, 1, 0, lastSync, bUTF8, &g_UsedFiles);

@@ -5,7 +5,10 @@
 // was told: the stamps of MSG_SET_TIMESTAMP, the sync starts and ends, and the
 // WM_ACTIVESYNC_TIMER posts. It tells one stamp for every open file. It may
 // end (its window gone) right after it said a file is open, or right after it
-// told the low half of the stamp.
+// told the low half of the stamp. It may run a job, as the program runs one
+// behind its progress window: meanwhile it refuses the requests that would
+// use its store (NOTIFY_E_JOB_RUNNING) and keeps nothing of them; the job may
+// end after so many refusals.
 #pragma once
 
 #include "app/AppMessages.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -69,6 +73,34 @@ class FakeMainProgram {
     return m_syncMessages;
   }
 
+  // A job runs from now on: the requests that use the store are refused; it
+  // ends after `refusals` more of them (never with 0).
+  void RunJob(int refusals = 0) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_job = true;
+    m_refusalsLeft = refusals;
+  }
+  void EndJob() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_job = false;
+  }
+  // A job begins as soon as it has taken a request of this code, and ends
+  // after `refusals` refusals.
+  void RunJobAfterTaking(ULONG_PTR code, int refusals) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_jobAfter = code;
+    m_jobAfterRefusals = refusals;
+  }
+  // The requests of the store, in order: "<code>" taken, "<code>R" refused.
+  std::vector<std::string> StoreRequests() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_storeRequests;
+  }
+  int Refusals(ULONG_PTR code) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<int>(std::count(m_storeRequests.begin(), m_storeRequests.end(), std::to_string(code) + "R"));
+  }
+
  private:
   static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<FakeMainProgram*>(s_current.load());
@@ -105,9 +137,27 @@ class FakeMainProgram {
     return path.substr(0, path.find(u'\0'));
   }
 
+  static bool UsesStore(ULONG_PTR code) {
+    return code == MSG_SYNC_START || code == MSG_SYNC_END || code == MSG_FILE_HAS_MODS || code == MSG_GET_TIMESTAMP ||
+           code == MSG_GET_TIMESTAMP_HI || code == MSG_SET_TIMESTAMP;
+  }
+
   LRESULT OnCopyData(const COPYDATASTRUCT* data) {
     if (data == nullptr) return 0;
     std::lock_guard<std::mutex> guard(m_lock);
+    if (UsesStore(data->dwData)) {
+      if (m_job) {
+        m_storeRequests.push_back(std::to_string(data->dwData) + "R");
+        if (m_refusalsLeft > 0 && --m_refusalsLeft == 0) m_job = false;
+        return static_cast<LRESULT>(static_cast<LONG>(NOTIFY_E_JOB_RUNNING));
+      }
+      m_storeRequests.push_back(std::to_string(data->dwData));
+      if (data->dwData == m_jobAfter) {
+        m_jobAfter = 0;
+        m_job = true;
+        m_refusalsLeft = m_jobAfterRefusals;
+      }
+    }
     switch (data->dwData) {
       case MSG_FILE_IN_USE:
         return m_openFiles.count(PathAt(data, FILE_FILE_OFFSET)) ? 1 : 0;
@@ -168,6 +218,11 @@ class FakeMainProgram {
   mutable std::mutex m_lock;
   std::vector<Stamp> m_stamps;
   std::vector<ULONG_PTR> m_syncMessages;
+  bool m_job = false;
+  int m_refusalsLeft = 0;
+  ULONG_PTR m_jobAfter = 0;
+  int m_jobAfterRefusals = 0;
+  std::vector<std::string> m_storeRequests;
 };
 
 }  // namespace devsync_test
