@@ -61,11 +61,48 @@ constexpr LPCTSTR REMINDER_SERVICE_PROGRAM_WINDOW_CLASS = u"VBQ_Notify_Class";
 // HRESULT, as the program's protocol defines it).
 constexpr LONG REM_PROGRAM_ANSWER_JOB_RUNNING = static_cast<LONG>(0x80070021);
 
+// The fields of the program's requests that the service reads itself (the
+// program's protocol defines them; its tests check that the two agree):
+// REM_DISMISS_REMINDER (250), 532 bytes:
+//   0: u32 version 1, 4: i32 reminder ID, 8: i32 to-do item ID, 12: WCHAR file[260]
+// REM_UPDATE_REMINDER (251), n + 528 bytes:
+//   0: u32 version 1, 4: WCHAR file[260], 524: u32 n, 528: n bytes, a reminder record
+// LP_REM_GETLIST_MESSAGE_DATA (252), 1056 bytes: the open file's active
+// reminders (state 1) whose task's stamp is newer than the given one,
+// written as text into the named answer file; answered 1 when written:
+//   0: u32 version 1, 4: WCHAR file[260], 524: WCHAR answer file[260],
+//   1044: 4 reserved bytes, 1048: i64 stamp
+constexpr ULONG_PTR REM_PROGRAM_DISMISS = 250;
+constexpr ULONG_PTR REM_PROGRAM_UPDATE = 251;
+constexpr ULONG_PTR REM_PROGRAM_GET_LIST = 252;
+constexpr size_t REM_PROGRAM_DISMISS_ID_OFFSET = 4;
+constexpr size_t REM_PROGRAM_DISMISS_TODO_OFFSET = 8;
+constexpr size_t REM_PROGRAM_DISMISS_FILE_OFFSET = 12;
+constexpr size_t REM_PROGRAM_DISMISS_SIZE = 532;
+constexpr size_t REM_PROGRAM_UPDATE_FILE_OFFSET = 4;
+constexpr size_t REM_PROGRAM_UPDATE_SIZE_OFFSET = 524;
+constexpr size_t REM_PROGRAM_UPDATE_RECORD_OFFSET = 528;
+constexpr size_t REM_PROGRAM_GET_LIST_FILE_OFFSET = 4;
+constexpr size_t REM_PROGRAM_GET_LIST_ANSWER_OFFSET = 524;
+constexpr size_t REM_PROGRAM_GET_LIST_STAMP_OFFSET = 1048;
+constexpr size_t REM_PROGRAM_GET_LIST_SIZE = 1056;
+// A reminder record (version 1), as far as the service reads it:
+//   0: u32 version, 4: i32 to-do item ID, 8: f64 reminder time,
+//   16: f64 next alert, ..., 48: i32 state (1 active, 2 dismissed), then more
+constexpr size_t REM_RECORD_TODO_OFFSET = 4;
+constexpr size_t REM_RECORD_TIME_OFFSET = 8;
+constexpr size_t REM_RECORD_NEXT_ALERT_OFFSET = 16;
+constexpr size_t REM_RECORD_STATE_OFFSET = 48;
+constexpr size_t REM_RECORD_MIN_SIZE = 52;
+
 // The stand-in only (it shows no reminders): a WM_COPYDATA that stands for
 // the person's dismiss or snooze, n + 4 bytes:
 //   0: u32 the request's code
 //   4: n bytes, the request's block, sent on as they stand
-// The stand-in answers 1 at once and sends the request later, in order; a
-// request the program refused is kept and sent again until it is answered.
+// The stand-in answers 1 at once and sends the request later, in order. A
+// request that the program refused, or whose send failed or timed out, is
+// kept and sent again until the program answers it; a send that failed may
+// have been carried out, so before sending again the stand-in reads the
+// program's reminder list and does not send what it already holds.
 constexpr ULONG_PTR REM_STANDIN_PERSON_ACTS = 300;
 constexpr size_t REM_ACTS_BLOCK_OFFSET = 4;

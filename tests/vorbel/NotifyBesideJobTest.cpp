@@ -416,3 +416,33 @@ TEST_P(NotifyBesideJobTest, ADeviceSyncsEndBesideAJobThatBeganDuringTheSyncIsSer
   EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
   EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 1);
 }
+
+// A snooze alone (no refused dismiss before it for it to wait behind) is
+// refused beside the job and kept by the service, which sends it again after
+// the job: the file holds it once, whatever the job did.
+TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsASnoozeRefusedBesideTheJob) {
+  StartReminderService();
+  CReminderItem snooze;
+  snooze.SetTodoItemID(m_delta->GetID());
+  snooze.SetReminderDateTime(kSnoozed);
+  snooze.SetNextAlertDateTime(kSnoozed);
+  snooze.SetReminderState(1);
+  LRESULT taken = 0;
+  bool kept = false;
+  Import([&] {
+    taken = PersonActs(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze));
+    kept = vorbel::test::WaitUntil("the service kept the snooze", [] { return Journaled("kept 251"); },
+                                   {.stop = [] {
+                                     return Journaled("answered 251 1") ? std::string("it was served beside the job")
+                                                                        : std::string();
+                                   }});
+  });
+  EXPECT_EQ(taken, 1);
+  EXPECT_TRUE(kept) << "the snooze was not refused beside the job";
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 0);
+
+  ASSERT_TRUE(ServeUntil([] { return Journaled("answered 251 1"); })) << "the service did not send again";
+  EXPECT_EQ(FileReminder(u"Delta"), "1@" + std::to_string(kSnoozed));
+  EXPECT_EQ(m_delta->GetReminder()->GetReminderDateTime(), kSnoozed);
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 1);
+}

@@ -1,0 +1,265 @@
+// The reminder service's stand-in (a real process, in the services host) and
+// a dismiss or snooze whose send to the notify window went without an answer:
+// the program's window was gone for a while; the program did not begin the
+// request before the send timed out; or it carried the request out and its
+// answer was held past the time-out. Each time the service keeps the request
+// and what came after it, and sends them again in order once the program
+// answers, leaving out what the program already holds: the file and the
+// program hold each action exactly once.
+#include "app/ReminderSvcController.h"
+#include "platform/gui/RemoteWindows.h"
+#include "platform/services/ReminderServiceProtocol.h"
+#include "platform/services/ServicesManager.h"
+#include "tests/devsync/InstallFolder.h"
+#include "tests/support/Wait.h"
+#include "tests/vorbel/client/NotifyTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace notify_test;
+
+// What the service reads of the program's requests agrees with the program's protocol.
+static_assert(REM_PROGRAM_DISMISS == REM_DISMISS_REMINDER && REM_PROGRAM_UPDATE == REM_UPDATE_REMINDER &&
+              REM_PROGRAM_GET_LIST == LP_REM_GETLIST_MESSAGE_DATA);
+static_assert(REM_PROGRAM_DISMISS_ID_OFFSET == REM_DISMISS_REMINDER_OFFSET &&
+              REM_PROGRAM_DISMISS_TODO_OFFSET == REM_DISMISS_TODO_OFFSET &&
+              REM_PROGRAM_DISMISS_FILE_OFFSET == REM_DISMISS_FILE_OFFSET &&
+              REM_PROGRAM_DISMISS_SIZE == REM_DISMISS_MESSAGE_DATA_SIZE);
+static_assert(REM_PROGRAM_UPDATE_FILE_OFFSET == NOTIFY_FILE_OFFSET &&
+              REM_PROGRAM_UPDATE_SIZE_OFFSET == REM_UPDATE_LENGTH_OFFSET &&
+              REM_PROGRAM_UPDATE_RECORD_OFFSET == REM_UPDATE_RECORD_OFFSET);
+static_assert(REM_PROGRAM_GET_LIST_FILE_OFFSET == NOTIFY_FILE_OFFSET &&
+              REM_PROGRAM_GET_LIST_ANSWER_OFFSET == REM_GETLIST_ANSWER_OFFSET &&
+              REM_PROGRAM_GET_LIST_STAMP_OFFSET == REM_GETLIST_STAMP_OFFSET &&
+              REM_PROGRAM_GET_LIST_SIZE == REM_GETLIST_MESSAGE_DATA_SIZE);
+
+namespace reminder_resend_test {
+
+constexpr DATE kAlert = 46000.5;
+constexpr DATE kSnoozed = 47000.25;
+// Short, so that a time-out comes soon; a send that needs longer under load
+// is sent again, which is what the service must handle anyway.
+constexpr DWORD kSendTimeoutMs = 500;
+
+enum class Loss { WindowGone, NotBegun, AnsweredLate };
+enum class First { Dismiss, Snooze };
+
+struct Case {
+  Loss loss;
+  First first;
+};
+
+// The program's listener holds one reply (the first after it is armed) until
+// the service has given up on it, or until the test ends.
+std::atomic<bool> g_armed{false};
+std::atomic<bool> g_released{false};
+std::atomic<ULONG_PTR> g_heldCode{0};
+
+std::vector<std::string> Journal() {
+  std::vector<std::string> lines;
+  std::ifstream in(vorbel::test::HomeDir() / "VBQRemindSvc.journal");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The index of the first line at or after `from` that starts with `prefix`, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
+  for (int i = std::max(from, 0); i < (int)lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return i;
+  return -1;
+}
+
+bool Journaled(const std::string& prefix) { return Find(Journal(), prefix) >= 0; }
+
+void HoldArmedReply() {
+  if (!g_armed.exchange(false)) return;
+  const std::string gaveUp = "unanswered " + std::to_string(g_heldCode.load());
+  EXPECT_TRUE(vorbel::test::WaitUntil("the service to give up on its send",
+                                      [&] { return g_released.load() || Journaled(gaveUp); }));
+}
+
+class ReminderResendTest : public NotifyTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    NotifyTest::SetUp();
+    g_armed = false;
+    g_released = false;
+    m_gamma = AddTask(u"Gamma");
+    m_gammaReminder = AddReminder(m_gamma, kAlert)->GetID();
+    m_delta = AddTask(u"Delta");
+    AddReminder(m_delta, kAlert);
+
+    devsync_test::SetInstallDir(SERVICES_INSTALL_DIR);
+    ASSERT_EQ(CReminderSvcController::Install(), 0u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, 0, &key), ERROR_SUCCESS);
+    const DWORD timeout = kSendTimeoutMs;
+    RegSetValueEx(key, u"SendTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout), sizeof(timeout));
+    RegCloseKey(key);
+    ASSERT_EQ(CReminderSvcController::Start(FALSE), 0u);
+    m_serviceStarted = true;
+    ASSERT_NE(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr);
+  }
+  void TearDown() override {
+    g_released = true;
+    m_store->beforeTaskSave = nullptr;
+    if (m_serviceStarted) {
+      CReminderSvcController::Stop();
+      HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
+      if (host != nullptr) PostMessage(host, WM_CLOSE, 0, 0);
+      for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
+    }
+    NotifyTest::TearDown();
+  }
+
+  // The person dismisses or snoozes in the service: it takes the request and sends it on later.
+  static LRESULT PersonActs(ULONG_PTR code, const Bytes& block) {
+    Bytes message(REM_ACTS_BLOCK_OFFSET + block.size());
+    PutU32(message, 0, (DWORD)code);
+    std::memcpy(message.data() + REM_ACTS_BLOCK_OFFSET, block.data(), block.size());
+    COPYDATASTRUCT data{REM_STANDIN_PERSON_ACTS, (DWORD)message.size(), message.data()};
+    DWORD_PTR answer = 0;
+    HWND service = FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr);
+    if (service == nullptr ||
+        !SendMessageTimeout(service, WM_COPYDATA, 0, (LPARAM)&data, SMTO_NORMAL, 10000, &answer))
+      return -1;
+    return (LRESULT)answer;
+  }
+
+  // The two actions in the case's order: the first is the one whose send goes unanswered.
+  std::vector<std::pair<ULONG_PTR, Bytes>> Actions() {
+    CReminderItem snooze;
+    snooze.SetTodoItemID(m_delta->GetID());
+    snooze.SetReminderDateTime(kSnoozed);
+    snooze.SetNextAlertDateTime(kSnoozed);
+    snooze.SetReminderState(1);
+    std::pair<ULONG_PTR, Bytes> dismiss{REM_DISMISS_REMINDER, DismissBlock(m_path, m_gammaReminder, m_gamma->GetID())};
+    std::pair<ULONG_PTR, Bytes> update{REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)};
+    if (GetParam().first == First::Dismiss) return {dismiss, update};
+    return {update, dismiss};
+  }
+
+  static bool SentMessageWaiting() { return HIWORD(GetQueueStatus(QS_SENDMESSAGE)) != 0; }
+
+  // A task's reminder in the file: "<state>@<alert>", or "none".
+  std::string FileReminder(LPCTSTR caption) {
+    CSQLiteDataProvider reader;
+    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
+    CTodoTree tree;
+    EXPECT_EQ(reader.GetTodoItemList(&tree), S_OK);
+    for (int i = 0; i < tree.GetCount(); ++i) {
+      const CTodoItem* task = tree.GetAt(i);
+      if (task->GetCaption() != caption) continue;
+      const CReminderItem* reminder = task->GetReminder();
+      if (reminder == nullptr) return "none";
+      return std::to_string(reminder->GetReminderState()) + "@" + std::to_string(reminder->GetReminderDateTime());
+    }
+    return "no task";
+  }
+
+  CTodoItem* m_gamma = nullptr;
+  CTodoItem* m_delta = nullptr;
+  LONG m_gammaReminder = 0;
+  bool m_serviceStarted = false;
+};
+
+std::string Describe(const Case& c) {
+  const char* loss = c.loss == Loss::WindowGone ? "WindowGone" : c.loss == Loss::NotBegun ? "NotBegun" : "AnsweredLate";
+  return std::string(loss) + (c.first == First::Dismiss ? "_DismissFirst" : "_SnoozeFirst");
+}
+void PrintTo(const Case& c, std::ostream* out) { *out << Describe(c); }
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return Describe(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(, ReminderResendTest,
+                         ::testing::Values(Case{Loss::WindowGone, First::Dismiss},
+                                           Case{Loss::WindowGone, First::Snooze},
+                                           Case{Loss::NotBegun, First::Dismiss}, Case{Loss::NotBegun, First::Snooze},
+                                           Case{Loss::AnsweredLate, First::Dismiss},
+                                           Case{Loss::AnsweredLate, First::Snooze}),
+                         CaseName);
+
+TEST_P(ReminderResendTest, AnActionWithoutAnAnswerIsKeptAndStoredOnceInOrder) {
+  const auto actions = Actions();
+  const std::string first = std::to_string(actions[0].first);
+  const std::string second = std::to_string(actions[1].first);
+  LRESULT taken[2] = {0, 0};
+  bool armedOnce = false;
+  switch (GetParam().loss) {
+    case Loss::WindowGone: {
+      CNotifyWIndow::DestroyNotifyWindow();
+      for (int i = 0; i < 2; ++i) taken[i] = PersonActs(actions[i].first, actions[i].second);
+      // Held away until the service has tried and found no window.
+      ASSERT_TRUE(vorbel::test::WaitUntil("the service to find no window", [&] {
+        return Journaled("unsent " + first);
+      }));
+      ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
+      break;
+    }
+    case Loss::NotBegun: {
+      // This thread serves the notify window; it takes no message until the
+      // listener has taken the send back, unbegun, after the time-out.
+      std::thread person([&] {
+        for (int i = 0; i < 2; ++i) taken[i] = PersonActs(actions[i].first, actions[i].second);
+      });
+      const bool arrived = vorbel::test::WaitUntil("the send to wait for the notify window", SentMessageWaiting);
+      const bool timedOut = vorbel::test::WaitUntil("the service to give up on its send", [&] {
+        return Journaled("unanswered " + first);
+      });
+      const bool takenBack = vorbel::test::WaitUntil("the send taken back", [] { return !SentMessageWaiting(); });
+      person.join();
+      ASSERT_TRUE(arrived && timedOut && takenBack);
+      ASSERT_EQ(m_ui.Count(WM_REMINDER_DISMISSED) + m_ui.Count(WM_REMINDER_UPDATED), 0) << "begun after all";
+      break;
+    }
+    case Loss::AnsweredLate: {
+      g_heldCode = actions[0].first;
+      // The first action's store arms the hold of its reply.
+      m_store->beforeTaskSave = [&] {
+        if (!std::exchange(armedOnce, true)) g_armed = true;
+      };
+      const platform::gui::ReplyHook previous = platform::gui::ExchangeReplyHook(&HoldArmedReply);
+      for (int i = 0; i < 2; ++i) taken[i] = PersonActs(actions[i].first, actions[i].second);
+      const bool timedOut = vorbel::test::PumpUntil("the service to give up on its send", [&] {
+        return Journaled("unanswered " + first);
+      });
+      g_released = true;
+      platform::gui::ExchangeReplyHook(previous);
+      ASSERT_TRUE(timedOut);
+      ASSERT_TRUE(armedOnce) << "the program did not carry the first action out";
+      break;
+    }
+  }
+  EXPECT_EQ(taken[0], 1);
+  EXPECT_EQ(taken[1], 1);
+
+  // Sent again (or found stored) once the program answers; the second waits
+  // behind the first.
+  ASSERT_TRUE(vorbel::test::PumpUntil("the second action done", [&] {
+    return Journaled("answered " + second + " 1") || Journaled("found " + second);
+  }));
+  const std::vector<std::string> journal = Journal();
+  const int lost = Find(journal, GetParam().loss == Loss::WindowGone ? "unsent " + first : "unanswered " + first);
+  const int answered = Find(journal, "answered " + first + " 1", lost);
+  // Found stored: the program had carried out a send that went unanswered
+  // (the held one, or under load a later one that timed out too).
+  const int found = Find(journal, "found " + first, lost);
+  EXPECT_GE(lost, 0);
+  if (GetParam().loss == Loss::AnsweredLate) {
+    EXPECT_GT(found, lost) << "the program's list was not read";
+    EXPECT_LT(answered, 0) << "sent again though the program held it";
+  }
+  const int done = answered >= 0 ? answered : found;
+  EXPECT_GT(done, lost) << "the first action was not sent again";
+  const int secondAnswered = Find(journal, "answered " + second + " 1");
+  EXPECT_GT(secondAnswered >= 0 ? secondAnswered : Find(journal, "found " + second), done) << "sent out of order";
+
+  EXPECT_EQ(FileReminder(u"Gamma"), "2@" + std::to_string(kAlert));
+  EXPECT_EQ(FileReminder(u"Delta"), "1@" + std::to_string(kSnoozed));
+  EXPECT_EQ(m_delta->GetReminder()->GetReminderDateTime(), kSnoozed);
+  // Each stored exactly once.
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 1);
+}
+
+}  // namespace reminder_resend_test
