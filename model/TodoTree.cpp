@@ -3,10 +3,12 @@
 
 #include "model/ModelHost.h"
 #include "model/TodoItem.h"
+#include "model/TodoItemPlace.h"
 #include "model/TodoLink.h"
 #include "model/TodoViewIndexItems.h"
 
 #include <algorithm>
+#include <utility>
 
 CTodoTree::CTodoTree() { m_items.reserve(10); }
 
@@ -153,6 +155,22 @@ CTodoItem* CTodoTree::FindItem(CTodoItem* start, LONG id) {
   return find.found;
 }
 
+CTodoItem* CTodoTree::FindItem(const TodoItemRef& ref) {
+  CTodoItem* task = FindItem(nullptr, ref.id);
+  if (task != nullptr && (ref.uid.IsEmpty() || task->GetUID() == ref.uid)) return task;
+  if (ref.uid.IsEmpty()) return nullptr;
+  std::pair<const CString*, CTodoItem*> search{&ref.uid, nullptr};
+  TraversePreOrder(
+      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
+        auto* s = static_cast<std::pair<const CString*, CTodoItem*>*>(context);
+        if (!(item->GetUID() == *s->first)) return 0;
+        s->second = item;
+        return 1;
+      },
+      nullptr, &search);
+  return search.second;
+}
+
 BOOL CTodoTree::IsInSubtree(CTodoItem* start, const CTodoItem* item) {
   if (!start || !item) return FALSE;
   return FindItem(start, item->GetID()) ? TRUE : FALSE;
@@ -238,17 +256,23 @@ void CTodoTree::RemovePredecessorLinksTo(const std::set<LONG>& ids) {
       nullptr, const_cast<std::set<LONG>*>(&ids));
 }
 
-std::vector<CTodoItem*> CTodoTree::GetDependents(LONG id) {
-  std::pair<LONG, std::vector<CTodoItem*>> search{id, {}};
+std::vector<TodoItemRef> CTodoTree::GetLinkHolders(TodoLinkKind kind, LONG id) {
+  if (id <= 0) return {};
+  struct Search {
+    TodoLinkKind kind;
+    LONG id;
+    std::vector<TodoItemRef> holders;
+  } search{kind, id, {}};
   TraversePreOrder(
       [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
-        auto* s = static_cast<std::pair<LONG, std::vector<CTodoItem*>>*>(context);
-        const CTodoLink* link = item->FindPredecessor(s->first);
-        if (link != nullptr && !link->IsDeleted()) s->second.push_back(item);
+        auto* s = static_cast<Search*>(context);
+        const CDataItem* link = s->kind == TodoLinkKind::kPlace ? static_cast<const CDataItem*>(item->FindPlace(s->id))
+                                                                : item->FindPredecessor(s->id);
+        if (link != nullptr && !link->IsDeleted()) s->holders.push_back({item->GetID(), item->GetUID()});
         return 0;
       },
       nullptr, &search);
-  return search.second;
+  return std::move(search.holders);
 }
 
 void CTodoTree::FillViewIndexUIDs(CTodoViewIndexItems* entries) {

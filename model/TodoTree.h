@@ -18,6 +18,7 @@
 #include "model/PlaceItems.h"
 #include "platform/base/HResult.h"
 #include "platform/base/OleDateTime.h"
+#include "platform/base/String.h"
 #include "platform/base/Types.h"
 
 #include <map>
@@ -94,6 +95,17 @@ struct TODOLIST_BUILD_CONTEXT {
   std::vector<Gate> gates;
 };
 
+// A task as it stood when a record it links to went: its ID then, and its
+// UID, which finds it again when it came back under another ID.
+struct TodoItemRef {
+  LONG id;
+  CString uid;
+};
+
+// The links a task holds to other records: to a context, or to a task it
+// depends on (its predecessor).
+enum class TodoLinkKind { kPlace, kPredecessor };
+
 // The statistics of the data-file information dialog.
 struct TodoStatistics {
   DWORD total;
@@ -157,6 +169,10 @@ class CTodoTree {
 
   // --- lookups and tests ---
   CTodoItem* FindItem(CTodoItem* start, LONG id);
+  // The task `ref` names as the tree holds it now: the one with its ID when
+  // the UIDs agree (or the ref has none), else the one with its UID; null
+  // when it is gone.
+  CTodoItem* FindItem(const TodoItemRef& ref);
   BOOL IsInSubtree(CTodoItem* start, const CTodoItem* item);
   BOOL HasOpenDescendant(CTodoItem* item, BOOL visibleOnly, BOOL excludeSelf);
   int GetItemCount(CTodoItem* start);
@@ -172,8 +188,9 @@ class CTodoTree {
   // Every predecessor link whose LinkedItemID is one of `ids` goes (the
   // store deletes those rows with the tasks they name).
   void RemovePredecessorLinksTo(const std::set<LONG>& ids);
-  // The tasks that hold a predecessor link to the task `id`.
-  std::vector<CTodoItem*> GetDependents(LONG id);
+  // The tasks that hold a link of `kind` to the record `id` (the store
+  // deletes those rows with the record), for RestoreLinks to give back.
+  std::vector<TodoItemRef> GetLinkHolders(TodoLinkKind kind, LONG id);
   void FillViewIndexUIDs(CTodoViewIndexItems* entries);
   void SwapItems(CTodoItem* a, CTodoItem* b);
   // Outputs may be null.
@@ -197,6 +214,20 @@ class CTodoTree {
   // Makes the item's context links equal to the list (empty: no links).
   // `changed` tells whether a link was removed or added.
   static HRESULT SetItemPlaces(CTodoItem* item, const CIntList& placeIds, CDataProvider* provider, BOOL* changed);
+  // Gives the tasks of `holders` their link of `kind` to the record `id`
+  // back, as an undo that writes the record again does: per task the link
+  // row, then the task with a new stamp (its links changed), then the link in
+  // memory. A task that is gone or holds the link already is passed over, and
+  // no task becomes its own predecessor. Stops at the first failure, which
+  // leaves that task as it was in memory; a link row it wrote goes when the
+  // record is deleted again.
+  HRESULT RestoreLinks(TodoLinkKind kind, LONG id, const std::vector<TodoItemRef>& holders,
+                       CDataProvider* provider = nullptr);
+  // After a run that took those links again (the store stamps no task for
+  // it): the tasks of `holders` take the stamps the file holds for them, so
+  // that memory keeps none that a rolled-back RestoreLinks gave them. A task
+  // that is gone, or whose row does not read, stays as it is.
+  void TakeFileStamps(const std::vector<TodoItemRef>& holders, CDataProvider* provider = nullptr);
   // Lines "reminder ID,task ID,reminder date,next alert" for the active
   // reminders of items newer than `version`.
   HRESULT WriteReminderInfos(CTextFile* file, LONGLONG version, int* count);

@@ -4,6 +4,7 @@
 #include "model/ReminderItem.h"
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
+#include "model/TodoLink.h"
 #include "storage/DataProvider.h"
 #include "storage/TextFile.h"
 
@@ -265,6 +266,49 @@ struct ReminderInfoContext {
   HRESULT hr;
 };
 }  // namespace
+
+HRESULT CTodoTree::RestoreLinks(TodoLinkKind kind, LONG id, const std::vector<TodoItemRef>& holders,
+                                CDataProvider* provider) {
+  provider = ProviderOrCurrent(provider);
+  if (!provider) return E_POINTER;
+  const bool toPlace = kind == TodoLinkKind::kPlace;
+  for (const TodoItemRef& holder : holders) {
+    CTodoItem* task = FindItem(holder);
+    if (task == nullptr || (!toPlace && task->GetID() == id)) continue;
+    const CDataItem* held = toPlace ? static_cast<const CDataItem*>(task->FindPlace(id)) : task->FindPredecessor(id);
+    if (held != nullptr && !held->IsDeleted()) continue;
+    std::unique_ptr<CTodoItemPlace> place;
+    std::unique_ptr<CTodoLink> predecessor;
+    HRESULT hr = S_OK;
+    if (toPlace) {
+      place = std::make_unique<CTodoItemPlace>();
+      place->SetTodoItemID(task->GetID());
+      place->SetPlaceID(id);
+      hr = provider->SaveTodoItemPlace(place.get());
+    } else {
+      predecessor = std::make_unique<CTodoLink>();
+      predecessor->SetTodoItemID(task->GetID());
+      predecessor->SetLinkedItemID(id);
+      hr = provider->SaveTodoPredecessor(predecessor.get());
+    }
+    if (SUCCEEDED(hr)) hr = StampAndSave(provider, task);
+    if (FAILED(hr)) return hr;
+    if (place) task->AddPlace(place.release());
+    if (predecessor) task->AddPredecessor(predecessor.release());
+  }
+  return S_OK;
+}
+
+void CTodoTree::TakeFileStamps(const std::vector<TodoItemRef>& holders, CDataProvider* provider) {
+  provider = ProviderOrCurrent(provider);
+  if (!provider) return;
+  for (const TodoItemRef& holder : holders) {
+    CTodoItem* task = FindItem(holder);
+    if (task == nullptr) continue;
+    CTodoItem row(nullptr);
+    if (provider->GetTodoItem(task->GetID(), &row, FALSE, FALSE, FALSE, FALSE) == S_OK) task->SetVer(row.GetVer());
+  }
+}
 
 HRESULT CTodoTree::WriteReminderInfos(CTextFile* file, LONGLONG version, int* count) {
   if (count) *count = 0;

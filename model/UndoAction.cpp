@@ -2,7 +2,6 @@
 
 #include "model/DataItem.h"
 #include "model/ModelHost.h"
-#include "model/TodoItem.h"
 #include "model/UndoManager.h"
 #include "storage/DataProvider.h"
 
@@ -115,16 +114,4 @@ void CUndoAction::FollowID(bool useNew, LONG id) {
 HRESULT UndoNextVersion(CDataProvider* provider, LONGLONG* version) {
   if (provider == nullptr) return E_POINTER;
   return provider->GetNextVersion(version);
-}
-
-HRESULT UndoSaveLinkAndStamp(CDataProvider* provider, CTodoItem* task, const std::function<HRESULT()>& saveLink) {
-  LONGLONG version = 0;
-  HRESULT hr = UndoNextVersion(provider, &version);
-  if (SUCCEEDED(hr)) hr = saveLink();
-  if (FAILED(hr)) return hr;
-  const LONGLONG previous = task->GetVer();
-  task->SetVer(version);
-  hr = provider->SaveTodoItem(task, TRUE);
-  if (FAILED(hr)) task->SetVer(previous);
-  return hr;
 }

@@ -31,7 +31,6 @@
 class CDataItem;
 class CDataProvider;
 class CPlaceItems;
-class CTodoItem;
 class CTodoTree;
 
 // What a step (or an action) did; each code has a word in the string table.
@@ -168,8 +167,3 @@ class CUndoAction {
 
 // A new version stamp from the provider.
 HRESULT UndoNextVersion(CDataProvider* provider, LONGLONG* version);
-
-// Writes a link row that an undo gives back to `task` (saveLink), then
-// stamps the task anew and saves it. The link first: a failed stamp leaves
-// a row that the run the other way deletes, and the task as it was.
-HRESULT UndoSaveLinkAndStamp(CDataProvider* provider, CTodoItem* task, const std::function<HRESULT()>& saveLink);

@@ -67,36 +67,7 @@ CUndoActionPlace::CUndoActionPlace(CTodoTree* tree, CPlaceItems* places, const C
 }
 
 void CUndoActionPlace::RememberHolders(CTodoTree* tree, LONG placeId) {
-  m_holders.clear();
-  if (tree == nullptr || placeId <= 0) return;
-  std::pair<LONG, std::vector<Holder>*> search{placeId, &m_holders};
-  tree->TraversePreOrder(
-      [](CTodoTree*, CTodoItem* task, int, void* context) -> DWORD {
-        auto* s = static_cast<std::pair<LONG, std::vector<Holder>*>*>(context);
-        if (const CTodoItemPlace* link = task->FindPlace(s->first); link != nullptr && !link->IsDeleted())
-          s->second->push_back({task->GetID(), task->GetUID()});
-        return 0;
-      },
-      nullptr, &search);
-}
-
-HRESULT CUndoActionPlace::RestoreHolders(CDataProvider* provider, CTodoTree* tree, LONG placeId) const {
-  if (tree == nullptr) return S_OK;
-  for (const Holder& holder : m_holders) {
-    // The task as it is known now; one that is gone, or another under its ID, is left alone.
-    CTodoItem* task = tree->FindItem(nullptr, MapUndoID(UndoRecordTask, holder.id));
-    if (task == nullptr || !(holder.uid.IsEmpty() || task->GetUID() == holder.uid)) continue;
-    if (const CTodoItemPlace* held = task->FindPlace(placeId); held != nullptr && !held->IsDeleted()) continue;
-    auto link = std::make_unique<CTodoItemPlace>();
-    link->SetTodoItemID(task->GetID());
-    link->SetPlaceID(placeId);
-    // A failed stamp leaves a row that the run the other way deletes with
-    // the context, and memory without it.
-    const HRESULT hr = UndoSaveLinkAndStamp(provider, task, [&] { return provider->SaveTodoItemPlace(link.get()); });
-    if (FAILED(hr)) return hr;
-    task->AddPlace(link.release());
-  }
-  return S_OK;
+  m_holders = tree != nullptr ? tree->GetLinkHolders(TodoLinkKind::kPlace, placeId) : std::vector<TodoItemRef>();
 }
 
 CUndoActionPlace::~CUndoActionPlace() = default;
@@ -178,7 +149,11 @@ HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* 
   // The list follows the file.
   live = places->FindByID(id);
   if (deleted) {
-    if (tree != nullptr) tree->RemovePlaceLinks(id);
+    if (tree != nullptr) {
+      tree->RemovePlaceLinks(id);
+      // The holders keep the stamps the file has (not those of a rolled-back restore).
+      tree->TakeFileStamps(m_holders, provider);
+    }
     if (live) {
       places->RemoveRelationsTo(live);
       places->Remove(live);
@@ -196,7 +171,8 @@ HRESULT CUndoActionPlace::WritePlace(const Direction& direction, CDataProvider* 
   const CIntList* add = useNew ? m_pIncludingNew.get() : m_pIncludingOld.get();
   const CIntList* remove = useNew ? m_pIncludingOld.get() : m_pIncludingNew.get();
   if (SUCCEEDED(linkResult)) linkResult = UpdateInclusions(id, add, remove, provider, places);
-  if (direction.mode == WriteMode::kRestore && SUCCEEDED(linkResult)) linkResult = RestoreHolders(provider, tree, id);
+  if (direction.mode == WriteMode::kRestore && SUCCEEDED(linkResult) && tree != nullptr)
+    linkResult = tree->RestoreLinks(TodoLinkKind::kPlace, id, m_holders, provider);
   return FAILED(linkResult) ? linkResult : hr;
 }
 

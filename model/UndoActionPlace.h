@@ -15,8 +15,8 @@
 #pragma once
 
 #include "model/IntList.h"
+#include "model/TodoTree.h"
 #include "model/UndoAction.h"
-#include "platform/base/String.h"
 
 #include <memory>
 #include <vector>
@@ -47,14 +47,8 @@ class CUndoActionPlace : public CUndoAction {
                            CPlaceItems* places);
   // The tasks linked to the context, before it goes.
   void RememberHolders(CTodoTree* tree, LONG placeId);
-  // Links those tasks to the context written back (a new stamp for each).
-  HRESULT RestoreHolders(CDataProvider* provider, CTodoTree* tree, LONG placeId) const;
 
-  struct Holder {
-    LONG id;
-    CString uid;
-  };
-  std::vector<Holder> m_holders;
+  std::vector<TodoItemRef> m_holders;
 
   std::unique_ptr<CUndoAction> m_pNested;
   std::unique_ptr<CIntList> m_pIncludingOld;

@@ -138,24 +138,6 @@ HRESULT MoveViewIndexEntry(CDataProvider* provider, LONG from, const CTodoItem* 
   return S_OK;
 }
 
-// The task with that ID and UID, else the task with that UID (it came back
-// under another ID), else none.
-CTodoItem* FindTaskByIDOrUID(CTodoTree* tree, LONG id, const CString& uid) {
-  CTodoItem* task = tree->FindItem(nullptr, id);
-  if (task != nullptr && (uid.IsEmpty() || task->GetUID() == uid)) return task;
-  if (uid.IsEmpty()) return nullptr;
-  std::pair<const CString*, CTodoItem*> search{&uid, nullptr};
-  tree->TraversePreOrder(
-      [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
-        auto* s = static_cast<std::pair<const CString*, CTodoItem*>*>(context);
-        if (!(item->GetUID() == *s->first)) return 0;
-        s->second = item;
-        return 1;
-      },
-      nullptr, &search);
-  return search.second;
-}
-
 }  // namespace
 
 CUndoActionTodoItem::CUndoActionTodoItem(CTodoTree* tree, const CTodoItem* before, const CTodoItem* after,
@@ -174,26 +156,7 @@ CUndoActionTodoItem::CUndoActionTodoItem(CTodoTree* tree, const CTodoItem* befor
 }
 
 void CUndoActionTodoItem::RememberDependents(CTodoTree* tree, LONG id) {
-  m_dependents.clear();
-  if (tree == nullptr || id <= 0) return;
-  for (const CTodoItem* task : tree->GetDependents(id)) m_dependents.push_back({task->GetID(), task->GetUID()});
-}
-
-HRESULT CUndoActionTodoItem::RestoreDependents(CDataProvider* provider, CTodoTree* tree, LONG id) const {
-  for (const Dependent& dependent : m_dependents) {
-    CTodoItem* task = FindTaskByIDOrUID(tree, dependent.id, dependent.uid);
-    if (task == nullptr || task->GetID() == id) continue;
-    if (const CTodoLink* held = task->FindPredecessor(id); held != nullptr && !held->IsDeleted()) continue;
-    auto link = std::make_unique<CTodoLink>();
-    link->SetTodoItemID(task->GetID());
-    link->SetLinkedItemID(id);
-    // A failed stamp leaves a row that the run the other way deletes with
-    // the task, and memory without it.
-    const HRESULT hr = UndoSaveLinkAndStamp(provider, task, [&] { return provider->SaveTodoPredecessor(link.get()); });
-    if (FAILED(hr)) return hr;
-    task->AddPredecessor(link.release());
-  }
-  return S_OK;
+  m_dependents = tree != nullptr ? tree->GetLinkHolders(TodoLinkKind::kPredecessor, id) : std::vector<TodoItemRef>();
 }
 
 CUndoActionTodoItem::~CUndoActionTodoItem() = default;
@@ -363,8 +326,10 @@ HRESULT CUndoActionTodoItem::WriteItem(const Direction& direction, CDataProvider
   const int position = useNew ? m_nNewPosition : m_nOldPosition;
   if (ApplyToTree(tree, item.get(), position, other.get())) item.release();
   *applied = TRUE;
+  // The dependents keep the stamps the file has (not those of a rolled-back restore).
+  if (deleted) tree->TakeFileStamps(m_dependents, provider);
   if (direction.mode == WriteMode::kRestore && SUCCEEDED(linkResult))
-    linkResult = RestoreDependents(provider, tree, id);
+    linkResult = tree->RestoreLinks(TodoLinkKind::kPredecessor, id, m_dependents, provider);
   return FAILED(linkResult) ? linkResult : hr;
 }
 

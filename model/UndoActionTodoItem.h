@@ -20,8 +20,8 @@
 // Thread rules: the user-interface thread.
 #pragma once
 
+#include "model/TodoTree.h"
 #include "model/UndoAction.h"
-#include "platform/base/String.h"
 
 #include <memory>
 #include <vector>
@@ -70,9 +70,6 @@ class CUndoActionTodoItem : public CUndoAction {
   static HRESULT DeleteSubtasks(CDataProvider* provider, CTodoTree* tree, LONG id, LONGLONG version);
   // The tasks of the tree that depend on the task `id` now.
   void RememberDependents(CTodoTree* tree, LONG id);
-  // Gives the remembered tasks that are in the tree their link to the task
-  // `id` again (each with a new stamp, as its dependencies changed).
-  HRESULT RestoreDependents(CDataProvider* provider, CTodoTree* tree, LONG id) const;
   // Gives the reminder and colour coding of `item` the IDs of their rows.
   void AdoptSubRecordIDs(CTodoItem* item, bool useNew, bool reminder, bool coding) const;
   // Puts the written item into the tree; TRUE when the tree took it over.
@@ -81,13 +78,8 @@ class CUndoActionTodoItem : public CUndoAction {
   std::unique_ptr<CUndoActionNote> m_pNoteAction;
   std::unique_ptr<CUndoActionReminder> m_pReminderAction;
   std::unique_ptr<CUndoActionColorCoding> m_pColorCodingAction;
-  // A task that depended on this one when it last left the tree: its ID
-  // then, and its UID, which finds it also under another ID.
-  struct Dependent {
-    LONG id;
-    CString uid;
-  };
-  std::vector<Dependent> m_dependents;
+  // The tasks that depended on this one when it last left the tree.
+  std::vector<TodoItemRef> m_dependents;
   LONG m_nRestoredID = 0;  // the row this action's last run wrote back
   int m_nOldPosition = -1;
   int m_nNewPosition = -1;

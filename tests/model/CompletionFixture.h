@@ -10,6 +10,7 @@
 #include "model/RecurrencePattern.h"
 #include "model/TodoViewIndexItems.h"
 #include "model/UndoActionMove.h"
+#include "model/UndoActionPlace.h"
 #include "model/UndoManager.h"
 #include "platform/base/Clock.h"
 #include "tests/model/FakeModelHost.h"
@@ -111,6 +112,38 @@ class CompletionWorld {
     store.ImportItem(item);
     return std::make_unique<CUndoActionMove>(item->GetID(), from->GetID(), parent->GetID(), oldPosition, 0, oldIndex,
                                              index, applied, saved);
+  }
+  // Deletes the task with its subtree as the pages do (the step added when
+  // the deletion worked).
+  HRESULT Delete(CTodoItem* item) {
+    auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
+    const HRESULT hr = tree.DeleteItem(item, TRUE, step.get());
+    tree.TraversePostOrder(CTodoTree::DeleteIfMarked, nullptr, nullptr);
+    if (SUCCEEDED(hr)) undo.AddStep(step.release());
+    return hr;
+  }
+  // A context in the list (not in the file).
+  CPlaceItem* AddContext(LONG id, const char16_t* caption) {
+    auto* place = new CPlaceItem;
+    place->SetID(id);
+    place->SetCaption(caption);
+    EXPECT_EQ(place->GenerateUID(), S_OK);
+    places.Add(place);
+    return place;
+  }
+  // Deletes the context as the contexts page does: the file first (the
+  // store takes the tasks' links along), then the step made from memory as
+  // it stood, then memory.
+  void DeleteContext(CPlaceItem* place) {
+    std::unique_ptr<CPlaceItem> before(static_cast<CPlaceItem*>(place->Clone()));
+    place->SetDeleted(TRUE);
+    ASSERT_EQ(store.SavePlace(place), S_OK);
+    auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectContext);
+    step->AddAction(new CUndoActionPlace(&tree, &places, before.get(), nullptr, nullptr));
+    tree.RemovePlaceLinks(place->GetID());
+    places.RemoveRelationsTo(place);
+    places.RemoveByID(place->GetID(), TRUE);
+    undo.AddStep(step.release());
   }
   HRESULT Undo() { return undo.Undo(&store, &tree, &places); }
   HRESULT Redo() { return undo.Redo(&store, &tree, &places); }

@@ -303,13 +303,6 @@ TEST_F(UndoActionTest, RedoOfAnEditedReminderThatIsDueShowsIt) {
 
 class UndoPlaceActionTest : public UndoActionTest {
  protected:
-  CPlaceItem* AddContext(LONG id, const char16_t* caption) {
-    auto* place = new CPlaceItem;
-    place->SetID(id);
-    place->SetCaption(caption);
-    places.Add(place);
-    return place;
-  }
   static void Include(CPlaceItem* parent, LONG included) {
     auto* relation = new CPlaceRelationItem;
     relation->SetPlaceID(included);

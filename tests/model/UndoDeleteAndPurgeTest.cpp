@@ -40,13 +40,6 @@ class UndoDeleteTest : public CompletionFixture {
     GiveUIDs();
     store.Import(tree);
   }
-  HRESULT Delete(CTodoItem* item) {
-    auto step = std::make_unique<CUndoStep>(UndoDelete, UndoSubjectTodoItem);
-    const HRESULT hr = tree.DeleteItem(item, TRUE, step.get());
-    tree.TraversePostOrder(CTodoTree::DeleteIfMarked, nullptr, nullptr);
-    if (SUCCEEDED(hr)) undo.AddStep(step.release());
-    return hr;
-  }
   CTodoItem *a, *a1, *a11, *a2, *b;
 };
 

@@ -1,6 +1,7 @@
 // Undo and redo with a failure at every write in turn: whatever the step
-// managed to write, memory and file agree afterwards, and a failed step can
-// be run again.
+// managed to write, memory and file agree afterwards (the stamps of the tasks
+// whose links to a record an undo gave back too), and a failed step can be
+// run again.
 #include "model/TodoTree.h"
 
 #include "tests/model/CompletionFixture.h"
@@ -72,6 +73,27 @@ void Purge(CompletionWorld& w) {
   w.undo.AddStep(step.release());
 }
 
+void DeletedPredecessor(CompletionWorld& w) {
+  CTodoItem* a = w.build.Add(u"A");
+  CTreeBuilder::Depend(w.build.Add(u"B"), a->GetID());
+  CTreeBuilder::Depend(w.build.Add(u"C"), a->GetID());
+  w.GiveUIDs();
+  w.store.Import(w.tree);
+  ASSERT_EQ(w.Delete(a), S_OK);
+}
+
+void DeletedContext(CompletionWorld& w) {
+  CPlaceItem* office = w.AddContext(10, u"Office");
+  CTodoItem* a = w.build.Add(u"A");
+  CTreeBuilder::Link(a, 10);
+  CTreeBuilder::Link(w.build.Add(u"A1", a), 10);
+  CTreeBuilder::Link(w.build.Add(u"B"), 10);
+  w.GiveUIDs();
+  w.store.Import(w.tree);
+  w.store.ImportPlaces(w.places);
+  ASSERT_NO_FATAL_FAILURE(w.DeleteContext(office));
+}
+
 class UndoFailureTest : public ::testing::TestWithParam<UndoCase> {};
 
 TEST_P(UndoFailureTest, UndoAndRedoFailingAtEveryWrite) {
@@ -114,12 +136,16 @@ INSTANTIATE_TEST_SUITE_P(Steps, UndoFailureTest,
                          ::testing::Values(UndoCase{"completion", PlainTaskWithReminderAndContext},
                                            UndoCase{"recurring completion", RecurringTask},
                                            UndoCase{"subtree deletion", DeletedSubtree},
-                                           UndoCase{"purge", Purge}),
+                                           UndoCase{"purge", Purge},
+                                           UndoCase{"deletion of a task others depend on", DeletedPredecessor},
+                                           UndoCase{"deletion of a context tasks hold", DeletedContext}),
                          [](const ::testing::TestParamInfo<UndoCase>& info) {
                            return std::string(info.index == 0   ? "Completion"
                                               : info.index == 1 ? "RecurringCompletion"
                                               : info.index == 2 ? "SubtreeDeletion"
-                                                                : "Purge");
+                                              : info.index == 3 ? "Purge"
+                                              : info.index == 4 ? "PredecessorDeletion"
+                                                                : "HeldContextDeletion");
                          });
 
 }  // namespace

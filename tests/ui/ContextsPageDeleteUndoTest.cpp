@@ -7,7 +7,7 @@
 #include "storage/CommonHelpers.h"
 #include "tests/stores/StoreKinds.h"
 #include "tests/ui/ContextsPageTestSupport.h"
-#include "tests/ui/OutlineStoreFileSupport.h"
+#include "tests/ui/OutlineFileTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/system/Path.h"
 #include "storage/MessageBoxHost.h"
 #include "tests/stores/StoreKinds.h"
-#include "tests/ui/OutlineStoreFileSupport.h"
+#include "tests/ui/OutlineFileTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "model/TodoLink.h"
 #include "tests/app/ScenarioFile.h"
 #include "tests/stores/StoreKinds.h"
-#include "tests/ui/OutlineStoreFileSupport.h"
+#include "tests/ui/OutlineFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
