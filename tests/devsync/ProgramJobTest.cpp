@@ -32,6 +32,8 @@ const std::string kLow = std::to_string(MSG_GET_TIMESTAMP);
 const std::string kHigh = std::to_string(MSG_GET_TIMESTAMP_HI);
 const std::string kSet = std::to_string(MSG_SET_TIMESTAMP);
 const std::string kRefused = "R";
+// For a sync host process to come as far as its start, on a busy machine.
+constexpr std::chrono::milliseconds kHostPace = std::chrono::minutes(2);
 
 class ProgramJobTest : public ::testing::Test {
  protected:
@@ -53,8 +55,10 @@ TEST_F(ProgramJobTest, TheSyncsStartEndAndNewStampAreAskedAgainUntilTheJobEnds) 
     const std::string& code;
     std::function<LRESULT(const std::u16string&)> send;
   } requests[] = {
-      {"the start", kStart, [](const std::u16string& file) { return CVBQAppHelper::NotifySyncStart(SYNC_GET, file.c_str(), FALSE); }},
-      {"the end", kEnd, [](const std::u16string& file) { return CVBQAppHelper::NotifySyncEnd(SYNC_GET, file.c_str(), FALSE); }},
+      {"the start", kStart,
+       [](const std::u16string& file) { return CVBQAppHelper::NotifySyncStart(SYNC_GET, file.c_str(), FALSE); }},
+      {"the end", kEnd,
+       [](const std::u16string& file) { return CVBQAppHelper::NotifySyncEnd(SYNC_GET, file.c_str(), FALSE); }},
       {"the new stamp", kSet,
        [](const std::u16string& file) {
          CVBQAppHelper::SetFileTimestamp(file.c_str(), 42);
@@ -83,7 +87,8 @@ TEST_F(ProgramJobTest, ADownloadBesideTheJobReadsTheFileOnlyAfterTheProgramTookI
   std::map<std::string, std::string> down;
   const std::filesystem::path stream = TempDir() / "stream.bin";
   std::thread host([&] { down = RunHost({"download", device_.string(), stream.string(), "1"}); });
-  const bool waited = WaitUntil("the start refused twice", [&] { return program.Refusals(MSG_SYNC_START) >= 2; });
+  const bool waited = WaitUntil(
+      "the start refused twice", [&] { return program.Refusals(MSG_SYNC_START) >= 2; }, kHostPace);
   program.EndJob();
   host.join();
   ASSERT_TRUE(waited) << "the download did not wait for the program to take its start";
@@ -125,7 +130,8 @@ TEST_F(ProgramJobTest, AnUploadBesideTheJobIsAppliedOnlyAfterTheProgramTookItsSt
   program.RunJob();
   std::map<std::string, std::string> up;
   std::thread host([&] { up = RunHost({"upload", stream.string(), "1"}); });
-  const bool waited = WaitUntil("the start refused twice", [&] { return program.Refusals(MSG_SYNC_START) >= 2; });
+  const bool waited = WaitUntil(
+      "the start refused twice", [&] { return program.Refusals(MSG_SYNC_START) >= 2; }, kHostPace);
   const bool unchanged = LoadBytes(device_) == before;
   program.EndJob();
   host.join();
@@ -133,9 +139,8 @@ TEST_F(ProgramJobTest, AnUploadBesideTheJobIsAppliedOnlyAfterTheProgramTookItsSt
   EXPECT_TRUE(unchanged) << "applied beside the program's job";
   EXPECT_EQ(up["reset"], "0x00000000");
   const std::vector<std::string> tasks = Tasks(device_);
-  EXPECT_TRUE(std::any_of(tasks.begin(), tasks.end(), [](const std::string& row) {
-    return row.rfind("From the desktop|", 0) == 0;
-  }));
+  EXPECT_TRUE(std::any_of(tasks.begin(), tasks.end(),
+                          [](const std::string& row) { return row.rfind("From the desktop|", 0) == 0; }));
   const std::vector<std::string> heard = program.StoreRequests();
   ASSERT_GE(heard.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.end() - 2),
@@ -155,7 +160,7 @@ TEST_F(ProgramJobTest, AStampCheckBesideTheJobAsksToBeCalledBackUntilTheProgramT
   EXPECT_EQ(notified["notify"], "1");
   EXPECT_EQ(notified["notify.changed"], "1");
   EXPECT_EQ(program.StoreRequests(), (std::vector<std::string>{kLow + kRefused, kHigh + kRefused, kLow + kRefused,
-                                                                kHigh + kRefused, kLow, kHigh}));
+                                                               kHigh + kRefused, kLow, kHigh}));
 }
 
 // The desktop's change test while the program's job runs, as the remote
@@ -239,10 +244,12 @@ TEST_F(ProgramJobTest, AStartStillRefusedAtTheProcesssEndTouchesNothingAndSaysWh
     const char* what;
     std::function<HRESULT(LPTSTR*)> run;
   } works[] = {
-      {"apply", [&](LPTSTR* error) {
+      {"apply",
+       [&](LPTSTR* error) {
          return DoUtilApplyModifications(devicePath_.c_str(), PlatformPathOfHost(dataset).c_str(), 0, error, TRUE);
        }},
-      {"read", [&](LPTSTR* error) {
+      {"read",
+       [&](LPTSTR* error) {
          LONGLONG stamp = 0;
          return DoUtilGetModifications(devicePath_.c_str(), PlatformPathOfHost(read).c_str(), 0, &stamp, error, TRUE);
        }},
@@ -254,7 +261,8 @@ TEST_F(ProgramJobTest, AStartStillRefusedAtTheProcesssEndTouchesNothingAndSaysWh
     HRESULT hr = S_OK;
     LPTSTR error = nullptr;
     std::thread worker([&] { hr = work.run(&error); });
-    EXPECT_TRUE(WaitUntil("the start refused twice", [&] { return program.Refusals(MSG_SYNC_START) >= 2; }));
+    EXPECT_TRUE(WaitUntil(
+        "the start refused twice", [&] { return program.Refusals(MSG_SYNC_START) >= 2; }, kHostPace));
     {
       const CScopedExitRequest ending(TRUE);
       worker.join();

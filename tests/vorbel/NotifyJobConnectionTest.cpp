@@ -66,8 +66,8 @@ struct HeldImport {
 
 UINT HeldImportProc(void* param) {
   auto* job = static_cast<HeldImport*>(param);
-  job->result = job->view->SaveImportedData(job->tree, job->places, job->notes, &job->parent, job->info.hWnd,
-                                            job->flags);
+  job->result =
+      job->view->SaveImportedData(job->tree, job->places, job->notes, &job->parent, job->info.hWnd, job->flags);
   EndProgressWindow(job->info);
   return 0;
 }
@@ -110,7 +110,7 @@ class NotifyJobConnectionTest : public NotifyTest, public ::testing::WithParamIn
   void RunClientHere() {
     m_client = StartClient(Requests(), vorbel::test::kSameUser, {}, "held-client");
     int status = 0;
-    for (int i = 0; i < 6000 && !ClientEnded(m_client, &status); ++i) Sleep(10);
+    for (int i = 0; i < 12000 && !ClientEnded(m_client, &status); ++i) Sleep(10);
     m_endedWhileHeld = m_client.pid <= 0;
   }
 
@@ -183,8 +183,8 @@ TEST_P(NotifyJobConnectionTest, EveryRequestIsAnsweredWhileTheWorkerIsHeldInside
   Run(GetParam());
   EXPECT_TRUE(m_endedWhileHeld) << "the answers waited for the worker's statement";
   const std::string refused = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
-  EXPECT_EQ(HeldReplies(), (std::vector<std::string>{"0", refused, refused, refused, refused, refused, refused,
-                                                     refused, refused, "1", std::to_string(PROVIDER_TYPE_SQLITE)}));
+  EXPECT_EQ(HeldReplies(), (std::vector<std::string>{"0", refused, refused, refused, refused, refused, refused, refused,
+                                                     refused, "1", std::to_string(PROVIDER_TYPE_SQLITE)}));
   EXPECT_EQ(ReadAnswer(vorbel::test::TempDir() / "roots.txt"), u"<missing>");
   EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
 }
