@@ -291,6 +291,7 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
 bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
   switch (code) {
     case MSG_ADD_TASK:
+    case MSG_OPEN_FILE:
     case LP_GETPLACES_MESSAGE_DATA:
     case LP_GETROOTITEMS_MESSAGE_DATA:
     case REM_DISMISS_REMINDER:
