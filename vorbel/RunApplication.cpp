@@ -40,7 +40,7 @@ constexpr DWORD kInstanceEndWaitMs =
     static_cast<DWORD>(std::chrono::milliseconds(platform::gui::kEndGrace + std::chrono::seconds(10)).count());
 // How often a second start asks again while the running instance is busy
 // with a job behind its progress window.
-constexpr DWORD kJobRetryPauseMs = 250;
+constexpr DWORD kJobRetryPauseMs = 500;
 
 // Top-level windows of the running instance that do not stand for it: the
 // shell's and the engines' helper windows, and its own notify window.
