@@ -17,6 +17,9 @@ struct CMDLINE_TASK_IDS {
   LONG nCompleteTaskID = 0;  // task to complete
 };
 
+// Whether either switch names a task.
+inline bool HasTaskSwitches(const CMDLINE_TASK_IDS& ids) { return ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0; }
+
 // Each parameter split at its first '=': key -> value ("key" alone: no
 // value). Keys keep their spelling; a later parameter with the same key
 // replaces an earlier one.

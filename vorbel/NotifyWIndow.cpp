@@ -293,6 +293,7 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
     // The quick entry's and the reminder service's: also while a device
     // sync has the file.
     case MSG_ADD_TASK:
+    case MSG_OPEN_FILE:
     case LP_GETPLACES_MESSAGE_DATA:
     case LP_GETROOTITEMS_MESSAGE_DATA:
     case REM_DISMISS_REMINDER:

@@ -38,6 +38,9 @@ constexpr DWORD kSearchPauseMs = 1000;
 // little longer than that end may take.
 constexpr DWORD kInstanceEndWaitMs =
     static_cast<DWORD>(std::chrono::milliseconds(platform::gui::kEndGrace + std::chrono::seconds(10)).count());
+// How often a second start asks again while the running instance is busy
+// with a job behind its progress window.
+constexpr DWORD kJobRetryPauseMs = 500;
 
 // Top-level windows of the running instance that do not stand for it: the
 // shell's and the engines' helper windows, and its own notify window.
@@ -59,6 +62,17 @@ bool IsSkippedClass(LPCTSTR className) {
 // an instance runs; the instance that runs owns it, so that a start beside
 // one that is ending can wait for that end.
 HANDLE g_hInstanceMutex = nullptr;
+// How often this process took the mutex: given back as often at an orderly
+// end, so that a start waiting for that end can tell it from a cut-off one.
+int g_instanceMutexTakes = 0;
+ReplacedInstanceEnd g_replacedEnd = ReplacedInstanceEnd::kNone;
+
+// The wait's own result.
+DWORD TakeInstanceMutex(DWORD timeoutMs) {
+  const DWORD waited = WaitForSingleObject(g_hInstanceMutex, timeoutMs);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) ++g_instanceMutexTakes;
+  return waited;
+}
 
 BOOL EnumInstanceWindows(INSTANCE_SEARCH& search) {
   search.hWnd = nullptr;
@@ -76,37 +90,58 @@ CString MutexNameOf(LPCTSTR path) {
 // Says that the command line was not handed over, and why: in the log, on
 // the standard error (this start may have no log of its own) and in a box.
 void ReportHandOverFailure(HRESULT hr, LPCTSTR lpCmdLine, bool unknown) {
-  GetLog()->Error(unknown ? u"The command line was handed over, and its answer lost (0x%.8X): %s"
-                          : u"The command line was not handed over (0x%.8X): %s",
+  const bool ownEnd = unknown && hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+  GetLog()->Error(ownEnd    ? u"The command line was handed over; this start's end stopped the wait for its answer "
+                              u"(0x%.8X): %s"
+                  : unknown ? u"The command line was handed over, and its answer lost (0x%.8X): %s"
+                            : u"The command line was not handed over (0x%.8X): %s",
                   static_cast<unsigned>(hr), lpCmdLine);
   std::fprintf(stderr,
-               unknown ? "vorbel: could not hand the command line over: the running program ended before it answered; "
-                         "it may have carried it out, so it is not run again (0x%08X): %s\n"
-                       : "vorbel: the running program did not take the command line over (0x%08X): %s\n",
+               ownEnd ? "vorbel: could not hand the command line over: this start was asked to end while it waited "
+                        "for the running program's answer; that program may carry it out, so it is not run here "
+                        "(0x%08X): %s\n"
+               : unknown
+                   ? "vorbel: could not hand the command line over: the running program ended before it answered; "
+                     "it may have carried it out, so it is not run again (0x%08X): %s\n"
+                   : "vorbel: the running program did not take the command line over (0x%08X): %s\n",
                static_cast<unsigned>(hr), platform::Utf16ToUtf8(lpCmdLine).c_str());
-  CString format, text;
-  format.LoadString(unknown ? IDS_HANDOVER_UNANSWERED : IDS_HANDOVER_FAILED);
-  text.Format(format, lpCmdLine);
   // Before the application's start: no box host, no window of its own to own it.
-  MessageBox(nullptr, BuildCheckResultMessage(hr, text), kProductName, MB_OK | MB_ICONSTOP);
+  MessageBox(nullptr, HandOverFailureText(hr, lpCmdLine, unknown ? TRUE : FALSE), kProductName, MB_OK | MB_ICONSTOP);
 }
+
+// The line again, as it was handed over before (the window already forward).
+HRESULT HandLineOver(LPCTSTR lpCmdLine);
 
 // A start that found the running instance's window. TRUE: run as the
 // instance, the one that ran having ended; FALSE: this start is over, with
 // *exitCode (-1 once the line was handed over, else the failure).
 BOOL StartBesideRunningInstance(HWND running, LPCTSTR lpCmdLine, int* exitCode) {
   HRESULT hr = HandOverToRunningInstance(running, lpCmdLine);
+  if (hr == NOTIFY_E_JOB_RUNNING) {
+    // Nothing of the line was begun there: it is handed over again once the
+    // job is done. This start's own end stops the wait, the line not handed over.
+    GetLog()->Write(u"The running instance has a job behind its progress window; the line waits for its end.");
+    std::fprintf(stderr, "vorbel: the running program is busy with a job; this start hands its line over when it is done\n");
+    while (hr == NOTIFY_E_JOB_RUNNING &&
+           WaitForSingleObject(platform::gui::EndRequestEvent(), kJobRetryPauseMs) == WAIT_TIMEOUT) {
+      hr = HandLineOver(lpCmdLine);
+    }
+  }
   if (SUCCEEDED(hr)) {
     *exitCode = -1;
     return FALSE;
   }
   const bool answerLost = IsHandOverAnswerLost(hr) != FALSE;
   if (IsInstanceEnding(hr)) {
-    // The instance owns the mutex to its process's end.
+    // The instance owns the mutex until its end.
     GetLog()->Write(u"The running instance is ending (0x%.8X), waiting for its end.", static_cast<unsigned>(hr));
     std::fprintf(stderr, "vorbel: the running program is ending; this start waits for its end and runs in its place\n");
-    const DWORD waited = WaitForSingleObject(g_hInstanceMutex, kInstanceEndWaitMs);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return TRUE;
+    const DWORD waited = TakeInstanceMutex(kInstanceEndWaitMs);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      // Given back in order, the instance had written what it had open.
+      g_replacedEnd = waited == WAIT_OBJECT_0 ? ReplacedInstanceEnd::kInOrder : ReplacedInstanceEnd::kCutOff;
+      return TRUE;
+    }
     const DWORD error = waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError();
     hr = error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
   }
@@ -158,6 +193,14 @@ HRESULT HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
   if (notify == nullptr) return hasLine ? HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) : S_OK;
   PostMessage(notify, WM_BRING_TO_FRONT, 0, 0);
   if (!hasLine) return S_OK;
+  return HandLineOver(lpCmdLine);
+}
+
+namespace {
+
+HRESULT HandLineOver(LPCTSTR lpCmdLine) {
+  HWND notify = FindWindow(CNotifyWIndow::kClassName, nullptr);
+  if (notify == nullptr) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
   // A file named relative to this start's folder means the same file there.
   const CString line = AbsoluteCommandLine(lpCmdLine);
   COPYDATASTRUCT cds{};
@@ -173,6 +216,21 @@ HRESULT HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
   }
   return static_cast<HRESULT>(static_cast<LONG>(answer));
 }
+
+}  // namespace
+
+CString HandOverFailureText(HRESULT hr, LPCTSTR lpCmdLine, BOOL bAnswerLost) {
+  const bool ownEnd = bAnswerLost && hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+  CString format, text;
+  format.LoadString(ownEnd ? IDS_HANDOVER_WAIT_ENDED : bAnswerLost ? IDS_HANDOVER_UNANSWERED : IDS_HANDOVER_FAILED);
+  text.Format(format, lpCmdLine != nullptr ? lpCmdLine : u"");
+  if (!ownEnd) return BuildCheckResultMessage(hr, text);
+  // The system's words for the code speak of a time-out, which this was not.
+  text.AppendFormat(u"\n\nCode: 0x%.8X", static_cast<DWORD>(hr));
+  return text;
+}
+
+ReplacedInstanceEnd GetReplacedInstanceEnd() { return g_replacedEnd; }
 
 BOOL IsInstanceEnding(HRESULT hr) {
   return hr == HRESULT_FROM_WIN32(ERROR_CANCELLED) || hr == HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) ? TRUE
@@ -196,18 +254,22 @@ int RunApplication(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLin
       if (HWND running = FindRunningInstanceWindow(path, kSearchTries))
         start = StartBesideRunningInstance(running, lpCmdLine, &exitCode) != FALSE;
     }
-    // The instance that runs owns the mutex until its process ends (a start
-    // beside it waits on that when it is ending). Not waited for here: an
-    // instance that finds no window of the one running runs without it.
-    if (start && g_hInstanceMutex != nullptr) WaitForSingleObject(g_hInstanceMutex, 0);
+    // The instance that runs owns the mutex until its end (a start beside
+    // it waits on that when it is ending). Not waited for here: an instance
+    // that finds no window of the one running runs without it.
+    if (start && g_hInstanceMutex != nullptr && g_instanceMutexTakes == 0) TakeInstanceMutex(0);
   }
+  // Whether the application ended in order (its ExitInstance ran).
+  bool orderly = !start;
   if (start) {
     if (!app->InitInstance()) {
       if (app->m_pMainWnd != nullptr && app->m_pMainWnd->m_hWnd != nullptr) app->m_pMainWnd->DestroyWindow();
       exitCode = app->ExitInstance();
+      orderly = true;
     } else {
       try {
         exitCode = app->Run();
+        orderly = true;
       } catch (const std::exception&) {
         exitCode = -1;
       } catch (...) {
@@ -217,5 +279,9 @@ int RunApplication(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLin
   }
   ReleaseAppContext();
   FreeMonthNames();
+  // Given back only after an orderly end, all written: a start that waits
+  // for it then knows that what this instance had open was written down.
+  // A process that dies keeps it, which the next owner hears as abandoned.
+  for (; orderly && g_instanceMutexTakes > 0; --g_instanceMutexTakes) ReleaseMutex(g_hInstanceMutex);
   return exitCode;
 }

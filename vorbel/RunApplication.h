@@ -5,16 +5,21 @@
 // ends with -1 before anything of its own is opened.
 //
 // A command line is never dropped without a word. The instance that runs
-// owns the single-instance mutex until its process ends. When the running
-// instance is ending (it takes the line back, or its windows are gone), the
-// second start waits for that end, a little longer than an end may take, and
-// then runs in its place with its own command line. When the instance did
-// not take the line over (a dialog of it is open), or its end does not come,
-// the second start says so in a message box and its log (and on its standard
-// error) and ends with the failure as exit code. So it does, without running
-// the line itself, when the instance got the line and ended before its answer
-// came: it may have carried the line out, and a line run twice would complete
-// a recurring task twice. Main thread only.
+// owns the single-instance mutex until its end, and gives it back only after
+// an orderly one (a process cut off leaves it abandoned). While the running
+// instance has a job behind its progress window it refuses the line, nothing
+// of it begun: the second start hands it over again once the job is done.
+// When the running instance is ending (it takes the line back, or its
+// windows are gone), the second start waits for that end, a little longer
+// than an end may take, and then runs in its place with its own command
+// line (GetReplacedInstanceEnd says how the one before ended). When the
+// instance did not take the line over (a dialog of it is open), or its end
+// does not come, the second start says so in a message box and its log (and
+// on its standard error) and ends with the failure as exit code. So it does,
+// without running the line itself, when the instance got the line and no
+// answer came (it ended first, or this start was asked to end while it
+// waited): the line may be carried out there, and a line run twice would
+// complete a recurring task twice. Main thread only.
 #pragma once
 
 #include "platform/base/String.h"
@@ -54,3 +59,14 @@ BOOL IsInstanceEnding(HRESULT hr);
 // off, ERROR_BROKEN_PIPE, or this start's own end stopped the wait,
 // ERROR_TIMEOUT): the line may have been carried out there.
 BOOL IsHandOverAnswerLost(HRESULT hr);
+
+// The box text of a second start whose line was not handed over (hr, and
+// whether the instance got the line and no answer came), the line in it.
+CString HandOverFailureText(HRESULT hr, LPCTSTR lpCmdLine, BOOL bAnswerLost);
+
+// How the instance that this process runs in place of ended: kNone when it
+// runs in no other's place; kInOrder when that instance gave the mutex back
+// after its orderly end (what it had open is written down); kCutOff when its
+// process ended without that.
+enum class ReplacedInstanceEnd { kNone, kInOrder, kCutOff };
+ReplacedInstanceEnd GetReplacedInstanceEnd();

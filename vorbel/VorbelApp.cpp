@@ -34,10 +34,12 @@
 #include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/NotifyWIndow.h"
+#include "vorbel/RunApplication.h"
 #include "vorbel/VorbelDoc.h"
 #include "vorbel/VorbelView.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -70,6 +72,32 @@ bool EndsWithNoCase(const CString& text, LPCTSTR ending) {
 bool IsDesktopFile(const CString& path) {
   return CDataProvider::IsDesktopVBQFile(SysAllocString(path.GetString())) != FALSE;
 }
+
+// The program's template: the application hears of every file it opens, and
+// whether the person picked it from the list.
+class CVorbelDocTemplate : public CDocListDocTemplate {
+ public:
+  using CDocListDocTemplate::CDocListDocTemplate;
+
+  CDocument* OpenPickedFile(LPCTSTR lpszPathName) override {
+    const BOOL picking = std::exchange(m_bPicking, TRUE);
+    CDocument* doc = CDocListDocTemplate::OpenPickedFile(lpszPathName);
+    m_bPicking = picking;
+    return doc;
+  }
+  CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override {
+    CDocument* doc = CDocListDocTemplate::OpenDocumentFile(lpszPathName, bMakeVisible);
+    if (doc != nullptr && GetAppContext().GetProvider() != nullptr)
+      if (CVorbelApp* app = GetVorbelApp()) app->OnStartFileOpened(m_bPicking);
+    return doc;
+  }
+
+ private:
+  BOOL m_bPicking = FALSE;
+};
+
+// The file this process's command line names, if it names one.
+bool NamesFile(const CCommandLineInfo& info) { return info.m_nShellCommand == CCommandLineInfo::FileOpen; }
 
 }  // namespace
 
@@ -144,8 +172,8 @@ BOOL CVorbelApp::InitInstance() {
 
   DeleteLeftoverFiles();
 
-  auto* pTemplate = new CDocListDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CVorbelDoc), RUNTIME_CLASS(CMainFrame),
-                                            RUNTIME_CLASS(CVorbelView), kDataFileFilter, kDataFileFolder);
+  auto* pTemplate = new CVorbelDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CVorbelDoc), RUNTIME_CLASS(CMainFrame),
+                                           RUNTIME_CLASS(CVorbelView), kDataFileFilter, kDataFileFolder);
   // The list shows before there is a main window to hear from it: it has
   // its Tools menu from the template.
   pTemplate->SetDocListMenu(CMainFrame::kDocListMenuId);
@@ -155,37 +183,110 @@ BOOL CVorbelApp::InitInstance() {
   cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
   ParseCommandLine(cmdInfo);
   // A file named relative to the folder the program was started in.
-  if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
+  if (NamesFile(cmdInfo))
     cmdInfo.m_strFileName = platform::AbsolutePlatformPath(cmdInfo.m_strFileName.GetString()).c_str();
 
   m_hNotifyWnd = CNotifyWIndow::CreateNotifyWindow();
 
+  CMDLINE_TASK_IDS ids;
+  GetCommandLineTaskIds(ids);
+  if (!NamesFile(cmdInfo) && HasTaskSwitches(ids)) ChooseFileOfReplacedInstance(cmdInfo, ids);
+
   // The framework answers TRUE for "nothing to do": only an opened file counts.
-  if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && ProcessShellCommand(cmdInfo)) {
+  if (NamesFile(cmdInfo) && ProcessShellCommand(cmdInfo)) {
     pTemplate->ShowDocList();
     pTemplate->CloseDocList();
-    CMDLINE_TASK_IDS ids;
-    GetCommandLineTaskIds(ids);
     if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
     return TRUE;
   }
   // An end asked for while the file loaded: no other file is opened or made,
   // the program's loop takes the end.
   if (CDataProvider::IsExitRequested()) return TRUE;
-  OpenDataFileFromList(pTemplate);
-  // Switches without a file act on the file the program opened itself.
-  CMDLINE_TASK_IDS ids;
-  GetCommandLineTaskIds(ids);
-  if ((ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0) && m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr)
-    m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
+  if (NamesFile(cmdInfo) && HasTaskSwitches(ids)) {
+    // Its open said why it failed; the switches name tasks of that file.
+    GetLog()->Write(u"The file was not opened, the task switches are not applied.");
+    ids = CMDLINE_TASK_IDS{};
+  }
+  const StartChoice choice = OpenDataFileFromList(pTemplate);
+  if (!HasTaskSwitches(ids)) return TRUE;
+  // Switches without a file act on the existing file the program opened
+  // itself, or on the one the person picks from the list.
+  const BOOL open = GetAppContext().GetProvider() != nullptr;
+  if (open && choice == StartChoice::kExisting) {
+    ApplyTaskSwitches(ids);
+  } else if (open && choice == StartChoice::kNew) {
+    SaySwitchesNotApplied(IDS_SWITCHES_NEW_FILE, u"A new data file was made: the task switches are not applied.");
+  } else if (!open && pTemplate->GetDocList() != nullptr && pTemplate->GetDocList()->IsWindowVisible()) {
+    GetLog()->Write(u"The task switches wait for the file picked from the list.");
+    m_pickIds = ids;
+  } else {
+    GetLog()->Write(u"No data file is open, the task switches are not applied.");
+  }
   return TRUE;
 }
 
-void CVorbelApp::OpenDataFileFromList(CDocListDocTemplate* pTemplate) {
+void CVorbelApp::ChooseFileOfReplacedInstance(CCommandLineInfo& cmdInfo, CMDLINE_TASK_IDS& ids) {
+  switch (GetReplacedInstanceEnd()) {
+    case ReplacedInstanceEnd::kInOrder: {
+      // The line was meant for the file that program had open; with none
+      // open there, this start chooses as any start does.
+      const CString file = GetProfileString(kInstanceSection, kOpenAtEndEntry, u"");
+      GetLog()->Write(u"Running in place of a program that had `%s' open.", file.GetString());
+      if (!file.IsEmpty()) {
+        cmdInfo.m_nShellCommand = CCommandLineInfo::FileOpen;
+        cmdInfo.m_strFileName = file;
+      }
+      break;
+    }
+    case ReplacedInstanceEnd::kCutOff:
+      SaySwitchesNotApplied(IDS_SWITCHES_END_UNKNOWN,
+                            u"The program this start runs in place of was cut off: the file it had open is not known, "
+                            u"the task switches are not applied.");
+      ids = CMDLINE_TASK_IDS{};
+      break;
+    case ReplacedInstanceEnd::kNone:
+      break;
+  }
+}
+
+void CVorbelApp::ApplyTaskSwitches(const CMDLINE_TASK_IDS& ids) {
+  if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr)
+    m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
+}
+
+void CVorbelApp::OnStartFileOpened(BOOL bPicked) {
+  if (!HasTaskSwitches(m_pickIds)) return;
+  const CMDLINE_TASK_IDS ids = std::exchange(m_pickIds, CMDLINE_TASK_IDS{});
+  if (bPicked) {
+    GetLog()->Write(u"The file picked from the list takes the task switches.");
+    ApplyTaskSwitches(ids);
+  } else {
+    SaySwitchesNotApplied(IDS_SWITCHES_OTHER_FILE,
+                          u"Another command line opened a file before one was picked from the list: the task switches "
+                          u"are not applied.");
+  }
+}
+
+void CVorbelApp::SaySwitchesNotApplied(UINT nReasonID, LPCTSTR lpszLog) {
+  CWinApp* app = AfxGetApp();
+  const CString line(app != nullptr && app->m_lpCmdLine != nullptr ? app->m_lpCmdLine : GetCommandLine());
+  GetLog()->Write(u"%s Command line: %s", lpszLog, line.GetString());
+  CWnd* main = AfxGetMainWnd();
+  MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, SwitchesNotAppliedText(nReasonID, line),
+             AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+CString CVorbelApp::SwitchesNotAppliedText(UINT nReasonID, LPCTSTR lpszCmdLine) {
+  CString text;
+  text.Format(LoadText(nReasonID), lpszCmdLine != nullptr ? lpszCmdLine : u"");
+  return text;
+}
+
+CVorbelApp::StartChoice CVorbelApp::OpenDataFileFromList(CDocListDocTemplate* pTemplate) {
   CDocList* pList = pTemplate->ShowDocList();
   if (pList == nullptr) {
     OnFileNew();
-    return;
+    return StartChoice::kNew;
   }
   RenameOldDataFiles(pList);
 
@@ -216,22 +317,22 @@ void CVorbelApp::OpenDataFileFromList(CDocListDocTemplate* pTemplate) {
   const int count = pList->GetItemCount();
   if (count == 0) {
     CreateAndOpenDefaultDataFile(pTemplate);
-    return;
+    return StartChoice::kNew;
   }
   if (count == 1) {
-    if (!bTryOpen || FAILED(pList->SelectItem(0))) return;
+    if (!bTryOpen || FAILED(pList->SelectItem(0))) return StartChoice::kList;
     const CString path = SelectedPath(pList);
     settings.AddKnownDataFile(path);
     pTemplate->CloseDocList();
     pTemplate->OpenDocumentFile(path, TRUE);
-    return;
+    return StartChoice::kExisting;
   }
   for (int i = 0; i < count; ++i) {
     if (SUCCEEDED(pList->SelectItem(i))) settings.AddKnownDataFile(SelectedPath(pList));
   }
   if (preferred.IsEmpty()) {
     if (!bTryOpen) pList->SelectItem(0);
-    return;
+    return StartChoice::kList;
   }
   if (bTryOpen) {
     const HRESULT hr = pList->SelectItem(preferred);
@@ -240,10 +341,11 @@ void CVorbelApp::OpenDataFileFromList(CDocListDocTemplate* pTemplate) {
     if (!path.IsEmpty() && CVorbelDoc::CheckDataFile(path, FALSE)) {
       pTemplate->CloseDocList();
       pTemplate->OpenDocumentFile(path, TRUE);
-      return;
+      return StartChoice::kExisting;
     }
   }
   pList->SelectItem(0);
+  return StartChoice::kList;
 }
 
 BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
@@ -274,6 +376,18 @@ BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
 
 int CVorbelApp::ExitInstance() {
   GetLog()->Write(u"App::ExitInstance()");
+  // The instance that served the files writes down the file it had open
+  // last (closed already after File > Exit), for a start that waits for this
+  // end to run in its place.
+  if (m_hNotifyWnd != nullptr) {
+    CDataProvider* store = GetAppContext().GetProvider();
+    CString last;
+    if (store != nullptr && store->GetFilePath() != nullptr)
+      last = store->GetFilePath();
+    else if (CVorbelDoc::IsDataFileOpened())
+      last = Settings().m_strLastUsedDataFile;  // written at each close
+    WriteProfileString(kInstanceSection, kOpenAtEndEntry, last);
+  }
   // Ended from outside (a signal, the desktop window's close button, its
   // display gone): the open file closes as it does on Exit, writing what is
   // kept for it until then, before the notify window goes.

@@ -345,7 +345,5 @@ void CDocList::Activate(int nIndex) {
   LRESULT handled = target ? ::SendMessage(target, WM_NOTIFY, AFX_IDW_DOCLIST, reinterpret_cast<LPARAM>(&nm)) : 0;
   if (handled || !m_pDocTemplate) return;
   // The default handling: the list goes and its template opens the file.
-  CDocListDocTemplate* docTemplate = m_pDocTemplate;
-  docTemplate->CloseDocList();
-  docTemplate->OpenDocumentFile(path.c_str(), TRUE);
+  m_pDocTemplate->OpenPickedFile(path.c_str());
 }

@@ -65,3 +65,8 @@ CDocument* CDocListDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMak
   if (doc == nullptr && GetFirstDocPosition() == nullptr) ShowDocList();
   return doc;
 }
+
+CDocument* CDocListDocTemplate::OpenPickedFile(LPCTSTR lpszPathName) {
+  CloseDocList();
+  return OpenDocumentFile(lpszPathName, TRUE);
+}

@@ -3,7 +3,8 @@
 // a file dialog. ShowDocList makes the list (once) and shows it, with the
 // open document's file selected; a row the user activates, when its owner
 // leaves the notification to the default handling, closes the list and
-// opens the file with OpenDocumentFile. While no document is open the list
+// opens the file (OpenPickedFile, which an application may extend to act on
+// the person's choice). While no document is open the list
 // is what the program shows: an open that fails brings it back, and leaving
 // it (Escape) ends the program. The application may name a menu bar for the
 // list's command bar (SetDocListMenu): every list the template makes has it
@@ -44,6 +45,9 @@ class CDocListDocTemplate : public CSingleDocTemplate {
 
   // The base's open; when it fails and no document is open, the list comes back.
   CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
+  // The file the person activated in the list: the list goes and the file
+  // opens (OpenDocumentFile); the document, or null when it did not open.
+  virtual CDocument* OpenPickedFile(LPCTSTR lpszPathName);
 
   CString m_strFilter;
   CString m_strFolder;

@@ -13,6 +13,7 @@
 #include "platform/shell/InputPanel.h"
 #include "resources/include/outline_editing.rh"
 #include "storage/DatabaseConfig.h"
+#include "tests/storage/LogCapture.h"
 #include "tests/support/Picture.h"
 #include "tests/ui/OutlineFileTestSupport.h"
 #include "ui/dialogs/DlgItemProps.h"
@@ -388,6 +389,30 @@ TEST_F(OutlinePageEditingTest, ToggleCommandLineAndSubtreeCompletion) {
   for (LPCTSTR caption : {u"Trip", u"Book the train", u"Pack"}) EXPECT_FALSE(Find(caption)->GetIsComplete()) << platform::Utf16ToUtf8(caption);
   ExpectInStep("re-opened subtree");
   ExpectUndoRedo({complete, FileState()}, "re-open subtree");
+}
+
+// The command line's completion logs what it did: a task that is not a
+// to-do stays as it is and is not logged as completed.
+TEST_F(OutlinePageEditingTest, TheCommandLinesCompletionLogsOnlyWhatWasDone) {
+  CTodoItem* reference = Stored(u"Reference");
+  reference->SetHideInToDoThisTask(TRUE);
+  Save(reference);
+  CTodoItem* call = Stored(u"Call back");
+  MakePage();
+  LogCapture log;
+  ASSERT_TRUE(log.Works());
+  page_->SendMessage(WM_COMPLETE_ITEM, static_cast<WPARAM>(reference->GetID()), 0);
+  EXPECT_FALSE(Find(u"Reference")->GetIsComplete());
+  const std::vector<std::u16string> notDone = LinesFrom(log.Lines(), u"Completing item...");
+  page_->SendMessage(WM_COMPLETE_ITEM, static_cast<WPARAM>(call->GetID()), 0);
+  EXPECT_TRUE(Find(u"Call back")->GetIsComplete());
+  const std::vector<std::u16string> all = log.Lines();
+  const std::u16string nothing = u"Task " + platform::Utf8ToUtf16(std::to_string(reference->GetID())) +
+                                 u" is complete already, or not a to-do: nothing to complete.";
+  EXPECT_NE(std::find(notDone.begin(), notDone.end(), nothing), notDone.end());
+  EXPECT_EQ(std::count(all.begin(), all.end(), u"Item marked complete."), 1) << "logged for the task not completed";
+  const std::vector<std::u16string> done = LinesFrom(LinesFrom(all, nothing), u"Completing item...");
+  EXPECT_NE(std::find(done.begin(), done.end(), u"Item marked complete."), done.end());
 }
 
 TEST_F(OutlinePageEditingTest, TheStarSavesReportsFailuresAndMakesOneOrderEntry) {

@@ -4,12 +4,23 @@
 #include "platform/gui/WindowClass.h"
 #include "platform/system/Event.h"
 #include "platform/system/Module.h"
+#include "platform/gui/HookGuards.h"
+#include "platform/gui/controls/MessageBox.h"
+#include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/gui/gdi/Screen.h"
+#include "resources/include/shell.rh"
+#include "storage/CommonHelpers.h"
+#include "tests/support/FixedScreen.h"
+#include "tests/support/Picture.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "vorbel/NotifyProtocol.h"
 #include "vorbel/RunApplication.h"
+#include "vorbel/VorbelApp.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -167,4 +178,76 @@ TEST_F(AppSingleInstanceTest, AHandOverTellsALineTakenOverFromOneRefusedOrTakenB
   }
   EXPECT_FALSE(IsHandOverAnswerLost(takenBack));
   DestroyWindow(main);
+}
+
+namespace {
+
+// The boxes of a start whose command line was not carried out, on each
+// screen that keeps pictures.
+class SecondStartBoxTest : public AppSingleInstanceTest, public ::testing::WithParamInterface<ScreenSize> {
+ protected:
+  void SetUp() override {
+    m_size = SizeName(GetParam().width, GetParam().height);
+    ::setenv("VORBEL_SCREEN_SIZE", m_size.c_str(), 1);
+    platform::gdi::ResetScreen();
+    m_metrics.emplace(GetParam().width, GetParam().height);
+    m_metricsInstalled.emplace(&*m_metrics);
+    AppSingleInstanceTest::SetUp();
+  }
+  void TearDown() override {
+    AppSingleInstanceTest::TearDown();
+    m_metricsInstalled.reset();
+    ::unsetenv("VORBEL_SCREEN_SIZE");
+    platform::gdi::ResetScreen();
+    platform::gdi::OffscreenScreen::Start();
+  }
+
+  std::string m_size;
+  std::optional<FixedScreen> m_metrics;
+  std::optional<CScopedScreenMetrics> m_metricsInstalled;
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Screens, SecondStartBoxTest, ::testing::ValuesIn(kPictureScreens),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                           return SizeName(info.param.width, info.param.height);
+                         });
+
+// Each box says what happened to the line and shows it whole.
+TEST_P(SecondStartBoxTest, TheBoxesSayWhatHappenedToTheLine) {
+  const std::u16string line = u"\\My Documents\\Work.vbd /compltaskid=12";
+  const std::u16string switches = u"/compltaskid=12";
+  struct Box {
+    const char* picture;
+    CString text;
+    UINT icon;
+    const char16_t* says;
+  } boxes[] = {
+      {"second_start_wait_ended",
+       HandOverFailureText(HRESULT_FROM_WIN32(ERROR_TIMEOUT), line.c_str(), TRUE), MB_ICONSTOP,
+       u"This start of Quendrix was asked to end before the running Quendrix answered."},
+      {"switches_end_unknown", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_END_UNKNOWN, switches.c_str()),
+       MB_ICONEXCLAMATION, u"the data file this command line was meant for is not known"},
+      {"switches_new_file", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_NEW_FILE, switches.c_str()),
+       MB_ICONEXCLAMATION, u"a new one was made"},
+      {"switches_other_file", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_OTHER_FILE, switches.c_str()),
+       MB_ICONEXCLAMATION, u"Another command line opened a data file"},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.picture);
+    const std::u16string text(box.text.GetString());
+    EXPECT_NE(text.find(box.says), std::u16string::npos);
+    EXPECT_NE(text.find(box.picture == std::string("second_start_wait_ended") ? line : switches), std::u16string::npos)
+        << "the line is not in the box";
+    bool shown = false;
+    platform::ScopedDialogAutoAnswer answer([&](const platform::DialogQuestion& question) {
+      shown = true;
+      EXPECT_EQ(question.text, text);
+      EXPECT_TRUE(ScreenMatchesPicture(std::string("vorbel/") + box.picture + "_" + m_size + ".png"));
+      return std::optional<platform::DialogAnswer>(platform::DialogAnswer{});
+    });
+    EXPECT_EQ(MessageBox(nullptr, box.text, u"Quendrix", MB_OK | box.icon), IDOK);
+    EXPECT_TRUE(shown);
+  }
 }

@@ -94,6 +94,79 @@ void CloseAndWait(CVorbelProcess& program) {
   EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u) << program.EndReport();
 }
 
+// A tap on the first file's row of the program's document list.
+void TapFirstRow(HWND list) {
+  const LPARAM point = MAKELPARAM(100, 65);
+  PostMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  PostMessage(list, WM_LBUTTONUP, 0, point);
+}
+
+// Presses OK on a box of the program.
+void PressOk(HWND box) { PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+// The program `first` runs on a file, held by the slow-card gate in the
+// write of another process's add-task request; ending it then, a second
+// start's line is taken back, and the second waits for its end.
+class CHeldFirst {
+ public:
+  CHeldFirst() : m_gate(TempDir() / "write-gate"), m_atGate(TempDir() / "write-held") {}
+  ~CHeldFirst() { Release(); }
+
+  std::vector<std::pair<const char*, std::string>> Shim() const {
+    return {{"VORBEL_SLOW_CARD_GATE", m_gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", m_atGate.string()}};
+  }
+  // Holds the first (started with Shim()) in a request's write.
+  void Hold(HWND notify) {
+    std::ofstream(m_gate).put('1');
+    CTodoItem held;
+    held.SetCaption(u"Held");
+    m_block = notify_test::AddTaskBlock(-1, 0, held, nullptr, nullptr);
+    m_sender = std::thread([this, notify] {
+      COPYDATASTRUCT cds{MSG_ADD_TASK, static_cast<DWORD>(m_block.size()), m_block.data()};
+      DWORD_PTR answer = 0;
+      SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 60000, &answer);
+    });
+    ASSERT_TRUE(
+        WaitUntil("the request held in its write", [&] { return std::filesystem::exists(m_atGate); }, kProgramPace));
+  }
+  // Starts `second` with `line` once the first is held, asks the first to
+  // end once the second has found it, and waits until the second waits for
+  // that end.
+  void StartSecondAndEndFirst(CVorbelProcess& first, CVorbelProcess& second, const std::u16string& line) {
+    const std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(MakeTopLevel(u"SecondStartWatch", &DefWindowProc, WS_VISIBLE),
+                                                      &DestroyWindow);
+    ASSERT_TRUE(SetForegroundWindow(ours.get()));
+    auto firstInFront = [&] {
+      DWORD owner = 0;
+      HWND front = GetForegroundWindow();
+      if (front != nullptr) GetWindowThreadProcessId(front, &owner);
+      return owner == first.Id();
+    };
+    ASSERT_FALSE(firstInFront());
+    second.KeepErrors();
+    ASSERT_TRUE(second.Start(line));
+    ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
+                          [&] { return firstInFront() || !second.IsRunning(); }, kProgramPace));
+    ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil(
+        "the second start to wait for the first's end",
+        [&] { return second.ErrorOutput().find("waits for its end") != std::string::npos || !second.IsRunning(); },
+        kProgramPace));
+    ASSERT_TRUE(second.IsRunning()) << second.EndReport();
+  }
+  // Opens the gate: the first finishes the request.
+  void Release() {
+    std::filesystem::remove(m_gate);
+    if (m_sender.joinable()) m_sender.join();
+  }
+
+ private:
+  std::filesystem::path m_gate;
+  std::filesystem::path m_atGate;
+  notify_test::Bytes m_block;
+  std::thread m_sender;
+};
+
 }  // namespace
 
 TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds) {
@@ -336,6 +409,196 @@ TEST_F(EndToEndSecondStartTest, ALineTheProgramDidNotTakeOverIsSaidAndEndsTheSta
   ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
 }
 
+// A line of task switches alone that a second start runs in place of an
+// ending program was meant for the file that program had open, here one
+// outside the documents folder, with the last used file not opened at start.
+// After an orderly end that file opens in the second and the switch acts on
+// it. When the first was cut off, the file is not known: the second says so,
+// applies nothing and starts as any start does.
+class EndToEndInPlaceSwitchesTest : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndToEndInPlaceSwitchesTest, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "InOrder" : "CutOff");
+                         });
+
+TEST_P(EndToEndInPlaceSwitchesTest, SwitchesAloneActOnTheFileTheEndingProgramHadOpenOrAreSaidNotApplied) {
+  const bool inOrder = GetParam() == SIGTERM;
+  std::filesystem::create_directories(TempDir() / "elsewhere");
+  const std::u16string work = platform::PlatformPath(TempDir() / "elsewhere" / "Work.vbd");
+  const std::filesystem::path fresh = DocumentsDir() / "Vorbel.vbd";
+  MakeDataFile(work, 3);
+  CHeldFirst held;
+  CVorbelProcess first;
+  HWND notify = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify, held.Shim()));
+  ASSERT_NO_FATAL_FAILURE(held.Hold(notify));
+  CVorbelProcess second;
+  ASSERT_NO_FATAL_FAILURE(held.StartSecondAndEndFirst(first, second, u"/compltaskid=2"));
+  if (!inOrder) ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGKILL), 0);
+  held.Release();
+  first.WaitForExit(kStartTimeoutMs);
+  ASSERT_FALSE(first.IsRunning());
+
+  if (inOrder) {
+    HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
+    ASSERT_NE(secondNotify, nullptr) << second.EndReport();
+    EXPECT_TRUE(WaitUntil("the second on the first's file",
+                          [&] { return FileInUse(secondNotify, work) == 1 || !second.IsRunning(); }, kProgramPace))
+        << second.EndReport();
+    ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
+    EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{2}) << "the switch was not applied to the file it was meant for";
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << "a new file was made";
+  } else {
+    HWND box = second.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no word that the switches were not applied: " << second.EndReport();
+    EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
+    PressOk(box);
+    HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
+    ASSERT_NE(secondNotify, nullptr) << second.EndReport();
+    ASSERT_TRUE(WaitUntil("the second's file loaded", [&] { return HasLoaded(second, secondNotify); }, kProgramPace));
+    ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
+    EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "a switch acted without its file known";
+    if (std::filesystem::exists(fresh))
+      EXPECT_EQ(CompleteTaskIds(platform::PlatformPath(fresh)), std::vector<LONG>{}) << "a switch acted on a new file";
+  }
+}
+
+// Started with task switches alone and two data files, no default: the list
+// shows, and the switches act on the file the person then picks from it.
+TEST_F(EndToEndSecondStartTest, SwitchesAloneActOnTheFilePickedFromTheStartList) {
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  const std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
+  MakeDataFile(work, 3);
+  MakeDataFile(home, 3);
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(u"/compltaskid=2"));
+  HWND list = first.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
+  ASSERT_NE(list, nullptr) << "no document list";
+  HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(notify, nullptr);
+  ASSERT_TRUE(PumpUntil("the list shown", [&] { return IsShown(list); }, kProgramPace));
+  TapFirstRow(list);  // Home
+  ASSERT_TRUE(WaitUntil("the picked file open",
+                        [&] { return (HasLoaded(first, notify) && FileInUse(notify, home) == 1) || !first.IsRunning(); },
+                        kProgramPace))
+      << first.EndReport();
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
+  EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{2}) << "the switch was not applied to the picked file";
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
+}
+
+// The list of such a start shows, and another command line opens a file
+// first: that file is not the person's pick, and the start's switches do
+// not act on it. The program says so; a file picked later from File >
+// Open's list does not take them either.
+TEST_F(EndToEndSecondStartTest, SwitchesAloneOfTheStartAreSaidNotAppliedToAFileAnotherLineOpened) {
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  const std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
+  MakeDataFile(work, 3);
+  MakeDataFile(home, 3);
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(u"/compltaskid=2"));
+  HWND list = first.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
+  ASSERT_NE(list, nullptr) << "no document list";
+  HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(notify, nullptr);
+  ASSERT_TRUE(PumpUntil("the list shown", [&] { return IsShown(list); }, kProgramPace));
+
+  CVorbelProcess second;
+  ASSERT_TRUE(second.Start(Quoted(work)));
+  HWND box = first.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
+  ASSERT_NE(box, nullptr) << "no word that the switches were not applied: " << first.EndReport();
+  PressOk(box);
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
+  EXPECT_EQ(FileInUse(notify, work), 1);
+
+  HWND frame = first.MainWindow();
+  ASSERT_NE(frame, nullptr);
+  PostMessage(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+  ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(list); }, kProgramPace));
+  TapFirstRow(list);  // Home
+  ASSERT_TRUE(WaitUntil("the picked file open", [&] { return FileInUse(notify, home) == 1 || !first.IsRunning(); },
+                        kProgramPace));
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "the switch acted on a file another line opened";
+  EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{}) << "the switch acted on a later pick";
+}
+
+// With no data file at all, a start with task switches alone makes a new
+// file: the switches name tasks of another file and are said not applied.
+TEST_F(EndToEndSecondStartTest, SwitchesAloneAreSaidNotAppliedToANewFile) {
+  const std::filesystem::path fresh = DocumentsDir() / "Vorbel.vbd";
+  CVorbelProcess first;
+  ASSERT_TRUE(first.Start(u"/compltaskid=1"));
+  HWND box = first.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
+  ASSERT_NE(box, nullptr) << "no word that the switches were not applied: " << first.EndReport();
+  PressOk(box);
+  HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(notify, nullptr);
+  ASSERT_TRUE(WaitUntil("the new file loaded", [&] { return HasLoaded(first, notify); }, kProgramPace));
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
+  ASSERT_TRUE(std::filesystem::exists(fresh));
+  EXPECT_EQ(CompleteTaskIds(platform::PlatformPath(fresh)), std::vector<LONG>{}) << "the new file's task was completed";
+}
+
+// A job runs behind the first program's progress window (a reload, held in
+// its write of a context's missing UID): the line of a second start is not
+// begun beside it. The second waits, says that it waits, and hands the line
+// over once the job is done; the switch then acts once.
+TEST_F(EndToEndSecondStartTest, ALineHandedOverDuringAJobIsCarriedOutAfterIt) {
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  MakeDataFile(work, 3, 1);
+  const std::filesystem::path gate = TempDir() / "write-gate";
+  const std::filesystem::path atGate = TempDir() / "write-held";
+  struct GateOpened {
+    std::filesystem::path gate;
+    ~GateOpened() { std::filesystem::remove(gate); }
+  } gateOpened{gate};
+  CVorbelProcess first;
+  HWND notify = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(
+      first, work, &notify,
+      {{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}}));
+  {
+    // A context without its UID: the reload writes one, on its worker.
+    const std::filesystem::path host(platform::HostPath(work));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+  }
+  std::ofstream(gate).put('1');
+  HWND frame = first.MainWindow();
+  ASSERT_NE(frame, nullptr);
+  PostMessage(frame, WM_COMMAND, ID_FILE_REFRESH, 0);
+  // Held on the worker: the program still answers, its data being loaded.
+  ASSERT_TRUE(WaitUntil("the reload held in its write", [&] { return std::filesystem::exists(atGate); }, kProgramPace));
+  DWORD_PTR loading = 0;
+  ASSERT_TRUE(SendMessageTimeout(notify, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading));
+  ASSERT_EQ(loading, 1u) << "not held in the job";
+
+  CVorbelProcess second;
+  second.KeepErrors();
+  ASSERT_TRUE(second.Start(u"/compltaskid=2"));
+  ASSERT_TRUE(WaitUntil("the second start to wait for the job",
+                        [&] {
+                          return second.ErrorOutput().find("busy with a job") != std::string::npos ||
+                                 !second.IsRunning() || second.TopWindow(kBoxClass, nullptr) != nullptr;
+                        },
+                        kProgramPace));
+  ASSERT_TRUE(second.IsRunning()) << "the line was not kept for after the job: " << second.EndReport();
+  ASSERT_EQ(second.TopWindow(kBoxClass, nullptr), nullptr) << "the line was said not taken over";
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "carried out beside the job";
+
+  std::filesystem::remove(gate);
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
+  ASSERT_TRUE(WaitUntil("the reload's end", [&] { return HasLoaded(first, notify); }, kProgramPace));
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{2});
+}
+
 namespace {
 
 // When the first program is asked to end, against a second start's
@@ -345,6 +608,10 @@ namespace {
 enum class EndAt {
   kHeldInTheOpen,        // the first held in a write of its open of FILE
   kHeldInTheCompletion,  // FILE is the first's own: held in the completion's write
+  // So held, and the second start asked to end (SIGTERM) while it waits for
+  // the answer: the completion was begun before that answer, which the
+  // second must not have had yet.
+  kSecondEndsHeldInTheCompletion,
   kBroughtForward,       // the second has found the first and brings it forward
   kAfterMs,              // so long after the second's start
   kAfterTheSecondEnded,  // the second has ended (or runs in the first's place)
@@ -408,7 +675,7 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
   MakeDataFile(other, 3, moment.at == EndAt::kHeldInTheOpen ? 1 : 0);
   // Work has a task of the ID the daily task gets in Other: a line that acts
   // on the file open before shows.
-  const bool ownFile = moment.at == EndAt::kHeldInTheCompletion;
+  const bool ownFile = moment.at == EndAt::kHeldInTheCompletion || moment.at == EndAt::kSecondEndsHeldInTheCompletion;
   const std::u16string& file = ownFile ? work : other;
   const LONG daily = AddDailyTask(file);
   ASSERT_FALSE(HasFailure());
@@ -433,7 +700,7 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
   ASSERT_NO_FATAL_FAILURE(StartOnFile(
       first, work, &notify,
       {{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}}));
-  const bool held = moment.at == EndAt::kHeldInTheOpen || moment.at == EndAt::kHeldInTheCompletion;
+  const bool held = moment.at == EndAt::kHeldInTheOpen || ownFile;
   if (held) std::ofstream(gate).put('1');
 
   std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(nullptr, &DestroyWindow);
@@ -457,6 +724,14 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
     case EndAt::kHeldInTheCompletion:
       ASSERT_TRUE(WaitUntil("the first held in a write", [&] { return std::filesystem::exists(atGate); }, kProgramPace))
           << first.EndReport() << "\n" << second.EndReport();
+      break;
+    case EndAt::kSecondEndsHeldInTheCompletion:
+      ASSERT_TRUE(WaitUntil("the first held in a write", [&] { return std::filesystem::exists(atGate); }, kProgramPace))
+          << first.EndReport() << "\n" << second.EndReport();
+      ASSERT_EQ(kill(static_cast<pid_t>(second.Id()), SIGTERM), 0);
+      ASSERT_TRUE(WaitUntil("the second start to end or say",
+                            [&] { return !second.IsRunning() || second.TopWindow(kBoxClass, u"Quendrix") != nullptr; },
+                            kProgramPace));
       break;
     case EndAt::kBroughtForward:
       ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
@@ -506,8 +781,16 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
         << second.EndReport();
     outcome = Outcome::kSaidNotHandedOver;
   } else if (!second.IsRunning()) {
-    EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
-    outcome = Outcome::kHandedOver;
+    // Handed over, or said in a box that its end closed at once.
+    const DWORD code = second.WaitForExit(kStartTimeoutMs);
+    if (code == static_cast<DWORD>(-1)) {
+      outcome = Outcome::kHandedOver;
+    } else {
+      EXPECT_NE(code, 0u);
+      EXPECT_NE(second.ErrorOutput().find("could not hand the command line over"), std::string::npos)
+          << second.EndReport();
+      outcome = Outcome::kSaidNotHandedOver;
+    }
   } else {
     HWND secondNotify = second.NotifyWindow();
     ASSERT_TRUE(WaitUntil("the second's file loaded",
@@ -541,6 +824,12 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
     EXPECT_EQ(outcome, Outcome::kRanInPlace) << "a line whose open the end stopped was not left to its sender";
   } else if (moment.at == EndAt::kHeldInTheCompletion) {
     EXPECT_EQ(outcome, Outcome::kHandedOver);
+  } else if (moment.at == EndAt::kSecondEndsHeldInTheCompletion) {
+    // The answer waits for the completion's write: the second's end came first.
+    EXPECT_EQ(outcome, Outcome::kSaidNotHandedOver) << "answered before the completion was carried out";
+    EXPECT_NE(second.ErrorOutput().find("this start was asked to end while it waited"), std::string::npos)
+        << second.EndReport();
+    EXPECT_EQ(completed.size(), 1u) << "the begun completion was not carried out";
   }
 }
 
@@ -550,6 +839,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndMoment{"EndHeldInTheCompletion", EndAt::kHeldInTheCompletion, SIGTERM, 0},
                       EndMoment{"CutOffHeldInTheOpen", EndAt::kHeldInTheOpen, SIGKILL, 0},
                       EndMoment{"CutOffHeldInTheCompletion", EndAt::kHeldInTheCompletion, SIGKILL, 0},
+                      EndMoment{"EndBothHeldInTheCompletion", EndAt::kSecondEndsHeldInTheCompletion, SIGTERM, 0},
                       EndMoment{"EndOnceBroughtForward", EndAt::kBroughtForward, SIGTERM, 0},
                       EndMoment{"EndAfter160Ms", EndAt::kAfterMs, SIGTERM, 160},
                       EndMoment{"EndAfter250Ms", EndAt::kAfterMs, SIGTERM, 250},

@@ -171,7 +171,9 @@ TEST_F(MainFrameTest, PurgeRunsOnlyWhenTheLastOneIsMoreThanADayAgo) {
 }
 
 // The frame shows the outline and hands it the task: to complete (the page
-// selects and completes it, with its undo step) or to select.
+// selects and completes it, with its undo step) or to select. The page has
+// it before the frame's answer, nothing of it left queued: the sender of a
+// command line hears once it is carried out.
 TEST_F(MainFrameTest, PostFileOpenHandsTheTaskToTheOutline) {
   auto* tree = new CTodoTree();
   GetAppContext().SetTodoTree(std::unique_ptr<CTodoTree>(tree));
@@ -198,9 +200,12 @@ TEST_F(MainFrameTest, PostFileOpenHandsTheTaskToTheOutline) {
     ids.nGotoTaskID = c.select;
     ids.nCompleteTaskID = c.complete;
     EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0), 0);
-    PumpMessages();
+    // Read before anything queued is handled.
     const auto selects = pages[0]->Taken(WM_SELECT_ITEM);
     const auto completes = pages[0]->Taken(WM_COMPLETE_ITEM);
+    PumpMessages();
+    EXPECT_EQ(pages[0]->Taken(WM_SELECT_ITEM).size(), selects.size()) << "a selection came after the answer";
+    EXPECT_EQ(pages[0]->Taken(WM_COMPLETE_ITEM).size(), completes.size()) << "a completion came after the answer";
     if (c.selected == 0 && c.completed == 0) {
       EXPECT_TRUE(selects.empty());
       EXPECT_TRUE(completes.empty());

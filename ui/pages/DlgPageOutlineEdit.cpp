@@ -475,8 +475,13 @@ LRESULT CDlgPageOutline::CompleteItemHandler(WPARAM wParam, LPARAM) {
   HTREEITEM row = id > 0 ? FindEntryById(id) : nullptr;
   if (row != nullptr) {
     log->Write(u"Completing item...");
-    SetItemComplete(row, TRUE);
-    log->Write(u"Item marked complete.");
+    const HRESULT hr = SetItemComplete(row, TRUE);
+    if (hr == S_OK)
+      log->Write(u"Item marked complete.");
+    else if (hr == S_FALSE)
+      log->Write(u"Task %i is complete already, or not a to-do: nothing to complete.", id);
+    else
+      log->Write(u"Task %i was not completed (0x%.8x).", id, static_cast<unsigned>(hr));
   } else {
     // The sender completes it without a row, or says why it cannot.
     log->Write(u"Task %i has no row in the outline.", id);
