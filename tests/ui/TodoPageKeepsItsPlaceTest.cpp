@@ -3,6 +3,7 @@
 // above the one that left stay where they were, those below move up by one,
 // and the list scrolls only as far as it must (at its end, down by the row
 // that left). The selection goes to the task that took the place.
+#include "app/AppMessages.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/DateTimeCtrl.h"
 #include "resources/include/todo_page.rh"
@@ -281,6 +282,40 @@ TEST_F(TodoPageKeepsItsPlaceTest, ATaskListedTwiceLeavesTheShownRowsAboveItWhere
     ASSERT_GE(after.size(), expected.size());
     EXPECT_EQ(std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected);
     ExpectSelected(before[left + 1].text);
+  }
+}
+
+// In the Starred view, the star of a task in the middle of the rows is
+// tapped off: the task leaves the list as a completed one does.
+TEST_F(TodoPageKeepsItsPlaceTest, AStarTakenOffLeavesTheRowsAboveWhereTheyWere) {
+  for (const auto& [w, h] : kSizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Starred " + std::to_string(w) + "x" + std::to_string(h)));
+    for (int i = 1; i <= 40; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      ASSERT_NO_FATAL_FAILURE(Star(Task(caption), i * 100));
+    }
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_STARRED);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddle());
+    const std::vector<ShownRow> before = Shown();
+    const size_t left = (before.size() - 1) / 2;
+    const HTREEITEM entry = ShownEntry(left);
+    CTodoItem* task = todo_->GetEntryTask(entry);
+    ASSERT_NE(task, nullptr);
+    // A tap on the star zone selects the row first.
+    Tree().SelectItem(entry);
+    Pump();
+    todo_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(entry));
+    Pump();
+    ASSERT_FALSE(task->GetStarred());
+    EXPECT_EQ(TodoRowOf(task->GetCaption()), nullptr) << "still listed";
+    const std::vector<ShownRow> after = Shown();
+    const std::vector<ShownRow> expected = MovedUp(before, left);
+    ASSERT_GE(after.size(), expected.size());
+    EXPECT_EQ(std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected);
   }
 }
 

@@ -362,9 +362,8 @@ HRESULT CDlgPageTodo::ToggleStar(HTREEITEM entry) {
   m_tree.UpdateWindow();
   if (m_nView == TODO_VIEW_STARRED && IsAutoUpdate() && !task->GetStarred()) {
     Flash(entry);
-    const ListPlace shown = ShownListPlace();
     RemoveEntry(entry);
-    RebindTodoList(shown);
+    RebindTodoList();
   }
   return hr;
 }
