@@ -221,11 +221,13 @@ HRESULT CDlgPageTodo::ToggleItemComplete(HTREEITEM entry) {
     if (IsAutoUpdate()) {
       if (m_nView != TODO_VIEW_STARRED) {
         Flash(entry);
-        // Every entry of the row goes (a task listed under three contexts).
+        // Every entry of the row goes (a task listed under three contexts),
+        // and the list stays where it showed before any went.
+        const ListPlace shown = ShownListPlace();
         auto* row = reinterpret_cast<CTodoListRow*>(m_tree.CTreeCtrl::GetItemData(entry));
         std::vector<UINT_PTR> handles = row != nullptr ? row->GetDisplayHandles() : std::vector<UINT_PTR>{};
         for (UINT_PTR handle : handles) RemoveEntry(reinterpret_cast<HTREEITEM>(handle));
-        RebindTodoList();
+        RebindTodoList(shown);
       } else {
         const CTodoItem* parent = task->GetParent();
         const BOOL parentRecurs = Recurs(parent) && (parent->GetRecRecurWSC() != 0 ||
@@ -449,12 +451,13 @@ void CDlgPageTodo::DeleteSelectedTask() {
     return;
   }
   if (step) undo->AddStep(step.release());
+  const ListPlace shown = ShownListPlace();
   ClearEntries();  // no entry may keep the task
   {
     CTaskRelease release(m_context, task, m_hWnd);
     tree->Discard(task);
   }
-  RebindTodoList();
+  RebindTodoList(shown);
 }
 
 // --- skip occurrence and the in-place due date --------------------------------------

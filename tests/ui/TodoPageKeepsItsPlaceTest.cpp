@@ -1,0 +1,355 @@
+// The to-do list stays where the person left it when a task leaves it (its
+// box tapped, Toggle Task, Delete, a due date that starts it later): the rows
+// above the one that left stay where they were, those below move up by one,
+// and the list scrolls only as far as it must (at its end, down by the row
+// that left). The selection goes to the task that took the place.
+#include "app/AppMessages.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/DateTimeCtrl.h"
+#include "resources/include/todo_page.rh"
+#include "tests/ui/TaskTreeTestSupport.h"
+#include "tests/ui/TodoPageTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vorbel::test {
+
+// One row as it shows: its text and the top of its text in the tree.
+struct ShownRow {
+  std::u16string text;
+  int top = 0;
+  bool operator==(const ShownRow&) const = default;
+};
+
+void PrintTo(const ShownRow& row, std::ostream* out) {
+  *out << std::string(row.text.begin(), row.text.end()) << " @" << row.top;
+}
+
+namespace {
+
+// How a task leaves the list.
+enum class Leave { kBoxTapped, kToggleTask, kDelete, kStartsLater };
+
+// Which of the shown rows leaves.
+// kCut: the row the bottom edge cuts, which the tree brings up to its edge
+// as it is selected; kMiddleOfCut: the middle row once the tree did so.
+enum class Row { kMiddle, kTop, kCut, kMiddleOfCut };
+
+const char* Name(Row which) {
+  switch (which) {
+    case Row::kMiddle: return "the middle row";
+    case Row::kTop: return "the top row";
+    case Row::kCut: return "the row the bottom edge cut";
+    case Row::kMiddleOfCut: return "the middle row, the top row cut";
+  }
+  return "?";
+}
+
+const char* Name(Leave how) {
+  switch (how) {
+    case Leave::kBoxTapped: return "box tapped";
+    case Leave::kToggleTask: return "Toggle Task";
+    case Leave::kDelete: return "Delete";
+    case Leave::kStartsLater: return "due date set later";
+  }
+  return "?";
+}
+
+class TodoPageKeepsItsPlaceTest : public TodoPageTest {
+ protected:
+  CMyTreeCtrl& Tree() { return todo_->GetTree(); }
+
+  // The rows from the first shown to the tree's bottom edge.
+  std::vector<ShownRow> Shown() {
+    CRect client;
+    Tree().GetClientRect(&client);
+    std::vector<ShownRow> rows;
+    for (HTREEITEM entry = Tree().GetFirstVisibleItem(); entry != nullptr; entry = Tree().GetNextVisibleItem(entry)) {
+      CRect text;
+      if (!Tree().GetItemRect(entry, &text, TRUE) || text.top >= client.bottom) break;
+      const CTodoItem* task = todo_->GetEntryTask(entry);
+      rows.push_back({task != nullptr ? std::u16string(task->GetCaption()) : std::u16string(Tree().GetItemText(entry)),
+                      static_cast<int>(text.top)});
+    }
+    return rows;
+  }
+
+  // The shown entry at `index` (counted from the first shown).
+  HTREEITEM ShownEntry(size_t index) {
+    HTREEITEM entry = Tree().GetFirstVisibleItem();
+    for (size_t i = 0; i < index && entry != nullptr; ++i) entry = Tree().GetNextVisibleItem(entry);
+    return entry;
+  }
+
+  // Tasks "Task 1" .. "Task n", saved.
+  void AddTasks(int n) {
+    for (int i = 1; i <= n; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      Task(caption);
+    }
+  }
+
+  void ScrollTo(HTREEITEM first) {
+    ASSERT_NE(first, nullptr);
+    Tree().SelectSetFirstVisible(first);
+    Pump();
+    ASSERT_EQ(Tree().GetFirstVisibleItem(), first);
+  }
+
+  void ScrollToTheMiddle() {
+    const int rows = static_cast<int>(TodoRows().size());
+    Tree().SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, rows / 2));
+    Pump();
+    ASSERT_NE(Tree().GetFirstVisibleItem(), Tree().GetRootItem());
+  }
+
+  // The task of the shown row `index` leaves the list `how` (a command on
+  // it selected); answers its caption.
+  std::u16string MakeLeave(size_t index, Leave how) {
+    const HTREEITEM entry = ShownEntry(index);
+    CTodoItem* task = todo_->GetEntryTask(entry);
+    EXPECT_NE(task, nullptr);
+    if (task == nullptr) return {};
+    const std::u16string caption(task->GetCaption());
+    CRect text;
+    EXPECT_TRUE(Tree().GetItemRect(entry, &text, TRUE));
+    const int box = IsVGAScreen() ? 32 : 16;
+    switch (how) {
+      case Leave::kBoxTapped:
+        ui_test::Tap(ui_test::ScreenPoint(Tree().m_hWnd, text.left - box / 2, text.CenterPoint().y));
+        Pump();
+        EXPECT_TRUE(task->GetIsComplete()) << "the tap missed the box";
+        break;
+      case Leave::kToggleTask:
+        EXPECT_EQ(todo_->GetSelectedItem(), task);
+        todo_->SendMessage(WM_COMMAND, ID_TODO_TOGGLE_TASK);
+        Pump();
+        EXPECT_TRUE(task->GetIsComplete());
+        break;
+      case Leave::kDelete: {
+        EXPECT_EQ(todo_->GetSelectedItem(), task);
+        const LONG id = task->GetID();
+        using Answer = std::optional<platform::DialogAnswer>;
+        platform::ScopedDialogAutoAnswer yes(
+            [](const platform::DialogQuestion&) -> Answer { return platform::DialogAnswer{IDYES, {}, 0}; });
+        todo_->SendMessage(WM_COMMAND, ID_TODO_DELETE_TASK);
+        Pump();
+        EXPECT_EQ(tree_->FindItem(nullptr, id), nullptr) << "not deleted";
+        break;
+      }
+      case Leave::kStartsLater:
+        EXPECT_EQ(todo_->GetSelectedItem(), task);
+        SetDueDateInPlace(COleDateTime(2024, 5, 25, 0, 0, 0));
+        break;
+    }
+    EXPECT_EQ(TodoRowOf(caption.c_str()), nullptr) << "still listed";
+    return caption;
+  }
+
+  // Edit > Set Task Due Date, that day picked in its calendar.
+  void SetDueDateInPlace(const COleDateTime& day) {
+    todo_->SendMessage(WM_COMMAND, ID_TODO_SET_DUE_DATE);
+    Pump();
+    CMyDateTimeCtrl& picker = todo_->GetDueDateEditor();
+    ASSERT_TRUE(picker.IsWindowVisible());
+    picker.SetTime(day);
+    for (UINT code : {static_cast<UINT>(DTN_DATETIMECHANGE), static_cast<UINT>(DTN_CLOSEUP)}) {
+      NMHDR header{picker.m_hWnd, static_cast<UINT_PTR>(picker.GetDlgCtrlID()), code};
+      todo_->SendMessage(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+      Pump();
+    }
+  }
+
+  // What shows after the row `left` of `before` left a list that did not
+  // reach its end: the rows above it where they were, those below one up.
+  static std::vector<ShownRow> MovedUp(const std::vector<ShownRow>& before, size_t left) {
+    std::vector<ShownRow> after;
+    for (size_t i = 0; i + 1 < before.size(); ++i) after.push_back({before[i < left ? i : i + 1].text, before[i].top});
+    return after;
+  }
+
+  // ... and after it left a list shown to its end: the rows below it where
+  // they were, those above one row down (the row before them comes in on top,
+  // not compared).
+  static std::vector<ShownRow> MovedDown(const std::vector<ShownRow>& before, size_t left, int rowHeight) {
+    std::vector<ShownRow> after;
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (i < left) after.push_back({before[i].text, before[i].top + rowHeight});
+      if (i > left) after.push_back(before[i]);
+    }
+    return after;
+  }
+
+  void ExpectSelected(const std::u16string& caption) {
+    const CTodoItem* task = todo_->GetSelectedItem();
+    ASSERT_NE(task, nullptr) << "nothing selected";
+    EXPECT_EQ(std::u16string(task->GetCaption()), caption);
+  }
+};
+
+constexpr std::pair<int, int> kSizes[] = {{480, 640}, {240, 320}, {320, 240}};
+
+}  // namespace
+
+// A long list scrolled to its middle, its bottom edge cutting a row; the
+// task of the middle row, of the top row, of the row that was cut and of
+// the middle row after it was selected leaves it each way.
+TEST_F(TodoPageKeepsItsPlaceTest, RowsAboveATaskThatLeftStayWhereTheyWere) {
+  for (const auto& [w, h] : kSizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Keep place " + std::to_string(w) + "x" + std::to_string(h)));
+    AddTasks(60);
+    MakeTodoPage();
+    CRect text;
+    ASSERT_NE(CutLastRowInHalf(*todo_, Tree(), &text), nullptr);
+    for (Leave how : {Leave::kBoxTapped, Leave::kToggleTask, Leave::kDelete, Leave::kStartsLater}) {
+      for (Row which : {Row::kMiddle, Row::kTop, Row::kCut, Row::kMiddleOfCut}) {
+        SCOPED_TRACE(std::string(Name(how)) + ", " + Name(which));
+        ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddle());
+        std::vector<ShownRow> before = Shown();
+        ASSERT_GE(before.size(), 5u);
+        const bool cut = which == Row::kCut || which == Row::kMiddleOfCut;
+        if (cut) {
+          Tree().SelectItem(ShownEntry(before.size() - 1));
+          Pump();
+          before = Shown();
+          ASSERT_LT(before.front().top, 0) << "the tree did not bring the row up to its edge";
+        }
+        const size_t left = which == Row::kTop ? 0 : which == Row::kCut ? before.size() - 1 : (before.size() - 1) / 2;
+        if (how != Leave::kBoxTapped) {
+          Tree().SelectItem(ShownEntry(left));
+          Pump();
+          ASSERT_EQ(Shown(), before) << "the selection scrolled";
+        }
+        MakeLeave(left, how);
+        const std::vector<ShownRow> after = Shown();
+        const std::vector<ShownRow> expected = MovedUp(before, left);
+        ASSERT_GE(after.size(), expected.size());
+        EXPECT_EQ(std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected);
+        ASSERT_GT(after.size(), left);
+        EXPECT_EQ(after[left].top, before[left].top) << "the row that took its place";
+        ExpectSelected(after[left].text);
+      }
+    }
+  }
+}
+
+// By context, a task listed under two contexts leaves the list: its other
+// row above the shown ones goes too, and what shows stays where it was.
+TEST_F(TodoPageKeepsItsPlaceTest, ATaskListedTwiceLeavesTheShownRowsAboveItWhereTheyWere) {
+  for (const auto& [w, h] : kSizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Twice " + std::to_string(w) + "x" + std::to_string(h)));
+    CPlaceItem* home = Context(u"Home");
+    CPlaceItem* office = Context(u"Office");
+    for (int i = 1; i <= 60; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      CTodoItem* task = Task(caption);
+      Link(task, office);
+      if (i % 3 == 0) Link(task, home);
+    }
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_BY_CONTEXT);
+    Pump();
+    // The Office rows in the middle of their group at the top.
+    HTREEITEM header = Tree().GetRootItem();
+    ASSERT_NE(header, nullptr);
+    header = Tree().GetNextSiblingItem(header);
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(Tree().GetItemText(header), CString(u"Context: Office"));
+    HTREEITEM first = Tree().GetChildItem(header);
+    for (int i = 0; i < 20 && first != nullptr; ++i) first = Tree().GetNextSiblingItem(first);
+    ASSERT_NO_FATAL_FAILURE(ScrollTo(first));
+    const std::vector<ShownRow> before = Shown();
+    // A shown row below the top one whose task has its other row under Home.
+    size_t left = 0;
+    for (size_t i = 1; i < before.size() && left == 0; ++i) {
+      const CTodoItem* task = todo_->GetEntryTask(ShownEntry(i));
+      if (task != nullptr && task->GetPlaceCount() == 2) left = i;
+    }
+    ASSERT_GT(left, 0u);
+    MakeLeave(left, Leave::kBoxTapped);
+    const std::vector<ShownRow> after = Shown();
+    const std::vector<ShownRow> expected = MovedUp(before, left);
+    ASSERT_GE(after.size(), expected.size());
+    EXPECT_EQ(std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected);
+    ExpectSelected(before[left + 1].text);
+  }
+}
+
+// In the Starred view, the star of a task in the middle of the rows is
+// tapped off: the task leaves the list as a completed one does.
+TEST_F(TodoPageKeepsItsPlaceTest, AStarTakenOffLeavesTheRowsAboveWhereTheyWere) {
+  for (const auto& [w, h] : kSizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Starred " + std::to_string(w) + "x" + std::to_string(h)));
+    for (int i = 1; i <= 40; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      ASSERT_NO_FATAL_FAILURE(Star(Task(caption), i * 100));
+    }
+    MakeTodoPage();
+    todo_->SetView(TODO_VIEW_STARRED);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddle());
+    const std::vector<ShownRow> before = Shown();
+    const size_t left = (before.size() - 1) / 2;
+    const HTREEITEM entry = ShownEntry(left);
+    CTodoItem* task = todo_->GetEntryTask(entry);
+    ASSERT_NE(task, nullptr);
+    // A tap on the star zone selects the row first.
+    Tree().SelectItem(entry);
+    Pump();
+    todo_->SendMessage(WM_STAR_ICON_TAPPED, reinterpret_cast<WPARAM>(entry));
+    Pump();
+    ASSERT_FALSE(task->GetStarred());
+    EXPECT_EQ(TodoRowOf(task->GetCaption()), nullptr) << "still listed";
+    const std::vector<ShownRow> after = Shown();
+    const std::vector<ShownRow> expected = MovedUp(before, left);
+    ASSERT_GE(after.size(), expected.size());
+    EXPECT_EQ(std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected);
+  }
+}
+
+// A short list shown to its end (End), the box of a row tapped: the list
+// stays at its end, one row further up the list, not back at its top.
+TEST_F(TodoPageKeepsItsPlaceTest, AtTheEndOfTheListTheRowsAboveMoveDownByTheOneThatLeft) {
+  for (const auto& [w, h] : kSizes) {
+    for (bool last : {false, true}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (last ? ", the last row" : ", a middle row"));
+      const std::string name = "End " + std::to_string(w) + "x" + std::to_string(h) + (last ? " last" : "");
+      ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, name));
+      CRect client;
+      MakeTodoPage();
+      Tree().GetClientRect(&client);
+      const int rows = client.Height() / Tree().GetItemHeight();
+      DestroyTodoPage();
+      AddTasks(rows + 4);
+      MakeTodoPage();
+      Tree().SetFocus();
+      Tree().SendMessage(WM_KEYDOWN, VK_END, 0);
+      Pump();
+      const std::vector<ShownRow> before = Shown();
+      ASSERT_NE(Tree().GetFirstVisibleItem(), Tree().GetRootItem());
+      ASSERT_EQ(Tree().GetNextVisibleItem(ShownEntry(before.size() - 1)), nullptr) << "not at the end";
+      const size_t left = last ? before.size() - 1 : before.size() / 2;
+      MakeLeave(left, Leave::kBoxTapped);
+      EXPECT_NE(Tree().GetFirstVisibleItem(), Tree().GetRootItem()) << "back at the top";
+      const std::vector<ShownRow> after = Shown();
+      const std::vector<ShownRow> expected = MovedDown(before, left, Tree().GetItemHeight());
+      ASSERT_EQ(after.size(), expected.size() + 1);
+      EXPECT_EQ(std::vector<ShownRow>(after.begin() + 1, after.end()), expected);
+      ExpectSelected(last ? before[left - 1].text : before[left + 1].text);
+    }
+  }
+}
+
+}  // namespace vorbel::test
