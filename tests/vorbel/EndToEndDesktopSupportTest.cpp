@@ -3,6 +3,7 @@
 // standard error (a sanitizer's report), and the steps after it wait for
 // nothing, instead of each waiting out its own time-out.
 #include "platform/system/Path.h"
+#include "tests/support/Sanitizer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndDesktopSupport.h"
@@ -26,20 +27,29 @@ class EndToEndDesktopSupportTest : public DesktopProgramTest {};
 
 struct Death {
   int signal;
-  std::vector<const char*> said;  // in the first failure
+  std::vector<std::string> said;  // in the first failure
+  std::vector<std::string> notSaid;
 };
+
+// The sanitizer takes a fault in, reports it and ends the program with its
+// own exit code; without one the signal ends it. A kill leaves no report.
+std::vector<Death> Deaths() {
+  const std::string sanitizer = kSanitizer.name;
+  Death fault{SIGSEGV, {"was ended by a signal"}, {}};
+  if (!sanitizer.empty())
+    fault.said = {"ended with exit code " + std::to_string(kSanitizer.faultExitCode) + " ", "it wrote:",
+                  sanitizer + ": SEGV"};
+  Death kill{SIGKILL, {"was ended by a signal"}, {"Sanitizer"}};
+  if (kSanitizer.quietWithoutReport) kill.said.push_back("it wrote nothing");
+  return {fault, kill};
+}
 
 TEST_F(EndToEndDesktopSupportTest, TheFirstStepAfterTheProgramDiedSaysHowAndTheOthersWaitForNothing) {
   SKIP_WITHOUT_DISPLAY();
   fs::create_directories(TempDir() / "files");
   const fs::path file = TempDir() / "files" / "Tasks.vbd";
   MakeDataFile(PlatformPath(file), 1);
-  const Death deaths[] = {
-      // AddressSanitizer takes the fault in, reports it and ends the program with 1.
-      {SIGSEGV, {"ended with exit code 1", "it wrote:", "Sanitizer: SEGV"}},
-      {SIGKILL, {"was ended by a signal", "it wrote nothing"}},
-  };
-  for (const Death& death : deaths) {
+  for (const Death& death : Deaths()) {
     SCOPED_TRACE(sigabbrev_np(death.signal));
     CVorbelProcess program;
     ASSERT_TRUE(StartShown(program, PlatformPath(file)));
@@ -70,7 +80,10 @@ TEST_F(EndToEndDesktopSupportTest, TheFirstStepAfterTheProgramDiedSaysHowAndTheO
     ASSERT_EQ(failures.size(), 1) << "one failure, from the first step";
     const std::string said = failures.GetTestPartResult(0).message();
     EXPECT_NE(said.find("the program ended while the test went on"), std::string::npos) << said;
-    for (const char* words : death.said) EXPECT_NE(said.find(words), std::string::npos) << words << "\n---\n" << said;
+    for (const std::string& words : death.said)
+      EXPECT_NE(said.find(words), std::string::npos) << words << "\n---\n" << said;
+    for (const std::string& words : death.notSaid)
+      EXPECT_EQ(said.find(words), std::string::npos) << words << "\n---\n" << said;
   }
 }
 

@@ -5,6 +5,8 @@
 #include "platform/gui/gdi/GdiInternal.h"
 #include "platform/gui/gdi/Screen.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -367,3 +369,43 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 // handle table). Clang's AddressSanitizer sees such a global registered twice
 // and would end the program with an ODR violation that is there by design.
 extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig's configuration and matches fonts on threads of its
+// own and hands what they made over under glib's locks, which wait on the
+// futex directly, unseen by ThreadSanitizer: every later use of it reads as a
+// race. In the ThreadSanitizer build those two threads start through
+// PangoFontconfigThread, so each access they make has that frame on its stack
+// and tests/tsan-suppressions.txt leaves out exactly their races; a race
+// between two of our own threads, in fontconfig too, is still reported. Pango
+// calls g_thread_new through its import, which binds to this one (the build
+// exports it from every program).
+namespace {
+
+struct PangoThreadStart {
+  GThreadFunc func;
+  gpointer data;
+};
+
+// Out of line: ThreadSanitizer's stacks show a function of ours by the call it
+// makes to another of ours.
+[[gnu::noinline]] gpointer RunPangoThread(GThreadFunc func, gpointer data) { return func(data); }
+
+gpointer PangoFontconfigThread(gpointer start) {
+  const PangoThreadStart s = *static_cast<PangoThreadStart*>(start);
+  delete static_cast<PangoThreadStart*>(start);
+  return RunPangoThread(s.func, s.data);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) GThread* g_thread_new(const gchar* name, GThreadFunc func,
+                                                                          gpointer data) {
+  using ThreadNew = GThread* (*)(const gchar*, GThreadFunc, gpointer);
+  static const auto glibThreadNew = reinterpret_cast<ThreadNew>(dlsym(RTLD_NEXT, "g_thread_new"));
+  const bool fontconfig =
+      name && (std::strcmp(name, "[pango] FcInit") == 0 || std::strcmp(name, "[pango] FcFontSetMatch") == 0);
+  if (!fontconfig) return glibThreadNew(name, func, data);
+  return glibThreadNew(name, PangoFontconfigThread, new PangoThreadStart{func, data});
+}
+#endif
