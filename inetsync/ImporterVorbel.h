@@ -145,6 +145,9 @@ class CImporterVorbel {
   HRESULT ReadRecurrence(const CXmlNode& node, CTodoItem* item);
   HRESULT ReadReminder(const CXmlNode& node, CTodoItem* item, CDataProvider* provider);
   HRESULT ReadCustomFormat(const CXmlNode& node, CTodoItem* item, CDataProvider* provider);
+  // Replaces the tree's one task, a wrapper without a caption, by its
+  // subtasks; its own links and note go with it.
+  void Unwrap(CTodoTree* tree, CNoteItemList* notes);
   // A note element's text as a new note of the list; *noteID its number,
   // unchanged for a blank or missing note.
   HRESULT ReadNote(const CXmlNode& node, CNoteItemList* notes, LONG* noteID);

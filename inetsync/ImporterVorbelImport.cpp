@@ -104,18 +104,39 @@ HRESULT CImporterVorbel::ImportFromFile(LPCTSTR path, CTodoTree* tree, CNoteItem
 
   // A whole-outline export wraps the top level into one task without a
   // caption: its subtasks are the top level.
-  if (SUCCEEDED(hr) && tree->GetCount() == 1 && tree->GetAt(0)->IsCaptionEmpty()) {
-    std::unique_ptr<CTodoItem> container(tree->GetAt(0));
-    container->SetAutoDelete(FALSE);
-    tree->Remove(container.get());
-    for (int i = 0; i < container->GetChildCount(); ++i) {
-      CTodoItem* child = container->GetChild(i);
-      child->SetParent(nullptr);
-      child->SetParentItemID(0);
-      tree->Add(child);
-    }
-  }
+  if (SUCCEEDED(hr) && tree->GetCount() == 1 && tree->GetAt(0)->IsCaptionEmpty()) Unwrap(tree, notes);
   return hr;
+}
+
+void CImporterVorbel::Unwrap(CTodoTree* tree, CNoteItemList* notes) {
+  std::unique_ptr<CTodoItem> container(tree->GetAt(0));
+  tree->Remove(container.get());
+  // What it took for itself goes with it: its context links, and its note,
+  // the notes read after which move up by one.
+  while (container->GetPlaceCount() > 0) {
+    const std::unique_ptr<CTodoItemPlace> link(container->GetPlace(container->GetPlaceCount() - 1));
+    container->RemovePlace(link.get());
+  }
+  LONG noteID = container->GetNoteID();
+  if (noteID >= 1 && noteID <= static_cast<LONG>(notes->size())) {
+    const auto at = std::next(notes->begin(), noteID - 1);
+    const std::unique_ptr<CNoteItem> note(*at);
+    notes->erase(at);
+    container->SetNoteID(-1);
+    tree->TraversePreOrder(
+        [](CTodoTree*, CTodoItem* task, int, void* removed) -> DWORD {
+          if (task->GetNoteID() > *static_cast<LONG*>(removed)) task->SetNoteID(task->GetNoteID() - 1);
+          return 0;
+        },
+        container.get(), &noteID);
+  }
+  container->SetAutoDelete(FALSE);  // its subtasks go to the tree
+  for (int i = 0; i < container->GetChildCount(); ++i) {
+    CTodoItem* child = container->GetChild(i);
+    child->SetParent(nullptr);
+    child->SetParentItemID(0);
+    tree->Add(child);
+  }
 }
 
 // --- contexts ---
@@ -131,7 +152,8 @@ HRESULT CImporterVorbel::ReadPlaces(const CXmlNodeList& nodes, CPlaceItems* plac
     HRESULT hr = ReadPlace(nodes.GetItem(i), place.get(), notes, provider);
     if (FAILED(hr)) return hr;
     place->SetID(-3 * (i + 1));
-    places->Add(place.release());
+    places->Add(place.get());
+    place.release();
   }
 
   PostProgressText(IDS_XML_IMPORTING_INCLUDES);
@@ -151,10 +173,11 @@ HRESULT CImporterVorbel::ReadPlaces(const CXmlNodeList& nodes, CPlaceItems* plac
       if (missing) continue;
       const CPlaceItem* included = places->FindByCaption(caption, 0);
       if (included == nullptr) continue;  // an unknown context is dropped
-      auto relation = new CPlaceRelationItem();
+      auto relation = std::make_unique<CPlaceRelationItem>();
       relation->SetPlaceID(included->GetID());
       relation->SetParentPlaceID(including->GetID());
-      including->AddRelation(relation);
+      including->AddRelation(relation.get());
+      relation.release();
     }
   }
   return S_OK;
@@ -269,7 +292,8 @@ HRESULT CImporterVorbel::ReadFlags(const CXmlNodeList& nodes, CFlagItems* flags,
     HRESULT hr = ReadFlag(nodes.GetItem(i), flag.get(), provider);
     if (FAILED(hr)) return hr;
     flag->SetID(-3 * (i + 1));
-    flags->Add(flag.release());
+    flags->Add(flag.get());
+    flag.release();
   }
   return S_OK;
 }
@@ -321,7 +345,8 @@ HRESULT CImporterVorbel::ReadTaskNodes(const CXmlNodeList& nodes, CTodoTree* tre
     if (parent != nullptr) {
       parent->AddChild(std::move(item));
     } else {
-      tree->Add(item.release());
+      tree->Add(item.get());
+      item.release();
     }
     CXmlNodeList children;
     hr = node.SelectNodes(u"TaskNode", &children);
@@ -348,10 +373,11 @@ HRESULT CImporterVorbel::ReadTodoItem(const CXmlNode& node, CTodoItem* item, CTo
     hr = links.GetItem(i).GetText(&caption);
     const CPlaceItem* place = SUCCEEDED(hr) ? places->FindByCaption(caption, 0) : nullptr;
     if (place == nullptr) continue;  // an unknown context is dropped
-    auto link = new CTodoItemPlace();
+    auto link = std::make_unique<CTodoItemPlace>();
     link->SetTodoItemID(item->GetID());
     link->SetPlaceID(place->GetID());
-    item->AddPlace(link);
+    item->AddPlace(link.get());
+    link.release();
   }
 
   CXmlNode reminder;
@@ -583,7 +609,8 @@ HRESULT CImporterVorbel::ReadNote(const CXmlNode& node, CNoteItemList* notes, LO
   if (FAILED(hr) || missing || IsBlankNote(text)) return hr;
   auto note = std::make_unique<CNoteItem>();
   note->SetNote(text);
-  notes->push_back(note.release());
+  notes->push_back(note.get());
+  note.release();
   *noteID = static_cast<LONG>(notes->size());
   return S_OK;
 }

@@ -4,8 +4,8 @@
 //
 // Properties: an import ends with S_OK or a failure, never a crash; what a
 // successful import hands over is well formed (temporary IDs -3, -6, ...,
-// links and inclusions only to those IDs, note numbers within the notes
-// list, sibling order numbers 100, 200, ..., a UID on every record); and
+// links and inclusions only to those IDs, each note named by exactly one
+// record, sibling order numbers 100, 200, ..., a UID on every record); and
 // exporting what was imported and importing that again gives as many
 // tasks, contexts and flags.
 // fuzz-link: inetsync
@@ -21,6 +21,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,27 +55,34 @@ HRESULT Import(const std::u16string& path, Lists* lists) {
 
 bool IsTemporaryID(LONG id, int count) { return id < 0 && id % 3 == 0 && -id / 3 <= count; }
 
-void CheckTask(const CTodoItem* task, int position, const Lists& lists) {
+// How many records name each note number (index 0 unused).
+using NoteNames = std::vector<int>;
+
+void CountNote(LONG noteID, const Lists& lists, NoteNames* names) {
+  FUZZ_CHECK(noteID == -1 || (noteID >= 1 && noteID <= static_cast<LONG>(lists.notes.size())));
+  if (noteID >= 1) ++(*names)[static_cast<size_t>(noteID)];
+}
+
+void CheckTask(const CTodoItem* task, int position, const Lists& lists, NoteNames* names) {
   FUZZ_CHECK(!task->IsUIDEmpty());
   FUZZ_CHECK(task->GetItemIndex() == 100 * (position + 1));
-  FUZZ_CHECK(task->GetNoteID() == -1 ||
-             (task->GetNoteID() >= 1 && task->GetNoteID() <= static_cast<LONG>(lists.notes.size())));
+  CountNote(task->GetNoteID(), lists, names);
   FUZZ_CHECK(task->GetFlagID() == -1 || IsTemporaryID(task->GetFlagID(), lists.flags.GetCount()));
   for (int i = 0; i < task->GetPlaceCount(); ++i) {
     FUZZ_CHECK(lists.places.FindByID(task->GetPlace(i)->GetPlaceID()) != nullptr);
   }
   for (int i = 0; i < task->GetChildCount(); ++i) {
     FUZZ_CHECK(task->GetChild(i)->GetParent() == task);
-    CheckTask(task->GetChild(i), i, lists);
+    CheckTask(task->GetChild(i), i, lists, names);
   }
 }
 
 void CheckLists(const Lists& lists) {
+  NoteNames names(lists.notes.size() + 1, 0);
   for (int i = 0; i < lists.places.GetCount(); ++i) {
     const CPlaceItem* place = lists.places.GetAt(i);
     FUZZ_CHECK(place->GetID() == -3 * (i + 1) && !place->IsUIDEmpty());
-    FUZZ_CHECK(place->GetNoteID() == -1 ||
-               (place->GetNoteID() >= 1 && place->GetNoteID() <= static_cast<LONG>(lists.notes.size())));
+    CountNote(place->GetNoteID(), lists, &names);
     for (int k = 0; k < place->GetRelationCount(); ++k) {
       FUZZ_CHECK(place->GetRelationAt(k)->GetParentPlaceID() == place->GetID());
       FUZZ_CHECK(lists.places.FindByID(place->GetRelationAt(k)->GetPlaceID()) != nullptr);
@@ -86,8 +94,9 @@ void CheckLists(const Lists& lists) {
   for (CNoteItem* note : lists.notes) FUZZ_CHECK(note != nullptr && !note->IsEmpty());
   for (int i = 0; i < lists.tree.GetCount(); ++i) {
     FUZZ_CHECK(lists.tree.GetAt(i)->GetParent() == nullptr);
-    CheckTask(lists.tree.GetAt(i), i, lists);
+    CheckTask(lists.tree.GetAt(i), i, lists, &names);
   }
+  for (size_t number = 1; number < names.size(); ++number) FUZZ_CHECK(names[number] == 1);
 }
 
 }  // namespace

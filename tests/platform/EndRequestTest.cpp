@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -33,16 +33,18 @@ class EndRequestTest : public ::testing::Test {
   }
 };
 
-// Asks for the end from another thread once the calling thread is in a loop.
-std::thread EndLater(int exitCode) {
-  return std::thread([exitCode] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Asks for the end from another thread once `inPlace` says the calling
+// thread is where the request is to find it (asks all the same at the
+// deadline, so that the test ends).
+std::thread EndLater(int exitCode, std::function<bool()> inPlace) {
+  return std::thread([exitCode, inPlace = std::move(inPlace)] {
+    EXPECT_TRUE(WaitUntil("the place the end is to find", inPlace));
     platform::gui::RequestEnd(exitCode);
   });
 }
 
 TEST_F(EndRequestTest, AModalLoopEndsAndTheProgramsLoopGetsTheQuit) {
-  std::thread ender = EndLater(3);
+  std::thread ender = EndLater(3, [] { return FindWindow(nullptr, u"EndRequestTest") != nullptr; });
   HWND owner = MakeTopLevel(u"Owner", WS_CAPTION | WS_VISIBLE);
   int answer;
   {
@@ -109,7 +111,7 @@ TEST_F(EndRequestTest, AWaitForAnotherThreadsReplyEndsWithTheRequest) {
   BusyThread busy;
   HWND window = busy.Window();
   ASSERT_NE(window, nullptr);
-  std::thread ender = EndLater(0);
+  std::thread ender = EndLater(0, [&] { return busy.MessageWaits(); });
   SendMessage(window, WM_NULL, 0, 0);  // would wait until handled
   EXPECT_FALSE(busy.Handling()) << "the send waited for the reply";
   ender.join();
@@ -130,7 +132,6 @@ TEST_F(EndRequestTest, AnotherThreadsWaitForAReplyEndsWithTheRequest) {
   });
   // The sender waits for the reply before the end comes.
   EXPECT_TRUE(WaitUntil("the message to reach the busy thread", [&] { return busy.MessageWaits(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   platform::gui::RequestEnd(0);
   EXPECT_TRUE(WaitUntil("the sender's wait to end with the request", [&] { return returned.load(); }));
   sender.join();
@@ -293,11 +294,12 @@ TEST_F(EndRequestTest, AKernelWaitOfAnotherThreadHearsTheRequest) {
   ASSERT_NE(never, nullptr);
   EXPECT_EQ(WaitForSingleObject(platform::gui::EndRequestEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   std::atomic<DWORD> result{WAIT_FAILED};
+  InWait inWait;
   std::thread waiter([&] {
     HANDLE both[2] = {never, platform::gui::EndRequestEvent()};
-    result = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(kWaitDeadline.count()));
+    result = platform::WaitForHandles(both, false, static_cast<DWORD>(kWaitDeadline.count()), &inWait);
   });
-  std::thread ender = EndLater(0);
+  std::thread ender = EndLater(0, [&] { return inWait.Waits(); });
   waiter.join();
   ender.join();
   EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_OBJECT_0 + 1)) << "the wait did not hear the end";

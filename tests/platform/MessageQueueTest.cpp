@@ -339,9 +339,12 @@ TEST(MessageQueueTest, MsgWaitReportsNewInputOnlyUnlessAskedForAnyInput) {
   // A wake mask without posted messages ignores them.
   PostMessage(other, WM_USER, 0, 0);
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_KEY), WAIT_TIMEOUT);
-  // Another thread posting wakes the waiter.
-  std::thread poster([me] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Another thread posting wakes the waiter. Nothing is new once looked at;
+  // the poster's send is handled inside the wait, so its post comes while
+  // this thread waits.
+  GetQueueStatus(QS_ALLINPUT);
+  std::thread poster([me, top] {
+    SendMessage(top, WM_NULL, 0, 0);
     PostThreadMessage(me, WM_USER + 5, 0, 0);
   });
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitDeadline.count(), QS_POSTMESSAGE), 0u)
@@ -354,15 +357,20 @@ TEST(MessageQueueTest, MsgWaitReportsNewInputOnlyUnlessAskedForAnyInput) {
 }
 
 TEST(MessageQueueTest, IdleHookRunsBeforeGetMessageBlocks) {
+  EmptyQueue();
+  // The message comes once the hook has had its last turn.
+  HANDLE idleDone = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::vector<LONG> counts;
   auto onIdle = [&](LONG count) {
     counts.push_back(count);
-    return count < 2 ? TRUE : FALSE;
+    if (count < 2) return TRUE;
+    SetEvent(idleDone);
+    return FALSE;
   };
   platform::gui::ScopedThreadIdleHook idle({onIdle, nullptr});
   DWORD me = GetCurrentThreadId();
-  std::thread poster([me] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::thread poster([me, idleDone] {
+    EXPECT_TRUE(WaitForSignal("the idle hook's last turn", idleDone));
     PostThreadMessage(me, WM_USER + 6, 0, 0);
   });
   MSG msg;
@@ -373,6 +381,7 @@ TEST(MessageQueueTest, IdleHookRunsBeforeGetMessageBlocks) {
   EXPECT_EQ(msg.message, (UINT)(WM_USER + 6));
   EXPECT_EQ(counts, (std::vector<LONG>{0, 1, 2}));
   poster.join();
+  CloseHandle(idleDone);
 }
 
 TEST(MessageQueueTest, RegisteredMessagesAreStableAndCaseInsensitive) {

@@ -152,9 +152,11 @@ TEST(NamedObjectTest, NamedEventSetInOneProcessWakesAWaiterInAnother) {
   HANDLE event = CreateEvent(nullptr, FALSE, FALSE, name.c_str());
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-  // Child waits, we set.
+  // Child waits, we set once its wait is in progress.
+  HANDLE waiting = CreateEvent(nullptr, TRUE, FALSE, (name + u".waiting").c_str());
   PROCESS_INFORMATION waiter = StartChild(u"wait-event VBQREMNOTIFY 60000");
-  Sleep(50);
+  EXPECT_TRUE(vorbel::test::WaitForSignal("the child's wait", waiting));
+  CloseHandle(waiting);
   ASSERT_TRUE(SetEvent(event));
   EXPECT_EQ(FinishChild(waiter), WAIT_OBJECT_0);
   // The child took the auto-reset event: it is clear again.

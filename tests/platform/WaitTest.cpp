@@ -16,6 +16,7 @@
 
 namespace {
 
+using vorbel::test::InWait;
 using vorbel::test::WaitForSignal;
 using vorbel::test::WaitUntil;
 
@@ -44,17 +45,22 @@ TEST(WaitTest, AutoResetEventReleasesOneWaitManualResetAll) {
 
 TEST(WaitTest, SetEventWakesWaitingThreads) {
   struct Shared {
-    HANDLE event;
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> woken{0};
-  } shared{CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<int> started{0};
+    InWait inWait[3];
+  } shared;
   auto waiter = [](LPVOID p) -> DWORD {
     auto* s = static_cast<Shared*>(p);
-    DWORD result = WaitForSingleObject(s->event, INFINITE);
+    DWORD result = platform::WaitForHandles({&s->event, 1}, false, INFINITE, &s->inWait[s->started++]);
     if (result == WAIT_OBJECT_0) ++s->woken;
     return result;
   };
   HANDLE threads[3] = {Start(waiter, &shared), Start(waiter, &shared), Start(waiter, &shared)};
-  EXPECT_EQ(WaitForMultipleObjects(3, threads, FALSE, 20), WAIT_TIMEOUT);
+  EXPECT_TRUE(WaitUntil("the three waiters in their waits", [&] {
+    return shared.inWait[0].Waits() && shared.inWait[1].Waits() && shared.inWait[2].Waits();
+  }));
+  EXPECT_EQ(WaitForMultipleObjects(3, threads, FALSE, 0), WAIT_TIMEOUT);
   SetEvent(shared.event);
   EXPECT_EQ(WaitForMultipleObjects(3, threads, TRUE, kDeadlineMs), WAIT_OBJECT_0) << "the three waiters to wake";
   EXPECT_EQ(shared.woken.load(), 3);
@@ -163,6 +169,7 @@ TEST(WaitTest, WaitInProgressSurvivesTheHandleBeingClosedElsewhere) {
   struct Shared {
     HANDLE gate = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE worker = nullptr;
+    InWait inWait;
   } shared;
   shared.worker = Start(
       [](LPVOID p) -> DWORD {
@@ -171,14 +178,18 @@ TEST(WaitTest, WaitInProgressSurvivesTheHandleBeingClosedElsewhere) {
       },
       &shared);
   HANDLE watcher = Start(
-      [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<Shared*>(p)->worker, INFINITE); }, &shared);
-  Sleep(20);  // let the watcher start waiting (it passes either way)
+      [](LPVOID p) -> DWORD {
+        auto* s = static_cast<Shared*>(p);
+        return platform::WaitForHandles({&s->worker, 1}, false, INFINITE, &s->inWait);
+      },
+      &shared);
+  EXPECT_TRUE(WaitUntil("the watcher in its wait", [&] { return shared.inWait.Waits(); }));
   CloseHandle(shared.worker);
   SetEvent(shared.gate);
   EXPECT_TRUE(WaitForSignal("the watcher's end", watcher));
   DWORD code = 1;
   GetExitCodeThread(watcher, &code);
-  EXPECT_TRUE(code == WAIT_OBJECT_0 || code == WAIT_FAILED);
+  EXPECT_EQ(code, WAIT_OBJECT_0);
   CloseHandle(watcher);
   CloseHandle(shared.gate);
 }

@@ -10,8 +10,9 @@
 //   create-mutex <name>    exit code: the last error after CreateMutex(name)
 //   hold-mutex <name>      keep a handle to the mutex; set event "<name>.ready"; wait for event "<name>.go"
 //   own-mutex <name>       own the mutex; set "<name>.ready"; sleep until killed
-//   set-event <name>       open the event, set it, keep the handle 1000 ms
-//   wait-event <name> <ms> exit code: the wait's answer
+//   set-event <name>       open the event, set it, close it (the parent holds it open)
+//   wait-event <name> <ms> exit code: the wait's answer; sets "<name>.waiting"
+//                          once the wait is in progress
 //   command-line <file>    write GetCommandLine (UTF-8) to the file
 //   mutex-at-exit <file>   own and release a named mutex in main, return 0; a
 //                          static object's destructor, run as the process
@@ -38,9 +39,22 @@ std::u16string Wide(const char* text) { return platform::Utf8ToUtf16(text); }
 void SetNamedEvent(const std::u16string& name) {
   HANDLE event = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
   SetEvent(event);
-  Sleep(200);  // keep the name alive until the waiter has seen it
   CloseHandle(event);
 }
+
+// Never ready: it only tells the parent, through the event "<name>.waiting",
+// that the wait it was given to holds its objects and is about to look at
+// them.
+class TellsItWaits : public platform::WakeSource {
+ public:
+  explicit TellsItWaits(const std::u16string& name) : name_(name + u".waiting") {}
+  bool IsReady() override { return false; }
+  void Attach(platform::Parker*) override { SetNamedEvent(name_); }
+  void Detach(platform::Parker*) override {}
+
+ private:
+  std::u16string name_;
+};
 
 // Takes the named mutex in its destructor, as a library's unload writing a
 // log line does.
@@ -119,7 +133,8 @@ int main(int argc, char** argv) {
   if (mode == "wait-event") {
     HANDLE event = CreateEvent(nullptr, FALSE, FALSE, Wide(arg).c_str());
     DWORD timeout = argc > 3 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : INFINITE;
-    DWORD result = WaitForSingleObject(event, timeout);
+    TellsItWaits tells(Wide(arg));
+    DWORD result = platform::WaitForHandles({&event, 1}, false, timeout, &tells);
     ExitProcess(result);
   }
   if (mode == "command-line") {
