@@ -35,7 +35,7 @@ LONGLONG DateToProperty(DATE date) {
 
 }  // namespace
 
-CDataProvider::CDataProvider() : m_bstrLastError(CBstr(NewText(u""))), m_bstrFilePath(NewText(u"")) {}
+CDataProvider::CDataProvider() : m_lastErrorText(CBstr(NewText(u""))), m_bstrFilePath(NewText(u"")) {}
 
 CDataProvider::~CDataProvider() = default;
 
@@ -174,15 +174,15 @@ BSTR CDataProvider::LoadResourceString(UINT id) {
   return SysAllocString(text);
 }
 
-void CDataProvider::ClearLastErrorText() { m_bstrLastError = CBstr(NewText(u"")); }
+void CDataProvider::ClearLastErrorText() { m_lastErrorText = CBstr(NewText(u"")); }
 
 void CDataProvider::SetLastErrorText(UINT id, LPCTSTR fallback) {
   CBstr text(LoadResourceString(id));
   if (text.IsEmpty() && fallback != nullptr) text.Reset(NewText(fallback));
-  m_bstrLastError = text.IsNull() ? CBstr(NewText(u"")) : std::move(text);
+  m_lastErrorText = text.IsNull() ? CBstr(NewText(u"")) : std::move(text);
 }
 
-CBstr CDataProvider::GetLastErrorText() const { return m_bstrLastError.Copy(); }
+CBstr CDataProvider::GetLastErrorText() const { return m_lastErrorText.Copy(); }
 
 HRESULT CDataProvider::RefuseInTransaction(LPCTSTR operation) {
   GetLog()->Error(u"%s: a transaction is still open, the data file stays as it is", operation);

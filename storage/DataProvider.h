@@ -401,7 +401,7 @@ class CDataProvider : public IModelStore {
 
   HWND m_hProgressWnd = nullptr;
   CProgressThrottle m_progressThrottle;
-  CLastErrorText m_bstrLastError;  // "" after construction
+  CLastErrorText m_lastErrorText;  // "" after construction
   CBstr m_bstrFilePath;   // "" after construction
   CBstr m_bstrLogin;
   CBstr m_bstrPassword;
