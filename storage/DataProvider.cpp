@@ -54,7 +54,7 @@ CBstr CLastErrorText::Copy() const {
 }
 
 HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
-  std::lock_guard<std::mutex> lock(m_versionLock);
+  std::lock_guard<std::mutex> lock(m_counterLock);
   const LONGLONG stamp = m_nNextVersion;
   m_nNextVersion = stamp + 1;
   if (version != nullptr) *version = stamp;
@@ -154,7 +154,7 @@ BSTR CDataProvider::GetBackupFileName() {
 }
 
 HRESULT CDataProvider::DecrementNextVersion() {
-  std::lock_guard<std::mutex> lock(m_versionLock);
+  std::lock_guard<std::mutex> lock(m_counterLock);
   const LONGLONG next = m_nNextVersion;
   if (next <= 1) return S_OK;
   m_nNextVersion = next - 1;
@@ -162,10 +162,31 @@ HRESULT CDataProvider::DecrementNextVersion() {
 }
 
 LONGLONG CDataProvider::LoadNextVersion() {
-  std::lock_guard<std::mutex> lock(m_versionLock);
+  std::lock_guard<std::mutex> lock(m_counterLock);
   const LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
   m_nNextVersion = next;
   return next;
+}
+
+HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT(LONGLONG* newest)>& newestStamp,
+                                      const std::function<HRESULT()>& reloadIDs) {
+  // Held from the first read to the last assignment: a stamp handed out
+  // meanwhile would come from a counter not yet (or no longer) the file's.
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  if (reloadIDs) {
+    const HRESULT hr = reloadIDs();
+    if (FAILED(hr)) return hr;
+  }
+  LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
+  if (next == 0) {
+    // Not written back: the next stamp handed out stores it.
+    LONGLONG newest = 0;
+    const HRESULT hr = newestStamp(&newest);
+    if (FAILED(hr)) return hr;
+    next = newest + 1;
+  }
+  m_nNextVersion = next;
+  return S_OK;
 }
 
 BSTR CDataProvider::LoadResourceString(UINT id) {
