@@ -35,7 +35,7 @@ LONGLONG DateToProperty(DATE date) {
 
 }  // namespace
 
-CDataProvider::CDataProvider() : m_bstrLastError(CBstr(NewText(u""))), m_bstrFilePath(NewText(u"")) {}
+CDataProvider::CDataProvider() : m_lastErrorText(CBstr(NewText(u""))), m_bstrFilePath(NewText(u"")) {}
 
 CDataProvider::~CDataProvider() = default;
 
@@ -54,7 +54,7 @@ CBstr CLastErrorText::Copy() const {
 }
 
 HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
-  std::lock_guard<std::mutex> lock(m_versionLock);
+  std::lock_guard<std::mutex> lock(m_counterLock);
   const LONGLONG stamp = m_nNextVersion;
   m_nNextVersion = stamp + 1;
   if (version != nullptr) *version = stamp;
@@ -154,7 +154,7 @@ BSTR CDataProvider::GetBackupFileName() {
 }
 
 HRESULT CDataProvider::DecrementNextVersion() {
-  std::lock_guard<std::mutex> lock(m_versionLock);
+  std::lock_guard<std::mutex> lock(m_counterLock);
   const LONGLONG next = m_nNextVersion;
   if (next <= 1) return S_OK;
   m_nNextVersion = next - 1;
@@ -162,10 +162,31 @@ HRESULT CDataProvider::DecrementNextVersion() {
 }
 
 LONGLONG CDataProvider::LoadNextVersion() {
-  std::lock_guard<std::mutex> lock(m_versionLock);
+  std::lock_guard<std::mutex> lock(m_counterLock);
   const LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
   m_nNextVersion = next;
   return next;
+}
+
+HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT(LONGLONG* newest)>& newestStamp,
+                                      const std::function<HRESULT()>& reloadIDs) {
+  // Held from the first read to the last assignment: a stamp handed out
+  // meanwhile would come from a counter not yet (or no longer) the file's.
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  if (reloadIDs) {
+    const HRESULT hr = reloadIDs();
+    if (FAILED(hr)) return hr;
+  }
+  LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
+  if (next == 0) {
+    // Not written back: the next stamp handed out stores it.
+    LONGLONG newest = 0;
+    const HRESULT hr = newestStamp(&newest);
+    if (FAILED(hr)) return hr;
+    next = newest + 1;
+  }
+  m_nNextVersion = next;
+  return S_OK;
 }
 
 BSTR CDataProvider::LoadResourceString(UINT id) {
@@ -174,15 +195,15 @@ BSTR CDataProvider::LoadResourceString(UINT id) {
   return SysAllocString(text);
 }
 
-void CDataProvider::ClearLastErrorText() { m_bstrLastError = CBstr(NewText(u"")); }
+void CDataProvider::ClearLastErrorText() { m_lastErrorText = CBstr(NewText(u"")); }
 
 void CDataProvider::SetLastErrorText(UINT id, LPCTSTR fallback) {
   CBstr text(LoadResourceString(id));
   if (text.IsEmpty() && fallback != nullptr) text.Reset(NewText(fallback));
-  m_bstrLastError = text.IsNull() ? CBstr(NewText(u"")) : std::move(text);
+  m_lastErrorText = text.IsNull() ? CBstr(NewText(u"")) : std::move(text);
 }
 
-CBstr CDataProvider::GetLastErrorText() const { return m_bstrLastError.Copy(); }
+CBstr CDataProvider::GetLastErrorText() const { return m_lastErrorText.Copy(); }
 
 HRESULT CDataProvider::RefuseInTransaction(LPCTSTR operation) {
   GetLog()->Error(u"%s: a transaction is still open, the data file stays as it is", operation);

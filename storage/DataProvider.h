@@ -22,7 +22,8 @@
 // the exit flag may be used from any thread. So may the last error text (a
 // job's worker sets it, the UI thread shows it) and the version counter (a
 // sync provider on a worker hands out the stamps of the store it works on,
-// its version source).
+// its version source; a request from another program has the store read its
+// counters again).
 #pragma once
 
 #include "model/IntList.h"
@@ -36,6 +37,7 @@
 #include "storage/ProgressMessages.h"
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 
@@ -398,19 +400,29 @@ class CDataProvider : public IModelStore {
   // The refusal of an operation that would close the file under an open
   // transaction: logged, with the last error text, as E_STORE_IN_TRANSACTION.
   HRESULT RefuseInTransaction(LPCTSTR operation);
+  // What a store's InitCounters runs: the counters read again from the file
+  // under the counter lock, so that no stamp or ID is handed out from a
+  // counter half reloaded. First `reloadIDs` (when given) reloads the
+  // store's own ID counters; then the version counter becomes "NEXTVER" or,
+  // when the file holds none, one above the newest stamp `newestStamp`
+  // finds in the rows (0 for none). A failure is returned and leaves the
+  // version counter as it was.
+  HRESULT ReloadCounters(const std::function<HRESULT(LONGLONG* newest)>& newestStamp,
+                         const std::function<HRESULT()>& reloadIDs = nullptr);
 
   HWND m_hProgressWnd = nullptr;
   CProgressThrottle m_progressThrottle;
-  CLastErrorText m_bstrLastError;  // "" after construction
+  CLastErrorText m_lastErrorText;  // "" after construction
   CBstr m_bstrFilePath;   // "" after construction
   CBstr m_bstrLogin;
   CBstr m_bstrPassword;
   LONG m_nOpenOptions = -1;       // unspecified before the first open
   // "NEXTVER". Handing out a stamp and storing the advanced counter go
-  // together under the lock, so that no stamp is handed out twice and the
-  // stored counter never falls behind one handed out; a store's InitCounters
-  // may set it directly.
+  // together under the counter lock, so that no stamp is handed out twice
+  // and the stored counter never falls behind one handed out; reading it
+  // again from the file happens under that lock too (ReloadCounters). A
+  // store that numbers rows itself hands out its IDs under the same lock.
   std::atomic<LONGLONG> m_nNextVersion = 0;
-  std::mutex m_versionLock;
+  std::mutex m_counterLock;
   BOOL m_bReleaseConnection = TRUE;
 };

@@ -380,13 +380,10 @@ HRESULT CSQLiteDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTS
 }
 
 HRESULT CSQLiteDataProvider::InitCounters() {
-  LoadNextVersion();
-  if (m_nNextVersion != 0) return S_OK;
-  LONGLONG highest = 0;
-  int rc = ExecuteScalar("select Max(Ver) from TodoItems", &highest);
-  if (rc != SQLITE_OK) return SQLiteResultToHResult(rc);
-  m_nNextVersion = highest + 1;
-  return S_OK;
+  return ReloadCounters([this](LONGLONG* newest) {
+    const int rc = ExecuteScalar("select Max(Ver) from TodoItems", newest);
+    return rc == SQLITE_OK ? S_OK : SQLiteResultToHResult(rc);
+  });
 }
 
 int CSQLiteDataProvider::CheckDBStructure(sqlite3* db) {

@@ -170,6 +170,7 @@ HRESULT CCeDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LON
   if (SUCCEEDED(hr)) {
     StoreOpenArguments(path, login, password, openOptions);
     m_notedTodoItems = m_notedPlaces = m_notedFlags = 0;
+    ClearIDCounters();  // another file's counters say nothing of this one's
     hr = InitCounters();
   }
   if (FAILED(hr)) {
@@ -186,7 +187,10 @@ HRESULT CCeDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR p
   if (FAILED(hr)) return hr;
   StoreOpenArguments(path, login, password, openOptions);
   m_notedTodoItems = m_notedPlaces = m_notedFlags = 0;
-  if (bInitCounters) InitCounters();  // the open stands without counters; saves then refuse to number rows
+  if (bInitCounters) {
+    ClearIDCounters();
+    InitCounters();  // the open stands without counters; saves then refuse to number rows
+  }
   return hr;
 }
 

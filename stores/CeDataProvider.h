@@ -24,7 +24,10 @@
 //   CeSyncRows.cpp         tombstones of deleted records and internet-sync rows
 //
 // Thread rules: one thread at a time uses a store; progress is posted.
-// Processes serialise on the data-file lock, taken by the callers.
+// The counters are the exception the base allows: IDs are handed out, given
+// back and read again from the file under the base's counter lock, so a
+// reload beside a save never hands an ID out twice. Processes serialise on
+// the data-file lock, taken by the callers.
 #pragma once
 
 #include "platform/data/AdoObjects.h"
@@ -32,6 +35,7 @@
 #include "stores/CeRow.h"
 #include "stores/StoreStatement.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -172,7 +176,7 @@ class CCeDataProvider : public virtual CDataProvider {
   // The six next-ID counters, in this order, and their properties.
   enum Counter { kTodoItemCounter, kPlaceCounter, kNoteCounter, kReminderCounter, kFlagCounter, kColorCodingCounter,
                  kCounterCount };
-  LONG GetNextID(Counter counter) const { return m_nextIDs[counter]; }
+  LONG GetNextID(Counter counter) const { return m_nextIDs[counter].load(); }
   LONG GetLegacyColumnCount() const { return m_legacyColumns; }
 
  protected:
@@ -218,14 +222,21 @@ class CCeDataProvider : public virtual CDataProvider {
   // Hands out the counter's value and advances it; never an ID below 1
   // (E_UNEXPECTED when the counters could not be loaded).
   HRESULT TakeNextID(Counter counter, LONG* id);
+  // Gives back the ID a failed write took, when it is still the last one
+  // handed out (a reload may have moved the counter on since).
+  void GiveBackID(Counter counter, LONG id);
   // The counter's property: the highest ID handed out. A row under a new ID
   // is saved only together with it: a property left behind would hand the
   // ID out again after the next open.
   HRESULT WriteCounterProperty(Counter counter);
   // Raises a counter so that it stays above an ID that was seen.
-  void RaiseCounter(Counter counter, LONG seenID) {
-    if (seenID >= m_nextIDs[counter]) m_nextIDs[counter] = seenID + 1;
-  }
+  void RaiseCounter(Counter counter, LONG seenID);
+  // The counters as a transaction begins, and back to them when it ends
+  // without its changes (their properties went back with it).
+  void KeepCountersAtBegin();
+  void RestoreCountersAtBegin();
+  // No counters: an open loads them anew (or stands without them).
+  void ClearIDCounters();
   // Runs `work` as one change: inside a transaction of its own when none is open.
   HRESULT RunAtomically(const std::function<HRESULT()>& work);
   // The context links, reminder, colour coding and predecessor links of one item.
@@ -255,8 +266,22 @@ class CCeDataProvider : public virtual CDataProvider {
   std::u16string Name(LPCTSTR method) const;
 
   static LPCTSTR CounterProperty(Counter counter);
-  LONG m_nextIDs[kCounterCount] = {};
+  // Under the counter lock (InitCounters): the six ID counters read again
+  // from the file; the newest version stamp in its rows.
+  HRESULT ReloadIDCounters();
+  HRESULT FindNewestStamp(LONGLONG* newest);
+  // Writes the counter's property as next - 1.
+  HRESULT WriteCounterText(Counter counter, LONG next);
+
+  // Changed under the counter lock, read without it.
+  std::atomic<LONG> m_nextIDs[kCounterCount] = {};
+  // What each counter's property holds as far as this store knows (its
+  // value + 1; 0: not known). A counter above it has IDs out whose property
+  // is not written yet, or above rows the load saw: a reload keeps it.
+  LONG m_storedNextIDs[kCounterCount] = {};
+  // Both as the open transaction began.
   LONG m_savedNextIDs[kCounterCount] = {};
+  LONG m_savedStoredNextIDs[kCounterCount] = {};
   LONG m_legacyColumns = 0;
   // Row counts that InitCounters noted while it rebuilt a counter from its
   // table (progress ranges of the loads).

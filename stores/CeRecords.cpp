@@ -45,17 +45,61 @@ CeStatement KeyedSelect(LPCTSTR select, const CDataItem* record) {
 // --- shared routines ---
 
 HRESULT CCeDataProvider::TakeNextID(Counter counter, LONG* id) {
-  if (m_nextIDs[counter] < 1) return E_UNEXPECTED;
-  *id = m_nextIDs[counter]++;
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  const LONG next = m_nextIDs[counter];
+  if (next < 1) return E_UNEXPECTED;
+  *id = next;
+  m_nextIDs[counter] = next + 1;
   return S_OK;
 }
 
-HRESULT CCeDataProvider::WriteCounterProperty(Counter counter) {
+void CCeDataProvider::GiveBackID(Counter counter, LONG id) {
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  if (m_nextIDs[counter] == id + 1) m_nextIDs[counter] = id;
+}
+
+void CCeDataProvider::RaiseCounter(Counter counter, LONG seenID) {
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  if (seenID >= m_nextIDs[counter]) m_nextIDs[counter] = seenID + 1;
+}
+
+void CCeDataProvider::KeepCountersAtBegin() {
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  for (int k = 0; k < kCounterCount; ++k) {
+    m_savedNextIDs[k] = m_nextIDs[k];
+    m_savedStoredNextIDs[k] = m_storedNextIDs[k];
+  }
+}
+
+void CCeDataProvider::RestoreCountersAtBegin() {
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  for (int k = 0; k < kCounterCount; ++k) {
+    m_nextIDs[k] = m_savedNextIDs[k];
+    m_storedNextIDs[k] = m_savedStoredNextIDs[k];
+  }
+}
+
+void CCeDataProvider::ClearIDCounters() {
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  for (int k = 0; k < kCounterCount; ++k) m_nextIDs[k] = m_storedNextIDs[k] = 0;
+}
+
+HRESULT CCeDataProvider::WriteCounterText(Counter counter, LONG next) {
   CeStatement text;
-  text << static_cast<LONG>(m_nextIDs[counter] - 1);
+  text << static_cast<LONG>(next - 1);
   const HRESULT hr = SetSysProperty(CounterProperty(counter), SysAllocString(text.c_str()));
   if (FAILED(hr))
     GetLog()->Error(u"Unable to store the counter %s, hr = 0x%.8x", CounterProperty(counter), static_cast<unsigned>(hr));
+  return hr;
+}
+
+HRESULT CCeDataProvider::WriteCounterProperty(Counter counter) {
+  // Under the lock: a reload reads the property either before the write
+  // (and keeps the counter, which is above it) or after.
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  const LONG next = m_nextIDs[counter];
+  const HRESULT hr = WriteCounterText(counter, next);
+  if (SUCCEEDED(hr)) m_storedNextIDs[counter] = next;
   return hr;
 }
 
@@ -134,8 +178,8 @@ HRESULT CCeDataProvider::OpenRecordRows(CDataItem* record, LPCTSTR select, AdoPt
 
 HRESULT CCeDataProvider::SettleID(CDataItem* record, LONG previousID, bool tookID, Counter counter, HRESULT hr) {
   if (FAILED(hr)) {
+    if (tookID) GiveBackID(counter, record->GetID());
     record->SetID(previousID);
-    if (tookID) --m_nextIDs[counter];
     return hr;
   }
   if (!tookID) return hr;
@@ -387,7 +431,7 @@ HRESULT CCeDataProvider::InsertNote(CNoteItemList* notes) {
     }
     if (FAILED(hr)) {
       note->SetID(-1);
-      --m_nextIDs[kNoteCounter];
+      GiveBackID(kNoteCounter, id);
     }
     PostProgressPos(++done);
   }

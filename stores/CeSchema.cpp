@@ -246,8 +246,15 @@ LPCTSTR CCeDataProvider::CounterProperty(Counter counter) {
 }
 
 HRESULT CCeDataProvider::InitCounters() {
-  for (LONG& counter : m_nextIDs) counter = 0;
-  m_nNextVersion = 0;
+  return ReloadCounters([this](LONGLONG* newest) { return FindNewestStamp(newest); },
+                        [this] { return ReloadIDCounters(); });
+}
+
+HRESULT CCeDataProvider::ReloadIDCounters() {
+  // Read into their own places first: a failure leaves the counters as they
+  // were (after an open: none, so saves refuse to number rows).
+  LONG loaded[kCounterCount] = {};
+  LONG stored[kCounterCount] = {};  // what the property now holds, when known
 
   // A counter from its property: the highest ID handed out, as text.
   auto fromProperty = [&](Counter counter) {
@@ -256,7 +263,7 @@ HRESULT CCeDataProvider::InitCounters() {
     if (hr == S_OK && text != nullptr && text[0] != 0) {
       LONG number = 0;
       if (SUCCEEDED(VarI4FromStr(text, LOCALE_USER_DEFAULT, 0, &number)) && number > 0) {
-        m_nextIDs[counter] = number + 1;
+        loaded[counter] = stored[counter] = number + 1;
       }
     }
     SysFreeString(text);
@@ -269,9 +276,9 @@ HRESULT CCeDataProvider::InitCounters() {
     HRESULT hr = ExecuteScalar(CeStatement(query), first.Out(), &rows);
     if (FAILED(hr)) return hr;  // a counter that cannot be had fails the open
     LONG highest = first.vt() == VT_I4 ? first.get().lVal : 0;
-    m_nextIDs[counter] = std::max<LONG>(highest, 0) + 1;
+    loaded[counter] = std::max<LONG>(highest, 0) + 1;
     if (noted != nullptr) *noted = rows;
-    WriteCounterProperty(counter);
+    if (SUCCEEDED(WriteCounterText(counter, loaded[counter]))) stored[counter] = loaded[counter];
     return S_OK;
   };
 
@@ -287,7 +294,7 @@ HRESULT CCeDataProvider::InitCounters() {
   };
   for (const auto& table : tables) {
     HRESULT hr = fromProperty(table.counter);
-    if (SUCCEEDED(hr) && m_nextIDs[table.counter] == 0) hr = fromTable(table.counter, table.query, table.noted);
+    if (SUCCEEDED(hr) && loaded[table.counter] == 0) hr = fromTable(table.counter, table.query, table.noted);
     if (FAILED(hr)) return hr;
   }
   HRESULT hr = fromProperty(kFlagCounter);
@@ -295,20 +302,28 @@ HRESULT CCeDataProvider::InitCounters() {
   if (SUCCEEDED(hr)) {
     hr = fromTable(kColorCodingCounter, u"select ColorCodingID from ColorCoding order by ColorCodingID DESC", nullptr);
   }
-  if (SUCCEEDED(hr) && m_nextIDs[kFlagCounter] == 0) {
+  if (SUCCEEDED(hr) && loaded[kFlagCounter] == 0) {
     hr = fromTable(kFlagCounter, u"select FlagID from Flags order by FlagID DESC", &m_notedFlags);
   }
   if (FAILED(hr)) return hr;
 
-  LoadNextVersion();
-  if (m_nNextVersion != 0) return S_OK;
-  // No stored stamp: one above the newest row of every versioned table.
-  LONGLONG newest = 0;
+  for (int k = 0; k < kCounterCount; ++k) {
+    // IDs handed out beyond what the property held (a save between taking
+    // its ID and storing the counter, or rows the load saw) stay handed out.
+    const LONG next = m_nextIDs[k] > m_storedNextIDs[k] ? std::max<LONG>(loaded[k], m_nextIDs[k]) : loaded[k];
+    m_nextIDs[k] = next;
+    m_storedNextIDs[k] = stored[k];
+  }
+  return S_OK;
+}
+
+HRESULT CCeDataProvider::FindNewestStamp(LONGLONG* newest) {
+  // One above the newest row of every versioned table.
   for (LPCTSTR table : {u"TodoItems", u"Places", u"Flags", u"DeletedItems", u"ViewIndexes"}) {
     AdoPtr<ADORecordset> recordset;
     CeStatement query(u"select Ver, VerHi from ");
     query << table;
-    hr = OpenReadOnlyRecordset(recordset, m_connection, query);
+    HRESULT hr = OpenReadOnlyRecordset(recordset, m_connection, query);
     if (hr == DB_E_NOTABLE) continue;  // a table an older file does not have yet
     if (FAILED(hr)) return hr;
     AdoPtr<ADOFields> fields;
@@ -318,12 +333,11 @@ HRESULT CCeDataProvider::InitCounters() {
       AdoVariant low, high;
       hr = GetFieldValueAt(fields.get(), 0, low.Out());
       if (SUCCEEDED(hr)) hr = GetFieldValueAt(fields.get(), 1, high.Out());
-      if (SUCCEEDED(hr)) newest = std::max(newest, CeValues::Version(low.get(), high.get()));
+      if (SUCCEEDED(hr)) *newest = std::max(*newest, CeValues::Version(low.get(), high.get()));
       if (SUCCEEDED(hr)) hr = recordset->MoveNext();
     }
     recordset->Close();
     if (FAILED(hr)) return hr;
   }
-  m_nNextVersion = newest + 1;
   return S_OK;
 }

@@ -141,7 +141,7 @@ HRESULT CCeDataProvider::InsertItemRows(CTodoItem* item, InsertRecordsets& sets)
   if (SUCCEEDED(hr) && sets.items.pending >= kInsertBatch) hr = sets.Flush();
   if (FAILED(hr)) {
     item->SetID(-1);
-    --m_nextIDs[kTodoItemCounter];
+    GiveBackID(kTodoItemCounter, id);
   }
   PostProgressPos(++sets.progress);
   return hr;
@@ -257,7 +257,7 @@ HRESULT CCeDataProvider::BeginTransaction() {
   LONG level = 0;
   HRESULT hr = Connection()->BeginTrans(&level);
   if (FAILED(hr)) return hr;
-  for (int k = 0; k < kCounterCount; ++k) m_savedNextIDs[k] = m_nextIDs[k];
+  KeepCountersAtBegin();
   m_inTransaction = true;
   return S_OK;
 }
@@ -271,7 +271,7 @@ HRESULT CCeDataProvider::CommitTransaction() {
     // have ended it itself): no later write joins it, no close commits it,
     // and the counters go back with it.
     Connection()->RollbackTrans();
-    for (int k = 0; k < kCounterCount; ++k) m_nextIDs[k] = m_savedNextIDs[k];
+    RestoreCountersAtBegin();
   }
   return hr;
 }
@@ -284,9 +284,7 @@ HRESULT CCeDataProvider::RollbackTransaction() {
     m_inTransaction = false;
     hr = Connection()->RollbackTrans();
     // The counters' properties went back with the engine's transaction.
-    if (SUCCEEDED(hr)) {
-      for (int k = 0; k < kCounterCount; ++k) m_nextIDs[k] = m_savedNextIDs[k];
-    }
+    if (SUCCEEDED(hr)) RestoreCountersAtBegin();
   }
   if (FAILED(hr)) return hr;
   return added ? S_OK : S_FALSE;

@@ -205,7 +205,7 @@ void CMSSQLDataProvider::SetErrorText(UINT id, LPCTSTR fallbackFormat, HRESULT h
   std::u16string provider = GetOleDbErrorText();
   if (provider.empty()) return;
   CBstr text = GetLastErrorText();
-  m_bstrLastError = CBstr::Copy((std::u16string(text.Get() != nullptr ? text.Get() : u"") + provider).c_str());
+  m_lastErrorText = CBstr::Copy((std::u16string(text.Get() != nullptr ? text.Get() : u"") + provider).c_str());
 }
 
 void CMSSQLDataProvider::SetErrorTextWithPath(UINT id, LPCTSTR path) {

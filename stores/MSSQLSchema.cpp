@@ -280,18 +280,17 @@ HRESULT CMSSQLDataProvider::RunAtomically(const std::function<HRESULT()>& work) 
 // --- counters ---
 
 HRESULT CMSSQLDataProvider::DoInitCounters() {
-  if (LoadNextVersion() != 0) return S_OK;
-  LONGLONG highest = 0;
-  for (LPCTSTR query : kVersionQueries) {
-    VARIANT value;
-    VariantInit(&value);
-    HRESULT hr = ExecuteScalar(query, &value);
-    if (FAILED(hr)) return hr;
-    if (value.vt == VT_I8 && value.llVal > highest) highest = value.llVal;
-    VariantClear(&value);
-  }
-  m_nNextVersion = highest + 1;
-  return S_OK;
+  return ReloadCounters([this](LONGLONG* newest) {
+    for (LPCTSTR query : kVersionQueries) {
+      VARIANT value;
+      VariantInit(&value);
+      HRESULT hr = ExecuteScalar(query, &value);
+      if (FAILED(hr)) return hr;
+      if (value.vt == VT_I8 && value.llVal > *newest) *newest = value.llVal;
+      VariantClear(&value);
+    }
+    return S_OK;
+  });
 }
 
 HRESULT CMSSQLDataProvider::InitCounters() {

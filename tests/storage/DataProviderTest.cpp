@@ -118,6 +118,38 @@ TEST(DataProviderTest, DecrementNextVersionGivesBackAStampAboveOne) {
   EXPECT_EQ(provider.Row(u"NEXTVER"), u"4");
 }
 
+// What a store's InitCounters runs: "NEXTVER", else one above the newest
+// stamp in the rows; a reload that fails leaves the counter handing out
+// stamps from where it stood, never from 0.
+TEST(DataProviderTest, ReloadedCountersComeFromTheFileOrTheNewestRowAndAFailureKeepsThem) {
+  struct CReloadingProvider : CMemoryDataProvider {
+    using CDataProvider::ReloadCounters;
+  } provider;
+  int asked = 0;
+  auto newest = [&](LONGLONG value, HRESULT hr) {
+    return [&asked, value, hr](LONGLONG* found) {
+      ++asked;
+      *found = value;
+      return hr;
+    };
+  };
+  provider.SetRow(u"NEXTVER", u"41");
+  EXPECT_EQ(provider.ReloadCounters(newest(7, S_OK)), S_OK);
+  EXPECT_EQ(provider.GetCurrentVersion(), 40);
+  EXPECT_EQ(asked, 0);
+  provider.rows.erase(u"NEXTVER");
+  EXPECT_EQ(provider.ReloadCounters(newest(9, S_OK)), S_OK);
+  EXPECT_EQ(provider.GetCurrentVersion(), 9);
+  EXPECT_EQ(provider.ReloadCounters(newest(3, E_FAIL)), E_FAIL);
+  EXPECT_EQ(provider.GetCurrentVersion(), 9);
+  // The store's own counters go first; their failure ends the reload.
+  provider.SetRow(u"NEXTVER", u"100");
+  EXPECT_EQ(provider.ReloadCounters(newest(0, S_OK), [] { return E_ACCESSDENIED; }), E_ACCESSDENIED);
+  EXPECT_EQ(provider.GetCurrentVersion(), 9);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(provider.writtenKeys.empty());  // a fallback stamp is stored by the next one taken
+}
+
 TEST(DataProviderTest, LoadNextVersionOfAMissingRowIsZero) {
   CMemoryDataProvider provider;
   EXPECT_EQ(provider.LoadNextVersion(), 0);

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -453,6 +454,73 @@ TEST_F(MSSQLStoreTest, InsertedTasksGoInUnderNewIDsWhateverIDsTheyCarry) {
   CTodoTree loaded;
   ASSERT_EQ(m_store->GetTodoItemList(&loaded), S_OK);
   EXPECT_EQ(loaded.GetItemCount(nullptr), 2);
+}
+
+// An explicit value for an identity column goes in only through the session
+// that turned that table's switch on, and only while it is on; the store's
+// own write-back of a record whose row went (an undo putting a context
+// back) turns the switch on for that one insert and off again.
+TEST_F(MSSQLStoreTest, AnExplicitIdentityValueGoesInOnlyUnderItsSessionsSwitchForThatTable) {
+  CreateAndOpen();
+  CMSSQLDataProvider other;
+  ASSERT_EQ(other.Open(m_path.c_str(), u"", u"", -1, FALSE), S_OK) << Utf8(other.GetLastErrorText());
+  CPlaceItem place;
+  place.SetCaption(u"Home");
+  ASSERT_EQ(m_store->SavePlace(&place), S_OK) << Utf8(m_store->GetLastErrorText());
+  ASSERT_GT(place.GetID(), 0);
+  const std::u16string placeRowGone = u"delete from Places where PlaceID = " + platform::Utf8ToUtf16(std::to_string(place.GetID()));
+
+  constexpr HRESULT kRefused = DB_E_ERRORSINCOMMAND;
+  enum Session { kStore, kOther };
+  struct Step {
+    Session session;
+    std::u16string statement;  // empty: the store writes the place back
+    HRESULT expected;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"another session's switch lets none in",
+       {{kOther, u"SET IDENTITY_INSERT Notes ON", S_OK},
+        {kStore, u"insert into Notes (NoteID, Note) values (50, 'a')", kRefused},
+        {kOther, u"insert into Notes (NoteID, Note) values (50, 'a')", S_OK},
+        {kOther, u"SET IDENTITY_INSERT Notes OFF", S_OK}}},
+      {"turned off, the switch refuses again",
+       {{kStore, u"SET IDENTITY_INSERT Notes ON", S_OK},
+        {kStore, u"insert into Notes (NoteID, Note) values (60, 'b')", S_OK},
+        {kStore, u"SET IDENTITY_INSERT Notes OFF", S_OK},
+        {kStore, u"insert into Notes (NoteID, Note) values (61, 'c')", kRefused}}},
+      {"the switch lets in only the table it names",
+       {{kStore, u"SET IDENTITY_INSERT Places ON", S_OK},
+        {kStore, u"insert into Notes (NoteID, Note) values (70, 'd')", kRefused},
+        {kStore, u"insert into Places (PlaceID, Caption) values (70, 'Work')", S_OK},
+        {kStore, u"SET IDENTITY_INSERT Places OFF", S_OK}}},
+      {"the store's write-back goes in under its ID and leaves the switch off",
+       {{kOther, placeRowGone, S_OK},
+        {kStore, u"", S_OK},
+        {kStore, u"insert into Places (PlaceID, Caption) values (80, 'Shop')", kRefused}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      CMSSQLDataProvider& store = step.session == kStore ? *m_store : other;
+      if (step.statement.empty()) {
+        const LONG id = place.GetID();
+        EXPECT_EQ(store.SavePlace(&place), step.expected) << "step " << i << ": " << Utf8(store.GetLastErrorText());
+        EXPECT_EQ(place.GetID(), id);
+      } else {
+        EXPECT_EQ(store.ExecuteNonQuery(step.statement.c_str()), step.expected)
+            << "step " << i << ": " << platform::Utf16ToUtf8(step.statement);
+      }
+    }
+  }
+  // Only the values let in are there.
+  EXPECT_EQ(Scalar(u"select count(*) from Notes where NoteID in (50, 60, 61, 70)"), u"2");
+  EXPECT_EQ(Scalar(u"select count(*) from Places where PlaceID in (70, 80)"), u"1");
+  const std::u16string placeBack = u"select Caption from Places where PlaceID = " + platform::Utf8ToUtf16(std::to_string(place.GetID()));
+  EXPECT_EQ(Scalar(placeBack.c_str()), u"Home");
 }
 
 }  // namespace

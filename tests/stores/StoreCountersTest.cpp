@@ -1,0 +1,136 @@
+// The counters read again from the file while another thread hands out
+// their values, on every store: a job's worker takes stamps and new IDs
+// inside its transaction while a request from another program has the
+// store run InitCounters on the user-interface thread. Whatever the order,
+// no stamp or ID is handed out twice or below one handed out before it, and
+// the stored counter only rises.
+#include "model/PlaceItem.h"
+#include "platform/base/Bstr.h"
+#include "tests/stores/StoreFileTest.h"
+#include "tests/stores/StoreKinds.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vorbel::test::kStores;
+using vorbel::test::Text;
+
+class StoreCountersTest : public vorbel::test::StoreFileTest {
+ protected:
+  // `take` runs `count` times on one thread, inside a transaction, while
+  // another thread runs InitCounters again as soon as a value was taken
+  // since its last one (so neither thread starves the other of the lock).
+  // The first value is taken as the first reload begins. The transaction
+  // then commits, or rolls back. Every InitCounters must succeed.
+  void TakeBesideReloads(int count, const std::function<void(int)>& take, bool commit = true) {
+    ASSERT_EQ(m_store->BeginTransaction(), S_OK);
+    std::atomic<bool> reloading{false};
+    std::atomic<int> taken{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> failedReloads{0};
+    std::thread reloader([&] {
+      while (!done.load()) {
+        const int seen = taken.load();
+        reloading.store(true);
+        if (m_store->InitCounters() != S_OK) failedReloads.fetch_add(1);
+        while (taken.load() == seen && !done.load()) std::this_thread::yield();
+      }
+    });
+    while (!reloading.load()) std::this_thread::yield();
+    for (int i = 0; i < count; ++i) {
+      take(i);
+      taken.fetch_add(1);
+    }
+    done.store(true);
+    reloader.join();
+    if (commit) {
+      EXPECT_EQ(m_store->CommitTransaction(), S_OK) << Text(m_store->GetLastErrorText());
+    } else {
+      EXPECT_TRUE(SUCCEEDED(m_store->RollbackTransaction())) << Text(m_store->GetLastErrorText());
+    }
+    EXPECT_EQ(failedReloads.load(), 0);
+  }
+
+  // Stamps taken beside reloads, each with the stored counter read just
+  // after it; the stamps must rise one by one from `first`.
+  void ExpectStampsRiseBesideReloads(int count, LONGLONG first, const char* round, bool commit = true) {
+    std::vector<LONGLONG> stamps(count, -1);
+    std::vector<LONGLONG> stored(count, -1);
+    TakeBesideReloads(
+        count,
+        [&](int i) {
+          EXPECT_EQ(m_store->GetNextVersion(&stamps[i]), S_OK);
+          stored[i] = m_store->GetPropertyInt64(u"NEXTVER", 0);
+        },
+        commit);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(stamps[i], first + i) << round << ", stamp " << i;
+      // The stored counter is above every stamp handed out and never falls.
+      ASSERT_GT(stored[i], stamps[i]) << round << ", stamp " << i;
+      if (i > 0) ASSERT_GE(stored[i], stored[i - 1]) << round << ", stamp " << i;
+    }
+    if (commit) EXPECT_EQ(m_store->GetCurrentVersion(), first + count - 1) << round;
+  }
+};
+
+TEST_P(StoreCountersTest, StampsTakenBesideReloadsOfAStoredCounterRiseOneByOne) {
+  ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"500")), S_OK);
+  ASSERT_EQ(m_store->InitCounters(), S_OK);
+  ExpectStampsRiseBesideReloads(50, 500, "stored counter");
+  // What the file holds is what was handed out.
+  Reopen();
+  EXPECT_EQ(m_store->GetCurrentVersion(), 549);
+}
+
+// Without a stored counter a reload falls back on the newest stamp in the
+// rows, until the first stamp taken stores one. Each round's job rolls
+// back, the stored counter with it, so every round starts there again.
+TEST_P(StoreCountersTest, StampsTakenBesideReloadsWithoutAStoredCounterRiseOneByOne) {
+  auto task = vorbel::test::FullTask(u"Newest", 41);
+  SaveTask(task.get());
+  ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"")), S_OK);
+  for (int round = 0; round < 30; ++round) {
+    const std::string name = "round " + std::to_string(round);
+    ASSERT_EQ(m_store->InitCounters(), S_OK);
+    ASSERT_EQ(m_store->GetCurrentVersion(), 41) << name;
+    ExpectStampsRiseBesideReloads(2, 42, name.c_str(), false);
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(m_store->GetPropertyInt64(u"NEXTVER", 0), 0);
+}
+
+// New records beside reloads: each takes an ID of its own, above the last.
+TEST_P(StoreCountersTest, RecordsSavedBesideReloadsTakeIDsOfTheirOwn) {
+  constexpr int kPlaces = 60;
+  std::vector<std::unique_ptr<CPlaceItem>> places;
+  for (int i = 0; i < kPlaces; ++i) {
+    places.push_back(std::make_unique<CPlaceItem>());
+    const std::string caption = "Place " + std::to_string(i);
+    places.back()->SetCaption(std::u16string(caption.begin(), caption.end()).c_str());
+  }
+  std::vector<HRESULT> results(kPlaces, E_FAIL);
+  TakeBesideReloads(kPlaces, [&](int i) { results[i] = m_store->SavePlace(places[i].get()); });
+  for (int i = 0; i < kPlaces; ++i) {
+    ASSERT_EQ(results[i], S_OK) << "place " << i;
+    if (i > 0) ASSERT_GT(places[i]->GetID(), places[i - 1]->GetID()) << "place " << i;
+  }
+  // The file numbers on after them.
+  Reopen();
+  CPlaceItem next;
+  next.SetCaption(u"After");
+  ASSERT_EQ(m_store->SavePlace(&next), S_OK);
+  EXPECT_GT(next.GetID(), places.back()->GetID());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, StoreCountersTest, ::testing::ValuesIn(kStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
