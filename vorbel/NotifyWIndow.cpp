@@ -290,8 +290,8 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
 
 bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
   switch (code) {
-    // The quick entry's and the reminder service's: also while a device
-    // sync has the file.
+    // The quick entry's, the reminder service's and a second start's: also
+    // while a device sync has the file.
     case MSG_ADD_TASK:
     case MSG_OPEN_FILE:
     case LP_GETPLACES_MESSAGE_DATA:
