@@ -454,13 +454,17 @@ TEST_P(EndToEndInPlaceSwitchesTest, SwitchesAloneActOnTheFileTheEndingProgramHad
     ASSERT_NE(box, nullptr) << "no word that the switches were not applied: " << second.EndReport();
     EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
     PressOk(box);
+    // It starts as any start does: the documents folder has no file, so a new one.
     HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
     ASSERT_NE(secondNotify, nullptr) << second.EndReport();
-    ASSERT_TRUE(WaitUntil("the second's file loaded", [&] { return HasLoaded(second, secondNotify); }, kProgramPace));
+    ASSERT_TRUE(WaitUntil(
+        "the second on a new file",
+        [&] { return FileInUse(secondNotify, platform::PlatformPath(fresh)) == 1 || !second.IsRunning(); },
+        kProgramPace))
+        << second.EndReport();
     ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
     EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "a switch acted without its file known";
-    if (std::filesystem::exists(fresh))
-      EXPECT_EQ(CompleteTaskIds(platform::PlatformPath(fresh)), std::vector<LONG>{}) << "a switch acted on a new file";
+    EXPECT_EQ(CompleteTaskIds(platform::PlatformPath(fresh)), std::vector<LONG>{}) << "a switch acted on a new file";
   }
 }
 
