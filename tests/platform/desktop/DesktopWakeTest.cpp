@@ -123,6 +123,18 @@ const Case kCases[] = {
     {Step::kTakingWake, Then::kStopWhileHeld, "StoppedWhileHeldTakingTheWakeUp"},
 };
 
+// Counts the writes that wake the host, and lets each through.
+struct WakeWrites {
+  static std::atomic<int>& Count() {
+    static std::atomic<int> count{0};
+    return count;
+  }
+  static bool AtWrite() {
+    ++Count();
+    return true;
+  }
+};
+
 // Drops the next write that would wake the host once armed, as if it were lost.
 struct LostWrite {
   static std::atomic<bool>& Armed() {
@@ -211,8 +223,10 @@ TEST_P(DesktopWakeTest, EveryWakeUpReachesTheHost) {
   if (c.then == Then::kStopWhileHeld) {
     // The stop's own wake-up comes while the host is held.
     EXPECT_TRUE(held) << "the host did not come to the step";
+    platform::host::ScopedWakeWriteHook counting(&WakeWrites::AtWrite);
+    const int before = WakeWrites::Count();
     EXPECT_TRUE(StopEnds([&] {
-      Sleep(100);
+      EXPECT_TRUE(WaitUntil("the stop's wake-up", [&] { return WakeWrites::Count() > before; }));
       hold.Release();
     }));
     return;

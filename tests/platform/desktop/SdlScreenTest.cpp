@@ -135,7 +135,8 @@ TEST_F(DesktopTest, StoppingWhileTheHostPaintsThisThreadsWindowEnds) {
   // Another thread asks for a frame; this one does not pump, so the host
   // waits in its send of WM_PAINT when the stop comes.
   std::thread asker([] { SdlScreen::WaitForFrame(10000); });
-  Sleep(500);
+  EXPECT_TRUE(WaitUntil("the host's WM_PAINT sent to this thread",
+                        [] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }));
   std::atomic<bool> stopped{false};
   std::thread watchdog([&] {
     for (int waited = 0; waited < 30000 && !stopped.load(); waited += 10) Sleep(10);
