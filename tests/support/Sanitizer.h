@@ -18,16 +18,19 @@ struct SanitizerBuild {
   bool quietWithoutReport;
 };
 
-#if defined(__SANITIZE_THREAD__)
-inline constexpr SanitizerBuild kSanitizer{"ThreadSanitizer", 66, false};
-#elif defined(__SANITIZE_ADDRESS__)
-inline constexpr SanitizerBuild kSanitizer{"AddressSanitizer", 1, true};
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr SanitizerBuild kSanitizer{"AddressSanitizer", 1, true};
-#else
-inline constexpr SanitizerBuild kSanitizer{"", 0, true};
+// GCC says __SANITIZE_THREAD__ and __SANITIZE_ADDRESS__; clang 14 only
+// answers __has_feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORBEL_TEST_TSAN 1
+#elif __has_feature(address_sanitizer)
+#define VORBEL_TEST_ASAN 1
 #endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(VORBEL_TEST_TSAN)
+inline constexpr SanitizerBuild kSanitizer{"ThreadSanitizer", 66, false};
+#elif defined(__SANITIZE_ADDRESS__) || defined(VORBEL_TEST_ASAN)
+inline constexpr SanitizerBuild kSanitizer{"AddressSanitizer", 1, true};
 #else
 inline constexpr SanitizerBuild kSanitizer{"", 0, true};
 #endif

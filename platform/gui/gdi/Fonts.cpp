@@ -370,7 +370,13 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 // and would end the program with an ODR violation that is there by design.
 extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
 
-#if defined(__SANITIZE_THREAD__)
+// GCC says __SANITIZE_THREAD__, clang 14 only answers __has_feature.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORBEL_FONTS_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(VORBEL_FONTS_TSAN)
 // Pango loads fontconfig's configuration and matches fonts on threads of its
 // own and hands what they made over under glib's locks, which wait on the
 // futex directly, unseen by ThreadSanitizer: every later use of it reads as a
