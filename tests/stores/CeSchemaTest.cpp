@@ -2,6 +2,8 @@
 // counters and version stamp loaded after an open.
 #include "tests/stores/CeStoreTest.h"
 
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
 #include "stores/CeSchemaText.h"
 
 #include <fstream>
@@ -165,6 +167,31 @@ TEST_P(CeStoreTest, WithoutAStoredStampTheNextOneIsAboveEveryVersionedRow) {
   EXPECT_EQ(next, 0x100000004LL);
   ASSERT_EQ(m_store->InitCounters(), S_OK);
   EXPECT_EQ(m_store->GetCurrentVersion(), 0x100000004LL);
+}
+
+// Rows another program wrote above a stored counter raise it as the tree
+// is loaded; reading the counters again must not take it back below them,
+// or the next new task would take the ID of one of those rows.
+TEST_P(CeStoreTest, ACounterTheLoadRaisedStaysAboveTheRowsAfterAReload) {
+  CreateAndOpen();
+  ASSERT_EQ(m_store->SetSysProperty(u"MAXTODOITEMID", SysAllocString(u"5")), S_OK);
+  ASSERT_EQ(Run(u"insert into TodoItems (TodoItemID, ParentItemID, ItemIndex, Caption) values (30, 0, 1, 'theirs')"),
+            S_OK);
+  ASSERT_EQ(m_store->InitCounters(), S_OK);
+  ASSERT_EQ(m_store->GetNextID(CCeDataProvider::kTodoItemCounter), 6);
+  CTodoTree tree;
+  ASSERT_EQ(m_store->GetTodoItemList(&tree), S_OK) << ErrorText();
+  ASSERT_EQ(m_store->GetNextID(CCeDataProvider::kTodoItemCounter), 31);
+  ASSERT_EQ(m_store->InitCounters(), S_OK);
+  EXPECT_EQ(m_store->GetNextID(CCeDataProvider::kTodoItemCounter), 31);
+  CTodoItem task;
+  task.SetCaption(u"mine");
+  ASSERT_EQ(m_store->SaveTodoItem(&task, FALSE), S_OK) << ErrorText();
+  EXPECT_EQ(task.GetID(), 31);
+  // Once the property holds it, a reload reads it as it is.
+  ASSERT_EQ(m_store->InitCounters(), S_OK);
+  EXPECT_EQ(m_store->GetNextID(CCeDataProvider::kTodoItemCounter), 32);
+  EXPECT_EQ(Property(u"MAXTODOITEMID"), "31");
 }
 
 TEST_P(CeStoreTest, ACounterThatCannotBeHadFailsTheOpen) {

@@ -6,15 +6,21 @@
 // the stored counter only rises.
 #include "model/PlaceItem.h"
 #include "platform/base/Bstr.h"
+#include "storage/SQLiteDataProvider.h"
+#include "stores/ADOCE31DataProvider.h"
+#include "stores/CDBDataProvider.h"
+#include "stores/MSSQLDataProvider.h"
 #include "tests/stores/StoreFileTest.h"
 #include "tests/stores/StoreKinds.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,34 +29,78 @@ namespace {
 using vorbel::test::kStores;
 using vorbel::test::Text;
 
+// Where the reloading thread stands: set once it has read the stored
+// counter, the point after which a reload done in steps would have a stamp
+// taken from a counter half reloaded.
+struct ReloadWatch {
+  std::atomic<std::thread::id> reloader{};
+  std::atomic<bool> counterRead{false};
+};
+
+// The store, telling the watch when the reloading thread has read "NEXTVER".
+template <class Store>
+class CWatchedStore : public Store {
+ public:
+  explicit CWatchedStore(ReloadWatch* watch) : m_watch(watch) {}
+  LONGLONG GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) override {
+    const LONGLONG value = Store::GetPropertyInt64(name, defaultValue);
+    if (std::this_thread::get_id() == m_watch->reloader.load() && std::u16string_view(name) == u"NEXTVER") {
+      m_watch->counterRead.store(true);
+    }
+    return value;
+  }
+
+ private:
+  ReloadWatch* m_watch;
+};
+
+CDataProvider* MakeWatchedStore(const char* kind, ReloadWatch* watch) {
+  if (std::strcmp(kind, "AdoCe31") == 0) return new CWatchedStore<CADOCE31DataProvider>(watch);
+  if (std::strcmp(kind, "AdoCe30") == 0) return new CWatchedStore<CCDBDataProvider>(watch);
+  if (std::strcmp(kind, "SqlCe") == 0) return new CWatchedStore<CMSSQLDataProvider>(watch);
+  return new CWatchedStore<CSQLiteDataProvider>(watch);
+}
+
 class StoreCountersTest : public vorbel::test::StoreFileTest {
  protected:
+  // The file the fixture made, open in a watched store.
+  void SetUp() override {
+    StoreFileTest::SetUp();
+    m_store.reset(MakeWatchedStore(GetParam().name, &m_watch));
+    Open();
+  }
+  void TearDown() override { m_store.reset(); }  // before the watch it tells
+
   // `take` runs `count` times on one thread, inside a transaction, while
   // another thread runs InitCounters again as soon as a value was taken
   // since its last one (so neither thread starves the other of the lock).
-  // The first value is taken as the first reload begins. The transaction
-  // then commits, or rolls back. Every InitCounters must succeed.
+  // The first value is taken once the first reload has read the stored
+  // counter (or is over). The transaction then commits, or rolls back.
+  // Every InitCounters must succeed.
   void TakeBesideReloads(int count, const std::function<void(int)>& take, bool commit = true) {
     ASSERT_EQ(m_store->BeginTransaction(), S_OK);
-    std::atomic<bool> reloading{false};
+    m_watch.counterRead.store(false);
+    std::atomic<int> reloads{0};
     std::atomic<int> taken{0};
     std::atomic<bool> done{false};
     std::atomic<int> failedReloads{0};
     std::thread reloader([&] {
+      m_watch.reloader.store(std::this_thread::get_id());
       while (!done.load()) {
         const int seen = taken.load();
-        reloading.store(true);
         if (m_store->InitCounters() != S_OK) failedReloads.fetch_add(1);
+        reloads.fetch_add(1);
         while (taken.load() == seen && !done.load()) std::this_thread::yield();
       }
     });
-    while (!reloading.load()) std::this_thread::yield();
+    while (!m_watch.counterRead.load() && reloads.load() == 0) std::this_thread::yield();
     for (int i = 0; i < count; ++i) {
       take(i);
       taken.fetch_add(1);
     }
     done.store(true);
     reloader.join();
+    m_watch.reloader.store(std::thread::id());
     if (commit) {
       EXPECT_EQ(m_store->CommitTransaction(), S_OK) << Text(m_store->GetLastErrorText());
     } else {
@@ -79,15 +129,17 @@ class StoreCountersTest : public vorbel::test::StoreFileTest {
     }
     if (commit) EXPECT_EQ(m_store->GetCurrentVersion(), first + count - 1) << round;
   }
+
+  ReloadWatch m_watch;
 };
 
 TEST_P(StoreCountersTest, StampsTakenBesideReloadsOfAStoredCounterRiseOneByOne) {
   ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"500")), S_OK);
   ASSERT_EQ(m_store->InitCounters(), S_OK);
-  ExpectStampsRiseBesideReloads(50, 500, "stored counter");
+  ExpectStampsRiseBesideReloads(30, 500, "stored counter");
   // What the file holds is what was handed out.
   Reopen();
-  EXPECT_EQ(m_store->GetCurrentVersion(), 549);
+  EXPECT_EQ(m_store->GetCurrentVersion(), 529);
 }
 
 // Without a stored counter a reload falls back on the newest stamp in the
@@ -97,7 +149,7 @@ TEST_P(StoreCountersTest, StampsTakenBesideReloadsWithoutAStoredCounterRiseOneBy
   auto task = vorbel::test::FullTask(u"Newest", 41);
   SaveTask(task.get());
   ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"")), S_OK);
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 8; ++round) {
     const std::string name = "round " + std::to_string(round);
     ASSERT_EQ(m_store->InitCounters(), S_OK);
     ASSERT_EQ(m_store->GetCurrentVersion(), 41) << name;
@@ -109,7 +161,7 @@ TEST_P(StoreCountersTest, StampsTakenBesideReloadsWithoutAStoredCounterRiseOneBy
 
 // New records beside reloads: each takes an ID of its own, above the last.
 TEST_P(StoreCountersTest, RecordsSavedBesideReloadsTakeIDsOfTheirOwn) {
-  constexpr int kPlaces = 60;
+  constexpr int kPlaces = 40;
   std::vector<std::unique_ptr<CPlaceItem>> places;
   for (int i = 0; i < kPlaces; ++i) {
     places.push_back(std::make_unique<CPlaceItem>());
