@@ -34,8 +34,10 @@
 //   (the file is open and the switches have acted, before the answer) or
 //   has said itself, in a box or its log, what went wrong there (the file
 //   did not open: the switches are then not applied; no such task);
-//   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a dialog or a
-//   progress window is open, or there is nothing to act on);
+//   NOTIFY_E_JOB_RUNNING while a progress window shows (a job, or a device
+//   sync's wait window): nothing of the line done, the sender asks again;
+//   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a dialog is open, or
+//   no file is open for switches alone);
 //   HRESULT_FROM_WIN32(ERROR_CANCELLED) when the program's end stopped the
 //   open, nothing of the line done.
 //
@@ -80,10 +82,11 @@ constexpr ULONG_PTR REM_GET_TODO_ITEM = 253;
 constexpr HRESULT OPEN_FILE_E_NOT_TAKEN = HRESULT_FROM_WIN32(5023);
 
 // The answer to a request that reads or changes the open file, its tasks or
-// its store's counters (123, 124, 126 to 129, 135 to 137, 250 to 253) while a
+// its store's counters (123, 124, 126 to 130, 135 to 137, 250 to 253) while a
 // job runs behind the progress window: nothing was read or changed; the
 // sender keeps what it asked and asks again (ERROR_LOCK_VIOLATION as an
-// HRESULT). 125 and 138 are answered beside a job.
+// HRESULT). 129, 130, 136, 137 and 250 to 253 are refused beside a device
+// sync's wait window as well; 125 and 138 are answered beside either.
 constexpr HRESULT NOTIFY_E_JOB_RUNNING = HRESULT_FROM_WIN32(33);
 
 // Sync modes (the parameter of MSG_SYNC_START and MSG_SYNC_END).
