@@ -6,7 +6,7 @@
 #include "platform/system/Registry.h"
 #include "storage/FileVersionInfo.h"
 #include "tests/support/ControlText.h"
-#include "tests/support/FixedScreen.h"
+#include "tests/support/ScreenSizeTest.h"
 #include "tests/support/Picture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/TextsFit.h"
@@ -17,7 +17,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,28 +133,7 @@ TEST_F(AppAboutTest, SyncLibraryVersionComesFromTheRegisteredLibrary) {
 namespace {
 
 // The About box on each screen the program runs on.
-class AppAboutScreenTest : public AppAboutTest, public ::testing::WithParamInterface<ScreenSize> {
- protected:
-  void SetUp() override {
-    m_size = SizeName(GetParam().width, GetParam().height);
-    ::setenv("VORBEL_SCREEN_SIZE", m_size.c_str(), 1);
-    platform::gdi::ResetScreen();
-    m_metrics.emplace(GetParam().width, GetParam().height);
-    m_metricsInstalled.emplace(&*m_metrics);
-    AppAboutTest::SetUp();
-  }
-  void TearDown() override {
-    AppAboutTest::TearDown();
-    m_metricsInstalled.reset();
-    ::unsetenv("VORBEL_SCREEN_SIZE");
-    platform::gdi::ResetScreen();
-    platform::gdi::OffscreenScreen::Start();
-  }
-
-  std::string m_size;
-  std::optional<FixedScreen> m_metrics;
-  std::optional<CScopedScreenMetrics> m_metricsInstalled;
-};
+class AppAboutScreenTest : public OnEachScreen<AppAboutTest> {};
 
 }  // namespace
 
@@ -199,8 +177,4 @@ TEST_P(AppAboutScreenTest, EveryTextIsWholeAndNothingOverlaps) {
   dlg.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AppAboutScreenTest,
-                         ::testing::Values(ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return SizeName(info.param.width, info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, AppAboutScreenTest, ProgramScreens(), ScreenName);

@@ -10,7 +10,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "resources/include/shell.rh"
 #include "storage/CommonHelpers.h"
-#include "tests/support/FixedScreen.h"
+#include "tests/support/ScreenSizeTest.h"
 #include "tests/support/Picture.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "vorbel/NotifyProtocol.h"
@@ -184,35 +184,11 @@ namespace {
 
 // The boxes of a start whose command line was not carried out, on each
 // screen that keeps pictures.
-class SecondStartBoxTest : public AppSingleInstanceTest, public ::testing::WithParamInterface<ScreenSize> {
- protected:
-  void SetUp() override {
-    m_size = SizeName(GetParam().width, GetParam().height);
-    ::setenv("VORBEL_SCREEN_SIZE", m_size.c_str(), 1);
-    platform::gdi::ResetScreen();
-    m_metrics.emplace(GetParam().width, GetParam().height);
-    m_metricsInstalled.emplace(&*m_metrics);
-    AppSingleInstanceTest::SetUp();
-  }
-  void TearDown() override {
-    AppSingleInstanceTest::TearDown();
-    m_metricsInstalled.reset();
-    ::unsetenv("VORBEL_SCREEN_SIZE");
-    platform::gdi::ResetScreen();
-    platform::gdi::OffscreenScreen::Start();
-  }
-
-  std::string m_size;
-  std::optional<FixedScreen> m_metrics;
-  std::optional<CScopedScreenMetrics> m_metricsInstalled;
-};
+class SecondStartBoxTest : public OnEachScreen<AppSingleInstanceTest> {};
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Screens, SecondStartBoxTest, ::testing::ValuesIn(kPictureScreens),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return SizeName(info.param.width, info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, SecondStartBoxTest, ::testing::ValuesIn(kPictureScreens), ScreenName);
 
 // Each box says what happened to the line and shows it whole.
 TEST_P(SecondStartBoxTest, TheBoxesSayWhatHappenedToTheLine) {

@@ -10,6 +10,7 @@
 #include "platform/gui/gdi/Screen.h"
 #include "tests/support/FixedScreen.h"
 #include "tests/support/Picture.h"
+#include "tests/support/ScreenSizeTest.h"
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "platform/shell/Toolbar.h"
@@ -47,30 +48,16 @@ class ViewFrameTest : public DocTest {
 
 // The same on a screen of the size the test is given (the program's own
 // sizes), with the program's images loaded.
-class ScreenViewFrameTest : public ViewFrameTest, public ::testing::WithParamInterface<ScreenSize> {
+class ScreenViewFrameTest : public OnEachScreen<ViewFrameTest> {
  protected:
   void SetUp() override {
-    const ScreenSize screen = GetParam();
-    m_size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
-    ::setenv("VORBEL_SCREEN_SIZE", m_size.c_str(), 1);
-    platform::gdi::ResetScreen();
-    m_metrics.emplace(screen.width, screen.height);
-    m_metricsInstalled.emplace(&*m_metrics);
-    ViewFrameTest::SetUp();
+    OnEachScreen::SetUp();
     Context().LoadImages();
   }
   void TearDown() override {
     DestroyFrame();
-    ViewFrameTest::TearDown();
-    m_metricsInstalled.reset();
-    ::unsetenv("VORBEL_SCREEN_SIZE");
-    platform::gdi::ResetScreen();
-    platform::gdi::OffscreenScreen::Start();
+    OnEachScreen::TearDown();
   }
-
-  std::string m_size;  // "480x640"
-  std::optional<FixedScreen> m_metrics;
-  std::optional<CScopedScreenMetrics> m_metricsInstalled;
 };
 
 // The row of a page's tree shown at place `wanted` (0 the first), or null.
@@ -117,14 +104,6 @@ inline HMENU TapEditMenu(CDlgPage* page) {
   platform::gui::PostMouseInput(WM_LBUTTONUP, middle, 0);
   PumpMessages();
   return opened;
-}
-
-// The screens the program runs on, for INSTANTIATE_TEST_SUITE_P.
-inline auto ProgramScreens() {
-  return ::testing::Values(ScreenSize{480, 640}, ScreenSize{240, 320}, ScreenSize{320, 240});
-}
-inline std::string ScreenName(const ::testing::TestParamInfo<ScreenSize>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
 }  // namespace vorbel::test
