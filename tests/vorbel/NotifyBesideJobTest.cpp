@@ -46,26 +46,6 @@ BOOL HoldingPoster(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return PostMessage(window, message, wParam, lParam);
 }
 
-struct ImportJob {
-  CVorbelView* view = nullptr;
-  CTodoTree* tree = nullptr;
-  CPlaceItems* places = nullptr;
-  CNoteItemList* notes = nullptr;
-  CFlagItems* flags = nullptr;
-  CTodoItem* parent = nullptr;
-  HRESULT result = E_FAIL;
-  PROGRESS_THREAD_INFO info;
-};
-
-// The import's second worker, as the view runs it.
-UINT ImportProc(void* param) {
-  auto* job = static_cast<ImportJob*>(param);
-  job->result = job->view->SaveImportedData(job->tree, job->places, job->notes, &job->parent, job->info.hWnd,
-                                            job->flags);
-  EndProgressWindow(job->info);
-  return 0;
-}
-
 enum class JobEnd { Commits, RollsBack };
 
 class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterface<JobEnd> {
@@ -102,30 +82,12 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
   // its insert while `hold` runs there; the commit refused when the test's
   // job rolls back. The import's result.
   HRESULT Import(const std::function<void()>& hold) {
-    CTodoTree imported;
-    for (int i = 0; i < kImported; ++i) {
-      auto* task = new CTodoItem();
-      task->SetCaption(CString(u"Imported ") + CString(std::to_string(i).c_str()));
-      task->SetParentItemID(-1);
-      task->SetItemIndex((i + 10) * 100);
-      task->CreateUID();
-      imported.Add(task);
-    }
-    CPlaceItems places;
-    CNoteItemList notes;
-    CFlagItems flags;
-    CVorbelView view;
-    ImportJob job;
-    job.view = &view;
-    job.tree = &imported;
-    job.places = &places;
-    job.notes = &notes;
-    job.flags = &flags;
+    ImportJob job(kImported);
     if (GetParam() == JobEnd::RollsBack) m_store->failing = {"commit"};
     g_atMiddle = hold;
     {
       CScopedProgressPoster poster(&HoldingPoster);
-      RunWorkerBehindProgress(&ImportProc, &job, &job.info, u"Save imported", &m_main);
+      job.Run(&m_main);
     }
     g_atMiddle = nullptr;
     m_store->failing.clear();
@@ -162,33 +124,9 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
   // On the held worker: runs the client to its end while the user-interface
   // thread serves the notify window.
   void RunClientHere(const std::vector<Step>& steps) {
-    m_client = StartClient(steps, vorbel::test::kSameUser, {}, "held-client");
-    int status = 0;
-    for (int i = 0; i < 12000 && !ClientEnded(m_client, &status); ++i) Sleep(10);
+    RunClientBeside(m_client, steps);
   }
 
-  std::vector<std::string> Replies(const std::string& client) {
-    std::vector<std::string> replies;
-    std::ifstream in(vorbel::test::TempDir() / client / "replies.txt");
-    for (std::string line; std::getline(in, line);) replies.push_back(line);
-    return replies;
-  }
-
-  // A task's reminder in the file: "<state>@<alert>", or "none".
-  std::string FileReminder(LPCTSTR caption) {
-    CSQLiteDataProvider reader;
-    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
-    CTodoTree tree;
-    EXPECT_EQ(reader.GetTodoItemList(&tree), S_OK);
-    for (int i = 0; i < tree.GetCount(); ++i) {
-      const CTodoItem* task = tree.GetAt(i);
-      if (task->GetCaption() != caption) continue;
-      const CReminderItem* reminder = task->GetReminder();
-      if (reminder == nullptr) return "none";
-      return std::to_string(reminder->GetReminderState()) + "@" + std::to_string(reminder->GetReminderDateTime());
-    }
-    return "no task";
-  }
   int FileTopLevelCount() {
     const std::string tasks = FileTasks();
     int count = 0;
@@ -300,7 +238,7 @@ TEST_P(NotifyBesideJobTest, EveryRequestIsRefusedBesideTheJobAndServedWhenSentAg
   const HRESULT imported = Import([&] { RunClientHere(Requests()); });
   const bool commits = GetParam() == JobEnd::Commits;
   EXPECT_EQ(SUCCEEDED(imported), commits);
-  EXPECT_EQ(Replies("held-client"), std::vector<std::string>(7, kRefused));
+  EXPECT_EQ(ReadReplies(vorbel::test::TempDir() / "held-client"), std::vector<std::string>(7, kRefused));
   for (const char* name : {"places.txt", "roots.txt", "reminders.txt", "todo.txt"})
     EXPECT_EQ(ReadAnswer(vorbel::test::TempDir() / name), u"<missing>") << name;
   EXPECT_EQ(FileReminder(u"Alpha"), "1@" + std::to_string(kAlert));
@@ -368,7 +306,7 @@ TEST_P(NotifyBesideJobTest, TheDeviceSyncsRequestsAreRefusedBesideTheJobAndServe
   const HRESULT imported = Import([&] { RunClientHere(SyncRequests()); });
   const bool commits = GetParam() == JobEnd::Commits;
   EXPECT_EQ(SUCCEEDED(imported), commits);
-  EXPECT_EQ(Replies("held-client"), (std::vector<std::string>{"0", kRefused, kRefused, kRefused, kRefused, kRefused,
+  EXPECT_EQ(ReadReplies(vorbel::test::TempDir() / "held-client"), (std::vector<std::string>{"0", kRefused, kRefused, kRefused, kRefused, kRefused,
                                                               kRefused, "1", std::to_string(PROVIDER_TYPE_SQLITE)}));
   EXPECT_FALSE(FileHidesCompleted()) << "the start saved the settings into the job";
   EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
@@ -405,7 +343,7 @@ TEST_P(NotifyBesideJobTest, ADeviceSyncsEndBesideAJobThatBeganDuringTheSyncIsSer
     RunClientHere({holdMutex, Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY)),
                    Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, 0))});
   });
-  EXPECT_EQ(Replies("held-client"), (std::vector<std::string>{"0", kRefused, kRefused}));
+  EXPECT_EQ(ReadReplies(vorbel::test::TempDir() / "held-client"), (std::vector<std::string>{"0", kRefused, kRefused}));
   EXPECT_NE(CNotifyWIndow::Get()->GetWaitWindow(), nullptr) << "the refused end ended the sync";
   EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);
 

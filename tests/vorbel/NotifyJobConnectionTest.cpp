@@ -53,25 +53,6 @@ class StatementHold {
   std::atomic<bool> m_held{false};
 };
 
-struct HeldImport {
-  CVorbelView* view = nullptr;
-  CTodoTree* tree = nullptr;
-  CPlaceItems* places = nullptr;
-  CNoteItemList* notes = nullptr;
-  CFlagItems* flags = nullptr;
-  CTodoItem* parent = nullptr;
-  HRESULT result = E_FAIL;
-  PROGRESS_THREAD_INFO info;
-};
-
-UINT HeldImportProc(void* param) {
-  auto* job = static_cast<HeldImport*>(param);
-  job->result =
-      job->view->SaveImportedData(job->tree, job->places, job->notes, &job->parent, job->info.hWnd, job->flags);
-  EndProgressWindow(job->info);
-  return 0;
-}
-
 class NotifyJobConnectionTest : public NotifyTest, public ::testing::WithParamInterface<Job> {
  protected:
   void SetUp() override {
@@ -108,9 +89,7 @@ class NotifyJobConnectionTest : public NotifyTest, public ::testing::WithParamIn
 
   // On the held worker: the client's run to its end, or to the bound.
   void RunClientHere() {
-    m_client = StartClient(Requests(), vorbel::test::kSameUser, {}, "held-client");
-    int status = 0;
-    for (int i = 0; i < 12000 && !ClientEnded(m_client, &status); ++i) Sleep(10);
+    RunClientBeside(m_client, Requests());
     m_endedWhileHeld = m_client.pid <= 0;
   }
 
@@ -122,27 +101,8 @@ class NotifyJobConnectionTest : public NotifyTest, public ::testing::WithParamIn
       EXPECT_TRUE(doc.OnSaveDocument(AnswerPath("Copy.vbd").c_str()));
       m_store = nullptr;  // the copy's store replaced it
     } else if (job == Job::Import) {
-      CTodoTree imported;
-      for (int i = 0; i < 50; ++i) {
-        auto* task = new CTodoItem();
-        task->SetCaption(u"Imported");
-        task->SetParentItemID(-1);
-        task->SetItemIndex((i + 100) * 100);
-        task->CreateUID();
-        imported.Add(task);
-      }
-      CPlaceItems places;
-      CNoteItemList notes;
-      CFlagItems flags;
-      CVorbelView view;
-      HeldImport import;
-      import.view = &view;
-      import.tree = &imported;
-      import.places = &places;
-      import.notes = &notes;
-      import.flags = &flags;
-      RunWorkerBehindProgress(&HeldImportProc, &import, &import.info, u"Save imported", &m_main);
-      EXPECT_EQ(import.result, S_OK);
+      ImportJob import(50);
+      EXPECT_EQ(import.Run(&m_main), S_OK);
     } else {
       // As File > Refresh loads: the flag set, the lists read by the worker.
       CAppContext& context = GetAppContext();
@@ -157,13 +117,6 @@ class NotifyJobConnectionTest : public NotifyTest, public ::testing::WithParamIn
     if (m_store != nullptr) hold.Remove();
     EXPECT_TRUE(hold.Held()) << "the worker ran no statement";
     EXPECT_FALSE(CDlgProgress::IsAnyActive());
-  }
-
-  std::vector<std::string> HeldReplies() {
-    std::vector<std::string> replies;
-    std::ifstream in(vorbel::test::TempDir() / "held-client" / "replies.txt");
-    for (std::string line; std::getline(in, line);) replies.push_back(line);
-    return replies;
   }
 
   StartedClient m_client;
@@ -183,7 +136,7 @@ TEST_P(NotifyJobConnectionTest, EveryRequestIsAnsweredWhileTheWorkerIsHeldInside
   Run(GetParam());
   EXPECT_TRUE(m_endedWhileHeld) << "the answers waited for the worker's statement";
   const std::string refused = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
-  EXPECT_EQ(HeldReplies(), (std::vector<std::string>{"0", refused, refused, refused, refused, refused, refused, refused,
+  EXPECT_EQ(ReadReplies(vorbel::test::TempDir() / "held-client"), (std::vector<std::string>{"0", refused, refused, refused, refused, refused, refused, refused,
                                                      refused, "1", std::to_string(PROVIDER_TYPE_SQLITE)}));
   EXPECT_EQ(ReadAnswer(vorbel::test::TempDir() / "roots.txt"), u"<missing>");
   EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);

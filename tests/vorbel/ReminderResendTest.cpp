@@ -142,22 +142,6 @@ class ReminderResendTest : public NotifyTest, public ::testing::WithParamInterfa
 
   static bool SentMessageWaiting() { return HIWORD(GetQueueStatus(QS_SENDMESSAGE)) != 0; }
 
-  // A task's reminder in the file: "<state>@<alert>", or "none".
-  std::string FileReminder(LPCTSTR caption) {
-    CSQLiteDataProvider reader;
-    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
-    CTodoTree tree;
-    EXPECT_EQ(reader.GetTodoItemList(&tree), S_OK);
-    for (int i = 0; i < tree.GetCount(); ++i) {
-      const CTodoItem* task = tree.GetAt(i);
-      if (task->GetCaption() != caption) continue;
-      const CReminderItem* reminder = task->GetReminder();
-      if (reminder == nullptr) return "none";
-      return std::to_string(reminder->GetReminderState()) + "@" + std::to_string(reminder->GetReminderDateTime());
-    }
-    return "no task";
-  }
-
   CTodoItem* m_gamma = nullptr;
   CTodoItem* m_delta = nullptr;
   LONG m_gammaReminder = 0;

@@ -8,6 +8,8 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "model/FlagItems.h"
+#include "model/NoteItem.h"
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/ReminderItem.h"
@@ -34,10 +36,13 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/dialogs/DlgProgress.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/NotifyWIndow.h"
 #include "vorbel/VorbelDoc.h"
+#include "vorbel/VorbelView.h"
+#include "vorbel/VorbelViewSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +374,25 @@ inline bool ClientEnded(StartedClient& client, int* status) {
   return true;
 }
 
+// What a client heard, in order.
+inline std::vector<std::string> ReadReplies(const std::filesystem::path& dir) {
+  std::vector<std::string> replies;
+  std::ifstream in(dir / "replies.txt");
+  for (std::string line; std::getline(in, line);) replies.push_back(line);
+  return replies;
+}
+
+// Runs a client from a thread other than the notify window's (a job's held
+// worker) while that window's thread serves it: returns once the client has
+// ended, or after two minutes with `client` still running for the tear-down
+// to end.
+inline void RunClientBeside(StartedClient& client, const std::vector<Step>& steps,
+                            const std::string& name = "held-client") {
+  client = StartClient(steps, vorbel::test::kSameUser, {}, name);
+  int status = 0;
+  for (int i = 0; i < 12000 && !ClientEnded(client, &status); ++i) Sleep(10);
+}
+
 // Serves the notify window from this thread until the client ends, then
 // reads what it heard.
 inline ClientRun AwaitClient(StartedClient client) {
@@ -390,10 +414,7 @@ inline ClientRun AwaitClient(StartedClient client) {
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   ClientRun run;
   if (client.otherUser && WIFEXITED(status)) run.notRun = vorbel::test::NotRunReason(WEXITSTATUS(status));
-  {
-    std::ifstream in(client.dir / "replies.txt");
-    for (std::string line; std::getline(in, line);) run.replies.push_back(line);
-  }
+  run.replies = ReadReplies(client.dir);
   if (client.otherUser) std::filesystem::remove_all(client.dir);
   if (run.notRun.empty()) {
     EXPECT_EQ(run.replies.size(), client.steps);
@@ -551,6 +572,44 @@ class EndRequested {
   void Request(int code = 0) { platform::gui::RequestEnd(code); }
 };
 
+// An import's save of `count` new top-level tasks ("Imported <i>", placed
+// after the fixture's own), run on its second worker as the view runs it.
+struct ImportJob {
+  explicit ImportJob(int count) {
+    for (int i = 0; i < count; ++i) {
+      auto* task = new CTodoItem();
+      task->SetCaption(CString(u"Imported ") + CString(std::to_string(i).c_str()));
+      task->SetParentItemID(-1);
+      task->SetItemIndex((i + 1000) * 100);
+      task->CreateUID();
+      tree.Add(task);
+    }
+  }
+  // Behind the progress window over `parent`; returns once the job is done.
+  HRESULT Run(CWnd* parent) {
+    RunWorkerBehindProgress(&Proc, this, &info, u"Save imported", parent);
+    return result;
+  }
+
+  CTodoTree tree;
+  CPlaceItems places;
+  CNoteItemList notes;
+  CFlagItems flags;
+  CVorbelView view;
+  CTodoItem* parent = nullptr;
+  HRESULT result = E_FAIL;
+  PROGRESS_THREAD_INFO info;
+
+ private:
+  static UINT Proc(void* param) {
+    auto* job = static_cast<ImportJob*>(param);
+    job->result =
+        job->view.SaveImportedData(&job->tree, &job->places, &job->notes, &job->parent, job->info.hWnd, &job->flags);
+    EndProgressWindow(job->info);
+    return 0;
+  }
+};
+
 class NotifyTest : public ui_test::ScreenTest {
  protected:
   void SetUp() override {
@@ -664,6 +723,22 @@ class NotifyTest : public ui_test::ScreenTest {
         },
         nullptr, &text);
     return text;
+  }
+
+  // A task's reminder in the file: "<state>@<alert>", or "none".
+  std::string FileReminder(LPCTSTR caption) {
+    CSQLiteDataProvider reader;
+    EXPECT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
+    CTodoTree tree;
+    EXPECT_EQ(reader.GetTodoItemList(&tree), S_OK);
+    for (int i = 0; i < tree.GetCount(); ++i) {
+      const CTodoItem* task = tree.GetAt(i);
+      if (task->GetCaption() != caption) continue;
+      const CReminderItem* reminder = task->GetReminder();
+      if (reminder == nullptr) return "none";
+      return std::to_string(reminder->GetReminderState()) + "@" + std::to_string(reminder->GetReminderDateTime());
+    }
+    return "no task";
   }
 
   std::u16string AnswerPath(const char* name) {
