@@ -41,6 +41,23 @@ inline void StoreBytes(const std::filesystem::path& path, const std::string& byt
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// A remote function's input buffer, built field by field; a text goes as
+// its byte length and its UTF-16 units with the terminating zero.
+class RapiBuffer {
+ public:
+  RapiBuffer& U32(DWORD value) { return Raw(&value, 4); }
+  RapiBuffer& U64(LONGLONG value) { return Raw(&value, 8); }
+  RapiBuffer& Text(const std::u16string& text) {
+    U32(static_cast<DWORD>((text.size() + 1) * 2));
+    return Raw(text.c_str(), (text.size() + 1) * 2);
+  }
+  RapiBuffer& Raw(const void* data, size_t size) {
+    bytes.append(static_cast<const char*>(data), size);
+    return *this;
+  }
+  std::string bytes;
+};
+
 // The text's UTF-16 little-endian bytes, as the streams and datasets carry it.
 inline std::string Utf16Bytes(const std::u16string& text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);

@@ -73,18 +73,9 @@ TEST_F(MainProgramTest, ChangeTestIsAnsweredByTheProgramWithoutTheUtility) {
   // No utility where the library would look for it: only the program can answer.
   std::filesystem::create_directories(TempDir() / "windows");
   setenv("VORBEL_WINDOWS", (TempDir() / "windows").c_str(), 1);
-  std::string input;
-  auto put = [&](const void* data, size_t size) { input.append(static_cast<const char*>(data), size); };
-  const DWORD version = 1;
-  const LONGLONG since = 0;
-  const DWORD length = static_cast<DWORD>((devicePath_.size() + 1) * 2);
-  put(&version, 4);
-  put(&since, 8);
-  put(&length, 4);
-  put(devicePath_.c_str(), length);
   std::filesystem::path in = TempDir() / "rapi.in";
   std::filesystem::path out = TempDir() / "rapi.out";
-  std::ofstream(in, std::ios::binary | std::ios::trunc) << input;
+  StoreBytes(in, RapiBuffer().U32(1).U64(0).Text(devicePath_).bytes);
   auto result = RunHost({"rapi", "GetHasModifications", in.string(), out.string()});
   unsetenv("VORBEL_WINDOWS");
   ASSERT_EQ(result["output"], "24");  // no error text

@@ -174,18 +174,9 @@ TEST_F(ProgramJobTest, TheDesktopsChangeTestBesideTheJobHearsWhy) {
   // Where the library would look for the utility there is none.
   std::filesystem::create_directories(TempDir() / "windows");
   setenv("VORBEL_WINDOWS", (TempDir() / "windows").c_str(), 1);
-  std::string input;
-  auto put = [&](const void* data, size_t size) { input.append(static_cast<const char*>(data), size); };
-  const DWORD version = 1;
-  const LONGLONG since = 0;
-  const DWORD length = static_cast<DWORD>((devicePath_.size() + 1) * 2);
-  put(&version, 4);
-  put(&since, 8);
-  put(&length, 4);
-  put(devicePath_.c_str(), length);
   const std::filesystem::path in = TempDir() / "rapi.in";
   const std::filesystem::path out = TempDir() / "rapi.out";
-  StoreBytes(in, input);
+  StoreBytes(in, RapiBuffer().U32(1).U64(0).Text(devicePath_).bytes);
   auto answered = RunHost({"rapi", "GetHasModifications", in.string(), out.string()});
   unsetenv("VORBEL_WINDOWS");
   EXPECT_EQ(answered["rapi"], "0x00000000");

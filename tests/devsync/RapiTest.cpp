@@ -34,21 +34,6 @@ std::filesystem::path HostPath(std::u16string path) {
   return platform::Utf16ToUtf8(path);
 }
 
-class Buffer {
- public:
-  Buffer& U32(DWORD value) { return Raw(&value, 4); }
-  Buffer& U64(LONGLONG value) { return Raw(&value, 8); }
-  Buffer& Text(const std::u16string& text) {
-    U32(static_cast<DWORD>((text.size() + 1) * 2));
-    return Raw(text.c_str(), (text.size() + 1) * 2);
-  }
-  Buffer& Raw(const void* data, size_t size) {
-    bytes.append(static_cast<const char*>(data), size);
-    return *this;
-  }
-  std::string bytes;
-};
-
 // Reads an output buffer field by field.
 class Output {
  public:
@@ -153,13 +138,13 @@ TEST_F(RapiTest, VersionsOfTheLibraryTheMainProgramBesideItAndTheUtility) {
 
 TEST_F(RapiTest, InputThatDoesNotParseGivesNoOutput) {
   const std::pair<const char*, std::string> cases[] = {
-      {"CreateVBDFile", Buffer().U32(1).bytes},                                          // shorter than 8
-      {"CreateVBDFile", Buffer().U32(1).U32(400).U32(0).bytes},                          // text past the end
-      {"CreateVBDFile", Buffer().U32(0).U32(0).bytes},                                   // version 0: no path
-      {"GetModifications", Buffer().U32(1).U64(0).bytes},                                // shorter than 16
-      {"GetModifications", Buffer().U32(2).U64(0).Text(devicePath_).bytes},             // v2 without its flag
-      {"GetHasModifications", Buffer().U32(1).U64(0).U32(0xFFFFFFFF).bytes},             // huge length
-      {"ApplyModifications", Buffer().U32(1).Text(devicePath_).U32(2).U32(0).bytes},     // stamp missing
+      {"CreateVBDFile", RapiBuffer().U32(1).bytes},                                       // shorter than 8
+      {"CreateVBDFile", RapiBuffer().U32(1).U32(400).U32(0).bytes},                       // text past the end
+      {"CreateVBDFile", RapiBuffer().U32(0).U32(0).bytes},                                // version 0: no path
+      {"GetModifications", RapiBuffer().U32(1).U64(0).bytes},                             // shorter than 16
+      {"GetModifications", RapiBuffer().U32(2).U64(0).Text(devicePath_).bytes},           // v2 without its flag
+      {"GetHasModifications", RapiBuffer().U32(1).U64(0).U32(0xFFFFFFFF).bytes},          // huge length
+      {"ApplyModifications", RapiBuffer().U32(1).Text(devicePath_).U32(2).U32(0).bytes},  // stamp missing
   };
   for (const auto& [name, input] : cases) EXPECT_FALSE(Call(name, input)) << name;
 }
@@ -167,7 +152,7 @@ TEST_F(RapiTest, InputThatDoesNotParseGivesNoOutput) {
 TEST_F(RapiTest, GetModificationsThroughTheUtilityMatchesTheExtractorInProcess) {
   MakeDataFile(device_, {u"Buy milk", u"Call Ann"});
   for (DWORD utf8 : {0u, 1u}) {
-    auto output = Call("GetModifications", Buffer().U32(2).U64(0).Text(devicePath_).U32(utf8).bytes);
+    auto output = Call("GetModifications", RapiBuffer().U32(2).U64(0).Text(devicePath_).U32(utf8).bytes);
     ASSERT_TRUE(output);
     Output out(*output);
     EXPECT_EQ(out.U32(), 1u);
@@ -211,7 +196,7 @@ TEST_F(RapiTest, ApplyModificationsThroughTheUtilityAddsTheDesktopsTasksAndDelet
 
   const LONGLONG bigStamp = 5000000000LL;  // above 32 bits, reaches the utility unchanged
   auto output = Call("ApplyModifications",
-                     Buffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(dataset)).U64(bigStamp).U32(1).bytes);
+                     RapiBuffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(dataset)).U64(bigStamp).U32(1).bytes);
   ASSERT_TRUE(output);
   Output out(*output);
   EXPECT_EQ(out.U32(), 1u);
@@ -259,7 +244,7 @@ TEST_F(RapiTest, ApplyModificationsThatTheFileRefusesReportsTheFailureAndLosesNo
   auto apply = [&]() -> DWORD {
     StoreBytes(dataset, datasetBytes);
     auto output = Call("ApplyModifications",
-                       Buffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(dataset)).U64(0).U32(1).bytes);
+                       RapiBuffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(dataset)).U64(0).U32(1).bytes);
     if (!output) return 0xFFFFFFFF;
     Output out(*output);
     EXPECT_EQ(out.U32(), 1u);
@@ -328,7 +313,7 @@ TEST_F(RapiTest, ApplyModificationsRefusesAFileThatIsNoDatasetAndLeavesItAsItIs)
     const std::string data = LoadBytes(device_);
     const auto documents = FolderBytes(folder);
     auto output = Call("ApplyModifications",
-                       Buffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(c.file)).U64(0).U32(c.utf8).bytes);
+                       RapiBuffer().U32(2).Text(devicePath_).Text(PlatformPathOfHost(c.file)).U64(0).U32(c.utf8).bytes);
     ASSERT_TRUE(output) << c.what;
     Output out(*output);
     EXPECT_EQ(out.U32(), 1u);
@@ -341,7 +326,7 @@ TEST_F(RapiTest, ApplyModificationsRefusesAFileThatIsNoDatasetAndLeavesItAsItIs)
   }
   // A dataset that is not there: the system's word for it.
   auto output = Call("ApplyModifications",
-                     Buffer().U32(1).Text(devicePath_).Text(PlatformPathOfHost(folder / "none.csv")).U64(0).bytes);
+                     RapiBuffer().U32(1).Text(devicePath_).Text(PlatformPathOfHost(folder / "none.csv")).U64(0).bytes);
   ASSERT_TRUE(output);
   Output missing(*output);
   EXPECT_EQ(missing.U32(), 1u);
@@ -355,7 +340,7 @@ TEST_F(RapiTest, AFailedGetModificationsLeavesNoEmptyDatasetFile) {
   for (const char* name : {"rapi.in", "rapi.out", "synchost.out"}) StoreBytes(TempDir() / name, "");
   const std::vector<std::string> before = FolderNames(TempDir());
   const std::u16string missing = PlatformPathOfHost(TempDir() / "Missing.vbd");
-  auto output = Call("GetModifications", Buffer().U32(1).U64(0).Text(missing).bytes);
+  auto output = Call("GetModifications", RapiBuffer().U32(1).U64(0).Text(missing).bytes);
   ASSERT_TRUE(output);
   Output out(*output);
   EXPECT_EQ(out.U32(), 1u);
@@ -388,8 +373,8 @@ TEST_F(RapiTest, AResponseCutShortBeforeItsResultIsAFailure) {
     std::string input;
     std::u16string written;  // the lines before the HRESULT's
   } cases[] = {
-      {"GetModifications", Buffer().U32(1).U64(0).Text(devicePath_).bytes, u"12345\r\n"},
-      {"GetHasModifications", Buffer().U32(1).U64(0).Text(devicePath_).bytes, u"1\r\n12345\r\n"},
+      {"GetModifications", RapiBuffer().U32(1).U64(0).Text(devicePath_).bytes, u"12345\r\n"},
+      {"GetHasModifications", RapiBuffer().U32(1).U64(0).Text(devicePath_).bytes, u"1\r\n12345\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function);
@@ -413,7 +398,7 @@ TEST_F(RapiTest, HasModificationsAndCreateThroughTheUtility) {
   MakeDataFile(device_, {u"Task"});
   const LONGLONG current = CurrentVersion(device_);
   for (LONGLONG since : {LONGLONG{0}, current}) {
-    auto output = Call("GetHasModifications", Buffer().U32(1).U64(since).Text(devicePath_).bytes);
+    auto output = Call("GetHasModifications", RapiBuffer().U32(1).U64(since).Text(devicePath_).bytes);
     ASSERT_TRUE(output);
     Output out(*output);
     EXPECT_EQ(out.U32(), 1u);
@@ -424,7 +409,7 @@ TEST_F(RapiTest, HasModificationsAndCreateThroughTheUtility) {
   }
 
   std::u16string created = PlatformPathOfHost(TempDir() / "New.vbd");
-  auto output = Call("CreateVBDFile", Buffer().U32(1).Text(created).bytes);
+  auto output = Call("CreateVBDFile", RapiBuffer().U32(1).Text(created).bytes);
   ASSERT_TRUE(output);
   Output out(*output);
   EXPECT_EQ(out.U32(), 2u);
@@ -435,7 +420,7 @@ TEST_F(RapiTest, HasModificationsAndCreateThroughTheUtility) {
 
   // A file that cannot be made: the failure and the system's text.
   std::u16string impossible = PlatformPathOfHost(TempDir() / "no" / "such" / "folder.vbd");
-  output = Call("CreateVBDFile", Buffer().U32(1).Text(impossible).bytes);
+  output = Call("CreateVBDFile", RapiBuffer().U32(1).Text(impossible).bytes);
   ASSERT_TRUE(output);
   Output failed(*output);
   EXPECT_EQ(failed.U32(), 2u);
