@@ -7,6 +7,7 @@
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/DateTimeCtrl.h"
 #include "resources/include/todo_page.rh"
+#include "tests/ui/ShownRowsTestSupport.h"
 #include "tests/ui/TaskTreeTestSupport.h"
 #include "tests/ui/TodoPageTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -19,17 +20,6 @@
 #include <vector>
 
 namespace vorbel::test {
-
-// One row as it shows: its text and the top of its text in the tree.
-struct ShownRow {
-  std::u16string text;
-  int top = 0;
-  bool operator==(const ShownRow&) const = default;
-};
-
-void PrintTo(const ShownRow& row, std::ostream* out) {
-  *out << std::string(row.text.begin(), row.text.end()) << " @" << row.top;
-}
 
 namespace {
 
@@ -66,26 +56,10 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
   CMyTreeCtrl& Tree() { return todo_->GetTree(); }
 
   // The rows from the first shown to the tree's bottom edge.
-  std::vector<ShownRow> Shown() {
-    CRect client;
-    Tree().GetClientRect(&client);
-    std::vector<ShownRow> rows;
-    for (HTREEITEM entry = Tree().GetFirstVisibleItem(); entry != nullptr; entry = Tree().GetNextVisibleItem(entry)) {
-      CRect text;
-      if (!Tree().GetItemRect(entry, &text, TRUE) || text.top >= client.bottom) break;
-      const CTodoItem* task = todo_->GetEntryTask(entry);
-      rows.push_back({task != nullptr ? std::u16string(task->GetCaption()) : std::u16string(Tree().GetItemText(entry)),
-                      static_cast<int>(text.top)});
-    }
-    return rows;
-  }
+  std::vector<ShownRow> Shown() { return ShownTreeRows(*todo_, Tree()); }
 
   // The shown entry at `index` (counted from the first shown).
-  HTREEITEM ShownEntry(size_t index) {
-    HTREEITEM entry = Tree().GetFirstVisibleItem();
-    for (size_t i = 0; i < index && entry != nullptr; ++i) entry = Tree().GetNextVisibleItem(entry);
-    return entry;
-  }
+  HTREEITEM ShownEntry(size_t index) { return ShownTreeRow(Tree(), index); }
 
   // Tasks "Task 1" .. "Task n", saved.
   void AddTasks(int n) {
@@ -170,9 +144,7 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
   // What shows after the row `left` of `before` left a list that did not
   // reach its end: the rows above it where they were, those below one up.
   static std::vector<ShownRow> MovedUp(const std::vector<ShownRow>& before, size_t left) {
-    std::vector<ShownRow> after;
-    for (size_t i = 0; i + 1 < before.size(); ++i) after.push_back({before[i < left ? i : i + 1].text, before[i].top});
-    return after;
+    return WithoutRows(before, {left});
   }
 
   // ... and after it left a list shown to its end: the rows below it where
@@ -194,15 +166,13 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
   }
 };
 
-constexpr std::pair<int, int> kSizes[] = {{480, 640}, {240, 320}, {320, 240}};
-
 }  // namespace
 
 // A long list scrolled to its middle, its bottom edge cutting a row; the
 // task of the middle row, of the top row, of the row that was cut and of
 // the middle row after it was selected leaves it each way.
 TEST_F(TodoPageKeepsItsPlaceTest, RowsAboveATaskThatLeftStayWhereTheyWere) {
-  for (const auto& [w, h] : kSizes) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Keep place " + std::to_string(w) + "x" + std::to_string(h)));
     AddTasks(60);
@@ -244,7 +214,7 @@ TEST_F(TodoPageKeepsItsPlaceTest, RowsAboveATaskThatLeftStayWhereTheyWere) {
 // By context, a task listed under two contexts leaves the list: its other
 // row above the shown ones goes too, and what shows stays where it was.
 TEST_F(TodoPageKeepsItsPlaceTest, ATaskListedTwiceLeavesTheShownRowsAboveItWhereTheyWere) {
-  for (const auto& [w, h] : kSizes) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Twice " + std::to_string(w) + "x" + std::to_string(h)));
     CPlaceItem* home = Context(u"Home");
@@ -288,7 +258,7 @@ TEST_F(TodoPageKeepsItsPlaceTest, ATaskListedTwiceLeavesTheShownRowsAboveItWhere
 // In the Starred view, the star of a task in the middle of the rows is
 // tapped off: the task leaves the list as a completed one does.
 TEST_F(TodoPageKeepsItsPlaceTest, AStarTakenOffLeavesTheRowsAboveWhereTheyWere) {
-  for (const auto& [w, h] : kSizes) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Starred " + std::to_string(w) + "x" + std::to_string(h)));
     for (int i = 1; i <= 40; ++i) {
@@ -322,7 +292,7 @@ TEST_F(TodoPageKeepsItsPlaceTest, AStarTakenOffLeavesTheRowsAboveWhereTheyWere) 
 // A short list shown to its end (End), the box of a row tapped: the list
 // stays at its end, one row further up the list, not back at its top.
 TEST_F(TodoPageKeepsItsPlaceTest, AtTheEndOfTheListTheRowsAboveMoveDownByTheOneThatLeft) {
-  for (const auto& [w, h] : kSizes) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
     for (bool last : {false, true}) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (last ? ", the last row" : ", a middle row"));
       const std::string name = "End " + std::to_string(w) + "x" + std::to_string(h) + (last ? " last" : "");

@@ -2,6 +2,7 @@
 
 #include "platform/gui/Window.h"
 #include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/gdi/Painting.h"
 #include "platform/gui/gdi/ScopedSelect.h"
 #include "platform/gui/gdi/Screen.h"
 #include "platform/shell/ShellDialog.h"

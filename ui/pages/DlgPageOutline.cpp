@@ -343,7 +343,7 @@ void CDlgPageOutline::OnZoomIn() {
     ShowZoomBar(TRUE);
     if (IAppContextUi* ui = m_context.GetUi())
       ui->SendToDescendants(WM_ZOOM_CHANGED, 1, reinterpret_cast<LPARAM>(m_hWnd));
-    RebindOutline();
+    RebindOutline(ShownPlace{});  // other rows: from the top
     PostMessage(WM_RESET_HSCROLL);
   }
   UpdateToolbars();
@@ -354,7 +354,7 @@ void CDlgPageOutline::OnZoomOut() { ZoomOut(); }
 void CDlgPageOutline::ZoomOut() {
   CloseInPlaceDueDate();
   CTodoItem* former = ClearZoom();
-  RebindOutline();
+  RebindOutline(ShownPlace{});
   if (HTREEITEM row = FindEntryByTask(former)) m_tree.SelectItem(row);
   PostMessage(WM_RESET_HSCROLL);
   UpdateToolbars();
@@ -364,7 +364,7 @@ LRESULT CDlgPageOutline::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
   if (reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
   if (wParam != 0) SetZoomCaption(m_context.GetZoomItem());
   ShowZoomBar(wParam != 0);
-  RebindOutline();
+  RebindOutline(ShownPlace{});
   return 0;
 }
 
@@ -503,7 +503,10 @@ LRESULT CDlgPageOutline::OnDataReloaded(WPARAM, LPARAM) {
 LRESULT CDlgPageOutline::OnClearList(WPARAM, LPARAM) {
   if (m_tree.GetSafeHwnd() == nullptr) return 0;
   AbandonEdits();
-  if (!m_bRowsReleased) m_nReleasedSelection = GetSelectionKey(GetSelectedItem(), SelectedRow());
+  if (!m_bRowsReleased) {
+    m_nReleasedSelection = GetSelectionKey(GetSelectedItem(), SelectedRow());
+    m_releasedPlace = NoteShownPlace();
+  }
   m_bRowsReleased = TRUE;
   MarkNextFindFirst();
   m_context.SetRememberedOutlineTreeItem(nullptr);

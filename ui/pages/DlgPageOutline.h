@@ -82,6 +82,9 @@ class CDlgPageOutline : public CTaskPage {
   BOOL Create(CWnd* parent);
 
   // --- views and filling ---
+  // Builds the current view again where it showed: rows it keeps stay under
+  // the person's eyes and finger, and the selection scrolls only as far as
+  // it must.
   void RebindOutline();
   // The previous view type.
   int SetOutlineViewType(int type);
@@ -245,6 +248,8 @@ class CDlgPageOutline : public CTaskPage {
   void AddOrPendChildItems(HTREEITEM row, CTodoItem* task);
   // Whether a child of the task passes the filter (its row gets a button).
   BOOL HasShownChild(const CTodoItem& task) const;
+  // Builds the view with its rows shown from `shown` (nothing kept: the top).
+  void RebindOutline(const ShownPlace& shown);
   // Rebuilds and selects the remembered task or its nearest shown ancestor.
   void RebindKeepingSelection();
   // Whether the view flag of the current view is raised.
@@ -309,6 +314,8 @@ class CDlgPageOutline : public CTaskPage {
   void CloseInPlaceDueDate();
   void ZoomOut();
   HTREEITEM SelectedRow() const { return m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr; }
+  // A task row by its task under its parent row; a header by its view's slot.
+  RowKey KeyOfRow(HTREEITEM row) const override;
 
   // Controls.
   CMyDateTimeCtrl m_dueDate;
@@ -326,6 +333,7 @@ class CDlgPageOutline : public CTaskPage {
   // shown, and selects again the row that was selected (its selection key).
   BOOL m_bRowsReleased = FALSE;
   LONG m_nReleasedSelection = 0;
+  ShownPlace m_releasedPlace;  // where the released rows showed
   HMENU m_hOtherMenu = nullptr;
 
   // Views.

@@ -452,7 +452,47 @@ void CDlgPageOutline::FillDateView() {
 
 // --- rebuilding --------------------------------------------------------------
 
+RowKey CDlgPageOutline::KeyOfRow(HTREEITEM row) const {
+  // A header: the kind of its view's headers (1 goals, 2 projects, 3 dates)
+  // and its slot; -1 for any other row.
+  const auto headerKey = [this](HTREEITEM header, LONG* slot) -> LONG {
+    const auto find = [&](const auto& rows) {
+      const auto at = std::find(rows.begin(), rows.end(), header);
+      *slot = static_cast<LONG>(at - rows.begin());
+      return at != rows.end();
+    };
+    if (header == nullptr) return -1;
+    if (find(m_goalRows)) return 1;
+    if (find(m_projectRows)) return 2;
+    if (find(m_dateRows)) return 3;
+    return -1;
+  };
+  RowKey key;
+  if (row == nullptr) return key;
+  if (const CTodoItem* task = GetEntryTask(row)) {
+    key.kind = 0;
+    key.id = task->GetID();
+  } else if ((key.kind = headerKey(row, &key.id)) < 0) {
+    return RowKey{};
+  }
+  // The goals view lists a task under its goal and under its parent.
+  const HTREEITEM parent = m_tree.GetParentItem(row);
+  LONG slot = 0;
+  if (const CTodoItem* task = GetEntryTask(parent)) {
+    key.group = task->GetID();
+  } else if (const LONG kind = headerKey(parent, &slot); kind > 0) {
+    key.group = -(kind * 100 + slot + 2);
+  }
+  return key;
+}
+
 void CDlgPageOutline::RebindOutline() {
+  if (!m_tree.GetSafeHwnd()) return;
+  // Released rows showed where they were when they went.
+  RebindOutline(m_bRowsReleased ? m_releasedPlace : NoteShownPlace());
+}
+
+void CDlgPageOutline::RebindOutline(const ShownPlace& shown) {
   if (!m_tree.GetSafeHwnd()) return;
   CloseInPlaceDueDate();
   LONG key = 0;
@@ -507,6 +547,7 @@ void CDlgPageOutline::RebindOutline() {
         header = nullptr;
       }
     }
+    PutBackShownPlace(shown);
   }
   PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(key), 0);
   PostMessage(WM_UPDATE_TOOLBARS);
@@ -526,7 +567,7 @@ int CDlgPageOutline::SetOutlineViewType(int type) {
   if (type != m_nCurrentView || force) {
     m_nCurrentView = type;
     m_tree.SetDragEnabled(type == OUTLINE_VIEW_ALL && m_context.GetSettings().m_nEnableDragAndDrop != 0);
-    RebindOutline();
+    RebindOutline(ShownPlace{});  // another view's rows: from the top
     if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) config->SetOutlineActiveView(type);
   }
   PostMessage(WM_UPDATE_TOOLBARS);

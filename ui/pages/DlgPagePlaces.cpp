@@ -281,10 +281,48 @@ CImageList* CDlgPagePlaces::SignImages() const {
 
 // --- filling -------------------------------------------------------------------
 
+// The rows by their contexts' IDs. The list has no header: its rows begin
+// at its top edge.
+class CDlgPagePlaces::CListRows : public CShownRows {
+ public:
+  explicit CListRows(CMyListCtrl& list) : m_list(list) {}
+
+ protected:
+  int RowHeight() const override {
+    CRect row;
+    return m_list.GetItemCount() > 0 && m_list.GetItemRect(0, &row, LVIR_BOUNDS) ? row.Height() : 0;
+  }
+  int PageRows() const override { return m_list.GetCountPerPage(); }
+  int Count() const override { return m_list.GetItemCount(); }
+  int First(int* cut) const override {
+    const int top = m_list.GetTopIndex();
+    CRect row;
+    if (top < 0 || top >= Count() || !m_list.GetItemRect(top, &row, LVIR_BOUNDS)) return -1;
+    *cut = -row.top;
+    return top;
+  }
+  int Selected() const override { return m_list.GetSelectionMark(); }
+  RowKey KeyAt(int row) const override { return {0, static_cast<LONG>(m_list.GetItemData(row)), -1}; }
+  int Find(const RowKey& key) const override {
+    for (int row = 0; row < Count(); ++row)
+      if (static_cast<LONG>(m_list.GetItemData(row)) == key.id) return row;
+    return -1;
+  }
+  bool ShowsSelected(int row) const override { return row == m_list.GetSelectionMark(); }
+  void ShowFrom(int row) override { m_list.Scroll(CSize(0, (row - m_list.GetTopIndex()) * RowHeight())); }
+  void BringIntoView(int row) override { m_list.EnsureVisible(row, FALSE); }
+
+ private:
+  CMyListCtrl& m_list;
+};
+
 void CDlgPagePlaces::FillContextList() {
   if (m_list.GetSafeHwnd() == nullptr) return;
   m_list.SetRedraw(FALSE);
   const LONG selected = GetSelectedPlaceID();
+  // The rows stay where they showed; the selection then scrolls only when
+  // it is out of sight.
+  const ShownPlace shown = CListRows(m_list).Note();
   try {
     m_list.DeleteAllItems();
     m_inclusions.DeleteAllItems();
@@ -294,6 +332,7 @@ void CDlgPagePlaces::FillContextList() {
       }
       UpdateColumnWidths();
       SortRows();
+      CListRows(m_list).PutBack(shown);
       if (selected > 0) PostMessage(WM_SELECT_ITEM, selected);
     }
   } catch (const std::exception& e) {

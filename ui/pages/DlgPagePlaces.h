@@ -28,6 +28,7 @@
 #include "ui/pages/MyComboBox.h"
 #include "ui/pages/MyListCtrl.h"
 #include "ui/pages/MyStatic.h"
+#include "ui/pages/ShownRows.h"
 
 #include <array>
 #include <memory>
@@ -155,6 +156,8 @@ class CDlgPagePlaces : public CDlgPage {
   void ShowContextMenu(POINT at);
   // Selects, focuses and marks the row and scrolls it into view.
   void MarkRow(int row);
+  // The list's rows, to keep its place across a refill.
+  class CListRows;
   // Stores the context as the remembered selection and the per-file one.
   void RememberSelection(LONG placeId);
   void SortRows();

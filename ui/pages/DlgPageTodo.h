@@ -241,32 +241,12 @@ class CDlgPageTodo : public CTaskPage {
   HTREEITEM InsertRowEntry(CTodoListRow* row, HTREEITEM parent);
   // Deletes one entry (its row goes with its last entry).
   void RemoveEntry(HTREEITEM entry);
-  // The entry's place among the shown entries, top first (-1: not shown).
-  int ShownPlaceOf(HTREEITEM entry) const;
-  HTREEITEM ShownEntryAt(int place) const;
   // What an entry shows, to find it again after a rebuild: a task or a
-  // header, under the header it is listed in (a task may show under several).
-  struct EntryKey {
-    LONG rowType = -1;  // -1: no entry
-    LONG id = 0;        // the task's ID, or the header's group ID
-    LONG group = -1;    // the group ID of the header above it, -1: none
-    bool operator==(const EntryKey&) const = default;
-  };
-  EntryKey KeyOf(HTREEITEM entry) const;
-  // Where the list shows, kept across a rebuild: the first entry on screen
-  // (unless it shows the selected task, the one a command changes) and how
-  // far the rows are scrolled, in pixels.
-  struct ListPlace {
-    EntryKey top;      // rowType -1: none kept
-    int topCut = 0;    // pixels of the first entry above the tree
-    int offset = 0;    // pixels of rows above the tree
-    int selected = -1; // the selected entry's shown place
-  };
-  ListPlace ShownListPlace() const;
-  // After a refill: the kept first entry where it was, or else the same
-  // scroll, as far as the rows reach.
-  void ShowListPlace(const ListPlace& place);
-  void RebindTodoList(const ListPlace& place);
+  // header (kind: its row type; id: the task's ID, or the header's group
+  // ID), under the header it is listed in (a task may show under several).
+  RowKey KeyOfRow(HTREEITEM entry) const override;
+  // `shown` is where the list showed before the command took any entry away.
+  void RebindTodoList(const ShownPlace& shown);
   // The first task entry at that place or after it, else the last one before it.
   HTREEITEM TaskEntryAt(int place) const;
   void SortList();

@@ -271,12 +271,10 @@ const CTodoListRow* RowOf(const CTreeCtrl& tree, HTREEITEM entry) {
 
 void CDlgPageTodo::RebindTodoList() {
   if (m_tree.GetSafeHwnd() == nullptr) return;
-  RebindTodoList(ShownListPlace());
+  RebindTodoList(NoteShownPlace());
 }
 
-// `shown` is where the list showed before the command that rebuilds it took
-// any entry away.
-void CDlgPageTodo::RebindTodoList(const ListPlace& shown) {
+void CDlgPageTodo::RebindTodoList(const ShownPlace& shown) {
   if (m_tree.GetSafeHwnd() == nullptr) return;
   m_bTimeEdited = FALSE;
   m_tree.SetRedraw(FALSE);
@@ -300,7 +298,7 @@ void CDlgPageTodo::RebindTodoList(const ListPlace& shown) {
   m_headers.clear();
   // The rows stay under the person's eyes and finger; the selection then
   // scrolls only when it is out of sight.
-  ShowListPlace(shown);
+  PutBackShownPlace(shown);
   // Without a selection before there is nothing to look for among the rows.
   BOOL found = FALSE;
   if (rememberedId >= 1 && !SelectItemById(rememberedId, &found)) {
@@ -526,70 +524,15 @@ void CDlgPageTodo::RemoveEntry(HTREEITEM entry) {
   m_tree.DeleteItem(entry);
 }
 
-int CDlgPageTodo::ShownPlaceOf(HTREEITEM entry) const {
-  int place = 0;
-  for (HTREEITEM shown = m_tree.GetRootItem(); shown != nullptr; shown = m_tree.GetNextVisibleItem(shown), ++place)
-    if (shown == entry) return place;
-  return -1;
-}
-
-HTREEITEM CDlgPageTodo::ShownEntryAt(int place) const {
-  if (place < 0) return nullptr;
-  HTREEITEM shown = m_tree.GetRootItem();
-  for (int at = 0; shown != nullptr && at < place; ++at) shown = m_tree.GetNextVisibleItem(shown);
-  return shown;
-}
-
-CDlgPageTodo::EntryKey CDlgPageTodo::KeyOf(HTREEITEM entry) const {
-  EntryKey key;
+RowKey CDlgPageTodo::KeyOfRow(HTREEITEM entry) const {
+  RowKey key;
   const CTodoListRow* row = RowOf(m_tree, entry);
   if (row == nullptr) return key;
-  key.rowType = row->GetRowType();
+  key.kind = row->GetRowType();
   const CTodoItem* task = row->GetTodoItem();
   key.id = task != nullptr ? task->GetID() : row->GetGroupID();
   if (const CTodoListRow* header = RowOf(m_tree, m_tree.GetParentItem(entry))) key.group = header->GetGroupID();
   return key;
-}
-
-CDlgPageTodo::ListPlace CDlgPageTodo::ShownListPlace() const {
-  ListPlace place;
-  if (m_tree.GetSafeHwnd() == nullptr) return place;
-  const HTREEITEM selected = SelectedEntry();
-  place.selected = ShownPlaceOf(selected);
-  const HTREEITEM top = m_tree.GetFirstVisibleItem();
-  CRect row;
-  if (top == nullptr || !m_tree.GetItemRect(top, &row, FALSE)) return place;
-  place.topCut = -row.top;
-  place.offset = ShownPlaceOf(top) * m_tree.GetItemHeight() + place.topCut;
-  // The selected task may leave or move: on top, only its place is kept.
-  const CTodoItem* topTask = GetEntryTask(top);
-  if (topTask == nullptr || topTask != GetEntryTask(selected)) place.top = KeyOf(top);
-  return place;
-}
-
-void CDlgPageTodo::ShowListPlace(const ListPlace& place) {
-  const int height = std::max(1, static_cast<int>(m_tree.GetItemHeight()));
-  int offset = place.offset;
-  int rows = 0;
-  bool found = false;
-  for (HTREEITEM shown = m_tree.GetRootItem(); shown != nullptr; shown = m_tree.GetNextVisibleItem(shown), ++rows) {
-    if (!found && place.top.rowType >= 0 && KeyOf(shown) == place.top) {
-      offset = rows * height + place.topCut;
-      found = true;
-    }
-  }
-  CRect client;
-  m_tree.GetClientRect(&client);
-  // No more space below the last row than the tree leaves at its end.
-  offset = std::clamp(offset, 0, std::max(0, rows - static_cast<int>(client.bottom) / height) * height);
-  const HTREEITEM first = ShownEntryAt(offset / height);
-  if (first == nullptr) return;
-  m_tree.SelectSetFirstVisible(first);
-  // The tree cuts its top row only as it brings a row up to its bottom edge.
-  if (offset % height != 0) {
-    if (HTREEITEM bottom = ShownEntryAt(offset / height + static_cast<int>(client.bottom) / height))
-      m_tree.EnsureVisible(bottom);
-  }
 }
 
 HTREEITEM CDlgPageTodo::TaskEntryAt(int place) const {

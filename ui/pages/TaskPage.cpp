@@ -133,6 +133,74 @@ void CTaskPage::OnPaint() {
 
 // --- the tree --------------------------------------------------------------------
 
+// The tree's shown rows, counted top first from its root.
+class CTaskPage::CTreeRows : public CShownRows {
+ public:
+  explicit CTreeRows(CTaskPage& page) : m_page(page), m_tree(page.m_tree) {}
+
+ protected:
+  int RowHeight() const override { return static_cast<int>(m_tree.GetItemHeight()); }
+  int PageRows() const override {
+    CRect client;
+    m_tree.GetClientRect(&client);
+    return static_cast<int>(client.bottom) / std::max(1, RowHeight());
+  }
+  int Count() const override { return PlaceOf(nullptr); }
+  int First(int* cut) const override {
+    const HTREEITEM top = m_tree.GetFirstVisibleItem();
+    CRect row;
+    if (top == nullptr || !m_tree.GetItemRect(top, &row, FALSE)) return -1;
+    *cut = -row.top;
+    return PlaceOf(top);
+  }
+  int Selected() const override { return PlaceOf(m_tree.GetSelectedItem()); }
+  RowKey KeyAt(int row) const override { return m_page.KeyOfRow(RowAt(row)); }
+  int Find(const RowKey& key) const override {
+    int place = 0;
+    for (HTREEITEM row = m_tree.GetRootItem(); row != nullptr; row = m_tree.GetNextVisibleItem(row), ++place)
+      if (m_page.KeyOfRow(row) == key) return place;
+    return -1;
+  }
+  bool ShowsSelected(int row) const override {
+    const CTodoItem* task = m_page.GetEntryTask(RowAt(row));
+    return task != nullptr && task == m_page.GetEntryTask(m_tree.GetSelectedItem());
+  }
+  void ShowFrom(int row) override {
+    if (HTREEITEM first = RowAt(row)) m_tree.SelectSetFirstVisible(first);
+  }
+  void BringIntoView(int row) override {
+    if (HTREEITEM shown = RowAt(row)) m_tree.EnsureVisible(shown);
+  }
+
+ private:
+  // The row's place among the shown rows (null: how many there are; -1:
+  // not shown).
+  int PlaceOf(HTREEITEM wanted) const {
+    int place = 0;
+    for (HTREEITEM row = m_tree.GetRootItem(); row != nullptr; row = m_tree.GetNextVisibleItem(row), ++place)
+      if (row == wanted) return place;
+    return wanted == nullptr ? place : -1;
+  }
+  HTREEITEM RowAt(int place) const {
+    if (place < 0) return nullptr;
+    HTREEITEM row = m_tree.GetRootItem();
+    for (int at = 0; row != nullptr && at < place; ++at) row = m_tree.GetNextVisibleItem(row);
+    return row;
+  }
+
+  CTaskPage& m_page;
+  CMyTreeCtrl& m_tree;
+};
+
+ShownPlace CTaskPage::NoteShownPlace() {
+  if (m_tree.GetSafeHwnd() == nullptr) return {};
+  return CTreeRows(*this).Note();
+}
+
+void CTaskPage::PutBackShownPlace(const ShownPlace& place) {
+  if (m_tree.GetSafeHwnd() != nullptr) CTreeRows(*this).PutBack(place);
+}
+
 CTodoItem* CTaskPage::TappedTask(CPoint* point, HTREEITEM* entry) {
   EndLabelEdit();
   const DWORD position = GetMessagePos();

@@ -12,6 +12,7 @@
 #include "ui/pages/DlgPage.h"
 #include "ui/pages/MyStatic.h"
 #include "ui/pages/MyTreeCtrl.h"
+#include "ui/pages/ShownRows.h"
 #include "ui/pages/TodoItemPainter.h"
 
 class CUndoStep;
@@ -102,6 +103,14 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   // other pages hear of it. Answers the task that was zoomed.
   CTodoItem* ClearZoom();
 
+  // Where the tree shows, noted before a refill and put back after it
+  // (ui/pages/ShownRows.h): rows the refill keeps stay under the person's
+  // eyes and finger.
+  ShownPlace NoteShownPlace();
+  void PutBackShownPlace(const ShownPlace& place);
+  // What finds the row again after a refill; the page's own.
+  virtual RowKey KeyOfRow(HTREEITEM row) const = 0;
+
   // A double tap on the tree does nothing (Task Properties come through
   // WM_SHOW_ITEM_DETAILS); the tree's focus refreshes the toolbars.
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -131,6 +140,8 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   BOOL m_bFolderBold = TRUE;
 
  private:
+  class CTreeRows;
+
   ShowSwitchCommands m_showSwitches;
   BOOL m_bIdleRefreshDue = TRUE;
   BOOL m_bEditRequested = FALSE;

@@ -1,0 +1,93 @@
+// What the tests of a page that keeps its place share: the rows a list or
+// a tree shows from the first on screen to the bottom edge, with the top of
+// each, and what must show after rows left.
+#pragma once
+
+#include "model/TodoItem.h"
+#include "ui/pages/MyListCtrl.h"
+#include "ui/pages/MyTreeCtrl.h"
+#include "ui/pages/TodoItemPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorbel::test {
+
+// One row as it shows: its text and the top of its text in the control.
+struct ShownRow {
+  std::u16string text;
+  int top = 0;
+  bool operator==(const ShownRow&) const = default;
+};
+
+inline void PrintTo(const ShownRow& row, std::ostream* out) {
+  *out << std::string(row.text.begin(), row.text.end()) << " @" << row.top;
+}
+
+// The screens the pages are checked at.
+constexpr std::pair<int, int> kPlaceScreenSizes[] = {{480, 640}, {240, 320}, {320, 240}};
+
+// A tree's rows: a task's caption, else the row's text.
+inline std::vector<ShownRow> ShownTreeRows(const CTodoItemPainter& painter, CMyTreeCtrl& tree) {
+  CRect client;
+  tree.GetClientRect(&client);
+  std::vector<ShownRow> rows;
+  for (HTREEITEM entry = tree.GetFirstVisibleItem(); entry != nullptr; entry = tree.GetNextVisibleItem(entry)) {
+    CRect text;
+    if (!tree.GetItemRect(entry, &text, TRUE) || text.top >= client.bottom) break;
+    const CTodoItem* task = painter.GetEntryTask(entry);
+    rows.push_back({task != nullptr ? std::u16string(task->GetCaption()) : std::u16string(tree.GetItemText(entry)),
+                    static_cast<int>(text.top)});
+  }
+  return rows;
+}
+
+// The tree's shown row at `index`, counted from the first on screen.
+inline HTREEITEM ShownTreeRow(CMyTreeCtrl& tree, size_t index) {
+  HTREEITEM entry = tree.GetFirstVisibleItem();
+  for (size_t i = 0; i < index && entry != nullptr; ++i) entry = tree.GetNextVisibleItem(entry);
+  return entry;
+}
+
+inline std::vector<ShownRow> ShownListRows(CMyListCtrl& list) {
+  CRect client;
+  list.GetClientRect(&client);
+  std::vector<ShownRow> rows;
+  for (int row = list.GetTopIndex(); row >= 0 && row < list.GetItemCount(); ++row) {
+    CRect bounds;
+    if (!list.GetItemRect(row, &bounds, LVIR_BOUNDS) || bounds.top >= client.bottom) break;
+    rows.push_back({std::u16string(list.GetItemText(row, 0)), static_cast<int>(bounds.top)});
+  }
+  return rows;
+}
+
+// What shows after the rows `gone` (places in `before`) left a list that did
+// not reach its end: the rows above them where they were, each below one up
+// by as many as left above it (the rows that come in at the bottom are not
+// compared).
+inline std::vector<ShownRow> WithoutRows(const std::vector<ShownRow>& before, const std::set<size_t>& gone) {
+  std::vector<ShownRow> after;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (gone.count(i) == 0) after.push_back({before[i].text, before[after.size()].top});
+  return after;
+}
+
+// `after` begins with `expected`.
+inline ::testing::AssertionResult BeginsWith(const std::vector<ShownRow>& after,
+                                             const std::vector<ShownRow>& expected) {
+  if (after.size() >= expected.size() &&
+      std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(expected.size())) == expected)
+    return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << "shown:";
+  for (const ShownRow& row : after) failure << "\n  " << ::testing::PrintToString(row);
+  failure << "\nexpected first:";
+  for (const ShownRow& row : expected) failure << "\n  " << ::testing::PrintToString(row);
+  return failure;
+}
+
+}  // namespace vorbel::test
