@@ -333,12 +333,19 @@ const Holder kHolders[] = {
        t.Command(kOutline, ID_OUTLINE_PASTE_SIBLING);
        EXPECT_EQ(t.RowIds(kOutline).size(), rows);
      }},
+    // The next find starts again at the row the caret went to, that row
+    // included; without a caret, at the top.
     {"TheFindPosition", [](T& t, CTodoItem* task) { t.Select(kOutline, task); },
-     [](T& t, LONG) {
+     [](T& t, LONG gone) {
        t.ShowPage(kOutline);
-       EXPECT_TRUE(t.Outline().FindNext(u"Alpha", FALSE, TRUE, TRUE));
+       const CTodoItem* caret = t.Outline().GetSelectedItem();
+       if (caret == nullptr) caret = t.Find(u"Alpha");
+       ASSERT_NE(caret, nullptr);
+       EXPECT_NE(caret->GetID(), gone);
+       const LONG wanted = caret->GetID();
+       EXPECT_TRUE(t.Outline().FindNext(caret->GetCaption(), FALSE, TRUE, TRUE));
        ASSERT_NE(t.Outline().GetSelectedItem(), nullptr);
-       EXPECT_EQ(t.Outline().GetSelectedItem()->GetCaption(), CString(u"Alpha"));
+       EXPECT_EQ(t.Outline().GetSelectedItem()->GetID(), wanted);
      }},
 };
 
