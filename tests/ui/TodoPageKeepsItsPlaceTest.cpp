@@ -127,19 +127,6 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
     return caption;
   }
 
-  // Edit > Set Task Due Date, that day picked in its calendar.
-  void SetDueDateInPlace(const COleDateTime& day) {
-    todo_->SendMessage(WM_COMMAND, ID_TODO_SET_DUE_DATE);
-    Pump();
-    CMyDateTimeCtrl& picker = todo_->GetDueDateEditor();
-    ASSERT_TRUE(picker.IsWindowVisible());
-    picker.SetTime(day);
-    for (UINT code : {static_cast<UINT>(DTN_DATETIMECHANGE), static_cast<UINT>(DTN_CLOSEUP)}) {
-      NMHDR header{picker.m_hWnd, static_cast<UINT_PTR>(picker.GetDlgCtrlID()), code};
-      todo_->SendMessage(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
-      Pump();
-    }
-  }
 
   // What shows after the row `left` of `before` left a list that did not
   // reach its end: the rows above it where they were, those below one up.

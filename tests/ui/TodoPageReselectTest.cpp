@@ -18,19 +18,6 @@ class TodoPageReselectTest : public TodoPageTest {
     const CTodoItem* task = todo_->GetSelectedItem();
     return task != nullptr ? task->GetCaption() : CString(u"(none)");
   }
-  // Edit > Set Task Due Date, that day picked in its calendar.
-  void SetDueDateInPlace(const COleDateTime& day) {
-    todo_->SendMessage(WM_COMMAND, ID_TODO_SET_DUE_DATE);
-    Pump();
-    CMyDateTimeCtrl& picker = todo_->GetDueDateEditor();
-    ASSERT_TRUE(picker.IsWindowVisible());
-    picker.SetTime(day);
-    for (UINT code : {static_cast<UINT>(DTN_DATETIMECHANGE), static_cast<UINT>(DTN_CLOSEUP)}) {
-      NMHDR header{picker.m_hWnd, static_cast<UINT_PTR>(picker.GetDlgCtrlID()), code};
-      todo_->SendMessage(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
-      Pump();
-    }
-  }
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "tests/ui/TodoPageTestSupport.h"
 
 #include "model/TodoItemPlace.h"
+#include "platform/gui/controls/ControlMessages.h"
+#include "platform/gui/controls/DateTimeCtrl.h"
 #include "platform/system/Path.h"
 #include "resources/include/framework_commands.rh"
+#include "resources/include/todo_page.rh"
 #include "storage/CommonHelpers.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -254,6 +257,19 @@ void TodoPageTest::SelectTodo(LPCTSTR caption) {
 void TodoPageTest::UndoLast() {
   todo_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
   Pump();
+}
+
+void TodoPageTest::SetDueDateInPlace(const COleDateTime& day) {
+  todo_->SendMessage(WM_COMMAND, ID_TODO_SET_DUE_DATE);
+  Pump();
+  CMyDateTimeCtrl& picker = todo_->GetDueDateEditor();
+  ASSERT_TRUE(picker.IsWindowVisible());
+  picker.SetTime(day);
+  for (UINT code : {static_cast<UINT>(DTN_DATETIMECHANGE), static_cast<UINT>(DTN_CLOSEUP)}) {
+    NMHDR header{picker.m_hWnd, static_cast<UINT_PTR>(picker.GetDlgCtrlID()), code};
+    todo_->SendMessage(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    Pump();
+  }
 }
 
 void TodoPageTest::RedoLast() {

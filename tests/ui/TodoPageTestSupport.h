@@ -93,6 +93,8 @@ class TodoPageTest : public OutlinePageTest {
   std::vector<std::u16string> TodoRows() const { return TreeRows(*todo_, todo_->GetTree(), false); }
   HTREEITEM TodoRowOf(LPCTSTR caption) const;
   void SelectTodo(LPCTSTR caption);
+  // Edit > Set Task Due Date, that day picked in its calendar.
+  void SetDueDateInPlace(const COleDateTime& day);
   // Edit > Undo and Redo on the page.
   void UndoLast();
   void RedoLast();

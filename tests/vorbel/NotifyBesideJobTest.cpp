@@ -157,19 +157,6 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
     const std::vector<std::string> lines = Journal();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
-  // The person dismisses or snoozes in the service: it sends the request on.
-  static LRESULT PersonActs(ULONG_PTR code, const Bytes& block) {
-    Bytes message(REM_ACTS_BLOCK_OFFSET + block.size());
-    PutU32(message, 0, (DWORD)code);
-    std::memcpy(message.data() + REM_ACTS_BLOCK_OFFSET, block.data(), block.size());
-    COPYDATASTRUCT data{REM_STANDIN_PERSON_ACTS, (DWORD)message.size(), message.data()};
-    DWORD_PTR answer = 0;
-    HWND service = FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr);
-    if (service == nullptr ||
-        !SendMessageTimeout(service, WM_COPYDATA, 0, (LPARAM)&data, SMTO_NORMAL, 10000, &answer))
-      return -1;
-    return (LRESULT)answer;
-  }
   // Serves this thread's windows until `done`, at most a minute.
   static bool ServeUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 6000; ++i) {

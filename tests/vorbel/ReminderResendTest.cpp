@@ -113,19 +113,6 @@ class ReminderResendTest : public NotifyTest, public ::testing::WithParamInterfa
     NotifyTest::TearDown();
   }
 
-  // The person dismisses or snoozes in the service: it takes the request and sends it on later.
-  static LRESULT PersonActs(ULONG_PTR code, const Bytes& block) {
-    Bytes message(REM_ACTS_BLOCK_OFFSET + block.size());
-    PutU32(message, 0, (DWORD)code);
-    std::memcpy(message.data() + REM_ACTS_BLOCK_OFFSET, block.data(), block.size());
-    COPYDATASTRUCT data{REM_STANDIN_PERSON_ACTS, (DWORD)message.size(), message.data()};
-    DWORD_PTR answer = 0;
-    HWND service = FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr);
-    if (service == nullptr ||
-        !SendMessageTimeout(service, WM_COPYDATA, 0, (LPARAM)&data, SMTO_NORMAL, 10000, &answer))
-      return -1;
-    return (LRESULT)answer;
-  }
 
   // The two actions in the case's order: the first is the one whose send goes unanswered.
   std::vector<std::pair<ULONG_PTR, Bytes>> Actions() {

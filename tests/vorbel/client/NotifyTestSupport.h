@@ -28,6 +28,7 @@
 #include "platform/gui/Wnd.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/services/ReminderServiceProtocol.h"
 #include "platform/system/Home.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Path.h"
@@ -372,6 +373,21 @@ inline bool ClientEnded(StartedClient& client, int* status) {
   if (waitpid(client.pid, status, WNOHANG) != client.pid) return false;
   client.pid = -1;
   return true;
+}
+
+// The person dismisses or snoozes in the reminder service's stand-in, which
+// sends the request on to the notify window (at once, or later when it is
+// refused or goes unanswered): the stand-in's answer, -1 when it is not there.
+inline LRESULT PersonActs(ULONG_PTR code, const Bytes& block) {
+  Bytes message(REM_ACTS_BLOCK_OFFSET + block.size());
+  PutU32(message, 0, (DWORD)code);
+  std::memcpy(message.data() + REM_ACTS_BLOCK_OFFSET, block.data(), block.size());
+  COPYDATASTRUCT data{REM_STANDIN_PERSON_ACTS, (DWORD)message.size(), message.data()};
+  DWORD_PTR answer = 0;
+  HWND service = FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr);
+  if (service == nullptr || !SendMessageTimeout(service, WM_COPYDATA, 0, (LPARAM)&data, SMTO_NORMAL, 10000, &answer))
+    return -1;
+  return (LRESULT)answer;
 }
 
 // What a client heard, in order.
