@@ -3,6 +3,7 @@
 // taken from a dropped list or a list being dragged, for a message box, a
 // dialog box and a CDialog alike.
 #include "platform/gui/MenuApi.h"
+#include "platform/gui/gdi/Screen.h"
 #include "tests/platform/ControlTestSupport.h"
 #include "tests/platform/ModalTestSupport.h"
 

@@ -50,11 +50,15 @@ using FileRows = std::map<std::string, std::vector<std::string>>;
 FileRows ReadRows(RawDb& raw) { return vorbel::test::AllRows(raw); }
 
 // A copy of the whole database in memory, to put back after a save that
-// went through.
+// went through. Only this thread uses the copy, so it has no lock of its own:
+// a copy there and back again then takes no two connection locks in both
+// orders.
 class DatabaseCopy {
  public:
   explicit DatabaseCopy(sqlite3* source) {
-    EXPECT_EQ(sqlite3_open(":memory:", &m_copy), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(":memory:", &m_copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                              nullptr),
+              SQLITE_OK);
     Copy(source, m_copy);
   }
   ~DatabaseCopy() { sqlite3_close(m_copy); }

@@ -243,6 +243,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // cairo hands its pooled objects between threads unseen by ThreadSanitizer;
+  // made under the lock, they reach the next drawing thread in order.
+  std::lock_guard lock(GdiLock());
   auto bm = std::make_shared<BitmapObject>();
   bm->surface = std::make_shared<Surface>(width, height);
   bm->bitsPixel = static_cast<WORD>(bitsPerPixel);
@@ -286,6 +289,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  std::lock_guard lock(GdiLock());
   HBITMAP h = CreateBitmap(info->bmiHeader.biWidth, -info->bmiHeader.biHeight, 1, 32, nullptr);
   if (!h) return nullptr;
   auto bm = FindAs<BitmapObject>(h, Kind::Bitmap);

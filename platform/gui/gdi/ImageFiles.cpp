@@ -367,6 +367,7 @@ const ProcessHookListing kImageLoaderListing{"the image resource loader", [] {
 }  // namespace
 
 HBITMAP CreateBitmapFromImageData(const void* data, size_t size) {
+  std::lock_guard lock(GdiLock());  // decoding draws with cairo
   WORD bpp = 32;
   SurfacePtr s = DecodeImage(data, size, &bpp);
   if (!s) return nullptr;
@@ -377,6 +378,7 @@ HBITMAP CreateBitmapFromImageData(const void* data, size_t size) {
 }
 
 HICON CreateIconFromImageData(const void* data, size_t size, int cx, int cy) {
+  std::lock_guard lock(GdiLock());
   auto icon = DecodeIcon(data, size, cx, cy);
   if (!icon) return nullptr;
   return reinterpret_cast<HICON>(AddObject(icon));
