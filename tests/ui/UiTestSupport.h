@@ -47,9 +47,12 @@ inline void Tap(POINT pt) {
 // Handles what waits in the queue as the modal loop of `dialog` does: keys
 // pass its keyboard (Tab, Enter, Escape) and become typed characters; then
 // the timers due within `settleMs` (the input panel settles after a tap).
+// The queue is read once more after the last timer is due: a sleep that a
+// busy machine stretched past it must not leave that timer unread.
 inline void PumpDialogLoop(HWND dialog, DWORD settleMs = 100) {
   const DWORD until = GetTickCount() + settleMs;
-  do {
+  for (;;) {
+    const bool last = static_cast<LONG>(until - GetTickCount()) <= 0;
     platform::gdi::SyncWindows();
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -58,8 +61,9 @@ inline void PumpDialogLoop(HWND dialog, DWORD settleMs = 100) {
         DispatchMessage(&msg);
       }
     }
+    if (last) return;
     Sleep(5);
-  } while (static_cast<LONG>(until - GetTickCount()) > 0);
+  }
 }
 
 // A dialog of class Base that runs the test's steps one after the other once
