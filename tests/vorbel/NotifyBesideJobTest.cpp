@@ -80,9 +80,11 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
 
   // The import of kImported top-level tasks, its worker held at the middle of
   // its insert while `hold` runs there; the commit refused when the test's
-  // job rolls back. The import's result.
-  HRESULT Import(const std::function<void()>& hold) {
+  // job rolls back; `atEnd` runs on the worker once its job is done. The
+  // import's result.
+  HRESULT Import(const std::function<void()>& hold, const std::function<void()>& atEnd = {}) {
     ImportJob job(kImported);
+    job.atEnd = atEnd;
     if (GetParam() == JobEnd::RollsBack) m_store->failing = {"commit"};
     g_atMiddle = hold;
     {
@@ -354,17 +356,31 @@ TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsASnoozeRefusedBesideTheJob) {
   snooze.SetReminderState(1);
   LRESULT taken = 0;
   bool kept = false;
-  Import([&] {
-    taken = PersonActs(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze));
-    kept = vorbel::test::WaitUntil("the service kept the snooze", [] { return Journaled("kept 251"); },
-                                   {.stop = [] {
-                                     return Journaled("answered 251 1") ? std::string("it was served beside the job")
-                                                                        : std::string();
-                                   }});
-  });
+  bool keptAgain = false;
+  bool servedBesideJob = true;
+  constexpr auto served = [] {
+    return Journaled("answered 251 1") ? std::string("it was served beside the job") : std::string();
+  };
+  // The service sends it again every 100 ms: once the progress window is
+  // gone, the worker's last moments may serve it already. What counts is
+  // the journal when the job is done, with the window still up.
+  Import(
+      [&] {
+        taken = PersonActs(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze));
+        kept = vorbel::test::WaitUntil("the service kept the snooze", [] { return Journaled("kept 251"); },
+                                       {.stop = served});
+      },
+      [&] {
+        keptAgain = vorbel::test::WaitUntil("the snooze refused again at the job's end", [] {
+          const std::vector<std::string> journal = Journal();
+          return std::count(journal.begin(), journal.end(), "kept 251") >= 2;
+        }, {.stop = served});
+        servedBesideJob = Journaled("answered 251 1");
+      });
   EXPECT_EQ(taken, 1);
   EXPECT_TRUE(kept) << "the snooze was not refused beside the job";
-  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 0);
+  EXPECT_TRUE(keptAgain) << "the snooze sent again was not refused beside the job";
+  EXPECT_FALSE(servedBesideJob);
 
   ASSERT_TRUE(ServeUntil([] { return Journaled("answered 251 1"); })) << "the service did not send again";
   EXPECT_EQ(FileReminder(u"Delta"), "1@" + std::to_string(kSnoozed));

@@ -615,12 +615,16 @@ struct ImportJob {
   CTodoItem* parent = nullptr;
   HRESULT result = E_FAIL;
   PROGRESS_THREAD_INFO info;
+  // Run on the worker once the job is done, before it ends the progress
+  // window: requests are still refused there.
+  std::function<void()> atEnd;
 
  private:
   static UINT Proc(void* param) {
     auto* job = static_cast<ImportJob*>(param);
     job->result =
         job->view.SaveImportedData(&job->tree, &job->places, &job->notes, &job->parent, job->info.hWnd, &job->flags);
+    if (job->atEnd) job->atEnd();
     EndProgressWindow(job->info);
     return 0;
   }
