@@ -94,6 +94,25 @@ void CloseAndWait(CVorbelProcess& program) {
   EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u) << program.EndReport();
 }
 
+// Two data files, Work and Home, and no default: `program`, started with
+// `line`, shows the start's document list.
+struct StartList {
+  std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
+  HWND list = nullptr;
+  HWND notify = nullptr;
+};
+void StartOnTheList(CVorbelProcess& program, const std::u16string& line, StartList* start) {
+  MakeDataFile(start->work, 3);
+  MakeDataFile(start->home, 3);
+  ASSERT_TRUE(program.Start(line));
+  start->list = program.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
+  ASSERT_NE(start->list, nullptr) << "no document list";
+  start->notify = program.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(start->notify, nullptr);
+  ASSERT_TRUE(PumpUntil("the list shown", [&] { return IsShown(start->list); }, kProgramPace));
+}
+
 // A tap on the first file's row of the program's document list.
 void TapFirstRow(HWND list) {
   const LPARAM point = MAKELPARAM(100, 65);
@@ -255,17 +274,13 @@ TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
 // on the list's row would: the list goes, the file is open, and the task
 // switches act on it once it is. So does the list of File > Open.
 TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
-  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
-  const std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
-  MakeDataFile(work, 3);
-  MakeDataFile(home, 3);
   CVorbelProcess first;
-  ASSERT_TRUE(first.Start(u""));
-  HWND list = first.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
-  ASSERT_NE(list, nullptr) << "no document list";
-  HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
-  ASSERT_NE(notify, nullptr);
-  ASSERT_TRUE(PumpUntil("the list shown", [&] { return IsShown(list); }, kProgramPace));
+  StartList start;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"", &start));
+  const std::u16string& work = start.work;
+  const std::u16string& home = start.home;
+  const HWND list = start.list;
+  const HWND notify = start.notify;
   EXPECT_EQ(first.MainWindow(), nullptr);
   EXPECT_EQ(first.WaitForWindow(kStartTimeoutMs), list) << "a second start brings another window forward";
   EXPECT_EQ(FileInUse(notify, home), 0);
@@ -471,17 +486,13 @@ TEST_P(EndToEndInPlaceSwitchesTest, SwitchesAloneActOnTheFileTheEndingProgramHad
 // Started with task switches alone and two data files, no default: the list
 // shows, and the switches act on the file the person then picks from it.
 TEST_F(EndToEndSecondStartTest, SwitchesAloneActOnTheFilePickedFromTheStartList) {
-  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
-  const std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
-  MakeDataFile(work, 3);
-  MakeDataFile(home, 3);
   CVorbelProcess first;
-  ASSERT_TRUE(first.Start(u"/compltaskid=2"));
-  HWND list = first.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
-  ASSERT_NE(list, nullptr) << "no document list";
-  HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
-  ASSERT_NE(notify, nullptr);
-  ASSERT_TRUE(PumpUntil("the list shown", [&] { return IsShown(list); }, kProgramPace));
+  StartList start;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"/compltaskid=2", &start));
+  const std::u16string& work = start.work;
+  const std::u16string& home = start.home;
+  const HWND list = start.list;
+  const HWND notify = start.notify;
   TapFirstRow(list);  // Home
   ASSERT_TRUE(WaitUntil("the picked file open",
                         [&] { return (HasLoaded(first, notify) && FileInUse(notify, home) == 1) || !first.IsRunning(); },
@@ -497,17 +508,13 @@ TEST_F(EndToEndSecondStartTest, SwitchesAloneActOnTheFilePickedFromTheStartList)
 // not act on it. The program says so; a file picked later from File >
 // Open's list does not take them either.
 TEST_F(EndToEndSecondStartTest, SwitchesAloneOfTheStartAreSaidNotAppliedToAFileAnotherLineOpened) {
-  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
-  const std::u16string home = platform::PlatformPath(DocumentsDir() / "Home.vbd");
-  MakeDataFile(work, 3);
-  MakeDataFile(home, 3);
   CVorbelProcess first;
-  ASSERT_TRUE(first.Start(u"/compltaskid=2"));
-  HWND list = first.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
-  ASSERT_NE(list, nullptr) << "no document list";
-  HWND notify = first.WaitForNotifyWindow(kStartTimeoutMs);
-  ASSERT_NE(notify, nullptr);
-  ASSERT_TRUE(PumpUntil("the list shown", [&] { return IsShown(list); }, kProgramPace));
+  StartList start;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"/compltaskid=2", &start));
+  const std::u16string& work = start.work;
+  const std::u16string& home = start.home;
+  const HWND list = start.list;
+  const HWND notify = start.notify;
 
   CVorbelProcess second;
   ASSERT_TRUE(second.Start(Quoted(work)));
