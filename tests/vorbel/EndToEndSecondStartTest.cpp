@@ -120,33 +120,69 @@ void TapFirstRow(HWND list) {
   PostMessage(list, WM_LBUTTONUP, 0, point);
 }
 
+// Whether a window of the program is in front.
+bool InFront(const CVorbelProcess& program) {
+  DWORD owner = 0;
+  HWND front = GetForegroundWindow();
+  if (front != nullptr) GetWindowThreadProcessId(front, &owner);
+  return owner == program.Id();
+}
+
 // Presses OK on a box of the program.
 void PressOk(HWND box) { PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+// The slow-card shim's gate on a program's writes: closed, the program's next
+// write waits there and says so; it is open again on every way out of a test.
+class CWriteGate {
+ public:
+  CWriteGate() : m_gate(TempDir() / "write-gate"), m_atGate(TempDir() / "write-held") {}
+  ~CWriteGate() { Open(); }
+  // The settings a program is started with so that its writes pass the gate.
+  std::vector<std::pair<const char*, std::string>> Shim() const {
+    return {{"VORBEL_SLOW_CARD_GATE", m_gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", m_atGate.string()}};
+  }
+  void Close() { std::ofstream(m_gate).put('1'); }
+  void Open() { std::filesystem::remove(m_gate); }
+  // Whether a write waits at the gate.
+  bool Holds() const { return std::filesystem::exists(m_atGate); }
+
+ private:
+  std::filesystem::path m_gate;
+  std::filesystem::path m_atGate;
+};
+
+// Takes the UID of every context of the file: the next load writes one for
+// each, on its worker, before it reads the tasks.
+void DropContextUids(const std::u16string& file) {
+  const std::filesystem::path host(platform::HostPath(file));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK);
+}
 
 // The program `first` runs on a file, held by the slow-card gate in the
 // write of another process's add-task request; ending it then, a second
 // start's line is taken back, and the second waits for its end.
 class CHeldFirst {
  public:
-  CHeldFirst() : m_gate(TempDir() / "write-gate"), m_atGate(TempDir() / "write-held") {}
   ~CHeldFirst() { Release(); }
 
-  std::vector<std::pair<const char*, std::string>> Shim() const {
-    return {{"VORBEL_SLOW_CARD_GATE", m_gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", m_atGate.string()}};
-  }
+  std::vector<std::pair<const char*, std::string>> Shim() const { return m_gate.Shim(); }
   // Holds the first (started with Shim()) in a request's write.
   void Hold(HWND notify) {
-    std::ofstream(m_gate).put('1');
+    m_gate.Close();
     CTodoItem held;
     held.SetCaption(u"Held");
     m_block = notify_test::AddTaskBlock(-1, 0, held, nullptr, nullptr);
     m_sender = std::thread([this, notify] {
       COPYDATASTRUCT cds{MSG_ADD_TASK, static_cast<DWORD>(m_block.size()), m_block.data()};
-      DWORD_PTR answer = 0;
-      SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 60000, &answer);
+      m_sent = SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 60000,
+                                  &m_answer) != FALSE;
     });
     ASSERT_TRUE(
-        WaitUntil("the request held in its write", [&] { return std::filesystem::exists(m_atGate); }, kProgramPace));
+        WaitUntil("the request held in its write", [&] { return m_gate.Holds(); }, kProgramPace));
   }
   // Starts `second` with `line` once the first is held, asks the first to
   // end once the second has found it, and waits until the second waits for
@@ -155,34 +191,32 @@ class CHeldFirst {
     const std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(MakeTopLevel(u"SecondStartWatch", &DefWindowProc, WS_VISIBLE),
                                                       &DestroyWindow);
     ASSERT_TRUE(SetForegroundWindow(ours.get()));
-    auto firstInFront = [&] {
-      DWORD owner = 0;
-      HWND front = GetForegroundWindow();
-      if (front != nullptr) GetWindowThreadProcessId(front, &owner);
-      return owner == first.Id();
-    };
-    ASSERT_FALSE(firstInFront());
+    ASSERT_FALSE(InFront(first));
     second.KeepErrors();
     ASSERT_TRUE(second.Start(line));
     ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
-                          [&] { return firstInFront() || !second.IsRunning(); }, kProgramPace));
+                          [&] { return InFront(first) || !second.IsRunning(); }, kProgramPace));
     ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGTERM), 0);
     ASSERT_TRUE(WaitUntil(
         "the second start to wait for the first's end",
         [&] { return second.ErrorOutput().find("waits for its end") != std::string::npos || !second.IsRunning(); },
         kProgramPace));
-    ASSERT_TRUE(second.IsRunning()) << second.EndReport();
+    ASSERT_TRUE(second.IsRunning()) << "the second start ended as though it had handed its line over: "
+                                    << second.EndReport();
   }
   // Opens the gate: the first finishes the request.
   void Release() {
-    std::filesystem::remove(m_gate);
+    m_gate.Open();
     if (m_sender.joinable()) m_sender.join();
   }
+  // After Release: whether the held request was answered as stored.
+  bool Stored() const { return m_sent && m_answer == static_cast<DWORD_PTR>(S_OK); }
 
  private:
-  std::filesystem::path m_gate;
-  std::filesystem::path m_atGate;
+  CWriteGate m_gate;
   notify_test::Bytes m_block;
+  bool m_sent = false;
+  DWORD_PTR m_answer = 1;
   std::thread m_sender;
 };
 
@@ -318,68 +352,23 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
   const std::u16string other = platform::PlatformPath(DocumentsDir() / "Other.vbd");
   MakeDataFile(work, 1);
   MakeDataFile(other, 3);
-  const std::filesystem::path gate = TempDir() / "write-gate";
-  const std::filesystem::path atGate = TempDir() / "write-held";
   CVorbelProcess first;
+  CHeldFirst held;
   HWND notify = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartOnFile(
-      first, work, &notify,
-      {{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}}));
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify, held.Shim()));
 
-  // Held in the first write of another process's add-task request, then asked to end.
-  std::ofstream(gate).put('1');
-  CTodoItem held;
-  held.SetCaption(u"Held");
-  notify_test::Bytes block = notify_test::AddTaskBlock(-1, 0, held, nullptr, nullptr);
-  DWORD_PTR heldAnswer = 1;
-  BOOL heldSent = FALSE;
-  std::thread sender([&] {
-    COPYDATASTRUCT cds{MSG_ADD_TASK, static_cast<DWORD>(block.size()), block.data()};
-    heldSent = SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 60000,
-                                  &heldAnswer);
-  });
-  // The gate opens and the sender ends on every way out of the test.
-  struct Joined {
-    std::thread& thread;
-    std::filesystem::path gate;
-    void Join() {
-      std::filesystem::remove(gate);
-      if (thread.joinable()) thread.join();
-    }
-    ~Joined() { Join(); }
-  } joined{sender, gate};
-  ASSERT_TRUE(WaitUntil("the request held in its write", [&] { return std::filesystem::exists(atGate); }, kProgramPace));
-
-  // The second start reaches its hand-over (it brings the first's window
-  // forward first) before the first is asked to end, so that the end's bound
-  // does not run while the second starts.
-  const std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(MakeTopLevel(u"SecondStartWatch", &DefWindowProc, WS_VISIBLE),
-                                                    &DestroyWindow);
-  ASSERT_TRUE(SetForegroundWindow(ours.get()));
-  auto firstInFront = [&] {
-    DWORD owner = 0;
-    HWND front = GetForegroundWindow();
-    if (front != nullptr) GetWindowThreadProcessId(front, &owner);
-    return owner == first.Id();
-  };
-  ASSERT_FALSE(firstInFront());
+  // Held in the first write of another process's add-task request, then asked
+  // to end once the second start has reached its hand-over (it brings the
+  // first's window forward first), so that the end's bound does not run while
+  // the second starts. The second does not end as though it had handed its
+  // line over.
+  ASSERT_NO_FATAL_FAILURE(held.Hold(notify));
   CVorbelProcess second;
-  second.KeepErrors();
-  ASSERT_TRUE(second.Start(Quoted(other) + u" /gototaskid=2"));
-  ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
-                        [&] { return firstInFront() || !second.IsRunning(); }, kProgramPace));
-  ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGTERM), 0);
-  ASSERT_TRUE(WaitUntil(
-      "the second start to wait for the first's end",
-      [&] { return second.ErrorOutput().find("waits for its end") != std::string::npos || !second.IsRunning(); },
-      kProgramPace));
-  ASSERT_TRUE(second.IsRunning()) << "the second start ended as though it had handed its line over: "
-                                  << second.EndReport();
+  ASSERT_NO_FATAL_FAILURE(held.StartSecondAndEndFirst(first, second, Quoted(other) + u" /gototaskid=2"));
 
-  joined.Join();  // the first finishes the request, answers it and ends
+  held.Release();  // the first finishes the request, answers it and ends
   EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u) << first.EndReport();
-  EXPECT_TRUE(heldSent) << "the begun request was not answered";
-  EXPECT_EQ(heldAnswer, static_cast<DWORD_PTR>(S_OK));
+  EXPECT_TRUE(held.Stored()) << "the begun request was not answered as stored";
 
   // The second runs as the first, with the file of its command line.
   HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
@@ -560,32 +549,18 @@ TEST_F(EndToEndSecondStartTest, SwitchesAloneAreSaidNotAppliedToANewFile) {
 TEST_F(EndToEndSecondStartTest, ALineHandedOverDuringAJobIsCarriedOutAfterIt) {
   const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
   MakeDataFile(work, 3, 1);
-  const std::filesystem::path gate = TempDir() / "write-gate";
-  const std::filesystem::path atGate = TempDir() / "write-held";
-  struct GateOpened {
-    std::filesystem::path gate;
-    ~GateOpened() { std::filesystem::remove(gate); }
-  } gateOpened{gate};
+  CWriteGate gate;
   CVorbelProcess first;
   HWND notify = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartOnFile(
-      first, work, &notify,
-      {{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}}));
-  {
-    // A context without its UID: the reload writes one, on its worker.
-    const std::filesystem::path host(platform::HostPath(work));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK);
-  }
-  std::ofstream(gate).put('1');
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify, gate.Shim()));
+  // A context without its UID: the reload writes one, on its worker.
+  ASSERT_NO_FATAL_FAILURE(DropContextUids(work));
+  gate.Close();
   HWND frame = first.MainWindow();
   ASSERT_NE(frame, nullptr);
   PostMessage(frame, WM_COMMAND, ID_FILE_REFRESH, 0);
   // Held on the worker: the program still answers, its data being loaded.
-  ASSERT_TRUE(WaitUntil("the reload held in its write", [&] { return std::filesystem::exists(atGate); }, kProgramPace));
+  ASSERT_TRUE(WaitUntil("the reload held in its write", [&] { return gate.Holds(); }, kProgramPace));
   DWORD_PTR loading = 0;
   ASSERT_TRUE(SendMessageTimeout(notify, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading));
   ASSERT_EQ(loading, 1u) << "not held in the job";
@@ -603,7 +578,7 @@ TEST_F(EndToEndSecondStartTest, ALineHandedOverDuringAJobIsCarriedOutAfterIt) {
   ASSERT_EQ(second.TopWindow(kBoxClass, nullptr), nullptr) << "the line was said not taken over";
   EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "carried out beside the job";
 
-  std::filesystem::remove(gate);
+  gate.Open();
   EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
   ASSERT_TRUE(WaitUntil("the reload's end", [&] { return HasLoaded(first, notify); }, kProgramPace));
   ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
@@ -692,39 +667,21 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
   ASSERT_FALSE(HasFailure());
   if (moment.at == EndAt::kHeldInTheOpen) {
     // A context without its UID: the open writes one, before it reads the tasks.
-    const std::filesystem::path host(platform::HostPath(other));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(DropContextUids(other));
   }
-  const std::filesystem::path gate = TempDir() / "write-gate";
-  const std::filesystem::path atGate = TempDir() / "write-held";
-  struct GateOpened {
-    std::filesystem::path gate;
-    ~GateOpened() { std::filesystem::remove(gate); }
-  } gateOpened{gate};
+  CWriteGate gate;
 
   CVorbelProcess first;
   HWND notify = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartOnFile(
-      first, work, &notify,
-      {{"VORBEL_SLOW_CARD_GATE", gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate.string()}}));
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify, gate.Shim()));
   const bool held = moment.at == EndAt::kHeldInTheOpen || ownFile;
-  if (held) std::ofstream(gate).put('1');
+  if (held) gate.Close();
 
   std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(nullptr, &DestroyWindow);
-  auto firstInFront = [&] {
-    DWORD owner = 0;
-    HWND front = GetForegroundWindow();
-    if (front != nullptr) GetWindowThreadProcessId(front, &owner);
-    return owner == first.Id();
-  };
   if (moment.at == EndAt::kBroughtForward) {
     ours.reset(MakeTopLevel(u"SecondStartWatch", &DefWindowProc, WS_VISIBLE));
     ASSERT_TRUE(SetForegroundWindow(ours.get()));
-    ASSERT_FALSE(firstInFront());
+    ASSERT_FALSE(InFront(first));
   }
 
   CVorbelProcess second;
@@ -733,11 +690,11 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
   switch (moment.at) {
     case EndAt::kHeldInTheOpen:
     case EndAt::kHeldInTheCompletion:
-      ASSERT_TRUE(WaitUntil("the first held in a write", [&] { return std::filesystem::exists(atGate); }, kProgramPace))
+      ASSERT_TRUE(WaitUntil("the first held in a write", [&] { return gate.Holds(); }, kProgramPace))
           << first.EndReport() << "\n" << second.EndReport();
       break;
     case EndAt::kSecondEndsHeldInTheCompletion:
-      ASSERT_TRUE(WaitUntil("the first held in a write", [&] { return std::filesystem::exists(atGate); }, kProgramPace))
+      ASSERT_TRUE(WaitUntil("the first held in a write", [&] { return gate.Holds(); }, kProgramPace))
           << first.EndReport() << "\n" << second.EndReport();
       ASSERT_EQ(kill(static_cast<pid_t>(second.Id()), SIGTERM), 0);
       ASSERT_TRUE(WaitUntil("the second start to end or say",
@@ -746,7 +703,7 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
       break;
     case EndAt::kBroughtForward:
       ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
-                            [&] { return firstInFront() || !second.IsRunning(); }, kProgramPace));
+                            [&] { return InFront(first) || !second.IsRunning(); }, kProgramPace));
       break;
     case EndAt::kAfterMs:
       Sleep(static_cast<DWORD>(moment.afterMs));  // a moment among many, not an order
@@ -761,7 +718,7 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
     // Let go only once the first has heard its end.
     ASSERT_TRUE(WaitUntil("the first to hear its end", [&] { return HeardItsEnd(first, notify); }, kProgramPace));
   }
-  std::filesystem::remove(gate);
+  gate.Open();
   if (moment.signal == SIGTERM) {
     // In order, or by the end's bound on a machine too slow for an orderly
     // end in time: the line's outcome below holds either way.
