@@ -69,12 +69,7 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
       kill(m_client.pid, SIGKILL);
       waitpid(m_client.pid, nullptr, 0);
     }
-    if (m_serviceStarted) {
-      CReminderSvcController::Stop();
-      HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
-      if (host != nullptr) PostMessage(host, WM_CLOSE, 0, 0);
-      for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
-    }
+    if (m_serviceStarted) EndReminderService();
     NotifyTest::TearDown();
   }
 
@@ -98,22 +93,27 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
     return job.result;
   }
 
+  // The request that snoozes the task's reminder to kSnoozed.
+  Bytes SnoozeBlock(const CTodoItem* task) const {
+    CReminderItem snooze;
+    snooze.SetTodoItemID(task->GetID());
+    snooze.SetReminderDateTime(kSnoozed);
+    snooze.SetNextAlertDateTime(kSnoozed);
+    snooze.SetReminderState(1);
+    return UpdateBlock(m_path, &snooze);
+  }
+
   // The requests of the quick entry and the reminder service, on Alpha and Beta.
   std::vector<Step> Requests() {
     auto sent = std::make_unique<CTodoItem>();
     sent->SetCaption(u"Sent");
     sent->SetItemIndex(0);
     sent->CreateUID();
-    CReminderItem snooze;
-    snooze.SetTodoItemID(m_beta->GetID());
-    snooze.SetReminderDateTime(kSnoozed);
-    snooze.SetNextAlertDateTime(kSnoozed);
-    snooze.SetReminderState(1);
     return {Request(MSG_ADD_TASK, AddTaskBlock(m_alpha->GetID(), 0, *sent, nullptr, nullptr)),
             Request(LP_GETPLACES_MESSAGE_DATA, PlacesBlock(m_path, AnswerPath("places.txt"), 0)),
             Request(LP_GETROOTITEMS_MESSAGE_DATA, RootItemsBlock(m_path, AnswerPath("roots.txt"))),
             Request(REM_DISMISS_REMINDER, DismissBlock(m_path, m_alphaReminder, m_alpha->GetID())),
-            Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
+            Request(REM_UPDATE_REMINDER, SnoozeBlock(m_beta)),
             Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(m_path, AnswerPath("reminders.txt"), 0)),
             Request(REM_GET_TODO_ITEM, TodoBlock(m_path, m_alpha->GetID(), AnswerPath("todo.txt")))};
   }
@@ -252,16 +252,11 @@ TEST_P(NotifyBesideJobTest, EveryRequestIsRefusedBesideTheJobAndServedWhenSentAg
 // they are served: after the job the file holds both, whatever the job did.
 TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsWhatWasRefusedAndSendsItAgainAfterTheJob) {
   StartReminderService();
-  CReminderItem snooze;
-  snooze.SetTodoItemID(m_delta->GetID());
-  snooze.SetReminderDateTime(kSnoozed);
-  snooze.SetNextAlertDateTime(kSnoozed);
-  snooze.SetReminderState(1);
   LRESULT dismissTaken = 0, snoozeTaken = 0;
   bool kept = false;
   Import([&] {
     dismissTaken = PersonActs(REM_DISMISS_REMINDER, DismissBlock(m_path, m_gammaReminder, m_gamma->GetID()));
-    snoozeTaken = PersonActs(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze));
+    snoozeTaken = PersonActs(REM_UPDATE_REMINDER, SnoozeBlock(m_delta));
     // Held until the service has heard the refusal.
     kept = vorbel::test::WaitUntil("the service kept the dismiss", [] { return Journaled("kept 250"); });
   });
@@ -349,11 +344,6 @@ TEST_P(NotifyBesideJobTest, ADeviceSyncsEndBesideAJobThatBeganDuringTheSyncIsSer
 // the job: the file holds it once, whatever the job did.
 TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsASnoozeRefusedBesideTheJob) {
   StartReminderService();
-  CReminderItem snooze;
-  snooze.SetTodoItemID(m_delta->GetID());
-  snooze.SetReminderDateTime(kSnoozed);
-  snooze.SetNextAlertDateTime(kSnoozed);
-  snooze.SetReminderState(1);
   LRESULT taken = 0;
   bool kept = false;
   bool keptAgain = false;
@@ -366,7 +356,7 @@ TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsASnoozeRefusedBesideTheJob) {
   // the journal when the job is done, with the window still up.
   Import(
       [&] {
-        taken = PersonActs(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze));
+        taken = PersonActs(REM_UPDATE_REMINDER, SnoozeBlock(m_delta));
         kept = vorbel::test::WaitUntil("the service kept the snooze", [] { return Journaled("kept 251"); },
                                        {.stop = served});
       },

@@ -104,12 +104,7 @@ class ReminderResendTest : public NotifyTest, public ::testing::WithParamInterfa
   void TearDown() override {
     g_released = true;
     m_store->beforeTaskSave = nullptr;
-    if (m_serviceStarted) {
-      CReminderSvcController::Stop();
-      HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
-      if (host != nullptr) PostMessage(host, WM_CLOSE, 0, 0);
-      for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
-    }
+    if (m_serviceStarted) EndReminderService();
     NotifyTest::TearDown();
   }
 

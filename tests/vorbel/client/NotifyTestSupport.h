@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/ReminderSvcController.h"
 #include "model/FlagItems.h"
 #include "model/NoteItem.h"
 #include "model/PlaceItem.h"
@@ -29,6 +30,7 @@
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
 #include "platform/services/ReminderServiceProtocol.h"
+#include "platform/services/ServicesManager.h"
 #include "platform/system/Home.h"
 #include "platform/system/Mutex.h"
 #include "platform/system/Path.h"
@@ -373,6 +375,15 @@ inline bool ClientEnded(StartedClient& client, int* status) {
   if (waitpid(client.pid, status, WNOHANG) != client.pid) return false;
   client.pid = -1;
   return true;
+}
+
+// Stops the reminder service and ends the services host it ran in (a real
+// process), waiting up to ten seconds for the host's window to go.
+inline void EndReminderService() {
+  CReminderSvcController::Stop();
+  HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
+  if (host != nullptr) PostMessage(host, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
 }
 
 // The person dismisses or snoozes in the reminder service's stand-in, which
