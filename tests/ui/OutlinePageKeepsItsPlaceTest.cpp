@@ -1,8 +1,9 @@
 // The outline page stays where the person left it when it builds its view
 // again (Refresh, Task Properties in the goals and projects views, hiding
-// completed tasks, a view shown again after its flag was raised): the rows
-// that stay are under the same screen rows, those below rows that left move
-// up, and the selection scrolls only as far as it must.
+// completed tasks, a view shown again after its flag was raised or after its
+// rows were let go): the rows that stay are under the same screen rows, those
+// below rows that left move up, and the selection scrolls only as far as it
+// must.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "tests/ui/OutlinePageTestSupport.h"
@@ -18,7 +19,7 @@
 namespace vorbel::test {
 namespace {
 
-enum class Action { kRefresh, kProperties, kPropertiesTakeItOut, kHideCompleted, kViewFlag };
+enum class Action { kRefresh, kProperties, kPropertiesTakeItOut, kHideCompleted, kViewFlag, kRowsReleased };
 
 struct Case {
   const char* name;
@@ -34,6 +35,8 @@ constexpr Case kCases[] = {
     {"Task Properties take the project off", OUTLINE_VIEW_PROJECTS, Action::kPropertiesTakeItOut},
     {"Hide All", OUTLINE_VIEW_ALL, Action::kHideCompleted},
     {"the goals view shown again after its flag went up", OUTLINE_VIEW_GOALS, Action::kViewFlag},
+    // An undo or a change on another page let every row go; shown again.
+    {"the rows let go and shown again", OUTLINE_VIEW_ALL, Action::kRowsReleased},
 };
 
 // Task Properties, which changes the task as `edit` says.
@@ -158,6 +161,11 @@ TEST_F(OutlinePageKeepsItsPlaceTest, TheRowsThatStayShowWhereTheyWereAfterARebui
             break;
           case Action::kViewFlag:
             context_->SetOutlineViewFlag(OUTLINE_FLAG_FIRST_VIEW, TRUE);
+            page_->SendMessage(WM_SETFOCUS);
+            break;
+          case Action::kRowsReleased:
+            page_->SendMessage(WM_CLEAR_LIST);
+            ASSERT_EQ(Tree().GetCount(), 0u);
             page_->SendMessage(WM_SETFOCUS);
             break;
         }
