@@ -35,6 +35,15 @@ const std::string kRefused = "R";
 // For a sync host process to come as far as its start, on a busy machine.
 constexpr std::chrono::milliseconds kHostPace = std::chrono::minutes(2);
 
+// A desktop file with one task, "From the desktop", and all its changes as a
+// dataset at `out`.
+bool DesktopChanges(const std::filesystem::path& desktop, const std::filesystem::path& out, BOOL utf8) {
+  MakeDataFile(desktop, {u"From the desktop"});
+  CDiffExtractor extractor(PlatformPathOfHost(desktop).c_str(), PlatformPathOfHost(out).c_str(), nullptr);
+  LONGLONG highest = 0;
+  return extractor.GetModified(0, &highest, nullptr, utf8, 0) != FALSE;
+}
+
 class ProgramJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,13 +124,8 @@ TEST_F(ProgramJobTest, ADownloadBesideTheJobReadsTheFileOnlyAfterTheProgramTookI
 // its start, the file as it was until then; its end after it.
 TEST_F(ProgramJobTest, AnUploadBesideTheJobIsAppliedOnlyAfterTheProgramTookItsStart) {
   const std::filesystem::path desktop = TempDir() / "Desktop.vbd";
-  MakeDataFile(desktop, {u"From the desktop"});
   const std::filesystem::path changes = TempDir() / "changes.csv";
-  {
-    CDiffExtractor extractor(PlatformPathOfHost(desktop).c_str(), PlatformPathOfHost(changes).c_str(), nullptr);
-    LONGLONG highest = 0;
-    ASSERT_TRUE(extractor.GetModified(0, &highest, nullptr, FALSE, 0));
-  }
+  ASSERT_TRUE(DesktopChanges(desktop, changes, FALSE));
   const std::filesystem::path stream = TempDir() / "upload.bin";
   StoreBytes(stream, Utf16Bytes(MappingsTable(PlatformPathOfHost(desktop), devicePath_, 0, CurrentVersion(device_))) +
                          LoadBytes(changes));
@@ -221,14 +225,8 @@ TEST_F(ProgramJobTest, AStampWhoseLowHalfReadsAsTheRefusalIsTold) {
 // process is asked to end: nothing read or changed, no end sent, and the
 // answer says why.
 TEST_F(ProgramJobTest, AStartStillRefusedAtTheProcesssEndTouchesNothingAndSaysWhy) {
-  const std::filesystem::path desktop = TempDir() / "Desktop.vbd";
-  MakeDataFile(desktop, {u"From the desktop"});
   const std::filesystem::path dataset = TempDir() / "upload.csv";
-  {
-    CDiffExtractor extractor(PlatformPathOfHost(desktop).c_str(), PlatformPathOfHost(dataset).c_str(), nullptr);
-    LONGLONG highest = 0;
-    ASSERT_TRUE(extractor.GetModified(0, &highest, nullptr, TRUE, 0));
-  }
+  ASSERT_TRUE(DesktopChanges(TempDir() / "Desktop.vbd", dataset, TRUE));
   const std::string deviceBytes = LoadBytes(device_);
   const std::filesystem::path read = TempDir() / "read.csv";
   const struct {

@@ -311,35 +311,31 @@ TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   CVorbelProcess first;
   StartList start;
   ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"", &start));
-  const std::u16string& work = start.work;
-  const std::u16string& home = start.home;
-  const HWND list = start.list;
-  const HWND notify = start.notify;
   EXPECT_EQ(first.MainWindow(), nullptr);
-  EXPECT_EQ(first.WaitForWindow(kStartTimeoutMs), list) << "a second start brings another window forward";
-  EXPECT_EQ(FileInUse(notify, home), 0);
+  EXPECT_EQ(first.WaitForWindow(kStartTimeoutMs), start.list) << "a second start brings another window forward";
+  EXPECT_EQ(FileInUse(start.notify, start.home), 0);
 
-  EXPECT_EQ(RunSecondStart(Quoted(home) + u" /compltaskid=2"), static_cast<DWORD>(-1));
+  EXPECT_EQ(RunSecondStart(Quoted(start.home) + u" /compltaskid=2"), static_cast<DWORD>(-1));
   // The hand-over waits for the open: it is done when the second has ended.
-  EXPECT_EQ(FileInUse(notify, home), 1) << "the handed file is not open";
-  EXPECT_EQ(FileInUse(notify, work), 0);
+  EXPECT_EQ(FileInUse(start.notify, start.home), 1) << "the handed file is not open";
+  EXPECT_EQ(FileInUse(start.notify, start.work), 0);
   HWND frame = first.MainWindow();
   ASSERT_NE(frame, nullptr) << "no main window";
   EXPECT_TRUE(IsShown(frame));
-  EXPECT_FALSE(IsShown(list)) << "the list stays over the open file";
+  EXPECT_FALSE(IsShown(start.list)) << "the list stays over the open file";
 
   // The list of File > Open goes the same way for a file handed over.
   PostMessage(frame, WM_COMMAND, ID_FILE_OPEN, 0);
-  ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(list); }, kProgramPace));
-  EXPECT_EQ(RunSecondStart(Quoted(work)), static_cast<DWORD>(-1));
-  EXPECT_EQ(FileInUse(notify, work), 1) << "the handed file is not open";
-  EXPECT_FALSE(IsShown(list)) << "the list stays over the open file";
+  ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(start.list); }, kProgramPace));
+  EXPECT_EQ(RunSecondStart(Quoted(start.work)), static_cast<DWORD>(-1));
+  EXPECT_EQ(FileInUse(start.notify, start.work), 1) << "the handed file is not open";
+  EXPECT_FALSE(IsShown(start.list)) << "the list stays over the open file";
 
   PostMessage(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u);
-  EXPECT_EQ(LastUsedDataFile(), work);
-  EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{2}) << "the switch was not applied to the file";
-  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
+  EXPECT_EQ(LastUsedDataFile(), start.work);
+  EXPECT_EQ(CompleteTaskIds(start.home), std::vector<LONG>{2}) << "the switch was not applied to the file";
+  EXPECT_EQ(CompleteTaskIds(start.work), std::vector<LONG>{});
 }
 
 // The running program is ending (asked to end while a request of another
@@ -478,18 +474,17 @@ TEST_F(EndToEndSecondStartTest, SwitchesAloneActOnTheFilePickedFromTheStartList)
   CVorbelProcess first;
   StartList start;
   ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"/compltaskid=2", &start));
-  const std::u16string& work = start.work;
-  const std::u16string& home = start.home;
-  const HWND list = start.list;
-  const HWND notify = start.notify;
-  TapFirstRow(list);  // Home
+  TapFirstRow(start.list);  // Home
   ASSERT_TRUE(WaitUntil("the picked file open",
-                        [&] { return (HasLoaded(first, notify) && FileInUse(notify, home) == 1) || !first.IsRunning(); },
+                        [&] {
+                          return (HasLoaded(first, start.notify) && FileInUse(start.notify, start.home) == 1) ||
+                                 !first.IsRunning();
+                        },
                         kProgramPace))
       << first.EndReport();
   ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
-  EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{2}) << "the switch was not applied to the picked file";
-  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
+  EXPECT_EQ(CompleteTaskIds(start.home), std::vector<LONG>{2}) << "the switch was not applied to the picked file";
+  EXPECT_EQ(CompleteTaskIds(start.work), std::vector<LONG>{});
 }
 
 // The list of such a start shows, and another command line opens a file
@@ -500,29 +495,26 @@ TEST_F(EndToEndSecondStartTest, SwitchesAloneOfTheStartAreSaidNotAppliedToAFileA
   CVorbelProcess first;
   StartList start;
   ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"/compltaskid=2", &start));
-  const std::u16string& work = start.work;
-  const std::u16string& home = start.home;
-  const HWND list = start.list;
-  const HWND notify = start.notify;
 
   CVorbelProcess second;
-  ASSERT_TRUE(second.Start(Quoted(work)));
+  ASSERT_TRUE(second.Start(Quoted(start.work)));
   HWND box = first.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
   ASSERT_NE(box, nullptr) << "no word that the switches were not applied: " << first.EndReport();
   PressOk(box);
   EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
-  EXPECT_EQ(FileInUse(notify, work), 1);
+  EXPECT_EQ(FileInUse(start.notify, start.work), 1);
 
   HWND frame = first.MainWindow();
   ASSERT_NE(frame, nullptr);
   PostMessage(frame, WM_COMMAND, ID_FILE_OPEN, 0);
-  ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(list); }, kProgramPace));
-  TapFirstRow(list);  // Home
-  ASSERT_TRUE(WaitUntil("the picked file open", [&] { return FileInUse(notify, home) == 1 || !first.IsRunning(); },
-                        kProgramPace));
+  ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(start.list); }, kProgramPace));
+  TapFirstRow(start.list);  // Home
+  ASSERT_TRUE(WaitUntil(
+      "the picked file open", [&] { return FileInUse(start.notify, start.home) == 1 || !first.IsRunning(); },
+      kProgramPace));
   ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
-  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "the switch acted on a file another line opened";
-  EXPECT_EQ(CompleteTaskIds(home), std::vector<LONG>{}) << "the switch acted on a later pick";
+  EXPECT_EQ(CompleteTaskIds(start.work), std::vector<LONG>{}) << "the switch acted on a file another line opened";
+  EXPECT_EQ(CompleteTaskIds(start.home), std::vector<LONG>{}) << "the switch acted on a later pick";
 }
 
 // With no data file at all, a start with task switches alone makes a new
