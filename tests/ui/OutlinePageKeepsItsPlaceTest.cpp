@@ -189,4 +189,23 @@ TEST_F(OutlinePageKeepsItsPlaceTest, TheRowsThatStayShowWhereTheyWereAfterARebui
   }
 }
 
+// A page not laid out yet (behind another page since the load) has shown
+// nothing, though its tree scrolled to a selection it had no room for: rows
+// let go there come back from the top, the selection in view.
+TEST_F(OutlinePageKeepsItsPlaceTest, RowsLetGoBeforeThePageWasLaidOutComeBackFromTheTop) {
+  ASSERT_NO_FATAL_FAILURE(ShowScrolled(480, 640, OUTLINE_VIEW_ALL, false));
+  page_->MoveWindow(0, 0, 0, 0);
+  Pump();
+  const HTREEITEM third = Tree().GetNextVisibleItem(Tree().GetNextVisibleItem(Tree().GetRootItem()));
+  ASSERT_NE(third, nullptr);
+  Tree().SelectItem(third);
+  Pump();
+  page_->SendMessage(WM_CLEAR_LIST);
+  FitPage();
+  page_->SendMessage(WM_SETFOCUS);
+  Pump();
+  EXPECT_EQ(Tree().GetFirstVisibleItem(), Tree().GetRootItem());
+  ExpectSelectionShows();
+}
+
 }  // namespace vorbel::test

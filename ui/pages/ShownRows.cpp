@@ -5,6 +5,9 @@
 ShownPlace CShownRows::Note() const {
   ShownPlace place;
   place.selected = Selected();
+  // A control not laid out yet (a page never shown) shows no row: nothing
+  // was seen there to keep.
+  if (PageRows() <= 0) return place;
   int cut = 0;
   const int first = First(&cut);
   if (first < 0) return place;
