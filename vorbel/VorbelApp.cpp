@@ -91,6 +91,11 @@ class CVorbelDocTemplate : public CDocListDocTemplate {
       if (CVorbelApp* app = GetVorbelApp()) app->OnStartFileOpened(m_bPicking);
     return doc;
   }
+  void LeaveDocList() override {
+    if (GetFirstDocPosition() == nullptr)
+      if (CVorbelApp* app = GetVorbelApp()) app->OnStartListLeft();
+    CDocListDocTemplate::LeaveDocList();
+  }
 
  private:
   BOOL m_bPicking = FALSE;
@@ -267,6 +272,14 @@ void CVorbelApp::OnStartFileOpened(BOOL bPicked) {
   }
 }
 
+void CVorbelApp::OnStartListLeft() {
+  if (!HasTaskSwitches(m_pickIds) || GetAppContext().GetProvider() != nullptr) return;
+  m_pickIds = CMDLINE_TASK_IDS{};
+  SaySwitchesNotApplied(IDS_SWITCHES_NO_FILE_PICKED,
+                        u"The list was left without a file: the program ends, the task switches are not applied.");
+  m_hrEnd = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+}
+
 void CVorbelApp::SaySwitchesNotApplied(UINT nReasonID, LPCTSTR lpszLog) {
   CWinApp* app = AfxGetApp();
   const CString line(app != nullptr && app->m_lpCmdLine != nullptr ? app->m_lpCmdLine : GetCommandLine());
@@ -401,7 +414,9 @@ int CVorbelApp::ExitInstance() {
   m_hosts.Uninstall();
   if (m_bComInitialized) CoUninitialize();
   m_bComInitialized = FALSE;
-  return CWinApp::ExitInstance();
+  const int code = CWinApp::ExitInstance();
+  // A start whose command line was left undone ends with a failure.
+  return code == 0 && FAILED(m_hrEnd) ? static_cast<int>(m_hrEnd) : code;
 }
 
 BOOL CVorbelApp::PreTranslateMessage(MSG* pMsg) {

@@ -67,6 +67,10 @@ class CVorbelApp : public CWinApp {
   // person's pick act on it when it is that pick, else they are dropped with
   // a word. Nothing once they were used or dropped.
   void OnStartFileOpened(BOOL bPicked);
+  // The person left the list of the start without a file, so the program
+  // ends: switches held for the pick were not applied. That is said, and the
+  // program's exit code is HRESULT_FROM_WIN32(ERROR_CANCELLED).
+  void OnStartListLeft();
   // The box text that says why the switches of the command line were not
   // applied (IDS_SWITCHES_...), the line in it.
   static CString SwitchesNotAppliedText(UINT nReasonID, LPCTSTR lpszCmdLine);
@@ -96,6 +100,7 @@ class CVorbelApp : public CWinApp {
   // The switches held for the file the person picks from the list of the start.
   CMDLINE_TASK_IDS m_pickIds;
   CShellHosts m_hosts;  // message boxes and the screen size for the storage core
+  HRESULT m_hrEnd = S_OK;  // the exit code of an end that left the command line undone
 
   DECLARE_MESSAGE_MAP()
 };

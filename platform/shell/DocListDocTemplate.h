@@ -41,7 +41,7 @@ class CDocListDocTemplate : public CSingleDocTemplate {
   CDocList* GetDocList() const { return m_pDocList.get(); }
   // The person leaves the list: it closes, and the program ends when no
   // document is open (there is nothing else to show).
-  void LeaveDocList();
+  virtual void LeaveDocList();
 
   // The base's open; when it fails and no document is open, the list comes back.
   CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;

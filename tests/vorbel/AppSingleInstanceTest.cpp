@@ -209,6 +209,8 @@ TEST_P(SecondStartBoxTest, TheBoxesSayWhatHappenedToTheLine) {
        MB_ICONEXCLAMATION, u"a new one was made"},
       {"switches_other_file", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_OTHER_FILE, switches.c_str()),
        MB_ICONEXCLAMATION, u"Another command line opened a data file"},
+      {"switches_no_file_picked", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_NO_FILE_PICKED, switches.c_str()),
+       MB_ICONEXCLAMATION, u"No data file was chosen from the list"},
   };
   for (const Box& box : boxes) {
     SCOPED_TRACE(box.picture);

@@ -487,6 +487,22 @@ TEST_F(EndToEndSecondStartTest, SwitchesAloneActOnTheFilePickedFromTheStartList)
   EXPECT_EQ(CompleteTaskIds(start.work), std::vector<LONG>{});
 }
 
+// Cancel on the list of such a start ends the program without a file: it
+// says that the switches were not applied, and ends with the failure's code.
+TEST_F(EndToEndSecondStartTest, SwitchesAloneAreSaidNotAppliedWhenTheStartListIsLeft) {
+  CVorbelProcess first;
+  StartList start;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"/compltaskid=2", &start));
+  PostMessage(start.list, WM_COMMAND, IDCANCEL, 0);
+  HWND box = first.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
+  ASSERT_NE(box, nullptr) << "no word that the switches were not applied: " << first.EndReport();
+  PressOk(box);
+  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_CANCELLED)))
+      << first.EndReport();
+  EXPECT_EQ(CompleteTaskIds(start.work), std::vector<LONG>{});
+  EXPECT_EQ(CompleteTaskIds(start.home), std::vector<LONG>{});
+}
+
 // The list of such a start shows, and another command line opens a file
 // first: that file is not the person's pick, and the start's switches do
 // not act on it. The program says so; a file picked later from File >
