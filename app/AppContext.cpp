@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include "app/AppMessages.h"
+#include "app/JobScope.h"
 #include "model/CompleteTaskHandler.h"
 #include "model/PlaceItems.h"
 #include "model/TodoItem.h"
@@ -362,6 +363,8 @@ void CAppContext::ReleaseData(BOOL bReleaseProvider) {
   SetViewIndexes(nullptr);
   if (m_pUndoManager != nullptr) Guarded(u"undo steps", [this] { m_pUndoManager->Clear(); });
   if (!bReleaseProvider) return;
+  // A reload owed to a job of the file that closes has nothing to take in.
+  CJobScope::EndHandedScopes();
   if (CDataProvider* provider = m_provider.Get())
     Guarded(u"view-order rows", [provider] { provider->PurgeViewIndexes(); });
   // The per-file settings read through the provider: they go with it.

@@ -87,18 +87,22 @@ BOOL CVorbelDoc::AskToWaitForLock(LPCTSTR path) {
              : FALSE;
 }
 
+BOOL CVorbelDoc::IsFileInUse(HRESULT hr) {
+  const int sqlite = SQLiteCode(hr);
+  return hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION) || sqlite == 5 /* SQLITE_BUSY */ ||
+                 sqlite == 6 /* SQLITE_LOCKED */
+             ? TRUE
+             : FALSE;
+}
+
 void CVorbelDoc::ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pProvider) {
   // The causes a person can act on get words of their own; the rest the
   // store's own text, with the file as the person knows it.
   UINT text = 0;
-  if (hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION)) {
+  if (IsFileInUse(hr)) {
     text = IDS_FILE_IN_USE;
   } else {
     switch (SQLiteCode(hr)) {
-      case 5:   // SQLITE_BUSY
-      case 6:   // SQLITE_LOCKED
-        text = IDS_FILE_IN_USE;
-        break;
       case 11:  // SQLITE_CORRUPT
       case 26:  // SQLITE_NOTADB
         text = IDS_FILE_DAMAGED;

@@ -3,6 +3,7 @@
 // refresh command that swaps fresh lists into the application context.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/JobScope.h"
 #include "app/ReminderNotifications.h"
 #include "model/PlaceItems.h"
 #include "model/TodoItem.h"
@@ -22,6 +23,7 @@
 #include "storage/DatabaseConfig.h"
 #include "ui/dialogs/DlgProgress.h"
 #include "vorbel/VorbelDoc.h"
+#include "vorbel/VorbelViewSupport.h"
 
 #include <exception>
 
@@ -130,7 +132,24 @@ UINT GetItemListProc(LPVOID param) {
   return static_cast<UINT>(hr);
 }
 
-// Shows the wait cursor for the life of the object.
+// What the lock worker is given: the file and its tries; the lock it took.
+struct LOCK_TRIES_PARAMS {
+  CString path;
+  int nTries = 0;
+  HANDLE hLock = nullptr;
+  BOOL bTaken = FALSE;
+  PROGRESS_THREAD_INFO info;
+};
+
+// The lock worker: tries once a second (another program may hold the file
+// for a while, a device sync reading it, a quick entry writing to it).
+UINT TakeLockProc(LPVOID param) {
+  auto* block = static_cast<LOCK_TRIES_PARAMS*>(param);
+  block->bTaken = CDataProvider::TryAcquireLock(block->nTries, block->path, &block->hLock);
+  EndProgressWindow(block->info);
+  return 0;
+}
+
 }  // namespace
 
 HRESULT CVorbelDoc::OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CTodoTree* pTree,
@@ -142,8 +161,13 @@ HRESULT CVorbelDoc::OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CT
     log->Leave(u"CVorbelDoc::OpenAndLoadLocked() = E_INVALIDARG");
     return E_INVALIDARG;
   }
+  // Loading from the wait for the lock on: the others are served meanwhile,
+  // and the device sync waits for the load to be over.
+  CAppContext& context = GetAppContext();
+  context.SetDataBeingLoaded(TRUE);
   HANDLE lock = nullptr;
   if (const HRESULT locked = TakeDataFileLock(path, &lock); locked != S_OK) {
+    context.SetDataBeingLoaded(FALSE);
     // Another program keeps the file: opening it now could upgrade or write
     // it under that program's feet.
     log->Error(u"The data file stays locked by another program; it is not opened.");
@@ -151,8 +175,6 @@ HRESULT CVorbelDoc::OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CT
     log->Leave(u"CVorbelDoc::OpenAndLoadLocked() = 0x%.8x", static_cast<unsigned int>(locked));
     return locked;
   }
-  CAppContext& context = GetAppContext();
-  context.SetDataBeingLoaded(TRUE);
   HRESULT hr = E_FAIL;
   try {
     hr = OpenAndLoad(pProvider, path, pTree, pPlaces, pViewOrder, bNewFile, bShowRefusal);
@@ -172,7 +194,14 @@ HRESULT CVorbelDoc::OpenAndLoadLocked(CDataProvider* pProvider, LPCTSTR path, CT
 HRESULT CVorbelDoc::TakeDataFileLock(LPCTSTR path, HANDLE* phLock) {
   for (int left = GetLockTries(); left > 0;) {
     const int tries = left < kSilentLockTries ? left : kSilentLockTries;
-    if (CDataProvider::TryAcquireLock(tries, path, phLock)) return S_OK;
+    // The tries wait behind the progress window: the screen goes on
+    // answering while another program has the file.
+    LOCK_TRIES_PARAMS block;
+    block.path = path;
+    block.nTries = tries;
+    if (!RunBehindProgress(TakeLockProc, &block, &block.info, u"Wait for the data file")) TakeLockProc(&block);
+    *phLock = block.hLock;
+    if (block.bTaken) return S_OK;
     left -= tries;
     if (left <= 0 || CDataProvider::IsExitRequested()) break;
     if (!AskToWaitForLock(path)) {
@@ -257,9 +286,13 @@ HRESULT CVorbelDoc::LoadData(CDataProvider* pProvider, CTodoTree* pTree, CPlaceI
 void CVorbelDoc::OnFileRefresh() {
   CLog* log = GetLog();
   log->Enter(u"CVorbelDoc::OnFileRefresh()");
+  // From the first step until the pages show the new lists; the jobs that
+  // asked for this reload end with it.
+  CJobScope job;
   CAppContext& context = GetAppContext();
   CDataProvider* store = context.GetProvider();
   if (store == nullptr) {
+    CJobScope::EndHandedScopes();
     log->Leave(u"CVorbelDoc::OnFileRefresh(): no data file is open");
     return;
   }
@@ -287,6 +320,7 @@ void CVorbelDoc::OnFileRefresh() {
     } else {
       log->Write(u"Closing document");
       DoCloseDocument(FALSE, FALSE);
+      CJobScope::Reached(JobPoint::kHandOver);
       log->Write(u"Setting data provider");
       context.ReinstallDataProvider();
       lists.HandToContext();
@@ -317,5 +351,6 @@ void CVorbelDoc::OnFileRefresh() {
     log->Write(u"Posting a message to the reminders service");
     PostToReminderService(WM_REM_REFRESH, 0, REM_REFRESH_MARKER);
   }
+  CJobScope::EndHandedScopes();
   log->Leave(u"CVorbelDoc::OnFileRefresh()");
 }

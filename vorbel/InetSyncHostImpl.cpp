@@ -4,14 +4,12 @@
 #include "app/AppSettings.h"
 #include "platform/gui/Activation.h"
 #include "platform/gui/Message.h"
-#include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/controls/MessageBox.h"
-#include "platform/system/Handle.h"
 #include "platform/system/Process.h"
-#include "platform/system/Wait.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "vorbel/VorbelViewSupport.h"
 
 namespace {
 
@@ -109,24 +107,5 @@ void CInetSyncHostImpl::SetDataBeingLoaded(BOOL loading) {
 BOOL CInetSyncHostImpl::RunBehindProgress(unsigned (*proc)(void*), void* param, LPCTSTR caption, HWND* window) {
   Trampoline run{proc, param, {}, window};
   if (window != nullptr) *window = nullptr;
-  run.info.pThread = AfxBeginThread(RunTrampoline, &run, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-  if (run.info.pThread == nullptr) return FALSE;
-  // Our own handle: the thread object deletes itself when the worker ends.
-  HANDLE worker = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), run.info.pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
-    worker = nullptr;
-  {
-    CDlgProgress progress(&run.info, AfxGetMainWnd(), caption);
-    progress.ShowProgressWindow(TRUE, FALSE, 0, nullptr);
-  }
-  // Without a window the worker was never resumed.
-  if (run.info.hWnd == nullptr) run.info.pThread->ResumeThread();
-  // The window may close before the worker has left; the block is the
-  // worker's until it has.
-  if (worker != nullptr) {
-    DWORD wait = WAIT_TIMEOUT;
-    while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
-    CloseHandle(worker);
-  }
-  return TRUE;
+  return RunBehindProgressWindow(RunTrampoline, &run, &run.info, caption, AfxGetMainWnd(), FALSE);
 }

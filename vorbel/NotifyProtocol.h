@@ -34,8 +34,8 @@
 //   (the file is open and the switches have acted, before the answer) or
 //   has said itself, in a box or its log, what went wrong there (the file
 //   did not open: the switches are then not applied; no such task);
-//   NOTIFY_E_JOB_RUNNING while a progress window shows (a job, or a device
-//   sync's wait window): nothing of the line done, the sender asks again;
+//   NOTIFY_E_JOB_RUNNING while a job runs or a device sync's wait window
+//   shows: nothing of the line done, the sender asks again;
 //   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a dialog is open, or
 //   no file is open for switches alone);
 //   HRESULT_FROM_WIN32(ERROR_CANCELLED) when the program's end stopped the
@@ -83,7 +83,9 @@ constexpr HRESULT OPEN_FILE_E_NOT_TAKEN = HRESULT_FROM_WIN32(5023);
 
 // The answer to a request that reads or changes the open file, its tasks or
 // its store's counters (123, 124, 126 to 130, 135 to 137, 250 to 253) while a
-// job runs behind the progress window: nothing was read or changed; the
+// job runs, from its first step until its results are the program's (also
+// before its progress window shows and after it is gone, and when it has
+// none): nothing was read or changed; the
 // sender keeps what it asked and asks again (ERROR_LOCK_VIOLATION as an
 // HRESULT). 129, 130, 136, 137 and 250 to 253 are refused beside a device
 // sync's wait window as well; 125 and 138 are answered beside either.

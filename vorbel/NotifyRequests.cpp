@@ -9,7 +9,6 @@
 #include "platform/system/Path.h"
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
-#include "ui/dialogs/DlgProgress.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/NotifyShared.h"
 #include "vorbel/NotifyWIndow.h"
@@ -219,10 +218,10 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   // The sender hears whether the line was taken over: one that was not is
   // not lost without a word there.
   const LRESULT notTaken = (LRESULT)(LONG)OPEN_FILE_E_NOT_TAKEN;
+  // A job or a device sync's wait refused the line before it came here.
   int popups = GetPopupCount();
   if (popups > 0) {
-    GetLog()->Write(u"There is %i popups open or progress is active (%i), ignoring the command.", popups,
-                    (int)CDlgProgress::IsAnyActive());
+    GetLog()->Write(u"There are %i popups open, ignoring the command.", popups);
     return notTaken;
   }
   CCommandLineInfo info;
@@ -231,7 +230,6 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   ParseCommandLineArgs(line, info, &map);
   CMDLINE_TASK_IDS ids;
   ReadTaskIdSwitches(&map, ids);
-  if (CDlgProgress::IsAnyActive()) return notTaken;
   HWND main = MainWindowExists() ? MainWindow() : nullptr;
   if (info.m_strFileName.IsEmpty()) {
     // Switches alone act on the open file.

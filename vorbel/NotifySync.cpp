@@ -2,6 +2,7 @@
 // MSG_SYNC_END, and the monitor thread that shows the wait window meanwhile.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/JobScope.h"
 #include "platform/base/ProcessHook.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/Message.h"
@@ -66,11 +67,12 @@ void Hold(SyncMonitorPoint point, SYNC_FIELDS& fields) {
 
 // The progress window of a sync; it tells the fields its handle as soon as
 // it has one, so that the main thread can tell which window shows. No job of
-// the program's: the sync's requests are served beside it.
+// the program's (it opens no job scope): the sync's requests are served
+// beside it.
 class CSyncWaitDlg : public CDlgProgress {
  public:
   CSyncWaitDlg(PROGRESS_THREAD_INFO* info, SYNC_FIELDS* fields)
-      : CDlgProgress(info, nullptr, u"Sync wait", FALSE), m_pFields(fields) {}
+      : CDlgProgress(info, nullptr, u"Sync wait"), m_pFields(fields) {}
 
   HWND m_hPublished = nullptr;
 
@@ -279,6 +281,9 @@ LRESULT CNotifyWIndow::OnSyncEnd(const CNotifyBlock& block) {
   BOOL lastLoadFailed = CVorbelDoc::GetLastLoadFailed();
   if (!context.IsCurrentFile(file) && !(wasRunning && file.IsEmpty()) && !lastLoadFailed) return 1;
 
+  // What the sync wrote is taken in from here: a job until the reload, when
+  // one is needed, has run.
+  CJobScope job;
   ClosePopups();
   if (CDatabaseConfig* config = context.GetDatabaseConfig()) config->ClearSortCache();
   bool reload = false;
@@ -298,7 +303,7 @@ LRESULT CNotifyWIndow::OnSyncEnd(const CNotifyBlock& block) {
   if (reload) {
     GetLog()->Write(u"The file is currently open by VBQ, forcing data reload.");
     CVorbelDoc::SetLastLoadFailed(FALSE);
-    if (MainWindowExists()) PostMessage(MainWindow(), WM_COMMAND, ID_FILE_REFRESH, 0);
+    if (MainWindowExists()) CJobScope::PostReload(MainWindow(), ID_FILE_REFRESH, std::move(job));
   }
   return 1;
 }

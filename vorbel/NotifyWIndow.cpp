@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/JobScope.h"
 #include "platform/base/ProcessHook.h"
 #include "platform/gui/EndRequest.h"
 #include "platform/gui/Message.h"
@@ -239,7 +240,7 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
         const auto* data = (const COPYDATASTRUCT*)lParam;
         if (data != nullptr && IsRefusedBesideJob(data->dwData)) {
           result = (LRESULT)(LONG)NOTIFY_E_JOB_RUNNING;
-          GetLog()->Write(u"A job is running behind the progress window, the request is refused.");
+          GetLog()->Write(u"A job is running, the request is refused.");
           GetLog()->Write(u"CNotifyWIndow::DlgProc() - WM_COPY_DATA (dwData = %i) = %i.", (int)data->dwData,
                           (int)result);
         } else {
@@ -291,7 +292,7 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
 bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
   switch (code) {
     // The quick entry's, the reminder service's and a second start's: also
-    // while a device sync has the file.
+    // while a device sync has the file (its wait window shows).
     case MSG_ADD_TASK:
     case MSG_OPEN_FILE:
     case LP_GETPLACES_MESSAGE_DATA:
@@ -300,7 +301,7 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
     case REM_UPDATE_REMINDER:
     case LP_REM_GETLIST_MESSAGE_DATA:
     case REM_GET_TODO_ITEM:
-      return CDlgProgress::IsAnyActive() != FALSE;
+      return CJobScope::IsAnyOpen() || CDlgProgress::IsAnyActive() != FALSE;
     // The device sync's: the settings, the counters, a reload. Its own wait
     // window is no job: beside it alone they are served (another start
     // replaces it, the end ends it).
@@ -310,7 +311,7 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
     case MSG_GET_TIMESTAMP:
     case MSG_GET_TIMESTAMP_HI:
     case MSG_SET_TIMESTAMP:
-      return CDlgProgress::IsJobActive() != FALSE;
+      return CJobScope::IsAnyOpen();
     // MSG_FILE_IN_USE and MSG_GET_OPENFILETYPE: which file is open and its
     // kind, read without the store; answered beside any job.
     default:
@@ -320,7 +321,9 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
 
 void CNotifyWIndow::OnActiveSyncTimer() {
   CDataProvider* provider = GetAppContext().GetProvider();
-  if (!CDlgProgress::IsAnyActive() && provider != nullptr && !GetAppContext().IsDataBeingLoaded()) {
+  // A job has the store until its results are the program's.
+  const bool busy = CJobScope::IsAnyOpen() || CDlgProgress::IsAnyActive();
+  if (!busy && provider != nullptr && !GetAppContext().IsDataBeingLoaded()) {
     try {
       HRESULT hr = provider->Reopen(TRUE);
       if (FAILED(hr)) {
@@ -331,8 +334,8 @@ void CNotifyWIndow::OnActiveSyncTimer() {
     } catch (...) {
       GetLog()->CaughtException(u"CNotifyWIndow::OnActiveSyncTimer()");
     }
-  } else if (CDlgProgress::IsAnyActive()) {
-    GetLog()->Write(u"The progress is active.");
+  } else if (busy) {
+    GetLog()->Write(u"A job is running.");
   } else if (provider == nullptr) {
     GetLog()->Write(u"The data provider is undefined.");
   }

@@ -12,8 +12,9 @@
 // against its layout before it is read; a popup from another process is not
 // taken.
 //
-// While a job runs behind the progress window, the requests that read or
-// change the tree, the file or the store's counters are refused
+// While a job runs (app/JobScope.h: from its first step until its results
+// are the program's, not only while its progress window shows), the requests
+// that read or change the tree, the file or the store's counters are refused
 // (IsRefusedBesideJob), in one place before any of them is served.
 //
 // Thread rules: one object per process; made, used and destroyed on the main
@@ -63,15 +64,16 @@ class CNotifyWIndow : public IPopupRegistry {
   static LRESULT DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   // Whether a request of this code is refused now: it reads or changes the
-  // tree, the file or the store's counters, and a job runs behind the
-  // progress window (an import, a sync, Save As, a reload, a load), whose
-  // worker has them. Such a request would race with the worker or wait for
-  // its statement on the store's connection, and a change would join the
-  // job's transaction, be answered as done and go with its rollback. The
-  // quick entry's and the reminder service's requests are refused also
-  // beside a device sync's wait window; the device sync's own only beside a
-  // job. The refused request is answered NOTIFY_E_JOB_RUNNING, nothing done;
-  // its sender keeps it and asks again.
+  // tree, the file or the store's counters, and a job runs (an import, a
+  // sync, Save As, a reload, a load...), which has them until its results
+  // are the program's. Such a request would race with the job's worker or
+  // wait for its statement on the store's connection, a change would join
+  // the job's transaction, be answered as done and go with its rollback, or
+  // land in lists that the job then replaces. The quick entry's and the
+  // reminder service's requests are refused also beside a device sync's wait
+  // window; the device sync's own only beside a job. The refused request is
+  // answered NOTIFY_E_JOB_RUNNING, nothing done; its sender keeps it and
+  // asks again.
   static bool IsRefusedBesideJob(ULONG_PTR code);
 
   // The requests that change or read the open file; `block` was checked

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/JobScope.h"
 #include "app/ReminderNotifications.h"
 #include "model/PlaceItems.h"
 #include "model/TodoTree.h"
@@ -249,6 +250,8 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
   const STORE_ENGINE engine{CDataProvider::GetUseADOCE31() != 0 ? TRUE : FALSE,
                             CDataProvider::GetSQLiteSupport() && kind.bSQLite ? TRUE : FALSE,
                             CDataProvider::GetSQLCeSupport() && kind.bSQLCe ? TRUE : FALSE};
+  // From the first step until the lists are the program's.
+  CJobScope job;
   LoadedLists lists;
   const BOOL frameShown = ShowFrameForLoad();
   NotifyReminderServiceReloadStart(lpszPathName);
@@ -276,6 +279,7 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
   }
 
   DoCloseDocument(TRUE, TRUE);
+  CJobScope::Reached(JobPoint::kHandOver);
   GetAppContext().SetDataProvider(std::move(store));
   lists.HandToContext();
   g_dataFileOpened.store(TRUE);
@@ -306,6 +310,7 @@ BOOL CVorbelDoc::OnNewDocument() {
     if (path != dialog.GetPathName() && FileExists(path) && !ConfirmReplace(path)) {
       GetLog()->Write(u"The existing file is kept; nothing is created.");
     } else {
+      CJobScope job;
       NotifyReminderServiceReloadStart(path);
       NotifyReminderServiceCreateStart(path);
       // Made whole, with its first task, before it replaces a file of that
@@ -322,6 +327,7 @@ BOOL CVorbelDoc::OnNewDocument() {
                                TRUE);
         if (hr == S_OK && CDocument::OnNewDocument()) {
           DoCloseDocument(TRUE, TRUE);
+          CJobScope::Reached(JobPoint::kHandOver);
           if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
           context.SetDataProvider(std::move(store));
           lists.HandToContext();
@@ -364,6 +370,8 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
     GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = FALSE");
     return FALSE;
   }
+  // From the settings saved for the copy until the copy's store is the program's.
+  CJobScope job;
   // The copy carries the per-file settings as they are now.
   if (CDatabaseConfig* config = context.GetDatabaseConfig()) config->SaveSettings(FALSE);
 
@@ -387,6 +395,7 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
   }
   if (hr == S_OK) {
     context.GetSettings().AddKnownDataFile(lpszPathName);
+    CJobScope::Reached(JobPoint::kHandOver);
     // The copy's store replaces the open one, with new per-file settings and
     // an empty undo history.
     context.SetDataProvider(std::move(copy));

@@ -80,6 +80,10 @@ class CVorbelDoc : public CDocument {
   static HRESULT LoadData(CDataProvider* pProvider, CTodoTree* pTree, CPlaceItems* pPlaces,
                           CTodoViewIndexItems* pViewOrder);
 
+  // Whether a failed store call failed because another program has the file
+  // (its lock, or the database busy or locked).
+  static BOOL IsFileInUse(HRESULT hr);
+
   // Refuses (with the message when asked) a missing file, a file too short
   // to be any data file, a desktop file and a file of no known kind.
   static BOOL CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* pKind = nullptr);
@@ -178,7 +182,8 @@ class CVorbelDoc : public CDocument {
   static void ShowReadOnlyNotice(LPCTSTR path);
   static void ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pProvider);
   // Takes the data-file lock of `path` within the lock tries, asking the
-  // person whether to go on after each few silent ones. S_OK with the lock;
+  // person whether to go on after each few silent ones; the tries run on a
+  // worker behind the progress window, never on this thread. S_OK with the lock;
   // the lock violation when the tries ran out or the program is ending;
   // ERROR_CANCELLED when the person chose to leave the file.
   static HRESULT TakeDataFileLock(LPCTSTR path, HANDLE* phLock);

@@ -5,6 +5,7 @@
 #include "vorbel/VorbelViewSupport.h"
 
 #include "app/AppContext.h"
+#include "app/JobScope.h"
 #include "inetsync/ImporterVorbel.h"
 #include "model/FlagItem.h"
 #include "model/FlagItems.h"
@@ -142,6 +143,8 @@ void CVorbelView::OnFileImport() {
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, kXmlFilter,
                      this);
   if (dialog.DoModal() != IDOK) return;
+  // From the read of the file until the pages show what was imported.
+  CJobScope job;
 
   auto tree = std::make_unique<CTodoTree>();
   auto places = std::make_unique<CPlaceItems>();
@@ -162,7 +165,7 @@ void CVorbelView::OnFileImport() {
     GetLog()->Error(u"XML import of %s failed: %s", static_cast<LPCTSTR>(load.path),
                     static_cast<LPCTSTR>(importer->GetLoadErrorReason()));
   }
-  CheckResultById(load.result, IDS_IMPORT_LOAD_FAILED, 0);
+  ReportCommandFailure(load.result, IDS_IMPORT_LOAD_FAILED);
 
   if (SUCCEEDED(load.result)) {
     SaveImportedBlock save;
@@ -173,8 +176,9 @@ void CVorbelView::OnFileImport() {
     save.flags = flags.get();
     RunWorkerBehindProgress(&SaveImportedProc, &save, &save.info, u"Save imported", this);
     // Shown here rather than on the worker: the box belongs to this thread.
-    CheckResultById(save.result, IDS_IMPORT_SAVE_FAILED, 0);
+    ReportCommandFailure(save.result, IDS_IMPORT_SAVE_FAILED);
     if (SUCCEEDED(save.result)) {
+      CJobScope::Reached(JobPoint::kHandOver);
       if (auto* outline = dynamic_cast<CDlgPageOutline*>(GetOutlinePage()); outline && outline->m_hWnd)
         outline->InsertImportedItems(nullptr, save.parent, tree.get());
       if (auto* contexts = dynamic_cast<CDlgPagePlaces*>(GetPlacesPage()); contexts && contexts->m_hWnd)
@@ -349,5 +353,5 @@ void CVorbelView::OnFileExport() {
   block.flags = flags.get();
   RunWorkerBehindProgress(&ExportDataProc, &block, &block.info, u"Export XML", this);
   flags.reset();
-  CheckResultById(block.result, IDS_EXPORT_FAILED, 0);
+  ReportCommandFailure(block.result, IDS_EXPORT_FAILED);
 }

@@ -5,7 +5,8 @@
 // shows itself, writes its handle into the job's PROGRESS_THREAD_INFO and
 // resumes the worker, and the caller returns once the worker has left. When
 // no thread can be made, the job runs on the calling thread with no window.
-// The worker ends the window with EndProgressWindow. Main thread only.
+// The worker ends the window with EndProgressWindow. The run holds a job
+// scope (app/JobScope.h) until the worker has left. Main thread only.
 #pragma once
 
 #include "ui/dialogs/DlgProgress.h"
@@ -16,10 +17,15 @@ void RunWorkerBehindProgress(UINT (*proc)(void*), void* block, PROGRESS_THREAD_I
                              CWnd* fallbackParent);
 // The same over `parent`, but FALSE without running the job when no thread
 // can be made (the caller decides where it runs then).
+// `showBar`: whether the window shows its bar from the start.
 BOOL RunBehindProgressWindow(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
-                             CWnd* parent);
+                             CWnd* parent, BOOL showBar = TRUE);
 // Called by the worker at its end: closes its progress window, if any.
 void EndProgressWindow(const PROGRESS_THREAD_INFO& info);
+
+// Shows a command's failure: that the data file is in use when another
+// program has it, else the command's own text (CheckResultById).
+void ReportCommandFailure(HRESULT hr, UINT textId);
 
 // The main window (else the view's frame): the owner of the commands' boxes.
 HWND CommandOwnerWindow(CWnd* view);

@@ -8,6 +8,7 @@
 #include "vorbel/VorbelViewSupport.h"
 
 #include "app/AppContext.h"
+#include "app/JobScope.h"
 #include "exchange/CsvDataset.h"
 #include "exchange/DBUpdater.h"
 #include "exchange/DiffExtractor.h"
@@ -73,6 +74,7 @@ CString ChooseTextFileToSave(CWnd* parent) {
 // Runs an extraction into `path`, which the user chose to replace: the
 // extractor appends, so an old file would otherwise keep its content first.
 void ExtractToFile(CDataProvider* provider, LPCTSTR path, const std::function<BOOL(CDiffExtractor&)>& run) {
+  CJobScope job;
   CWaitCursorScope wait;
   std::unique_ptr<CSyncDataProvider> sync(CSyncDataProvider::CreateFromDataProvider(provider, FALSE));
   if (sync == nullptr) {
@@ -118,8 +120,10 @@ CString WhyNotImportable(LPCTSTR path, BOOL utf8) {
   return why;
 }
 
-void PostToMainWindow(CVorbelView* view, UINT command) {
-  if (HWND main = CommandOwnerWindow(view)) PostMessage(main, WM_COMMAND, command, 0);
+// The file holds what a job wrote, the lists what was there before: the job
+// lasts until the reload it posts has taken that in.
+void PostReload(CVorbelView* view, CJobScope job) {
+  CJobScope::PostReload(CommandOwnerWindow(view), ID_FILE_REFRESH, std::move(job));
 }
 
 CString LoadText(UINT id) {
@@ -145,11 +149,12 @@ void CVorbelView::OnFileBackup() {
     return;
   HRESULT hr;
   {
+    CJobScope job;
     CWaitCursorScope wait;
     hr = provider->Backup();
   }
   if (FAILED(hr)) {
-    CheckResultById(hr, IDS_BACKUP_FAILED, 0);
+    ReportCommandFailure(hr, IDS_BACKUP_FAILED);
     return;
   }
   CommandMessageBox(this, FormatWithPath(IDS_BACKUP_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
@@ -166,17 +171,18 @@ void CVorbelView::OnFileRestore() {
     return;
   }
   if (CommandMessageBox(this, LoadText(IDS_RESTORE_CONFIRM), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
+  CJobScope job;
   HRESULT hr;
   {
     CWaitCursorScope wait;
     hr = provider->Restore();
   }
   if (FAILED(hr)) {
-    CheckResultById(hr, IDS_RESTORE_FAILED, 0);
+    ReportCommandFailure(hr, IDS_RESTORE_FAILED);
     return;
   }
   CommandMessageBox(this, FormatWithPath(IDS_RESTORE_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
-  PostToMainWindow(this, ID_FILE_REFRESH);
+  PostReload(this, std::move(job));
 }
 
 // --- CSV datasets and the dump ---------------------------------------------------
@@ -213,6 +219,7 @@ void CVorbelView::OnImportCsv() {
     CommandMessageBox(this, why, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  CJobScope job;
   if (CUndoManager* undo = context.GetUndoManager()) undo->Clear();
   {
     CWaitCursorScope wait;
@@ -227,7 +234,7 @@ void CVorbelView::OnImportCsv() {
       GetLog()->Error(u"Applying %s stopped part-way.", static_cast<LPCTSTR>(dialog.GetPathName()));
     }
   }
-  PostToMainWindow(this, ID_FILE_REFRESH);
+  PostReload(this, std::move(job));
 }
 
 void CVorbelView::OnDumpData() {
@@ -264,12 +271,13 @@ void CVorbelView::OnFileInetSync() {
     CInetSyncDataFile serverFile;
     serverFile.CopyFromSyncItem(*item);
     performer.SetDataFormat(settings.m_strDataFormat);
+    CJobScope job;
     BOOL remoteChanges = FALSE;
     const BOOL result = performer.SynchronizeAsync(settings.m_strUID, settings.m_strPWD, settings.m_strProxyUID,
                                                    settings.m_strProxyPWD, serverFile, item,
                                                    item->GetLastConflRes(), item->GetLastDirection(), &remoteChanges);
     log->Write(u"SynchronizeAsync() = %i, bRemoteModsApplied: %i", result, remoteChanges);
-    if (remoteChanges) PostToMainWindow(this, ID_FILE_REFRESH);
+    if (remoteChanges) PostReload(this, std::move(job));
   }
   log->Leave(u"OnFileInetSync()");
 }

@@ -3,6 +3,7 @@
 // from the server, the pairing stored with each choice, the credentials kept
 // only as "SaveCredentials" allows, re-synchronisation, a sync run, and the
 // pictures at both screen sizes.
+#include "app/JobScope.h"
 #include "inetsync/FormSubmitter.h"
 #include "inetsync/InetSyncHost.h"
 #include "inetsync/InetSyncPerformer.h"
@@ -80,6 +81,7 @@ class MainWindowStub {
   static LRESULT Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND && LOWORD(wParam) == ID_OUTLINE_REFRESH_DOCUMENT) {
       reloads.push_back(::IsWindow(dialog) != FALSE);
+      CJobScope::EndHandedScopes();  // as the reload ends the run's job
       return 0;
     }
     return ::DefWindowProc(hWnd, msg, wParam, lParam);

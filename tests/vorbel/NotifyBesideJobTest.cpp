@@ -8,6 +8,7 @@
 // refused and it rolls back. Nothing of a request may join the job; every
 // answer must agree with the file after it; what was refused is sent again
 // afterwards and then served.
+#include "app/JobScope.h"
 #include "app/ReminderSvcController.h"
 #include "model/FlagItems.h"
 #include "model/NoteItem.h"
@@ -89,7 +90,7 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
     g_atMiddle = nullptr;
     m_store->failing.clear();
     EXPECT_TRUE(g_heldOnce.load()) << "the worker never reached the middle of its insert";
-    EXPECT_FALSE(CDlgProgress::IsJobActive());
+    EXPECT_FALSE(CJobScope::IsAnyOpen());
     return job.result;
   }
 
@@ -245,6 +246,48 @@ TEST_P(NotifyBesideJobTest, EveryRequestIsRefusedBesideTheJobAndServedWhenSentAg
   EXPECT_NE(FileTasks().find("  Sent"), std::string::npos);
   EXPECT_EQ(AnswerRows(ReadAnswer(vorbel::test::TempDir() / "roots.txt")), FileTopLevelCount());
   EXPECT_EQ(AnswerRows(ReadAnswer(vorbel::test::TempDir() / "places.txt")), 1);
+}
+
+// A job whose progress window cannot be made (the window it would stand
+// over is gone) runs without one, and is a job all the same: every request
+// is refused while its worker runs, and after the point where its window
+// would have gone, until the worker has left.
+TEST_P(NotifyBesideJobTest, AJobWhoseWindowCannotBeMadeRefusesEveryRequestAsOneWithAWindow) {
+  HWND gone = CreateWindow(u"NotifyTestMain", u"Gone", WS_CAPTION, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  const std::string before = FileTasks();
+  RemoveAnswers();
+  std::vector<std::string> atWorker, afterWindow;
+  HWND shown = nullptr;
+  ImportJob job(kImported);
+  job.info.hParent = gone;
+  if (GetParam() == JobEnd::RollsBack) m_store->failing = {"commit"};
+  {
+    CScopedJobHold hold([&](JobPoint point) {
+      if (point == JobPoint::kWorkerRuns && atWorker.empty()) {
+        shown = CDlgProgress::GetActiveHwnd();
+        RunClientHere(Requests());
+        atWorker = ReadReplies(vorbel::test::TempDir() / "held-client");
+      } else if (point == JobPoint::kWindowGone && afterWindow.empty()) {
+        afterWindow = RunClient(Requests());
+      }
+    });
+    job.Run(&m_main);
+  }
+  m_store->failing.clear();
+  EXPECT_EQ(job.info.hWnd, nullptr) << "a window was made";
+  EXPECT_EQ(shown, nullptr);
+  EXPECT_EQ(atWorker, std::vector<std::string>(7, kRefused));
+  EXPECT_EQ(afterWindow, std::vector<std::string>(7, kRefused));
+  EXPECT_FALSE(CJobScope::IsAnyOpen());
+  const bool commits = GetParam() == JobEnd::Commits;
+  EXPECT_EQ(SUCCEEDED(job.result), commits);
+  EXPECT_EQ(m_alpha->GetChildCount(), 0);
+  EXPECT_EQ(FileReminder(u"Alpha"), "1@" + std::to_string(kAlert));
+  EXPECT_EQ(FileTopLevelCount(), 4 + (commits ? kImported : 0));
+  EXPECT_EQ(Tree()->GetCount(), FileTopLevelCount());
+  if (!commits) EXPECT_EQ(FileTasks(), before);
 }
 
 // The reminder service's stand-in keeps a dismiss and a snooze that the

@@ -70,6 +70,55 @@ TEST_F(NotifySyncTest, AnEndWithoutChangesReloadsNothing) {
   EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
 }
 
+// While a device sync's wait window shows, the sync has the file: the quick
+// entry's, the reminder service's and a second start's requests are refused
+// beside it alone, with no job of the program's running; the sync's own are
+// served. Once the sync has ended, the others are served too.
+TEST_F(NotifySyncTest, BesideTheWaitWindowAloneOnlyTheSyncsOwnRequestsAreServed) {
+  CTodoItem* alpha = AddTask(u"Alpha");
+  const LONG reminder = AddReminder(alpha, 46000.5)->GetID();
+  AddContext(u"Office");
+  CTodoItem sent;
+  sent.SetCaption(u"Sent");
+  sent.CreateUID();
+  CReminderItem snooze;
+  snooze.SetTodoItemID(alpha->GetID());
+  snooze.SetReminderDateTime(47000.25);
+  snooze.SetNextAlertDateTime(47000.25);
+  snooze.SetReminderState(1);
+  const std::vector<Step> others = {
+      Request(MSG_ADD_TASK, AddTaskBlock(alpha->GetID(), 0, sent, nullptr, nullptr)),
+      Request(LP_GETPLACES_MESSAGE_DATA, PlacesBlock(m_path, AnswerPath("places.txt"), 0)),
+      Request(LP_GETROOTITEMS_MESSAGE_DATA, RootItemsBlock(m_path, AnswerPath("roots.txt"))),
+      Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
+      Request(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder, alpha->GetID())),
+      Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(m_path, AnswerPath("reminders.txt"), 0)),
+      Request(REM_GET_TODO_ITEM, TodoBlock(m_path, alpha->GetID(), AnswerPath("todo.txt"))),
+      Request(MSG_OPEN_FILE, TextBlock(u"\"" + m_path + u"\" /gototaskid=1"))};
+  const std::vector<Step> syncs = {HoldMutex(), Request(MSG_FILE_HAS_MODS, StampBlock(m_path, 0)),
+                                   Request(MSG_SET_TIMESTAMP, StampBlock(m_path, 1))};
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET))}),
+            (std::vector<std::string>{"0", "1"}));
+  ASSERT_NE(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
+  ASSERT_FALSE(CJobScope::IsAnyOpen());
+
+  const std::string refused = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
+  EXPECT_EQ(RunClient(others), std::vector<std::string>(others.size(), refused));
+  EXPECT_EQ(RunClient(syncs), (std::vector<std::string>{"0", "1", "1"}));
+  EXPECT_EQ(alpha->GetChildCount(), 0);
+  EXPECT_EQ(alpha->GetReminder()->GetReminderState(), 1);
+  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 0u);
+
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD))}),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_TRUE(PumpUntil("the wait window gone", [] { return CNotifyWIndow::Get()->GetWaitWindow() == nullptr; }));
+  EXPECT_TRUE(PumpUntil("the wait window's object gone", [] { return !CDlgProgress::IsAnyActive(); }));
+  EXPECT_EQ(RunClient(others), (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "1", "0"}));
+  EXPECT_EQ(alpha->GetChildCount(), 1);
+  EXPECT_EQ(alpha->GetReminder()->GetReminderState(), 2);
+  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 1u);
+}
+
 TEST_F(NotifySyncTest, TheRunningMarkDropsWhenTheSyncLibraryIsGone) {
   // The library started a sync and ended without telling: its mutex went
   // with its process.

@@ -258,7 +258,7 @@ void CDlgOptions::OnOK() {
   if (StoreChanges()) EndAsOk();
 }
 
-void CDlgOptions::OnSyncRunEnded(BOOL succeeded, BOOL applied) {
+void CDlgOptions::OnSyncRunEnded(BOOL succeeded, BOOL applied, CJobScope job) {
   // The pages changed nothing during the run (it works behind a modal
   // window) and their changes were stored before it: what differs from the
   // snapshot now is what the run stored itself, which Cancel must not take
@@ -271,16 +271,18 @@ void CDlgOptions::OnSyncRunEnded(BOOL succeeded, BOOL applied) {
     config->ClearSyncedCache();
   LoadPages();
   TakeSnapshots();
-  if (applied) m_bReloadAtEnd = TRUE;
+  if (applied && !m_reloadAtEnd) m_reloadAtEnd.emplace(std::move(job));
   if (succeeded) EndAsOk();
 }
 
 void CDlgOptions::OnDestroy() {
   // The tasks in memory are those from before the run: an edit of one would
   // store it over what the server sent.
-  if (m_bReloadAtEnd) {
-    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
-      ::PostMessage(main->GetSafeHwnd(), WM_COMMAND, ID_OUTLINE_REFRESH_DOCUMENT, 0);
+  if (m_reloadAtEnd) {
+    CJobScope job(std::move(*m_reloadAtEnd));
+    m_reloadAtEnd.reset();
+    CWnd* main = AfxGetMainWnd();
+    CJobScope::PostReload(main != nullptr ? main->GetSafeHwnd() : nullptr, ID_OUTLINE_REFRESH_DOCUMENT, std::move(job));
   }
   CMyDialog::OnDestroy();
 }

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/JobScope.h"
 #include "platform/base/Bstr.h"
 #include "platform/gui/gdi/Font.h"
 #include "platform/shell/CeCommandBar.h"
@@ -40,6 +41,7 @@
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyStatic.h"
 
+#include <optional>
 #include <vector>
 
 class CComboBox;
@@ -68,8 +70,9 @@ class CDlgOptions : public CMyDialog {
   // After a sync run: what it stored stays, also through a later Cancel or
   // OK; a run that succeeded ends the dialog as OK ends it. `applied`: the
   // run wrote the server's changes into the file, so the open file is
-  // reloaded when the dialog ends.
-  void OnSyncRunEnded(BOOL succeeded, BOOL applied);
+  // reloaded when the dialog ends, and the run's job (`job`) lasts until
+  // that reload has run.
+  void OnSyncRunEnded(BOOL succeeded, BOOL applied, CJobScope job);
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -131,7 +134,9 @@ class CDlgOptions : public CMyDialog {
   BOOL m_bFileOpen = FALSE;
   FileOptions m_fileSnapshot;
   BOOL m_bStoreTried = FALSE;  // a store wrote part of the settings before it failed
-  BOOL m_bReloadAtEnd = FALSE;  // a sync run applied the server's changes
+  // A sync run applied the server's changes: its job, handed to the reload
+  // that the dialog's end posts.
+  std::optional<CJobScope> m_reloadAtEnd;
 
   CBstr m_caption;
   int m_nCurrentPage = -1;

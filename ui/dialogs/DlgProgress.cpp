@@ -26,7 +26,6 @@
 namespace {
 
 std::atomic<LONG> g_instances{0};
-std::atomic<LONG> g_jobs{0};  // the instances of jobs
 // Written by the owning threads, read by any (the notify window).
 std::atomic<HWND> g_activeHwnd{nullptr};
 
@@ -78,12 +77,11 @@ BEGIN_MESSAGE_MAP(CDlgProgress, CMyDialog)
   ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CDlgProgress::CDlgProgress(PROGRESS_THREAD_INFO* pInfo, CWnd* pParent, LPCTSTR title, BOOL bJob)
-    : CMyDialog(IDD_PROGRESS, pParent), m_pInfo(pInfo), m_bJob(bJob) {
+CDlgProgress::CDlgProgress(PROGRESS_THREAD_INFO* pInfo, CWnd* pParent, LPCTSTR title)
+    : CMyDialog(IDD_PROGRESS, pParent), m_pInfo(pInfo) {
   GetLog()->Enter(u"CDlgProgress::CDlgProgress(%i, `%s')", static_cast<int>(g_instances.load()), title ? title : u"");
   m_title = SysAllocString(title ? title : u"");
   m_hBrush = CreateSolidBrush(GetSysColor(COLOR_STATIC));
-  if (m_bJob) ++g_jobs;
   LONG count = ++g_instances;
   GetLog()->Leave(u"CDlgProgress::CDlgProgress(%i)", static_cast<int>(count));
 }
@@ -91,7 +89,6 @@ CDlgProgress::CDlgProgress(PROGRESS_THREAD_INFO* pInfo, CWnd* pParent, LPCTSTR t
 CDlgProgress::~CDlgProgress() {
   GetLog()->Enter(u"CDlgProgress::~CDlgProgress(%i, `%s')", static_cast<int>(g_instances.load()), m_title);
   LONG count = --g_instances;
-  if (m_bJob) --g_jobs;
   g_activeHwnd.store(nullptr);
   if (m_hBrush) DeleteObject(m_hBrush);
   m_hBrush = nullptr;
@@ -101,8 +98,6 @@ CDlgProgress::~CDlgProgress() {
 }
 
 BOOL CDlgProgress::IsAnyActive() { return g_instances.load() > 0; }
-
-BOOL CDlgProgress::IsJobActive() { return g_jobs.load() > 0; }
 
 HWND CDlgProgress::GetActiveHwnd() { return g_activeHwnd.load(); }
 

@@ -48,19 +48,18 @@ struct PROGRESS_THREAD_INFO {
 
 class CDlgProgress : public CMyDialog {
  public:
-  // bJob FALSE: the window shows the wait for another program's work on the
-  // file (a device sync), no job of this program's.
-  CDlgProgress(PROGRESS_THREAD_INFO* pInfo, CWnd* pParent, LPCTSTR title, BOOL bJob = TRUE);
+  CDlgProgress(PROGRESS_THREAD_INFO* pInfo, CWnd* pParent, LPCTSTR title);
   ~CDlgProgress() override;
 
   // bChild TRUE: the modeless run with its wait loop (every caller of the
   // program); FALSE: a modal run. Does nothing more when the window exists.
   void ShowProgressWindow(BOOL bChild, BOOL showBar, int textId, HWND* outHwnd);
 
-  // TRUE while any CDlgProgress object exists, shown or not.
+  // TRUE while any CDlgProgress object exists, shown or not: a job's, or
+  // the wait for another program's work on the file (a device sync). Whether
+  // a job runs is CJobScope's to say (app/JobScope.h): a job outlives its
+  // window.
   static BOOL IsAnyActive();
-  // TRUE while one of a job of this program's exists (its worker may run).
-  static BOOL IsJobActive();
   // The window of the last OnInitDialog; null after any destructor.
   static HWND GetActiveHwnd();
 
@@ -101,5 +100,4 @@ class CDlgProgress : public CMyDialog {
   BOOL m_bParentDisabled = FALSE;
   BOOL m_bShown = FALSE;
   BSTR m_title = nullptr;
-  const BOOL m_bJob;
 };

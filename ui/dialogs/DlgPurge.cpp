@@ -121,6 +121,9 @@ BOOL CDlgPurge::OnInitDialog() {
 }
 
 void CDlgPurge::OnOK() {
+  // The tree changes in place and the pages have let go of their rows: a
+  // job until the opener has built them again.
+  if (!m_job) m_job.emplace();
   COleDateTime cutoff;
   m_date.GetTime(cutoff);
   const BOOL entire = ::SendMessage(::GetDlgItem(m_hWnd, IDC_PURGE_ENTIRE), BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -148,6 +151,7 @@ void CDlgPurge::OnOK() {
       CheckResult(hr, text.Text(), nullptr);
     }
   }
+  CJobScope::Reached(JobPoint::kHandOver);
   CScrollDialog::OnOK();
 }
 

@@ -11,16 +11,20 @@
 // the undo history needs to change. Whatever holds a task lets go of it
 // before the confirmed tasks are deleted (app/TaskRelease.h): the pages'
 // rows go, a purged task no longer stands on the clipboard, and a purged
-// zoomed task ends the zoom.
+// zoomed task ends the zoom. The purge is a job (app/JobScope.h) from OK
+// until the dialog object goes: its opener rebuilds its rows before that.
 //
 // Thread rules: the user-interface thread.
 #pragma once
 
+#include "app/JobScope.h"
 #include "ui/dialogs/DialogCommandBar.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyDateTimeCtrl.h"
 #include "ui/pages/MyStatic.h"
 #include "ui/pages/ScrollDialog.h"
+
+#include <optional>
 
 class CAppContext;
 class CTodoItem;
@@ -63,4 +67,5 @@ class CDlgPurge : public CScrollDialog {
   CTodoItem* m_pBranch;
   CUndoStep* m_pUndoStep;
   int m_nPurged = 0;
+  std::optional<CJobScope> m_job;  // from OK on
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppSettings.h"
+#include "app/JobScope.h"
 #include "inetsync/FormSubmitter.h"
 #include "inetsync/InetSyncPerformer.h"
 #include "model/DateUtils.h"
@@ -364,6 +365,7 @@ void CPnlOptionsInetSync::OnSynchronize() {
     made->SetFileDescription(entry->file->Description.AllocSysString());
     item = made.get();
   }
+  CJobScope job;
   BOOL remote = FALSE;
   BOOL ok = m_pPerformer->SynchronizeAsync(login, password, u"", u"", *entry->file, item,
                                            ConflictRuleFromIndex(m_conflict.GetCurSel()),
@@ -381,13 +383,11 @@ void CPnlOptionsInetSync::OnSynchronize() {
   // server's changes, also those of a run that failed after applying them,
   // are read in again: the Options dialog does it when it ends.
   if (options != nullptr) {
-    options->OnSyncRunEnded(ok, remote);
+    options->OnSyncRunEnded(ok, remote, std::move(job));
     return;
   }
   if (ok && (GetStyle() & WS_CHILD) == 0) CScrollDialog::OnCancel();
-  if (remote) {
-    if (HWND main = MainWindow()) ::PostMessage(main, WM_COMMAND, ID_OUTLINE_REFRESH_DOCUMENT, 0);
-  }
+  if (remote) CJobScope::PostReload(MainWindow(), ID_OUTLINE_REFRESH_DOCUMENT, std::move(job));
 }
 
 CDlgOptions* CPnlOptionsInetSync::OptionsDialog() const {

@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "app/JobScope.h"
 #include "app/ReminderSvcController.h"
 #include "model/FlagItems.h"
 #include "model/NoteItem.h"
@@ -502,8 +503,12 @@ class CMainRecorder : public CWnd {
       Message m{message, wParam, {}, {}};
       if (message == WM_OPEN_FILE && wParam) m.text = (LPCTSTR)wParam;
       if (message == WM_POST_FILE_OPEN && wParam) m.ids = *(const CMDLINE_TASK_IDS*)wParam;
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_messages.push_back(m);
+      {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_messages.push_back(m);
+      }
+      // The reload it stands in for ends the jobs that asked for it.
+      if (message == WM_COMMAND && wParam == ID_FILE_REFRESH) CJobScope::EndHandedScopes();
       if (message == WM_COMMAND) return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

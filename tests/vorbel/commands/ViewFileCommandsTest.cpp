@@ -3,6 +3,7 @@
 // and SQLite files; dialogs and boxes answered by the platform's hook. Each
 // command is checked in the files it wrote.
 #include "app/AppContext.h"
+#include "app/JobScope.h"
 #include "inetsync/FormSubmitter.h"
 #include "inetsync/ImporterVorbel.h"
 #include "inetsync/InetSyncDataFile.h"
@@ -34,6 +35,7 @@
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
+#include "tests/vorbel/commands/XmlFiles.h"
 #include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/MainFrame.h"
 #include "ui/pages/DlgPageTodo.h"
@@ -121,20 +123,6 @@ void MakeRichFile(const std::u16string& path) {
   ASSERT_EQ(store.SaveTodoItem(&subtask, TRUE), S_OK);
 }
 
-// Writes the whole file as XML, as the export command does.
-void ExportToXml(const std::u16string& dataFile, const std::u16string& xml) {
-  CSQLiteDataProvider store;
-  ASSERT_EQ(store.Open(dataFile.c_str(), u"", u"", -1, TRUE), S_OK);
-  CTodoTree tree;
-  CPlaceItems places;
-  CFlagItems flags;
-  ASSERT_EQ(store.GetPlaceList(&places), S_OK);
-  ASSERT_EQ(store.GetTodoItemList(&tree), S_OK);
-  ASSERT_EQ(store.GetFlagList(&flags, TRUE), S_OK);
-  CImporterVorbel importer;
-  ASSERT_EQ(importer.ExportToFile(xml.c_str(), &store, &tree, nullptr, &places, &flags), S_OK);
-}
-
 class ViewFileCommandsTest : public ViewFrameTest {
  protected:
   void SetUp() override {
@@ -157,13 +145,17 @@ class ViewFileCommandsTest : public ViewFrameTest {
   }
   // The command as a page's menu hands it to the main window.
   void Command(UINT id) { m_frame->SendMessage(WM_COMMAND, id, 0); }
-  // Whether the main window was asked to reload the file (the request is taken).
+  // Whether the main window was asked to reload the file; the reload then
+  // runs (the frame has no document of its own to hand it to), which ends
+  // the job that asked for it.
   bool TakeReloadRequest() {
     MSG msg;
     bool found = false;
     while (PeekMessage(&msg, m_frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
       found = found || LOWORD(msg.wParam) == ID_FILE_REFRESH;
     }
+    if (found) m_doc.OnFileRefresh();
+    EXPECT_FALSE(CJobScope::IsAnyOpen()) << "the job lasts beyond its reload";
     return found;
   }
   // What the command's update handler says (false when none answers).
@@ -455,6 +447,39 @@ TEST_F(ViewFileCommandsTest, ImportTakesANameTypedWithoutItsExtension) {
       EXPECT_NE(AppTask(u"Imported task"), nullptr);
     }
   }
+}
+
+// An import into a data file that another program holds locked says that the
+// data file is in use, not that the XML could not be read, and changes
+// nothing; once the other program lets go, the same XML imports.
+TEST_F(ViewFileCommandsTest, AnImportIntoAFileAnotherProgramLockedSaysTheFileIsInUse) {
+  const std::u16string source = DocPath("Source.vbd");
+  MakeRichFile(source);
+  ExportToXml(source, DocPath("In.xml"));
+  // A file with a rollback journal, where a writer keeps readers out.
+  const std::u16string journal = DocPath("Journal.vbd");
+  MakeDataFile(journal, 2, 2);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Host("Journal.vbd").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "pragma journal_mode = delete", nullptr, nullptr, nullptr), SQLITE_OK);
+  Reopen(journal);
+  const std::string before = ReadBytes(Host("Journal.vbd"));
+  ASSERT_EQ(sqlite3_exec(other, "begin exclusive; update VorbelSys set PropValue = PropValue", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  m_answers.saveFile = DocPath("In.xml");
+  Command(ID_FILE_IMPORT);
+  ASSERT_EQ(m_answers.CountBoxes(), 1);
+  EXPECT_TRUE(BoxStartsWith(0, IDS_DATAFILE_LOCKED)) << platform::Utf16ToUtf8(m_answers.LastBoxText());
+  EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
+  sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(ReadBytes(Host("Journal.vbd")), before);
+
+  m_answers.asked.clear();
+  Command(ID_FILE_IMPORT);
+  EXPECT_EQ(m_answers.CountBoxes(), 0) << platform::Utf16ToUtf8(m_answers.LastBoxText());
+  EXPECT_NE(AppTask(u"Imported task"), nullptr);
 }
 
 // A save that fails at the last step, or a commit the file refuses, leaves
