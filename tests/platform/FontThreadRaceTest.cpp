@@ -154,12 +154,15 @@ struct PeerRun {
 };
 
 // The peer's report goes to its standard error even where the caller's
-// TSAN_OPTIONS send reports to files (later options win).
+// TSAN_OPTIONS send reports to files (later options win). glib's slice
+// allocator hands its blocks from thread to thread under its own futex locks,
+// which ThreadSanitizer does not see; the peer's slices are plain allocations.
 PeerRun RunPeer(const std::string& test, const std::string& variable) {
   const char* options = std::getenv("TSAN_OPTIONS");
   ProcessSpec spec;
   spec.argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=FontThreadRacePeer." + test};
-  spec.env = {variable, "TSAN_OPTIONS=" + std::string(options ? options : "") + ":log_path=stderr"};
+  spec.env = {variable, "TSAN_OPTIONS=" + std::string(options ? options : "") + ":log_path=stderr",
+              "G_SLICE=always-malloc"};
   spec.stderrFile = TempDir() / "peer-stderr.txt";
   const pid_t peer = StartProcess(spec);
   EXPECT_GT(peer, 0);
