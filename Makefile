@@ -61,9 +61,10 @@ test: build
 
 # ThreadSanitizer cannot share a program with AddressSanitizer, so its build
 # has a folder of its own. It optimises a little (-O1): with every access
-# instrumented, the unoptimised suite would run much slower. The races that
-# outside libraries order by locks ThreadSanitizer does not see are left out
-# by tests/tsan-suppressions.txt (cmake/Vorbel.cmake hands it to the tests).
+# instrumented, the unoptimised suite would run much slower. It runs with no
+# suppressions: the only outside threads whose hand-overs ThreadSanitizer
+# cannot see, Pango's fontconfig threads, are left out where they start
+# (platform/gui/gdi/Fonts.cpp).
 tsan-build: bootstrap
 	@CC=$(TEST_CC) CXX=$(TEST_CXX) cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \

@@ -94,13 +94,13 @@ function(vorbel_tests name)
   if(NOT sources)
     return()
   endif()
-  # Every process of the suite, and every program it starts, leaves out the
-  # races that outside libraries' own locks order unseen. Put before the
-  # caller's own TSAN_OPTIONS, which win (log_path=... collects the reports
-  # of programs whose standard error a test keeps to itself).
+  # Every process of the suite, and every program it starts, shows both
+  # stacks of each locking in a lock-order report. Put before the caller's own
+  # TSAN_OPTIONS, which win (log_path=... collects the reports of programs
+  # whose standard error a test keeps to itself).
   set(tsan_options "")
   if(VORBEL_TSAN)
-    set(tsan_options "suppressions=${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt:second_deadlock_stack=1")
+    set(tsan_options "second_deadlock_stack=1")
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock)

@@ -379,13 +379,24 @@ extern "C" const char* __asan_default_options() { return "detect_odr_violation=0
 #if defined(__SANITIZE_THREAD__) || defined(VORBEL_FONTS_TSAN)
 // Pango loads fontconfig's configuration and matches fonts on threads of its
 // own and hands what they made over under glib's locks, which wait on the
-// futex directly, unseen by ThreadSanitizer: every later use of it reads as a
-// race. In the ThreadSanitizer build those two threads start through
-// PangoFontconfigThread, so each access they make has that frame on its stack
-// and tests/tsan-suppressions.txt leaves out exactly their races; a race
-// between two of our own threads, in fontconfig too, is still reported. Pango
-// calls g_thread_new through its import, which binds to this one (the build
-// exports it from every program).
+// futex directly, unseen by ThreadSanitizer: every later use of it would read
+// as a race. In the ThreadSanitizer build those two threads start through
+// PangoFontconfigThread, which has ThreadSanitizer ignore every memory access
+// made on them (what fontconfig, glib and Pango there hand to the calls the
+// runtime intercepts: copies, string calls, allocations); their locks and
+// thread starts still order the threads that take them. So a race with one of
+// those two threads is never reported, and a race between two other threads
+// is, in memory those threads wrote too. A suppression naming this frame
+// would not do: ThreadSanitizer checks a cell no further after its first
+// race, suppressed or not. Pango calls g_thread_new through its import, which
+// binds to this one (the build exports it from every program).
+extern "C" {
+// ThreadSanitizer's runtime lives in the program; weak, so that code holding
+// this frame still loads where the program brings no such runtime.
+void __tsan_ignore_thread_begin() __attribute__((weak));
+void __tsan_ignore_thread_end() __attribute__((weak));
+}
+
 namespace {
 
 struct PangoThreadStart {
@@ -400,7 +411,11 @@ struct PangoThreadStart {
 gpointer PangoFontconfigThread(gpointer start) {
   const PangoThreadStart s = *static_cast<PangoThreadStart*>(start);
   delete static_cast<PangoThreadStart*>(start);
-  return RunPangoThread(s.func, s.data);
+  if (__tsan_ignore_thread_begin) __tsan_ignore_thread_begin();
+  gpointer result = RunPangoThread(s.func, s.data);
+  // A thread that ends with accesses ignored ends the program.
+  if (__tsan_ignore_thread_end) __tsan_ignore_thread_end();
+  return result;
 }
 
 }  // namespace
