@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace notify_test;
@@ -322,6 +323,58 @@ TEST_F(ReminderLandingTest, AnActionStillRefusedWhenTheServiceEndsIsDroppedWithA
   EXPECT_EQ(GammaInFile(), AsItWas());
 }
 
+// An action whose block the service cannot read as a dismiss or a snooze is
+// refused when the person makes it, not kept to be refused by the program
+// for ever: nothing of it is sent, and a good action after it lands.
+TEST_F(ReminderLandingTest, AMalformedActionIsRefusedAtOnceAndNothingOfItIsSent) {
+  const Bytes dismiss = DismissGamma();
+  const Bytes snooze = SnoozeDelta();
+  const size_t record = REM_PROGRAM_UPDATE_RECORD_OFFSET;
+  auto changed = [](Bytes block, const std::function<void(Bytes&)>& change) {
+    change(block);
+    return block;
+  };
+  struct Case {
+    const char* what;
+    ULONG_PTR code;
+    Bytes block;
+  };
+  const Case cases[] = {
+      {"a dismiss one byte short", REM_DISMISS_REMINDER, Bytes(dismiss.begin(), dismiss.end() - 1)},
+      {"a dismiss of another version", REM_DISMISS_REMINDER, changed(dismiss, [](Bytes& b) { PutU32(b, 0, 2); })},
+      {"a dismiss whose file has no end", REM_DISMISS_REMINDER,
+       changed(dismiss, [](Bytes& b) { std::fill(b.begin() + REM_PROGRAM_DISMISS_FILE_OFFSET, b.end(), 'x'); })},
+      {"a dismiss of no file", REM_DISMISS_REMINDER,
+       changed(dismiss, [](Bytes& b) { std::fill(b.begin() + REM_PROGRAM_DISMISS_FILE_OFFSET, b.end(), 0); })},
+      {"a snooze whose record runs past the block", REM_UPDATE_REMINDER,
+       changed(snooze, [&](Bytes& b) { PutU32(b, REM_PROGRAM_UPDATE_SIZE_OFFSET, (DWORD)(b.size() - record + 1)); })},
+      {"a snooze shorter than its header", REM_UPDATE_REMINDER, Bytes(snooze.begin(), snooze.begin() + record - 1)},
+      {"a snooze record shorter than a reminder", REM_UPDATE_REMINDER,
+       changed(snooze, [&](Bytes& b) {
+         b.resize(record + 10);
+         PutU32(b, REM_PROGRAM_UPDATE_SIZE_OFFSET, 10);
+       })},
+      {"a snooze record of another version", REM_UPDATE_REMINDER,
+       changed(snooze, [&](Bytes& b) { PutU32(b, record, 2); })},
+      {"a request that is no dismiss nor snooze", LP_REM_GETLIST_MESSAGE_DATA,
+       ReminderListBlock(m_path, AnswerPath("list.txt"), 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PersonActs(c.code, c.block), 0);
+    EXPECT_EQ(Journal().back(), "refused " + std::to_string(REM_STANDIN_PERSON_ACTS) + " " +
+                                    std::to_string(REM_ACTS_BLOCK_OFFSET + c.block.size()));
+  }
+  EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, snooze), 1);
+  ASSERT_TRUE(ServeUntilJournaled("answered " + kSnooze + " 1"));
+  const std::vector<std::string> lines = Journal();
+  EXPECT_EQ(Count(lines, "acts "), 1);
+  EXPECT_EQ(Count(lines, "answered " + kDismiss), 0);
+  EXPECT_EQ(Count(lines, "unstored "), 0);
+  EXPECT_EQ(GammaInFile(), AsItWas());
+  EXPECT_EQ(DeltaInFile(), Snoozed());
+}
+
 // The service is stopped while its send waits for the program's answer: the
 // services host handles the request to stop it inside that wait. The
 // service drops what it kept, its round touches nothing more, and its
@@ -373,6 +426,8 @@ struct WakeUpCase {
   DWORD timers;
   bool refusedFirst;  // the store refuses the first send: a later try must be woken
 };
+
+void PrintTo(const WakeUpCase& c, std::ostream* out) { *out << c.name; }
 
 class ReminderWakeUpTest : public ReminderLandingTest, public ::testing::WithParamInterface<WakeUpCase> {};
 
