@@ -302,7 +302,14 @@ TEST_F(ReminderLandingTest, AnActionThatCanNeverLandIsGivenUpAndNotSentAgain) {
   EXPECT_EQ(Count(Journal(), "dropped "), 0) << "an action given up was still kept";
 }
 
+DWORD HostProcess() {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr), &pid);
+  return pid;
+}
+
 TEST_F(ReminderLandingTest, AnActionStillRefusedWhenTheServiceEndsIsDroppedWithAJournalLine) {
+  const DWORD host = HostProcess();
   m_store->failing = {"reminder"};
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   ASSERT_TRUE(ServeUntilJournaled("unstored " + kDismiss + " 0"));
@@ -310,15 +317,18 @@ TEST_F(ReminderLandingTest, AnActionStillRefusedWhenTheServiceEndsIsDroppedWithA
   // send of the service's may be waiting for it.
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
-    notify_test::EndReminderService();
+    CReminderSvcController::Stop();
     stopped = true;
   });
   EXPECT_TRUE(vorbel::test::PumpUntil("the service stopped", [&] { return stopped.load(); }));
   stopper.join();
-  m_serviceStarted = false;
   const std::vector<std::string> lines = Journal();
   EXPECT_EQ(Count(lines, "dropped " + kDismiss), 1);
   EXPECT_EQ(lines.back(), "deinit");
+  // Whatever its round was doing then, the host goes on: the service starts
+  // again in it.
+  ASSERT_EQ(CReminderSvcController::Start(FALSE), 0u);
+  EXPECT_EQ(HostProcess(), host) << "the services host ended";
   EXPECT_EQ(OutcomeOf(kDismiss).stored, 0);
   EXPECT_EQ(GammaInFile(), AsItWas());
 }
@@ -375,38 +385,75 @@ TEST_F(ReminderLandingTest, AMalformedActionIsRefusedAtOnceAndNothingOfItIsSent)
   EXPECT_EQ(DeltaInFile(), Snoozed());
 }
 
-// The service is stopped while its send waits for the program's answer: the
-// services host handles the request to stop it inside that wait. The
-// service drops what it kept, its round touches nothing more, and its
-// library stays loaded until the round has returned: the host goes on (the
-// same process), and the service starts again in it and takes an action.
-std::atomic<bool> g_stopBeforeReply{false};
+// The service is stopped while one of its sends waits for the program's
+// answer (the dismiss the store refuses, the two questions whether it can
+// land, the list read before it is sent again): the services host handles
+// the request to stop it inside that wait. The service drops what it kept,
+// its round touches nothing more, and its library stays loaded until the
+// round has returned: the host goes on (the same process), and the service
+// starts again in it and takes an action.
+//
+// The notify window notes what it served last; the reply to the first send
+// of the case's kind is held there until the service has ended.
+struct StopCase {
+  const char* name;
+  UINT message;
+  ULONG_PTR code;  // WM_COPYDATA's
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+WNDPROC g_notifyProc = nullptr;
+std::atomic<UINT> g_servedMessage{0};
+std::atomic<ULONG_PTR> g_servedCode{0};
+std::atomic<const StopCase*> g_stopAt{nullptr};
 std::thread g_stopper;
 
+LRESULT NotingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallWindowProc(g_notifyProc, hwnd, message, wParam, lParam);
+  g_servedCode = message == WM_COPYDATA && lParam != 0 ? ((const COPYDATASTRUCT*)lParam)->dwData : 0;
+  g_servedMessage = message;
+  return result;
+}
+
 void StopServiceBeforeReply() {
-  if (!g_stopBeforeReply.exchange(false)) return;
+  const StopCase* at = g_stopAt.load();
+  if (at == nullptr || g_servedMessage.exchange(0) != at->message || g_servedCode.load() != at->code ||
+      !g_stopAt.compare_exchange_strong(at, nullptr)) {
+    return;
+  }
   g_stopper = std::thread([] { CReminderSvcController::Stop(); });
   EXPECT_TRUE(vorbel::test::WaitUntil("the service ended inside its send", [] { return Journaled("deinit"); }));
 }
 
-DWORD HostProcess() {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr), &pid);
-  return pid;
-}
+class ReminderStopTest : public ReminderLandingTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_F(ReminderLandingTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsHost) {
+INSTANTIATE_TEST_SUITE_P(, ReminderStopTest,
+                         ::testing::Values(StopCase{"InTheDismiss", WM_COPYDATA, REM_DISMISS_REMINDER},
+                                           StopCase{"InTheLoadQuestion", WM_IS_DATA_LOADED, 0},
+                                           StopCase{"InTheOpenQuestion", WM_COPYDATA, MSG_FILE_IN_USE},
+                                           StopCase{"InTheListRead", WM_COPYDATA, LP_REM_GETLIST_MESSAGE_DATA}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsHost) {
   const DWORD host = HostProcess();
   ASSERT_NE(host, 0u);
-  m_store->beforeTaskSave = [] { g_stopBeforeReply = true; };
+  m_store->failing = {"reminder"};
+  HWND notify = CNotifyWIndow::Get()->GetWindowHandle();
+  g_notifyProc = (WNDPROC)SetWindowLongPtr(notify, GWLP_WNDPROC, (LONG_PTR)&NotingProc);
+  g_stopAt = &GetParam();
   const platform::gui::ReplyHook previous = platform::gui::ExchangeReplyHook(&StopServiceBeforeReply);
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   const bool ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
   platform::gui::ExchangeReplyHook(previous);
-  m_store->beforeTaskSave = nullptr;
+  g_stopAt = nullptr;
+  SetWindowLongPtr(notify, GWLP_WNDPROC, (LONG_PTR)g_notifyProc);
   if (g_stopper.joinable()) g_stopper.join();
   ASSERT_TRUE(ended);
-  EXPECT_EQ(Count(Journal(), "dropped " + kDismiss), 1) << "its answer never came";
+  const std::vector<std::string> lines = Journal();
+  EXPECT_EQ(Count(lines, "dropped " + kDismiss), 1);
+  const bool inTheDismiss = GetParam().code == REM_DISMISS_REMINDER;
+  EXPECT_EQ(Count(lines, "unstored " + kDismiss), inTheDismiss ? 0 : 1) << "stopped in another send";
+  m_store->failing.clear();
 
   // The host answers as the same process; the service runs in it again.
   ASSERT_EQ(CReminderSvcController::Start(FALSE), 0u);
@@ -414,6 +461,7 @@ TEST_F(ReminderLandingTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToI
   EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, SnoozeDelta()), 1);
   ASSERT_TRUE(ServeUntilJournaled("answered " + kSnooze + " 1"));
   EXPECT_EQ(HostProcess(), host);
+  EXPECT_EQ(GammaInFile(), AsItWas());
   EXPECT_EQ(DeltaInFile(), Snoozed());
 }
 

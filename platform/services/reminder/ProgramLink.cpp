@@ -69,7 +69,7 @@ SendResult SendToProgram(ULONG_PTR code, std::vector<BYTE>& block, DWORD timeout
   return SendResult::Answered;
 }
 
-Check CheckStored(const PersonRequest& request, DWORD timeoutMs) {
+Check CheckStored(PersonRequest request, DWORD timeoutMs) {
   const std::filesystem::path answerFile = platform::VorbelHome() / "VBQRemindSvc.reminders";
   const std::u16string answer = platform::PlatformPath(answerFile);
   if (answer.size() >= static_cast<size_t>(REM_FILE_UNITS)) return Check::NotStored;
@@ -90,11 +90,11 @@ Check CheckStored(const PersonRequest& request, DWORD timeoutMs) {
   return read && ListShows(request, rows) == Holds::Yes ? Check::Stored : Check::NotStored;
 }
 
-Landing WhereItCanLand(const PersonRequest& request, DWORD timeoutMs) {
+Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs) {
   HWND program = ProgramWindow();
   if (program == nullptr) {
-    if (FileGone(request.file)) return Landing::FileGone;
-    Journal("unsent " + std::to_string(request.code));
+    if (FileGone(file)) return Landing::FileGone;
+    Journal("unsent " + std::to_string(code));
     return Landing::NoProgram;
   }
   DWORD_PTR loading = 0;
@@ -104,11 +104,11 @@ Landing WhereItCanLand(const PersonRequest& request, DWORD timeoutMs) {
   }
   if (loading != 0) return Landing::Loading;
   LONG open = 0;
-  if (!AskAboutFile(program, REM_PROGRAM_FILE_IN_USE, request.file, timeoutMs, &open)) return Landing::Unknown;
+  if (!AskAboutFile(program, REM_PROGRAM_FILE_IN_USE, file, timeoutMs, &open)) return Landing::Unknown;
   if (open == 1) return Landing::Now;
-  if (FileGone(request.file)) return Landing::FileGone;
+  if (FileGone(file)) return Landing::FileGone;
   LONG type = 0;
-  if (!AskAboutFile(program, REM_PROGRAM_GET_OPEN_FILE_TYPE, request.file, timeoutMs, &type)) return Landing::Unknown;
+  if (!AskAboutFile(program, REM_PROGRAM_GET_OPEN_FILE_TYPE, file, timeoutMs, &type)) return Landing::Unknown;
   return type != 0 ? Landing::AnotherFileOpen : Landing::NotOpen;
 }
 

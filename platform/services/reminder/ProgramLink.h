@@ -11,6 +11,7 @@
 #include "platform/base/Types.h"
 #include "platform/services/reminder/PersonRequest.h"
 
+#include <string>
 #include <vector>
 
 namespace platform::reminder {
@@ -29,8 +30,9 @@ enum class Check {
   Unasked,    // the program did not answer the list request: asked again later
 };
 // Asks the program for its active reminders of the request's file and reads
-// whether they show the request carried out.
-Check CheckStored(const PersonRequest& request, DWORD timeoutMs);
+// whether they show the request carried out. The request is the caller's
+// copy: the service may end, and drop what it kept, while the send waits.
+Check CheckStored(PersonRequest request, DWORD timeoutMs);
 
 enum class Landing {
   Now,              // the program runs with the request's file open and loaded
@@ -41,9 +43,9 @@ enum class Landing {
   AnotherFileOpen,  // the program has another file open: it will not take the request
   FileGone,         // the file is not there (its folder is): nothing can take the request
 };
-// Whether a request that the program did not store can land now, later or
-// never.
-Landing WhereItCanLand(const PersonRequest& request, DWORD timeoutMs);
+// Whether a request for `file` that the program did not store can land now,
+// later or never.
+Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs);
 
 // The file is not there, in a folder that is: no program can ever take a
 // request for it. (A missing folder may come back: a storage card put in
