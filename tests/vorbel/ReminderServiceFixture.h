@@ -60,11 +60,13 @@ class ReminderServiceFixture : public notify_test::NotifyTest {
 
     devsync_test::SetInstallDir(SERVICES_INSTALL_DIR);
     ASSERT_EQ(CReminderSvcController::Install(), 0u);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, 0, &key), ERROR_SUCCESS);
-    const DWORD timeout = kSendTimeoutMs;
-    RegSetValueEx(key, u"SendTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout), sizeof(timeout));
-    RegCloseKey(key);
+    if (m_sendTimeoutMs != 0) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, 0, &key), ERROR_SUCCESS);
+      const DWORD timeout = m_sendTimeoutMs;
+      RegSetValueEx(key, u"SendTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout), sizeof(timeout));
+      RegCloseKey(key);
+    }
     ASSERT_EQ(CReminderSvcController::Start(FALSE), 0u);
     m_serviceStarted = true;
     ASSERT_NE(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr);
@@ -100,6 +102,8 @@ class ReminderServiceFixture : public notify_test::NotifyTest {
   LONG m_deltaId = 0;
   LONG m_gammaReminder = 0;
   bool m_serviceStarted = false;
+  // The service's send time-out; 0: its own.
+  DWORD m_sendTimeoutMs = kSendTimeoutMs;
 };
 
 }  // namespace reminder_test
