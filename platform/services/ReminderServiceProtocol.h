@@ -94,15 +94,36 @@ constexpr size_t REM_RECORD_TIME_OFFSET = 8;
 constexpr size_t REM_RECORD_NEXT_ALERT_OFFSET = 16;
 constexpr size_t REM_RECORD_STATE_OFFSET = 48;
 constexpr size_t REM_RECORD_MIN_SIZE = 52;
+// What the service asks before it sends again a request that the program
+// answered "not stored" (0), to tell whether it can still land:
+// MSG_FILE_IN_USE (125; 1 when that file is open) and MSG_GET_OPENFILETYPE
+// (138; 0 when no file is open), both in the FILE layout, 528 bytes:
+//   0: u32 version 1, 4: u32 parameter (0), 8: WCHAR file[260]
+// and the plain message WM_IS_DATA_LOADED (nonzero while a file is being
+// loaded). The program answers these beside its jobs too.
+constexpr ULONG_PTR REM_PROGRAM_FILE_IN_USE = 125;
+constexpr ULONG_PTR REM_PROGRAM_GET_OPEN_FILE_TYPE = 138;
+constexpr size_t REM_PROGRAM_FILE_FILE_OFFSET = 8;
+constexpr size_t REM_PROGRAM_FILE_SIZE = 528;
+constexpr UINT REM_PROGRAM_IS_DATA_LOADED = WM_USER + 301;
 
 // The stand-in only (it shows no reminders): a WM_COPYDATA that stands for
 // the person's dismiss or snooze, n + 4 bytes:
-//   0: u32 the request's code
+//   0: u32 the request's code (250 or 251)
 //   4: n bytes, the request's block, sent on as they stand
-// The stand-in answers 1 at once and sends the request later, in order. A
-// request that the program refused, or whose send failed or timed out, is
-// kept and sent again until the program answers it; a send that failed may
-// have been carried out, so before sending again the stand-in reads the
-// program's reminder list and does not send what it already holds.
+// The stand-in answers 1 when it takes the request (its block well formed)
+// and sends it later, in order. It counts a request done only when the
+// program answers 1 (stored). One that the program refused or did not store,
+// or whose send failed or timed out, is kept and sent again while it can
+// still land (the program running with that file open and loaded); a send
+// that failed, or was answered "not stored", may have stored part or all of
+// it, so before sending again the stand-in reads the program's reminder list
+// and does not send what it already holds.
 constexpr ULONG_PTR REM_STANDIN_PERSON_ACTS = 300;
 constexpr size_t REM_ACTS_BLOCK_OFFSET = 4;
+// The stand-in only, for tests: the next `posts` PostMessage calls and the
+// next `timers` SetTimer calls the service makes fail, as a full message
+// queue or timer table would (ERROR_NOT_ENOUGH_QUOTA), 8 bytes:
+//   0: u32 posts, 4: u32 timers
+constexpr ULONG_PTR REM_STANDIN_FAIL_CALLS = 301;
+constexpr size_t REM_FAIL_CALLS_SIZE = 8;

@@ -55,7 +55,10 @@ ServiceEntry FindEntry(HMODULE module, const std::u16string& prefix, const char*
 
 }  // namespace
 
-CServicesHost::~CServicesHost() { DeregisterAll(); }
+CServicesHost::~CServicesHost() {
+  DeregisterAll();
+  FreeRetiredLibraries();
+}
 
 LRESULT CServicesHost::HandleRequest(const COPYDATASTRUCT* data) {
   if (data == nullptr || (data->cbData > 0 && data->lpData == nullptr)) {
@@ -149,7 +152,7 @@ LRESULT CServicesHost::Deregister(DWORD handle) {
     Instance instance = *it;
     m_instances.erase(it);
     if (ServiceEntry deinit = FindEntry(instance.module, instance.prefix, "_Deinit")) deinit(instance.initResult);
-    FreeLibrary(instance.module);
+    m_retired.push_back(instance.module);
     return 1;
   }
   return platform::ServicesFailure(ERROR_INVALID_HANDLE);
@@ -157,4 +160,10 @@ LRESULT CServicesHost::Deregister(DWORD handle) {
 
 void CServicesHost::DeregisterAll() {
   while (!m_instances.empty()) Deregister(m_instances.back().handle);
+}
+
+void CServicesHost::FreeRetiredLibraries() {
+  std::vector<HMODULE> retired;
+  retired.swap(m_retired);
+  for (HMODULE module : retired) FreeLibrary(module);
 }

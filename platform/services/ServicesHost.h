@@ -6,8 +6,11 @@
 // the install folder (a "Dll" value that is not a plain file name is
 // refused), calls "<Prefix>_Init"(context) and names the instance
 // "<Prefix><Index>:". Deregistering calls "<Prefix>_Deinit" with what Init
-// answered and frees the library. Every request block's size is checked
-// before it is read.
+// answered; the library is freed once the host's message loop is back at its
+// top (FreeRetiredLibraries): a deregistration may come while a service's
+// code is on the stack (a send of the service's handles the request while it
+// waits for its answer), and that code must stay mapped until it returns.
+// Every request block's size is checked before it is read.
 //
 // Used on the host's user-interface thread only (services create their
 // windows on it).
@@ -36,6 +39,10 @@ class CServicesHost {
   LRESULT Deregister(DWORD handle);
   // Deregisters every running service (at the host's end).
   void DeregisterAll();
+  // Frees the libraries of the services deregistered since the last call;
+  // only where no service's code is on the stack (the top of the loop).
+  void FreeRetiredLibraries();
+  bool HasRetiredLibraries() const { return !m_retired.empty(); }
 
  private:
   struct Instance {
@@ -47,5 +54,6 @@ class CServicesHost {
   };
 
   std::vector<Instance> m_instances;
+  std::vector<HMODULE> m_retired;  // deregistered, not yet freed
   DWORD m_nextHandle = 1;
 };

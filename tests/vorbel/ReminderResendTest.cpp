@@ -6,18 +6,14 @@
 // and what came after it, and sends them again in order once the program
 // answers, leaving out what the program already holds: the file and the
 // program hold each action exactly once.
-#include "app/ReminderSvcController.h"
 #include "platform/gui/RemoteWindows.h"
-#include "platform/services/ReminderServiceProtocol.h"
-#include "platform/services/ServicesManager.h"
-#include "tests/devsync/InstallFolder.h"
-#include "tests/support/Wait.h"
-#include "tests/vorbel/client/NotifyTestSupport.h"
+#include "tests/vorbel/ReminderServiceFixture.h"
 
 #include <atomic>
 #include <thread>
 
 using namespace notify_test;
+using namespace reminder_test;
 
 // What the service reads of the program's requests agrees with the program's protocol.
 static_assert(REM_PROGRAM_DISMISS == REM_DISMISS_REMINDER && REM_PROGRAM_UPDATE == REM_UPDATE_REMINDER &&
@@ -36,12 +32,6 @@ static_assert(REM_PROGRAM_GET_LIST_FILE_OFFSET == NOTIFY_FILE_OFFSET &&
 
 namespace reminder_resend_test {
 
-constexpr DATE kAlert = 46000.5;
-constexpr DATE kSnoozed = 47000.25;
-// Short, so that a time-out comes soon; a send that needs longer under load
-// is sent again, which is what the service must handle anyway.
-constexpr DWORD kSendTimeoutMs = 500;
-
 enum class Loss { WindowGone, NotBegun, AnsweredLate };
 enum class First { Dismiss, Snooze };
 
@@ -56,22 +46,6 @@ std::atomic<bool> g_armed{false};
 std::atomic<bool> g_released{false};
 std::atomic<ULONG_PTR> g_heldCode{0};
 
-std::vector<std::string> Journal() {
-  std::vector<std::string> lines;
-  std::ifstream in(vorbel::test::HomeDir() / "VBQRemindSvc.journal");
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The index of the first line at or after `from` that starts with `prefix`, or -1.
-int Find(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
-  for (int i = std::max(from, 0); i < (int)lines.size(); ++i)
-    if (lines[i].rfind(prefix, 0) == 0) return i;
-  return -1;
-}
-
-bool Journaled(const std::string& prefix) { return Find(Journal(), prefix) >= 0; }
-
 void HoldArmedReply() {
   if (!g_armed.exchange(false)) return;
   const std::string gaveUp = "unanswered " + std::to_string(g_heldCode.load());
@@ -79,55 +53,28 @@ void HoldArmedReply() {
                                       [&] { return g_released.load() || Journaled(gaveUp); }));
 }
 
-class ReminderResendTest : public NotifyTest, public ::testing::WithParamInterface<Case> {
+class ReminderResendTest : public ReminderServiceFixture, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
-    NotifyTest::SetUp();
     g_armed = false;
     g_released = false;
-    m_gamma = AddTask(u"Gamma");
-    m_gammaReminder = AddReminder(m_gamma, kAlert)->GetID();
-    m_delta = AddTask(u"Delta");
-    AddReminder(m_delta, kAlert);
-
-    devsync_test::SetInstallDir(SERVICES_INSTALL_DIR);
-    ASSERT_EQ(CReminderSvcController::Install(), 0u);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Services\\VBQRem", 0, 0, &key), ERROR_SUCCESS);
-    const DWORD timeout = kSendTimeoutMs;
-    RegSetValueEx(key, u"SendTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout), sizeof(timeout));
-    RegCloseKey(key);
-    ASSERT_EQ(CReminderSvcController::Start(FALSE), 0u);
-    m_serviceStarted = true;
-    ASSERT_NE(FindWindow(REMINDER_SERVICE_WINDOW_CLASS, nullptr), nullptr);
+    ReminderServiceFixture::SetUp();
   }
   void TearDown() override {
     g_released = true;
     m_store->beforeTaskSave = nullptr;
-    if (m_serviceStarted) EndReminderService();
-    NotifyTest::TearDown();
+    ReminderServiceFixture::TearDown();
   }
-
 
   // The two actions in the case's order: the first is the one whose send goes unanswered.
   std::vector<std::pair<ULONG_PTR, Bytes>> Actions() {
-    CReminderItem snooze;
-    snooze.SetTodoItemID(m_delta->GetID());
-    snooze.SetReminderDateTime(kSnoozed);
-    snooze.SetNextAlertDateTime(kSnoozed);
-    snooze.SetReminderState(1);
-    std::pair<ULONG_PTR, Bytes> dismiss{REM_DISMISS_REMINDER, DismissBlock(m_path, m_gammaReminder, m_gamma->GetID())};
-    std::pair<ULONG_PTR, Bytes> update{REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)};
+    std::pair<ULONG_PTR, Bytes> dismiss{REM_DISMISS_REMINDER, DismissGamma()};
+    std::pair<ULONG_PTR, Bytes> update{REM_UPDATE_REMINDER, SnoozeDelta()};
     if (GetParam().first == First::Dismiss) return {dismiss, update};
     return {update, dismiss};
   }
 
   static bool SentMessageWaiting() { return HIWORD(GetQueueStatus(QS_SENDMESSAGE)) != 0; }
-
-  CTodoItem* m_gamma = nullptr;
-  CTodoItem* m_delta = nullptr;
-  LONG m_gammaReminder = 0;
-  bool m_serviceStarted = false;
 };
 
 std::string Describe(const Case& c) {
@@ -220,8 +167,8 @@ TEST_P(ReminderResendTest, AnActionWithoutAnAnswerIsKeptAndStoredOnceInOrder) {
   const int secondAnswered = Find(journal, "answered " + second + " 1");
   EXPECT_GT(secondAnswered >= 0 ? secondAnswered : Find(journal, "found " + second), done) << "sent out of order";
 
-  EXPECT_EQ(FileReminder(u"Gamma"), "2@" + std::to_string(kAlert));
-  EXPECT_EQ(FileReminder(u"Delta"), "1@" + std::to_string(kSnoozed));
+  EXPECT_EQ(GammaInFile(), Dismissed());
+  EXPECT_EQ(DeltaInFile(), Snoozed());
   EXPECT_EQ(m_delta->GetReminder()->GetReminderDateTime(), kSnoozed);
   // Each stored exactly once.
   EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);

@@ -14,8 +14,12 @@ CServicesHost* g_host = nullptr;
 
 LRESULT HostWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_COPYDATA:
-      return g_host->HandleRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_COPYDATA: {
+      const LRESULT answer = g_host->HandleRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      // Wakes the loop, which frees a deregistered service's library at its top.
+      if (g_host->HasRetiredLibraries()) PostMessage(hwnd, WM_NULL, 0, 0);
+      return answer;
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
@@ -42,7 +46,10 @@ int main() {
                              nullptr, nullptr);
   if (window == nullptr) return 1;
   MSG msg;
-  while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+  while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+    DispatchMessage(&msg);
+    host.FreeRetiredLibraries();
+  }
   g_host = nullptr;
   return 0;
 }

@@ -1,0 +1,91 @@
+// CPendingRequests: the person's dismisses and snoozes that the program has
+// not yet stored, in the order they came, and the rounds that send them to
+// the program. A request counts as done only when the program answers that
+// it stored it (1), or when its reminder list shows it done.
+//
+// A round sends them one at a time, in order; the first that does not land
+// holds back those after it (a snooze and a later dismiss of one reminder
+// stay in order) and the next round comes after a delay. What the program
+// answered, and what the service did with the request (journaled):
+//   1, stored                  done ("answered <code> 1")
+//   refused beside a job       kept ("kept <code>"), sent again in 100 ms
+//   no program window          kept ("unsent <code>"), tried again in 100 ms
+//                              (given up when its file is gone, as below)
+//   send failed or timed out   kept ("unanswered <code> <error>"): the program
+//                              may have stored it, so its reminder list is
+//                              read before it is sent again ("found <code>"
+//                              when the list shows it done: not sent again)
+//   any other answer           kept ("unstored <code> <answer>"): not stored,
+//                              or stored in part; before it is sent again the
+//                              program is asked whether it has that file open
+//                              and loaded, then its list is read as above.
+//                              While it is loading a file or has none open
+//                              the request waits ("waits <code> loading",
+//                              "waits <code> not open", once each time the
+//                              reason changes); with another file open, or
+//                              the file gone, it will never land and is given
+//                              up ("given up <code> another file open",
+//                              "given up <code> file gone"). A file that
+//                              stays locked is written less often: each "not
+//                              stored" in a row doubles the delay, up to 5 s.
+// Whatever is still kept when the service ends is journaled "dropped <code>".
+//
+// A round is timed with a timer of the service's window; a failed post or
+// timer is journaled ("post failed <error>", "timer failed <error>") and the
+// round is woken another way (the timer, else the waker's thread, whose
+// failed posts are tried again), so no kept request waits for a wake-up that
+// never comes.
+//
+// Thread rules: the service's thread, where its window procedure runs. A
+// round's sends handle the messages sent to that thread while they wait: a
+// request taken meanwhile joins the end of the queue, and the service may
+// end meanwhile (DropAll), after which the round touches nothing more. The
+// owner keeps the object alive until a round running on it has returned.
+#pragma once
+
+#include "platform/base/Types.h"
+#include "platform/gui/WinMessages.h"
+#include "platform/gui/WinTypes.h"
+#include "platform/services/reminder/DeliveryWaker.h"
+#include "platform/services/reminder/PersonRequest.h"
+
+#include <deque>
+#include <string>
+
+namespace platform::reminder {
+
+class CPendingRequests {
+ public:
+  // The message and timer id that wake a round on `window`.
+  static constexpr UINT kDeliverMessage = WM_APP + 1;
+  static constexpr UINT_PTR kRetryTimer = 1;
+
+  CPendingRequests(HWND window, DWORD sendTimeoutMs);
+  ~CPendingRequests();
+  CPendingRequests(const CPendingRequests&) = delete;
+  CPendingRequests& operator=(const CPendingRequests&) = delete;
+
+  // Keeps the request; a round follows from the window's message loop, not
+  // from inside the send that brought it (the program may be that sender).
+  void Take(PersonRequest request);
+  // One round (the window's kDeliverMessage and WM_TIMER).
+  void Deliver();
+  // The service ends: what is still kept is journaled "dropped <code>", and
+  // no round sends anything more.
+  void DropAll();
+
+ private:
+  void Schedule(UINT delayMs);
+  void CancelScheduled();
+  // Journals why the request waits when that changed.
+  static void Wait(PersonRequest& request, const std::string& why);
+
+  const HWND m_window;
+  const DWORD m_sendTimeoutMs;
+  std::deque<PersonRequest> m_pending;
+  bool m_timerSet = false;
+  bool m_dropped = false;
+  CDeliveryWaker m_waker;
+};
+
+}  // namespace platform::reminder

@@ -1,0 +1,55 @@
+// How the reminder service stand-in talks to the main program's notify window
+// ("VBQ_Notify_Class"): the person's requests, the reminder list it reads
+// before it sends one again that the program may hold already, and the
+// questions that tell whether a request the program did not store can still
+// land there. Each send waits at most `timeoutMs`.
+//
+// Thread rules: the service's thread. A send handles the messages sent to
+// that thread while it waits.
+#pragma once
+
+#include "platform/base/Types.h"
+#include "platform/services/reminder/PersonRequest.h"
+
+#include <string>
+#include <vector>
+
+namespace platform::reminder {
+
+enum class SendResult {
+  NoWindow,    // no program runs: journaled "unsent <code>"
+  Unanswered,  // the send failed or timed out: "unanswered <code> <error>"
+  Refused,     // refused beside a job, nothing done: "kept <code>"
+  Answered,    // *answer holds the answer, the caller's to journal
+};
+SendResult SendToProgram(ULONG_PTR code, std::vector<BYTE>& block, DWORD timeoutMs, LONG* answer);
+
+enum class Check {
+  Stored,     // the program's list shows the request carried out
+  NotStored,  // it does not, or cannot tell: the request is sent and the program judges it
+  Unasked,    // the program did not answer the list request: asked again later
+};
+// Asks the program for its active reminders of the request's file and reads
+// whether they show the request carried out. The request is the caller's
+// copy: the service may end, and drop what it kept, while the send waits.
+Check CheckStored(PersonRequest request, DWORD timeoutMs);
+
+enum class Landing {
+  Now,              // the program runs with the request's file open and loaded
+  NoProgram,        // no program runs (journaled "unsent <code>"); it may start with the file
+  Unknown,          // a question went unanswered (journaled): asked again later
+  Loading,          // a file is being loaded
+  NotOpen,          // the program runs with no file open
+  AnotherFileOpen,  // the program has another file open: it will not take the request
+  FileGone,         // the file is not there (its folder is): nothing can take the request
+};
+// Whether a request for `file` that the program did not store can land now,
+// later or never.
+Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs);
+
+// The file is not there, in a folder that is: no program can ever take a
+// request for it. (A missing folder may come back: a storage card put in
+// again.)
+bool FileGone(const std::u16string& file);
+
+}  // namespace platform::reminder
