@@ -29,7 +29,8 @@
 // - MSG_ADD_TASK: the result of storing the task; S_FALSE when a task of
 //   the request's UID is in the file already (live or deleted), which is
 //   then not stored again, so that a sender may repeat a request whose
-//   answer it did not get.
+//   answer it did not get; HRESULT_FROM_WIN32(ERROR_CANCELLED) once the
+//   program is ending (its notify window going): nothing stored.
 // - MSG_OPEN_FILE: S_OK once the program has carried the command line out
 //   (the file is open and the switches have acted, before the answer) or
 //   has said itself, in a box or its log, what went wrong there (the file
@@ -39,7 +40,7 @@
 //   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a dialog is open, or
 //   no file is open for switches alone);
 //   HRESULT_FROM_WIN32(ERROR_CANCELLED) when the program's end stopped the
-//   open, nothing of the line done.
+//   open, or came before it, nothing of the line done.
 //
 // The readers of the blocks that carry records (ReadAddTaskBlock,
 // ReadReminderUpdateBlock) need no window and no open file, so the checks

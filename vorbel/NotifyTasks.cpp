@@ -142,6 +142,21 @@ HRESULT SaveTaskVersion(CDataProvider* provider, CTodoItem* item) {
   return provider->SaveTodoItem(item, TRUE);
 }
 
+// The changed reminder and the task's new stamp, in one transaction: the
+// answer "not stored" then means that the file holds neither, so that a
+// sender that asks again stores it once. After a failure the task keeps its
+// stamp; the caller puts the reminder back.
+HRESULT SaveReminderChange(CDataProvider* provider, CTodoItem* item, CReminderItem* reminder) {
+  const LONGLONG version = item->GetVer();
+  HRESULT hr = provider->BeginTransaction();
+  if (FAILED(hr)) return hr;
+  hr = provider->SaveReminder(reminder);
+  if (SUCCEEDED(hr)) hr = SaveTaskVersion(provider, item);
+  hr = provider->EndTransaction(hr);
+  if (FAILED(hr)) item->SetVer(version);
+  return hr;
+}
+
 }  // namespace
 
 HRESULT CNotifyWIndow::SafeAddTask(const CNotifyBlock& block) {
@@ -265,14 +280,13 @@ HRESULT CNotifyWIndow::DismissReminder(LONG nReminderID, LONG nTodoItemID) {
     std::unique_ptr<CTodoItem> before(item->CloneEx(TRUE, TRUE, TRUE));
     std::unique_ptr<CReminderItem> reminderBefore(static_cast<CReminderItem*>(reminder->Clone()));
     reminder->SetReminderState(2);
-    hr = provider->SaveReminder(reminder);
+    hr = SaveReminderChange(provider, item, reminder);
     if (FAILED(hr)) {
       RestoreReminder(item, reminderBefore.get());
     } else {
       if (reminder->IsDeleted()) item->SetReminder(nullptr);
       context.SetOutlineViewFlag(OUTLINE_FLAG_REMINDER_VIEW, TRUE);
-      hr = SaveTaskVersion(provider, item);
-      if (SUCCEEDED(hr)) RecordReminderUndo(tree, before.get(), item, UndoDismiss);
+      RecordReminderUndo(tree, before.get(), item, UndoDismiss);
     }
     if (SUCCEEDED(hr)) SendToDescendants(WM_REMINDER_DISMISSED, (WPARAM)nReminderID, (LPARAM)nTodoItemID);
   }
@@ -311,13 +325,12 @@ HRESULT CNotifyWIndow::UpdateReminder(const CNotifyBlock& block) {
       reminder->SetID(ownId);
       reminder->SetTodoItemID(item->GetID());
       GetLog()->Write(u"The new ReminderID = %i, TodoItemID = %i", reminder->GetID(), reminder->GetTodoItemID());
-      hr = provider->SaveReminder(reminder);
+      hr = SaveReminderChange(provider, item, reminder);
       if (FAILED(hr)) {
         RestoreReminder(item, reminderBefore.get());
       } else {
         context.SetOutlineViewFlag(OUTLINE_FLAG_REMINDER_VIEW, TRUE);
-        hr = SaveTaskVersion(provider, item);
-        if (SUCCEEDED(hr)) RecordReminderUndo(tree, before.get(), item, UndoSnooze);
+        RecordReminderUndo(tree, before.get(), item, UndoSnooze);
       }
       if (SUCCEEDED(hr))
         SendToDescendants(WM_REMINDER_UPDATED, (WPARAM)reminder->GetID(), (LPARAM)item->GetID());

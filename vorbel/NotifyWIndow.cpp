@@ -269,7 +269,9 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
         self->OnActiveSyncTimer();
         break;
       case WM_IS_DATA_LOADED:
-        result = GetAppContext().IsDataBeingLoaded();
+        // A job has the data until its results are the program's: another
+        // file's load is not over before its lists are installed.
+        result = GetAppContext().IsDataBeingLoaded() || CJobScope::IsAnyOpen() ? TRUE : FALSE;
         GetLog()->Write(u"WM_IS_DATA_LOADED = %i", (int)result);
         break;
       case WM_BRING_TO_FRONT:
@@ -281,6 +283,13 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
       default:
         break;
     }
+  } else if (message == WM_COPYDATA) {
+    // The window's object is going with the program (its end still serves
+    // what is sent): nothing is done, and a request answered with an
+    // HRESULT must not read as done.
+    const auto* data = (const COPYDATASTRUCT*)lParam;
+    if (data != nullptr && (data->dwData == MSG_ADD_TASK || data->dwData == MSG_OPEN_FILE))
+      result = (LRESULT)(LONG)HRESULT_FROM_WIN32(ERROR_CANCELLED);
   }
   if (CMainFrame::IsMainWindowActivated() && !MainWindowExists()) {
     GetLog()->Write(u"App main window is missing, quitting");

@@ -63,3 +63,29 @@ TEST_F(NotifyEndTest, ARequestBegunWhenTheEndComesIsDoneAndAnsweredAndOneWaiting
   ASSERT_EQ(parent->GetChildCount(), 1);
   EXPECT_EQ(parent->GetChild(0)->GetCaption(), u"Begun");
 }
+
+// The window's object goes before its window (the window still serves what
+// is sent while the end waits for the sync monitors): what comes then is not
+// done, and a request answered with an HRESULT says so instead of reading
+// as done (0, S_OK).
+TEST_F(NotifyEndTest, ARequestThatMeetsTheWindowGoingIsAnsweredAsNotDone) {
+  const HWND window = CNotifyWIndow::Get()->GetWindowHandle();
+  CNotifyWIndow::DestroyNotifyWindow();
+  const std::u16string line = u"\"" + m_path + u"\" /gototaskid=1";
+  struct Case {
+    ULONG_PTR code;
+    Bytes block;
+    LRESULT answer;
+  } cases[] = {
+      {MSG_ADD_TASK, AddTaskBlock(-1, 0, *NewTask(u"Late"), nullptr, nullptr),
+       (LRESULT)(LONG)HRESULT_FROM_WIN32(ERROR_CANCELLED)},
+      {MSG_OPEN_FILE, TextBlock(line), (LRESULT)(LONG)HRESULT_FROM_WIN32(ERROR_CANCELLED)},
+      {REM_DISMISS_REMINDER, DismissBlock(m_path, 1, 1), 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    COPYDATASTRUCT cds{c.code, (DWORD)c.block.size(), c.block.data()};
+    EXPECT_EQ(CNotifyWIndow::DlgProc(window, WM_COPYDATA, 0, (LPARAM)&cds), c.answer);
+  }
+  EXPECT_EQ(FileTasks(), "");
+}

@@ -216,28 +216,43 @@ TEST_F(NotifyTasksTest, WithoutAnOpenFileAddingATaskFails) {
   EXPECT_EQ(FileTasks(), "");
 }
 
+// Whichever write fails (the reminder, the task's new stamp after it, or the
+// commit of both), the dismiss or snooze answers "not stored" and stores
+// nothing: the file, the reminder, the task's stamp and the undo history are
+// as they were, so that the service's next send stores it once.
 TEST_F(NotifyTasksTest, DismissAndSnoozeKeepTheReminderWhenTheSaveFails) {
   CTodoItem* task = AddTask(u"Reminded");
   CReminderItem* reminder = AddReminder(task, 46000.5);
   CTodoItem* bare = AddTask(u"No reminder");
   const std::string before = FileTasks();
-  m_store->failing = {"reminder"};
-  EXPECT_EQ(Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder->GetID(), task->GetID())), 0);
-  EXPECT_EQ(reminder->GetReminderState(), 1);
+  const std::string fileReminder = FileReminder(u"Reminded");
+  const LONGLONG version = task->GetVer();
+  CUndoManager* undo = GetAppContext().GetUndoManager();
+  const int steps = undo != nullptr ? undo->GetStepCount() : 0;
   CReminderItem snooze;
   snooze.SetTodoItemID(task->GetID());
   snooze.SetReminderDateTime(47000.0);
   snooze.SetNextAlertDateTime(47000.0);
   snooze.SetReminderState(1);
-  EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 0);
-  ASSERT_EQ(task->GetReminder(), reminder);
-  EXPECT_EQ(reminder->GetReminderDateTime(), 46000.5);
-  snooze.SetTodoItemID(bare->GetID());
-  EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 0);
-  EXPECT_EQ(bare->GetReminder(), nullptr);
-  m_store->failing.clear();
-  EXPECT_EQ(FileTasks(), before);
-  EXPECT_TRUE(m_ui.messages.empty());
+  for (const char* part : {"reminder", "task", "commit"}) {
+    SCOPED_TRACE(part);
+    m_store->failing = {part};
+    EXPECT_EQ(Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder->GetID(), task->GetID())), 0);
+    EXPECT_EQ(reminder->GetReminderState(), 1);
+    snooze.SetTodoItemID(task->GetID());
+    EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 0);
+    ASSERT_EQ(task->GetReminder(), reminder);
+    EXPECT_EQ(reminder->GetReminderDateTime(), 46000.5);
+    EXPECT_EQ(task->GetVer(), version);
+    snooze.SetTodoItemID(bare->GetID());
+    EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 0);
+    EXPECT_EQ(bare->GetReminder(), nullptr);
+    m_store->failing.clear();
+    EXPECT_EQ(FileTasks(), before);
+    EXPECT_EQ(FileReminder(u"Reminded"), fileReminder);
+    EXPECT_TRUE(m_ui.messages.empty());
+    if (undo != nullptr) EXPECT_EQ(undo->GetStepCount(), steps);
+  }
 
   // Saved: the snooze moves the alert, keeps the reminder's own ID.
   EXPECT_EQ(Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)), 1);

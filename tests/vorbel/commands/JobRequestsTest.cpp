@@ -105,7 +105,10 @@ std::vector<JobCase> CasesOf(Job job) {
 const std::string kRefused = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
 constexpr DATE kAlert = 46000.5;
 constexpr DATE kSnoozed = 47000.25;
-constexpr int kBesideCount = 17;  // requests sent beside the job, the last two answered
+// Requests sent beside the job: the 15 refused but for the device sync's
+// mutex, which file is open and its kind (answered), and whether the data
+// are being loaded ("1", as long as the job runs).
+constexpr int kBesideCount = 18;
 
 std::u16string Answer(const char* name) { return PlatformPath(TempDir() / name); }
 
@@ -282,7 +285,8 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
             Request(MSG_SYNC_END, FileBlock(file, SYNC_GET)),
             Request(MSG_SET_TIMESTAMP, StampBlock(file, above)),
             Request(MSG_FILE_IN_USE, FileBlock(file)),
-            Request(MSG_GET_OPENFILETYPE, FileBlock(file))};
+            Request(MSG_GET_OPENFILETYPE, FileBlock(file)),
+            Sent(WM_IS_DATA_LOADED)};
   }
 
   // Runs the requests from another process where the job is held: a worker
@@ -452,9 +456,10 @@ TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt
   ASSERT_EQ(beside.size(), static_cast<size_t>(kBesideCount));
   std::vector<std::string> expected(kBesideCount, kRefused);
   expected[8] = "0";  // the device sync's mutex taken
-  for (int i = 0; i < kBesideCount - 2; ++i) EXPECT_EQ(beside[i], expected[i]) << "request " << i;
-  EXPECT_NE(beside[kBesideCount - 2], kRefused) << "which file is open: no store is read";
-  EXPECT_NE(beside[kBesideCount - 1], kRefused) << "which kind of file is open: no store is read";
+  for (int i = 0; i < kBesideCount - 3; ++i) EXPECT_EQ(beside[i], expected[i]) << "request " << i;
+  EXPECT_NE(beside[kBesideCount - 3], kRefused) << "which file is open: no store is read";
+  EXPECT_NE(beside[kBesideCount - 2], kRefused) << "which kind of file is open: no store is read";
+  EXPECT_EQ(beside[kBesideCount - 1], "1") << "the data were not being loaded beside the job";
   for (const char* name : {"places.txt", "roots.txt", "reminders.txt", "todo.txt"})
     EXPECT_EQ(ReadAnswer(TempDir() / name), u"<missing>") << name;
   EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr) << "a sync started beside the job";
@@ -473,7 +478,8 @@ TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt
   std::vector<Step> again = EveryRequest(open);
   again.resize(8);
   again.push_back(Request(MSG_FILE_HAS_MODS, StampBlock(open, 0)));
-  EXPECT_EQ(RunClient(again), (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "1", "0", "1"}));
+  again.push_back(Sent(WM_IS_DATA_LOADED));
+  EXPECT_EQ(RunClient(again), (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "1", "0", "1", "0"}));
   file = FileTaskLines(open);
   EXPECT_EQ(TaskLines(Context().GetTodoTree()), file);
   EXPECT_EQ(CountStartingWith(file, "Sent <Task 3>"), 1);
