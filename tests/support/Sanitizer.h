@@ -11,11 +11,6 @@ namespace vorbel::test {
 struct SanitizerBuild {
   const char* name;   // "" without a sanitizer: the fault's signal ends the program
   int faultExitCode;  // a program's exit code after the report of a fault
-  // Whether a program that met nothing to report writes nothing. The
-  // ThreadSanitizer build symbolizes the races its suppressions then leave
-  // out, and the symbolizer complains on the program's standard error about
-  // the fontconfig caches it is asked to read as code.
-  bool quietWithoutReport;
 };
 
 // GCC says __SANITIZE_THREAD__ and __SANITIZE_ADDRESS__; clang 14 only
@@ -28,11 +23,11 @@ struct SanitizerBuild {
 #endif
 #endif
 #if defined(__SANITIZE_THREAD__) || defined(VORBEL_TEST_TSAN)
-inline constexpr SanitizerBuild kSanitizer{"ThreadSanitizer", 66, false};
+inline constexpr SanitizerBuild kSanitizer{"ThreadSanitizer", 66};
 #elif defined(__SANITIZE_ADDRESS__) || defined(VORBEL_TEST_ASAN)
-inline constexpr SanitizerBuild kSanitizer{"AddressSanitizer", 1, true};
+inline constexpr SanitizerBuild kSanitizer{"AddressSanitizer", 1};
 #else
-inline constexpr SanitizerBuild kSanitizer{"", 0, true};
+inline constexpr SanitizerBuild kSanitizer{"", 0};
 #endif
 
 }  // namespace vorbel::test

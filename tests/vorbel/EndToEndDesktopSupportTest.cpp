@@ -39,8 +39,7 @@ std::vector<Death> Deaths() {
   if (!sanitizer.empty())
     fault.said = {"ended with exit code " + std::to_string(kSanitizer.faultExitCode) + " ", "it wrote:",
                   sanitizer + ": SEGV"};
-  Death kill{SIGKILL, {"was ended by a signal"}, {"Sanitizer"}};
-  if (kSanitizer.quietWithoutReport) kill.said.push_back("it wrote nothing");
+  Death kill{SIGKILL, {"was ended by a signal", "it wrote nothing"}, {"Sanitizer"}};
   return {fault, kill};
 }
 
