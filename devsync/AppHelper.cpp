@@ -93,6 +93,34 @@ LRESULT AskUntilTaken(COPYDATASTRUCT* data, LPCTSTR what) {
   return reply;
 }
 
+// The stamp's halves are plain 32-bit words, so a low half may read as the
+// refusal; a high half never does (the stamp would be below 0). A low half is
+// asked on either side of the high half, and a round that saw a refusal or a
+// moving stamp is asked again, this many times before the caller hears that
+// the program is busy.
+constexpr int kStampRounds = 3;
+
+LONGLONG JoinHalves(LRESULT high, LRESULT low) {
+  return static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | static_cast<DWORD>(low));
+}
+
+enum class StampCheck { kSame, kOther, kRefused, kSilent };
+
+// Whether the program's stamp is `stamp`, asked with its change test, whose
+// answers (1 newer, 0 not) never read as the refusal: newer than stamp - 1
+// and not newer than stamp. Asked in that order, a stamp that only grows is
+// `stamp` at both answers.
+StampCheck CheckStamp(LPCTSTR file, LONGLONG stamp) {
+  LRESULT newerThanBelow = 0;
+  LRESULT newerThanIt = 0;
+  if (!SendStamp(MSG_FILE_HAS_MODS, file, stamp - 1, &newerThanBelow)) return StampCheck::kSilent;
+  if (CVBQAppHelper::IsRefused(newerThanBelow)) return StampCheck::kRefused;
+  if (newerThanBelow != 1) return StampCheck::kOther;
+  if (!SendStamp(MSG_FILE_HAS_MODS, file, stamp, &newerThanIt)) return StampCheck::kSilent;
+  if (CVBQAppHelper::IsRefused(newerThanIt)) return StampCheck::kRefused;
+  return newerThanIt == 0 ? StampCheck::kSame : StampCheck::kOther;
+}
+
 constexpr DWORD kMaxLoadWaitSeconds = 3600;
 
 // A text value of at most 259 characters; a value of another type reads as
@@ -156,21 +184,31 @@ int CVBQAppHelper::GetOpenFileType(LPCTSTR file) {
 }
 
 HRESULT CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp) {
-  LRESULT low = 0;
-  LRESULT high = 0;
-  // A high half never reads as the refusal (the stamp would be below 0); a
-  // low half may: told again beside a high half that was told, it is the
-  // stamp's own.
-  for (int round = 0;; ++round) {
+  for (int round = 0; round < kStampRounds; ++round) {
+    LRESULT low = 0;
+    LRESULT high = 0;
+    LRESULT lowAgain = 0;
     if (!SendStamp(MSG_GET_TIMESTAMP, file, newerThan, &low) ||
         !SendStamp(MSG_GET_TIMESTAMP_HI, file, newerThan, &high)) {
       return S_FALSE;
     }
     if (IsRefused(high)) return NOTIFY_E_JOB_RUNNING;
-    if (!IsRefused(low) || round > 0) break;
+    if (!SendStamp(MSG_GET_TIMESTAMP, file, newerThan, &lowAgain)) return S_FALSE;
+    // Two lows that differ saw a refusal, or a stamp that moved on: the high
+    // between them may belong to either.
+    if (static_cast<DWORD>(low) != static_cast<DWORD>(lowAgain)) continue;
+    const LONGLONG stamp = JoinHalves(high, low);
+    if (IsRefused(low)) {
+      const StampCheck check = CheckStamp(file, stamp);
+      if (check == StampCheck::kRefused) return NOTIFY_E_JOB_RUNNING;
+      if (check == StampCheck::kSilent) return S_FALSE;
+      if (check == StampCheck::kOther) continue;
+    }
+    *pStamp = stamp;
+    return S_OK;
   }
-  *pStamp = static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | static_cast<DWORD>(low));
-  return S_OK;
+  GetSyncLog()->Write(u"The app did not tell one whole timestamp in %i rounds.", kStampRounds);
+  return NOTIFY_E_JOB_RUNNING;
 }
 
 void CVBQAppHelper::SetFileTimestamp(LPCTSTR file, LONGLONG stamp) {

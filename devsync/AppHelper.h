@@ -47,9 +47,12 @@ class CVBQAppHelper {
   static BOOL IsFileOpenInApp(LPCTSTR file);
   static int GetOpenFileType(LPCTSTR file);
   // The file's current stamp from the main program, asked for its low and
-  // high halves: S_OK with *pStamp; S_FALSE when it did not answer both (it
-  // ended meanwhile, say): a half that did not come would make up a stamp;
-  // NOTIFY_E_JOB_RUNNING when it refused (a job of its own runs).
+  // high halves until both are of one stamp: S_OK with *pStamp; S_FALSE when
+  // it did not answer them all (it ended meanwhile, say): a half that did not
+  // come would make up a stamp; NOTIFY_E_JOB_RUNNING when it refused (a job
+  // of its own runs), or kept refusing or moving the stamp between the
+  // halves. A low half that reads as the refusal counts only once the
+  // program's change test (MSG_FILE_HAS_MODS) says the stamp is that.
   static HRESULT GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp);
   // Asked until the program takes it.
   static void SetFileTimestamp(LPCTSTR file, LONGLONG stamp);

@@ -245,7 +245,7 @@ BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurren
       log->Write(u"The app runs a job on the file and did not tell the timestamp.");
       refused = TRUE;
     } else {
-      // It ended between the two questions: the file is no longer its to tell.
+      // It ended before it told the whole stamp: the file is no longer its to tell.
       log->Write(u"The app did not tell the timestamp.");
     }
   }

@@ -3,12 +3,14 @@
 // this file open" for the files the test says are open, and "is a file
 // loading" as the test says (0 for every other request), and keeps what it
 // was told: the stamps of MSG_SET_TIMESTAMP, the sync starts and ends, and the
-// WM_ACTIVESYNC_TIMER posts. It tells one stamp for every open file. It may
-// end (its window gone) right after it said a file is open, or right after it
-// told the low half of the stamp. It may run a job, as the program runs one
-// behind its progress window: meanwhile it refuses the requests that would
-// use its store (NOTIFY_E_JOB_RUNNING) and keeps nothing of them; the job may
-// end after so many refusals.
+// WM_ACTIVESYNC_TIMER posts. It tells one stamp for every open file, in
+// halves, and whether it is newer than a stamp asked (MSG_FILE_HAS_MODS); the
+// stamp may move on right after a request of a given code. It may end (its
+// window gone) right after it said a file is open, or right after it told the
+// low half of the stamp. It may run a job, as the program runs one behind its
+// progress window: meanwhile it refuses the requests that would use its store
+// (NOTIFY_E_JOB_RUNNING) and keeps nothing of them; the job may begin right
+// after a request of a given code and end after so many refusals.
 #pragma once
 
 #include "app/AppMessages.h"
@@ -59,6 +61,12 @@ class FakeMainProgram {
   int LoadQuestions() const { return m_loadQuestions.load(); }
   // The stamp it tells for an open file, in halves (0 unless set).
   void TellStamp(LONGLONG stamp) { m_stamp.store(stamp); }
+  // The stamp becomes `stamp` as soon as it has taken a request of this code.
+  void TellStampAfterTaking(ULONG_PTR code, LONGLONG stamp) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_stampAfter = code;
+    m_nextStamp = stamp;
+  }
   // Its window goes as soon as it has answered the request with this code
   // (MSG_FILE_IN_USE: said that a file is open; MSG_GET_TIMESTAMP: told the
   // low half of its stamp).
@@ -158,13 +166,30 @@ class FakeMainProgram {
         m_refusalsLeft = m_jobAfterRefusals;
       }
     }
+    const LRESULT reply = Answer(data);
+    if (data->dwData == m_stampAfter) {
+      m_stampAfter = 0;
+      m_stamp.store(m_nextStamp);
+    }
+    return reply;
+  }
+
+  // Under m_lock.
+  LRESULT Answer(const COPYDATASTRUCT* data) {
     switch (data->dwData) {
       case MSG_FILE_IN_USE:
         return m_openFiles.count(PathAt(data, FILE_FILE_OFFSET)) ? 1 : 0;
+      case MSG_FILE_HAS_MODS:
       case MSG_GET_TIMESTAMP:
       case MSG_GET_TIMESTAMP_HI: {
         if (data->cbData < FILE_STAMP_MESSAGE_DATA_SIZE || !m_openFiles.count(PathAt(data, NOTIFY_FILE_OFFSET))) return 0;
-        const auto stamp = static_cast<ULONGLONG>(m_stamp.load());
+        const LONGLONG current = m_stamp.load();
+        if (data->dwData == MSG_FILE_HAS_MODS) {
+          LONGLONG asked = 0;
+          std::memcpy(&asked, static_cast<const BYTE*>(data->lpData) + FILE_STAMP_OFFSET, sizeof(asked));
+          return asked < current ? 1 : 0;
+        }
+        const auto stamp = static_cast<ULONGLONG>(current);
         return static_cast<LRESULT>(static_cast<DWORD>(data->dwData == MSG_GET_TIMESTAMP ? stamp : stamp >> 32));
       }
       case MSG_SET_TIMESTAMP: {
@@ -222,6 +247,8 @@ class FakeMainProgram {
   int m_refusalsLeft = 0;
   ULONG_PTR m_jobAfter = 0;
   int m_jobAfterRefusals = 0;
+  ULONG_PTR m_stampAfter = 0;
+  LONGLONG m_nextStamp = 0;
   std::vector<std::string> m_storeRequests;
 };
 

@@ -31,6 +31,7 @@ const std::string kEnd = std::to_string(MSG_SYNC_END);
 const std::string kLow = std::to_string(MSG_GET_TIMESTAMP);
 const std::string kHigh = std::to_string(MSG_GET_TIMESTAMP_HI);
 const std::string kSet = std::to_string(MSG_SET_TIMESTAMP);
+const std::string kHasMods = std::to_string(MSG_FILE_HAS_MODS);
 const std::string kRefused = "R";
 // For a sync host process to come as far as its start, on a busy machine.
 constexpr std::chrono::milliseconds kHostPace = std::chrono::minutes(2);
@@ -164,7 +165,7 @@ TEST_F(ProgramJobTest, AStampCheckBesideTheJobAsksToBeCalledBackUntilTheProgramT
   EXPECT_EQ(notified["notify"], "1");
   EXPECT_EQ(notified["notify.changed"], "1");
   EXPECT_EQ(program.StoreRequests(), (std::vector<std::string>{kLow + kRefused, kHigh + kRefused, kLow + kRefused,
-                                                               kHigh + kRefused, kLow, kHigh}));
+                                                               kHigh + kRefused, kLow, kHigh, kLow}));
 }
 
 // The desktop's change test while the program's job runs, as the remote
@@ -210,15 +211,52 @@ TEST_F(ProgramJobTest, TheDesktopsChangeTestBesideTheJobHearsWhy) {
             (std::vector<std::string>{kLow + kRefused, kHigh + kRefused, kLow + kRefused, kHigh + kRefused}));
 }
 
-// A low half of the stamp may read as the refusal: told again beside a high
-// half that was told, it is taken for what it is.
-TEST_F(ProgramJobTest, AStampWhoseLowHalfReadsAsTheRefusalIsTold) {
-  FakeMainProgram program({devicePath_});
-  const LONGLONG stamp = (LONGLONG{3} << 32) | static_cast<DWORD>(NOTIFY_E_JOB_RUNNING);
-  program.TellStamp(stamp);
-  LONGLONG current = 0;
-  EXPECT_EQ(CVBQAppHelper::GetFileTimestamp(devicePath_.c_str(), 0, &current), S_OK);
-  EXPECT_EQ(current, stamp);
+// The stamp's halves around the program's jobs and its own changes: a low
+// half that reads as the refusal is the stamp's only when it is the stamp's;
+// a pair that a refusal or a moving stamp may have split is asked again; a
+// program that keeps refusing is heard as refusing.
+TEST_F(ProgramJobTest, TheStampIsOneTheProgramToldWholeWhateverCameBetweenItsHalves) {
+  constexpr DWORD kRefusalWord = static_cast<DWORD>(NOTIFY_E_JOB_RUNNING);
+  constexpr LONGLONG kHigh3 = LONGLONG{3} << 32;
+  // A job that refuses the low half and ends, and another that begins once
+  // the high half was told and refuses the next low half: each low half
+  // reads as the refusal, the high half between them as told.
+  const auto jobsAroundTheHighHalf = [](FakeMainProgram& program) {
+    program.RunJob(1);
+    program.RunJobAfterTaking(MSG_GET_TIMESTAMP_HI, 1);
+  };
+  const struct {
+    const char* what;
+    LONGLONG stamp;
+    std::function<void(FakeMainProgram&)> arrange;
+    HRESULT hr;
+    LONGLONG told;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"a low half that reads as the refusal", kHigh3 | kRefusalWord, [](FakeMainProgram&) {}, S_OK,
+       kHigh3 | kRefusalWord, {kLow, kHigh, kLow, kHasMods, kHasMods}},
+      {"two jobs around the high half, the low half below the refusal's word", kHigh3 | 7, jobsAroundTheHighHalf,
+       S_OK, kHigh3 | 7, {kLow + kRefused, kHigh, kLow + kRefused, kHasMods, kLow, kHigh, kLow}},
+      {"two jobs around the high half, the low half above the refusal's word", kHigh3 | 0xFFFFFFF0,
+       jobsAroundTheHighHalf, S_OK, kHigh3 | 0xFFFFFFF0,
+       {kLow + kRefused, kHigh, kLow + kRefused, kHasMods, kHasMods, kLow, kHigh, kLow}},
+      {"the stamp moves past its low half's end between the halves", (LONGLONG{4} << 32) - 1,
+       [](FakeMainProgram& program) { program.TellStampAfterTaking(MSG_GET_TIMESTAMP, LONGLONG{4} << 32); }, S_OK,
+       LONGLONG{4} << 32, {kLow, kHigh, kLow, kLow, kHigh, kLow}},
+      {"a job that begins once the high half was told and goes on", kHigh3 | 7,
+       [](FakeMainProgram& program) { program.RunJobAfterTaking(MSG_GET_TIMESTAMP_HI, 0); }, NOTIFY_E_JOB_RUNNING,
+       -1, {kLow, kHigh, kLow + kRefused, kLow + kRefused, kHigh + kRefused}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMainProgram program({devicePath_});
+    program.TellStamp(c.stamp);
+    c.arrange(program);
+    LONGLONG current = -1;
+    EXPECT_EQ(CVBQAppHelper::GetFileTimestamp(devicePath_.c_str(), 0, &current), c.hr);
+    EXPECT_EQ(current, c.told);
+    EXPECT_EQ(program.StoreRequests(), c.heard);
+  }
 }
 
 // A utility's read or apply whose start the program still refuses as the

@@ -9,6 +9,7 @@
 #include "platform/system/Event.h"
 #include "platform/system/Handle.h"
 #include "tests/platform/WindowTestSupport.h"
+#include "tests/support/ThreadInWait.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -294,12 +295,13 @@ TEST_F(EndRequestTest, AKernelWaitOfAnotherThreadHearsTheRequest) {
   ASSERT_NE(never, nullptr);
   EXPECT_EQ(WaitForSingleObject(platform::gui::EndRequestEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
   std::atomic<DWORD> result{WAIT_FAILED};
-  InWait inWait;
+  ThreadInWait held;
   std::thread waiter([&] {
     HANDLE both[2] = {never, platform::gui::EndRequestEvent()};
-    result = platform::WaitForHandles(both, false, static_cast<DWORD>(kWaitDeadline.count()), &inWait);
+    held.Mark();
+    result = WaitForMultipleObjects(2, both, FALSE, static_cast<DWORD>(kWaitDeadline.count()));
   });
-  std::thread ender = EndLater(0, [&] { return inWait.Waits(); });
+  std::thread ender = EndLater(0, [&] { return held.Waits(); });
   waiter.join();
   ender.join();
   EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_OBJECT_0 + 1)) << "the wait did not hear the end";

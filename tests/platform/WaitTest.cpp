@@ -7,6 +7,7 @@
 #include "platform/system/Thread.h"
 #include "platform/system/TickCount.h"
 #include "platform/system/Wait.h"
+#include "tests/support/ThreadInWait.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-using vorbel::test::InWait;
+using vorbel::test::ThreadInWait;
 using vorbel::test::WaitForSignal;
 using vorbel::test::WaitUntil;
 
@@ -48,17 +49,18 @@ TEST(WaitTest, SetEventWakesWaitingThreads) {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> woken{0};
     std::atomic<int> started{0};
-    InWait inWait[3];
+    ThreadInWait held[3];
   } shared;
   auto waiter = [](LPVOID p) -> DWORD {
     auto* s = static_cast<Shared*>(p);
-    DWORD result = platform::WaitForHandles({&s->event, 1}, false, INFINITE, &s->inWait[s->started++]);
+    s->held[s->started++].Mark();
+    DWORD result = WaitForSingleObject(s->event, INFINITE);
     if (result == WAIT_OBJECT_0) ++s->woken;
     return result;
   };
   HANDLE threads[3] = {Start(waiter, &shared), Start(waiter, &shared), Start(waiter, &shared)};
   EXPECT_TRUE(WaitUntil("the three waiters in their waits", [&] {
-    return shared.inWait[0].Waits() && shared.inWait[1].Waits() && shared.inWait[2].Waits();
+    return shared.held[0].Waits() && shared.held[1].Waits() && shared.held[2].Waits();
   }));
   EXPECT_EQ(WaitForMultipleObjects(3, threads, FALSE, 0), WAIT_TIMEOUT);
   SetEvent(shared.event);
@@ -169,7 +171,7 @@ TEST(WaitTest, WaitInProgressSurvivesTheHandleBeingClosedElsewhere) {
   struct Shared {
     HANDLE gate = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE worker = nullptr;
-    InWait inWait;
+    ThreadInWait held;
   } shared;
   shared.worker = Start(
       [](LPVOID p) -> DWORD {
@@ -180,10 +182,11 @@ TEST(WaitTest, WaitInProgressSurvivesTheHandleBeingClosedElsewhere) {
   HANDLE watcher = Start(
       [](LPVOID p) -> DWORD {
         auto* s = static_cast<Shared*>(p);
-        return platform::WaitForHandles({&s->worker, 1}, false, INFINITE, &s->inWait);
+        s->held.Mark();
+        return WaitForSingleObject(s->worker, INFINITE);
       },
       &shared);
-  EXPECT_TRUE(WaitUntil("the watcher in its wait", [&] { return shared.inWait.Waits(); }));
+  EXPECT_TRUE(WaitUntil("the watcher in its wait", [&] { return shared.held.Waits(); }));
   CloseHandle(shared.worker);
   SetEvent(shared.gate);
   EXPECT_TRUE(WaitForSignal("the watcher's end", watcher));

@@ -36,6 +36,7 @@ struct Watch {
   std::string name;
   bool running = false;
   std::optional<Clock::time_point> until;
+  bool watching = false;  // the thread is in its loop
 };
 
 // The failures were printed as they came; what is left to say is where the
@@ -56,6 +57,8 @@ struct Watch {
 
 void WatchFailedTests(Watch* w) {
   std::unique_lock<std::mutex> lock(w->lock);
+  w->watching = true;
+  w->changed.notify_all();
   for (;;) {
     if (!w->until) {
       w->changed.wait(lock);
@@ -69,7 +72,15 @@ void WatchFailedTests(Watch* w) {
 
 class FailedTestEndListener : public ::testing::EmptyTestEventListener {
  public:
-  FailedTestEndListener() : w_(new Watch) { std::thread(WatchFailedTests, w_).detach(); }
+  // Returns once the thread is in its loop. A thread still starting may need
+  // what a test takes from the whole process: the sanitizer's check of its
+  // first call through the thread's state opens a pipe, and fails in a peer
+  // that holds every descriptor.
+  FailedTestEndListener() : w_(new Watch) {
+    std::thread(WatchFailedTests, w_).detach();
+    std::unique_lock<std::mutex> lock(w_->lock);
+    w_->changed.wait(lock, [this] { return w_->watching; });
+  }
 
   void OnTestStart(const ::testing::TestInfo& test) override {
     std::lock_guard<std::mutex> guard(w_->lock);

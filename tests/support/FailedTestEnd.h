@@ -17,6 +17,9 @@ namespace vorbel::test {
 // machine, far shorter than ctest's bound on a whole suite.
 inline constexpr std::chrono::seconds kFailedTestEnd{120};
 
+// Returns once the thread that watches is running, so that no test meets it
+// still starting (a test may take what a starting thread needs from the whole
+// process, as every descriptor).
 void InstallFailedTestEnd();
 
 }  // namespace vorbel::test

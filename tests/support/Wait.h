@@ -23,8 +23,8 @@
 // WaitWithin serves a call that waits by itself up to a deadline it is given
 // in milliseconds and answers whether what it waited for came.
 //
-// A thread that must act only once another waits on kernel objects gives
-// that wait an InWait and waits until it Waits().
+// A thread that must act only once another waits on kernel objects waits
+// until that thread Waits() (tests/support/ThreadInWait.h).
 //
 // A call that blocks and takes no deadline of its own (a modal loop, a
 // SendMessage to a thread that does not answer) gets a Watchdog: unless the
@@ -137,21 +137,6 @@ inline ::testing::AssertionResult WaitForSignal(const std::string& what, HANDLE 
   return ::testing::AssertionFailure() << "the wait for " << what << " failed (" << result << ", error "
                                        << GetLastError() << ")";
 }
-
-// Given to platform::WaitForHandles as its extra wake-up source, tells other
-// threads that the wait is in progress: the wait takes it in once it holds
-// its objects, before it first looks at them, and lets it go as it returns.
-// Never ready itself.
-class InWait : public platform::WakeSource {
- public:
-  bool IsReady() override { return false; }
-  void Attach(platform::Parker*) override { m_in.store(true); }
-  void Detach(platform::Parker*) override { m_in.store(false); }
-  bool Waits() const { return m_in.load(); }
-
- private:
-  std::atomic<bool> m_in{false};
-};
 
 class Watchdog {
  public:

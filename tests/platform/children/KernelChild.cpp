@@ -25,12 +25,15 @@
 #include "platform/system/Process.h"
 #include "platform/system/Thread.h"
 #include "platform/system/Wait.h"
+#include "tests/support/ThreadInWait.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -41,20 +44,6 @@ void SetNamedEvent(const std::u16string& name) {
   SetEvent(event);
   CloseHandle(event);
 }
-
-// Never ready: it only tells the parent, through the event "<name>.waiting",
-// that the wait it was given to holds its objects and is about to look at
-// them.
-class TellsItWaits : public platform::WakeSource {
- public:
-  explicit TellsItWaits(const std::u16string& name) : name_(name + u".waiting") {}
-  bool IsReady() override { return false; }
-  void Attach(platform::Parker*) override { SetNamedEvent(name_); }
-  void Detach(platform::Parker*) override {}
-
- private:
-  std::u16string name_;
-};
 
 // Takes the named mutex in its destructor, as a library's unload writing a
 // log line does.
@@ -133,8 +122,18 @@ int main(int argc, char** argv) {
   if (mode == "wait-event") {
     HANDLE event = CreateEvent(nullptr, FALSE, FALSE, Wide(arg).c_str());
     DWORD timeout = argc > 3 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : INFINITE;
-    TellsItWaits tells(Wide(arg));
-    DWORD result = platform::WaitForHandles({&event, 1}, false, timeout, &tells);
+    // Tells the parent, through the event "<name>.waiting", once this thread
+    // is held in the wait below.
+    vorbel::test::ThreadInWait held;
+    held.Mark();
+    std::atomic<bool> over{false};
+    std::thread teller([&held, &over, waiting = Wide(arg) + u".waiting"] {
+      while (!over.load() && !held.Waits()) Sleep(1);
+      if (!over.load()) SetNamedEvent(waiting);
+    });
+    DWORD result = WaitForSingleObject(event, timeout);
+    over.store(true);
+    teller.join();
     ExitProcess(result);
   }
   if (mode == "command-line") {

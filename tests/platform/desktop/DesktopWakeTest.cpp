@@ -293,6 +293,9 @@ TEST(ScreenHostPeer, StartWithoutDescriptors) {
   const rlimit saved = limit;
   limit.rlim_cur = 256;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  // Meanwhile no other thread of the process may start: the sanitizer checks
+  // a new thread's first call through a pipe it cannot open then (the test
+  // runner's own threads run before any test).
   std::vector<int> taken;
   for (int fd; (fd = dup(STDIN_FILENO)) >= 0;) taken.push_back(fd);
   const HRESULT hr = SdlScreen::Start();
