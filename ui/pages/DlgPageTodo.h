@@ -39,6 +39,7 @@
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyComboBox.h"
 #include "ui/pages/MyDateTimeCtrl.h"
+#include "ui/pages/ReleasedPlace.h"
 #include "ui/pages/TaskPage.h"
 
 #include <array>
@@ -304,6 +305,8 @@ class CDlgPageTodo : public CTaskPage {
   CPlaceCountMap m_placeCounts;
   BOOL m_bStripWanted = FALSE;
   COleDateTime m_droppedDate;
+  // Where the entries showed when they went with their tasks.
+  CReleasedPlace m_released;
   // The header entries of the list being built (group key to entry).
   std::unordered_map<LONG, HTREEITEM> m_headers;
   CString m_strAll, m_strNone, m_strMultiple, m_strContextHeader, m_strProjectHeader;
