@@ -367,4 +367,19 @@ TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, AnotherFilesRowsStartAtTheTop) {
   }
 }
 
+// The file read again whose settings name another view (stored elsewhere):
+// that view's rows, from the top.
+TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, TheFileReadAgainInAnotherViewStartsAtTheTop) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    ASSERT_NO_FATAL_FAILURE(ShowOnAFile(w, h, OUTLINE_VIEW_ALL, "Another view " + size));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(Tree(), false));
+    context_->GetDatabaseConfig()->SetOutlineActiveView(OUTLINE_VIEW_GOALS);
+    ReadTheFileAgain();
+    ASSERT_EQ(page_->GetOutlineViewType(), OUTLINE_VIEW_GOALS);
+    EXPECT_TRUE(ShowsFromTheTop(Tree()));
+  }
+}
+
 }  // namespace vorbel::test

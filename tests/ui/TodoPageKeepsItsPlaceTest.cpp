@@ -515,11 +515,12 @@ TEST_F(TodoPageKeepsItsPlaceTest, TheRowsShowWhereTheyWereWhenTheListIsBuiltAgai
 // top, the selection then brought into view as far as it must (a task of
 // the other file is not selected for the ID it had in the first).
 TEST_F(TodoPageKeepsItsPlaceTest, AnotherViewZoomOrFileStartsAtTheTop) {
-  enum class Other { kView, kZoomInOnTheOutline, kZoomOut, kFile };
+  enum class Other { kView, kReadAgainInAnotherView, kZoomInOnTheOutline, kZoomOut, kFile };
   const struct {
     const char* name;
     Other other;
   } cases[] = {{"By Context", Other::kView},
+               {"the file read again, its settings naming By Context", Other::kReadAgainInAnotherView},
                {"zoomed in on the outline", Other::kZoomInOnTheOutline},
                {"the zoom bar tapped", Other::kZoomOut},
                {"another file opened", Other::kFile}};
@@ -542,6 +543,11 @@ TEST_F(TodoPageKeepsItsPlaceTest, AnotherViewZoomOrFileStartsAtTheTop) {
       switch (c.other) {
         case Other::kView:
           todo_->SendMessage(WM_COMMAND, ID_TODO_VIEW_BY_CONTEXT);
+          break;
+        case Other::kReadAgainInAnotherView:
+          context_->GetDatabaseConfig()->SetTodoActiveView(TODO_VIEW_BY_CONTEXT);
+          ReadTheFileAgain();
+          ASSERT_EQ(todo_->GetView(), TODO_VIEW_BY_CONTEXT);
           break;
         case Other::kZoomInOnTheOutline:
           todo_->SendMessage(WM_CANCELMODE);
