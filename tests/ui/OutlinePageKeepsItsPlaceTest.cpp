@@ -237,7 +237,6 @@ constexpr FileCase kFileCases[] = {
 class OutlinePageOnAFileKeepsItsPlaceTest : public TodoPageTest {
  protected:
   CMyTreeCtrl& Tree() { return page_->GetTree(); }
-  std::vector<ShownRow> Shown() { return ShownTreeRows(*page_, Tree()); }
 
   // 60 top-level tasks, each a weekly goal and a project in progress, saved
   // to a new file, on the outline of a `width` x `height` screen in `view`.
@@ -257,14 +256,6 @@ class OutlinePageOnAFileKeepsItsPlaceTest : public TodoPageTest {
     Pump();
   }
 
-  void TapTheSelectedStar() {
-    CTodoItem* task = page_->GetSelectedItem();
-    ASSERT_NE(task, nullptr);
-    const BOOL starred = task->GetStarred();
-    ASSERT_NO_FATAL_FAILURE(TapStar(Tree(), Tree().GetSelectedItem()));
-    ASSERT_NE(page_->GetSelectedItem()->GetStarred(), starred) << "the tap missed the star";
-  }
-
   // A `w` x `h` screen (turned to it, for that case), scrolled to the
   // middle, the second row selected; built again `c`'s way, every row shows
   // the task it showed.
@@ -273,41 +264,26 @@ class OutlinePageOnAFileKeepsItsPlaceTest : public TodoPageTest {
     const std::string name = "Outline again " + std::to_string(w) + "x" + std::to_string(h) + " " +
                              std::to_string(&c - kFileCases) + (cut ? " cut" : "");
     ASSERT_NO_FATAL_FAILURE(ShowOnAFile(turned ? h : w, turned ? w : h, c.view, name));
-    if (turned) {
-      Turn(w > h ? ID_ORIENTATION_RIGHT : ID_ORIENTATION_PORTRAIT);
-      ASSERT_EQ(width_, w);
-      ASSERT_EQ(height_, h);
-    }
-    CRect text;
-    if (cut) ASSERT_NE(CutLastRowInHalf(*page_, Tree(), &text), nullptr);
-    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(Tree(), cut));
-    const std::vector<ShownRow> before = Shown();
-    ASSERT_GE(before.size(), 3u);
-    ASSERT_NE(page_->GetSelectedItem(), nullptr);
-    const std::u16string selected(page_->GetSelectedItem()->GetCaption());
-    ASSERT_EQ(before[1].text, selected);
-    ASSERT_NO_FATAL_FAILURE(Act(c.action));
-    EXPECT_EQ(Shown(), before);
-    ASSERT_NE(page_->GetSelectedItem(), nullptr) << "nothing selected";
-    EXPECT_EQ(std::u16string(page_->GetSelectedItem()->GetCaption()), selected);
-    EXPECT_EQ(Tree().GetSelectedItem(), ShownTreeRow(Tree(), 1)) << "the selection moved on the screen";
+    if (turned) ASSERT_NO_FATAL_FAILURE(TurnTo(w, h));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), cut));
+    ExpectRowsInPlaceAfter(*page_, Tree(), [&] { Act(c.action); });
   }
 
   void Act(FileAction action) {
     switch (action) {
       case FileAction::kStarThenUndo:
       case FileAction::kTurnedThenUndo:
-        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar());
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
         page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
         break;
       case FileAction::kStarUndoneThenRedone:
-        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar());
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
         page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
         Pump();
         page_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
         break;
       case FileAction::kUndoOnTheTodoList: {
-        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar());
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
         // The to-do list shown with the outline's selection, as the main
         // view shows it; the undo there; the outline shown again.
         const LONG selected = page_->GetSelectedItem()->GetID();
@@ -354,7 +330,7 @@ TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, AnotherFilesRowsStartAtTheTop) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     SCOPED_TRACE(size);
     ASSERT_NO_FATAL_FAILURE(ShowOnAFile(w, h, OUTLINE_VIEW_ALL, "One file " + size));
-    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(Tree(), false));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), false));
     ASSERT_NO_FATAL_FAILURE(OpenAnotherFile("Another file " + size, 60));
     // The main view's rebuild of the outline at a file opened.
     page_->RebindOutline();
@@ -374,7 +350,7 @@ TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, TheFileReadAgainInAnotherViewStartsA
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     SCOPED_TRACE(size);
     ASSERT_NO_FATAL_FAILURE(ShowOnAFile(w, h, OUTLINE_VIEW_ALL, "Another view " + size));
-    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(Tree(), false));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), false));
     context_->GetDatabaseConfig()->SetOutlineActiveView(OUTLINE_VIEW_GOALS);
     ReadTheFileAgain();
     ASSERT_EQ(page_->GetOutlineViewType(), OUTLINE_VIEW_GOALS);

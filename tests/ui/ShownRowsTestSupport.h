@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -57,9 +58,12 @@ inline HTREEITEM ShownTreeRow(CMyTreeCtrl& tree, size_t index) {
 }
 
 // A long tree scrolled to its middle, the second shown row selected. With
-// `cut` the tree's bottom edge cuts a row (CutLastRowInHalf), which the tree
-// brought up to its edge as it was selected first: the top row is cut.
-inline void ScrollToTheMiddleAndSelect(CMyTreeCtrl& tree, bool cut) {
+// `cut` the page is made shorter so that the tree's bottom edge cuts a row
+// (CutLastRowInHalf), which the tree brought up to its edge as it was
+// selected first: the top row is cut.
+inline void ScrollToTheMiddleAndSelect(CWnd& page, CMyTreeCtrl& tree, bool cut) {
+  CRect text;
+  if (cut) ASSERT_NE(CutLastRowInHalf(page, tree, &text), nullptr);
   int rows = 0;
   for (HTREEITEM entry = tree.GetRootItem(); entry != nullptr; entry = tree.GetNextVisibleItem(entry)) ++rows;
   tree.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, rows / 2));
@@ -98,12 +102,35 @@ inline ::testing::AssertionResult ShowsFromTheTop(CMyTreeCtrl& tree) {
                                        << place << ", " << page << " shown)";
 }
 
-// A tap on the star zone at the right edge of the row.
-inline void TapStar(CMyTreeCtrl& tree, HTREEITEM entry) {
+// A tap on the star zone at the right edge of the selected row: its task's
+// star turns.
+inline void TapTheSelectedStar(const CTodoItemPainter& painter, CMyTreeCtrl& tree) {
+  CTodoItem* task = painter.GetEntryTask(tree.GetSelectedItem());
+  ASSERT_NE(task, nullptr);
+  const BOOL starred = task->GetStarred();
   CRect row;
-  ASSERT_TRUE(tree.GetItemRect(entry, &row, FALSE));
+  ASSERT_TRUE(tree.GetItemRect(tree.GetSelectedItem(), &row, FALSE));
   ui_test::Tap(ui_test::ScreenPoint(tree.m_hWnd, row.right - tree.GetStarWidth() / 2, row.CenterPoint().y));
   PumpMessages();
+  ASSERT_NE(task->GetStarred(), starred) << "the tap missed the star";
+}
+
+// The tree (ScrollToTheMiddleAndSelect) built again by `build`: every row
+// shows the task it showed, the same task selected on the same screen row.
+inline void ExpectRowsInPlaceAfter(const CTodoItemPainter& painter, CMyTreeCtrl& tree,
+                                   const std::function<void()>& build) {
+  const std::vector<ShownRow> before = ShownTreeRows(painter, tree);
+  ASSERT_GE(before.size(), 3u);
+  const CTodoItem* task = painter.GetEntryTask(tree.GetSelectedItem());
+  ASSERT_NE(task, nullptr);
+  const std::u16string selected(task->GetCaption());
+  ASSERT_EQ(before[1].text, selected);
+  ASSERT_NO_FATAL_FAILURE(build());
+  EXPECT_EQ(ShownTreeRows(painter, tree), before);
+  task = painter.GetEntryTask(tree.GetSelectedItem());
+  ASSERT_NE(task, nullptr) << "nothing selected";
+  EXPECT_EQ(std::u16string(task->GetCaption()), selected);
+  EXPECT_EQ(tree.GetSelectedItem(), ShownTreeRow(tree, 1)) << "the selection moved on the screen";
 }
 
 inline std::vector<ShownRow> ShownListRows(CMyListCtrl& list) {

@@ -221,14 +221,6 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
     Pump();
   }
 
-  void TapTheSelectedStar() {
-    CTodoItem* task = todo_->GetSelectedItem();
-    ASSERT_NE(task, nullptr);
-    const BOOL starred = task->GetStarred();
-    ASSERT_NO_FATAL_FAILURE(TapStar(Tree(), Tree().GetSelectedItem()));
-    ASSERT_NE(task->GetStarred(), starred) << "the tap missed the star";
-  }
-
   // A `w` x `h` screen (turned to it, for that case), a new file of 60
   // tasks, the list scrolled to its middle and its second row selected;
   // built again `c`'s way, every row shows the task it showed.
@@ -240,22 +232,9 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
     ASSERT_NO_FATAL_FAILURE(StartWithNewFile(turned ? h : w, turned ? w : h, name));
     AddTasks(60);
     MakeTodoPage();
-    if (turned) {
-      Turn(w > h ? ID_ORIENTATION_RIGHT : ID_ORIENTATION_PORTRAIT);
-      ASSERT_EQ(width_, w);
-      ASSERT_EQ(height_, h);
-    }
-    CRect text;
-    if (cut) ASSERT_NE(CutLastRowInHalf(*todo_, Tree(), &text), nullptr);
-    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(Tree(), cut));
-    const std::vector<ShownRow> before = Shown();
-    ASSERT_GE(before.size(), 3u);
-    const std::u16string selected(todo_->GetSelectedItem()->GetCaption());
-    ASSERT_EQ(before[1].text, selected);
-    ASSERT_NO_FATAL_FAILURE(BuildAgain(c.rebuild));
-    EXPECT_EQ(Shown(), before);
-    ExpectSelected(selected);
-    EXPECT_EQ(Tree().GetSelectedItem(), ShownEntry(1)) << "the selection moved on the screen";
+    if (turned) ASSERT_NO_FATAL_FAILURE(TurnTo(w, h));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*todo_, Tree(), cut));
+    ExpectRowsInPlaceAfter(*todo_, Tree(), [&] { BuildAgain(c.rebuild); });
   }
 
   // Builds the list again `how`, the selected task and the rows unchanged.
@@ -263,7 +242,7 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
     switch (how) {
       case Rebuild::kStarThenUndo:
       case Rebuild::kTurnedThenUndo:
-        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar());
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
         UndoLast();
         break;
       case Rebuild::kPasteToNotesThenUndo: {
@@ -277,7 +256,7 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
         break;
       }
       case Rebuild::kStarUndoneThenRedone: {
-        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar());
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
         const BOOL tapped = todo_->GetSelectedItem()->GetStarred();
         UndoLast();
         RedoLast();
@@ -285,7 +264,7 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
         break;
       }
       case Rebuild::kUndoOnTheOutline:
-        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar());
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
         OnTheOutline([&] { page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO); });
         break;
       case Rebuild::kDeletedOnTheOutline: {
@@ -539,7 +518,7 @@ TEST_F(TodoPageKeepsItsPlaceTest, AnotherViewZoomOrFileStartsAtTheTop) {
       if (c.other == Other::kZoomOut) context_->SetZoomItem(project);
       MakeTodoPage();
       if (c.other == Other::kZoomOut) todo_->SendMessage(WM_ZOOM_CHANGED, 1, 0);
-      ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(Tree(), false));
+      ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*todo_, Tree(), false));
       switch (c.other) {
         case Other::kView:
           todo_->SendMessage(WM_COMMAND, ID_TODO_VIEW_BY_CONTEXT);

@@ -5,6 +5,7 @@
 #include "platform/gui/controls/DateTimeCtrl.h"
 #include "platform/system/Path.h"
 #include "resources/include/framework_commands.rh"
+#include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
 #include "storage/CommonHelpers.h"
 #include "tests/support/TestEnvironment.h"
@@ -62,6 +63,12 @@ void TodoPageTest::OpenAnotherFile(const std::string& name, int tasks) {
     if (page != nullptr && page->GetSafeHwnd() != nullptr && page->IsWindowVisible()) page->SendMessage(WM_SETFOCUS);
   }
   Pump();
+}
+
+void TodoPageTest::TurnTo(int width, int height) {
+  Turn(width > height ? ID_ORIENTATION_RIGHT : ID_ORIENTATION_PORTRAIT);
+  ASSERT_EQ(width_, width);
+  ASSERT_EQ(height_, height);
 }
 
 void TodoPageTest::Turn(UINT command) {

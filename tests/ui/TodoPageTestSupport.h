@@ -99,6 +99,8 @@ class TodoPageTest : public OutlinePageTest {
   // turns: it covers the new screen, lays out the command bars along its
   // bottom and tells every window in it.
   void Turn(UINT command);
+  // Turned to a `width` x `height` screen from the other way round.
+  void TurnTo(int width, int height);
   // The file read again as the pages see it (OutlinePageTest's).
   void ReadTheFileAgain();
   // Another file, `name`.vbd with `tasks` tasks "Other 1".."Other n", opened
