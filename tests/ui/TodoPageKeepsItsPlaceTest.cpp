@@ -527,6 +527,7 @@ TEST_F(TodoPageKeepsItsPlaceTest, AnotherViewZoomOrFileStartsAtTheTop) {
           context_->GetDatabaseConfig()->SetTodoActiveView(TODO_VIEW_BY_CONTEXT);
           ReadTheFileAgain();
           ASSERT_EQ(todo_->GetView(), TODO_VIEW_BY_CONTEXT);
+          EXPECT_NE(Tree().GetStyle() & TVS_LINESATROOT, 0u) << "drawn as the Active view";
           break;
         case Other::kZoomInOnTheOutline:
           todo_->SendMessage(WM_CANCELMODE);

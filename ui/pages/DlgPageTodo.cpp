@@ -731,16 +731,16 @@ void CDlgPageTodo::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu
 
 LRESULT CDlgPageTodo::OnDataReloaded(WPARAM, LPARAM) {
   GetLog()->Enter(u"CDlgPageTodo::OnDataReloaded()");
-  if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) {
-    const int shown = m_nView;
-    m_nView = static_cast<int>(config->GetTodoActiveView());
-    m_nFilter = static_cast<int>(config->GetTodoActiveFilter());
-    // The file read again keeps the rows where they showed; another view
-    // shows other rows.
-    if (m_nView != shown) m_released.HoldTop(m_context);
-  }
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  if (config != nullptr) m_nFilter = static_cast<int>(config->GetTodoActiveFilter());
   RebindPlaces();
-  RebindTodoList();
+  // The file read again keeps the rows where they showed; another view its
+  // settings name is switched to as the person switches it.
+  const int view = config != nullptr ? static_cast<int>(config->GetTodoActiveView()) : m_nView;
+  if (view != m_nView)
+    SetView(view);
+  else
+    RebindTodoList();
   GetLog()->Leave(u"CDlgPageTodo::OnDataReloaded()");
   return 0;
 }
