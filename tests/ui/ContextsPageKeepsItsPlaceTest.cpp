@@ -1,9 +1,14 @@
 // The contexts page stays where the person left it when it fills its list
-// again (after Context Properties, or shown again after contexts changed
-// elsewhere): the rows are under the same screen rows and the selection
-// scrolls only as far as it must.
+// again (after Context Properties, an undo or a redo here or on another
+// page, shown again after contexts changed elsewhere, the file read again):
+// the rows are under the same screen rows and the selection scrolls only as
+// far as it must. Another file's contexts start at the top.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "platform/system/Path.h"
+#include "resources/include/outline_page.rh"
+#include "storage/SQLiteDataProvider.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/ui/ContextsPageTestSupport.h"
 #include "tests/ui/ShownRowsTestSupport.h"
 
@@ -15,7 +20,15 @@
 namespace vorbel::test {
 namespace {
 
-enum class Action { kPropertiesUnchanged, kPropertiesRenamed, kAddedAboveElsewhere };
+enum class Action {
+  kPropertiesUnchanged,
+  kPropertiesRenamed,
+  kAddedAboveElsewhere,
+  kRenamedThenUndo,
+  kRenamedUndoneThenRedone,
+  kUndoOnTheOutline,
+  kReadAgain,
+};
 
 struct Case {
   const char* name;
@@ -26,6 +39,10 @@ constexpr Case kCases[] = {
     {"Context Properties, nothing changed", Action::kPropertiesUnchanged},
     {"Context Properties, renamed in its place", Action::kPropertiesRenamed},
     {"a context added above the rows elsewhere, the page shown again", Action::kAddedAboveElsewhere},
+    {"renamed in its place, then Edit > Undo", Action::kRenamedThenUndo},
+    {"renamed in its place, Edit > Undo, then Edit > Redo", Action::kRenamedUndoneThenRedone},
+    {"renamed in its place, then Edit > Undo on the outline", Action::kUndoOnTheOutline},
+    {"the file read again", Action::kReadAgain},
 };
 
 class ContextsPageKeepsItsPlaceTest : public ContextsPageTest {
@@ -64,6 +81,14 @@ class ContextsPageKeepsItsPlaceTest : public ContextsPageTest {
     ASSERT_GT(List().GetTopIndex(), 0);
     SelectContext(shown[cut ? shown.size() - 1 : (shown.size() - 1) / 2].text.c_str());
     if (cut) ASSERT_LT(Shown().front().top, 0) << "the list did not bring the row up to its edge";
+  }
+
+  // The selected context renamed in its place in the list.
+  void RenameSelected() {
+    const CString caption = places_->GetSelectedPlace()->GetCaption();
+    Command(ID_CONTEXTS_TB_EDIT);
+    ASSERT_NO_FATAL_FAILURE(TypeCaption(caption + u"b"));
+    ASSERT_EQ(places_->GetSelectedPlace()->GetCaption(), caption + u"b");
   }
 
   int RowHeight() {
@@ -113,6 +138,32 @@ TEST_F(ContextsPageKeepsItsPlaceTest, TheRowsShowWhereTheyWereAfterTheListIsFill
             context_->SetPlacesPageContextsChanged(TRUE);
             places_->SendMessage(WM_SETFOCUS);
             break;
+          case Action::kRenamedThenUndo:
+            ASSERT_NO_FATAL_FAILURE(RenameSelected());
+            Command(ID_EDIT_UNDO);
+            break;
+          case Action::kRenamedUndoneThenRedone:
+            ASSERT_NO_FATAL_FAILURE(RenameSelected());
+            Command(ID_EDIT_UNDO);
+            Command(ID_EDIT_REDO);
+            for (ShownRow& row : expected)
+              if (row.text == selected) row.text += u"b";
+            selected += u"b";
+            break;
+          case Action::kUndoOnTheOutline:
+            ASSERT_NO_FATAL_FAILURE(RenameSelected());
+            places_->SendMessage(WM_CANCELMODE);
+            places_->ShowWindow(SW_HIDE);
+            MakePage();
+            page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+            Pump();
+            DestroyPage();
+            places_->ShowWindow(SW_SHOW);
+            places_->SendMessage(WM_SETFOCUS);
+            break;
+          case Action::kReadAgain:
+            ReadTheFileAgain(store_);
+            break;
         }
         Pump();
         EXPECT_EQ(Shown(), expected);
@@ -120,6 +171,35 @@ TEST_F(ContextsPageKeepsItsPlaceTest, TheRowsShowWhereTheyWereAfterTheListIsFill
       }
     }
   }
+}
+
+// The file closed with the list scrolled, another opened: its contexts
+// start at the top, none selected for the ID it had in the first file.
+TEST_F(ContextsPageKeepsItsPlaceTest, AnotherFilesContextsStartAtTheTop) {
+  ASSERT_NO_FATAL_FAILURE(ShowScrolled(480, 640, false));
+  ui_->SendToDescendants(WM_CLEAR_LIST, 0, 0);
+  context_->ReleaseData(FALSE);
+  context_->SetDataProvider(nullptr);
+  store_.Close();
+  path_ = platform::PlatformPath(TempDir() / "Other contexts.vbd");
+  {
+    CSQLiteDataProvider creator;
+    ASSERT_EQ(creator.CreateDatabase(path_.c_str(), u"", u""), S_OK);
+  }
+  ASSERT_EQ(store_.Open(path_.c_str(), u"", u"", -1, TRUE), S_OK);
+  context_->LendDataProvider(&store_);
+  context_->SetPlaceItems(std::make_unique<CPlaceItems>());
+  for (int i = 1; i <= 60; ++i) {
+    CString caption;
+    caption.Format(u"Other %02d", i);
+    AddContext(caption);
+  }
+  // The main view fills the list at a file opened.
+  places_->FillContextList();
+  Pump();
+  ASSERT_EQ(List().GetItemText(0, 0), CString(u"Other 01"));
+  EXPECT_EQ(List().GetTopIndex(), 0);
+  EXPECT_LT(List().GetSelectionMark(), 0) << "a context selected";
 }
 
 }  // namespace vorbel::test

@@ -1,13 +1,16 @@
 // The outline page stays where the person left it when it builds its view
 // again (Refresh, Task Properties in the goals and projects views, hiding
 // completed tasks, a view shown again after its flag was raised or after its
-// rows were let go): the rows that stay are under the same screen rows, those
+// rows were let go, an undo or a redo here or on the to-do list, the file
+// read again): the rows that stay are under the same screen rows, those
 // below rows that left move up, and the selection scrolls only as far as it
-// must.
+// must. Another file's rows start at the top.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
+#include "resources/include/outline_page.rh"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "tests/ui/ShownRowsTestSupport.h"
+#include "tests/ui/TodoPageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,153 @@ TEST_F(OutlinePageKeepsItsPlaceTest, RowsLetGoBeforeThePageWasLaidOutComeBackFro
   Pump();
   EXPECT_EQ(Tree().GetFirstVisibleItem(), Tree().GetRootItem());
   ExpectSelectionShows();
+}
+
+namespace {
+
+// What builds the outline again on a file, with the same tasks listed.
+enum class FileAction { kStarThenUndo, kStarUndoneThenRedone, kTurnedThenUndo, kUndoOnTheTodoList, kReadAgain };
+
+struct FileCase {
+  const char* name;
+  int view;
+  FileAction action;
+};
+
+constexpr FileCase kFileCases[] = {
+    {"the star tapped, then Edit > Undo", OUTLINE_VIEW_ALL, FileAction::kStarThenUndo},
+    {"the star tapped, then Edit > Undo, in the goals view", OUTLINE_VIEW_GOALS, FileAction::kStarThenUndo},
+    {"the star tapped, Edit > Undo, then Edit > Redo", OUTLINE_VIEW_ALL, FileAction::kStarUndoneThenRedone},
+    {"the screen turned, the star tapped, then Edit > Undo", OUTLINE_VIEW_ALL, FileAction::kTurnedThenUndo},
+    {"the star tapped, then Edit > Undo on the to-do list", OUTLINE_VIEW_ALL, FileAction::kUndoOnTheTodoList},
+    {"the file read again", OUTLINE_VIEW_ALL, FileAction::kReadAgain},
+    {"the file read again, in the projects view", OUTLINE_VIEW_PROJECTS, FileAction::kReadAgain},
+};
+
+// The outline over a real file (the to-do list's support, its page made when
+// a case needs it).
+class OutlinePageOnAFileKeepsItsPlaceTest : public TodoPageTest {
+ protected:
+  CMyTreeCtrl& Tree() { return page_->GetTree(); }
+
+  // 60 top-level tasks, each a weekly goal and a project in progress, saved
+  // to a new file, on the outline of a `width` x `height` screen in `view`.
+  void ShowOnAFile(int width, int height, int view, const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(width, height, name));
+    for (int i = 1; i <= 60; ++i) {
+      CString caption;
+      caption.Format(u"Task %d", i);
+      CTodoItem* task = Task(caption);
+      task->SetGoalFor(1);
+      task->SetIsProject(TRUE);
+      task->SetProjectStatus(1);
+      Save(task);
+    }
+    MakePage();
+    page_->SetOutlineViewType(view);
+    Pump();
+  }
+
+  // A `w` x `h` screen (turned to it, for that case), scrolled to the
+  // middle, the second row selected; built again `c`'s way, every row shows
+  // the task it showed.
+  void CheckBuiltAgain(int w, int h, const FileCase& c, bool cut) {
+    const bool turned = c.action == FileAction::kTurnedThenUndo;
+    const std::string name = "Outline again " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                             std::to_string(&c - kFileCases) + (cut ? " cut" : "");
+    ASSERT_NO_FATAL_FAILURE(ShowOnAFile(turned ? h : w, turned ? w : h, c.view, name));
+    if (turned) ASSERT_NO_FATAL_FAILURE(TurnTo(w, h));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), cut));
+    ExpectRowsInPlaceAfter(*page_, Tree(), [&] { Act(c.action); });
+  }
+
+  void Act(FileAction action) {
+    switch (action) {
+      case FileAction::kStarThenUndo:
+      case FileAction::kTurnedThenUndo:
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
+        page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+        break;
+      case FileAction::kStarUndoneThenRedone:
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
+        page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+        Pump();
+        page_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
+        break;
+      case FileAction::kUndoOnTheTodoList: {
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
+        // The to-do list shown with the outline's selection, as the main
+        // view shows it; the undo there; the outline shown again.
+        const LONG selected = page_->GetSelectedItem()->GetID();
+        page_->SendMessage(WM_CANCELMODE);
+        page_->ShowWindow(SW_HIDE);
+        MakeTodoPage();
+        todo_->SelectTaskById(selected);
+        Pump();
+        UndoLast();
+        const LONG chosen = todo_->GetSelectedItem()->GetID();
+        DestroyTodoPage();
+        page_->ShowWindow(SW_SHOW);
+        page_->SendMessage(WM_SETFOCUS);
+        page_->SelectTaskById(chosen);
+        break;
+      }
+      case FileAction::kReadAgain:
+        ReadTheFileAgain();
+        break;
+    }
+    Pump();
+  }
+};
+
+}  // namespace
+
+// Scrolled to the middle, the second row selected, the top row cut or not.
+TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, TheRowsShowWhereTheyWereWhenTheOutlineIsBuiltAgain) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    for (const FileCase& c : kFileCases) {
+      for (bool cut : {false, true}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", " + c.name + (cut ? ", top row cut" : ""));
+        CheckBuiltAgain(w, h, c, cut);  // a fatal failure ends this case only
+      }
+    }
+  }
+}
+
+// Rows let go as one file closed are built from another file's tasks: they
+// start at the top, and no row is selected for the ID its task had in the
+// first file.
+TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, AnotherFilesRowsStartAtTheTop) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    ASSERT_NO_FATAL_FAILURE(ShowOnAFile(w, h, OUTLINE_VIEW_ALL, "One file " + size));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), false));
+    ASSERT_NO_FATAL_FAILURE(OpenAnotherFile("Another file " + size, 60));
+    // The main view's rebuild of the outline at a file opened.
+    page_->RebindOutline();
+    Pump();
+    const CTodoItem* first = page_->GetEntryTask(Tree().GetRootItem());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->GetCaption(), CString(u"Other 1"));
+    EXPECT_EQ(Tree().GetFirstVisibleItem(), Tree().GetRootItem());
+    EXPECT_EQ(Tree().GetSelectedItem(), nullptr);
+  }
+}
+
+// The file read again whose settings name another view (stored elsewhere):
+// that view's rows, from the top.
+TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, TheFileReadAgainInAnotherViewStartsAtTheTop) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    ASSERT_NO_FATAL_FAILURE(ShowOnAFile(w, h, OUTLINE_VIEW_ALL, "Another view " + size));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), false));
+    context_->GetDatabaseConfig()->SetOutlineActiveView(OUTLINE_VIEW_GOALS);
+    ReadTheFileAgain();
+    ASSERT_EQ(page_->GetOutlineViewType(), OUTLINE_VIEW_GOALS);
+    EXPECT_TRUE(ShowsFromTheTop(Tree()));
+  }
 }
 
 }  // namespace vorbel::test

@@ -1,6 +1,9 @@
 #include "tests/ui/OutlinePageTestSupport.h"
 
 #include "model/NoteItem.h"
+#include "model/PlaceItems.h"
+#include "model/TodoViewIndexItems.h"
+#include "storage/DataProvider.h"
 #include "storage/CommonHelpers.h"
 #include "storage/DatabaseConfig.h"
 
@@ -134,6 +137,24 @@ std::vector<CTodoItem*> OutlinePageTest::AllTasks() const {
 void OutlinePageTest::Complete(CTodoItem* task, DATE when) {
   task->SetIsComplete(TRUE);
   task->SetCompletionDateTime(COleDateTime(when));
+}
+
+void OutlinePageTest::ReadTheFileAgain(CDataProvider& store) {
+  ui_->SendToDescendants(WM_CLEAR_LIST, 0, 0);
+  context_->ReleaseData(FALSE);
+  auto tree = std::make_unique<CTodoTree>();
+  auto places = std::make_unique<CPlaceItems>();
+  auto starred = std::make_unique<CTodoViewIndexItems>();
+  ASSERT_EQ(store.GetPlaceList(places.get()), S_OK);
+  ASSERT_EQ(store.GetTodoItemList(tree.get()), S_OK);
+  ASSERT_EQ(store.GetViewIndexes(1, starred.get()), S_OK);
+  tree->FillViewIndexUIDs(starred.get());
+  tree_ = tree.get();
+  context_->SetTodoTree(std::move(tree));
+  context_->SetPlaceItems(std::move(places));
+  context_->SetViewIndexes(std::move(starred));
+  ui_->SendToDescendants(WM_DATA_RELOADED, 0, 0);
+  Pump();
 }
 
 CDlgPageOutline& OutlinePageTest::MakePage() {

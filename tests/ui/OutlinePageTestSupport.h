@@ -151,6 +151,10 @@ class OutlinePageTest : public TaskTreeTest {
   void FitPage();
   // Handles what is queued (the page posts its selection and toolbar updates).
   static void Pump() { PumpMessages(); }
+  // The file read again from `store` as the pages see it (File > Refresh, a
+  // sync's end): every window lets go of the tasks, the lists are read
+  // afresh and handed to the context, and the windows hear of them.
+  void ReadTheFileAgain(CDataProvider& store);
 
   // The rows as the person sees them in order, one per row (hidden children
   // of collapsed rows included): two blanks a level, then the task's caption

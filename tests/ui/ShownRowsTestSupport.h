@@ -4,12 +4,15 @@
 #pragma once
 
 #include "model/TodoItem.h"
+#include "tests/ui/TaskTreeTestSupport.h"
 #include "ui/pages/MyListCtrl.h"
 #include "ui/pages/MyTreeCtrl.h"
 #include "ui/pages/TodoItemPainter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -52,6 +55,82 @@ inline HTREEITEM ShownTreeRow(CMyTreeCtrl& tree, size_t index) {
   HTREEITEM entry = tree.GetFirstVisibleItem();
   for (size_t i = 0; i < index && entry != nullptr; ++i) entry = tree.GetNextVisibleItem(entry);
   return entry;
+}
+
+// A long tree scrolled to its middle, the second shown row selected. With
+// `cut` the page is made shorter so that the tree's bottom edge cuts a row
+// (CutLastRowInHalf), which the tree brought up to its edge as it was
+// selected first: the top row is cut.
+inline void ScrollToTheMiddleAndSelect(CWnd& page, CMyTreeCtrl& tree, bool cut) {
+  CRect text;
+  if (cut) ASSERT_NE(CutLastRowInHalf(page, tree, &text), nullptr);
+  int rows = 0;
+  for (HTREEITEM entry = tree.GetRootItem(); entry != nullptr; entry = tree.GetNextVisibleItem(entry)) ++rows;
+  tree.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, rows / 2));
+  PumpMessages();
+  ASSERT_NE(tree.GetFirstVisibleItem(), tree.GetRootItem()) << "not scrolled";
+  if (cut) {
+    CRect client, last;
+    tree.GetClientRect(&client);
+    HTREEITEM entry = tree.GetFirstVisibleItem();
+    while (entry != nullptr && (!tree.GetItemRect(entry, &last, FALSE) || last.bottom <= client.bottom))
+      entry = tree.GetNextVisibleItem(entry);
+    ASSERT_NE(entry, nullptr) << "no row cut at the bottom edge";
+    tree.SelectItem(entry);
+    PumpMessages();
+    CRect top;
+    ASSERT_TRUE(tree.GetItemRect(tree.GetFirstVisibleItem(), &top, FALSE));
+    ASSERT_LT(top.top, 0) << "the tree did not bring the row up to its edge";
+  }
+  tree.SelectItem(ShownTreeRow(tree, 1));
+  PumpMessages();
+}
+
+// The tree shows its rows from the top, scrolled only as far as its
+// selection (if any) needs to show whole.
+inline ::testing::AssertionResult ShowsFromTheTop(CMyTreeCtrl& tree) {
+  int selected = -1, place = 0;
+  for (HTREEITEM entry = tree.GetRootItem(); entry != nullptr; entry = tree.GetNextVisibleItem(entry), ++place)
+    if (entry == tree.GetSelectedItem()) selected = place;
+  CRect client;
+  tree.GetClientRect(&client);
+  const int page = static_cast<int>(client.Height()) / std::max(1, static_cast<int>(tree.GetItemHeight()));
+  HTREEITEM first = tree.GetRootItem();
+  for (int i = 0; i < selected - page + 1 && first != nullptr; ++i) first = tree.GetNextVisibleItem(first);
+  if (tree.GetFirstVisibleItem() == first) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not shown from the top (the selection is row " << selected << " of "
+                                       << place << ", " << page << " shown)";
+}
+
+// A tap on the star zone at the right edge of the selected row: its task's
+// star turns.
+inline void TapTheSelectedStar(const CTodoItemPainter& painter, CMyTreeCtrl& tree) {
+  CTodoItem* task = painter.GetEntryTask(tree.GetSelectedItem());
+  ASSERT_NE(task, nullptr);
+  const BOOL starred = task->GetStarred();
+  CRect row;
+  ASSERT_TRUE(tree.GetItemRect(tree.GetSelectedItem(), &row, FALSE));
+  ui_test::Tap(ui_test::ScreenPoint(tree.m_hWnd, row.right - tree.GetStarWidth() / 2, row.CenterPoint().y));
+  PumpMessages();
+  ASSERT_NE(task->GetStarred(), starred) << "the tap missed the star";
+}
+
+// The tree (ScrollToTheMiddleAndSelect) built again by `build`: every row
+// shows the task it showed, the same task selected on the same screen row.
+inline void ExpectRowsInPlaceAfter(const CTodoItemPainter& painter, CMyTreeCtrl& tree,
+                                   const std::function<void()>& build) {
+  const std::vector<ShownRow> before = ShownTreeRows(painter, tree);
+  ASSERT_GE(before.size(), 3u);
+  const CTodoItem* task = painter.GetEntryTask(tree.GetSelectedItem());
+  ASSERT_NE(task, nullptr);
+  const std::u16string selected(task->GetCaption());
+  ASSERT_EQ(before[1].text, selected);
+  ASSERT_NO_FATAL_FAILURE(build());
+  EXPECT_EQ(ShownTreeRows(painter, tree), before);
+  task = painter.GetEntryTask(tree.GetSelectedItem());
+  ASSERT_NE(task, nullptr) << "nothing selected";
+  EXPECT_EQ(std::u16string(task->GetCaption()), selected);
+  EXPECT_EQ(tree.GetSelectedItem(), ShownTreeRow(tree, 1)) << "the selection moved on the screen";
 }
 
 inline std::vector<ShownRow> ShownListRows(CMyListCtrl& list) {

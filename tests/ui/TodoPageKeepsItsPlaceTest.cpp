@@ -2,10 +2,17 @@
 // box tapped, Toggle Task, Delete, a due date that starts it later): the rows
 // above the one that left stay where they were, those below move up by one,
 // and the list scrolls only as far as it must (at its end, down by the row
-// that left). The selection goes to the task that took the place.
+// that left). The selection goes to the task that took the place. Built again
+// with the same tasks (an undo or a redo here or on another page, a change
+// another page or program made, the options, the file read again, the page
+// shown again), it shows them where they were; another view, another zoom
+// and another file start at the top.
 #include "app/AppMessages.h"
+#include "model/NoteItem.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/controls/ControlMessages.h"
 #include "platform/gui/controls/DateTimeCtrl.h"
+#include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
 #include "tests/ui/ShownRowsTestSupport.h"
 #include "tests/ui/TaskTreeTestSupport.h"
@@ -14,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,6 +58,40 @@ const char* Name(Leave how) {
   }
   return "?";
 }
+
+// What builds the list again with the same tasks listed.
+enum class Rebuild {
+  kStarThenUndo,
+  kPasteToNotesThenUndo,
+  kStarUndoneThenRedone,
+  kTurnedThenUndo,
+  kUndoOnTheOutline,
+  kDeletedOnTheOutline,
+  kAddedByAnotherProgram,
+  kOptions,
+  kReadAgain,
+  kSyncChangedNothing,
+  kShownAgain,
+};
+
+struct RebuildCase {
+  const char* name;
+  Rebuild rebuild;
+};
+
+constexpr RebuildCase kRebuilds[] = {
+    {"the star tapped, then Edit > Undo", Rebuild::kStarThenUndo},
+    {"Edit > Paste to notes, then Edit > Undo", Rebuild::kPasteToNotesThenUndo},
+    {"the star tapped, Edit > Undo, then Edit > Redo", Rebuild::kStarUndoneThenRedone},
+    {"the screen turned, the star tapped, then Edit > Undo", Rebuild::kTurnedThenUndo},
+    {"the star tapped, then Edit > Undo on the outline", Rebuild::kUndoOnTheOutline},
+    {"a task above the rows deleted on the outline", Rebuild::kDeletedOnTheOutline},
+    {"a task added above the rows by the quick entry", Rebuild::kAddedByAnotherProgram},
+    {"the options closed", Rebuild::kOptions},
+    {"the file read again", Rebuild::kReadAgain},
+    {"a cloud sync that changed nothing", Rebuild::kSyncChangedNothing},
+    {"another page shown, then this one again", Rebuild::kShownAgain},
+};
 
 class TodoPageKeepsItsPlaceTest : public TodoPageTest {
  protected:
@@ -150,6 +192,129 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
     const CTodoItem* task = todo_->GetSelectedItem();
     ASSERT_NE(task, nullptr) << "nothing selected";
     EXPECT_EQ(std::u16string(task->GetCaption()), caption);
+  }
+
+  // The page hidden while the outline is shown (the selected task selected
+  // there too, as the main view does), `act` done there, and the page shown
+  // again with the outline's selection.
+  void OnTheOutline(const std::function<void()>& act) {
+    const LONG selected = todo_->GetSelectedItem()->GetID();
+    todo_->SendMessage(WM_CANCELMODE);
+    todo_->ShowWindow(SW_HIDE);
+    MakePage();
+    ASSERT_TRUE(page_->SelectTaskById(selected));
+    Pump();
+    act();
+    Pump();
+    const CTodoItem* chosen = page_->GetSelectedItem();
+    ASSERT_NE(chosen, nullptr);
+    const LONG id = chosen->GetID();
+    DestroyPage();
+    ShowAgain();
+    todo_->SelectTaskById(id);
+    Pump();
+  }
+
+  void ShowAgain() {
+    todo_->ShowWindow(SW_SHOW);
+    todo_->SendMessage(WM_SETFOCUS);
+    Pump();
+  }
+
+  // A `w` x `h` screen (turned to it, for that case), a new file of 60
+  // tasks, the list scrolled to its middle and its second row selected;
+  // built again `c`'s way, every row shows the task it showed.
+  void CheckBuiltAgain(int w, int h, const RebuildCase& c, bool cut) {
+    const bool turned = c.rebuild == Rebuild::kTurnedThenUndo;
+    // Turned: started on the same screen the other way round.
+    const std::string name = "Built again " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                             std::to_string(&c - kRebuilds) + (cut ? " cut" : "");
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(turned ? h : w, turned ? w : h, name));
+    AddTasks(60);
+    MakeTodoPage();
+    if (turned) ASSERT_NO_FATAL_FAILURE(TurnTo(w, h));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*todo_, Tree(), cut));
+    ExpectRowsInPlaceAfter(*todo_, Tree(), [&] { BuildAgain(c.rebuild); });
+  }
+
+  // Builds the list again `how`, the selected task and the rows unchanged.
+  void BuildAgain(Rebuild how) {
+    switch (how) {
+      case Rebuild::kStarThenUndo:
+      case Rebuild::kTurnedThenUndo:
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
+        UndoLast();
+        break;
+      case Rebuild::kPasteToNotesThenUndo: {
+        CTodoItem* task = todo_->GetSelectedItem();
+        ASSERT_TRUE(platform::gui::ReplaceClipboardText(u"Ask about the deposit"));
+        todo_->SendMessage(WM_COMMAND, ID_TODO_PASTE_TO_NOTES);
+        Pump();
+        ASSERT_GT(task->GetNoteID(), 0) << "no note pasted";
+        UndoLast();
+        ASSERT_LE(todo_->GetSelectedItem()->GetNoteID(), 0) << "the note stayed";
+        break;
+      }
+      case Rebuild::kStarUndoneThenRedone: {
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
+        const BOOL tapped = todo_->GetSelectedItem()->GetStarred();
+        UndoLast();
+        RedoLast();
+        ASSERT_EQ(todo_->GetSelectedItem()->GetStarred(), tapped);
+        break;
+      }
+      case Rebuild::kUndoOnTheOutline:
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
+        OnTheOutline([&] { page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO); });
+        break;
+      case Rebuild::kDeletedOnTheOutline: {
+        // The list's first task, far above the rows shown.
+        const CTodoItem* first = todo_->GetEntryTask(Tree().GetRootItem());
+        ASSERT_NE(first, nullptr);
+        const LONG id = first->GetID();
+        OnTheOutline([&] {
+          const LONG selected = page_->GetSelectedItem()->GetID();
+          ASSERT_TRUE(page_->SelectTaskById(id));
+          using Answer = std::optional<platform::DialogAnswer>;
+          platform::ScopedDialogAutoAnswer yes(
+              [](const platform::DialogQuestion&) -> Answer { return platform::DialogAnswer{IDYES, {}, 0}; });
+          page_->SendMessage(WM_COMMAND, ID_OUTLINE_DELETE_TASK);
+          Pump();
+          ASSERT_EQ(tree_->FindItem(nullptr, id), nullptr) << "not deleted";
+          ASSERT_TRUE(page_->SelectTaskById(selected));
+        });
+        break;
+      }
+      case Rebuild::kAddedByAnotherProgram: {
+        // As the notify window adds it: stored, in the tree, and announced.
+        CTodoItem* added = Task(u"Added from the quick entry", nullptr, 200);
+        ui_->SendToDescendants(WM_TASK_ADDED, reinterpret_cast<WPARAM>(added), 0);
+        Pump();
+        bool above = false;
+        for (HTREEITEM entry = Tree().GetRootItem(); entry != nullptr && entry != Tree().GetFirstVisibleItem();
+             entry = Tree().GetNextVisibleItem(entry))
+          above = above || todo_->GetEntryTask(entry) == added;
+        ASSERT_TRUE(above) << "not listed above the rows shown";
+        break;
+      }
+      case Rebuild::kOptions:
+        // As the main view does once the options are closed.
+        ui_->SendToDescendants(WM_APPLY_APPEARANCE, 0, 0);
+        todo_->RebindTodoList();
+        break;
+      case Rebuild::kReadAgain:
+        ReadTheFileAgain();
+        break;
+      case Rebuild::kSyncChangedNothing:
+        todo_->PostMessage(WM_DATA_RELOADED);
+        break;
+      case Rebuild::kShownAgain:
+        todo_->SendMessage(WM_CANCELMODE);
+        todo_->ShowWindow(SW_HIDE);
+        ShowAgain();
+        break;
+    }
+    Pump();
   }
 };
 
@@ -305,6 +470,83 @@ TEST_F(TodoPageKeepsItsPlaceTest, AtTheEndOfTheListTheRowsAboveMoveDownByTheOneT
       ASSERT_EQ(after.size(), expected.size() + 1);
       EXPECT_EQ(std::vector<ShownRow>(after.begin() + 1, after.end()), expected);
       ExpectSelected(last ? before[left - 1].text : before[left + 1].text);
+    }
+  }
+}
+
+// The issue's own steps among them: a long list scrolled to its middle, the
+// second row selected; also with the top row cut (the bottom edge cut a row
+// that the tree brought up as it was selected). Built again, every row shows
+// the task it showed, the selected one under the person's finger.
+TEST_F(TodoPageKeepsItsPlaceTest, TheRowsShowWhereTheyWereWhenTheListIsBuiltAgain) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    for (const RebuildCase& c : kRebuilds) {
+      for (bool cut : {false, true}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        SCOPED_TRACE(size + ", " + c.name + (cut ? ", top row cut" : ""));
+        CheckBuiltAgain(w, h, c, cut);  // a fatal failure ends this case only
+      }
+    }
+  }
+}
+
+// Another view, another zoom and another file show other rows: from the
+// top, the selection then brought into view as far as it must (a task of
+// the other file is not selected for the ID it had in the first).
+TEST_F(TodoPageKeepsItsPlaceTest, AnotherViewZoomOrFileStartsAtTheTop) {
+  enum class Other { kView, kReadAgainInAnotherView, kZoomInOnTheOutline, kZoomOut, kFile };
+  const struct {
+    const char* name;
+    Other other;
+  } cases[] = {{"By Context", Other::kView},
+               {"the file read again, its settings naming By Context", Other::kReadAgainInAnotherView},
+               {"zoomed in on the outline", Other::kZoomInOnTheOutline},
+               {"the zoom bar tapped", Other::kZoomOut},
+               {"another file opened", Other::kFile}};
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    for (const auto& c : cases) {
+      const std::string size = std::to_string(w) + "x" + std::to_string(h);
+      SCOPED_TRACE(size + ", " + c.name);
+      ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Other rows " + size + " " + std::to_string(&c - cases)));
+      // The project's subtasks are the list, zoomed in on it or not.
+      CTodoItem* project = Task(u"Project");
+      for (int i = 1; i <= 60; ++i) {
+        CString caption;
+        caption.Format(u"Task %d", i);
+        Task(caption, project);
+      }
+      if (c.other == Other::kZoomOut) context_->SetZoomItem(project);
+      MakeTodoPage();
+      if (c.other == Other::kZoomOut) todo_->SendMessage(WM_ZOOM_CHANGED, 1, 0);
+      ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*todo_, Tree(), false));
+      switch (c.other) {
+        case Other::kView:
+          todo_->SendMessage(WM_COMMAND, ID_TODO_VIEW_BY_CONTEXT);
+          break;
+        case Other::kReadAgainInAnotherView:
+          context_->GetDatabaseConfig()->SetTodoActiveView(TODO_VIEW_BY_CONTEXT);
+          ReadTheFileAgain();
+          ASSERT_EQ(todo_->GetView(), TODO_VIEW_BY_CONTEXT);
+          EXPECT_NE(Tree().GetStyle() & TVS_LINESATROOT, 0u) << "drawn as the Active view";
+          break;
+        case Other::kZoomInOnTheOutline:
+          todo_->SendMessage(WM_CANCELMODE);
+          todo_->ShowWindow(SW_HIDE);
+          context_->SetZoomItem(project);
+          ui_->SendToDescendants(WM_ZOOM_CHANGED, 1, 0);
+          ShowAgain();
+          break;
+        case Other::kZoomOut:
+          todo_->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TODO_ZOOM_LABEL, STN_CLICKED));
+          ASSERT_EQ(context_->GetZoomItem(), nullptr);
+          break;
+        case Other::kFile:
+          ASSERT_NO_FATAL_FAILURE(OpenAnotherFile("Other file " + size, 60));
+          break;
+      }
+      Pump();
+      EXPECT_TRUE(ShowsFromTheTop(Tree()));
+      if (c.other == Other::kFile) EXPECT_EQ(todo_->GetSelectedItem(), nullptr) << "selected for its ID";
     }
   }
 }

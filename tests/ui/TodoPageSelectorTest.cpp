@@ -39,22 +39,6 @@ class TodoPageSelectorTest : public TodoPageTest {
     Selector().GetWindowRect(&rc);
     return {rc.left, rc.right, rc.Height(), Selector().GetDroppedWidth()};
   }
-  // Tools > Screen Orientation on the page; the test's window then does what
-  // the main window does when the screen turns: it covers the new screen,
-  // lays out the command bars along its bottom and tells every window in it.
-  void Turn(UINT command) {
-    todo_->SendMessage(WM_COMMAND, command);
-    width_ = GetSystemMetrics(SM_CXSCREEN);
-    height_ = GetSystemMetrics(SM_CYSCREEN);
-    host_.MoveWindow(0, 0, width_, height_);
-    for (HWND child = ::GetWindow(host_.m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-      TCHAR name[32] = {};
-      ::GetClassName(child, name, 32);
-      if (CString(name).CompareNoCase(kCommandBarClass) == 0) ::SendMessage(child, TB_AUTOSIZE, 0, 0);
-    }
-    host_.SendMessageToDescendants(WM_SETTINGCHANGE, 0, 0, TRUE, TRUE);
-    FitTodoPage();
-  }
   // The selector's contexts, as listed after its three fixed entries.
   std::vector<std::u16string> Listed() {
     std::vector<std::u16string> captions;

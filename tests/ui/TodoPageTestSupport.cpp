@@ -5,6 +5,7 @@
 #include "platform/gui/controls/DateTimeCtrl.h"
 #include "platform/system/Path.h"
 #include "resources/include/framework_commands.rh"
+#include "resources/include/outline_page.rh"
 #include "resources/include/todo_page.rh"
 #include "storage/CommonHelpers.h"
 #include "tests/support/TestEnvironment.h"
@@ -26,12 +27,64 @@ void TodoPageTest::StartWithNewFile(int width, int height, std::string name) {
   context_->SetDataProvider(nullptr);
   store_.Close();
   StartScreen(width, height);
+  ASSERT_NO_FATAL_FAILURE(CreateFile(std::move(name)));
+}
+
+void TodoPageTest::CreateFile(std::string name) {
   std::replace(name.begin(), name.end(), ' ', '_');
   file_ = name + ".vbd";
   const std::u16string path = FilePath();
   ASSERT_EQ(store_.CreateDatabase(path.c_str(), u"", u""), S_OK);
   ASSERT_EQ(store_.Open(path.c_str(), u"", u"", -1, TRUE), S_OK);
   UseFile();
+}
+
+void TodoPageTest::ReadTheFileAgain() {
+  OutlinePageTest::ReadTheFileAgain(store_);
+  places_ = context_->GetPlaces();
+  starred_ = context_->GetViewIndexItems();
+}
+
+void TodoPageTest::OpenAnotherFile(const std::string& name, int tasks) {
+  ui_->SendToDescendants(WM_CLEAR_LIST, 0, 0);
+  context_->ReleaseData(FALSE);
+  context_->SetDataProvider(nullptr);
+  store_.Close();
+  tree_ = new CTodoTree();
+  context_->SetTodoTree(std::unique_ptr<CTodoTree>(tree_));
+  ASSERT_NO_FATAL_FAILURE(CreateFile(name));
+  for (int i = 1; i <= tasks; ++i) {
+    CString caption;
+    caption.Format(u"Other %d", i);
+    Task(caption);
+  }
+  // The main view shows its page.
+  for (CWnd* page : {static_cast<CWnd*>(todo_.get()), static_cast<CWnd*>(page_.get())}) {
+    if (page != nullptr && page->GetSafeHwnd() != nullptr && page->IsWindowVisible()) page->SendMessage(WM_SETFOCUS);
+  }
+  Pump();
+}
+
+void TodoPageTest::TurnTo(int width, int height) {
+  Turn(width > height ? ID_ORIENTATION_RIGHT : ID_ORIENTATION_PORTRAIT);
+  ASSERT_EQ(width_, width);
+  ASSERT_EQ(height_, height);
+}
+
+void TodoPageTest::Turn(UINT command) {
+  CWnd* page = todo_ ? static_cast<CWnd*>(todo_.get()) : page_.get();
+  page->SendMessage(WM_COMMAND, command);
+  width_ = GetSystemMetrics(SM_CXSCREEN);
+  height_ = GetSystemMetrics(SM_CYSCREEN);
+  host_.MoveWindow(0, 0, width_, height_);
+  for (HWND child = ::GetWindow(host_.m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    TCHAR name[32] = {};
+    ::GetClassName(child, name, 32);
+    if (CString(name).CompareNoCase(kCommandBarClass) == 0) ::SendMessage(child, TB_AUTOSIZE, 0, 0);
+  }
+  host_.SendMessageToDescendants(WM_SETTINGCHANGE, 0, 0, TRUE, TRUE);
+  if (todo_) FitTodoPage();
+  if (page_) FitPage();
 }
 
 std::u16string TodoPageTest::FilePath() const { return platform::PlatformPath(TempDir() / file_); }

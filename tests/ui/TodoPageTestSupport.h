@@ -11,6 +11,7 @@
 #include "model/PlaceItem.h"
 #include "model/PlaceItems.h"
 #include "model/TodoViewIndexItems.h"
+#include "platform/shell/CommandBar.h"
 #include "storage/MessageBoxHost.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/storage/RefusingCommitStore.h"
@@ -70,6 +71,9 @@ class TodoPageTest : public OutlinePageTest {
   // (blanks made underscores) and a new tree.
   void StartWithNewFile(int width, int height, std::string name);
   std::u16string FilePath() const;
+  // A new, empty file `name`.vbd (blanks made underscores), open in the store
+  // and the context.
+  void CreateFile(std::string name);
 
   // A task saved to the file under `parent`, last among its siblings.
   CTodoItem* Task(LPCTSTR caption, CTodoItem* parent = nullptr, LONG importance = 100);
@@ -90,6 +94,19 @@ class TodoPageTest : public OutlinePageTest {
   // when it shows, the additional toolbar's strip.
   void FitTodoPage();
   void DestroyTodoPage();
+  // Tools > Screen Orientation on the to-do page (else the outline); the
+  // test's window then does what the main window does when the screen
+  // turns: it covers the new screen, lays out the command bars along its
+  // bottom and tells every window in it.
+  void Turn(UINT command);
+  // Turned to a `width` x `height` screen from the other way round.
+  void TurnTo(int width, int height);
+  // The file read again as the pages see it (OutlinePageTest's).
+  void ReadTheFileAgain();
+  // Another file, `name`.vbd with `tasks` tasks "Other 1".."Other n", opened
+  // as the pages see it: every window lets go of the tasks and, with the
+  // new file's lists in the context, the main view shows its page again.
+  void OpenAnotherFile(const std::string& name, int tasks);
   std::vector<std::u16string> TodoRows() const { return TreeRows(*todo_, todo_->GetTree(), false); }
   HTREEITEM TodoRowOf(LPCTSTR caption) const;
   void SelectTodo(LPCTSTR caption);

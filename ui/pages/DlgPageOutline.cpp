@@ -373,7 +373,7 @@ LRESULT CDlgPageOutline::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
 void CDlgPageOutline::OnSetFocus(CWnd* pOldWnd) {
   CTaskPage::OnSetFocus(pOldWnd);
   m_context.SetRememberedTodoItemID(-1);
-  if (IsCurrentViewFlagSet() || m_bRowsReleased) RebindOutline();
+  if (IsCurrentViewFlagSet() || m_released.IsHeld()) RebindOutline();
   ShowCommandBar(TRUE);
   if (m_bAdditionalWanted) ShowAdditionalToolbar(TRUE);
   UpdateToolbars();
@@ -464,13 +464,20 @@ void CDlgPageOutline::RefreshData(BOOL force) {
   // A stored view the page does not know is the all-tasks view, so that a
   // forced refresh always rebuilds.
   if (view >= OUTLINE_VIEW_COUNT) view = OUTLINE_VIEW_ALL;
-  if (force || view > 0) {
-    m_nCurrentView = m_bInitialised || force ? -1 : static_cast<int>(view);
-    log->Write(u"Setting outline type %i", static_cast<int>(view));
-    SetOutlineViewType(static_cast<int>(view));
+  if (force && m_bInitialised && view == m_nCurrentView) {
+    // The view shown, read again: its rows show where they were, the row
+    // selected then selected again.
+    log->Write(u"Rebuilding outline type %i", static_cast<int>(view));
+    RebindOutline();
+  } else {
+    if (force || view > 0) {
+      m_nCurrentView = m_bInitialised || force ? -1 : static_cast<int>(view);
+      log->Write(u"Setting outline type %i", static_cast<int>(view));
+      SetOutlineViewType(static_cast<int>(view));
+    }
+    const LONG key = config != nullptr ? config->GetOutlineSelectedItemID() : 0;
+    PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(key), 0);
   }
-  const LONG key = config != nullptr ? config->GetOutlineSelectedItemID() : 0;
-  PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(key), 0);
   log->Leave(u"CDlgPageOutline::RefreshData()");
 }
 
@@ -503,11 +510,8 @@ LRESULT CDlgPageOutline::OnDataReloaded(WPARAM, LPARAM) {
 LRESULT CDlgPageOutline::OnClearList(WPARAM, LPARAM) {
   if (m_tree.GetSafeHwnd() == nullptr) return 0;
   AbandonEdits();
-  if (!m_bRowsReleased) {
-    m_nReleasedSelection = GetSelectionKey(GetSelectedItem(), SelectedRow());
-    m_releasedPlace = NoteShownPlace();
-  }
-  m_bRowsReleased = TRUE;
+  if (!m_released.IsHeld()) m_nReleasedSelection = GetSelectionKey(GetSelectedItem(), SelectedRow());
+  m_released.Hold(NoteShownPlace(), m_context);
   MarkNextFindFirst();
   m_context.SetRememberedOutlineTreeItem(nullptr);
   m_tree.SetRedraw(FALSE);

@@ -37,6 +37,7 @@
 
 #include "platform/shell/CeCommandBar.h"
 #include "ui/pages/MyDateTimeCtrl.h"
+#include "ui/pages/ReleasedPlace.h"
 #include "ui/pages/TaskPage.h"
 
 #include <array>
@@ -109,6 +110,8 @@ class CDlgPageOutline : public CTaskPage {
   // --- frame ---
   int GetToolbarHeight() const override;
   HMENU GetMoreMenu() override;
+  // Shows the stored view; `force` builds it even when it shows (the file
+  // read again: the view shown keeps its rows where they were).
   void RefreshData(BOOL force);
   void RecalcLayout() override;
   void ShowAdditionalToolbar(BOOL show);
@@ -330,10 +333,10 @@ class CDlgPageOutline : public CTaskPage {
   std::array<CString, 8> m_extraTips;
   BOOL m_bSelectionSavingSuppressed = FALSE;
   // The rows went with the tasks they showed; the page builds them when
-  // shown, and selects again the row that was selected (its selection key).
-  BOOL m_bRowsReleased = FALSE;
+  // shown, where they showed, and selects again the row that was selected
+  // (its selection key).
+  CReleasedPlace m_released;
   LONG m_nReleasedSelection = 0;
-  ShownPlace m_releasedPlace;  // where the released rows showed
   HMENU m_hOtherMenu = nullptr;
 
   // Views.

@@ -707,6 +707,6 @@ void CDlgPageOutline::OnPurge() {
     if (CUndoManager* undo = m_context.GetUndoManager()) undo->Clear();
   }
   // The rows went before a confirmed purge deleted anything.
-  if (m_bRowsReleased) RebindOutline();
+  if (m_released.IsHeld()) RebindOutline();
   UpdateToolbars();
 }

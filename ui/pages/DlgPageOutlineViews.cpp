@@ -489,7 +489,7 @@ RowKey CDlgPageOutline::KeyOfRow(HTREEITEM row) const {
 void CDlgPageOutline::RebindOutline() {
   if (!m_tree.GetSafeHwnd()) return;
   // Released rows showed where they were when they went.
-  RebindOutline(m_bRowsReleased ? m_releasedPlace : NoteShownPlace());
+  RebindOutline(m_released.IsHeld() ? m_released.Place(m_context) : NoteShownPlace());
 }
 
 void CDlgPageOutline::RebindOutline(const ShownPlace& shown) {
@@ -501,8 +501,8 @@ void CDlgPageOutline::RebindOutline(const ShownPlace& shown) {
     m_dFillNow = COleDateTime::GetCurrentTime();
     HTREEITEM selected = SelectedRow();
     key = GetSelectionKey(GetEntryTask(selected), selected);
-    if (selected == nullptr && m_bRowsReleased) key = m_nReleasedSelection;
-    m_bRowsReleased = FALSE;
+    if (selected == nullptr && m_released.IsOfOpenFile(m_context)) key = m_nReleasedSelection;
+    m_released.Forget();
     m_tree.DeleteAllItems();
     m_goalRows.fill(nullptr);
     m_projectRows.fill(nullptr);

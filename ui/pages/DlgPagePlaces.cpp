@@ -319,10 +319,11 @@ class CDlgPagePlaces::CListRows : public CShownRows {
 void CDlgPagePlaces::FillContextList() {
   if (m_list.GetSafeHwnd() == nullptr) return;
   m_list.SetRedraw(FALSE);
-  const LONG selected = GetSelectedPlaceID();
+  LONG selected = GetSelectedPlaceID();
+  if (selected <= 0 && m_released.IsOfOpenFile(m_context)) selected = m_nReleasedSelection;
   // The rows stay where they showed; the selection then scrolls only when
   // it is out of sight.
-  const ShownPlace shown = CListRows(m_list).Note();
+  const ShownPlace shown = m_released.IsHeld() ? m_released.Place(m_context) : CListRows(m_list).Note();
   try {
     m_list.DeleteAllItems();
     m_inclusions.DeleteAllItems();
@@ -333,6 +334,7 @@ void CDlgPagePlaces::FillContextList() {
       UpdateColumnWidths();
       SortRows();
       CListRows(m_list).PutBack(shown);
+      m_released.Forget();
       if (selected > 0) PostMessage(WM_SELECT_ITEM, selected);
     }
   } catch (const std::exception& e) {
@@ -863,7 +865,11 @@ LRESULT CDlgPagePlaces::OnShowItemDetails(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CDlgPagePlaces::OnClearList(WPARAM, LPARAM) {
-  if (m_list.GetSafeHwnd() != nullptr) m_list.DeleteAllItems();
+  if (m_list.GetSafeHwnd() != nullptr) {
+    if (!m_released.IsHeld()) m_nReleasedSelection = GetSelectedPlaceID();
+    m_released.Hold(CListRows(m_list).Note(), m_context);
+    m_list.DeleteAllItems();
+  }
   if (m_inclusions.GetSafeHwnd() != nullptr) m_inclusions.DeleteAllItems();
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "ui/pages/MyComboBox.h"
 #include "ui/pages/MyListCtrl.h"
 #include "ui/pages/MyStatic.h"
+#include "ui/pages/ReleasedPlace.h"
 #include "ui/pages/ShownRows.h"
 
 #include <array>
@@ -194,6 +195,11 @@ class CDlgPagePlaces : public CDlgPage {
   HMENU m_hMoreMenu = nullptr;  // inside menu 144
   HFONT m_hListFont = nullptr;
   CImageList m_checkImages;
+
+  // The rows went with the file's lists: the list is filled again where
+  // they showed, the context that was selected selected again.
+  CReleasedPlace m_released;
+  LONG m_nReleasedSelection = 0;
 
   BOOL m_bNoteDialogOpen = FALSE;
   CString m_strUnnamed;

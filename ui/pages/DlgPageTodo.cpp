@@ -593,6 +593,7 @@ void CDlgPageTodo::OnZoomBarTapped() { ZoomOut(); }
 void CDlgPageTodo::ZoomOut() {
   CloseInPlaceDueDate(FALSE);
   CTodoItem* former = ClearZoom();
+  m_released.HoldTop(m_context);  // other rows
   RebindTodoList();
   if (former != nullptr) SelectItemById(former->GetID());
 }
@@ -601,6 +602,8 @@ LRESULT CDlgPageTodo::OnZoomChanged(WPARAM wParam, LPARAM lParam) {
   if (reinterpret_cast<HWND>(lParam) == m_hWnd) return 0;
   if (wParam != 0) SetZoomCaption(m_context.GetZoomItem());
   ShowZoomBar(wParam != 0);
+  // The list is built again when the page is next shown, with other rows.
+  m_released.HoldTop(m_context);
   UpdateToolbars();
   return 0;
 }
@@ -728,22 +731,28 @@ void CDlgPageTodo::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu
 
 LRESULT CDlgPageTodo::OnDataReloaded(WPARAM, LPARAM) {
   GetLog()->Enter(u"CDlgPageTodo::OnDataReloaded()");
-  if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) {
-    m_nView = static_cast<int>(config->GetTodoActiveView());
-    m_nFilter = static_cast<int>(config->GetTodoActiveFilter());
-  }
+  CDatabaseConfig* config = m_context.GetDatabaseConfig();
+  if (config != nullptr) m_nFilter = static_cast<int>(config->GetTodoActiveFilter());
   RebindPlaces();
-  RebindTodoList();
+  // The file read again keeps the rows where they showed; another view its
+  // settings name is switched to as the person switches it.
+  const int view = config != nullptr ? static_cast<int>(config->GetTodoActiveView()) : m_nView;
+  if (view != m_nView)
+    SetView(view);
+  else
+    RebindTodoList();
   GetLog()->Leave(u"CDlgPageTodo::OnDataReloaded()");
   return 0;
 }
 
 // Tasks go (app/TaskRelease.h): an edit in a row ends unsaved and every
-// entry goes; the list is built again when the page is next shown.
+// entry goes; the list is built again when the page is next shown, where
+// it showed now.
 LRESULT CDlgPageTodo::OnClearList(WPARAM, LPARAM) {
   if (m_tree.GetSafeHwnd() == nullptr) return 0;
   CloseInPlaceDueDate(FALSE);
   if (IsEditingCaption()) m_tree.EndEditLabelNow(TRUE);
+  m_released.Hold(NoteShownPlace(), m_context);
   MarkNextFindFirst();
   m_tree.SetRedraw(FALSE);
   ClearEntries();

@@ -9,7 +9,10 @@
 // the model's priority calculator give each row its value, enters the rows
 // under their headers and sorts them. Entries hold CTodoListRow objects; a
 // row shown under several headers keeps the handles of all its entries and
-// goes with the last of them. Views: TodoView below, stored per file.
+// goes with the last of them. Views: TodoView below, stored per file. A
+// rebuild keeps the rows where they showed (ui/pages/ShownRows.h), also
+// after the entries went with their tasks (ui/pages/ReleasedPlace.h);
+// another view or zoom shows its rows from the top.
 //
 // Frame. The page's command bar (the classic menu bar with the toolbar
 // switch and the context selector inserted into it, or the two-menu form
@@ -39,6 +42,7 @@
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyComboBox.h"
 #include "ui/pages/MyDateTimeCtrl.h"
+#include "ui/pages/ReleasedPlace.h"
 #include "ui/pages/TaskPage.h"
 
 #include <array>
@@ -304,6 +308,8 @@ class CDlgPageTodo : public CTaskPage {
   CPlaceCountMap m_placeCounts;
   BOOL m_bStripWanted = FALSE;
   COleDateTime m_droppedDate;
+  // Where the entries showed when they went with their tasks.
+  CReleasedPlace m_released;
   // The header entries of the list being built (group key to entry).
   std::unordered_map<LONG, HTREEITEM> m_headers;
   CString m_strAll, m_strNone, m_strMultiple, m_strContextHeader, m_strProjectHeader;

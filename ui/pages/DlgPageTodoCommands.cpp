@@ -101,6 +101,7 @@ void CDlgPageTodo::SetView(int view) {
   const BOOL linesAtRoot = view != TODO_VIEW_ACTIVE && view != TODO_VIEW_STARRED;
   m_tree.ModifyStyle(linesAtRoot ? 0 : TVS_LINESATROOT, linesAtRoot ? TVS_LINESATROOT : 0);
   m_nView = view;
+  m_released.HoldTop(m_context);  // other rows
   RebindTodoList();
   if (CDatabaseConfig* config = m_context.GetDatabaseConfig()) config->SetTodoActiveView(view);
   if (IsFilterBarVisible()) ShowStripControls();

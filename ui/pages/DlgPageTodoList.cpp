@@ -271,7 +271,14 @@ const CTodoListRow* RowOf(const CTreeCtrl& tree, HTREEITEM entry) {
 
 void CDlgPageTodo::RebindTodoList() {
   if (m_tree.GetSafeHwnd() == nullptr) return;
-  RebindTodoList(NoteShownPlace());
+  if (!m_released.IsHeld()) {
+    RebindTodoList(NoteShownPlace());
+    return;
+  }
+  // Entries that went show where they were; a task remembered in another
+  // file is no task of this one.
+  if (!m_released.IsOfOpenFile(m_context)) m_context.SetRememberedTodoItemID(-1);
+  RebindTodoList(m_released.Place(m_context));
 }
 
 void CDlgPageTodo::RebindTodoList(const ShownPlace& shown) {
@@ -288,8 +295,10 @@ void CDlgPageTodo::RebindTodoList(const ShownPlace& shown) {
     ClearEntries();
     if (m_context.IsDataBeingLoaded())
       GetLog()->Write(u"WARN: the data file being loaded, not refreshing to-do list");
-    else if (m_context.GetTodoTree() != nullptr)
+    else if (m_context.GetTodoTree() != nullptr) {
       firstOfRemembered = FillEntries(rememberedId);
+      m_released.Forget();
+    }
   } catch (const std::exception& e) {
     GetLog()->Error(u"Unhandled exception in CDlgPageTodo::RebindTodoList(): %S", e.what());
   } catch (...) {
