@@ -91,6 +91,7 @@ class CMemoryOnlyProvider : public CDataProvider {
   HRESULT RegisterEngineComponents() override { return S_OK; }
   BSTR GetEngineVersionInfo() override { return m_file.GetEngineVersionInfo(); }
   HRESULT InitCounters() override { return S_OK; }
+  HRESULT FindNewestStamp(LONGLONG* newest) override { return m_file.FindNewestStamp(newest); }
   HRESULT Backup() override { return E_NOTIMPL; }
   HRESULT Restore() override { return E_NOTIMPL; }
   HRESULT GetInetSyncList(CInetSyncItems* items) override { return m_file.GetInetSyncList(items); }

@@ -12,6 +12,7 @@
 #include "storage/MainLog.h"
 #include "storage/ProgressMessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <string>
@@ -163,13 +164,12 @@ HRESULT CDataProvider::DecrementNextVersion() {
 
 LONGLONG CDataProvider::LoadNextVersion() {
   std::lock_guard<std::mutex> lock(m_counterLock);
-  const LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
-  m_nNextVersion = next;
-  return next;
+  const HRESULT hr = ReloadVersionCounter();
+  if (FAILED(hr)) GetLog()->Error(u"Unable to read the version counter again, hr = 0x%.8x", static_cast<unsigned>(hr));
+  return m_nNextVersion;
 }
 
-HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT(LONGLONG* newest)>& newestStamp,
-                                      const std::function<HRESULT()>& reloadIDs) {
+HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT()>& reloadIDs) {
   // Held from the first read to the last assignment: a stamp handed out
   // meanwhile would come from a counter not yet (or no longer) the file's.
   std::lock_guard<std::mutex> lock(m_counterLock);
@@ -177,14 +177,20 @@ HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT(LONGLONG* newe
     const HRESULT hr = reloadIDs();
     if (FAILED(hr)) return hr;
   }
+  return ReloadVersionCounter();
+}
+
+HRESULT CDataProvider::ReloadVersionCounter() {
   LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
-  if (next == 0) {
-    // Not written back: the next stamp handed out stores it.
+  if (next <= 0) {
+    // No counter of its own: above every stamp the file carries. Not
+    // written back; the next stamp handed out stores it.
     LONGLONG newest = 0;
-    const HRESULT hr = newestStamp(&newest);
+    const HRESULT hr = FindNewestStamp(&newest);
     if (FAILED(hr)) return hr;
-    next = newest + 1;
+    next = std::max(newest, GetPropertyInt64(u"CFGVER", 0)) + 1;
   }
+  OnVersionCounterRead(next);
   m_nNextVersion = next;
   return S_OK;
 }

@@ -232,7 +232,9 @@ class CDataProvider : public IModelStore {
   virtual void* GetConnection() = 0;
   // 66. Gives back an unused stamp: lowers NEXTVER by one when it is above 1.
   virtual HRESULT DecrementNextVersion();
-  // 67. Reads "NEXTVER" (default 0) into the counter and returns it.
+  // 67. Reads the version counter again from the file, as InitCounters
+  // does (ReloadCounters), and returns it. When it cannot be read the
+  // counter stays where it stood.
   virtual LONGLONG LoadNextVersion();
   // 68. A new text: the string resource (at most 511 characters), "" when missing.
   virtual BSTR LoadResourceString(UINT id);
@@ -247,6 +249,13 @@ class CDataProvider : public IModelStore {
   // gives them but writing nothing: what the file holds, for a caller that
   // must not change it (the put-back after a rolled-back undo).
   virtual HRESULT ReadViewIndexes(LONG viewID, CTodoViewIndexItems* items) = 0;
+  // The highest version stamp the rows of the versioned tables
+  // (kVersionedTables) carry, 0 when there is none; a table the file does
+  // not have yet counts as empty. Reads only.
+  virtual HRESULT FindNewestStamp(LONGLONG* newest) = 0;
+
+  // The tables whose rows carry a version stamp (Ver).
+  static constexpr LPCTSTR kVersionedTables[] = {u"TodoItems", u"Places", u"Flags", u"DeletedItems", u"ViewIndexes"};
 
   // --- non-virtual members ---
 
@@ -404,11 +413,15 @@ class CDataProvider : public IModelStore {
   // under the counter lock, so that no stamp or ID is handed out from a
   // counter half reloaded. First `reloadIDs` (when given) reloads the
   // store's own ID counters; then the version counter becomes "NEXTVER" or,
-  // when the file holds none, one above the newest stamp `newestStamp`
-  // finds in the rows (0 for none). A failure is returned and leaves the
-  // version counter as it was.
-  HRESULT ReloadCounters(const std::function<HRESULT(LONGLONG* newest)>& newestStamp,
-                         const std::function<HRESULT()>& reloadIDs = nullptr);
+  // when the file holds none (or none above 0), one above the newest stamp
+  // the file carries: its rows' (FindNewestStamp) and its settings'
+  // ("CFGVER"). A failure is returned and leaves the version counter as it
+  // was. LoadNextVersion reads the version counter the same way.
+  HRESULT ReloadCounters(const std::function<HRESULT()>& reloadIDs = nullptr);
+  // Called under the counter lock once the version counter has been read
+  // from the file (`next`) and before it is set: no stamp may be handed out
+  // in between. A point where tests hold the reading thread.
+  virtual void OnVersionCounterRead(LONGLONG next) { (void)next; }
 
   HWND m_hProgressWnd = nullptr;
   CProgressThrottle m_progressThrottle;
@@ -425,4 +438,8 @@ class CDataProvider : public IModelStore {
   std::atomic<LONGLONG> m_nNextVersion = 0;
   std::mutex m_counterLock;
   BOOL m_bReleaseConnection = TRUE;
+
+ private:
+  // The version counter read again from the file; the counter lock is held.
+  HRESULT ReloadVersionCounter();
 };

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -379,11 +380,28 @@ HRESULT CSQLiteDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTS
   return MapOpenResult(rc);
 }
 
-HRESULT CSQLiteDataProvider::InitCounters() {
-  return ReloadCounters([this](LONGLONG* newest) {
-    const int rc = ExecuteScalar("select Max(Ver) from TodoItems", newest);
-    return rc == SQLITE_OK ? S_OK : SQLiteResultToHResult(rc);
-  });
+HRESULT CSQLiteDataProvider::InitCounters() { return ReloadCounters(); }
+
+HRESULT CSQLiteDataProvider::FindNewestStamp(LONGLONG* newest) {
+  *newest = 0;
+  for (LPCTSTR table : kVersionedTables) {
+    CSQLiteStatement present;
+    int rc = present.Prepare(m_db, "select 1 from sqlite_master where type = 'table' and name = ? collate nocase");
+    if (rc == SQLITE_OK) {
+      present.BeginBind();
+      present.BindText(table);
+      rc = present.BindResult();
+    }
+    if (rc == SQLITE_OK) rc = present.Step();
+    if (rc == SQLITE_DONE) continue;  // a table an older file does not have yet
+    if (rc != SQLITE_ROW) return SQLiteResultToHResult(rc);
+    CSQLiteStatement highest;
+    rc = highest.Prepare(m_db, ("select Max(Ver) from " + platform::Utf16ToUtf8(table)).c_str());
+    if (rc == SQLITE_OK) rc = highest.Step();
+    if (rc != SQLITE_ROW) return SQLiteResultToHResult(rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+    *newest = std::max(*newest, highest.ColumnInt64(0));
+  }
+  return S_OK;
 }
 
 int CSQLiteDataProvider::CheckDBStructure(sqlite3* db) {

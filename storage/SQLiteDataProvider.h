@@ -57,6 +57,7 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   HRESULT RollbackTransaction() override;
   [[nodiscard]] HRESULT CommitTransaction() override;
   HRESULT InitCounters() override;
+  HRESULT FindNewestStamp(LONGLONG* newest) override;
   HRESULT RegisterEngineComponents() override { return S_OK; }
   BSTR GetEngineVersionInfo() override;
   void* GetConnection() override { return m_db; }

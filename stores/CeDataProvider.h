@@ -75,6 +75,7 @@ class CCeDataProvider : public virtual CDataProvider {
   // --- schema and counters (CeSchema.cpp) ---
   HRESULT CreateDatabase(LPCTSTR path, LPCTSTR login, LPCTSTR password) override;
   HRESULT InitCounters() override;
+  HRESULT FindNewestStamp(LONGLONG* newest) override;
 
   // --- properties (CeProperties.cpp) ---
   HRESULT GetSysProperty(LPCTSTR name, BSTR* value) override;
@@ -267,9 +268,8 @@ class CCeDataProvider : public virtual CDataProvider {
 
   static LPCTSTR CounterProperty(Counter counter);
   // Under the counter lock (InitCounters): the six ID counters read again
-  // from the file; the newest version stamp in its rows.
+  // from the file.
   HRESULT ReloadIDCounters();
-  HRESULT FindNewestStamp(LONGLONG* newest);
   // Writes the counter's property as next - 1.
   HRESULT WriteCounterText(Counter counter, LONG next);
 

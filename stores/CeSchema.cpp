@@ -246,8 +246,7 @@ LPCTSTR CCeDataProvider::CounterProperty(Counter counter) {
 }
 
 HRESULT CCeDataProvider::InitCounters() {
-  return ReloadCounters([this](LONGLONG* newest) { return FindNewestStamp(newest); },
-                        [this] { return ReloadIDCounters(); });
+  return ReloadCounters([this] { return ReloadIDCounters(); });
 }
 
 HRESULT CCeDataProvider::ReloadIDCounters() {
@@ -318,8 +317,8 @@ HRESULT CCeDataProvider::ReloadIDCounters() {
 }
 
 HRESULT CCeDataProvider::FindNewestStamp(LONGLONG* newest) {
-  // One above the newest row of every versioned table.
-  for (LPCTSTR table : {u"TodoItems", u"Places", u"Flags", u"DeletedItems", u"ViewIndexes"}) {
+  *newest = 0;
+  for (LPCTSTR table : kVersionedTables) {
     AdoPtr<ADORecordset> recordset;
     CeStatement query(u"select Ver, VerHi from ");
     query << table;

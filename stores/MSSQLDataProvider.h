@@ -103,6 +103,7 @@ class CMSSQLDataProvider : public virtual CDataProvider {
   HRESULT RegisterEngineComponents() override;
   BSTR GetEngineVersionInfo() override;
   HRESULT InitCounters() override;
+  HRESULT FindNewestStamp(LONGLONG* newest) override;
   HRESULT Backup() override;
   HRESULT Restore() override;
   void* GetConnection() override { return m_session; }

@@ -72,13 +72,6 @@ const LPCTSTR kSchema[] = {
 };
 static_assert(std::size(kSchema) == 24);
 
-// Every table whose rows carry a version stamp: the next stamp lies above all of them.
-const LPCTSTR kVersionQueries[] = {
-    u"select cast(Max(Ver) as bigint) from TodoItems",    u"select cast(Max(Ver) as bigint) from Places",
-    u"select cast(Max(Ver) as bigint) from Flags",        u"select cast(Max(Ver) as bigint) from DeletedItems",
-    u"select cast(Max(Ver) as bigint) from ViewIndexes",
-};
-
 LPCTSTR OrEmpty(LPCTSTR text) { return text != nullptr ? text : u""; }
 
 }  // namespace
@@ -279,18 +272,20 @@ HRESULT CMSSQLDataProvider::RunAtomically(const std::function<HRESULT()>& work) 
 
 // --- counters ---
 
-HRESULT CMSSQLDataProvider::DoInitCounters() {
-  return ReloadCounters([this](LONGLONG* newest) {
-    for (LPCTSTR query : kVersionQueries) {
-      VARIANT value;
-      VariantInit(&value);
-      HRESULT hr = ExecuteScalar(query, &value);
-      if (FAILED(hr)) return hr;
-      if (value.vt == VT_I8 && value.llVal > *newest) *newest = value.llVal;
-      VariantClear(&value);
-    }
-    return S_OK;
-  });
+HRESULT CMSSQLDataProvider::DoInitCounters() { return ReloadCounters(); }
+
+HRESULT CMSSQLDataProvider::FindNewestStamp(LONGLONG* newest) {
+  *newest = 0;
+  for (LPCTSTR table : kVersionedTables) {
+    const std::u16string query = std::u16string(u"select cast(Max(Ver) as bigint) from ") + table;
+    VARIANT value;
+    VariantInit(&value);
+    HRESULT hr = ExecuteScalar(query.c_str(), &value);
+    if (FAILED(hr)) return hr;
+    if (value.vt == VT_I8 && value.llVal > *newest) *newest = value.llVal;
+    VariantClear(&value);
+  }
+  return S_OK;
 }
 
 HRESULT CMSSQLDataProvider::InitCounters() {

@@ -53,8 +53,10 @@ class CScriptedSyncProvider : public CStubDataProvider<CSyncDataProvider> {
   HRESULT RemoveDeletedItem(BSTR uid) override;
   HRESULT PurgeDeletedItems(DATE date) override;
   BSTR GetEngineVersionInfo() override;
-  HRESULT InitCounters() override {
-    LoadNextVersion();
+  HRESULT InitCounters() override { return ReloadCounters(); }
+  // Its rows are what the export slots write.
+  HRESULT FindNewestStamp(LONGLONG* newest) override {
+    *newest = highestVer;
     return S_OK;
   }
   void* GetConnection() override { return this; }

@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 // One tree, file, host and undo history; several may be made one after the
 // other (each installs its host and notifier while it lives).
@@ -145,6 +148,62 @@ class CompletionWorld {
     places.RemoveByID(place->GetID(), TRUE);
     undo.AddStep(step.release());
   }
+  // A top-level task that another program wrote, under `id` (one that a
+  // deletion freed), in memory and in the file.
+  CTodoItem* AddWrittenElsewhere(LONG id, const char16_t* caption) {
+    CTodoItem* task = build.Add(caption);
+    task->SetID(id);
+    task->CreateUID();
+    store.ImportItem(task);
+    return task;
+  }
+  // Each task's links of `kind` as "task>record" by caption, "?" for a
+  // record that memory (or the file) does not hold.
+  std::set<std::string> LinksInMemory(TodoLinkKind kind) {
+    std::set<std::string> links;
+    std::vector<CTodoItem*> walk;
+    for (int i = 0; i < tree.GetCount(); ++i) walk.push_back(tree.GetAt(i));
+    while (!walk.empty()) {
+      CTodoItem* task = walk.back();
+      walk.pop_back();
+      for (int i = 0; i < task->GetChildCount(); ++i) walk.push_back(task->GetChild(i));
+      const int count = kind == TodoLinkKind::kPlace ? task->GetPlaceCount() : task->GetPredecessorCount();
+      for (int i = 0; i < count; ++i) {
+        const std::string target =
+            kind == TodoLinkKind::kPlace
+                ? NameOf(places.FindByID(task->GetPlace(i)->GetPlaceID()))
+                : NameOf(tree.FindItem(nullptr, task->GetPredecessor(i)->GetLinkedItemID()));
+        links.insert(task->GetCaption().ToUtf8() + ">" + target);
+      }
+    }
+    return links;
+  }
+  std::set<std::string> LinksInFile(TodoLinkKind kind) const {
+    std::set<std::string> links;
+    for (const auto& [task, target] : kind == TodoLinkKind::kPlace ? store.taskPlaces : store.predecessors) {
+      auto row = store.tasks.find(task);
+      const std::string holder = NameOf(row != store.tasks.end() ? row->second.get() : nullptr);
+      if (kind == TodoLinkKind::kPlace) {
+        auto context = store.contexts.find(target);
+        links.insert(holder + ">" + NameOf(context != store.contexts.end() ? context->second.get() : nullptr));
+      } else {
+        auto linked = store.tasks.find(target);
+        links.insert(holder + ">" + NameOf(linked != store.tasks.end() ? linked->second.get() : nullptr));
+      }
+    }
+    return links;
+  }
+  // Both hold `expected`, and memory is the file.
+  void ExpectLinks(TodoLinkKind kind, const std::set<std::string>& expected, const std::string& where) {
+    EXPECT_EQ(LinksInMemory(kind), expected) << where << ": memory";
+    EXPECT_EQ(LinksInFile(kind), expected) << where << ": the file";
+    EXPECT_THAT(Differences(), ::testing::IsEmpty()) << where;
+  }
+  template <class Record>
+  static std::string NameOf(const Record* record) {
+    return record != nullptr ? record->GetCaption().ToUtf8() : "?";
+  }
+
   HRESULT Undo() { return undo.Undo(&store, &tree, &places); }
   HRESULT Redo() { return undo.Redo(&store, &tree, &places); }
   std::vector<std::string> Differences() { return store.Differences(tree, &places, &viewIndexes); }

@@ -40,35 +40,8 @@ struct HeldContextWorld : CompletionWorld {
         nullptr, &search);
     return search.second;
   }
-  // Each task's context links as "task>context", in memory and in the file.
-  std::set<std::string> LinksInMemory() {
-    std::pair<CPlaceItems*, std::set<std::string>> walk{&places, {}};
-    tree.TraversePreOrder(
-        [](CTodoTree*, CTodoItem* item, int, void* context) -> DWORD {
-          auto* w = static_cast<std::pair<CPlaceItems*, std::set<std::string>>*>(context);
-          for (int i = 0; i < item->GetPlaceCount(); ++i) {
-            const CPlaceItem* place = w->first->FindByID(item->GetPlace(i)->GetPlaceID());
-            w->second.insert(item->GetCaption().ToUtf8() + ">" + (place ? place->GetCaption().ToUtf8() : "?"));
-          }
-          return 0;
-        },
-        nullptr, &walk);
-    return walk.second;
-  }
-  std::set<std::string> LinksInFile() const {
-    std::set<std::string> links;
-    for (const auto& [task, place] : store.taskPlaces) {
-      auto row = store.tasks.find(task);
-      auto context = store.contexts.find(place);
-      links.insert((row != store.tasks.end() ? row->second->GetCaption().ToUtf8() : "?") + ">" +
-                   (context != store.contexts.end() ? context->second->GetCaption().ToUtf8() : "?"));
-    }
-    return links;
-  }
   void ExpectLinks(const std::set<std::string>& expected, const std::string& where) {
-    EXPECT_EQ(LinksInMemory(), expected) << where << ": memory";
-    EXPECT_EQ(LinksInFile(), expected) << where << ": the file";
-    EXPECT_THAT(Differences(), IsEmpty()) << where;
+    CompletionWorld::ExpectLinks(TodoLinkKind::kPlace, expected, where);
   }
 
   CPlaceItem* office = nullptr;
@@ -79,26 +52,47 @@ struct HeldContextWorld : CompletionWorld {
 // and in memory, each with a new stamp, and the context its own ID; redo
 // takes the links again, and so on. Also when a holder came back under
 // another ID since (B with B1, deleted after the context and brought back
-// by a store that gave their rows new IDs): it is found by its UID.
+// by a store that gave their rows new IDs, or B alone under a new ID as
+// another task holds its old one now): it is found by its UID, and the
+// task on its old ID gets no link.
 TEST(UndoContextDeletionTest, TheTasksThatHeldTheContextGetTheirLinksBack) {
-  const std::set<std::string> all = {"A>Office", "B>Office", "B>Desk", "B1>Office", "C>Desk"};
-  const std::set<std::string> withoutOffice = {"B>Desk", "C>Desk"};
-  const std::set<std::string> holders = {"A", "B", "B1"};
-  for (const bool holdersMoved : {false, true}) {
-    SCOPED_TRACE(holdersMoved ? "B and B1 back under other IDs" : "every task under its own ID");
+  enum class Holders { kOwnIDs, kNewRowIDs, kIDTaken };
+  const struct {
+    const char* name;
+    Holders holders;
+  } cases[] = {
+      {"every task under its own ID", Holders::kOwnIDs},
+      {"B and B1 back under other IDs", Holders::kNewRowIDs},
+      {"B back under another ID, its own held by another task", Holders::kIDTaken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> all = {"A>Office", "B>Office", "B>Desk", "B1>Office", "C>Desk"};
+    std::set<std::string> withoutOffice = {"B>Desk", "C>Desk"};
+    const std::set<std::string> holders = {"A", "B", "B1"};
     HeldContextWorld w;
     const LONG officeId = w.office->GetID();
     ASSERT_NO_FATAL_FAILURE(w.DeleteContext(w.office));
     w.ExpectLinks(withoutOffice, "deleted");
-    if (holdersMoved) {
+    if (c.holders != Holders::kOwnIDs) {
       const LONG oldB = w.b->GetID();
       ASSERT_EQ(w.Delete(w.b), S_OK);
-      w.store.keepIds = false;  // the task rows come back under new IDs
+      if (c.holders == Holders::kNewRowIDs) {
+        w.store.keepIds = false;  // the task rows come back under new IDs
+      } else {
+        CTodoItem* other = w.AddWrittenElsewhere(oldB, u"Other");
+        CTreeBuilder::Link(other, 11);
+        w.store.ImportItem(other);
+        all.insert("Other>Desk");
+        withoutOffice.insert("Other>Desk");
+      }
       ASSERT_EQ(w.Undo(), S_OK);
       w.store.keepIds = true;
       ASSERT_NE(w.FindCaption("B"), nullptr);
       ASSERT_NE(w.FindCaption("B")->GetID(), oldB);
-      ASSERT_EQ(w.Find(oldB), nullptr) << "no task has B's old ID";
+      if (c.holders == Holders::kNewRowIDs) {
+        ASSERT_EQ(w.Find(oldB), nullptr) << "no task has B's old ID";
+      }
       w.ExpectLinks(withoutOffice, "B back");
     }
 

@@ -252,6 +252,59 @@ TEST_F(UndoDeleteTest, OtherTasksLinksToADeletedTaskGoWithItAndComeBack) {
   }
 }
 
+// The other tasks' links to a deleted task come back to the task itself,
+// wherever its undo puts it: under its own ID, or under a new one when the
+// store cannot put its row back there or another task holds that ID now.
+// None is left on the ID it had, which may name that other task. The same
+// after a redo and a second undo, in memory as in the file.
+TEST(UndoDeleteDependentsTest, OtherTasksLinksFollowADeletedTaskToWhereItComesBack) {
+  enum class Back { kOwnID, kNewRowID, kIDTaken };
+  const struct {
+    const char* name;
+    Back back;
+  } cases[] = {
+      {"under its own ID", Back::kOwnID},
+      {"the store gives the row a new ID", Back::kNewRowID},
+      {"another task took its ID", Back::kIDTaken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // P; D1 and D2's subtask D21 depend on P, D2 on D1.
+    CompletionWorld w;
+    CTodoItem* p = w.build.Add(u"P");
+    CTodoItem* d1 = w.build.Add(u"D1");
+    CTodoItem* d2 = w.build.Add(u"D2");
+    CTodoItem* d21 = w.build.Add(u"D21", d2);
+    CTreeBuilder::Depend(d1, p->GetID());
+    CTreeBuilder::Depend(d21, p->GetID());
+    CTreeBuilder::Depend(d2, d1->GetID());
+    w.GiveUIDs();
+    w.store.Import(w.tree);
+    const std::set<std::string> all = {"D1>P", "D21>P", "D2>D1"};
+    const std::set<std::string> withoutP = {"D2>D1"};
+    const LONG oldId = p->GetID();
+
+    ASSERT_EQ(w.Delete(p), S_OK);
+    w.ExpectLinks(TodoLinkKind::kPredecessor, withoutP, "deleted");
+    if (c.back == Back::kNewRowID) w.store.keepIds = false;
+    if (c.back == Back::kIDTaken) w.AddWrittenElsewhere(oldId, u"Other");
+    ASSERT_EQ(w.Undo(), S_OK);
+    ASSERT_EQ(w.tree.GetCount(), c.back == Back::kIDTaken ? 4 : 3);
+    const CTodoItem* back = w.tree.GetAt(0);
+    ASSERT_EQ(CompletionWorld::NameOf(back), "P");
+    if (c.back == Back::kOwnID) {
+      EXPECT_EQ(back->GetID(), oldId);
+    } else {
+      EXPECT_NE(back->GetID(), oldId);
+    }
+    w.ExpectLinks(TodoLinkKind::kPredecessor, all, "undone");
+    ASSERT_EQ(w.Redo(), S_OK);
+    w.ExpectLinks(TodoLinkKind::kPredecessor, withoutP, "redone");
+    ASSERT_EQ(w.Undo(), S_OK);
+    w.ExpectLinks(TodoLinkKind::kPredecessor, all, "undone again");
+  }
+}
+
 TEST_F(UndoDeleteTest, FailedDeletionLeavesMemoryAsTheFile) {
   for (int failAt = 0;; ++failAt) {
     CompletionWorld world;

@@ -119,43 +119,74 @@ TEST(DataProviderTest, DecrementNextVersionGivesBackAStampAboveOne) {
 }
 
 // What a store's InitCounters runs: "NEXTVER", else one above the newest
-// stamp in the rows; a reload that fails leaves the counter handing out
-// stamps from where it stood, never from 0.
-TEST(DataProviderTest, ReloadedCountersComeFromTheFileOrTheNewestRowAndAFailureKeepsThem) {
+// stamp the file carries (its rows', its settings'); a reload that fails
+// leaves the counter handing out stamps from where it stood, never from 0.
+TEST(DataProviderTest, ReloadedCountersComeFromTheFileOrTheNewestStampAndAFailureKeepsThem) {
   struct CReloadingProvider : CMemoryDataProvider {
     using CDataProvider::ReloadCounters;
   } provider;
-  int asked = 0;
-  auto newest = [&](LONGLONG value, HRESULT hr) {
-    return [&asked, value, hr](LONGLONG* found) {
-      ++asked;
-      *found = value;
-      return hr;
-    };
-  };
   provider.SetRow(u"NEXTVER", u"41");
-  EXPECT_EQ(provider.ReloadCounters(newest(7, S_OK)), S_OK);
+  provider.newestStamp = 7;
+  EXPECT_EQ(provider.ReloadCounters(), S_OK);
   EXPECT_EQ(provider.GetCurrentVersion(), 40);
-  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(provider.newestAsked, 0);
   provider.rows.erase(u"NEXTVER");
-  EXPECT_EQ(provider.ReloadCounters(newest(9, S_OK)), S_OK);
+  provider.newestStamp = 9;
+  EXPECT_EQ(provider.ReloadCounters(), S_OK);
   EXPECT_EQ(provider.GetCurrentVersion(), 9);
-  EXPECT_EQ(provider.ReloadCounters(newest(3, E_FAIL)), E_FAIL);
-  EXPECT_EQ(provider.GetCurrentVersion(), 9);
+  // The settings' stamp counts as one the file carries.
+  provider.SetRow(u"CFGVER", u"12");
+  EXPECT_EQ(provider.ReloadCounters(), S_OK);
+  EXPECT_EQ(provider.GetCurrentVersion(), 12);
+  provider.rows.erase(u"CFGVER");
+  provider.newestStamp = 3;
+  provider.newestResult = E_FAIL;
+  EXPECT_EQ(provider.ReloadCounters(), E_FAIL);
+  EXPECT_EQ(provider.GetCurrentVersion(), 12);
   // The store's own counters go first; their failure ends the reload.
+  provider.newestResult = S_OK;
   provider.SetRow(u"NEXTVER", u"100");
-  EXPECT_EQ(provider.ReloadCounters(newest(0, S_OK), [] { return E_ACCESSDENIED; }), E_ACCESSDENIED);
-  EXPECT_EQ(provider.GetCurrentVersion(), 9);
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(provider.ReloadCounters([] { return E_ACCESSDENIED; }), E_ACCESSDENIED);
+  EXPECT_EQ(provider.GetCurrentVersion(), 12);
+  EXPECT_EQ(provider.newestAsked, 3);
   EXPECT_TRUE(provider.writtenKeys.empty());  // a fallback stamp is stored by the next one taken
 }
 
-TEST(DataProviderTest, LoadNextVersionOfAMissingRowIsZero) {
+// LoadNextVersion reads the counter as InitCounters does: without a stored
+// counter (none, empty, 0, negative or no number) the next stamp lies above
+// the newest one the file carries, never at 0; when that cannot be read the
+// counter stays where it stood.
+TEST(DataProviderTest, LoadNextVersionWithoutAStoredCounterHandsOutAStampAboveTheNewest) {
+  const struct {
+    const char* name;
+    const char16_t* stored;  // null: no row
+    LONGLONG newest;
+    LONGLONG first;
+  } cases[] = {
+      {"no row, no rows", nullptr, 0, 1}, {"no row", nullptr, 41, 42}, {"empty", u"", 41, 42},
+      {"zero", u"0", 41, 42},             {"negative", u"-1", 41, 42}, {"not a number", u"abc", 41, 42},
+      {"stored", u"7", 41, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMemoryDataProvider provider;
+    if (c.stored != nullptr) provider.SetRow(u"NEXTVER", c.stored);
+    provider.newestStamp = c.newest;
+    EXPECT_EQ(provider.LoadNextVersion(), c.first);
+    LONGLONG stamp = -1;
+    EXPECT_EQ(provider.GetNextVersion(&stamp), S_OK);
+    EXPECT_EQ(stamp, c.first);
+    EXPECT_EQ(provider.Row(u"NEXTVER"), platform::Utf8ToUtf16(std::to_string(c.first + 1)));
+  }
   CMemoryDataProvider provider;
-  EXPECT_EQ(provider.LoadNextVersion(), 0);
+  provider.SetRow(u"NEXTVER", u"30");
+  ASSERT_EQ(provider.LoadNextVersion(), 30);
+  provider.rows.erase(u"NEXTVER");
+  provider.newestResult = E_FAIL;
+  EXPECT_EQ(provider.LoadNextVersion(), 30);
   LONGLONG stamp = -1;
   provider.GetNextVersion(&stamp);
-  EXPECT_EQ(stamp, 0);
+  EXPECT_EQ(stamp, 30);
 }
 
 TEST(DataProviderTest, PropertyStringFallsBackToTheDefault) {

@@ -68,7 +68,10 @@ HRESULT CMemoryDataProvider::RemoveDeletedItem(BSTR uid) {
 
 BSTR CMemoryDataProvider::GetEngineVersionInfo() { return SysAllocString(u"memory"); }
 
-HRESULT CMemoryDataProvider::InitCounters() {
-  LoadNextVersion();
-  return S_OK;
+HRESULT CMemoryDataProvider::InitCounters() { return ReloadCounters(); }
+
+HRESULT CMemoryDataProvider::FindNewestStamp(LONGLONG* newest) {
+  ++newestAsked;
+  *newest = SUCCEEDED(newestResult) ? newestStamp : 0;
+  return newestResult;
 }

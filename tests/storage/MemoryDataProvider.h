@@ -4,7 +4,8 @@
 // record operations answer E_NOTIMPL.
 //
 // Switches make the property table unreadable (reads fail) or unwritable,
-// and every read and write is counted or recorded.
+// and every read and write is counted or recorded. The newest stamp of the
+// rows, which the version counter falls back on, is set by the test.
 #pragma once
 
 #include "storage/DataProvider.h"
@@ -28,6 +29,9 @@ class CMemoryDataProvider : public CStubDataProvider<CDataProvider> {
   int reads = 0;            // GetSysProperty calls
   int dumps = 0;            // DumpSysProperties calls
   std::vector<std::u16string> writtenKeys;  // SetSysProperty calls, in order
+  LONGLONG newestStamp = 0;                 // what FindNewestStamp finds in the rows
+  HRESULT newestResult = S_OK;              // and answers
+  int newestAsked = 0;                      // FindNewestStamp calls
 
   void SetRow(const std::u16string& key, const std::u16string& value) { rows[key] = value; }
   std::optional<std::u16string> Row(const std::u16string& key) const;
@@ -50,6 +54,7 @@ class CMemoryDataProvider : public CStubDataProvider<CDataProvider> {
   HRESULT PurgeDeletedItems(DATE) override { return E_NOTIMPL; }
   BSTR GetEngineVersionInfo() override;
   HRESULT InitCounters() override;
+  HRESULT FindNewestStamp(LONGLONG* newest) override;
   void* GetConnection() override { return m_bOpen ? this : nullptr; }
 
  private:

@@ -31,13 +31,20 @@ using vorbel::test::Text;
 
 // Where the reloading thread stands: set once it has read the stored
 // counter, the point after which a reload done in steps would have a stamp
-// taken from a counter half reloaded.
+// taken from a counter half reloaded. The thread named `held` runs `atRead`
+// where the store has read its version counter and not yet set it; it is
+// given a probe that another thread may call to learn whether asking for
+// the lock that hands out stamps would wait.
 struct ReloadWatch {
+  using LockProbe = std::function<bool()>;
   std::atomic<std::thread::id> reloader{};
   std::atomic<bool> counterRead{false};
+  std::atomic<std::thread::id> held{};
+  std::function<void(const LockProbe& counterLockHeld)> atRead;
 };
 
-// The store, telling the watch when the reloading thread has read "NEXTVER".
+// The store, telling the watch when the reloading thread has read "NEXTVER"
+// and holding the thread the watch names where the counter was read.
 template <class Store>
 class CWatchedStore : public Store {
  public:
@@ -48,6 +55,17 @@ class CWatchedStore : public Store {
       m_watch->counterRead.store(true);
     }
     return value;
+  }
+
+ protected:
+  void OnVersionCounterRead(LONGLONG next) override {
+    Store::OnVersionCounterRead(next);
+    if (std::this_thread::get_id() != m_watch->held.load() || !m_watch->atRead) return;
+    m_watch->atRead([this] {
+      if (!this->m_counterLock.try_lock()) return true;
+      this->m_counterLock.unlock();
+      return false;
+    });
   }
 
  private:
@@ -157,6 +175,75 @@ TEST_P(StoreCountersTest, StampsTakenBesideReloadsWithoutAStoredCounterRiseOneBy
     if (HasFailure()) return;
   }
   EXPECT_EQ(m_store->GetPropertyInt64(u"NEXTVER", 0), 0);
+}
+
+// The counter read again (by InitCounters, or by LoadNextVersion as the
+// exchange's callers do) while another thread asks for a stamp at the point
+// where the reading thread has read the counter and not yet set it. The
+// reader keeps the lock that hands out stamps from its read to its write,
+// so that stamp waits for the reload: none is handed out twice and none
+// after it lies below it, whatever the reload read.
+TEST_P(StoreCountersTest, AStampAskedForBetweenAReloadsReadAndItsWriteIsNotHandedOutAgain) {
+  auto task = vorbel::test::FullTask(u"Newest", 41);
+  SaveTask(task.get());
+  const struct {
+    const char* name;
+    bool initCounters;  // else LoadNextVersion
+    const char16_t* stored;
+    LONGLONG first;
+  } cases[] = {
+      {"InitCounters, a stored counter", true, u"500", 500},
+      {"InitCounters, no stored counter", true, u"", 42},
+      {"LoadNextVersion, a stored counter", false, u"500", 500},
+      {"LoadNextVersion, no stored counter", false, u"", 42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(c.stored)), S_OK);
+    ASSERT_EQ(m_store->InitCounters(), S_OK);
+    ASSERT_EQ(m_store->GetCurrentVersion(), c.first - 1);
+
+    std::thread taker;
+    std::atomic<bool> asked{false};
+    std::atomic<bool> taken{false};
+    bool lockHeld = false;
+    LONGLONG atRead = -1;
+    HRESULT takenAtRead = E_FAIL;
+    m_watch.atRead = [&](const ReloadWatch::LockProbe& counterLockHeld) {
+      taker = std::thread([&] {
+        lockHeld = counterLockHeld();
+        asked.store(true);
+        takenAtRead = m_store->GetNextVersion(&atRead);
+        taken.store(true);
+      });
+      // The reader stays here until the stamp is taken, or until taking it
+      // waits for the reader.
+      while (!asked.load()) std::this_thread::yield();
+      while (!lockHeld && !taken.load()) std::this_thread::yield();
+    };
+    std::thread reader([&] {
+      m_watch.held.store(std::this_thread::get_id());
+      if (c.initCounters) {
+        EXPECT_EQ(m_store->InitCounters(), S_OK);
+      } else {
+        m_store->LoadNextVersion();
+      }
+      m_watch.held.store(std::thread::id());
+    });
+    reader.join();
+    m_watch.atRead = nullptr;
+    ASSERT_TRUE(taker.joinable()) << "the counter was not read";
+    taker.join();
+
+    LONGLONG after[2] = {-1, -1};
+    for (LONGLONG& stamp : after) EXPECT_EQ(m_store->GetNextVersion(&stamp), S_OK);
+    EXPECT_EQ(takenAtRead, S_OK);
+    EXPECT_EQ(atRead, c.first);
+    EXPECT_EQ(after[0], c.first + 1) << "the stamp after the one asked for during the reload";
+    EXPECT_EQ(after[1], c.first + 2);
+    EXPECT_EQ(m_store->GetPropertyInt64(u"NEXTVER", 0), c.first + 3);
+    if (HasFailure()) return;
+  }
 }
 
 // New records beside reloads: each takes an ID of its own, above the last.

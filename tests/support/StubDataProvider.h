@@ -33,6 +33,7 @@ class CStubDataProvider : public Base {
   HRESULT GetBookmarkList(CBookmarkList*) override { return E_NOTIMPL; }
   HRESULT SaveBookmark(CBookmarkItem*) override { return E_NOTIMPL; }
   HRESULT ReadViewIndexes(LONG, CTodoViewIndexItems*) override { return E_NOTIMPL; }
+  HRESULT FindNewestStamp(LONGLONG*) override { return E_NOTIMPL; }
   HRESULT SaveViewIndex(CTodoViewIndexItem*) override { return E_NOTIMPL; }
   HRESULT PurgeViewIndexes() override { return E_NOTIMPL; }
   HRESULT GetNote(LONG, CNoteItem*) override { return E_NOTIMPL; }

@@ -75,11 +75,7 @@ class ContextsPageDeleteUndoTest : public OutlineStoreFileTest {
     Stored(u"A", nullptr, {c.taskContext});
     Stored(u"B.1", Stored(u"B", nullptr, {}), {c.taskContext});
     Stored(u"C", nullptr, {});
-    places_ = std::make_unique<CTestPlacesPage>(&host_, *context_);
-    ASSERT_TRUE(places_->Create(&host_));
-    places_->MoveWindow(0, 0, width_, height_ - (IsVGAScreen() ? 52 : 26));
-    places_->ShowWindow(SW_SHOW);
-    places_->FillContextList();
+    places_ = ShowPlacesPage(&host_, *context_, width_, height_);
     Pump();
   }
   void PlacesCommand(UINT id) {

@@ -98,6 +98,15 @@ LONG ContextsPageTest::AddNote(CPlaceItem* place, LPCTSTR text) {
   return note.GetID();
 }
 
+std::unique_ptr<CTestPlacesPage> ShowPlacesPage(CWnd* host, CAppContext& context, int width, int height) {
+  auto page = std::make_unique<CTestPlacesPage>(host, context);
+  EXPECT_TRUE(page->Create(host));
+  page->MoveWindow(0, 0, width, height - (IsVGAScreen() ? 52 : 26));
+  page->ShowWindow(SW_SHOW);
+  page->FillContextList();
+  return page;
+}
+
 CTestPlacesPage& ContextsPageTest::MakePlacesPage() {
   DestroyPlacesPage();
   host_.MoveWindow(0, 0, width_, height_);

@@ -15,6 +15,7 @@
 #include "ui/pages/DlgPagePlaces.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ class CTestPlacesPage : public CDlgPagePlaces {
     if (properties) properties(record);
   }
 };
+
+// The page on `host` above the menu bar strip of a `width` x `height`
+// screen, shown and filled.
+std::unique_ptr<CTestPlacesPage> ShowPlacesPage(CWnd* host, CAppContext& context, int width, int height);
 
 // The storage core's message boxes (CheckResult), kept and answered OK.
 class CKeptBoxes : public IMessageBoxHost {

@@ -20,6 +20,7 @@
 #include "model/ReminderNotifier.h"
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
+#include "model/TodoLink.h"
 #include "model/UndoManager.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/system/Path.h"
@@ -95,6 +96,15 @@ class OutlineFileFixture : public OutlinePageTest, public IMessageBoxHost {
       task->AddPlace(link);
     }
     return task;
+  }
+  // `task` depends on `predecessor`, in the file and in memory.
+  void Depend(CTodoItem* task, const CTodoItem* predecessor) {
+    CDataProvider* store = FileStore();
+    auto* link = new CTodoLink();
+    link->SetTodoItemID(task->GetID());
+    link->SetLinkedItemID(predecessor->GetID());
+    EXPECT_EQ(store->SaveTodoPredecessor(link), S_OK) << Text(store->GetLastErrorText());
+    task->AddPredecessor(link);
   }
   void Save(CTodoItem* task) {
     CDataProvider* store = FileStore();

@@ -92,13 +92,6 @@ class OutlinePageLinksTest : public OutlineStoreFileTest {
     Save(p);
     MakePage();
   }
-  void Depend(CTodoItem* task, const CTodoItem* predecessor) {
-    auto* link = new CTodoLink();
-    link->SetTodoItemID(task->GetID());
-    link->SetLinkedItemID(predecessor->GetID());
-    EXPECT_EQ(store_->SaveTodoPredecessor(link), S_OK) << Text(store_->GetLastErrorText());
-    task->AddPredecessor(link);
-  }
 
   // The tree's tasks as lines; notes are read through `notes`.
   static Lines Describe(CTodoTree& tree, CPlaceItems& places, CDataProvider& notes, bool ids) {
