@@ -14,11 +14,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace notify_test;
 using namespace reminder_test;
@@ -186,18 +188,22 @@ class ReminderLandingTest : public ReminderServiceFixture {
   pid_t m_holder = -1;
 };
 
-// The store refuses the write: the program answers that it did not store the
-// action, and keeps its reminder as it was. The service keeps the action,
-// sends it again while the refusal lasts (each time later), and it is stored
-// once the store takes it; the snooze behind it waits its turn.
-TEST_F(ReminderLandingTest, AnActionTheStoreRefusesIsKeptAndStoredOnceWhenTheStoreTakesIt) {
-  m_store->failing = {"reminder"};
+// The store refuses a part of the write (the reminder, the task's new stamp,
+// or the commit): the program answers that it did not store the action, and
+// keeps the file and its reminder as they were. The service keeps the
+// action, sends it again while the refusal lasts (each time later), and it
+// is stored once the store takes it; the snooze behind it waits its turn.
+class ReminderRefusedPartTest : public ReminderLandingTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReminderRefusedPartTest, AnActionTheStoreRefusesIsKeptAndStoredOnceWhenTheStoreTakesIt) {
+  m_store->failing = {GetParam()};
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, SnoozeDelta()), 1);
   ASSERT_TRUE(ServeUntilJournaled("unstored " + kDismiss + " 0", 3)) << "not kept while the store refused it";
   EXPECT_EQ(GammaInFile(), AsItWas());
   EXPECT_EQ(m_gamma->GetReminder()->GetReminderState(), 1);
   EXPECT_FALSE(Journaled("answered " + kSnooze)) << "the snooze went ahead of the dismiss";
+  EXPECT_FALSE(Journaled("found " + kDismiss)) << "a refused action was taken as stored";
 
   m_store->failing.clear();
   ASSERT_TRUE(ServeUntilLanded(kSnooze));
@@ -207,27 +213,41 @@ TEST_F(ReminderLandingTest, AnActionTheStoreRefusesIsKeptAndStoredOnceWhenTheSto
   EXPECT_LT(LandedAt(lines, kDismiss), LandedAt(lines, kSnooze));
 }
 
-// The program stored the reminder but not the task's new stamp, and answered
-// that it did not store the action: its list shows the action done, so the
-// service does not send it again (which would store it twice).
-TEST_F(ReminderLandingTest, AnActionStoredInPartIsFoundInTheProgramsListAndNotSentAgain) {
+INSTANTIATE_TEST_SUITE_P(EachPart, ReminderRefusedPartTest, ::testing::Values("reminder", "task", "commit"));
+
+// The program stores the action but answers after the service's send gave
+// up on it: its list shows the action done, so the service does not send it
+// again (which would store it twice).
+class ReminderLateAnswerTest : public ReminderLandingTest {
+ protected:
+  ReminderLateAnswerTest() { m_sendTimeoutMs = kSendTimeoutMs; }
+};
+
+TEST_F(ReminderLateAnswerTest, AnActionStoredAfterItsSendGaveUpIsFoundInTheProgramsListAndNotSentAgain) {
   const std::pair<ULONG_PTR, Bytes> actions[] = {{REM_DISMISS_REMINDER, DismissGamma()},
                                                  {REM_UPDATE_REMINDER, SnoozeDelta()}};
   for (const auto& [request, block] : actions) {
     const std::string code = std::to_string(request);
     SCOPED_TRACE(code);
-    m_store->failing = {"task"};
+    // The first save of the task's stamp outlasts the service's wait by far.
+    bool slowed = false;
+    m_store->beforeTaskSave = [&] {
+      if (!std::exchange(slowed, true)) std::this_thread::sleep_for(std::chrono::milliseconds(4 * kSendTimeoutMs));
+    };
     EXPECT_EQ(PersonActs(request, block), 1);
-    ASSERT_TRUE(ServeUntilJournaled("found " + code));
-    m_store->failing.clear();
+    ASSERT_TRUE(ServeUntilLanded(code));
+    m_store->beforeTaskSave = nullptr;
+    EXPECT_TRUE(slowed);
     const Outcome outcome = OutcomeOf(code);
-    // Answered "not stored", or (on a slow machine) answered too late.
-    EXPECT_GE(Count(Journal(), "unstored " + code + " 0") + Count(Journal(), "unanswered " + code), 1);
+    EXPECT_GE(Count(Journal(), "unanswered " + code), 1) << "the send did not give up";
+    EXPECT_EQ(outcome.found, 1);
     EXPECT_EQ(outcome.stored, 0) << "sent again though the program held it";
     EXPECT_EQ(outcome.sendsAfterEnd, 0);
   }
   EXPECT_EQ(GammaInFile(), Dismissed());
   EXPECT_EQ(DeltaInFile(), Snoozed());
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 1);
 }
 
 // Another program reads the file, kept with a rollback journal: the
