@@ -5,6 +5,7 @@
 
 #include "app/AppSettings.h"
 #include "inetsync/FormSubmitter.h"
+#include "inetsync/InetSyncDataFile.h"
 #include "inetsync/InetSyncHost.h"
 #include "inetsync/InetSyncPerformer.h"
 #include "model/InetSyncItem.h"
@@ -94,6 +95,38 @@ inline void PointAtTestServer(CAppSettings& settings, int port) {
   settings.m_strPWD = kSyncPasswordW;
 }
 
+// The program's sync settings in memory pointed at the test server for the
+// scope, and put back as they were when it ends.
+class TestServerSettings {
+ public:
+  TestServerSettings(CAppSettings& settings, int port)
+      : m_settings(settings),
+        m_server(settings.m_strServer),
+        m_uid(settings.m_strUID),
+        m_pwd(settings.m_strPWD),
+        m_port(settings.m_nPort),
+        m_insecure(settings.m_nUseInsecureInetSync) {
+    PointAtTestServer(settings, port);
+  }
+  ~TestServerSettings() {
+    m_settings.m_strServer = m_server;
+    m_settings.m_strUID = m_uid;
+    m_settings.m_strPWD = m_pwd;
+    m_settings.m_nPort = m_port;
+    m_settings.m_nUseInsecureInetSync = m_insecure;
+  }
+  TestServerSettings(const TestServerSettings&) = delete;
+  TestServerSettings& operator=(const TestServerSettings&) = delete;
+
+ private:
+  CAppSettings& m_settings;
+  CString m_server;
+  CString m_uid;
+  CString m_pwd;
+  WORD m_port;
+  int m_insecure;
+};
+
 // The program's sync settings, as its options store them, naming the server.
 inline void StoreSyncSettings(int port) {
   platform::WriteProfileString(kSyncSettingsKey, u"InetSync", u"Server", u"127.0.0.1");
@@ -122,6 +155,25 @@ inline void PairNeverSynced(CDataProvider* store) {
   items->Add(item);
   ASSERT_TRUE(SUCCEEDED(store->SaveInetSyncItem(item)));
   performer.SetCurrentSyncItem(item);
+}
+
+// A run of the store's own performer with the server's file "Work" (under
+// the sync host installed), which pairs the store with it and makes that
+// pairing the current one.
+inline ::testing::AssertionResult SyncWithServerFile(CDataProvider* store, const char16_t* login = kSyncLoginW,
+                                                     const char16_t* password = kSyncPasswordW) {
+  CInetSyncPerformer performer(store, std::make_unique<CFormSubmitter>());
+  CInetSyncDataFile serverFile;
+  serverFile.Uid = kServerFileUidW;
+  serverFile.Name = u"Work";
+  CInetSyncItem item;
+  item.SetFileUID(SysAllocString(serverFile.Uid));
+  item.SetFileName(SysAllocString(serverFile.Name));
+  BOOL changes = FALSE;
+  if (!performer.Synchronize(login, password, nullptr, nullptr, serverFile, &item, 1, 0, &changes))
+    return ::testing::AssertionFailure() << "the run with the server's file failed";
+  performer.SetCurrentSyncItem(&item);
+  return ::testing::AssertionSuccess();
 }
 
 // The same for a data file the program will open, paired under the test

@@ -57,16 +57,7 @@ TEST(EndToEndEndWhileSyncingTest, ASignalWhileTheServerHoldsItsAnswerEndsTheProg
     TestServerHost serverHost(http.Port());
     CSQLiteDataProvider store;
     ASSERT_EQ(store.Open(file.c_str(), u"", u"", -1, TRUE), S_OK);
-    CInetSyncPerformer performer(&store, std::make_unique<CFormSubmitter>());
-    CInetSyncDataFile serverFile;
-    serverFile.Uid = u"{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
-    serverFile.Name = u"Work";
-    CInetSyncItem item;
-    item.SetFileUID(SysAllocString(serverFile.Uid));
-    item.SetFileName(SysAllocString(serverFile.Name));
-    BOOL changes = FALSE;
-    ASSERT_TRUE(performer.Synchronize(kSyncLoginW, kSyncPasswordW, nullptr, nullptr, serverFile, &item, 1, 0, &changes));
-    performer.SetCurrentSyncItem(&item);
+    ASSERT_TRUE(SyncWithServerFile(&store));
   }
   const std::vector<std::string> pairing = ReadColumn(host, "select LastSentTS || ',' || LastRecvTS from InetSync");
   ASSERT_EQ(pairing.size(), 1u);

@@ -171,21 +171,6 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
     return done();
   }
 
-  // The device sync's requests, while it holds its library's mutex: a start,
-  // the stamp checks (a stamp above the file's, which has the counters read
-  // again), an end, a new stamp, and which file is open and of what kind.
-  std::vector<Step> SyncRequests() {
-    const LONGLONG above = LONGLONG(1) << 40;
-    return {{Step::HoldSyncMutex, 0, {}},
-            Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)),
-            Request(MSG_FILE_HAS_MODS, StampBlock(m_path, 0)),
-            Request(MSG_GET_TIMESTAMP, StampBlock(m_path, above)),
-            Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, above)),
-            Request(MSG_SYNC_END, FileBlock(m_path, SYNC_GET)),
-            Request(MSG_SET_TIMESTAMP, StampBlock(m_path, above)),
-            Request(MSG_FILE_IN_USE, FileBlock(m_path)),
-            Request(MSG_GET_OPENFILETYPE, FileBlock(m_path))};
-  }
   // What a second store reads from the file: its stamp, and whether the
   // file's settings hide completed tasks.
   LONGLONG FileStamp() {
@@ -330,7 +315,7 @@ TEST_P(NotifyBesideJobTest, TheDeviceSyncsRequestsAreRefusedBesideTheJobAndServe
   ASSERT_NE(settings, nullptr);
   ASSERT_FALSE(FileHidesCompleted());
   settings->SetHideCompleted(TRUE);  // in memory until the settings are saved
-  const HRESULT imported = Import([&] { RunClientHere(SyncRequests()); });
+  const HRESULT imported = Import([&] { RunClientHere(DeviceSyncRequests(m_path)); });
   const bool commits = GetParam() == JobEnd::Commits;
   EXPECT_EQ(SUCCEEDED(imported), commits);
   EXPECT_EQ(ReadReplies(vorbel::test::TempDir() / "held-client"), (std::vector<std::string>{"0", kRefused, kRefused, kRefused, kRefused, kRefused,
@@ -343,7 +328,7 @@ TEST_P(NotifyBesideJobTest, TheDeviceSyncsRequestsAreRefusedBesideTheJobAndServe
   EXPECT_EQ(Tree()->GetCount(), FileTopLevelCount());
 
   // After the job: each is served; the stamp told is the file's.
-  const std::vector<std::string> replies = RunClient(SyncRequests());
+  const std::vector<std::string> replies = RunClient(DeviceSyncRequests(m_path));
   const LONGLONG stamp = FileStamp();
   EXPECT_EQ(replies, (std::vector<std::string>{"0", "1", "1", std::to_string((LONG)(DWORD)stamp),
                                                std::to_string((LONG)(stamp >> 32)), "1", "1", "1",

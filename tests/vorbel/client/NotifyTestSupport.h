@@ -189,6 +189,23 @@ inline Step Sent(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 }
 inline Step Posted(UINT message) { return {Step::Post, message, {}}; }
 
+// The device sync's requests on `file`, while it holds its library's mutex:
+// a start, the stamp checks (a stamp above the file's, which has the
+// counters read again), an end, a new stamp, and which file is open and of
+// what kind.
+inline std::vector<Step> DeviceSyncRequests(const std::u16string& file) {
+  const LONGLONG above = LONGLONG(1) << 40;
+  return {{Step::HoldSyncMutex, 0, {}},
+          Request(MSG_SYNC_START, FileBlock(file, SYNC_GET)),
+          Request(MSG_FILE_HAS_MODS, StampBlock(file, 0)),
+          Request(MSG_GET_TIMESTAMP, StampBlock(file, above)),
+          Request(MSG_GET_TIMESTAMP_HI, StampBlock(file, above)),
+          Request(MSG_SYNC_END, FileBlock(file, SYNC_GET)),
+          Request(MSG_SET_TIMESTAMP, StampBlock(file, above)),
+          Request(MSG_FILE_IN_USE, FileBlock(file)),
+          Request(MSG_GET_OPENFILETYPE, FileBlock(file))};
+}
+
 inline std::string Hex(const Bytes& b) {
   static const char digits[] = "0123456789ABCDEF";
   std::string s;

@@ -24,12 +24,12 @@
 #include "platform/gui/WinApp.h"
 #include "platform/system/ThreadId.h"
 #include "resources/include/outline_page.rh"
-#include "resources/include/purge.rh"
 #include "tests/inetsync/server/SyncServer.h"
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
+#include "tests/vorbel/commands/PurgeSteps.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "tests/vorbel/commands/XmlFiles.h"
 #include "vorbel/InetSyncHostImpl.h"
@@ -172,12 +172,7 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
   void TearDown() override {
     if (m_http) {
       CInetSyncHostImpl::Uninstall();
-      CAppSettings& settings = Context().GetSettings();
-      settings.m_strServer = m_saved[0];
-      settings.m_strUID = m_saved[1];
-      settings.m_strPWD = m_saved[2];
-      settings.m_nPort = m_savedPort;
-      settings.m_nUseInsecureInetSync = m_savedInsecure;
+      m_serverSettings.reset();
     }
     CNotifyWIndow::DestroyNotifyWindow();
     m_steps.DestroyWindow();
@@ -229,28 +224,14 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
     m_sync->AddAccount(kSyncLogin, kSyncPassword);
     m_sync->AddDataFile(kSyncLogin, kServerFileUid, "Work", "The work file");
     m_http->SetHandler(m_sync->Handler());
-    CAppSettings& settings = Context().GetSettings();
-    m_saved[0] = settings.m_strServer;
-    m_saved[1] = settings.m_strUID;
-    m_saved[2] = settings.m_strPWD;
-    m_savedPort = settings.m_nPort;
-    m_savedInsecure = settings.m_nUseInsecureInetSync;
-    PointAtTestServer(settings, m_http->Port());
+    m_serverSettings.emplace(Context().GetSettings(), m_http->Port());
     CInetSyncHostImpl::Install();
     const std::u16string home = DocPath("Home.vbd");
     MakeDataFile(home, 0);
     AddTaskToFile(home, u"From home");
     CSQLiteDataProvider store;
     ASSERT_EQ(store.Open(home.c_str(), u"", u"", -1, TRUE), S_OK);
-    CInetSyncPerformer performer(&store, std::make_unique<CFormSubmitter>());
-    CInetSyncDataFile serverFile;
-    serverFile.Uid = kServerFileUidW;
-    serverFile.Name = u"Work";
-    CInetSyncItem item;
-    item.SetFileUID(SysAllocString(serverFile.Uid));
-    item.SetFileName(SysAllocString(serverFile.Name));
-    BOOL changes = FALSE;
-    ASSERT_TRUE(performer.Synchronize(kSyncLoginW, kSyncPasswordW, nullptr, nullptr, serverFile, &item, 1, 0, &changes));
+    ASSERT_TRUE(SyncWithServerFile(&store));
     PairNeverSynced(Context().GetProvider());
   }
 
@@ -267,26 +248,20 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
     snooze.SetReminderDateTime(kSnoozed);
     snooze.SetNextAlertDateTime(kSnoozed);
     snooze.SetReminderState(1);
-    const LONGLONG above = LONGLONG(1) << 40;
-    return {Request(MSG_ADD_TASK, AddTaskBlock(m_parentId, 0, sent, nullptr, nullptr)),
-            Request(LP_GETPLACES_MESSAGE_DATA, PlacesBlock(file, Answer("places.txt"), 0)),
-            Request(LP_GETROOTITEMS_MESSAGE_DATA, RootItemsBlock(file, Answer("roots.txt"))),
-            Request(REM_DISMISS_REMINDER, DismissBlock(file, m_dismissed.reminder, m_dismissed.task)),
-            Request(REM_UPDATE_REMINDER, UpdateBlock(file, &snooze)),
-            Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(file, Answer("reminders.txt"), 0)),
-            Request(REM_GET_TODO_ITEM, TodoBlock(file, m_dismissed.task, Answer("todo.txt"))),
-            Request(MSG_OPEN_FILE,
-                    TextBlock(u"\"" + file + u"\" /gototaskid=" + platform::Utf8ToUtf16(std::to_string(m_parentId)))),
-            {Step::HoldSyncMutex, 0, {}},
-            Request(MSG_SYNC_START, FileBlock(file, SYNC_GET)),
-            Request(MSG_FILE_HAS_MODS, StampBlock(file, 0)),
-            Request(MSG_GET_TIMESTAMP, StampBlock(file, above)),
-            Request(MSG_GET_TIMESTAMP_HI, StampBlock(file, above)),
-            Request(MSG_SYNC_END, FileBlock(file, SYNC_GET)),
-            Request(MSG_SET_TIMESTAMP, StampBlock(file, above)),
-            Request(MSG_FILE_IN_USE, FileBlock(file)),
-            Request(MSG_GET_OPENFILETYPE, FileBlock(file)),
-            Sent(WM_IS_DATA_LOADED)};
+    std::vector<Step> steps = {
+        Request(MSG_ADD_TASK, AddTaskBlock(m_parentId, 0, sent, nullptr, nullptr)),
+        Request(LP_GETPLACES_MESSAGE_DATA, PlacesBlock(file, Answer("places.txt"), 0)),
+        Request(LP_GETROOTITEMS_MESSAGE_DATA, RootItemsBlock(file, Answer("roots.txt"))),
+        Request(REM_DISMISS_REMINDER, DismissBlock(file, m_dismissed.reminder, m_dismissed.task)),
+        Request(REM_UPDATE_REMINDER, UpdateBlock(file, &snooze)),
+        Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(file, Answer("reminders.txt"), 0)),
+        Request(REM_GET_TODO_ITEM, TodoBlock(file, m_dismissed.task, Answer("todo.txt"))),
+        Request(MSG_OPEN_FILE,
+                TextBlock(u"\"" + file + u"\" /gototaskid=" + platform::Utf8ToUtf16(std::to_string(m_parentId)))),
+    };
+    for (Step& step : DeviceSyncRequests(file)) steps.push_back(std::move(step));
+    steps.push_back(Sent(WM_IS_DATA_LOADED));
+    return steps;
   }
 
   // Runs the requests from another process where the job is held: a worker
@@ -338,18 +313,7 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
     m_view->ShowPage(0);
     CWnd* outline = m_view->GetOutlinePage();
     ASSERT_NE(outline, nullptr);
-    m_steps.Post([this] {
-      HWND dialog = ::FindWindow(nullptr, u"Purge Completed To-do Items");
-      ASSERT_NE(dialog, nullptr);
-      ::SendMessage(::GetDlgItem(dialog, IDC_PURGE_BRANCH), BM_SETCHECK, BST_UNCHECKED, 0);
-      ::SendMessage(::GetDlgItem(dialog, IDC_PURGE_ENTIRE), BM_SETCHECK, BST_CHECKED, 0);
-      m_steps.Post([] {
-        HWND list = ::FindWindow(nullptr, u"To-do Items to delete");
-        ASSERT_NE(list, nullptr);
-        ::SendMessage(list, WM_COMMAND, IDOK, 0);
-      });
-      ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    });
+    AnswerPurgeOfTheWholeOutline(m_steps);
     outline->SendMessage(WM_COMMAND, ID_OUTLINE_PURGE, 0);
   }
 
@@ -432,9 +396,7 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
   net_test::NoProxyFromEnvironment m_noProxy;
   std::optional<syncserver::SyncServer> m_sync;
   std::optional<syncserver::TestHttpServer> m_http;
-  CString m_saved[3];
-  WORD m_savedPort = 0;
-  int m_savedInsecure = 0;
+  std::optional<TestServerSettings> m_serverSettings;
 };
 
 // Wherever the job stands, every request that reads or changes the file,

@@ -19,7 +19,6 @@
 #include "platform/gui/controls/DateTimeCtrl.h"
 #include "resources/include/contexts_page.rh"
 #include "resources/include/outline_page.rh"
-#include "resources/include/purge.rh"
 #include "resources/include/recurrence_dialogs.rh"
 #include "resources/include/todo_page.rh"
 #include "resources/include/task_panels.rh"
@@ -27,6 +26,7 @@
 #include "storage/DatabaseConfig.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/vorbel/DataFileReads.h"
+#include "tests/vorbel/commands/PurgeSteps.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "ui/dialogs/TaskPropertiesDialogs.h"
 #include "ui/pages/DlgPageOutline.h"
@@ -230,18 +230,7 @@ class TaskReleaseTest : public ViewFrameTest {
     task->SetIsComplete(TRUE);
     task->SetCompletionDateTime(kLongAgo);
     ShowPage(kOutline);
-    m_steps.Post([&] {
-      HWND dialog = ::FindWindow(nullptr, u"Purge Completed To-do Items");
-      ASSERT_NE(dialog, nullptr);
-      ::SendMessage(::GetDlgItem(dialog, IDC_PURGE_BRANCH), BM_SETCHECK, BST_UNCHECKED, 0);
-      ::SendMessage(::GetDlgItem(dialog, IDC_PURGE_ENTIRE), BM_SETCHECK, BST_CHECKED, 0);
-      m_steps.Post([] {
-        HWND list = ::FindWindow(nullptr, u"To-do Items to delete");
-        ASSERT_NE(list, nullptr);
-        ::SendMessage(list, WM_COMMAND, IDOK, 0);
-      });
-      ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
-    });
+    AnswerPurgeOfTheWholeOutline(m_steps);
     Outline().SendMessage(WM_COMMAND, ID_OUTLINE_PURGE, 0);
     PumpMessages();
   }

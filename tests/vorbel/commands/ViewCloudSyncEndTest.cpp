@@ -57,17 +57,7 @@ class ViewCloudSyncEndTest : public ViewFrameTest {
     PointAtTestServer(settings, m_http.Port());
     CInetSyncHostImpl::Install();
     // Paired as the options' cloud sync page pairs it, by a first run.
-    CInetSyncPerformer performer(Context().GetProvider(), std::make_unique<CFormSubmitter>());
-    CInetSyncDataFile serverFile;
-    serverFile.Uid = kServerFileUidW;
-    serverFile.Name = u"Work";
-    CInetSyncItem item;
-    item.SetFileUID(SysAllocString(serverFile.Uid));
-    item.SetFileName(SysAllocString(serverFile.Name));
-    BOOL changes = FALSE;
-    ASSERT_TRUE(performer.Synchronize(settings.m_strUID, settings.m_strPWD, nullptr, nullptr, serverFile, &item, 1, 0,
-                                      &changes));
-    performer.SetCurrentSyncItem(&item);
+    ASSERT_TRUE(SyncWithServerFile(Context().GetProvider(), settings.m_strUID, settings.m_strPWD));
     m_pairing = Pairing();
     m_requestsAtSetUp = m_http.Requests().size();
   }

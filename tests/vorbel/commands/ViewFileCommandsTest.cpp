@@ -32,6 +32,7 @@
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/storage/RefusingCommitStore.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -947,9 +949,6 @@ TEST_F(ViewFileCommandsTest, ABackupThatCannotBeWrittenSaysSo) {
 
 namespace {
 
-constexpr const char* kSyncLogin = "ann@example.org";
-constexpr const char* kSyncPassword = "secret";
-constexpr const char* kServerFileUid = "{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
 
 // The test sync server with one account and one file, and the program's
 // settings pointing at it.
@@ -960,52 +959,22 @@ class ViewCloudSyncTest : public ViewFileCommandsTest {
     m_sync.AddAccount(kSyncLogin, kSyncPassword);
     m_sync.AddDataFile(kSyncLogin, kServerFileUid, "Work", "The work file");
     m_http.SetHandler(m_sync.Handler());
-    CAppSettings& settings = Context().GetSettings();
-    m_saved[0] = settings.m_strServer;
-    m_saved[1] = settings.m_strUID;
-    m_saved[2] = settings.m_strPWD;
-    m_savedPort = settings.m_nPort;
-    m_savedInsecure = settings.m_nUseInsecureInetSync;
-    settings.m_strServer = u"127.0.0.1";
-    settings.m_nPort = static_cast<WORD>(m_http.Port());
-    settings.m_nUseInsecureInetSync = 1;
-    settings.m_strUID = u"ann@example.org";
-    settings.m_strPWD = u"secret";
+    m_serverSettings.emplace(Context().GetSettings(), m_http.Port());
     CInetSyncHostImpl::Install();
-    m_serverFile.Uid = u"{0B5D2A6E-1C7F-4A38-9E21-6D4B8F0C3A17}";
-    m_serverFile.Name = u"Work";
   }
   void TearDown() override {
     CInetSyncHostImpl::Uninstall();
-    CAppSettings& settings = Context().GetSettings();
-    settings.m_strServer = m_saved[0];
-    settings.m_strUID = m_saved[1];
-    settings.m_strPWD = m_saved[2];
-    settings.m_nPort = m_savedPort;
-    settings.m_nUseInsecureInetSync = m_savedInsecure;
+    m_serverSettings.reset();
     ViewFileCommandsTest::TearDown();
   }
   // One run of a file's own performer with the server file; the file is
   // paired with it afterwards.
-  void SyncDirectly(CDataProvider* store) {
-    CInetSyncPerformer performer(store, std::make_unique<CFormSubmitter>());
-    // Paired as the options' cloud sync page pairs it.
-    CInetSyncItem item;
-    item.SetFileUID(SysAllocString(m_serverFile.Uid));
-    item.SetFileName(SysAllocString(m_serverFile.Name));
-    BOOL changes = FALSE;
-    ASSERT_TRUE(performer.Synchronize(u"ann@example.org", u"secret", nullptr, nullptr, m_serverFile, &item, 1, 0,
-                                      &changes));
-    performer.SetCurrentSyncItem(&item);
-  }
+  void SyncDirectly(CDataProvider* store) { ASSERT_TRUE(SyncWithServerFile(store)); }
 
   net_test::NoProxyFromEnvironment m_noProxy;
   syncserver::SyncServer m_sync;
   syncserver::TestHttpServer m_http;
-  CInetSyncDataFile m_serverFile;
-  CString m_saved[3];
-  WORD m_savedPort = 0;
-  int m_savedInsecure = 0;
+  std::optional<TestServerSettings> m_serverSettings;
 };
 
 }  // namespace
