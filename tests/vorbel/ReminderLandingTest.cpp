@@ -15,10 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -450,6 +452,11 @@ WNDPROC g_notifyProc = nullptr;
 std::atomic<UINT> g_servedMessage{0};
 std::atomic<ULONG_PTR> g_servedCode{0};
 std::atomic<const StopCase*> g_stopAt{nullptr};
+// The thread that stops the service, handed from the reply hook's thread to
+// the test's: the service's end, which the test waits for, may come before
+// the hook has stored it.
+std::mutex g_stopperLock;
+std::condition_variable g_stopperStored;
 std::thread g_stopper;
 
 LRESULT NotingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -465,7 +472,11 @@ void StopServiceBeforeReply() {
       !g_stopAt.compare_exchange_strong(at, nullptr)) {
     return;
   }
-  g_stopper = std::thread([] { CReminderSvcController::Stop(); });
+  {
+    std::lock_guard<std::mutex> lock(g_stopperLock);
+    g_stopper = std::thread([] { CReminderSvcController::Stop(); });
+  }
+  g_stopperStored.notify_all();
   EXPECT_TRUE(vorbel::test::WaitUntil("the service ended inside its send", [] { return Journaled("deinit"); }));
 }
 
@@ -489,9 +500,15 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   const bool ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
   platform::gui::ExchangeReplyHook(previous);
-  g_stopAt = nullptr;
+  const bool stopBegun = g_stopAt.exchange(nullptr) == nullptr;
   SetWindowLongPtr(notify, GWLP_WNDPROC, (LONG_PTR)g_notifyProc);
-  if (g_stopper.joinable()) g_stopper.join();
+  std::thread stopper;
+  {
+    std::unique_lock<std::mutex> lock(g_stopperLock);
+    if (stopBegun) g_stopperStored.wait_for(lock, std::chrono::seconds(30), [] { return g_stopper.joinable(); });
+    stopper = std::move(g_stopper);
+  }
+  if (stopper.joinable()) stopper.join();
   ASSERT_TRUE(ended);
   const std::vector<std::string> lines = Journal();
   EXPECT_EQ(Count(lines, "dropped " + kDismiss), 1);
