@@ -439,8 +439,10 @@ TEST_F(ReminderLandingTest, AMalformedActionIsRefusedAtOnceAndNothingOfItIsSent)
 // round has returned: the host goes on (the same process), and the service
 // starts again in it and takes an action.
 //
-// The notify window notes what it served last; the reply to the first send
-// of the case's kind is held there until the service has ended.
+// The notify window arms the stop when it has served the first send of the
+// case's kind; the next reply this process makes (that send's, or another
+// request's made meanwhile) is held until the service has ended. The window
+// decides, as only it sees a send's message and code together.
 struct StopCase {
   const char* name;
   UINT message;
@@ -449,9 +451,8 @@ struct StopCase {
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 WNDPROC g_notifyProc = nullptr;
-std::atomic<UINT> g_servedMessage{0};
-std::atomic<ULONG_PTR> g_servedCode{0};
 std::atomic<const StopCase*> g_stopAt{nullptr};
+std::atomic<bool> g_stopArmed{false};
 // The thread that stops the service, handed from the reply hook's thread to
 // the test's: the service's end, which the test waits for, may come before
 // the hook has stored it.
@@ -461,17 +462,15 @@ std::thread g_stopper;
 
 LRESULT NotingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CallWindowProc(g_notifyProc, hwnd, message, wParam, lParam);
-  g_servedCode = message == WM_COPYDATA && lParam != 0 ? ((const COPYDATASTRUCT*)lParam)->dwData : 0;
-  g_servedMessage = message;
+  const ULONG_PTR code = message == WM_COPYDATA && lParam != 0 ? ((const COPYDATASTRUCT*)lParam)->dwData : 0;
+  const StopCase* at = g_stopAt.load();
+  if (at != nullptr && message == at->message && code == at->code && g_stopAt.compare_exchange_strong(at, nullptr))
+    g_stopArmed = true;
   return result;
 }
 
 void StopServiceBeforeReply() {
-  const StopCase* at = g_stopAt.load();
-  if (at == nullptr || g_servedMessage.exchange(0) != at->message || g_servedCode.load() != at->code ||
-      !g_stopAt.compare_exchange_strong(at, nullptr)) {
-    return;
-  }
+  if (!g_stopArmed.exchange(false)) return;
   {
     std::lock_guard<std::mutex> lock(g_stopperLock);
     g_stopper = std::thread([] { CReminderSvcController::Stop(); });
@@ -500,7 +499,9 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   const bool ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
   platform::gui::ExchangeReplyHook(previous);
-  const bool stopBegun = g_stopAt.exchange(nullptr) == nullptr;
+  // Begun when the window met the case's send and a reply took the stop.
+  const bool armedUnused = g_stopArmed.exchange(false);
+  const bool stopBegun = g_stopAt.exchange(nullptr) == nullptr && !armedUnused;
   SetWindowLongPtr(notify, GWLP_WNDPROC, (LONG_PTR)g_notifyProc);
   std::thread stopper;
   {
@@ -513,7 +514,8 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
   const std::vector<std::string> lines = Journal();
   EXPECT_EQ(Count(lines, "dropped " + kDismiss), 1);
   const bool inTheDismiss = GetParam().code == REM_DISMISS_REMINDER;
-  EXPECT_EQ(Count(lines, "unstored " + kDismiss), inTheDismiss ? 0 : 1) << "stopped in another send";
+  EXPECT_EQ(Count(lines, "unstored " + kDismiss), inTheDismiss ? 0 : 1) << "stopped in another send:\n"
+                                                                        << ::testing::PrintToString(lines);
   m_store->failing.clear();
 
   // The host answers as the same process; the service runs in it again.
