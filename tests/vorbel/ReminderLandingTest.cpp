@@ -453,6 +453,10 @@ void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 WNDPROC g_notifyProc = nullptr;
 std::atomic<const StopCase*> g_stopAt{nullptr};
 std::atomic<bool> g_stopArmed{false};
+// The service's sends the window served after the one the stop met: the
+// service ends while that one waits, and its round asks nothing more.
+bool g_stopMet = false;  // the window's thread only
+int g_servedAfterStop = 0;
 // The thread that stops the service, handed from the reply hook's thread to
 // the test's: the service's end, which the test waits for, may come before
 // the hook has stored it.
@@ -463,9 +467,12 @@ std::thread g_stopper;
 LRESULT NotingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CallWindowProc(g_notifyProc, hwnd, message, wParam, lParam);
   const ULONG_PTR code = message == WM_COPYDATA && lParam != 0 ? ((const COPYDATASTRUCT*)lParam)->dwData : 0;
+  if (g_stopMet && (message == WM_COPYDATA || message == WM_IS_DATA_LOADED)) ++g_servedAfterStop;
   const StopCase* at = g_stopAt.load();
-  if (at != nullptr && message == at->message && code == at->code && g_stopAt.compare_exchange_strong(at, nullptr))
+  if (at != nullptr && message == at->message && code == at->code && g_stopAt.compare_exchange_strong(at, nullptr)) {
+    g_stopMet = true;
     g_stopArmed = true;
+  }
   return result;
 }
 
@@ -496,8 +503,14 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
   g_notifyProc = (WNDPROC)SetWindowLongPtr(notify, GWLP_WNDPROC, (LONG_PTR)&NotingProc);
   g_stopAt = &GetParam();
   const platform::gui::ReplyHook previous = platform::gui::ExchangeReplyHook(&StopServiceBeforeReply);
+  g_stopMet = false;
+  g_servedAfterStop = 0;
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   const bool ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
+  // A question its round would still ask comes as soon as the held reply
+  // has gone: a moment's serving shows it.
+  EXPECT_FALSE(vorbel::test::PumpUntil("a send after the service ended", [] { return g_servedAfterStop > 0; },
+                                       std::chrono::milliseconds(500)));
   platform::gui::ExchangeReplyHook(previous);
   // Begun when the window met the case's send and a reply took the stop.
   const bool armedUnused = g_stopArmed.exchange(false);

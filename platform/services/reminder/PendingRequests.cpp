@@ -43,7 +43,7 @@ void CPendingRequests::Deliver() {
     PersonRequest& request = m_pending.front();
     const std::string code = std::to_string(request.code);
     if (request.notStored) {
-      const Landing landing = WhereItCanLand(request.code, request.file, m_sendTimeoutMs);
+      const Landing landing = WhereItCanLand(request.code, request.file, m_sendTimeoutMs, m_dropped);
       if (m_dropped) return;
       if (landing == Landing::AnotherFileOpen || landing == Landing::FileGone) {
         Journal("given up " + code + (landing == Landing::FileGone ? " file gone" : " another file open"));

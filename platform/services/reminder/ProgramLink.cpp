@@ -90,7 +90,7 @@ Check CheckStored(PersonRequest request, DWORD timeoutMs) {
   return read && ListShows(request, rows) == Holds::Yes ? Check::Stored : Check::NotStored;
 }
 
-Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs) {
+Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs, const bool& ended) {
   HWND program = ProgramWindow();
   if (program == nullptr) {
     if (FileGone(file)) return Landing::FileGone;
@@ -99,16 +99,17 @@ Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs) {
   }
   DWORD_PTR loading = 0;
   if (!Send(program, REM_PROGRAM_IS_DATA_LOADED, nullptr, std::to_string(REM_PROGRAM_IS_DATA_LOADED), timeoutMs,
-            &loading)) {
+            &loading) ||
+      ended) {
     return Landing::Unknown;
   }
   if (loading != 0) return Landing::Loading;
   LONG open = 0;
-  if (!AskAboutFile(program, REM_PROGRAM_FILE_IN_USE, file, timeoutMs, &open)) return Landing::Unknown;
+  if (!AskAboutFile(program, REM_PROGRAM_FILE_IN_USE, file, timeoutMs, &open) || ended) return Landing::Unknown;
   if (open == 1) return Landing::Now;
   if (FileGone(file)) return Landing::FileGone;
   LONG type = 0;
-  if (!AskAboutFile(program, REM_PROGRAM_GET_OPEN_FILE_TYPE, file, timeoutMs, &type)) return Landing::Unknown;
+  if (!AskAboutFile(program, REM_PROGRAM_GET_OPEN_FILE_TYPE, file, timeoutMs, &type) || ended) return Landing::Unknown;
   return type != 0 ? Landing::AnotherFileOpen : Landing::NotOpen;
 }
 

@@ -44,8 +44,10 @@ enum class Landing {
   FileGone,         // the file is not there (its folder is): nothing can take the request
 };
 // Whether a request for `file` that the program did not store can land now,
-// later or never.
-Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs);
+// later or never. It takes more than one question: `ended` (the service's
+// end, which may come while a question waits) stops it before the next one,
+// and it answers Unknown then.
+Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs, const bool& ended);
 
 // The file is not there, in a folder that is: no program can ever take a
 // request for it. (A missing folder may come back: a storage card put in
