@@ -89,10 +89,9 @@ BOOL CVorbelDoc::AskToWaitForLock(LPCTSTR path) {
 
 BOOL CVorbelDoc::IsFileInUse(HRESULT hr) {
   const int sqlite = SQLiteCode(hr);
-  return hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION) || sqlite == 5 /* SQLITE_BUSY */ ||
-                 sqlite == 6 /* SQLITE_LOCKED */
-             ? TRUE
-             : FALSE;
+  const bool inUse =
+      hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION) || sqlite == 5 /* SQLITE_BUSY */ || sqlite == 6 /* SQLITE_LOCKED */;
+  return inUse ? TRUE : FALSE;
 }
 
 void CVorbelDoc::ReportOpenFailure(LPCTSTR path, HRESULT hr, CDataProvider* pProvider) {

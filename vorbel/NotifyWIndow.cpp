@@ -298,6 +298,13 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
   return result;
 }
 
+namespace {
+
+// A job runs, or a progress window shows (a device sync's wait included).
+bool IsJobOrWaitShown() { return CJobScope::IsAnyOpen() || CDlgProgress::IsAnyActive() != FALSE; }
+
+}  // namespace
+
 bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
   switch (code) {
     // The quick entry's, the reminder service's and a second start's: also
@@ -310,7 +317,7 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
     case REM_UPDATE_REMINDER:
     case LP_REM_GETLIST_MESSAGE_DATA:
     case REM_GET_TODO_ITEM:
-      return CJobScope::IsAnyOpen() || CDlgProgress::IsAnyActive() != FALSE;
+      return IsJobOrWaitShown();
     // The device sync's: the settings, the counters, a reload. Its own wait
     // window is no job: beside it alone they are served (another start
     // replaces it, the end ends it).
@@ -331,7 +338,7 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
 void CNotifyWIndow::OnActiveSyncTimer() {
   CDataProvider* provider = GetAppContext().GetProvider();
   // A job has the store until its results are the program's.
-  const bool busy = CJobScope::IsAnyOpen() || CDlgProgress::IsAnyActive();
+  const bool busy = IsJobOrWaitShown();
   if (!busy && provider != nullptr && !GetAppContext().IsDataBeingLoaded()) {
     try {
       HRESULT hr = provider->Reopen(TRUE);

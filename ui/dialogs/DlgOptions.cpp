@@ -279,10 +279,10 @@ void CDlgOptions::OnDestroy() {
   // The tasks in memory are those from before the run: an edit of one would
   // store it over what the server sent.
   if (m_reloadAtEnd) {
-    CJobScope job(std::move(*m_reloadAtEnd));
-    m_reloadAtEnd.reset();
     CWnd* main = AfxGetMainWnd();
-    CJobScope::PostReload(main != nullptr ? main->GetSafeHwnd() : nullptr, ID_OUTLINE_REFRESH_DOCUMENT, std::move(job));
+    CJobScope::PostReload(main != nullptr ? main->GetSafeHwnd() : nullptr, ID_OUTLINE_REFRESH_DOCUMENT,
+                          std::move(*m_reloadAtEnd));
+    m_reloadAtEnd.reset();
   }
   CMyDialog::OnDestroy();
 }
