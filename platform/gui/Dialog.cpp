@@ -72,24 +72,27 @@ INT_PTR CDialog::DoModal() {
   if (h && !platform::gui::IsDialogEnded(h, nullptr)) ::ShowWindow(h, SW_SHOW);
 
   // The modal loop: runs until EndDialog, the window's end, or WM_QUIT.
-  bool idle = true;
-  MSG msg{};
-  while (h && m_hWnd == h && !platform::gui::IsDialogEnded(h, nullptr)) {
-    if (idle && !::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      ::SendMessage(h, WM_KICKIDLE, 0, 0);
-      idle = false;
-      continue;
+  {
+    platform::gui::ScopedModalLoop loop(h);
+    bool idle = true;
+    MSG msg{};
+    while (h && m_hWnd == h && !platform::gui::IsDialogEnded(h, nullptr)) {
+      if (idle && !::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        ::SendMessage(h, WM_KICKIDLE, 0, 0);
+        idle = false;
+        continue;
+      }
+      if (!::GetMessage(&msg, nullptr, 0, 0)) {
+        ::PostQuitMessage((int)msg.wParam);
+        m_nModalResult = -1;
+        break;
+      }
+      if (msg.message != WM_KICKIDLE && !CWnd::WalkPreTranslateTree(h, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+      }
+      if (msg.message != WM_PAINT && msg.message != WM_TIMER) idle = true;
     }
-    if (!::GetMessage(&msg, nullptr, 0, 0)) {
-      ::PostQuitMessage((int)msg.wParam);
-      m_nModalResult = -1;
-      break;
-    }
-    if (msg.message != WM_KICKIDLE && !CWnd::WalkPreTranslateTree(h, &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessage(&msg);
-    }
-    if (msg.message != WM_PAINT && msg.message != WM_TIMER) idle = true;
   }
   // Ended by the window function's EndDialog rather than the member: its value.
   INT_PTR ended = 0;

@@ -315,6 +315,7 @@ INT_PTR DialogBoxParam(HINSTANCE instance, UINT templateId, HWND parent, DLGPROC
   if (dlg && reenable) platform::gui::SetModalDialogOwner(dlg, owner);
   if (dlg) {
     if (!platform::gui::IsDialogEnded(dlg, nullptr)) ::ShowWindow(dlg, SW_SHOW);
+    platform::gui::ScopedModalLoop loop(dlg);
     MSG msg{};
     while (!platform::gui::IsDialogEnded(dlg, &result)) {
       if (!::GetMessage(&msg, nullptr, 0, 0)) {

@@ -107,7 +107,7 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 }
 
 void CFrameWnd::UpdateControlBars(BOOL bDisableIfNoHndler) {
-  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child : platform::gui::ChildWindows(m_hWnd)) {
     UINT id = (UINT)::GetDlgCtrlID(child);
     if (id >= AFX_IDW_CONTROLBAR_FIRST && id <= AFX_IDW_CONTROLBAR_LAST)
       CWnd::FromHandle(child)->UpdateDialogControls(this, bDisableIfNoHndler);

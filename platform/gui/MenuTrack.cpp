@@ -573,6 +573,7 @@ bool OpenLevel(Tracker& t, HMENU menu, POINT pt, UINT flags, int parentIndex, co
 // window goes (its owner was destroyed) or WM_QUIT arrives (posted again).
 void RunMenuLoop(Tracker& t) {
   HWND first = t.levels.front().window;
+  ScopedModalLoop loop(first);
   MSG msg{};
   while (!t.done && IsWindow(first)) {
     int got = GetMessage(&msg, nullptr, 0, 0);

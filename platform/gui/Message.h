@@ -71,12 +71,39 @@ namespace platform::gui {
 void SetThreadIdleHook(std::function<BOOL(LONG)> onIdle, std::function<BOOL(const MSG*)> isIdleMessage);
 
 // How many messages the calling thread is handling now, one within the
-// other: 1 in a window procedure called from the thread's own loop (or by a
-// send from outside any handling); more where that handler runs a loop or a
-// wait of its own (a modal dialog, a menu, a message box, a wait that takes
-// in messages sent from elsewhere) and a message reached a window from there.
-// A window whose going would free what such a handler still holds (the
-// main window and all in it) asks it before it goes.
+// other, and modal loops it runs: 1 in a window procedure called from the
+// thread's own loop (or by a send from outside any handling); more where that
+// handler runs a loop or a wait of its own (a modal dialog, a menu, a message
+// box, a wait that takes in messages sent from elsewhere) and a message
+// reached a window from there. A modal loop counts as a level of its own
+// (ScopedModalLoop), so that a box shown where no message is handled (at a
+// program's start) still counts as code that waits beneath. Whatever would
+// free what such waiting code still holds (the main window going, the open
+// file read again or replaced) asks it first.
 int MessageNesting();
+
+// Counts a modal loop that the calling thread runs (a dialog, a message box,
+// a menu) as a level of MessageNesting while it lasts; `window` is the
+// loop's own (the dialog, the box, the menu's first window).
+class ScopedModalLoop {
+ public:
+  explicit ScopedModalLoop(HWND window);
+  ~ScopedModalLoop();
+  ScopedModalLoop(const ScopedModalLoop&) = delete;
+  ScopedModalLoop& operator=(const ScopedModalLoop&) = delete;
+};
+
+// The window of the innermost modal loop that the calling thread runs, with
+// the MessageNesting level of that loop in *level; null when it runs none.
+// A message that loop dispatches is handled at *level + 1.
+HWND InnermostModalLoop(int* level);
+
+// Posts the message once the calling thread has left every handling and
+// modal loop it is in now (MessageNesting back to 0), at once when it is in
+// none; TRUE when it was posted or is kept for then. What a handler met
+// beneath a command that waits would pull from under that command (a reload
+// of the open file) goes this way: it is handled after the command returned.
+// A message kept for a window that is gone by then is dropped.
+BOOL PostWhenUnnested(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace platform::gui

@@ -3,12 +3,9 @@
 #include "platform/base/HResult.h"
 #include "platform/gui/Wnd.h"
 
-#include <atomic>
-
 namespace {
 
 thread_local CWinThread* t_thread = nullptr;
-std::atomic<CWinThread*> g_mainThread{nullptr};
 
 }  // namespace
 
@@ -20,15 +17,11 @@ CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
 CWinThread::~CWinThread() {
   if (m_hThread) CloseHandle(m_hThread);
   if (t_thread == this) t_thread = nullptr;
-  CWinThread* self = this;
-  g_mainThread.compare_exchange_strong(self, nullptr);
 }
 
 void CWinThread::SetAsCurrentThread() {
   t_thread = this;
   m_nThreadID = GetCurrentThreadId();
-  CWinThread* none = nullptr;
-  g_mainThread.compare_exchange_strong(none, this);
 }
 
 DWORD CWinThread::ThreadEntry(LPVOID self) {
@@ -174,7 +167,4 @@ CWinThread* AfxBeginThread(CWinThread* pThread, int nPriority, UINT nStackSize, 
 
 CWinThread* AfxGetThread() { return t_thread; }
 
-CWnd* AfxGetMainWnd() {
-  CWinThread* thread = t_thread ? t_thread : g_mainThread.load();
-  return thread ? thread->GetMainWnd() : nullptr;
-}
+CWnd* AfxGetMainWnd() { return t_thread ? t_thread->GetMainWnd() : nullptr; }

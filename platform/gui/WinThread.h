@@ -78,5 +78,7 @@ CWinThread* AfxBeginThread(CWinThread* pThread, int nPriority = THREAD_PRIORITY_
                            DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 // The calling thread's object, or null.
 CWinThread* AfxGetThread();
-// The current thread's main window (falls back to the main thread's object).
+// The calling thread's main window; null on a thread without a CWinThread of
+// its own (the main thread's is that thread's object: a worker that needs the
+// main window is given its handle, taken on the main thread).
 CWnd* AfxGetMainWnd();

@@ -616,6 +616,16 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   }
 }
 
+namespace platform::gui {
+
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::lock_guard lock(WindowLock());
+  WindowObject* w = FindWindowObject(parent);
+  return w != nullptr ? w->children : std::vector<HWND>{};
+}
+
+}  // namespace platform::gui
+
 HWND GetTopWindow(HWND hwnd) {
   if (!hwnd || hwnd == DesktopHandle()) {
     std::lock_guard lock(WindowLock());

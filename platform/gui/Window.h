@@ -21,6 +21,7 @@
 #include "platform/gui/WinTypes.h"
 
 #include <memory>
+#include <vector>
 
 HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
@@ -87,6 +88,12 @@ HWND FindWindow(LPCTSTR className, LPCTSTR windowName);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 
 namespace platform::gui {
+
+// The children of `parent`, topmost first, as they are at one moment (empty
+// for no window). A walk over them is not cut short when one goes meanwhile,
+// as one through GetWindow(child, GW_HWNDNEXT) is once `child` is gone; a
+// child of another thread's can go at any time.
+std::vector<HWND> ChildWindows(HWND parent);
 
 // Called on the creating thread once the window exists and before WM_CREATE:
 // the framework attaches its window object here. One hook per thread; it

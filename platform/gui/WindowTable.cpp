@@ -253,13 +253,48 @@ WNDPROC ProcOf(HWND hwnd) {
 }
 
 namespace {
+
 thread_local int t_nesting = 0;
+// PostWhenUnnested's messages, oldest first.
+thread_local std::vector<MSG> t_unnestedPosts;
+// The modal loops running, innermost last: their windows and levels.
+thread_local std::vector<std::pair<HWND, int>> t_modalLoops;
+
+void LeaveNestingLevel() {
+  if (--t_nesting != 0 || t_unnestedPosts.empty()) return;
+  std::vector<MSG> posts;
+  posts.swap(t_unnestedPosts);
+  for (const MSG& m : posts) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+}
+
 }  // namespace
 
 MessageHandling::MessageHandling() { ++t_nesting; }
-MessageHandling::~MessageHandling() { --t_nesting; }
+MessageHandling::~MessageHandling() { LeaveNestingLevel(); }
+
+ScopedModalLoop::ScopedModalLoop(HWND window) { t_modalLoops.emplace_back(window, ++t_nesting); }
+ScopedModalLoop::~ScopedModalLoop() {
+  t_modalLoops.pop_back();
+  LeaveNestingLevel();
+}
 
 int MessageNesting() { return t_nesting; }
+
+HWND InnermostModalLoop(int* level) {
+  if (t_modalLoops.empty()) return nullptr;
+  if (level != nullptr) *level = t_modalLoops.back().second;
+  return t_modalLoops.back().first;
+}
+
+BOOL PostWhenUnnested(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (t_nesting == 0) return PostMessage(hwnd, msg, wParam, lParam);
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  t_unnestedPosts.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+  return TRUE;
+}
 
 LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = ProcOf(hwnd);

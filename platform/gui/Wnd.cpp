@@ -15,11 +15,11 @@ CWnd::CWnd() = default;
 CWnd::~CWnd() {
   if (!m_hWnd) return;
   HWND h = m_hWnd;
-  if (FromHandlePermanent(h) == this) {
+  if (IsPermanentObject(h, this)) {
     // The object goes first: the window goes with it (if this thread may),
     // and in any case stops leading here.
     ::DestroyWindow(h);
-    if (FromHandlePermanent(h) == this) UnsubclassWindow();
+    if (IsPermanentObject(h, this)) UnsubclassWindow();
   }
   m_hWnd = nullptr;
 }
@@ -60,12 +60,12 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
 BOOL CWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;
   HWND h = m_hWnd;
-  bool permanent = FromHandlePermanent(h) == this;
+  bool permanent = IsPermanentObject(h, this);
   BOOL result = ::DestroyWindow(h);
   // A window that never led here (attached only) leaves its object behind.
   // One whose parent is being destroyed is still there: it hears its
   // WM_DESTROY and WM_NCDESTROY with the rest, and lets go of its object then.
-  if (permanent && result && FromHandlePermanent(h) == this && !::IsWindow(h)) Detach();
+  if (permanent && result && IsPermanentObject(h, this) && !::IsWindow(h)) Detach();
   if (!permanent && result) m_hWnd = nullptr;
   return result;
 }
@@ -203,14 +203,14 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 void CWnd::SendMessageToDescendants(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep,
                                     BOOL bOnlyPerm) {
   if (!hWnd) return;
-  for (HWND child = ::GetWindow(hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child : platform::gui::ChildWindows(hWnd)) {
+    if (!::IsWindow(child)) continue;  // gone while the ones before it were told
     if (bOnlyPerm) {
       if (CWnd* pWnd = FromHandlePermanent(child)) AfxCallWndProc(pWnd, child, message, wParam, lParam);
     } else {
       ::SendMessage(child, message, wParam, lParam);
     }
-    if (bDeep && ::IsWindow(child) && ::GetWindow(child, GW_CHILD))
-      SendMessageToDescendants(child, message, wParam, lParam, bDeep, bOnlyPerm);
+    if (bDeep) SendMessageToDescendants(child, message, wParam, lParam, bDeep, bOnlyPerm);
   }
 }
 
@@ -366,17 +366,23 @@ CWnd* CWnd::GetNextWindow(UINT nFlag) const { return FromHandle(::GetNextWindow(
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 void CWnd::GetDlgItem(int nID, HWND* phWnd) const { *phWnd = ::GetDlgItem(m_hWnd, nID); }
 
-CWnd* CWnd::GetDescendantWindow(int nID, BOOL bOnlyPerm) const {
+namespace {
+
+CWnd* FindDescendant(HWND hWnd, int nID, BOOL bOnlyPerm) {
   // Direct children first, then their descendants.
-  if (HWND h = ::GetDlgItem(m_hWnd, nID)) {
-    if (!bOnlyPerm) return FromHandle(h);
-    if (CWnd* p = FromHandlePermanent(h)) return p;
+  if (HWND h = ::GetDlgItem(hWnd, nID)) {
+    if (!bOnlyPerm) return CWnd::FromHandle(h);
+    if (CWnd* p = CWnd::FromHandlePermanent(h)) return p;
   }
-  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (CWnd* found = FromHandle(child)->GetDescendantWindow(nID, bOnlyPerm)) return found;
+  for (HWND child : platform::gui::ChildWindows(hWnd)) {
+    if (CWnd* found = FindDescendant(child, nID, bOnlyPerm)) return found;
   }
   return nullptr;
 }
+
+}  // namespace
+
+CWnd* CWnd::GetDescendantWindow(int nID, BOOL bOnlyPerm) const { return FindDescendant(m_hWnd, nID, bOnlyPerm); }
 
 int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 int CWnd::SetDlgCtrlID(int nID) { return (int)::SetWindowLong(m_hWnd, GWL_ID, nID); }

@@ -13,7 +13,14 @@
 // PostNcDestroy runs (classes that delete themselves do it there). Deleting
 // a CWnd whose window still exists destroys the window.
 //
-// A CWnd is used on the thread that owns its window.
+// A CWnd is used on the thread that owns its window, and only that thread
+// finds it (the thread that attached it, which is the window's own for a
+// window made by Create/CreateEx): elsewhere FromHandlePermanent answers null
+// and FromHandle a temporary object that holds the handle and nothing else,
+// as with the framework's maps per thread. Another thread reaches the window
+// through its handle (SendMessage, PostMessage), never through the object,
+// which the window's thread may free at any time. SubclassWindow refuses
+// another thread's window (its procedure would lead to this object there).
 #pragma once
 
 #include "platform/base/String.h"
@@ -95,7 +102,11 @@ class CWnd : public CCmdTarget {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   // Sends to every child (bDeep: every descendant), one after another, results
-  // ignored; bOnlyPerm: only windows that have a permanent object get it.
+  // ignored; bOnlyPerm: only windows that have a permanent object of this
+  // thread get it (called directly), so another thread's windows are passed
+  // over. Each level's children are taken at once before the first gets the
+  // message: a child that goes meanwhile (another thread's can go at any
+  // time) is passed over, and the walk goes on with the ones after it.
   void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
                                 BOOL bOnlyPerm = FALSE) const;
   static void SendMessageToDescendants(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep,
@@ -197,6 +208,12 @@ class CWnd : public CCmdTarget {
  protected:
   WNDPROC m_pfnSuper = nullptr;  // the procedure before ours
   HWND m_hWndOwner = nullptr;    // set by SetOwner
+
+  // The permanent map leads hWnd to pWnd, whichever thread asks (an object's
+  // end and DestroyWindow let go of its entry from any thread). Static: it
+  // only compares, and DestroyWindow asks once the object may have deleted
+  // itself.
+  static bool IsPermanentObject(HWND hWnd, const CWnd* pWnd);
 
   // Default handlers: each passes the message on (Default()).
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -5,7 +5,7 @@
 
 void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
   if (!m_hWnd || !pTarget) return;
-  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child : platform::gui::ChildWindows(m_hWnd)) {
     int id = ::GetDlgCtrlID(child);
     if (id == 0 || id == 0xFFFF) continue;
     CCmdUI state;

@@ -1,10 +1,12 @@
-// Which CWnd belongs to which window: the permanent objects (process-wide),
-// the temporary ones (per thread), the window procedure that leads to them,
-// and the hook that attaches an object to its window before WM_CREATE.
+// Which CWnd belongs to which window: the permanent objects (one table, each
+// object found only by the thread that attached it), the temporary ones (per
+// thread), the window procedure that leads to them, and the hook that
+// attaches an object to its window before WM_CREATE.
 #include "platform/base/HResult.h"
 #include "platform/gui/WindowClass.h"
 #include "platform/gui/Wnd.h"
 #include "platform/gui/WndCreateHook.h"
+#include "platform/system/ThreadId.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,9 +17,20 @@
 
 namespace {
 
+// The framework was written for a map per thread, in which another thread's
+// window has no object: a walk over a window's children calls the object of
+// each child it finds, and another thread may free that object meanwhile.
+// One table keeps the objects, each with the thread that attached it (the
+// window's own thread for a window the object made), and answers only that
+// thread; any other reaches the window through its handle.
+struct PermanentEntry {
+  CWnd* pWnd;
+  DWORD threadId;
+};
+
 struct PermanentMap {
   std::mutex mutex;
-  std::unordered_map<HWND, CWnd*> map;
+  std::unordered_map<HWND, PermanentEntry> map;
 };
 
 PermanentMap& Permanent() {
@@ -61,10 +74,19 @@ void UnhookWindowCreate() { t_wndInit = nullptr; }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
   if (!hWnd) return nullptr;
+  const DWORD me = GetCurrentThreadId();
   auto& p = Permanent();
   std::lock_guard lock(p.mutex);
   auto it = p.map.find(hWnd);
-  return it == p.map.end() ? nullptr : it->second;
+  return it == p.map.end() || it->second.threadId != me ? nullptr : it->second.pWnd;
+}
+
+bool CWnd::IsPermanentObject(HWND hWnd, const CWnd* pWnd) {
+  if (!hWnd) return false;
+  auto& p = Permanent();
+  std::lock_guard lock(p.mutex);
+  auto it = p.map.find(hWnd);
+  return it != p.map.end() && it->second.pWnd == pWnd;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
@@ -89,7 +111,7 @@ BOOL CWnd::Attach(HWND hWndNew) {
     auto& p = Permanent();
     std::lock_guard lock(p.mutex);
     if (p.map.count(hWndNew)) return FALSE;
-    p.map[hWndNew] = this;
+    p.map[hWndNew] = PermanentEntry{this, GetCurrentThreadId()};
   }
   m_hWnd = hWndNew;
   return TRUE;
@@ -101,14 +123,21 @@ HWND CWnd::Detach() {
     auto& p = Permanent();
     std::lock_guard lock(p.mutex);
     auto it = p.map.find(h);
-    if (it != p.map.end() && it->second == this) p.map.erase(it);
+    if (it != p.map.end() && it->second.pWnd == this) p.map.erase(it);
   }
   m_hWnd = nullptr;
   return h;
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {
-  if (!::IsWindow(hWnd) || !Attach(hWnd)) return FALSE;
+  if (!::IsWindow(hWnd)) return FALSE;
+  // The window's procedure runs on its own thread, which would lead to an
+  // object that thread never finds (and must not use).
+  if (::GetWindowThreadProcessId(hWnd, nullptr) != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!Attach(hWnd)) return FALSE;
   WNDPROC old = (WNDPROC)::SetWindowLong(hWnd, GWL_WNDPROC, (LONG_PTR)AfxWndProc);
   if (old != AfxWndProc) m_pfnSuper = old;
   return TRUE;

@@ -74,6 +74,11 @@ void PaintIcon(HDC dc, UINT type, RECT rc) {
 int IconSize() { return gdi::ScalePixels(32); }
 int Margin() { return gdi::ScalePixels(8); }
 
+// The box's loop looks at its state when a message arrives: an answer given
+// by a message sent from within that loop's wait (another program's closing
+// of the popups, say) would otherwise go unseen until the next one came.
+void WakeModalLoop(HWND box) { PostMessage(box, WM_NULL, 0, 0); }
+
 LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<BoxState*>(GetWindowLong(hwnd, GWL_USERDATA));
   switch (msg) {
@@ -81,6 +86,7 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (state && HIWORD(wParam) == BN_CLICKED) {
         state->result = LOWORD(wParam);
         state->done = true;
+        WakeModalLoop(hwnd);
       }
       return 0;
     case WM_CLOSE:
@@ -90,6 +96,7 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (id == IDCANCEL || buttons.size() == 1) {
             state->result = id;
             state->done = true;
+            WakeModalLoop(hwnd);
           }
         }
       }
@@ -220,6 +227,7 @@ bool HandleModalKey(HWND window, WPARAM key) {
 void RunModalLoop(HWND window, HWND owner, const bool* done) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  gui::ScopedModalLoop loop(window);
   MSG msg{};
   while (!*done && IsWindow(window)) {
     int got = GetMessage(&msg, nullptr, 0, 0);

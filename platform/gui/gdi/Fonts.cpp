@@ -396,6 +396,11 @@ extern "C" {
 void __tsan_ignore_thread_begin() __attribute__((weak));
 void __tsan_ignore_thread_end() __attribute__((weak));
 }
+// Without the weak, the declarations would bind strongly and the checks below
+// would only draw a warning (a function's address is never null): refused here.
+static_assert(!__builtin_constant_p(&__tsan_ignore_thread_begin != nullptr) &&
+                  !__builtin_constant_p(&__tsan_ignore_thread_end != nullptr),
+              "declare the ThreadSanitizer calls weak, so that this code loads without the runtime");
 
 namespace {
 
