@@ -55,9 +55,14 @@ HRESULT CSyncDataProvider::DecrementNextVersion() {
   return CDataProvider::DecrementNextVersion();
 }
 
-LONGLONG CSyncDataProvider::LoadNextVersion() {
-  if (m_pVersionSource != nullptr) return m_pVersionSource->LoadNextVersion();
-  return CDataProvider::LoadNextVersion();
+HRESULT CSyncDataProvider::RaiseNextVersion(LONGLONG next) {
+  if (m_pVersionSource != nullptr) return m_pVersionSource->RaiseNextVersion(next);
+  return CDataProvider::RaiseNextVersion(next);
+}
+
+HRESULT CSyncDataProvider::ReloadNextVersion(LONGLONG* next) {
+  if (m_pVersionSource != nullptr) return m_pVersionSource->ReloadNextVersion(next);
+  return CDataProvider::ReloadNextVersion(next);
 }
 
 // The [Config] section. Unsaved settings are written with the defaults the
@@ -68,7 +73,10 @@ LONGLONG CSyncDataProvider::LoadNextVersion() {
 // own.
 HRESULT CSyncDataProvider::GetModifiedConfig(CTextFile* file, LONGLONG nVersion, LONGLONG* pMaxVersion) {
   m_counters[kConfig] = 0;
-  LONGLONG configVersion = GetPropertyInt64(u"CFGVER", 0);
+  // A stamp that cannot be read is not "never stamped" (0).
+  LONGLONG configVersion = 0;
+  const HRESULT read = ReadPropertyInt64(u"CFGVER", 0, &configVersion);
+  if (FAILED(read)) return read;
   if (pMaxVersion != nullptr && configVersion > *pMaxVersion) *pMaxVersion = configVersion;
   if (configVersion <= nVersion && configVersion != 0) return S_OK;
 

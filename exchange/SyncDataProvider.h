@@ -99,7 +99,8 @@ class CSyncDataProvider : public virtual CDataProvider {
   HRESULT GetNextVersion(LONGLONG* version) override;
   LONGLONG GetCurrentVersion() override;
   HRESULT DecrementNextVersion() override;
-  LONGLONG LoadNextVersion() override;
+  HRESULT RaiseNextVersion(LONGLONG next) override;
+  HRESULT ReloadNextVersion(LONGLONG* next) override;  // LoadNextVersion too
 
   void ResetCounters();
   LONG GetCounter(Counter counter) const { return m_counters[counter]; }

@@ -83,14 +83,22 @@ LONG CDataProvider::GetPropertyInt(LPCTSTR name, LONG defaultValue) {
 }
 
 LONGLONG CDataProvider::GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) {
-  CBstr text(GetPropertyString(name, u""));
   LONGLONG value = defaultValue;
+  ReadPropertyInt64(name, defaultValue, &value);
+  return value;
+}
+
+HRESULT CDataProvider::ReadPropertyInt64(LPCTSTR name, LONGLONG defaultValue, LONGLONG* value) {
+  *value = defaultValue;
+  CBstr text;
+  const HRESULT hr = GetSysProperty(name, text.Out());
+  if (hr != S_OK) return hr;
   double number = 0.0;
   if (!text.IsEmpty() && SUCCEEDED(VarR8FromStr(text.Get(), LOCALE_USER_DEFAULT, 0, &number)) &&
-      !TruncateToInt64(number, &value)) {
-    value = defaultValue;  // too large for 64 bits: unconvertible
+      !TruncateToInt64(number, value)) {
+    *value = defaultValue;  // too large for 64 bits: unconvertible
   }
-  return value;
+  return S_OK;
 }
 
 CIntList* CDataProvider::GetPropertyIntList(LPCTSTR name) {
@@ -162,11 +170,25 @@ HRESULT CDataProvider::DecrementNextVersion() {
   return SetPropertyInt64(u"NEXTVER", next - 1, TRUE);
 }
 
+HRESULT CDataProvider::RaiseNextVersion(LONGLONG next) {
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  const LONGLONG raised = std::max<LONGLONG>(m_nNextVersion, next);
+  m_nNextVersion = raised;
+  return SetPropertyInt64(u"NEXTVER", raised, TRUE);
+}
+
 LONGLONG CDataProvider::LoadNextVersion() {
+  LONGLONG next = 0;
+  ReloadNextVersion(&next);
+  return next;
+}
+
+HRESULT CDataProvider::ReloadNextVersion(LONGLONG* next) {
   std::lock_guard<std::mutex> lock(m_counterLock);
   const HRESULT hr = ReloadVersionCounter();
   if (FAILED(hr)) GetLog()->Error(u"Unable to read the version counter again, hr = 0x%.8x", static_cast<unsigned>(hr));
-  return m_nNextVersion;
+  if (next != nullptr) *next = m_nNextVersion;
+  return hr;
 }
 
 HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT()>& reloadIDs) {
@@ -181,14 +203,21 @@ HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT()>& reloadIDs)
 }
 
 HRESULT CDataProvider::ReloadVersionCounter() {
-  LONGLONG next = GetPropertyInt64(u"NEXTVER", 0);
+  // A counter that cannot be read is not a missing one: falling back on the
+  // rows would hand out stamps below those already handed out.
+  LONGLONG next = 0;
+  HRESULT hr = ReadPropertyInt64(u"NEXTVER", 0, &next);
+  if (FAILED(hr)) return hr;
   if (next <= 0) {
     // No counter of its own: above every stamp the file carries. Not
     // written back; the next stamp handed out stores it.
     LONGLONG newest = 0;
-    const HRESULT hr = FindNewestStamp(&newest);
+    hr = FindNewestStamp(&newest);
     if (FAILED(hr)) return hr;
-    next = std::max(newest, GetPropertyInt64(u"CFGVER", 0)) + 1;
+    LONGLONG settings = 0;
+    hr = ReadPropertyInt64(u"CFGVER", 0, &settings);
+    if (FAILED(hr)) return hr;
+    next = std::max(newest, settings) + 1;
   }
   OnVersionCounterRead(next);
   m_nNextVersion = next;

@@ -116,9 +116,12 @@ class CDataProvider : public IModelStore {
   // transaction open and whole for the caller to commit or roll back.
   virtual HRESULT Close() = 0;
   // 6. On success keeps path, login, password and options (StoreOpenArguments) and runs InitCounters.
+  // Counters that cannot be read fail the open and close the file again:
+  // a store open without them would hand out stamps from nothing.
   virtual HRESULT Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
                        BOOL bCheckStructure) = 0;
-  // 7. Without structure check and error text; InitCounters only with bInitCounters.
+  // 7. Without structure check; InitCounters only with bInitCounters, and
+  // then, as for Open, counters that cannot be read fail the open.
   virtual HRESULT OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
                                    BOOL bInitCounters) = 0;
   // 8. Creates the target and copies every table into it, posting progress.
@@ -200,7 +203,8 @@ class CDataProvider : public IModelStore {
   // 49. A new text: the stored one, or a copy of the default ("" for null)
   // when the row cannot be read.
   virtual BSTR GetPropertyString(LPCTSTR name, LPCTSTR defaultValue);
-  // 50-51. The default for a missing, empty or unconvertible text.
+  // 50-51. The default for a missing, empty or unconvertible text, and for
+  // a row that cannot be read (ReadPropertyInt64 tells that apart).
   virtual LONG GetPropertyInt(LPCTSTR name, LONG defaultValue);
   virtual LONGLONG GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue);
   // 52. A new list (the caller owns it) of the distinct numbers of the text.
@@ -234,7 +238,7 @@ class CDataProvider : public IModelStore {
   virtual HRESULT DecrementNextVersion();
   // 67. Reads the version counter again from the file, as InitCounters
   // does (ReloadCounters), and returns it. When it cannot be read the
-  // counter stays where it stood.
+  // counter stays where it stood; ReloadNextVersion reports that failure.
   virtual LONGLONG LoadNextVersion();
   // 68. A new text: the string resource (at most 511 characters), "" when missing.
   virtual BSTR LoadResourceString(UINT id);
@@ -253,6 +257,21 @@ class CDataProvider : public IModelStore {
   // (kVersionedTables) carry, 0 when there is none; a table the file does
   // not have yet counts as empty. Reads only.
   virtual HRESULT FindNewestStamp(LONGLONG* newest) = 0;
+
+  // LoadNextVersion with its outcome: S_OK, or the failure that left the
+  // counter where it stood. *next (when given) is the counter either way.
+  virtual HRESULT ReloadNextVersion(LONGLONG* next);
+  // Raises the version counter to `next` (never lowers it) and stores it as
+  // "NEXTVER": for a counter found behind the stamps the file's rows carry.
+  // The counter is raised even when the write fails, which is returned; the
+  // next stamp handed out stores it.
+  virtual HRESULT RaiseNextVersion(LONGLONG next);
+  // GetPropertyInt64 that tells a row it cannot read from a missing one:
+  // S_OK read (the default for an empty or unconvertible text), S_FALSE no
+  // row (the default), else the failure of the read (the default). Where a
+  // missing value has a meaning of its own (the version counter: "none,
+  // take the newest stamp"), a failed read must not be taken for it.
+  virtual HRESULT ReadPropertyInt64(LPCTSTR name, LONGLONG defaultValue, LONGLONG* value);
 
   // The tables whose rows carry a version stamp (Ver).
   static constexpr LPCTSTR kVersionedTables[] = {u"TodoItems", u"Places", u"Flags", u"DeletedItems", u"ViewIndexes"};
@@ -415,8 +434,10 @@ class CDataProvider : public IModelStore {
   // store's own ID counters; then the version counter becomes "NEXTVER" or,
   // when the file holds none (or none above 0), one above the newest stamp
   // the file carries: its rows' (FindNewestStamp) and its settings'
-  // ("CFGVER"). A failure is returned and leaves the version counter as it
-  // was. LoadNextVersion reads the version counter the same way.
+  // ("CFGVER"). A failure, a property that cannot be read among them, is
+  // returned and leaves the version counter as it was: it never falls back
+  // on the rows for a counter it could not read. LoadNextVersion reads the
+  // version counter the same way.
   HRESULT ReloadCounters(const std::function<HRESULT()>& reloadIDs = nullptr);
   // Called under the counter lock once the version counter has been read
   // from the file (`next`) and before it is set: no stamp may be handed out

@@ -349,6 +349,12 @@ static HRESULT MapOpenResult(int rc) {
   return CSQLiteDataProvider::SQLiteResultToHResult(rc);
 }
 
+// The engine's code inside a store's result (SQLITE_ERROR when it carries none).
+static int EngineCode(HRESULT hr) {
+  const int rc = static_cast<int>(hr & 0xFFFF);
+  return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+}
+
 HRESULT CSQLiteDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
                                   BOOL bCheckStructure) {
   int rc = InternalOpen(path, login, password, openOptions, &m_db);
@@ -358,14 +364,9 @@ HRESULT CSQLiteDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password,
     StoreOpenArguments(path, login, password, openOptions);
     HRESULT hr = InitCounters();
     if (hr == S_OK) return S_OK;
-    rc = static_cast<int>(hr & 0xFFFF);
-    if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+    rc = EngineCode(hr);
   }
-  rc = WithDiskFull(m_db, rc);
-  const bool readOnly = OpenFlagsFor(path) == SQLITE_OPEN_READONLY;
-  Close();
-  if (!readOnly) RemoveUnusedSharedMemory(HostPathText(path));
-  SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
+  rc = CloseFailedOpen(path, rc);
   if (bCheckStructure) GetLog()->Error(u"CheckDBStructure() failed: %i", rc);
   return SQLiteResultToHResult(rc);
 }
@@ -373,11 +374,24 @@ HRESULT CSQLiteDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password,
 HRESULT CSQLiteDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
                                               BOOL bInitCounters) {
   int rc = InternalOpen(path, login, password, openOptions, &m_db);
-  if (rc == SQLITE_OK) {
-    StoreOpenArguments(path, login, password, openOptions);
-    if (bInitCounters) InitCounters();
+  if (rc != SQLITE_OK) return MapOpenResult(rc);
+  StoreOpenArguments(path, login, password, openOptions);
+  if (bInitCounters) {
+    // Counters asked for and not read would have stamps handed out from
+    // nothing: the open does not stand without them.
+    const HRESULT hr = InitCounters();
+    if (FAILED(hr)) return SQLiteResultToHResult(CloseFailedOpen(path, EngineCode(hr)));
   }
-  return MapOpenResult(rc);
+  return S_OK;
+}
+
+int CSQLiteDataProvider::CloseFailedOpen(LPCTSTR path, int rc) {
+  rc = WithDiskFull(m_db, rc);
+  const bool readOnly = OpenFlagsFor(path) == SQLITE_OPEN_READONLY;
+  Close();
+  if (!readOnly) RemoveUnusedSharedMemory(HostPathText(path));
+  SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
+  return rc;
 }
 
 HRESULT CSQLiteDataProvider::InitCounters() { return ReloadCounters(); }

@@ -108,7 +108,7 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   HRESULT GetSysProperty(LPCTSTR name, BSTR* value) override;
   [[nodiscard]] HRESULT SetSysProperty(LPCTSTR name, BSTR value) override;
   LONG GetPropertyInt(LPCTSTR name, LONG defaultValue) override;
-  LONGLONG GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) override;
+  HRESULT ReadPropertyInt64(LPCTSTR name, LONGLONG defaultValue, LONGLONG* value) override;
   [[nodiscard]] HRESULT SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative) override;
   [[nodiscard]] HRESULT SetPropertyInt64(LPCTSTR name, LONGLONG value, BOOL bAllowNegative) override;
   HRESULT GetDeletedItem(LPCTSTR uid, CDeletedItem* item) override;
@@ -155,6 +155,11 @@ class CSQLiteDataProvider : public virtual CDataProvider {
   void SetErrorTextFromEngine(sqlite3* db);
 
  private:
+  // Closes the file of an open that does not stand (its structure check or
+  // its counters failed), the error text naming it; the engine's code, a
+  // full disk told apart.
+  int CloseFailedOpen(LPCTSTR path, int rc);
+
   // To-do items (SQLiteTodoItems.cpp).
   void ReadTodoItem(const CSQLiteStatement& statement, CTodoItem* item);
   int BindTodoItem(CTodoItem* item, CSQLiteStatement& statement, BOOL bWithID);

@@ -55,21 +55,26 @@ HRESULT CSQLiteDataProvider::SetSysProperty(LPCTSTR name, BSTR value) {
 }
 
 LONG CSQLiteDataProvider::GetPropertyInt(LPCTSTR name, LONG defaultValue) {
-  CSQLiteStatement statement;
-  if (statement.Prepare(m_db, kSelectProperty) != SQLITE_OK) return defaultValue;
-  statement.BeginBind();
-  statement.BindText(name);
-  if (statement.BindResult() != SQLITE_OK || statement.Step() != SQLITE_ROW) return defaultValue;
-  return statement.ColumnInt(0);  // the engine's conversion: leading digits count
+  LONGLONG value = defaultValue;
+  ReadPropertyInt64(name, defaultValue, &value);
+  return static_cast<LONG>(value);  // the low 32 bits, as the engine gives an int
 }
 
-LONGLONG CSQLiteDataProvider::GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) {
+HRESULT CSQLiteDataProvider::ReadPropertyInt64(LPCTSTR name, LONGLONG defaultValue, LONGLONG* value) {
+  *value = defaultValue;
   CSQLiteStatement statement;
-  if (statement.Prepare(m_db, kSelectProperty) != SQLITE_OK) return defaultValue;
-  statement.BeginBind();
-  statement.BindText(name);
-  if (statement.BindResult() != SQLITE_OK || statement.Step() != SQLITE_ROW) return defaultValue;
-  return statement.ColumnInt64(0);
+  int rc = statement.Prepare(m_db, kSelectProperty);
+  if (rc == SQLITE_OK) {
+    statement.BeginBind();
+    statement.BindText(name);
+    rc = statement.BindResult();
+  }
+  if (rc == SQLITE_OK) rc = statement.Step();
+  if (rc == SQLITE_ROW) {
+    *value = statement.ColumnInt64(0);  // the engine's conversion: leading digits count
+    return S_OK;
+  }
+  return rc == SQLITE_DONE ? S_FALSE : SQLiteResultToHResult(rc);
 }
 
 HRESULT CSQLiteDataProvider::SetPropertyInt(LPCTSTR name, LONG value, BOOL bAllowNegative) {

@@ -189,7 +189,14 @@ HRESULT CCeDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR p
   m_notedTodoItems = m_notedPlaces = m_notedFlags = 0;
   if (bInitCounters) {
     ClearIDCounters();
-    InitCounters();  // the open stands without counters; saves then refuse to number rows
+    // Counters asked for and not read would have stamps handed out from
+    // nothing: the open does not stand without them.
+    const HRESULT counters = InitCounters();
+    if (FAILED(counters)) {
+      Close();
+      SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
+      return counters;
+    }
   }
   return hr;
 }

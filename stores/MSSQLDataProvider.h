@@ -227,6 +227,9 @@ class CMSSQLDataProvider : public virtual CDataProvider {
 
   HRESULT OpenKept(BOOL bCheckStructure);
   HRESULT DoInitCounters();
+  // Closes the file of an open whose counters failed (`hr`), the error text
+  // naming it; returns `hr`.
+  HRESULT CloseFailedOpen(LPCTSTR path, HRESULT hr);
   // Runs `work` as one change: inside a transaction of its own when none is open.
   HRESULT RunAtomically(const std::function<HRESULT()>& work);
 

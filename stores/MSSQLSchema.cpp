@@ -150,15 +150,27 @@ HRESULT CMSSQLDataProvider::Open(LPCTSTR path, LPCTSTR login, LPCTSTR password, 
   if (FAILED(hr)) return hr;
   if (bCheckStructure) hr = CheckDBStructure(m_session);
   StoreOpenArguments(path, login, password, openOptions);
-  InitCounters();
-  return hr;
+  const HRESULT counters = InitCounters();
+  return FAILED(counters) ? CloseFailedOpen(path, counters) : hr;
 }
 
-HRESULT CMSSQLDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions, BOOL) {
+HRESULT CMSSQLDataProvider::OpenWithoutCheck(LPCTSTR path, LPCTSTR login, LPCTSTR password, LONG openOptions,
+                                             BOOL bInitCounters) {
   HRESULT hr = InternalOpen(path, login, password, openOptions, &m_createSession, &m_session);
   if (FAILED(hr)) return hr;
   StoreOpenArguments(path, login, password, openOptions);
-  InitCounters();
+  // The counters are read either way; only an open that asked for them
+  // fails without them.
+  const HRESULT counters = InitCounters();
+  return FAILED(counters) && bInitCounters ? CloseFailedOpen(path, counters) : hr;
+}
+
+// Counters that cannot be read would have stamps handed out from nothing:
+// the open does not stand without them.
+HRESULT CMSSQLDataProvider::CloseFailedOpen(LPCTSTR path, HRESULT hr) {
+  GetLog()->Error(u"The counters of %s cannot be read, hr = 0x%.8x", OrEmpty(path), static_cast<unsigned>(hr));
+  Close();
+  SetErrorTextWithPath(IDS_STORE_CONNECT_ERROR, path);
   return hr;
 }
 

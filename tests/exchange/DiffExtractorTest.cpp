@@ -90,22 +90,26 @@ TEST_F(DiffExtractorTest, TheMaxVersionIsAtLeastTheStampAndTheFilesCurrentVersio
   EXPECT_TRUE(extractor.GetModified(0, nullptr, nullptr, TRUE, 0));
 }
 
+// The repaired counter is raised where the stamps come from, not read back
+// from the file: a file that fails to read it leaves no counter behind.
 TEST_F(DiffExtractorTest, ALaggingVersionCounterIsRepaired) {
   provider_.rows[u"NEXTVER"] = u"5";
   provider_.InitCounters();
   provider_.highestVer = 40;
+  provider_.unreadable.insert(u"NEXTVER");
   CDiffExtractor extractor(&provider_, output_.c_str(), nullptr);
   LONGLONG maxVersion = 0;
   ASSERT_TRUE(extractor.GetModified(0, &maxVersion, nullptr, TRUE, 0));
   EXPECT_EQ(maxVersion, 40);
   EXPECT_EQ(provider_.rows[u"NEXTVER"], u"41");
   LONGLONG next = 0;
-  provider_.GetNextVersion(&next);
+  EXPECT_EQ(provider_.GetNextVersion(&next), S_OK);
   EXPECT_EQ(next, 41);
 }
 
 // A counter left behind would stamp the next changes below what was sent:
-// the run that could not repair it fails, to be run again.
+// the run that could not repair it in the file fails, to be run again. The
+// counter in memory, where the stamps come from meanwhile, is raised.
 TEST_F(DiffExtractorTest, ACounterThatCannotBeRepairedFailsTheRun) {
   provider_.rows[u"NEXTVER"] = u"5";
   provider_.InitCounters();
@@ -116,6 +120,9 @@ TEST_F(DiffExtractorTest, ACounterThatCannotBeRepairedFailsTheRun) {
   EXPECT_FALSE(extractor.GetModified(0, &maxVersion, nullptr, TRUE, 0));
   EXPECT_EQ(maxVersion, 40);
   EXPECT_EQ(provider_.rows[u"NEXTVER"], u"5");
+  LONGLONG next = 0;
+  provider_.GetNextVersion(&next);
+  EXPECT_EQ(next, 41);
 }
 
 TEST_F(DiffExtractorTest, TwoRunsAppendTwoDatasets) {

@@ -8,8 +8,10 @@
 HRESULT CScriptedSyncProvider::GetSysProperty(LPCTSTR name, BSTR* value) {
   if (value == nullptr) return E_POINTER;
   SysFreeString(*value);
-  auto it = rows.find(name != nullptr ? name : u"");
-  *value = SysAllocString(it != rows.end() ? it->second.c_str() : u"");
+  const std::u16string key = name != nullptr ? name : u"";
+  auto it = rows.find(key);
+  *value = SysAllocString(it != rows.end() && unreadable.count(key) == 0 ? it->second.c_str() : u"");
+  if (unreadable.count(key) != 0) return E_FAIL;
   return it != rows.end() ? S_OK : S_FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/StubDataProvider.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CScriptedSyncProvider : public CStubDataProvider<CSyncDataProvider> {
   std::map<std::u16string, std::u16string> rows;  // the property table
   std::vector<std::u16string> calls;              // slot and purge calls, in order
   std::map<std::u16string, HRESULT> failures;     // slot or property name -> its result
+  std::set<std::u16string> unreadable;            // properties whose read fails (E_FAIL)
   LONGLONG highestVer = 0;                        // the slots raise the max version to it
   LONG missingUIDs = 0;                           // slot 3 reports it
   HRESULT purgeResult = S_OK;

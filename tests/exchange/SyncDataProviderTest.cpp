@@ -124,6 +124,19 @@ TEST(SyncDataProviderTest, ConfigIsLeftOutWhenNotNewerThanTheStamp) {
   EXPECT_EQ(WriteConfig(provider, 39, &hr).size(), 9u);
 }
 
+// The settings' stamp that cannot be read is not "never stamped": the
+// section fails rather than go out, and count, as changed.
+TEST(SyncDataProviderTest, ConfigWhoseStampCannotBeReadFails) {
+  CScriptedSyncProvider provider;
+  provider.rows[u"CFGVER"] = u"40";
+  provider.unreadable.insert(u"CFGVER");
+  HRESULT hr = S_OK;
+  LONGLONG maxVersion = 41;
+  EXPECT_TRUE(WriteConfig(provider, 41, &hr, &maxVersion).empty());
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_EQ(provider.GetCounter(CSyncDataProvider::kConfig), 0);
+}
+
 TEST(SyncDataProviderTest, ConfigWriteErrorsAreFileErrors) {
   CScriptedSyncProvider provider;
   exchange_test::StoreBytes(HostFile("ro.csv"), "x");

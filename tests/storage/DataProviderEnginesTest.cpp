@@ -113,7 +113,8 @@ TEST(DataProviderEnginesTest, TheFactoryBuildsSQLiteAndOtherEnginesOnlyWhenRegis
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   }
 
-  static int registered = 0;
+  static int registered;
+  registered = 0;  // a repeated run counts afresh
   CDataProvider::RegisterStoreConstructor(u"cdb30", []() -> CDataProvider* {
     ++registered;
     return new CSQLiteDataProvider();  // any store will do for the table

@@ -189,6 +189,69 @@ TEST(DataProviderTest, LoadNextVersionWithoutAStoredCounterHandsOutAStampAboveTh
   EXPECT_EQ(stamp, 30);
 }
 
+// A stored counter that cannot be read is an error, not "no counter": the
+// reload fails and the counter stays where it stood, above the stamps handed
+// out, where "no counter" would fall back on the newest stamp the rows carry
+// and hand out one below them. The settings' stamp, read when the file keeps
+// no counter, the same.
+TEST(DataProviderTest, ACounterThatCannotBeReadFailsTheReloadAndStaysWhereItStood) {
+  struct CReloadingProvider : CMemoryDataProvider {
+    using CDataProvider::ReloadCounters;
+  };
+  const struct {
+    const char* name;
+    const char16_t* unreadable;  // the property whose read fails
+    const char16_t* counter;     // "NEXTVER" as stored (null: no row)
+    HRESULT (*reload)(CReloadingProvider&);
+  } cases[] = {
+      {"InitCounters, the counter", u"NEXTVER", u"500", [](CReloadingProvider& p) { return p.ReloadCounters(); }},
+      {"LoadNextVersion, the counter", u"NEXTVER", u"500",
+       [](CReloadingProvider& p) { return p.ReloadNextVersion(nullptr); }},
+      {"InitCounters, the settings' stamp", u"CFGVER", nullptr,
+       [](CReloadingProvider& p) { return p.ReloadCounters(); }},
+      {"LoadNextVersion, the settings' stamp", u"CFGVER", nullptr,
+       [](CReloadingProvider& p) { return p.ReloadNextVersion(nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CReloadingProvider provider;
+    provider.newestStamp = 41;
+    provider.SetRow(u"CFGVER", u"499");
+    if (c.counter != nullptr) provider.SetRow(u"NEXTVER", c.counter);
+    ASSERT_EQ(provider.ReloadCounters(), S_OK);
+    LONGLONG stamp = -1;
+    ASSERT_EQ(provider.GetNextVersion(&stamp), S_OK);
+    ASSERT_EQ(stamp, 500);
+    if (c.counter == nullptr) provider.rows.erase(u"NEXTVER");  // the file keeps none of its own again
+
+    provider.failReadOf = c.unreadable;
+    EXPECT_EQ(c.reload(provider), E_FAIL);
+    EXPECT_EQ(provider.LoadNextVersion(), 501) << "the counter as it stood";
+    LONGLONG next = -1;
+    EXPECT_EQ(provider.ReloadNextVersion(&next), E_FAIL);
+    EXPECT_EQ(next, 501);
+    EXPECT_EQ(provider.GetNextVersion(&stamp), S_OK);
+    EXPECT_EQ(stamp, 501);
+  }
+}
+
+// A counter found behind the file's rows is raised, never lowered, in
+// memory even when the file refuses to store it.
+TEST(DataProviderTest, RaiseNextVersionRaisesTheCounterAndStoresIt) {
+  CMemoryDataProvider provider;
+  provider.SetRow(u"NEXTVER", u"10");
+  ASSERT_EQ(provider.LoadNextVersion(), 10);
+  EXPECT_EQ(provider.RaiseNextVersion(42), S_OK);
+  EXPECT_EQ(provider.Row(u"NEXTVER"), u"42");
+  EXPECT_EQ(provider.RaiseNextVersion(30), S_OK);
+  EXPECT_EQ(provider.Row(u"NEXTVER"), u"42") << "never lowered";
+  provider.failWrites = true;
+  EXPECT_EQ(provider.RaiseNextVersion(60), E_FAIL);
+  LONGLONG stamp = -1;
+  provider.GetNextVersion(&stamp);
+  EXPECT_EQ(stamp, 60);
+}
+
 TEST(DataProviderTest, PropertyStringFallsBackToTheDefault) {
   CMemoryDataProvider provider;
   EXPECT_EQ(Text(provider.GetPropertyString(u"K", u"dflt")).str(), u"dflt");
@@ -230,11 +293,21 @@ TEST(DataProviderTest, PropertyInt64TruncatesTowardZero) {
     CMemoryDataProvider provider;
     provider.SetRow(u"K", c.stored);
     EXPECT_EQ(provider.GetPropertyInt64(u"K", 99), c.expected) << platform::Utf16ToUtf8(c.stored);
+    LONGLONG value = -1;
+    EXPECT_EQ(provider.ReadPropertyInt64(u"K", 99, &value), S_OK) << platform::Utf16ToUtf8(c.stored);
+    EXPECT_EQ(value, c.expected) << platform::Utf16ToUtf8(c.stored);
   }
+  // The default for no row and for a row that cannot be read, which
+  // ReadPropertyInt64 tells apart.
   CMemoryDataProvider unreadable;
+  LONGLONG value = -1;
+  EXPECT_EQ(unreadable.ReadPropertyInt64(u"K", 99, &value), S_FALSE);
+  EXPECT_EQ(value, 99);
   unreadable.SetRow(u"K", u"5");
   unreadable.failReads = true;
   EXPECT_EQ(unreadable.GetPropertyInt64(u"K", 99), 99);
+  EXPECT_EQ(unreadable.ReadPropertyInt64(u"K", 99, &value), E_FAIL);
+  EXPECT_EQ(value, 99);
 }
 
 TEST(DataProviderTest, PropertyIntListKeepsTheFirstOfEachNumber) {

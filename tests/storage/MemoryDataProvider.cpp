@@ -31,8 +31,9 @@ HRESULT CMemoryDataProvider::GetSysProperty(LPCTSTR name, BSTR* value) {
   if (value == nullptr) return E_POINTER;
   SysFreeString(*value);
   *value = SysAllocString(u"");
-  if (failReads) return E_FAIL;
-  auto it = rows.find(name != nullptr ? name : u"");
+  const std::u16string key = name != nullptr ? name : u"";
+  if (failReads || (!failReadOf.empty() && key == failReadOf)) return E_FAIL;
+  auto it = rows.find(key);
   if (it == rows.end()) return S_FALSE;
   SysFreeString(*value);
   *value = SysAllocString(it->second.c_str());

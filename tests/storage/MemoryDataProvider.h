@@ -25,6 +25,7 @@ class CMemoryDataProvider : public CStubDataProvider<CDataProvider> {
   // The property table; an absent key has no row.
   std::map<std::u16string, std::u16string> rows;
   bool failReads = false;   // GetSysProperty fails with E_FAIL
+  std::u16string failReadOf;  // so does its read of this key alone
   bool failWrites = false;  // SetSysProperty fails with E_FAIL (and writes nothing)
   int reads = 0;            // GetSysProperty calls
   int dumps = 0;            // DumpSysProperties calls

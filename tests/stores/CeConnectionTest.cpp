@@ -76,8 +76,12 @@ TEST_P(CeStoreTest, AFailingStructureCheckClosesTheStore) {
   bool logged = false;
   for (const std::u16string& line : log.Lines()) logged |= line.rfind(u"ERROR: CheckDBStructure() failed: 0x", 0) == 0;
   EXPECT_TRUE(logged);
-  // Without the check the same file opens, even though its counters cannot be had.
-  EXPECT_EQ(m_store->OpenWithoutCheck(Path(), u"", u"", -1, TRUE), S_OK);
+  // Without the check its counters still cannot be had: an open that asks
+  // for them fails as well, one that does not opens the file.
+  EXPECT_TRUE(FAILED(m_store->OpenWithoutCheck(Path(), u"", u"", -1, TRUE)));
+  EXPECT_FALSE(m_store->IsOpen());
+  EXPECT_EQ(ErrorText(), "Error connecting to the database `" + platform::Utf16ToUtf8(m_path) + "'.");
+  EXPECT_EQ(m_store->OpenWithoutCheck(Path(), u"", u"", -1, FALSE), S_OK);
   EXPECT_TRUE(m_store->IsOpen());
   EXPECT_EQ(std::u16string(m_store->GetFilePath()), m_path);
 }

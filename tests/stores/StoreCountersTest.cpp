@@ -49,12 +49,12 @@ template <class Store>
 class CWatchedStore : public Store {
  public:
   explicit CWatchedStore(ReloadWatch* watch) : m_watch(watch) {}
-  LONGLONG GetPropertyInt64(LPCTSTR name, LONGLONG defaultValue) override {
-    const LONGLONG value = Store::GetPropertyInt64(name, defaultValue);
+  HRESULT ReadPropertyInt64(LPCTSTR name, LONGLONG defaultValue, LONGLONG* value) override {
+    const HRESULT hr = Store::ReadPropertyInt64(name, defaultValue, value);
     if (std::this_thread::get_id() == m_watch->reloader.load() && std::u16string_view(name) == u"NEXTVER") {
       m_watch->counterRead.store(true);
     }
-    return value;
+    return hr;
   }
 
  protected:

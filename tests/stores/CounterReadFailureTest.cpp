@@ -1,0 +1,163 @@
+// The version counter a file stores, when the engine fails to read it, on
+// every store. A failed read is an error that InitCounters, LoadNextVersion
+// (ReloadNextVersion) and the opens that read the counters pass up; it is
+// never taken for "no counter", which falls back on the newest stamp the
+// rows carry and would hand out stamps below those already handed out. The
+// counter stays where it stood. A file that keeps no counter still falls
+// back on its rows.
+//
+// The engine refuses every read of a property's value (PropertyReadRefusal)
+// while the rest of the file reads as before.
+#include "exchange/SyncDataProvider.h"
+#include "platform/base/Bstr.h"
+#include "tests/storage/PropertyReadRefusal.h"
+#include "tests/stores/CeStoreTest.h"
+#include "tests/stores/StoreFileTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace counter_read_failure {
+
+using vorbel::test::kStores;
+using vorbel::test::Text;
+
+constexpr LONGLONG kNewestRow = 41;  // the newest stamp a row carries
+constexpr LONGLONG kStored = 500;    // the counter the file keeps
+
+class CounterReadFailureTest : public vorbel::test::StoreFileTest {
+ protected:
+  // A task stamped kNewestRow and the stored counter kStored, in a store
+  // opened after the refusal was put in place.
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StoreFileTest::SetUp());
+    auto task = vorbel::test::FullTask(u"Newest", kNewestRow);
+    ASSERT_EQ(task->CreateUID(), S_OK);
+    SaveTask(task.get());
+    ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"500")), S_OK);
+    ASSERT_EQ(m_store->InitCounters(), S_OK);
+    ASSERT_EQ(m_store->GetCurrentVersion(), kStored - 1);
+  }
+  void TearDown() override {
+    m_refusal.Refuse(false);
+    m_store.reset();
+  }
+
+  // The next stamp, when one is handed out (a store whose write of the
+  // counter reads the property fails to hand one out: -1).
+  LONGLONG TakeStamp() {
+    LONGLONG stamp = -1;
+    return SUCCEEDED(m_store->GetNextVersion(&stamp)) ? stamp : -1;
+  }
+
+  vorbel::test::PropertyReadRefusal m_refusal;
+  vorbel::test::ScopedStoreEngines m_engines;
+};
+
+// Each way the counter is read again, with the read failing after a stamp
+// was handed out: the call fails, LoadNextVersion answers the counter as it
+// stood, and the next stamp is not one handed out before.
+TEST_P(CounterReadFailureTest, ACounterThatCannotBeReadIsAnErrorAndNoStampGoesBack) {
+  const struct {
+    const char* name;
+    HRESULT (*read)(CDataProvider& store);
+  } reads[] = {
+      {"InitCounters", [](CDataProvider& store) { return store.InitCounters(); }},
+      {"LoadNextVersion", [](CDataProvider& store) { return store.ReloadNextVersion(nullptr); }},
+      {"LoadNextVersion of a sync provider on the store",
+       [](CDataProvider& store) {
+         std::unique_ptr<CSyncDataProvider> member(CSyncDataProvider::CreateFromDataProvider(&store, FALSE));
+         return member != nullptr ? member->ReloadNextVersion(nullptr) : E_POINTER;
+       }},
+  };
+  LONGLONG handedOut = TakeStamp();
+  ASSERT_EQ(handedOut, kStored);
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.name);
+    m_refusal.Refuse(true);
+    const HRESULT hr = r.read(*m_store);
+    EXPECT_TRUE(FAILED(hr)) << "answered 0x" << std::hex << hr;
+    EXPECT_EQ(m_store->LoadNextVersion(), handedOut + 1) << "the counter as it stood";
+    LONGLONG next = -1;
+    EXPECT_TRUE(FAILED(m_store->ReloadNextVersion(&next)));
+    EXPECT_EQ(next, handedOut + 1);
+    const LONGLONG stamp = TakeStamp();
+    if (stamp != -1) {
+      EXPECT_EQ(stamp, handedOut + 1);
+      handedOut = stamp;
+    }
+    m_refusal.Refuse(false);
+    // Read again once it can be: what the file holds.
+    ASSERT_EQ(m_store->InitCounters(), S_OK);
+    EXPECT_EQ(m_store->GetCurrentVersion(), handedOut);
+  }
+}
+
+// A file that keeps no counter (no row, or one without a value) falls back
+// on the newest stamp its rows carry, whichever call reads it.
+TEST_P(CounterReadFailureTest, AFileThatKeepsNoCounterFallsBackOnItsRows) {
+  const struct {
+    const char* name;
+    const char* noCounter;  // what the file holds in place of the counter
+  } cases[] = {
+      {"no row", "delete from VorbelSys where PropName = 'NEXTVER'"},
+      {"no value", "update VorbelSys set PropValue = null where PropName = 'NEXTVER'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"500")), S_OK);
+    Raw()->Exec(c.noCounter);
+    EXPECT_EQ(m_store->InitCounters(), S_OK);
+    EXPECT_EQ(m_store->GetCurrentVersion(), kNewestRow);
+    ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"500")), S_OK);
+    ASSERT_EQ(m_store->InitCounters(), S_OK);
+    Raw()->Exec(c.noCounter);
+    LONGLONG next = -1;
+    EXPECT_EQ(m_store->ReloadNextVersion(&next), S_OK);
+    EXPECT_EQ(next, kNewestRow + 1);
+    EXPECT_EQ(TakeStamp(), kNewestRow + 1);
+  }
+}
+
+// An open that reads the counters and cannot: it fails and leaves the file
+// closed, so that no stamp is handed out from a counter never read. An open
+// that was not asked for them stands.
+TEST_P(CounterReadFailureTest, AnOpenWhoseCountersCannotBeReadFails) {
+  const struct {
+    const char* name;
+    HRESULT (*open)(CDataProvider& store, LPCTSTR path);
+    bool stands;
+  } opens[] = {
+      {"Open", [](CDataProvider& store, LPCTSTR path) { return store.Open(path, u"", u"", -1, FALSE); }, false},
+      {"Open with the structure check",
+       [](CDataProvider& store, LPCTSTR path) { return store.Open(path, u"", u"", -1, TRUE); }, false},
+      {"OpenWithoutCheck with the counters",
+       [](CDataProvider& store, LPCTSTR path) { return store.OpenWithoutCheck(path, u"", u"", -1, TRUE); }, false},
+      {"OpenWithoutCheck without the counters",
+       [](CDataProvider& store, LPCTSTR path) { return store.OpenWithoutCheck(path, u"", u"", -1, FALSE); }, true},
+  };
+  m_store.reset();
+  for (const auto& o : opens) {
+    SCOPED_TRACE(o.name);
+    std::unique_ptr<CDataProvider> store(GetParam().make());
+    m_refusal.Refuse(true);
+    const HRESULT hr = o.open(*store, m_path.c_str());
+    m_refusal.Refuse(false);
+    if (o.stands) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_TRUE(store->IsOpen());
+    } else {
+      EXPECT_TRUE(FAILED(hr)) << "answered 0x" << std::hex << hr;
+      EXPECT_FALSE(store->IsOpen());
+      EXPECT_NE(Text(store->GetLastErrorText()), "") << "no words for the failure";
+    }
+    store->Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, CounterReadFailureTest, ::testing::ValuesIn(kStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace counter_read_failure
