@@ -114,8 +114,9 @@ constexpr UINT REM_PROGRAM_IS_DATA_LOADED = WM_USER + 301;
 // The stand-in answers 1 when it takes the request (its block well formed)
 // and sends it later, in order. It counts a request done only when the
 // program answers 1 (stored). One that the program refused or did not store,
-// or whose send failed or timed out, is kept and sent again while it can
-// still land (the program running with that file open and loaded); a send
+// or whose send failed or timed out, is kept and sent again when it can land
+// (the program running with that file open and loaded), and given up only
+// when it never can (the file gone, or one no store can write); a send
 // that failed, or was answered "not stored", may have stored part or all of
 // it, so before sending again the stand-in reads the program's reminder list
 // and does not send what it already holds.

@@ -99,8 +99,12 @@ class ReminderServiceTest : public TaskCommandTest {
     m_notifierInstalled.emplace(m_serviceNotifier.get());
   }
 
+  // Whatever the case did, the next finds no service: none in a host, and no
+  // service library left in this process by a case that ended between
+  // Direct_Init and Direct_Deinit (its window would answer the next case).
   void TearDown() override {
     m_notifierInstalled.reset();
+    CReminderSvcController::Direct_Deinit();
     CReminderSvcController::Stop();
     CloseHost();
     TaskCommandTest::TearDown();
@@ -112,7 +116,8 @@ class ReminderServiceTest : public TaskCommandTest {
     HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
     if (host == nullptr) return;
     PostMessage(host, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
+    EXPECT_TRUE(vorbel::test::WaitUntil("the services host closed",
+                                        [] { return FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) == nullptr; }));
   }
 
   static std::vector<std::string> Journal() {

@@ -11,6 +11,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/Thread.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,14 @@ void RegisterReminderService() {
   RegCloseKey(key);
 }
 
+// Ends the services host that ActivateService started, and waits for its
+// window to go.
 void CloseHost() {
   HWND host = FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr);
   if (host == nullptr) return;
   PostMessage(host, WM_CLOSE, 0, 0);
-  for (int i = 0; i < 1000 && FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) != nullptr; ++i) Sleep(10);
+  EXPECT_TRUE(vorbel::test::WaitUntil("the services host closed",
+                                      [] { return FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr) == nullptr; }));
 }
 
 LRESULT Request(CServicesHost& host, ULONG_PTR code, size_t size) {
@@ -108,7 +112,15 @@ TEST(ServicesHostTest, ActivationNeedsARegisteredServiceWithAPlainLibraryName) {
 TEST(ServicesHostTest, CoreLibraryCallsRunTheServiceInTheHostProgram) {
   RegisterReminderService();
   platform::RegisterServicesManager();
-  HMODULE core = LoadLibrary(u"coredll.dll");
+  // On every way out: the library let go, and the host the calls started ended.
+  struct Started {
+    HMODULE core = LoadLibrary(u"coredll.dll");
+    ~Started() {
+      if (core != nullptr) FreeLibrary(core);
+      CloseHost();
+    }
+  } started;
+  HMODULE core = started.core;
   ASSERT_NE(core, nullptr);
   auto activate = reinterpret_cast<HANDLE (*)(LPCWSTR, DWORD)>(GetProcAddress(core, "ActivateService"));
   auto getHandle = reinterpret_cast<HANDLE (*)(LPCWSTR, LPWSTR, DWORD*)>(GetProcAddress(core, "GetServiceHandle"));
@@ -135,8 +147,6 @@ TEST(ServicesHostTest, CoreLibraryCallsRunTheServiceInTheHostProgram) {
   EXPECT_EQ(FindWindow(u"VBQRem_Notify_Class", nullptr), nullptr);
   EXPECT_FALSE(deregister(service));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-  FreeLibrary(core);
-  CloseHost();
 }
 
 TEST(ServicesHostTest, WithoutAnInstallFolderNothingStarts) {

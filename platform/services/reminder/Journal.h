@@ -3,13 +3,35 @@
 // tests can read what the service did (ReminderServiceStandIn.cpp lists the
 // lines).
 //
-// Thread rules: any thread; lines are appended whole, one at a time.
+// Thread rules: any thread; lines are appended whole, one at a time. A
+// CTryJournal belongs to the round that makes it (the service's thread).
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::reminder {
 
 void Journal(const std::string& line);
+
+// The lines of one try to send a kept request: the questions it asked, the
+// list it read, its send and what became of the request. A line that the
+// request's try before this one had too is left out, so that a request the
+// program refuses, or cannot take, again and again in the same way shows
+// that once: the journal shows each change, not each try.
+class CTryJournal {
+ public:
+  // A copy: the request may be dropped while a send of the try waits.
+  explicit CTryJournal(std::vector<std::string> previousTry) : m_previous(std::move(previousTry)) {}
+
+  void operator()(const std::string& line);
+  // Every line of this try, left out or not (the next try's "before").
+  const std::vector<std::string>& Lines() const { return m_lines; }
+
+ private:
+  const std::vector<std::string> m_previous;
+  std::vector<std::string> m_lines;
+};
 
 }  // namespace platform::reminder

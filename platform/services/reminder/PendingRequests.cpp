@@ -4,6 +4,7 @@
 #include "platform/services/reminder/CheckedCalls.h"
 #include "platform/services/reminder/Journal.h"
 #include "platform/services/reminder/ProgramLink.h"
+#include "platform/services/reminder/TargetFile.h"
 
 #include <algorithm>
 
@@ -14,9 +15,9 @@ namespace {
 constexpr UINT kRetryMs = 100;
 constexpr UINT kLongestRetryMs = 5000;
 
-// The delay after the n-th "not stored" in a row.
-UINT DelayAfterRefusals(int refusals) {
-  const int doublings = std::clamp(refusals - 1, 0, 6);
+// The delay after the n-th try in a row that did not land.
+UINT DelayAfterMisses(int misses) {
+  const int doublings = std::clamp(misses - 1, 0, 6);
   return std::min(kRetryMs << doublings, kLongestRetryMs);
 }
 
@@ -41,57 +42,82 @@ void CPendingRequests::Deliver() {
   UINT delay = kRetryMs;
   while (!m_pending.empty()) {
     PersonRequest& request = m_pending.front();
-    const std::string code = std::to_string(request.code);
-    if (request.notStored) {
-      const Landing landing = WhereItCanLand(request.code, request.file, m_sendTimeoutMs, m_dropped);
-      if (m_dropped) return;
-      if (landing == Landing::AnotherFileOpen || landing == Landing::FileGone) {
-        Journal("given up " + code + (landing == Landing::FileGone ? " file gone" : " another file open"));
-        m_pending.pop_front();
-        continue;
-      }
-      if (landing != Landing::Now) {
-        if (landing == Landing::Loading) Wait(request, "loading");
-        if (landing == Landing::NotOpen) Wait(request, "not open");
-        request.refusals = 0;
-        break;
-      }
-      request.waiting.clear();
-    }
-    if (request.mayBeStored) {
-      const Check check = CheckStored(request, m_sendTimeoutMs);
-      if (m_dropped) return;
-      if (check == Check::Unasked) break;
-      if (check == Check::Stored) {
-        Journal("found " + code);
-        m_pending.pop_front();
-        continue;
-      }
-      request.mayBeStored = false;
-    }
-    LONG answer = 0;
-    const SendResult sent = SendToProgram(request.code, request.block, m_sendTimeoutMs, &answer);
+    CTryJournal journal(request.lastTry);
+    const bool over = TryFirst(request, journal);
     if (m_dropped) return;
-    if (sent == SendResult::Answered && answer == 1) {
-      Journal("answered " + code + " 1");
+    if (over) {
       m_pending.pop_front();
       continue;
     }
-    if (sent == SendResult::Answered) {
-      Journal("unstored " + code + " " + std::to_string(answer));
-      request.notStored = true;
-      request.mayBeStored = true;
-      delay = DelayAfterRefusals(++request.refusals);
-    } else if (sent == SendResult::Unanswered) {
-      request.mayBeStored = true;
-    } else if (sent == SendResult::NoWindow && FileGone(request.file)) {
-      Journal("given up " + code + " file gone");
-      m_pending.pop_front();
-      continue;
-    }
+    request.lastTry = journal.Lines();
+    delay = DelayAfterMisses(++request.misses);
     break;
   }
   if (!m_pending.empty()) Schedule(delay);
+}
+
+// Each send may handle the service's end (DropAll): after one, nothing of
+// the request is touched unless the service still runs.
+bool CPendingRequests::TryFirst(PersonRequest& request, CTryJournal& journal) {
+  const std::string code = std::to_string(request.code);
+  if (request.notStored) {
+    switch (WhereItCanLand(request.code, request.file, m_sendTimeoutMs, m_dropped, journal)) {
+      case Landing::Now:
+        break;
+      case Landing::NoProgram:
+      case Landing::Unknown:
+        return false;
+      case Landing::Loading:
+        journal("waits " + code + " loading");
+        return false;
+      case Landing::NotOpen:
+        journal("waits " + code + " not open");
+        return false;
+      case Landing::AnotherFileOpen:
+        journal("waits " + code + " another file open");
+        return false;
+      case Landing::FileGone:
+        journal("given up " + code + " file gone");
+        return true;
+    }
+  }
+  if (request.mayBeStored) {
+    const Check check = CheckStored(request, m_sendTimeoutMs, journal);
+    if (m_dropped || check == Check::Unasked) return false;
+    if (check == Check::Stored) {
+      journal("found " + code);
+      return true;
+    }
+    request.mayBeStored = false;
+  }
+  LONG answer = 0;
+  const SendResult sent = SendToProgram(request.code, request.block, m_sendTimeoutMs, &answer, journal);
+  if (m_dropped) return false;
+  switch (sent) {
+    case SendResult::Answered:
+      if (answer == 1) {
+        journal("answered " + code + " 1");
+        return true;
+      }
+      journal("unstored " + code + " " + std::to_string(answer));
+      if (const std::string why = WhyUnwritable(request.file); !why.empty()) {
+        journal("given up " + code + " " + why);
+        return true;
+      }
+      request.notStored = true;
+      request.mayBeStored = true;
+      return false;
+    case SendResult::Unanswered:
+      request.mayBeStored = true;
+      return false;
+    case SendResult::NoWindow:
+      if (!FileGone(request.file)) return false;
+      journal("given up " + code + " file gone");
+      return true;
+    case SendResult::Refused:
+      return false;
+  }
+  return false;
 }
 
 void CPendingRequests::DropAll() {
@@ -114,12 +140,6 @@ void CPendingRequests::CancelScheduled() {
   if (m_timerSet) KillTimer(m_window, kRetryTimer);
   m_timerSet = false;
   m_waker.Cancel();
-}
-
-void CPendingRequests::Wait(PersonRequest& request, const std::string& why) {
-  if (request.waiting == why) return;
-  request.waiting = why;
-  Journal("waits " + std::to_string(request.code) + " " + why);
 }
 
 }  // namespace platform::reminder

@@ -5,30 +5,43 @@
 //
 // A round sends them one at a time, in order; the first that does not land
 // holds back those after it (a snooze and a later dismiss of one reminder
-// stay in order) and the next round comes after a delay. What the program
+// stay in order) and is tried again after a delay. What the program
 // answered, and what the service did with the request (journaled):
 //   1, stored                  done ("answered <code> 1")
-//   refused beside a job       kept ("kept <code>"), sent again in 100 ms
-//   no program window          kept ("unsent <code>"), tried again in 100 ms
-//                              (given up when its file is gone, as below)
+//   refused beside a job, or   kept ("kept <code>")
+//   while a command waits
+//   no program window          kept ("unsent <code>"), or given up when its
+//                              file is gone (as below)
 //   send failed or timed out   kept ("unanswered <code> <error>"): the program
 //                              may have stored it, so its reminder list is
 //                              read before it is sent again ("found <code>"
 //                              when the list shows it done: not sent again)
-//   any other answer           kept ("unstored <code> <answer>"): not stored,
-//                              or stored in part; before it is sent again the
-//                              program is asked whether it has that file open
-//                              and loaded, then its list is read as above.
-//                              While it is loading a file or has none open
-//                              the request waits ("waits <code> loading",
-//                              "waits <code> not open", once each time the
-//                              reason changes); with another file open, or
-//                              the file gone, it will never land and is given
-//                              up ("given up <code> another file open",
-//                              "given up <code> file gone"). A file that
-//                              stays locked is written less often: each "not
-//                              stored" in a row doubles the delay, up to 5 s.
-// Whatever is still kept when the service ends is journaled "dropped <code>".
+//   any other answer           "unstored <code> <answer>": not stored, or
+//                              stored in part. When no store can ever write
+//                              the file, it is given up at once ("given up
+//                              <code> read-only", "given up <code> folder
+//                              read-only"). Else it is kept: before it is sent
+//                              again the program is asked whether it has that
+//                              file open and loaded, then its list is read as
+//                              above. While the program is loading a file,
+//                              has none open, or has another file open, the
+//                              request waits ("waits <code> loading", "waits
+//                              <code> not open", "waits <code> another file
+//                              open"), and lands once the program has its
+//                              file open and loaded again. Only when the file
+//                              is gone can it never land: given up ("given up
+//                              <code> file gone").
+// Each try in a row that does not land waits twice as long as the one before,
+// from 100 ms up to 5 s: a file that stays locked is not written, nor the
+// program asked, at every turn, however long it takes. Whatever is still kept
+// when the service ends is journaled "dropped <code>": the service keeps
+// nothing over its end (while it is stopped the person may change the
+// reminder in the program, which a kept action sent at the next start would
+// undo).
+//
+// The journal shows each change, not each try: a line that the request's try
+// before had too is not journaled again (CTryJournal), so a request refused
+// or waiting again and again in the same way shows that once.
 //
 // A round is timed with a timer of the service's window; a failed post or
 // timer is journaled ("post failed <error>", "timer failed <error>") and the
@@ -47,10 +60,10 @@
 #include "platform/gui/WinMessages.h"
 #include "platform/gui/WinTypes.h"
 #include "platform/services/reminder/DeliveryWaker.h"
+#include "platform/services/reminder/Journal.h"
 #include "platform/services/reminder/PersonRequest.h"
 
 #include <deque>
-#include <string>
 
 namespace platform::reminder {
 
@@ -75,10 +88,11 @@ class CPendingRequests {
   void DropAll();
 
  private:
+  // One try of the first request: true when it is over (stored, found
+  // stored, or given up) and leaves the queue.
+  bool TryFirst(PersonRequest& request, CTryJournal& journal);
   void Schedule(UINT delayMs);
   void CancelScheduled();
-  // Journals why the request waits when that changed.
-  static void Wait(PersonRequest& request, const std::string& why);
 
   const HWND m_window;
   const DWORD m_sendTimeoutMs;

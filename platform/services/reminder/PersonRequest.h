@@ -25,11 +25,13 @@ struct PersonRequest {
   // The program answered that it did not store it: before it is sent again
   // the program is asked whether it has that file open and loaded.
   bool notStored = false;
-  // "Not stored" answers in a row: each waits longer before the next send,
-  // so that a file that stays locked is not written at every turn.
-  int refusals = 0;
-  // Why it waits for the program, as journaled last ("" while it does not).
-  std::string waiting;
+  // Tries that did not land: each waits longer before the next, so that a
+  // file that stays locked is not written, nor the program asked, at every
+  // turn.
+  int misses = 0;
+  // The journal lines of the last try (a line the next try has too is not
+  // journaled again).
+  std::vector<std::string> lastTry;
 };
 
 // Reads the person's dismiss or snooze (the stand-in's REM_STANDIN_PERSON_ACTS

@@ -3,9 +3,8 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/services/ReminderServiceProtocol.h"
-#include "platform/services/reminder/Journal.h"
 #include "platform/services/reminder/ReminderList.h"
-#include "platform/system/FileSystem.h"
+#include "platform/services/reminder/TargetFile.h"
 #include "platform/system/Home.h"
 #include "platform/system/Path.h"
 
@@ -26,50 +25,48 @@ void PutPathField(std::vector<BYTE>& block, size_t offset, const std::u16string&
 // One send to the program's window; false (journaled "unanswered <what>
 // <error>") when it failed or timed out.
 bool Send(HWND program, UINT message, COPYDATASTRUCT* data, const std::string& what, DWORD timeoutMs,
-          DWORD_PTR* result) {
+          DWORD_PTR* result, CTryJournal& journal) {
   if (SendMessageTimeout(program, message, 0, reinterpret_cast<LPARAM>(data), SMTO_NORMAL, timeoutMs, result) != 0)
     return true;
-  Journal("unanswered " + what + " " + std::to_string(GetLastError()));
+  journal("unanswered " + what + " " + std::to_string(GetLastError()));
   return false;
 }
 
 // A question about the request's file in the FILE layout.
-bool AskAboutFile(HWND program, ULONG_PTR code, const std::u16string& file, DWORD timeoutMs, LONG* answer) {
+bool AskAboutFile(HWND program, ULONG_PTR code, const std::u16string& file, DWORD timeoutMs, LONG* answer,
+                  CTryJournal& journal) {
   std::vector<BYTE> block(REM_PROGRAM_FILE_SIZE, 0);
   std::memcpy(block.data(), &REM_MESSAGE_VERSION, sizeof(DWORD));
   PutPathField(block, REM_PROGRAM_FILE_FILE_OFFSET, file);
   COPYDATASTRUCT data{code, static_cast<DWORD>(block.size()), block.data()};
   DWORD_PTR result = 0;
-  if (!Send(program, WM_COPYDATA, &data, std::to_string(code), timeoutMs, &result)) return false;
+  if (!Send(program, WM_COPYDATA, &data, std::to_string(code), timeoutMs, &result, journal)) return false;
   *answer = static_cast<LONG>(static_cast<DWORD>(result));
   return true;
 }
 
 }  // namespace
 
-bool FileGone(const std::u16string& file) {
-  return GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
-SendResult SendToProgram(ULONG_PTR code, std::vector<BYTE>& block, DWORD timeoutMs, LONG* answer) {
+SendResult SendToProgram(ULONG_PTR code, std::vector<BYTE>& block, DWORD timeoutMs, LONG* answer,
+                         CTryJournal& journal) {
   const std::string name = std::to_string(code);
   HWND program = ProgramWindow();
   if (program == nullptr) {
-    Journal("unsent " + name);
+    journal("unsent " + name);
     return SendResult::NoWindow;
   }
   DWORD_PTR result = 0;
   COPYDATASTRUCT data{code, static_cast<DWORD>(block.size()), block.data()};
-  if (!Send(program, WM_COPYDATA, &data, name, timeoutMs, &result)) return SendResult::Unanswered;
+  if (!Send(program, WM_COPYDATA, &data, name, timeoutMs, &result, journal)) return SendResult::Unanswered;
   *answer = static_cast<LONG>(static_cast<DWORD>(result));
   if (*answer == REM_PROGRAM_ANSWER_JOB_RUNNING) {
-    Journal("kept " + name);
+    journal("kept " + name);
     return SendResult::Refused;
   }
   return SendResult::Answered;
 }
 
-Check CheckStored(PersonRequest request, DWORD timeoutMs) {
+Check CheckStored(PersonRequest request, DWORD timeoutMs, CTryJournal& journal) {
   const std::filesystem::path answerFile = platform::VorbelHome() / "VBQRemindSvc.reminders";
   const std::u16string answer = platform::PlatformPath(answerFile);
   if (answer.size() >= static_cast<size_t>(REM_FILE_UNITS)) return Check::NotStored;
@@ -82,34 +79,38 @@ Check CheckStored(PersonRequest request, DWORD timeoutMs) {
   std::error_code ignored;
   std::filesystem::remove(answerFile, ignored);
   LONG listed = 0;
-  if (SendToProgram(REM_PROGRAM_GET_LIST, block, timeoutMs, &listed) != SendResult::Answered) return Check::Unasked;
-  Journal("answered " + std::to_string(REM_PROGRAM_GET_LIST) + " " + std::to_string(listed));
+  if (SendToProgram(REM_PROGRAM_GET_LIST, block, timeoutMs, &listed, journal) != SendResult::Answered)
+    return Check::Unasked;
+  journal("answered " + std::to_string(REM_PROGRAM_GET_LIST) + " " + std::to_string(listed));
   std::vector<ActiveReminder> rows;
   const bool read = listed == 1 && ReadReminderList(answerFile, rows);
   std::filesystem::remove(answerFile, ignored);
   return read && ListShows(request, rows) == Holds::Yes ? Check::Stored : Check::NotStored;
 }
 
-Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs, const bool& ended) {
+Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs, const bool& ended,
+                       CTryJournal& journal) {
   HWND program = ProgramWindow();
   if (program == nullptr) {
     if (FileGone(file)) return Landing::FileGone;
-    Journal("unsent " + std::to_string(code));
+    journal("unsent " + std::to_string(code));
     return Landing::NoProgram;
   }
   DWORD_PTR loading = 0;
   if (!Send(program, REM_PROGRAM_IS_DATA_LOADED, nullptr, std::to_string(REM_PROGRAM_IS_DATA_LOADED), timeoutMs,
-            &loading) ||
+            &loading, journal) ||
       ended) {
     return Landing::Unknown;
   }
   if (loading != 0) return Landing::Loading;
   LONG open = 0;
-  if (!AskAboutFile(program, REM_PROGRAM_FILE_IN_USE, file, timeoutMs, &open) || ended) return Landing::Unknown;
+  if (!AskAboutFile(program, REM_PROGRAM_FILE_IN_USE, file, timeoutMs, &open, journal) || ended)
+    return Landing::Unknown;
   if (open == 1) return Landing::Now;
   if (FileGone(file)) return Landing::FileGone;
   LONG type = 0;
-  if (!AskAboutFile(program, REM_PROGRAM_GET_OPEN_FILE_TYPE, file, timeoutMs, &type) || ended) return Landing::Unknown;
+  if (!AskAboutFile(program, REM_PROGRAM_GET_OPEN_FILE_TYPE, file, timeoutMs, &type, journal) || ended)
+    return Landing::Unknown;
   return type != 0 ? Landing::AnotherFileOpen : Landing::NotOpen;
 }
 
