@@ -173,6 +173,39 @@ TEST_F(ContextsPageKeepsItsPlaceTest, TheRowsShowWhereTheyWereAfterTheListIsFill
   }
 }
 
+// The inclusions shown below the list: the row the list's bottom edge cuts
+// is selected and brought up, cutting the top row; the inclusions hidden,
+// the list laid out at its whole height shows its top row whole (no row
+// ends at its bottom edge now). Renamed and Edit > Undo: every row where it
+// was.
+TEST_F(ContextsPageKeepsItsPlaceTest, ATopRowCutAboveTheInclusionsShowsWholeOnceTheyAreHidden) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_NO_FATAL_FAILURE(ShowScrolled(w, h, false));
+    if (!places_->GetInclusionList().IsWindowVisible()) Command(ID_CONTEXTS_SHOW_INCLUSIONS);
+    ASSERT_TRUE(places_->GetInclusionList().IsWindowVisible());
+    const int rowHeight = RowHeight();
+    CRect client;
+    List().GetClientRect(&client);
+    std::vector<ShownRow> shown = Shown();
+    ASSERT_GT(shown.back().top + rowHeight, client.bottom) << "no row cut by the list's bottom edge";
+    SelectContext(shown.back().text.c_str());
+    shown = Shown();
+    ASSERT_LT(shown.front().top, 0) << "the list did not bring the row up to its edge";
+    Command(ID_CONTEXTS_SHOW_INCLUSIONS);
+    ASSERT_FALSE(places_->GetInclusionList().IsWindowVisible());
+    List().GetClientRect(&client);
+    ASSERT_NE((client.Height() - shown.front().top) % rowHeight, 0) << "the row at the bottom edge ends there";
+    const std::vector<ShownRow> before = Shown();
+    EXPECT_EQ(before.front().top, 0) << "the top row stays cut for a height the list no longer has";
+    const std::u16string selected(List().GetItemText(List().GetSelectionMark(), 0));
+    ASSERT_NO_FATAL_FAILURE(RenameSelected());
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(Shown(), before);
+    ExpectSelectionShows(selected);
+  }
+}
+
 // The file closed with the list scrolled, another opened: its contexts
 // start at the top, none selected for the ID it had in the first file.
 TEST_F(ContextsPageKeepsItsPlaceTest, AnotherFilesContextsStartAtTheTop) {

@@ -1,13 +1,18 @@
 // The outline page stays where the person left it when it builds its view
 // again (Refresh, Task Properties in the goals and projects views, hiding
 // completed tasks, a view shown again after its flag was raised or after its
-// rows were let go, an undo or a redo here or on the to-do list, the file
-// read again): the rows that stay are under the same screen rows, those
-// below rows that left move up, and the selection scrolls only as far as it
-// must. Another file's rows start at the top.
+// rows were let go, an undo or a redo here or on the to-do list, the options,
+// the file read again) and when rows come and go around the shown ones (a
+// task another page deleted, one the quick entry or another program added):
+// the rows that stay are under the same screen rows, those below rows that
+// left move up, and the selection scrolls only as far as it must. A top row
+// cut at one height shows whole at another. Another file's rows start at the
+// top.
 #include "app/AppContext.h"
 #include "app/AppMessages.h"
 #include "resources/include/outline_page.rh"
+#include "resources/include/todo_page.rh"
+#include "storage/SQLiteDataProvider.h"
 #include "tests/ui/OutlinePageTestSupport.h"
 #include "tests/ui/ShownRowsTestSupport.h"
 #include "tests/ui/TodoPageTestSupport.h"
@@ -15,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -214,7 +220,18 @@ TEST_F(OutlinePageKeepsItsPlaceTest, RowsLetGoBeforeThePageWasLaidOutComeBackFro
 namespace {
 
 // What builds the outline again on a file, with the same tasks listed.
-enum class FileAction { kStarThenUndo, kStarUndoneThenRedone, kTurnedThenUndo, kUndoOnTheTodoList, kReadAgain };
+enum class FileAction {
+  kStarThenUndo,
+  kStarUndoneThenRedone,
+  kTurnedThenUndo,
+  kUndoOnTheTodoList,
+  kStarTwiceThenUndoTwiceOnTheTodoList,
+  kDeletedOnTheTodoList,
+  kAddedByTheQuickEntry,
+  kChangedByAnotherProgram,
+  kOptions,
+  kReadAgain,
+};
 
 struct FileCase {
   const char* name;
@@ -228,6 +245,13 @@ constexpr FileCase kFileCases[] = {
     {"the star tapped, Edit > Undo, then Edit > Redo", OUTLINE_VIEW_ALL, FileAction::kStarUndoneThenRedone},
     {"the screen turned, the star tapped, then Edit > Undo", OUTLINE_VIEW_ALL, FileAction::kTurnedThenUndo},
     {"the star tapped, then Edit > Undo on the to-do list", OUTLINE_VIEW_ALL, FileAction::kUndoOnTheTodoList},
+    {"the star tapped twice, then Edit > Undo twice on the to-do list", OUTLINE_VIEW_ALL,
+     FileAction::kStarTwiceThenUndoTwiceOnTheTodoList},
+    {"a task above the rows deleted on the to-do list", OUTLINE_VIEW_ALL, FileAction::kDeletedOnTheTodoList},
+    {"a task added above the rows by the quick entry", OUTLINE_VIEW_ALL, FileAction::kAddedByTheQuickEntry},
+    {"a task added above the rows by another program, the file read again", OUTLINE_VIEW_ALL,
+     FileAction::kChangedByAnotherProgram},
+    {"the options closed", OUTLINE_VIEW_ALL, FileAction::kOptions},
     {"the file read again", OUTLINE_VIEW_ALL, FileAction::kReadAgain},
     {"the file read again, in the projects view", OUTLINE_VIEW_PROJECTS, FileAction::kReadAgain},
 };
@@ -282,29 +306,106 @@ class OutlinePageOnAFileKeepsItsPlaceTest : public TodoPageTest {
         Pump();
         page_->SendMessage(WM_COMMAND, ID_EDIT_REDO);
         break;
-      case FileAction::kUndoOnTheTodoList: {
+      case FileAction::kUndoOnTheTodoList:
         ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
-        // The to-do list shown with the outline's selection, as the main
-        // view shows it; the undo there; the outline shown again.
+        ASSERT_NO_FATAL_FAILURE(OnTheTodoList([&] { UndoLast(); }));
+        break;
+      case FileAction::kStarTwiceThenUndoTwiceOnTheTodoList:
+        // Each undo lets the outline's rows go; it builds them once shown.
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
+        ASSERT_NO_FATAL_FAILURE(OnTheTodoList([&] {
+          UndoLast();
+          UndoLast();
+        }));
+        break;
+      case FileAction::kDeletedOnTheTodoList: {
+        // The outline's first task, far above the rows shown.
+        const CTodoItem* first = page_->GetEntryTask(Tree().GetRootItem());
+        ASSERT_NE(first, nullptr);
+        const LONG id = first->GetID();
         const LONG selected = page_->GetSelectedItem()->GetID();
-        page_->SendMessage(WM_CANCELMODE);
-        page_->ShowWindow(SW_HIDE);
-        MakeTodoPage();
-        todo_->SelectTaskById(selected);
-        Pump();
-        UndoLast();
-        const LONG chosen = todo_->GetSelectedItem()->GetID();
-        DestroyTodoPage();
-        page_->ShowWindow(SW_SHOW);
-        page_->SendMessage(WM_SETFOCUS);
-        page_->SelectTaskById(chosen);
+        ASSERT_NO_FATAL_FAILURE(OnTheTodoList([&] {
+          ASSERT_TRUE(todo_->SelectTaskById(id));
+          using Answer = std::optional<platform::DialogAnswer>;
+          platform::ScopedDialogAutoAnswer yes(
+              [](const platform::DialogQuestion&) -> Answer { return platform::DialogAnswer{IDYES, {}, 0}; });
+          todo_->SendMessage(WM_COMMAND, ID_TODO_DELETE_TASK);
+          Pump();
+          ASSERT_EQ(tree_->FindItem(nullptr, id), nullptr) << "not deleted";
+          ASSERT_TRUE(todo_->SelectTaskById(selected));
+        }));
         break;
       }
+      case FileAction::kAddedByTheQuickEntry: {
+        // As the notify window adds it: stored under the first task, in the
+        // tree, and announced.
+        CTodoItem* first = page_->GetEntryTask(Tree().GetRootItem());
+        ASSERT_NE(first, nullptr);
+        CTodoItem* added = Task(u"Added from the quick entry", first);
+        ui_->SendToDescendants(WM_TASK_ADDED, reinterpret_cast<WPARAM>(added), 0);
+        Pump();
+        ASSERT_TRUE(ListedAboveTheShownRows(added));
+        break;
+      }
+      case FileAction::kChangedByAnotherProgram: {
+        // Another program stores a task before every other, and the file is
+        // read again as at the end of a device sync.
+        CSQLiteDataProvider other;
+        ASSERT_EQ(other.Open(FilePath().c_str(), u"", u"", 0, FALSE), S_OK);
+        CTodoItem task(nullptr);
+        task.SetCaption(u"Added by another program");
+        task.SetItemIndex(50);
+        task.SetParentItemID(-1);
+        ASSERT_EQ(task.CreateUID(), S_OK);
+        LONGLONG version = 0;
+        ASSERT_EQ(other.GetNextVersion(&version), S_OK);
+        task.SetVer(version);
+        ASSERT_EQ(other.SaveTodoItem(&task, TRUE), S_OK);
+        ASSERT_EQ(other.Close(), S_OK);
+        ReadTheFileAgain();
+        ASSERT_TRUE(ListedAboveTheShownRows(tree_->FindItem(nullptr, task.GetID())));
+        break;
+      }
+      case FileAction::kOptions:
+        // As the main view does once the options are closed.
+        ui_->SendToDescendants(WM_APPLY_APPEARANCE, 0, 0);
+        break;
       case FileAction::kReadAgain:
         ReadTheFileAgain();
         break;
     }
     Pump();
+  }
+
+  // The to-do list shown with the outline's selection, as the main view
+  // shows it, `act` done there, and the outline shown again with the to-do
+  // list's selection.
+  void OnTheTodoList(const std::function<void()>& act) {
+    const LONG selected = page_->GetSelectedItem()->GetID();
+    page_->SendMessage(WM_CANCELMODE);
+    page_->ShowWindow(SW_HIDE);
+    MakeTodoPage();
+    todo_->SelectTaskById(selected);
+    Pump();
+    act();
+    const CTodoItem* chosen = todo_->GetSelectedItem();
+    ASSERT_NE(chosen, nullptr);
+    const LONG id = chosen->GetID();
+    DestroyTodoPage();
+    page_->ShowWindow(SW_SHOW);
+    page_->SendMessage(WM_SETFOCUS);
+    page_->SelectTaskById(id);
+  }
+
+  // The task has a row above the first shown.
+  ::testing::AssertionResult ListedAboveTheShownRows(const CTodoItem* task) {
+    if (task == nullptr) return ::testing::AssertionFailure() << "not in the tree";
+    for (HTREEITEM entry = Tree().GetRootItem(); entry != nullptr && entry != Tree().GetFirstVisibleItem();
+         entry = Tree().GetNextVisibleItem(entry)) {
+      if (page_->GetEntryTask(entry) == task) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "not listed above the rows shown";
   }
 };
 
@@ -319,6 +420,59 @@ TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, TheRowsShowWhereTheyWereWhenTheOutli
         CheckBuiltAgain(w, h, c, cut);  // a fatal failure ends this case only
       }
     }
+  }
+}
+
+// Rows come above the shown ones or go from there while the top row is the
+// selected one: it stays on top, every row where it was.
+TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, RowsComingAndGoingAboveLeaveASelectedTopRowWhereItWas) {
+  for (const FileAction action : {FileAction::kAddedByTheQuickEntry, FileAction::kDeletedOnTheTodoList}) {
+    const bool added = action == FileAction::kAddedByTheQuickEntry;
+    SCOPED_TRACE(added ? "added" : "deleted");
+    ASSERT_NO_FATAL_FAILURE(ShowOnAFile(480, 640, OUTLINE_VIEW_ALL, added ? "Top added" : "Top deleted"));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), false));
+    Tree().SelectItem(Tree().GetFirstVisibleItem());
+    Pump();
+    const std::vector<ShownRow> before = ShownTreeRows(*page_, Tree());
+    const CTodoItem* selected = page_->GetSelectedItem();
+    ASSERT_NO_FATAL_FAILURE(Act(action));
+    EXPECT_EQ(ShownTreeRows(*page_, Tree()), before);
+    EXPECT_EQ(page_->GetSelectedItem(), selected);
+  }
+}
+
+// The input panel up: the row its top edge cuts is selected and the tree
+// brings it up, cutting the top row; the panel down: the tree, laid out at
+// its whole height, shows its top row whole (no row ends at its bottom edge
+// now). The star tapped and Edit > Undo: every row where it was.
+TEST_F(OutlinePageOnAFileKeepsItsPlaceTest, ATopRowCutAboveTheInputPanelShowsWholeOnceItIsDown) {
+  const InputPanelReset panelReset;
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    ASSERT_NO_FATAL_FAILURE(ShowOnAFile(w, h, OUTLINE_VIEW_ALL, "Panel " + size));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*page_, Tree(), false));
+    const int rowHeight = Tree().GetItemHeight();
+    ShowInputPanel(host_, true);
+    CRect client;
+    Tree().GetClientRect(&client);
+    std::vector<ShownRow> shown = ShownTreeRows(*page_, Tree());
+    ASSERT_GT(shown.back().top + rowHeight, client.bottom) << "no row cut by the panel";
+    Tree().SelectItem(ShownTreeRow(Tree(), shown.size() - 1));
+    Pump();
+    shown = ShownTreeRows(*page_, Tree());
+    ASSERT_LT(shown.front().top, 0) << "the tree did not bring the row up to the panel";
+    ShowInputPanel(host_, false);
+    Tree().GetClientRect(&client);
+    ASSERT_NE((client.Height() - shown.front().top) % rowHeight, 0) << "the row at the bottom edge ends there";
+    const std::vector<ShownRow> before = ShownTreeRows(*page_, Tree());
+    EXPECT_EQ(before.front().top, 0) << "the top row stays cut for a height the tree no longer has";
+    const CTodoItem* selected = page_->GetSelectedItem();
+    ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*page_, Tree()));
+    page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    Pump();
+    EXPECT_EQ(ShownTreeRows(*page_, Tree()), before);
+    EXPECT_EQ(page_->GetSelectedItem(), selected);
   }
 }
 

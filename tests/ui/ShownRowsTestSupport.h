@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/TodoItem.h"
+#include "platform/shell/InputPanel.h"
 #include "tests/ui/TaskTreeTestSupport.h"
 #include "ui/pages/MyListCtrl.h"
 #include "ui/pages/MyTreeCtrl.h"
@@ -31,6 +32,20 @@ struct ShownRow {
 inline void PrintTo(const ShownRow& row, std::ostream* out) {
   *out << std::string(row.text.begin(), row.text.end()) << " @" << row.top;
 }
+
+// The input panel shown or hidden, every window in `host` told of it as
+// the main window tells them.
+inline void ShowInputPanel(CWnd& host, bool show) {
+  SipShowIM(show ? SIPF_ON : SIPF_OFF);
+  host.SendMessageToDescendants(WM_SETTINGCHANGE, SPI_SETSIPINFO, 0, TRUE, TRUE);
+  PumpMessages();
+}
+
+// The input panel back as the test found it (down, without its button) when
+// the test ends, however it ends.
+struct InputPanelReset {
+  ~InputPanelReset() { platform::shell::ResetInputPanel(); }
+};
 
 // The screens the pages are checked at.
 constexpr std::pair<int, int> kPlaceScreenSizes[] = {{480, 640}, {240, 320}, {320, 240}};

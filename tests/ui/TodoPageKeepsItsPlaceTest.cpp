@@ -5,8 +5,8 @@
 // that left). The selection goes to the task that took the place. Built again
 // with the same tasks (an undo or a redo here or on another page, a change
 // another page or program made, the options, the file read again, the page
-// shown again), it shows them where they were; another view, another zoom
-// and another file start at the top.
+// shown again), it shows them where they were, also after the screen turned;
+// another view, another zoom and another file start at the top.
 #include "app/AppMessages.h"
 #include "model/NoteItem.h"
 #include "platform/gui/Clipboard.h"
@@ -66,6 +66,7 @@ enum class Rebuild {
   kStarUndoneThenRedone,
   kTurnedThenUndo,
   kUndoOnTheOutline,
+  kStarTwiceThenUndoTwiceOnTheOutline,
   kDeletedOnTheOutline,
   kAddedByAnotherProgram,
   kOptions,
@@ -85,6 +86,7 @@ constexpr RebuildCase kRebuilds[] = {
     {"the star tapped, Edit > Undo, then Edit > Redo", Rebuild::kStarUndoneThenRedone},
     {"the screen turned, the star tapped, then Edit > Undo", Rebuild::kTurnedThenUndo},
     {"the star tapped, then Edit > Undo on the outline", Rebuild::kUndoOnTheOutline},
+    {"the star tapped twice, then Edit > Undo twice on the outline", Rebuild::kStarTwiceThenUndoTwiceOnTheOutline},
     {"a task above the rows deleted on the outline", Rebuild::kDeletedOnTheOutline},
     {"a task added above the rows by the quick entry", Rebuild::kAddedByAnotherProgram},
     {"the options closed", Rebuild::kOptions},
@@ -237,6 +239,30 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
     ExpectRowsInPlaceAfter(*todo_, Tree(), [&] { BuildAgain(c.rebuild); });
   }
 
+  // Tools > Screen Orientation > Landscape (right-handed) as the main window
+  // follows the turn: it covers the turned screen, lays out its command bars
+  // and its view, the page `pageHeight` tall, and only then tells every
+  // window of the turn (the page moves its selector into the menu bar then).
+  // `laidOut` looks at the page in between.
+  void TurnToLandscapeAsTheMainWindowDoes(int pageHeight, const std::function<void()>& laidOut) {
+    todo_->SendMessage(WM_COMMAND, ID_ORIENTATION_RIGHT);
+    width_ = GetSystemMetrics(SM_CXSCREEN);
+    height_ = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(width_, height_) << "not turned";
+    host_.MoveWindow(0, 0, width_, height_);
+    for (HWND child = ::GetWindow(host_.m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      TCHAR name[32] = {};
+      ::GetClassName(child, name, 32);
+      if (CString(name).CompareNoCase(kCommandBarClass) == 0) ::SendMessage(child, TB_AUTOSIZE, 0, 0);
+    }
+    view_.MoveWindow(0, 0, width_, pageHeight);
+    todo_->MoveWindow(0, 0, width_, pageHeight);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(laidOut());
+    host_.SendMessageToDescendants(WM_SETTINGCHANGE, 0, 0, TRUE, TRUE);
+    Pump();
+  }
+
   // Builds the list again `how`, the selected task and the rows unchanged.
   void BuildAgain(Rebuild how) {
     switch (how) {
@@ -266,6 +292,16 @@ class TodoPageKeepsItsPlaceTest : public TodoPageTest {
       case Rebuild::kUndoOnTheOutline:
         ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
         OnTheOutline([&] { page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO); });
+        break;
+      case Rebuild::kStarTwiceThenUndoTwiceOnTheOutline:
+        // Each undo lets the list's rows go; it builds them once shown.
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
+        ASSERT_NO_FATAL_FAILURE(TapTheSelectedStar(*todo_, Tree()));
+        OnTheOutline([&] {
+          page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+          Pump();
+          page_->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+        });
         break;
       case Rebuild::kDeletedOnTheOutline: {
         // The list's first task, far above the rows shown.
@@ -487,6 +523,110 @@ TEST_F(TodoPageKeepsItsPlaceTest, TheRowsShowWhereTheyWereWhenTheListIsBuiltAgai
         CheckBuiltAgain(w, h, c, cut);  // a fatal failure ends this case only
       }
     }
+  }
+}
+
+// The steps in landscape: the list of a large file on a 480 x 640
+// screen, its 1,021st task on top and its 10th row selected, turned to
+// landscape as the main window turns it. The window lays the page out on the
+// turned screen before it tells the windows of the turn: the page lays its
+// list out with the selector still below it, which cuts the 10th row, and the
+// list brings that row up; then the selector moves into the menu bar and the
+// list shows 11 whole rows, as the program's does. The star of the 4th row
+// tapped, then Edit > Undo: every row shows where it was, the task of the 4th
+// row selected, and a second tap in the same place acts on the same task.
+TEST_F(TodoPageKeepsItsPlaceTest, AfterALandscapeTurnAnUndoLeavesEveryRowWhereItWas) {
+  // The menu bar beside the input panel's button, as in the program.
+  const InputPanelReset panelReset;
+  platform::shell::ShowSipButton(true);
+  // How much of a landscape page the list leaves, its selector in the bar.
+  ASSERT_NO_FATAL_FAILURE(StartWithNewFile(640, 480, "Landscape page"));
+  Context(u"Office");
+  MakeTodoPage();
+  const auto selectorParent = [&] { return ::GetParent(todo_->GetContextSelector()->GetSafeHwnd()); };
+  ASSERT_NE(selectorParent(), todo_->GetSafeHwnd()) << "not in the menu bar in landscape";
+  CRect page, list;
+  todo_->GetClientRect(&page);
+  Tree().GetClientRect(&list);
+  const int rowHeight = Tree().GetItemHeight();
+  const int pageHeight = 11 * rowHeight + page.Height() - list.Height();
+
+  ASSERT_NO_FATAL_FAILURE(StartWithNewFile(480, 640, "Landscape undo"));
+  Context(u"Office");
+  ASSERT_EQ(store_.BeginTransaction(), S_OK);
+  AddTasks(1200);
+  ASSERT_EQ(store_.CommitTransaction(), S_OK);
+  MakeTodoPage();
+  ASSERT_EQ(selectorParent(), todo_->GetSafeHwnd()) << "not below the list in portrait";
+  HTREEITEM top = Tree().GetRootItem();
+  for (int i = 1; i < 1021 && top != nullptr; ++i) top = Tree().GetNextVisibleItem(top);
+  ASSERT_NO_FATAL_FAILURE(ScrollTo(top));
+  Tree().SelectItem(ShownEntry(9));
+  Pump();
+  ASSERT_EQ(Shown().front(), (ShownRow{u"Task 1021", 0}));
+  ExpectSelected(u"Task 1030");
+
+  ASSERT_NO_FATAL_FAILURE(TurnToLandscapeAsTheMainWindowDoes(pageHeight, [&] {
+    ASSERT_LT(Shown().front().top, 0) << "the list laid out before the turn did not bring the 10th row up";
+  }));
+  Tree().GetClientRect(&list);
+  ASSERT_EQ(list.Height(), 11 * rowHeight);
+  ASSERT_EQ(Shown().front().text, u"Task 1021");
+  ExpectSelected(u"Task 1030");
+
+  CRect fourth;
+  ASSERT_TRUE(Tree().GetItemRect(ShownEntry(3), &fourth, FALSE));
+  const CPoint star =
+      ui_test::ScreenPoint(Tree().m_hWnd, fourth.right - Tree().GetStarWidth() / 2, fourth.CenterPoint().y);
+  const std::vector<ShownRow> before = Shown();
+  ui_test::Tap(star);
+  Pump();
+  CTodoItem* task = todo_->GetSelectedItem();
+  ASSERT_NE(task, nullptr);
+  ASSERT_EQ(std::u16string(task->GetCaption()), u"Task 1024");
+  ASSERT_TRUE(task->GetStarred()) << "the tap missed the star";
+  UndoLast();
+  ASSERT_FALSE(task->GetStarred()) << "not undone";
+  EXPECT_EQ(Shown(), before);
+  ExpectSelected(u"Task 1024");
+  EXPECT_EQ(Tree().GetSelectedItem(), ShownEntry(3)) << "the selection moved on the screen";
+  ui_test::Tap(star);
+  Pump();
+  EXPECT_TRUE(task->GetStarred()) << "the same tap acted on another task";
+}
+
+// Rows let go while the list showed its top row cut (it brought up the row
+// its bottom edge cut), built again once the page was laid out at a height
+// that cuts no row (as when the screen turned while another page showed):
+// the top row cannot show cut, so it shows whole, at most half a row from
+// where it was, never a row on.
+TEST_F(TodoPageKeepsItsPlaceTest, RowsLetGoAtOneHeightComeBackNearWhereTheyWereAtAnother) {
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Another height " + size));
+    AddTasks(60);
+    MakeTodoPage();
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddleAndSelect(*todo_, Tree(), true));
+    const std::vector<ShownRow> before = Shown();
+    const int rowHeight = Tree().GetItemHeight();
+    const int cut = -before.front().top;
+    ASSERT_GT(cut, 0);
+    todo_->SendMessage(WM_CLEAR_LIST);
+    CRect page, client;
+    todo_->GetWindowRect(&page);
+    view_.ScreenToClient(&page);
+    Tree().GetClientRect(&client);
+    todo_->MoveWindow(page.left, page.top, page.Width(), page.Height() - client.Height() % rowHeight);
+    Tree().GetClientRect(&client);
+    ASSERT_EQ(client.Height() % rowHeight, 0);
+    ShowAgain();
+    // The nearer of the top row whole and the next whole.
+    const int moved = cut <= rowHeight - cut ? cut : cut - rowHeight;
+    std::vector<ShownRow> expected;
+    for (const ShownRow& row : before)
+      if (row.top + moved >= 0 && row.top + moved < client.bottom) expected.push_back({row.text, row.top + moved});
+    EXPECT_TRUE(BeginsWith(Shown(), expected));
   }
 }
 

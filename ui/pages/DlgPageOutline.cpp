@@ -330,7 +330,7 @@ void CDlgPageOutline::RecalcLayout() {
   }
   PlaceAdditionalToolbar();
   if (LayoutZoomBar(m_stZoomLabel, m_stZoomCaption, m_stZoomHint, w)) SetZoomCaption(m_context.GetZoomItem());
-  if (HTREEITEM selected = SelectedRow()) m_tree.EnsureVisible(selected);
+  ShowRowsLaidOut(SelectedRow());
 }
 
 void CDlgPageOutline::OnZoomBarTapped() { OnZoomOut(); }
@@ -531,9 +531,12 @@ LRESULT CDlgPageOutline::OnClearList(WPARAM, LPARAM) {
   return 0;
 }
 
+// Another program's task (the quick entry's): its row comes among the
+// others, which stay where they show.
 LRESULT CDlgPageOutline::OnTaskAdded(WPARAM wParam, LPARAM) {
   auto* task = reinterpret_cast<CTodoItem*>(wParam);
   if (task == nullptr || m_tree.GetSafeHwnd() == nullptr) return 0;
+  const ShownPlace shown = NoteShownPlace(TRUE);
   if (CTodoItem* parent = task->GetParent()) {
     if (HTREEITEM parentRow = FindEntryById(parent->GetID())) {
       InsertTreeItem(parentRow, TVI_LAST, task);
@@ -543,12 +546,14 @@ LRESULT CDlgPageOutline::OnTaskAdded(WPARAM wParam, LPARAM) {
     InsertTreeItem(nullptr, TVI_LAST, task);
     SortChildItems(nullptr);
   }
+  PutBackShownPlace(shown);
   return 0;
 }
 
 // Another page's task goes (or any task: then every row goes). Its rows go
 // while it still lives, with the rows of its subtree, which the date views
-// list apart from it.
+// list apart from it; the rows that stay show where they did, those below
+// a row that went move up, and the selection scrolls only as far as it must.
 LRESULT CDlgPageOutline::OnItemDeleted(WPARAM wParam, LPARAM lParam) {
   if (reinterpret_cast<HWND>(lParam) == m_hWnd || m_tree.GetSafeHwnd() == nullptr) return 0;
   if (wParam == 0) return OnClearList(0, 0);
@@ -560,7 +565,11 @@ LRESULT CDlgPageOutline::OnItemDeleted(WPARAM wParam, LPARAM lParam) {
         return FALSE;
       },
       nullptr, FALSE);
+  if (rows.empty()) return 0;
+  const ShownPlace shown = NoteShownPlace(TRUE);
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) RemoveTaskRow(*row);
+  PutBackShownPlace(shown);
+  if (HTREEITEM selected = m_tree.GetSelectedItem()) m_tree.EnsureVisible(selected);
   return 0;
 }
 

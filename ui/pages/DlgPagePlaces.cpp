@@ -292,7 +292,7 @@ class CDlgPagePlaces::CListRows : public CShownRows {
     CRect row;
     return m_list.GetItemCount() > 0 && m_list.GetItemRect(0, &row, LVIR_BOUNDS) ? row.Height() : 0;
   }
-  int PageRows() const override { return m_list.GetCountPerPage(); }
+  int ShownHeight() const override { return m_list.GetRowsHeight(); }
   int Count() const override { return m_list.GetItemCount(); }
   int First(int* cut) const override {
     const int top = m_list.GetTopIndex();
@@ -300,6 +300,10 @@ class CDlgPagePlaces::CListRows : public CShownRows {
     if (top < 0 || top >= Count() || !m_list.GetItemRect(top, &row, LVIR_BOUNDS)) return -1;
     *cut = -row.top;
     return top;
+  }
+  int FirstCut() const override {
+    int cut = 0;
+    return First(&cut) >= 0 ? cut : 0;
   }
   int Selected() const override { return m_list.GetSelectionMark(); }
   RowKey KeyAt(int row) const override { return {0, static_cast<LONG>(m_list.GetItemData(row)), -1}; }
@@ -421,6 +425,9 @@ void CDlgPagePlaces::RecalcLayout() {
     m_direction.ShowWindow(inclusions ? SW_SHOW : SW_HIDE);
     m_inclusions.ShowWindow(inclusions ? SW_SHOW : SW_HIDE);
   }
+  // A top row cut for another height shows whole; the selection then comes
+  // into view as far as it must.
+  CListRows(m_list).Resized();
   if (const int mark = m_list.GetSelectionMark(); mark >= 0) m_list.EnsureVisible(mark, FALSE);
 }
 

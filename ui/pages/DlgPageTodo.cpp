@@ -585,7 +585,7 @@ void CDlgPageTodo::RecalcLayout() {
   m_btnStrip.ShowWindow(stripButton ? SW_SHOW : SW_HIDE);
   PlaceStrip();
   if (LayoutZoomBar(m_stZoomLabel, m_stZoomCaption, m_stZoomHint, w)) SetZoomCaption(m_context.GetZoomItem());
-  if (HTREEITEM selected = SelectedEntry()) m_tree.EnsureVisible(selected);
+  ShowRowsLaidOut(SelectedEntry());
 }
 
 void CDlgPageTodo::OnZoomBarTapped() { ZoomOut(); }

@@ -8,6 +8,8 @@
 #include "platform/gui/gdi/Screen.h"
 #include "ui/pages/ControlGestures.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CMyListCtrl, CWnd)
 
 BEGIN_MESSAGE_MAP(CMyListCtrl, CListCtrl)
@@ -109,6 +111,25 @@ int CMyListCtrl::GetRowsWidth() const {
   GetClientRect(&client);
   const bool upAndDown = GetItemCount() > GetCountPerPage();
   return client.Width() - (upAndDown ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+}
+
+int CMyListCtrl::GetRowsHeight() const {
+  CRect client;
+  GetClientRect(&client);
+  int height = client.Height();
+  const auto header = reinterpret_cast<HWND>(::SendMessage(m_hWnd, LVM_GETHEADER, 0, 0));
+  if (header != nullptr && (::GetWindowLong(header, GWL_STYLE) & WS_VISIBLE) != 0) {
+    CRect shown;
+    ::GetWindowRect(header, &shown);
+    height -= shown.Height();
+  }
+  SCROLLINFO sideways{};
+  sideways.cbSize = sizeof(sideways);
+  sideways.fMask = SIF_RANGE | SIF_PAGE;
+  const bool scrollsSideways = ::GetScrollInfo(m_hWnd, SB_HORZ, &sideways) &&
+                               sideways.nMax - sideways.nMin + 1 > static_cast<int>(sideways.nPage);
+  if (scrollsSideways) height -= GetSystemMetrics(SM_CYHSCROLL);
+  return std::max(0, height);
 }
 
 int CMyListCtrl::RowAt(CPoint point) const {

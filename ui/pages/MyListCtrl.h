@@ -22,6 +22,9 @@ class CMyListCtrl : public CListCtrl {
   // width, less the vertical scroll bar when the rows do not all fit below
   // the header (as many as the list itself counts to a page).
   int GetRowsWidth() const;
+  // The height the rows show in: the client's, less the header and the
+  // sideways scroll bar where they show.
+  int GetRowsHeight() const;
   // Lays the columns out over that width: `layout` gets it and sets them,
   // at most as wide together. A second time when the width then differs: a
   // column that was too wide showed the sideways bar, which takes room from

@@ -5,6 +5,12 @@
 // screen found again by its key, else the same scroll in pixels, as far as
 // the rows reach. A page answers for its control and its rows' keys.
 //
+// The controls cut their top row only as they bring up the row their bottom
+// edge cuts, just far enough to show it whole: by what that row lacks. A cut
+// is put back that way, so it must be one the control's height makes; a page
+// calls Resized once it laid its control out, which shows a top row cut for
+// another height whole.
+//
 // UI thread only.
 #pragma once
 
@@ -33,18 +39,27 @@ class CShownRows {
  public:
   virtual ~CShownRows() = default;
 
-  ShownPlace Note() const;
+  // `selectedStays`: rows come and go around the selected one, which stays
+  // in the list; the first row on screen is then kept by its key even when
+  // it shows what the selection shows.
+  ShownPlace Note(bool selectedStays = false) const;
   // After a refill; the selection is left to the page (it scrolls only when
-  // it is out of sight).
+  // it is out of sight). A cut the control cannot make at its height now
+  // gives way to the nearest place it can show, at most half a row away.
   void PutBack(const ShownPlace& place);
+  // After the control was laid out: a top row cut for another height (no
+  // row ends at the bottom edge) shows whole.
+  void Resized();
 
  protected:
   virtual int RowHeight() const = 0;
-  // Whole rows the control shows at once.
-  virtual int PageRows() const = 0;
+  // The pixels the control shows rows in, top to bottom.
+  virtual int ShownHeight() const = 0;
   virtual int Count() const = 0;
   // The first row on screen and *cut, its pixels above the control; -1: none.
   virtual int First(int* cut) const = 0;
+  // The first row's pixels above the control alone (0: no row).
+  virtual int FirstCut() const = 0;
   virtual int Selected() const = 0;
   virtual RowKey KeyAt(int row) const = 0;
   // The first row with that key, -1: none.
@@ -54,4 +69,8 @@ class CShownRows {
   virtual void ShowFrom(int row) = 0;
   // Scrolls just far enough to show the row whole.
   virtual void BringIntoView(int row) = 0;
+
+ private:
+  // Whole rows the control shows at once.
+  int PageRows() const;
 };

@@ -140,18 +140,21 @@ class CTaskPage::CTreeRows : public CShownRows {
 
  protected:
   int RowHeight() const override { return static_cast<int>(m_tree.GetItemHeight()); }
-  int PageRows() const override {
+  int ShownHeight() const override {
     CRect client;
     m_tree.GetClientRect(&client);
-    return static_cast<int>(client.bottom) / std::max(1, RowHeight());
+    return static_cast<int>(client.bottom);
   }
   int Count() const override { return PlaceOf(nullptr); }
   int First(int* cut) const override {
     const HTREEITEM top = m_tree.GetFirstVisibleItem();
+    *cut = FirstCut();
+    return top != nullptr ? PlaceOf(top) : -1;
+  }
+  int FirstCut() const override {
+    const HTREEITEM top = m_tree.GetFirstVisibleItem();
     CRect row;
-    if (top == nullptr || !m_tree.GetItemRect(top, &row, FALSE)) return -1;
-    *cut = -row.top;
-    return PlaceOf(top);
+    return top != nullptr && m_tree.GetItemRect(top, &row, FALSE) ? -row.top : 0;
   }
   int Selected() const override { return PlaceOf(m_tree.GetSelectedItem()); }
   RowKey KeyAt(int row) const override { return m_page.KeyOfRow(RowAt(row)); }
@@ -192,13 +195,18 @@ class CTaskPage::CTreeRows : public CShownRows {
   CMyTreeCtrl& m_tree;
 };
 
-ShownPlace CTaskPage::NoteShownPlace() {
+ShownPlace CTaskPage::NoteShownPlace(BOOL selectedStays) {
   if (m_tree.GetSafeHwnd() == nullptr) return {};
-  return CTreeRows(*this).Note();
+  return CTreeRows(*this).Note(selectedStays != FALSE);
 }
 
 void CTaskPage::PutBackShownPlace(const ShownPlace& place) {
   if (m_tree.GetSafeHwnd() != nullptr) CTreeRows(*this).PutBack(place);
+}
+
+void CTaskPage::ShowRowsLaidOut(HTREEITEM selected) {
+  CTreeRows(*this).Resized();
+  if (selected != nullptr) m_tree.EnsureVisible(selected);
 }
 
 CTodoItem* CTaskPage::TappedTask(CPoint* point, HTREEITEM* entry) {

@@ -106,8 +106,11 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   // Where the tree shows, noted before a refill and put back after it
   // (ui/pages/ShownRows.h): rows the refill keeps stay under the person's
   // eyes and finger.
-  ShownPlace NoteShownPlace();
+  ShownPlace NoteShownPlace(BOOL selectedStays = FALSE);
   void PutBackShownPlace(const ShownPlace& place);
+  // Once the tree is laid out: a top row cut for another height shows
+  // whole, and the selected row comes into view as far as it must.
+  void ShowRowsLaidOut(HTREEITEM selected);
   // What finds the row again after a refill; the page's own.
   virtual RowKey KeyOfRow(HTREEITEM row) const = 0;
 
