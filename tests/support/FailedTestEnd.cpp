@@ -1,5 +1,8 @@
 #include "tests/support/FailedTestEnd.h"
 
+#include "platform/system/Event.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Wait.h"
 #include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,8 +32,8 @@ std::chrono::seconds Bound() {
   return seconds > 0 ? std::chrono::seconds(seconds) : kFailedTestEnd;
 }
 
-// What the watching thread and the listener share: never freed, as the
-// thread outlives the listener at the process's end.
+// What the watching thread and the listener share; the thread frees it once
+// the listener has gone.
 struct Watch {
   const std::chrono::seconds bound = Bound();
   std::mutex lock;
@@ -36,7 +41,7 @@ struct Watch {
   std::string name;
   bool running = false;
   std::optional<Clock::time_point> until;
-  bool watching = false;  // the thread is in its loop
+  bool stop = false;  // the listener has gone
 };
 
 // The failures were printed as they came; what is left to say is where the
@@ -55,11 +60,13 @@ struct Watch {
   _exit(1);
 }
 
-void WatchFailedTests(Watch* w) {
+// Sets `inLoop` once in its loop, and touches it no more.
+void WatchFailedTests(Watch* w, std::function<void()> beforeLoop, HANDLE inLoop) {
+  if (beforeLoop) beforeLoop();
+  beforeLoop = nullptr;  // nothing of the caller's kept
   std::unique_lock<std::mutex> lock(w->lock);
-  w->watching = true;
-  w->changed.notify_all();
-  for (;;) {
+  SetEvent(inLoop);
+  while (!w->stop) {
     if (!w->until) {
       w->changed.wait(lock);
       continue;
@@ -68,6 +75,8 @@ void WatchFailedTests(Watch* w) {
     w->changed.wait_until(lock, until);
     if (w->until == until && Clock::now() >= until) End(w->name, w->bound);
   }
+  lock.unlock();
+  delete w;
 }
 
 class FailedTestEndListener : public ::testing::EmptyTestEventListener {
@@ -75,11 +84,18 @@ class FailedTestEndListener : public ::testing::EmptyTestEventListener {
   // Returns once the thread is in its loop. A thread still starting may need
   // what a test takes from the whole process: the sanitizer's check of its
   // first call through the thread's state opens a pipe, and fails in a peer
-  // that holds every descriptor.
-  FailedTestEndListener() : w_(new Watch) {
-    std::thread(WatchFailedTests, w_).detach();
-    std::unique_lock<std::mutex> lock(w_->lock);
-    w_->changed.wait(lock, [this] { return w_->watching; });
+  // that holds every descriptor. The wait is on an event, which the test of
+  // the install can see a thread wait on (tests/support/ThreadInWait.h).
+  explicit FailedTestEndListener(std::function<void()> beforeLoop) : w_(new Watch) {
+    HANDLE inLoop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread(WatchFailedTests, w_, std::move(beforeLoop), inLoop).detach();
+    WaitForSingleObject(inLoop, INFINITE);
+    CloseHandle(inLoop);
+  }
+  ~FailedTestEndListener() override {
+    std::lock_guard<std::mutex> guard(w_->lock);
+    w_->stop = true;
+    w_->changed.notify_all();
   }
 
   void OnTestStart(const ::testing::TestInfo& test) override {
@@ -109,9 +125,13 @@ class FailedTestEndListener : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+std::unique_ptr<::testing::TestEventListener> NewFailedTestEndListener(std::function<void()> beforeLoop) {
+  return std::make_unique<FailedTestEndListener>(std::move(beforeLoop));
+}
+
 void InstallFailedTestEnd() {
   // Last, so that gtest's own printer has shown the failure before.
-  ::testing::UnitTest::GetInstance()->listeners().Append(new FailedTestEndListener);
+  ::testing::UnitTest::GetInstance()->listeners().Append(NewFailedTestEndListener().release());
 }
 
 }  // namespace vorbel::test

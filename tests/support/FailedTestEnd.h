@@ -10,6 +10,12 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
+
+namespace testing {
+class TestEventListener;
+}
 
 namespace vorbel::test {
 
@@ -21,5 +27,11 @@ inline constexpr std::chrono::seconds kFailedTestEnd{120};
 // still starting (a test may take what a starting thread needs from the whole
 // process, as every descriptor).
 void InstallFailedTestEnd();
+
+// The listener InstallFailedTestEnd appends, with a watching thread of its
+// own, returned once that thread is in its loop; `beforeLoop` runs on the
+// thread just before (the test of the install holds the thread there). The
+// thread ends with the listener.
+std::unique_ptr<::testing::TestEventListener> NewFailedTestEndListener(std::function<void()> beforeLoop = {});
 
 }  // namespace vorbel::test

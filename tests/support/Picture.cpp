@@ -1,8 +1,11 @@
 #include "tests/support/Picture.h"
 
+#include "platform/gui/Window.h"
 #include "platform/gui/gdi/Images.h"
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/system/ThreadId.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <cairo.h>
 
@@ -114,6 +117,60 @@ std::filesystem::path WrittenPath(const std::string& name) {
   return ::testing::AssertionSuccess();
 }
 
+// Whether a window of this process (a top-level window or a child) belongs
+// to a thread other than the calling one.
+struct WindowLook {
+  DWORD process;
+  DWORD thread;
+  bool other = false;
+};
+BOOL GoOnUnlessOfAnotherThread(HWND h, LPARAM param) {
+  auto* look = reinterpret_cast<WindowLook*>(param);
+  look->other = GetWindowThreadProcessId(h, nullptr) != look->thread;
+  return !look->other;
+}
+BOOL GoOnThroughTopLevel(HWND top, LPARAM param) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(top, &process);
+  // The other processes' windows come after ours.
+  if (process != reinterpret_cast<WindowLook*>(param)->process) return FALSE;
+  return GoOnUnlessOfAnotherThread(top, param) && EnumChildWindows(top, GoOnUnlessOfAnotherThread, param);
+}
+bool AnotherThreadHasWindows() {
+  WindowLook look{GetCurrentProcessId(), GetCurrentThreadId()};
+  EnumWindows(GoOnThroughTopLevel, reinterpret_cast<LPARAM>(&look));
+  return look.other;
+}
+
+// Looks at the screen, writing each look to `png`: once, or, while another
+// thread has a window, until the look matches `expected` or the wait's
+// deadline has passed. An empty `expected` (no committed picture yet) is
+// never waited for.
+struct Looked {
+  bool written = false;
+  bool waitedInVain = false;
+};
+Looked LookAtScreen(const std::filesystem::path& png, const std::filesystem::path& expected,
+                    const PictureTolerance& tolerance) {
+  Looked looked;
+  auto look = [&] { return looked.written = platform::gdi::OffscreenScreen::WritePng(png) == S_OK; };
+  if (expected.empty() || !AnotherThreadHasWindows()) {
+    look();
+  } else {
+    looked.waitedInVain =
+        !WaitUntil("the screen to show the picture", [&] { return look() && PngsMatch(png, expected, tolerance); });
+  }
+  return looked;
+}
+
+// Said of a mismatch the screen still showed at the end of the wait.
+::testing::AssertionResult AfterTheWait(::testing::AssertionResult result, const Looked& looked) {
+  if (!result && looked.waitedInVain)
+    result << " (the screen, where windows of other threads paint in their own time, still showed this after "
+           << kWaitDeadline.count() << " ms)";
+  return result;
+}
+
 // What differs between two pictures of the same size, and why that is too much.
 struct Comparison {
   std::vector<bool> differs;
@@ -194,6 +251,7 @@ std::string Verdict(const Comparison& c, size_t pixels, const PictureTolerance& 
     return ::testing::AssertionFailure() << "the picture " << expectedPng << " cannot be read";
   if (actual.width != expected.width || actual.height != expected.height)
     return ::testing::AssertionFailure() << "the pictures differ in size";
+  if (actual.argb == expected.argb) return ::testing::AssertionSuccess();  // the screen's waits ask often
   const std::string why = Verdict(Compare(actual, expected, tolerance), actual.argb.size(), tolerance);
   if (!why.empty()) return ::testing::AssertionFailure() << why;
   return ::testing::AssertionSuccess();
@@ -255,9 +313,18 @@ std::string Verdict(const Comparison& c, size_t pixels, const PictureTolerance& 
 
 ::testing::AssertionResult ScreenMatchesPicture(const std::string& name, PictureTolerance tolerance) {
   const std::filesystem::path png = WrittenPath(name);
-  if (platform::gdi::OffscreenScreen::WritePng(png) != S_OK)
-    return ::testing::AssertionFailure() << "the screen could not be written as " << png;
-  return PngMatchesPicture(png, name, tolerance);
+  std::filesystem::path fixture = FixturePath(name);
+  if (!std::filesystem::exists(fixture)) fixture.clear();
+  const Looked looked = LookAtScreen(png, fixture, tolerance);
+  if (!looked.written) return ::testing::AssertionFailure() << "the screen could not be written as " << png;
+  return AfterTheWait(PngMatchesPicture(png, name, tolerance), looked);
+}
+
+::testing::AssertionResult ScreenMatchesPng(const std::filesystem::path& expected, const std::filesystem::path& looks,
+                                            const PictureTolerance& tolerance) {
+  const Looked looked = LookAtScreen(looks, expected, tolerance);
+  if (!looked.written) return ::testing::AssertionFailure() << "the screen could not be written as " << looks;
+  return AfterTheWait(PngsMatch(looks, expected, tolerance), looked);
 }
 
 ::testing::AssertionResult BitmapMatchesPicture(HBITMAP bitmap, const std::string& name,

@@ -55,8 +55,19 @@ struct PictureTolerance {
   std::vector<RECT> strict;  // regions compared pixel for pixel
 };
 
-// The offscreen screen as it looks now (windows with an update region paint first).
+// The offscreen screen once it shows the picture (windows with an update
+// region paint first). A window of another thread paints in that thread's
+// own time (the WM_PAINT it takes from its queue, a change posted to it), so
+// while another thread of this process has a window, the screen is looked at
+// again until it shows the picture or kWaitDeadline has passed, and the last
+// look is the one judged (and, with VORBEL_UPDATE_FIXTURES=1, written: after
+// the whole wait when the picture changed). Where the calling thread has
+// every window the first look is final: nothing paints while it is here.
 ::testing::AssertionResult ScreenMatchesPicture(const std::string& name, PictureTolerance tolerance = {});
+// The screen against a PNG of the test's own, waited for as above; each look
+// is written to `looks` and nothing is kept (for tests of the wait itself).
+::testing::AssertionResult ScreenMatchesPng(const std::filesystem::path& expected, const std::filesystem::path& looks,
+                                            const PictureTolerance& tolerance = {});
 // A bitmap the test drew.
 ::testing::AssertionResult BitmapMatchesPicture(HBITMAP bitmap, const std::string& name,
                                                 PictureTolerance tolerance = {});

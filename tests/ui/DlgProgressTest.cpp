@@ -147,11 +147,8 @@ TEST_F(DlgProgressTest, AJobShowsItsRangePositionTextAndBarBehindTheWindow) {
     EXPECT_TRUE(WaitUntilShown(h, mainWnd));
     // Sent from this thread while the window waits: handled at once.
     sentAnswer = SendMessage(mainWnd, kSentToMain, 0, 0);
-    HWND bar = ::GetDlgItem(h, IDC_PROGRESS_BAR);
-    HWND text = ::GetDlgItem(h, IDC_PROGRESS_TEXT);
-    ASSERT_TRUE(vorbel::test::WaitUntil("the bar at 150 of 200 and the sync text", [&] {
-      return SendMessage(bar, PBM_GETPOS, 0, 0) == 150 && WindowText(text) == kSyncText;
-    }));
+    // The window paints on its own thread: the picture waits until the
+    // screen shows the bar at 150 of 200 and the text.
     EXPECT_TRUE(vorbel::test::ScreenMatchesPicture("ui/progress.png"));
   };
   StartSuspended();

@@ -2,17 +2,25 @@
 // screen sizes: it must reject what a person would see changed (a check
 // mark ticked, a label moved, a label in another colour) while the glyph
 // edges of a label a pixel apart still pass; and a strict region refuses any
-// change inside it, however small.
+// change inside it, however small. And the picture of a screen where another
+// thread's window paints waits until the screen shows it.
 #include "tests/ui/OutlinePageTestSupport.h"
 
 #include "platform/gui/gdi/OffscreenScreen.h"
+#include "platform/system/Event.h"
+#include "platform/system/Handle.h"
+#include "platform/system/ThreadId.h"
 #include "tests/platform/GdiTestSupport.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/Picture.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace vorbel::test {
@@ -141,6 +149,64 @@ TEST_F(PictureComparisonTest, TellsTheDoneAndUndonePicturesApart) {
   const std::string vorbel = std::string(UI_FIXTURES_DIR) + "/../vorbel/";
   EXPECT_FALSE(PngsMatch(vorbel + "e2e_outline_done_480x640.png", vorbel + "e2e_outline_undone_480x640.png"));
   EXPECT_FALSE(PngsMatch(vorbel + "e2e_outline_undone_480x640.png", vorbel + "e2e_outline_done_480x640.png"));
+}
+
+class ScreenPictureWaitTest : public ui_test::ScreenTest {};
+
+// A window of another thread paints in that thread's own time. Here that
+// thread turns its window from blue to green only after the first look at
+// the screen (once the look's file is there): the picture of the green
+// window still matches, as the screen is looked at again.
+TEST_F(ScreenPictureWaitTest, TheScreenIsLookedAtUntilAWindowOfAnotherThreadShowsThePicture) {
+  constexpr UINT kPaintIn = WM_APP + 1;  // wParam: the colour, painted before the answer
+  constexpr COLORREF kBlue = RGB(0, 0, 200), kGreen = RGB(0, 160, 0);
+  HWND window = nullptr;
+  DWORD painterThread = 0;
+  HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::thread painter([&] {
+    painterThread = GetCurrentThreadId();
+    COLORREF colour = kBlue;
+    window = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 40, 60, 200, 120,
+                             [&](HWND h, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+                               *result = 0;
+                               if (msg == kPaintIn) {
+                                 colour = static_cast<COLORREF>(wParam);
+                                 InvalidateRect(h, nullptr, FALSE);
+                                 UpdateWindow(h);
+                                 return true;
+                               }
+                               if (msg != WM_PAINT) return false;
+                               PAINTSTRUCT ps;
+                               HDC dc = BeginPaint(h, &ps);
+                               HBRUSH brush = CreateSolidBrush(colour);
+                               RECT all{};
+                               GetClientRect(h, &all);
+                               FillRect(dc, &all, brush);
+                               DeleteObject(brush);
+                               EndPaint(h, &ps);
+                               return true;
+                             });
+    SetEvent(made);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    DestroyWindow(window);
+  });
+  EXPECT_TRUE(WaitForSignal("the painter's window", made));
+  CloseHandle(made);
+
+  const std::filesystem::path green = TempDir() / "green.png", looks = TempDir() / "looks.png";
+  SendMessage(window, kPaintIn, kGreen, 0);
+  EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(green), S_OK);
+  SendMessage(window, kPaintIn, kBlue, 0);
+  std::thread turner([&] {
+    EXPECT_TRUE(WaitUntil("the first look at the screen", [&] { return std::filesystem::exists(looks); }));
+    PostMessage(window, kPaintIn, kGreen, 0);
+  });
+  EXPECT_TRUE(ScreenMatchesPng(green, looks));
+
+  turner.join();
+  PostThreadMessage(painterThread, WM_QUIT, 0, 0);
+  painter.join();
 }
 
 }  // namespace

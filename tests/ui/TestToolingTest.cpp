@@ -10,18 +10,23 @@
 #include "platform/system/Event.h"
 #include "platform/system/Wait.h"
 #include "tests/fixtures/ui/ui_test_dialogs.h"
+#include "tests/support/FailedTestEnd.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
+#include "tests/support/ThreadInWait.h"
+#include "tests/support/Wait.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +186,29 @@ TEST(FailingTestsEndTest, AFailedTestStillWaitingEndsWithWhereItWaits) {
         "Its threads were at:", "WaitForSingleObject", "[  FAILED  ] ToolingWaitPeer.AFailedTestWaitsForever"}) {
     EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n---\n" << run.output;
   }
+}
+
+// The install of that end returns only once its watching thread is in its
+// loop: a thread still starting when a test takes every descriptor cannot
+// start. Held just before its loop, the thread finds the install waiting for
+// it, not back already.
+TEST(FailingTestsEndTest, TheInstallReturnsOnlyOnceItsWatchIsInItsLoop) {
+  vorbel::test::ThreadInWait install;
+  install.Mark();
+  std::atomic<bool> returned{false};
+  std::atomic<bool> waitedFor{false};
+  HANDLE looked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::unique_ptr<::testing::TestEventListener> listener = vorbel::test::NewFailedTestEndListener([&] {
+    EXPECT_TRUE(vorbel::test::WaitUntil("the install waiting for its watch, or back without it",
+                                        [&] { return install.Waits() || returned; }));
+    waitedFor = !returned;
+    SetEvent(looked);
+  });
+  returned = true;
+  EXPECT_TRUE(vorbel::test::WaitForSignal("the watch's look at the install", looked));
+  EXPECT_TRUE(waitedFor) << "the install returned while its watching thread had not reached its loop";
+  listener.reset();
+  CloseHandle(looked);
 }
 
 }  // namespace
