@@ -15,8 +15,11 @@
 //
 // A job whose results the program takes in through a reload that it posts
 // (a restore, a CSV import, a cloud or device sync that changed the file)
-// hands its scope to that reload (HandToReload): it stays open until a
-// reload has run (EndHandedScopes), or the open data are released.
+// hands its scope to that reload (PostReload): it stays open until a
+// reload has run (EndHandedScopes), or the open data are released. Until
+// then the program's lists are older than the file: a reload that could not
+// be posted is posted again from the thread's loop, and the scope is kept
+// all the while.
 //
 // Tests hold a job at each of its points (JobPoint) through the hold hook.
 //
@@ -38,7 +41,7 @@ enum class JobPoint {
   kWorkerRuns,   // the worker starts; its progress window shows, or could not be made
   kWindowGone,   // the progress window is gone; the worker may still run
   kHandOver,     // the job's results pass to the program's lists and pages
-  kReloadOwed,   // the scope was handed to a reload that has been posted, not run yet
+  kReloadOwed,   // the scope is kept for a reload that has been posted (or is to be posted again), not run yet
 };
 
 class CJobScope {
@@ -53,15 +56,13 @@ class CJobScope {
   // TRUE while any scope is open or handed to a reload not yet run.
   static bool IsAnyOpen();
 
-  // Keeps `scope` open until the next reload has run: call once the reload
-  // was posted. A scope already ended is ignored.
-  static void HandToReload(CJobScope scope);
-  // Posts the reload command `reloadCommand` (WM_COMMAND) to `target` and,
-  // when it was posted, hands `scope` to it; FALSE (the scope ends) when it
-  // could not be posted.
-  static BOOL PostReload(HWND target, UINT reloadCommand, CJobScope scope);
-  // Ends the scopes handed to a reload: the reload has run (or the data they
-  // were for are gone).
+  // Posts the reload command `reloadCommand` (WM_COMMAND) to `target` and
+  // keeps `scope` (if still open) until a reload has run. A post that fails
+  // is logged and tried again from this thread's loop while `target` is a
+  // window; when there is none, the scope stays until the data are released.
+  static void PostReload(HWND target, UINT reloadCommand, CJobScope scope);
+  // Ends the scopes kept for a reload and drops the posts still owed: the
+  // reload has run (or the data they were for are gone).
   static void EndHandedScopes();
 
   // Tells the hold that the job stands at `point` (and lets it hold there).
@@ -71,8 +72,19 @@ class CJobScope {
   using Hold = std::function<void(JobPoint)>;
   static Hold ExchangeHold(Hold hold);
 
+  // How PostReload posts (PostMessage when none is installed): the tests'
+  // post that fails.
+  using Post = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
+  static Post ExchangePost(Post post);
+
  private:
+  // Keeps `scope` open until the next reload has run. A scope already ended
+  // is ignored. The parameter is gone when this returns: what the hold sees
+  // after it is what was kept.
+  static void HandToReload(CJobScope scope);
+
   bool m_bOpen = true;
 };
 
 using CScopedJobHold = platform::ScopedHook<&CJobScope::ExchangeHold>;
+using CScopedReloadPost = platform::ScopedHook<&CJobScope::ExchangePost>;

@@ -283,9 +283,28 @@ HRESULT CVorbelDoc::LoadData(CDataProvider* pProvider, CTodoTree* pTree, CPlaceI
   return E_FAIL;
 }
 
+void CVorbelDoc::OnFileRefreshCommand() {
+  if (platform::gui::MessageNesting() <= 1) {
+    OnFileRefresh();
+    return;
+  }
+  if (m_bRefreshOwed) return;
+  CWnd* main = AfxGetMainWnd();
+  const HWND target = main != nullptr ? main->GetSafeHwnd() : nullptr;
+  if (target != nullptr && platform::gui::PostWhenUnnested(target, WM_COMMAND, ID_FILE_REFRESH, 0)) {
+    GetLog()->Write(u"A command waits beneath the reload; it runs once that command has returned.");
+    m_bRefreshOwed = TRUE;
+  } else {
+    GetLog()->Error(u"The reload could not be put off (error %u); it runs beneath a waiting command.",
+                    static_cast<unsigned>(GetLastError()));
+    OnFileRefresh();
+  }
+}
+
 void CVorbelDoc::OnFileRefresh() {
   CLog* log = GetLog();
   log->Enter(u"CVorbelDoc::OnFileRefresh()");
+  m_bRefreshOwed = FALSE;
   // From the first step until the pages show the new lists; the jobs that
   // asked for this reload end with it.
   CJobScope job;

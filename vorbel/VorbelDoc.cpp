@@ -92,7 +92,7 @@ CString ResText(UINT id) {
 IMPLEMENT_DYNCREATE(CVorbelDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CVorbelDoc, CDocument)
-  ON_COMMAND(ID_FILE_REFRESH, &CVorbelDoc::OnFileRefresh)
+  ON_COMMAND(ID_FILE_REFRESH, &CVorbelDoc::OnFileRefreshCommand)
   ON_COMMAND(ID_FILE_SAVE_AS, &CVorbelDoc::OnFileSaveAs)
 END_MESSAGE_MAP()
 

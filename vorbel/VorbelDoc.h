@@ -126,6 +126,12 @@ class CVorbelDoc : public CDocument {
   static ProcessFlags ExchangeProcessFlags(ProcessFlags flags);
 
   void OnFileRefresh();
+  // The refresh command (File > Refresh, and the reload that a job or the
+  // device sync's end posts). Met beneath a command that waits (a box, a
+  // dialog, a menu, a drag or a hold whose command holds tasks of the lists
+  // a reload replaces), it is asked for again once that command has
+  // returned; the job scopes handed to it stay open until it has run.
+  void OnFileRefreshCommand();
   // File > Save As: the save dialog, then OnSaveDocument with its path; the
   // document then names the copy.
   void OnFileSaveAs();
@@ -193,6 +199,8 @@ class CVorbelDoc : public CDocument {
   static HRESULT PutInPlace(LPCTSTR temp, LPCTSTR path);
 
   BOOL m_bRefusedOpen = FALSE;
+  // A refresh command met beneath a command that waits, asked for again.
+  BOOL m_bRefreshOwed = FALSE;
 };
 
 using CScopedReportViewer = platform::ScopedHook<&CVorbelDoc::ExchangeReportViewer>;

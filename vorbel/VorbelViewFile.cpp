@@ -165,7 +165,7 @@ void CVorbelView::OnFileImport() {
     GetLog()->Error(u"XML import of %s failed: %s", static_cast<LPCTSTR>(load.path),
                     static_cast<LPCTSTR>(importer->GetLoadErrorReason()));
   }
-  ReportCommandFailure(load.result, IDS_IMPORT_LOAD_FAILED);
+  ReportCommandFailure(load.result, IDS_IMPORT_LOAD_FAILED, provider->GetFilePath());
 
   if (SUCCEEDED(load.result)) {
     SaveImportedBlock save;
@@ -176,7 +176,7 @@ void CVorbelView::OnFileImport() {
     save.flags = flags.get();
     RunWorkerBehindProgress(&SaveImportedProc, &save, &save.info, u"Save imported", this);
     // Shown here rather than on the worker: the box belongs to this thread.
-    ReportCommandFailure(save.result, IDS_IMPORT_SAVE_FAILED);
+    ReportCommandFailure(save.result, IDS_IMPORT_SAVE_FAILED, provider->GetFilePath());
     if (SUCCEEDED(save.result)) {
       CJobScope::Reached(JobPoint::kHandOver);
       if (auto* outline = dynamic_cast<CDlgPageOutline*>(GetOutlinePage()); outline && outline->m_hWnd)
@@ -349,9 +349,13 @@ void CVorbelView::OnFileExport() {
   block.places = context.GetPlaces();
   block.importer = importer.get();
   auto flags = std::make_unique<CFlagItems>();
-  provider->GetFlagList(flags.get(), TRUE);
+  // Without them the file would name flags it does not hold.
+  if (const HRESULT read = provider->GetFlagList(flags.get(), TRUE); FAILED(read)) {
+    ReportCommandFailure(read, IDS_EXPORT_FAILED, provider->GetFilePath());
+    return;
+  }
   block.flags = flags.get();
   RunWorkerBehindProgress(&ExportDataProc, &block, &block.info, u"Export XML", this);
   flags.reset();
-  ReportCommandFailure(block.result, IDS_EXPORT_FAILED);
+  ReportCommandFailure(block.result, IDS_EXPORT_FAILED, provider->GetFilePath());
 }

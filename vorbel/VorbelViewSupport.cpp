@@ -12,38 +12,72 @@
 #include "platform/gui/WinThread.h"
 #include "platform/gui/Window.h"
 #include "platform/system/Handle.h"
+#include "platform/system/Path.h"
 #include "platform/system/Process.h"
+#include "resources/include/file_commands.rh"
+
+#include <memory>
+#include <utility>
 
 namespace {
 
-// What the worker starts with: the job's procedure and block.
+// What the worker starts with: the job's procedure and block. The worker
+// owns it: a worker that is let go without its job (proc null) reads
+// nothing of the caller's.
 struct WorkerStart {
   UINT (*proc)(void*);
   void* block;
 };
 
 UINT RunWorker(void* param) {
-  const WorkerStart start = *static_cast<WorkerStart*>(param);
+  const std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(param));
+  if (start->proc == nullptr) return 0;
   CJobScope::Reached(JobPoint::kWorkerRuns);
-  return start.proc(start.block);
+  return start->proc(start->block);
 }
 
+BOOL CopyOwnHandle(HANDLE thread, HANDLE* copy) {
+  return DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), copy, 0, FALSE, 0);
+}
+
+WorkerHandleCopy g_copyHandle = &CopyOwnHandle;
+
+const platform::ProcessHookListing kCopyListing{"the worker handle copy", [] {
+  return platform::InstalledReading(g_copyHandle != &CopyOwnHandle);
+}};
+
 }  // namespace
+
+WorkerHandleCopy ExchangeWorkerHandleCopy(WorkerHandleCopy copy) {
+  if (copy == nullptr) copy = &CopyOwnHandle;
+  std::swap(copy, g_copyHandle);
+  return copy;
+}
 
 BOOL RunBehindProgressWindow(UINT (*proc)(void*), void* block, PROGRESS_THREAD_INFO* info, LPCTSTR caption,
                              CWnd* parent, BOOL showBar) {
   // The job is the worker's whole run, not the window's life: the window may
   // never be made, and it goes before the worker has left.
   CJobScope job;
-  WorkerStart start{proc, block};
   info->hWnd = nullptr;
-  info->pThread = AfxBeginThread(&RunWorker, &start, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  auto start = std::make_unique<WorkerStart>(WorkerStart{proc, block});
+  WorkerStart* handed = start.get();
+  info->pThread = AfxBeginThread(&RunWorker, handed, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (info->pThread == nullptr) return FALSE;
+  start.release();  // the worker's now
   // Our own handle: the thread object deletes itself (and closes its
-  // handle) when the worker ends.
+  // handle) when the worker ends. Without one, nothing could tell when the
+  // worker has left the block: it is let go without the job, which the
+  // caller runs itself, as when no thread can be made.
   HANDLE worker = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), info->pThread->m_hThread, GetCurrentProcess(), &worker, 0, FALSE, 0))
-    worker = nullptr;
+  if (!g_copyHandle(info->pThread->m_hThread, &worker)) {
+    GetLog()->Error(u"No handle of the worker for `%s` (error %u): the job runs on this thread.",
+                    caption != nullptr ? caption : u"", GetLastError());
+    handed->proc = nullptr;
+    info->pThread->ResumeThread();
+    info->pThread = nullptr;
+    return FALSE;
+  }
   {
     CDlgProgress progress(info, parent, caption);
     progress.ShowProgressWindow(TRUE, showBar, 0, nullptr);
@@ -55,11 +89,9 @@ BOOL RunBehindProgressWindow(UINT (*proc)(void*), void* block, PROGRESS_THREAD_I
   // the block is the worker's until it has. Messages sent from other
   // threads and processes are answered meanwhile (the job refuses those
   // that would touch its data).
-  if (worker != nullptr) {
-    DWORD wait = WAIT_TIMEOUT;
-    while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
-    CloseHandle(worker);
-  }
+  DWORD wait = WAIT_TIMEOUT;
+  while (wait != WAIT_OBJECT_0 && wait != WAIT_FAILED) wait = MsgWaitForMultipleObjectsEx(1, &worker, INFINITE, 0, 0);
+  CloseHandle(worker);
   return TRUE;
 }
 
@@ -74,8 +106,19 @@ void EndProgressWindow(const PROGRESS_THREAD_INFO& info) {
   if (info.hWnd != nullptr) PostMessage(info.hWnd, WM_COMMAND, IDCANCEL, 0);
 }
 
-void ReportCommandFailure(HRESULT hr, UINT textId) {
-  CheckResultById(hr, CVorbelDoc::IsFileInUse(hr) ? IDS_DATAFILE_LOCKED : textId, 0);
+void ReportCommandFailure(HRESULT hr, UINT textId, LPCTSTR dataFile) {
+  if (hr == S_OK || hr == S_FALSE) return;
+  CString text;
+  // A sharing violation: another program's connection still keeps changes
+  // beside the file, which a backup or restore would miss or lose.
+  if (CVorbelDoc::IsFileInUse(hr) || hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)) {
+    CString format;
+    format.LoadString(IDS_COMMAND_FILE_IN_USE);
+    text.Format(format, platform::ShownPath(dataFile != nullptr ? dataFile : u"").c_str());
+  } else {
+    text.LoadString(textId);
+  }
+  CheckResult(hr, text, kProductName);
 }
 
 HWND CommandOwnerWindow(CWnd* view) {

@@ -154,7 +154,7 @@ void CVorbelView::OnFileBackup() {
     hr = provider->Backup();
   }
   if (FAILED(hr)) {
-    ReportCommandFailure(hr, IDS_BACKUP_FAILED);
+    ReportCommandFailure(hr, IDS_BACKUP_FAILED, provider->GetFilePath());
     return;
   }
   CommandMessageBox(this, FormatWithPath(IDS_BACKUP_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);
@@ -178,7 +178,7 @@ void CVorbelView::OnFileRestore() {
     hr = provider->Restore();
   }
   if (FAILED(hr)) {
-    ReportCommandFailure(hr, IDS_RESTORE_FAILED);
+    ReportCommandFailure(hr, IDS_RESTORE_FAILED, provider->GetFilePath());
     return;
   }
   CommandMessageBox(this, FormatWithPath(IDS_RESTORE_DONE, path.Get()), MB_OK | MB_ICONINFORMATION);

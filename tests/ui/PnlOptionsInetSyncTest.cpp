@@ -515,6 +515,12 @@ TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePage
     ::GetWindowText(field, buffer, 64);
     return std::u16string(buffer);
   };
+  // The main window takes the reload of what a run brought, which ends the
+  // run's job.
+  MainWindowStub main;
+  ASSERT_TRUE(main.Made());
+  CWinApp app(u"Options");
+  app.m_pMainWnd = main.Window();
 
   // Another file of the account: the computed score by method 0 with its
   // own due-date weight, projects named with "{{".
@@ -570,6 +576,9 @@ TEST_F(PnlOptionsInetSyncTest, AfterARunThatAppliedTheServersFileSettingsThePage
   EXPECT_EQ(FileProperty(u"DDW"), u"4500");
   EXPECT_EQ(FileProperty(u"EPPREFIX"), u"{{");
   EXPECT_EQ(Config().GetSortType(), 1);
+  PumpMessages();
+  EXPECT_FALSE(CJobScope::IsAnyOpen()) << "no reload ended the run's job";
+  app.m_pMainWnd = nullptr;
 }
 
 TEST_F(PnlOptionsInetSyncTest, AWrongPasswordOrAHeldBackServiceLeavesTheListEmpty) {

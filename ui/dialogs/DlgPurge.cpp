@@ -155,6 +155,12 @@ void CDlgPurge::OnOK() {
   CScrollDialog::OnOK();
 }
 
+void CDlgPurge::PostNcDestroy() {
+  CScrollDialog::PostNcDestroy();
+  // After OK: the opener's rows are still to be rebuilt.
+  if (m_nModalResult == IDOK) CJobScope::Reached(JobPoint::kWindowGone);
+}
+
 void CDlgPurge::LayOutChildren(int cx) {
   if (!m_bReady || m_ok.GetSafeHwnd() == nullptr) return;
   m_commandBar.Place();

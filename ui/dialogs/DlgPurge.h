@@ -12,7 +12,8 @@
 // before the confirmed tasks are deleted (app/TaskRelease.h): the pages'
 // rows go, a purged task no longer stands on the clipboard, and a purged
 // zoomed task ends the zoom. The purge is a job (app/JobScope.h) from OK
-// until the dialog object goes: its opener rebuilds its rows before that.
+// until the dialog object goes: its opener rebuilds its rows after the
+// dialog's window is gone and before that.
 //
 // Thread rules: the user-interface thread.
 #pragma once
@@ -48,6 +49,7 @@ class CDlgPurge : public CScrollDialog {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void PostNcDestroy() override;
 
   void LayOutChildren(int cx) override;
   afx_msg void OnUpdateAlways(CCmdUI* pCmdUI);

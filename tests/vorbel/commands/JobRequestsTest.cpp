@@ -3,12 +3,13 @@
 // The job is held at one point (as it begins, before any window; with its
 // worker running behind the progress window; after that window is gone and
 // before the results are the program's; while they pass to the program's
-// lists; while the reload it posted is still to come), another real process
-// sends every kind of request there, and the job goes on. Every request that
-// reads or changes the file, the tree or the store's counters must be
-// refused wherever the job stands, and what only asks which file is open is
-// answered. After the job the same requests are served, and what the program
-// holds is what the file holds.
+// lists; while the reload it posted, or could not post, is still to come;
+// while the program waits for the reminder service to take a notice of the
+// load), another real process sends every kind of request there, and the job
+// goes on. Every request that reads or changes the file, the tree or the
+// store's counters must be refused wherever the job stands, and what only
+// asks which file is open is answered. After the job the same requests are
+// served, and what the program holds is what the file holds.
 #include "app/AppContext.h"
 #include "app/AppSettings.h"
 #include "app/JobScope.h"
@@ -22,16 +23,23 @@
 #include "platform/base/OleDateTime.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinApp.h"
+#include "platform/gui/Window.h"
+#include "platform/services/ReminderServiceProtocol.h"
 #include "platform/system/ThreadId.h"
+#include "resources/include/options_inetsync.rh"
 #include "resources/include/outline_page.rh"
 #include "tests/inetsync/server/SyncServer.h"
 #include "tests/inetsync/server/TestHttpServer.h"
 #include "tests/platform/net/NetTestSupport.h"
+#include "tests/storage/LogCapture.h"
+#include "tests/support/Wait.h"
+#include "tests/ui/UiTestSupport.h"
 #include "tests/vorbel/CloudSyncSupport.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
 #include "tests/vorbel/commands/PurgeSteps.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "tests/vorbel/commands/XmlFiles.h"
+#include "ui/dialogs/DlgOptions.h"
 #include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/NotifyWIndow.h"
 #include "exchange/DiffExtractor.h"
@@ -52,12 +60,28 @@ using namespace notify_test;
 namespace {
 
 enum class Job { kFirstLoad, kReload, kImport, kSaveAs, kCloudSync, kPurge, kBackup, kRestore, kDeviceSyncReload,
-                 kCsvImport };
+                 kCsvImport, kOptionsCloudSync, kNewFile };
 
 struct JobCase {
   Job job;
   JobPoint point;
+  // Not 0: held where the program tells the reminder service this (its
+  // send waits for the answer and serves what is sent meanwhile), not at
+  // `point`.
+  ULONG_PTR notice = 0;
+  // The reload's first post fails (another is tried from the loop).
+  bool postFails = false;
 };
+
+std::string NoticeName(ULONG_PTR notice) {
+  switch (notice) {
+    case REM_DATA_RELOAD_START: return "ReloadStartNotice";
+    case REM_DATA_RELOAD_END: return "ReloadEndNotice";
+    case REM_FILE_CREATE_START: return "CreateStartNotice";
+    case REM_FILE_CREATE_END: return "CreateEndNotice";
+  }
+  return "UnknownNotice";
+}
 
 std::string PointName(JobPoint point) {
   switch (point) {
@@ -77,14 +101,25 @@ constexpr JobPoint kOwnPoints[] = {JobPoint::kBegun, JobPoint::kWorkerRuns, JobP
 constexpr JobPoint kReloadingPoints[] = {JobPoint::kBegun, JobPoint::kWorkerRuns, JobPoint::kWindowGone,
                                          JobPoint::kReloadOwed, JobPoint::kHandOver};
 
+// The notices a load sends the reminder service; a new file's also say
+// that it is being made.
+constexpr ULONG_PTR kLoadNotices[] = {REM_DATA_RELOAD_START, REM_DATA_RELOAD_END};
+constexpr ULONG_PTR kNewFileNotices[] = {REM_DATA_RELOAD_START, REM_FILE_CREATE_START, REM_FILE_CREATE_END,
+                                         REM_DATA_RELOAD_END};
+
 std::vector<JobCase> CasesOf(Job job) {
   std::vector<JobCase> cases;
   auto add = [&](auto& points) {
     for (JobPoint point : points) cases.push_back({job, point});
   };
+  auto addNotices = [&](auto& notices) {
+    for (ULONG_PTR notice : notices) cases.push_back({job, JobPoint::kBegun, notice});
+  };
   switch (job) {
     case Job::kPurge:
-      cases = {{job, JobPoint::kBegun}, {job, JobPoint::kHandOver}};
+      // From the dialog's OK: the confirmation list, the tasks deleted, the
+      // dialog gone, the outline's rows built again.
+      cases = {{job, JobPoint::kBegun}, {job, JobPoint::kHandOver}, {job, JobPoint::kWindowGone}};
       break;
     case Job::kBackup:
       cases = {{job, JobPoint::kBegun}};
@@ -93,7 +128,18 @@ std::vector<JobCase> CasesOf(Job job) {
     case Job::kRestore:
     case Job::kDeviceSyncReload:
     case Job::kCsvImport:
+    case Job::kOptionsCloudSync:
       add(kReloadingPoints);
+      cases.push_back({job, JobPoint::kReloadOwed, 0, true});
+      break;
+    case Job::kFirstLoad:
+    case Job::kReload:
+      add(kOwnPoints);
+      addNotices(kLoadNotices);
+      break;
+    case Job::kNewFile:
+      add(kOwnPoints);
+      addNotices(kNewFileNotices);
       break;
     default:
       add(kOwnPoints);
@@ -148,6 +194,56 @@ int CountStartingWith(const std::vector<std::string>& lines, const std::string& 
                                         [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
 }
 
+// Stands for the reminder service: takes the program's notices, and holds
+// the job at the one the case names.
+class ReminderServiceStandIn {
+ public:
+  explicit ReminderServiceStandIn(std::function<void(ULONG_PTR)> onNotice) : m_onNotice(std::move(onNotice)) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.lpszClassName = REMINDER_SERVICE_WINDOW_CLASS;
+    m_registered = ::RegisterClass(&wc) != 0;
+    m_window = ::CreateWindowEx(0, REMINDER_SERVICE_WINDOW_CLASS, u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                nullptr, nullptr);
+    s_current = this;
+  }
+  ~ReminderServiceStandIn() {
+    s_current = nullptr;
+    if (m_window != nullptr) ::DestroyWindow(m_window);
+    if (m_registered) ::UnregisterClass(REMINDER_SERVICE_WINDOW_CLASS, nullptr);
+  }
+  ReminderServiceStandIn(const ReminderServiceStandIn&) = delete;
+  ReminderServiceStandIn& operator=(const ReminderServiceStandIn&) = delete;
+  bool Made() const { return m_registered && m_window != nullptr; }
+
+ private:
+  static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_COPYDATA) return ::DefWindowProc(window, message, wParam, lParam);
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (s_current != nullptr && data != nullptr) s_current->m_onNotice(data->dwData);
+    return 1;
+  }
+  static inline ReminderServiceStandIn* s_current = nullptr;
+  std::function<void(ULONG_PTR)> m_onNotice;
+  bool m_registered = false;
+  HWND m_window = nullptr;
+};
+
+// The Options dialog, with the controls of the page it shows.
+class COptionsOnPage : public CDlgOptions {
+ public:
+  using CDlgOptions::CDlgOptions;
+  HWND PageItem(int id) const {
+    CScrollDialog* page = GetPage(GetCurrentPage());
+    return page != nullptr ? ::GetDlgItem(page->GetSafeHwnd(), id) : nullptr;
+  }
+};
+
+// What stands for a post that fails, as a full queue makes it fail.
+constexpr DWORD kQuotaError = 1816;
+// Far more than a job with its requests takes on a busy machine.
+constexpr std::chrono::milliseconds kJobDeadline{180000};
+
 class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterface<JobCase> {
  protected:
   void SetUp() override {
@@ -163,13 +259,21 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
     Context().SetUi(nullptr);
     ASSERT_TRUE(m_steps.CreateEx(0, AfxRegisterWndClass(0), u"Steps", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
     ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
-    if (GetParam().job == Job::kCloudSync) SetUpServer();
+    if (GetParam().job == Job::kCloudSync || GetParam().job == Job::kOptionsCloudSync) SetUpServer();
+    if (GetParam().notice != 0) {
+      m_service.emplace([this](ULONG_PTR notice) {
+        if (notice == GetParam().notice) HoldHere();
+      });
+      ASSERT_TRUE(m_service->Made());
+    }
     if (GetParam().job == Job::kRestore) {
       ASSERT_EQ(Context().GetProvider()->Backup(), S_OK);
       AddTaskToFile(m_work, u"Added after the backup");
     }
   }
   void TearDown() override {
+    TakeQuitMessage();  // a watchdog's, which ended a job that waited for itself
+    m_service.reset();
     if (m_http) {
       CInetSyncHostImpl::Uninstall();
       m_serverSettings.reset();
@@ -264,6 +368,13 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
     return steps;
   }
 
+  // Sends every request beside the job, the first time the job stands where
+  // the case holds it.
+  void HoldHere() {
+    if (m_held.exchange(true)) return;
+    m_beside = SendBeside();
+  }
+
   // Runs the requests from another process where the job is held: a worker
   // waits while the main thread serves; the main thread itself serves only
   // what is sent to it, as the job's own waits there do.
@@ -297,13 +408,23 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
   }
 
   // The reload the main window was asked for runs, as the document runs it
-  // (the frame has no document of its own to hand it to).
+  // (the frame has no document of its own to hand it to). A reload whose
+  // post failed is posted again from this thread's timers: they run
+  // meanwhile, and nothing else of the queue.
   void RunPostedReload() {
-    MSG msg;
     bool asked = false;
-    while (PeekMessage(&msg, m_frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE))
-      asked = asked || LOWORD(msg.wParam) == ID_OUTLINE_REFRESH_DOCUMENT;
-    EXPECT_TRUE(asked) << "no reload was asked for";
+    auto takeReload = [&] {
+      MSG msg;
+      while (PeekMessage(&msg, m_frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        asked = asked || LOWORD(msg.wParam) == ID_OUTLINE_REFRESH_DOCUMENT;
+      while (!asked && PeekMessage(&msg, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_REMOVE))
+        DispatchMessage(&msg);
+      return asked;
+    };
+    if (GetParam().postFails)
+      EXPECT_TRUE(WaitUntil("the reload posted again", takeReload));
+    else
+      EXPECT_TRUE(takeReload()) << "no reload was asked for";
     if (asked) m_doc.OnFileRefresh();
   }
 
@@ -315,6 +436,21 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
     ASSERT_NE(outline, nullptr);
     AnswerPurgeOfTheWholeOutline(m_steps);
     outline->SendMessage(WM_COMMAND, ID_OUTLINE_PURGE, 0);
+  }
+
+  // Synchronize on the cloud sync page of the Options dialog, on the file
+  // paired with the server's: the run succeeds and ends the dialog, which
+  // asks for the reload of what the server sent.
+  void SyncFromOptions() {
+    COptionsOnPage dialog(SysAllocString(u"VBQ Cloud Sync"), m_frame);
+    m_steps.Post([&dialog] {
+      const HWND synchronize = dialog.PageItem(IDC_INETSYNC_SYNCHRONIZE);
+      ASSERT_NE(synchronize, nullptr);
+      ASSERT_TRUE(::IsWindowEnabled(synchronize)) << "no file to synchronize with";
+      ::SendMessage(::GetParent(synchronize), WM_COMMAND, MAKEWPARAM(IDC_INETSYNC_SYNCHRONIZE, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(synchronize));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK) << platform::Utf16ToUtf8(m_answers.LastBoxText());
   }
 
   // The job as the person or the other program starts it, to its end.
@@ -375,11 +511,29 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
         RunPostedReload();
         break;
       }
+      case Job::kOptionsCloudSync:
+        SyncFromOptions();
+        RunPostedReload();
+        break;
+      case Job::kNewFile:
+        SetEngineSwitch(u"EnableSQLite", 1);
+        SetEngineSwitch(u"EnableSQLCe", 0);
+        m_answers.saveFile = DocPath("New.vbd");
+        ASSERT_TRUE(m_doc.OnNewDocument());
+        break;
     }
   }
 
   // The file the program has open after the job.
-  std::u16string OpenAfter() { return GetParam().job == Job::kSaveAs ? DocPath("Copy.vbd") : m_work; }
+  std::u16string OpenAfter() {
+    switch (GetParam().job) {
+      case Job::kSaveAs: return DocPath("Copy.vbd");
+      case Job::kNewFile: return DocPath("New.vbd");
+      default: return m_work;
+    }
+  }
+  // Whether that file holds the tasks and reminders the requests name.
+  bool KeepsTheTasks() { return GetParam().job != Job::kNewFile; }
 
   struct TaskAndReminder {
     LONG task = 0;
@@ -388,6 +542,9 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
 
   CWinApp m_app{u"Quendrix"};
   ui_test::CStepWindow m_steps;
+  std::atomic<bool> m_held{false};
+  std::vector<std::string> m_beside;
+  std::optional<ReminderServiceStandIn> m_service;
   DWORD m_mainThread = 0;
   std::u16string m_work;
   TaskAndReminder m_dismissed;
@@ -403,25 +560,50 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
 // the tree or the counters is refused and leaves nothing behind; after the
 // job each is served, and the program holds what the file holds.
 TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt) {
-  std::atomic<bool> held{false};
-  std::vector<std::string> beside;
+  std::optional<LogCapture> log;
+  int posts = 0;
+  std::optional<CScopedReloadPost> failingPost;
+  if (GetParam().postFails) {
+    log.emplace();
+    failingPost.emplace([&posts](HWND target, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+      if (posts++ == 0) {
+        SetLastError(kQuotaError);
+        return FALSE;
+      }
+      return PostMessage(target, message, wParam, lParam);
+    });
+  }
   {
     CScopedJobHold hold([&](JobPoint point) {
-      if (point != GetParam().point || held.exchange(true)) return;
-      beside = SendBeside();
+      if (GetParam().notice == 0 && point == GetParam().point) HoldHere();
     });
+    // A request served inside the job may wait for the job itself (a device
+    // sync's start waits for the load to end): the program's end ends such
+    // waits, and the case fails instead of hanging.
+    Watchdog watchdog("the job's end", [this] { PostThreadMessage(m_mainThread, WM_QUIT, 0, 0); }, kJobDeadline);
     RunJob();
   }
-  ASSERT_TRUE(held.load()) << "the job never stood at " << PointName(GetParam().point);
+  const std::string where = GetParam().notice != 0 ? NoticeName(GetParam().notice) : PointName(GetParam().point);
+  ASSERT_TRUE(m_held.load()) << "the job never stood at " << where;
   EXPECT_FALSE(CJobScope::IsAnyOpen()) << "the job outlived its end";
+  if (GetParam().postFails) {
+    EXPECT_EQ(posts, 2) << "the failed post was not tried again, or no more";
+    const std::vector<std::u16string> lines = log->Lines();
+    auto logged = [&](const std::u16string& part) {
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const std::u16string& line) { return line.find(part) != std::u16string::npos; });
+    };
+    EXPECT_TRUE(logged(u"could not be posted (error 1816): the job's scope stays and the post is tried again"));
+    EXPECT_TRUE(logged(u"owed to a job is posted."));
+  }
 
-  ASSERT_EQ(beside.size(), static_cast<size_t>(kBesideCount));
+  ASSERT_EQ(m_beside.size(), static_cast<size_t>(kBesideCount));
   std::vector<std::string> expected(kBesideCount, kRefused);
   expected[8] = "0";  // the device sync's mutex taken
-  for (int i = 0; i < kBesideCount - 3; ++i) EXPECT_EQ(beside[i], expected[i]) << "request " << i;
-  EXPECT_NE(beside[kBesideCount - 3], kRefused) << "which file is open: no store is read";
-  EXPECT_NE(beside[kBesideCount - 2], kRefused) << "which kind of file is open: no store is read";
-  EXPECT_EQ(beside[kBesideCount - 1], "1") << "the data were not being loaded beside the job";
+  for (int i = 0; i < kBesideCount - 3; ++i) EXPECT_EQ(m_beside[i], expected[i]) << "request " << i;
+  EXPECT_NE(m_beside[kBesideCount - 3], kRefused) << "which file is open: no store is read";
+  EXPECT_NE(m_beside[kBesideCount - 2], kRefused) << "which kind of file is open: no store is read";
+  EXPECT_EQ(m_beside[kBesideCount - 1], "1") << "the data were not being loaded beside the job";
   for (const char* name : {"places.txt", "roots.txt", "reminders.txt", "todo.txt"})
     EXPECT_EQ(ReadAnswer(TempDir() / name), u"<missing>") << name;
   EXPECT_EQ(CNotifyWIndow::Get()->GetWaitWindow(), nullptr) << "a sync started beside the job";
@@ -433,15 +615,27 @@ TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt
   std::vector<std::string> file = FileTaskLines(open);
   EXPECT_EQ(TaskLines(Context().GetTodoTree()), file);
   EXPECT_EQ(CountStartingWith(file, "Sent"), 0);
-  EXPECT_EQ(CountStartingWith(file, "Task 1 rem1@"), 1) << "the dismiss landed";
-  EXPECT_EQ(CountStartingWith(file, "Task 2 rem1@" + std::to_string(kAlert)), 1) << "the snooze landed";
+  if (KeepsTheTasks()) {
+    EXPECT_EQ(CountStartingWith(file, "Task 1 rem1@"), 1) << "the dismiss landed";
+    EXPECT_EQ(CountStartingWith(file, "Task 2 rem1@" + std::to_string(kAlert)), 1) << "the snooze landed";
+  }
 
   // After the job: served, and what they did is in the tree and the file alike.
   std::vector<Step> again = EveryRequest(open);
   again.resize(8);
   again.push_back(Request(MSG_FILE_HAS_MODS, StampBlock(open, 0)));
   again.push_back(Sent(WM_IS_DATA_LOADED));
-  EXPECT_EQ(RunClient(again), (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "1", "0", "1", "0"}));
+  const std::vector<std::string> after = RunClient(again);
+  if (!KeepsTheTasks()) {
+    // A new file has none of the tasks the requests name: what they find
+    // is not to be had, but nothing is refused any longer.
+    ASSERT_EQ(after.size(), again.size());
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_NE(after[i], kRefused) << "request " << i;
+    EXPECT_EQ(after.back(), "0") << "the data still being loaded after the job";
+    EXPECT_EQ(TaskLines(Context().GetTodoTree()), FileTaskLines(open));
+    return;
+  }
+  EXPECT_EQ(after, (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "1", "0", "1", "0"}));
   file = FileTaskLines(open);
   EXPECT_EQ(TaskLines(Context().GetTodoTree()), file);
   EXPECT_EQ(CountStartingWith(file, "Sent <Task 3>"), 1);
@@ -451,7 +645,10 @@ TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt
     EXPECT_NE(ReadAnswer(TempDir() / name), u"<missing>") << name;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<JobCase>& info) { return PointName(info.param.point); }
+std::string CaseName(const ::testing::TestParamInfo<JobCase>& info) {
+  if (info.param.notice != 0) return NoticeName(info.param.notice);
+  return PointName(info.param.point) + (info.param.postFails ? "AfterAFailedPost" : "");
+}
 
 INSTANTIATE_TEST_SUITE_P(FirstLoad, JobRequestsTest, ::testing::ValuesIn(CasesOf(Job::kFirstLoad)), CaseName);
 INSTANTIATE_TEST_SUITE_P(Reload, JobRequestsTest, ::testing::ValuesIn(CasesOf(Job::kReload)), CaseName);
@@ -464,5 +661,8 @@ INSTANTIATE_TEST_SUITE_P(Restore, JobRequestsTest, ::testing::ValuesIn(CasesOf(J
 INSTANTIATE_TEST_SUITE_P(DeviceSyncReload, JobRequestsTest, ::testing::ValuesIn(CasesOf(Job::kDeviceSyncReload)),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(CsvImport, JobRequestsTest, ::testing::ValuesIn(CasesOf(Job::kCsvImport)), CaseName);
+INSTANTIATE_TEST_SUITE_P(OptionsCloudSync, JobRequestsTest, ::testing::ValuesIn(CasesOf(Job::kOptionsCloudSync)),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(NewFile, JobRequestsTest, ::testing::ValuesIn(CasesOf(Job::kNewFile)), CaseName);
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -188,6 +189,14 @@ class ViewFileCommandsTest : public ViewFrameTest {
     return nullptr;
   }
   fs::path Host(const char* name) const { return DocumentsDir() / name; }
+  // Whether box `index` says that the data file `name` is in use, naming it
+  // as the person finds it, as the open's refusal does.
+  bool BoxNamesTheFileInUse(size_t index, const char* name) const {
+    CString start;
+    start.Format(Res(IDS_COMMAND_FILE_IN_USE), Host(name).u16string().c_str());
+    const std::vector<std::u16string> texts = BoxTexts();
+    return index < texts.size() && texts[index].rfind(static_cast<LPCTSTR>(start), 0) == 0;
+  }
   // Opens the work file again and exports its changes to Changes.txt, the
   // encoding question answered with `button`; the file's bytes.
   std::string ExportWorkChanges(int button) {
@@ -452,8 +461,8 @@ TEST_F(ViewFileCommandsTest, ImportTakesANameTypedWithoutItsExtension) {
 }
 
 // An import into a data file that another program holds locked says that the
-// data file is in use, not that the XML could not be read, and changes
-// nothing; once the other program lets go, the same XML imports.
+// data file is in use, and which, not that the XML could not be read, and
+// changes nothing; once the other program lets go, the same XML imports.
 TEST_F(ViewFileCommandsTest, AnImportIntoAFileAnotherProgramLockedSaysTheFileIsInUse) {
   const std::u16string source = DocPath("Source.vbd");
   MakeRichFile(source);
@@ -472,7 +481,7 @@ TEST_F(ViewFileCommandsTest, AnImportIntoAFileAnotherProgramLockedSaysTheFileIsI
   m_answers.saveFile = DocPath("In.xml");
   Command(ID_FILE_IMPORT);
   ASSERT_EQ(m_answers.CountBoxes(), 1);
-  EXPECT_TRUE(BoxStartsWith(0, IDS_DATAFILE_LOCKED)) << platform::Utf16ToUtf8(m_answers.LastBoxText());
+  EXPECT_TRUE(BoxNamesTheFileInUse(0, "Journal.vbd")) << platform::Utf16ToUtf8(m_answers.LastBoxText());
   EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
   sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -482,6 +491,67 @@ TEST_F(ViewFileCommandsTest, AnImportIntoAFileAnotherProgramLockedSaysTheFileIsI
   Command(ID_FILE_IMPORT);
   EXPECT_EQ(m_answers.CountBoxes(), 0) << platform::Utf16ToUtf8(m_answers.LastBoxText());
   EXPECT_NE(AppTask(u"Imported task"), nullptr);
+}
+
+// Export, backup and restore of a data file that another program holds say
+// so, naming the file, and change nothing (the export writes no file that
+// lacks what it could not read); once it lets go, they go through.
+// A writer with a rollback journal keeps readers out; a reader of a file
+// with a write-ahead log keeps the log from being moved into the file, which
+// a copy of the file alone would miss.
+TEST_F(ViewFileCommandsTest, ExportBackupAndRestoreOfAFileAnotherProgramHoldsNameTheFileInUse) {
+  struct Case {
+    const char* name;
+    UINT command;
+    bool writerHolds;
+    int boxesBefore;  // the questions the command asks first
+  };
+  for (const Case c : {Case{"export", ID_FILE_EXPORT, true, 0}, Case{"backup", ID_FILE_BACKUP, false, 1},
+                       Case{"restore", ID_FILE_RESTORE, false, 1}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("Held ") + c.name;
+    const std::string data = name + ".vbd";
+    const std::string backupName = name + ".vbbackup";
+    const std::u16string held = DocPath(data.c_str());
+    MakeDataFile(held, 2, 2);
+    fs::remove(Host("Out.xml"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Host(data.c_str()).c_str(), &other), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> otherProgram(other, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(other, c.writerHolds ? "pragma journal_mode = delete" : "pragma journal_mode = wal",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Reopen(held);
+    Command(ID_FILE_BACKUP);  // for the restore; an older one for the backup
+    const std::string backup = ReadBytes(Host(backupName.c_str()));
+    ASSERT_FALSE(backup.empty());
+    // The reader's program wrote first: its change is in the log.
+    const char* hold = c.writerHolds ? "begin exclusive; update VorbelSys set PropValue = PropValue"
+                                     : "create table Other(x); insert into Other values (1); begin; select * from Other";
+    const std::vector<std::u16string> tasks = FileTaskCaptions(held);
+    ASSERT_EQ(sqlite3_exec(other, hold, nullptr, nullptr, nullptr), SQLITE_OK);
+    m_answers.asked.clear();
+    m_answers.buttons = {IDYES};
+    m_answers.saveFile = DocPath("Out.xml");
+    Command(c.command);
+    ASSERT_EQ(m_answers.CountBoxes(), c.boxesBefore + 1) << platform::Utf16ToUtf8(m_answers.LastBoxText());
+    EXPECT_TRUE(BoxNamesTheFileInUse(c.boxesBefore, data.c_str())) << platform::Utf16ToUtf8(m_answers.LastBoxText());
+    EXPECT_FALSE(TakeReloadRequest());
+    EXPECT_EQ(ReadBytes(Host(backupName.c_str())), backup);
+    EXPECT_FALSE(fs::exists(Host("Out.xml")));
+    sqlite3_exec(other, c.writerHolds ? "rollback" : "commit", nullptr, nullptr, nullptr);
+    otherProgram.reset();
+    EXPECT_EQ(FileTaskCaptions(held), tasks);
+    EXPECT_EQ(Context().GetTodoTree()->GetCount(), 2);
+
+    m_answers.asked.clear();
+    m_answers.buttons = {IDYES};
+    Command(c.command);
+    for (const std::u16string& text : BoxTexts())
+      EXPECT_EQ(text.find(u"in use"), std::u16string::npos) << platform::Utf16ToUtf8(text);
+    EXPECT_EQ(fs::exists(Host("Out.xml")), c.command == ID_FILE_EXPORT);
+    TakeReloadRequest();
+  }
 }
 
 // A save that fails at the last step, or a commit the file refuses, leaves
