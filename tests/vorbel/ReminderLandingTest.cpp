@@ -5,22 +5,22 @@
 // it; the service's own post or timer that would wake its next send fails.
 // The service counts an action done only when the program says it stored it
 // (or its reminder list shows it): the file and the program hold each action
-// exactly once when it can land, and an action that never can (another file
-// open, the file gone, the service ending) is given up with a journal line,
-// not tried for ever.
+// exactly once when it can land, an action for a file the program does not
+// have open waits until it has, and one that never can land (the file gone,
+// a file no store can write, the service ending) is given up with a journal
+// line, not tried for ever.
 #include "platform/gui/RemoteWindows.h"
+#include "platform/system/FileSystem.h"
 #include "tests/vorbel/ReminderServiceFixture.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -36,6 +36,8 @@ namespace reminder_landing_test {
 
 const std::string kDismiss = std::to_string(REM_DISMISS_REMINDER);
 const std::string kSnooze = std::to_string(REM_UPDATE_REMINDER);
+// A second snooze of the same reminder.
+constexpr DATE kSnoozedAgain = kSnoozed + 1;
 // What the stand-in's seam makes a failed post or timer say.
 constexpr DWORD kQuotaError = 1816;
 
@@ -199,9 +201,14 @@ class ReminderRefusedPartTest : public ReminderLandingTest, public ::testing::Wi
 
 TEST_P(ReminderRefusedPartTest, AnActionTheStoreRefusesIsKeptAndStoredOnceWhenTheStoreTakesIt) {
   m_store->failing = {GetParam()};
+  ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, SnoozeDelta()), 1);
-  ASSERT_TRUE(ServeUntilJournaled("unstored " + kDismiss + " 0", 3)) << "not kept while the store refused it";
+  ASSERT_TRUE(vorbel::test::PumpUntil("the dismiss refused three times",
+                                      [&] { return answers.Count(REM_DISMISS_REMINDER, 0) >= 3; }))
+      << "not kept while the store refused it";
+  // Journaled once, however often it was refused.
+  EXPECT_EQ(Count(Journal(), "unstored " + kDismiss + " 0"), 1);
   EXPECT_EQ(GammaInFile(), AsItWas());
   EXPECT_EQ(m_gamma->GetReminder()->GetReminderState(), 1);
   EXPECT_FALSE(Journaled("answered " + kSnooze)) << "the snooze went ahead of the dismiss";
@@ -258,9 +265,12 @@ TEST_F(ReminderLateAnswerTest, AnActionStoredAfterItsSendGaveUpIsFoundInTheProgr
 TEST_F(ReminderLandingTest, ActionsRefusedWhileAnotherProgramReadsTheFileAreStoredOnceAfterTheRead) {
   WithRollbackJournal();
   HoldRead();
+  ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
   EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, SnoozeDelta()), 1);
-  ASSERT_TRUE(ServeUntilJournaled("unstored " + kDismiss + " 0", 2)) << "not kept while the file was read";
+  ASSERT_TRUE(vorbel::test::PumpUntil("the dismiss refused twice",
+                                      [&] { return answers.Count(REM_DISMISS_REMINDER, 0) >= 2; }))
+      << "not kept while the file was read";
   EXPECT_EQ(GammaInFile(), AsItWas());
 
   ReleaseRead();
@@ -269,10 +279,12 @@ TEST_F(ReminderLandingTest, ActionsRefusedWhileAnotherProgramReadsTheFileAreStor
   ExpectStoredOnce(kSnooze);
 }
 
-// The program runs with no file open yet (its document list shows), or is
-// still loading it: the action waits and is stored once the file is open
-// and loaded.
-TEST_F(ReminderLandingTest, AnActionWaitsForTheFileToBeOpenAndLoadedAndIsStoredOnce) {
+// The program runs with no file open yet (its document list shows), is
+// still loading it, or has another file open: the action waits, asking the
+// program less and less often and saying so once, and is stored once the
+// program has its file open and loaded.
+TEST_F(ReminderLandingTest, AnActionWaitsForItsFileToBeOpenAndLoadedAndIsStoredOnce) {
+  ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
   {
     SCOPED_TRACE("no file open");
     CloseInProgram();
@@ -298,16 +310,6 @@ TEST_F(ReminderLandingTest, AnActionWaitsForTheFileToBeOpenAndLoadedAndIsStoredO
     EXPECT_EQ(OutcomeOf(kSnooze).stored + OutcomeOf(kSnooze).found, 1);
     EXPECT_EQ(DeltaInFile(), Snoozed());
   }
-  EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
-  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 1);
-}
-
-// An action that can never land is given up, with a journal line, and not
-// sent again: the program has another file open; the file is gone (with no
-// file open, or with no program running); the service ends while the store
-// refuses it. A snooze of the other file sent after it shows that nothing
-// of it is left waiting.
-TEST_F(ReminderLandingTest, AnActionThatCanNeverLandIsGivenUpAndNotSentAgain) {
   {
     SCOPED_TRACE("another file open");
     const std::u16string other = AnswerPath("Other.vbd");
@@ -317,37 +319,102 @@ TEST_F(ReminderLandingTest, AnActionThatCanNeverLandIsGivenUpAndNotSentAgain) {
     }
     CloseInProgram();
     OpenInProgram(other);
-    EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
-    ASSERT_TRUE(ServeUntilJournaled("given up " + kDismiss));
-    ExpectGivenUp(kDismiss, "another file open");
-    EXPECT_EQ(GammaInFile(), AsItWas());
-  }
-  {
-    SCOPED_TRACE("the file gone, none open");
+    const int asked = answers.Count(MSG_FILE_IN_USE);
+    EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, SnoozeDelta(kSnoozedAgain)), 1);
+    // Asked again and again, journaled once.
+    ASSERT_TRUE(vorbel::test::PumpUntil("the program asked three times whether it has the file open",
+                                        [&] { return answers.Count(MSG_FILE_IN_USE) >= asked + 3; }));
+    const std::vector<std::string> lines = Journal();
+    EXPECT_EQ(Count(lines, "waits " + kSnooze + " another file open"), 1);
+    EXPECT_EQ(Count(lines, "given up "), 0);
+    EXPECT_EQ(Count(lines, "unstored " + kSnooze + " 0"), 2) << "sent while nothing could take it";
     CloseInProgram();
-    std::filesystem::remove(platform::HostPath(m_path));
+    OpenInProgram(m_path);
+    ASSERT_TRUE(vorbel::test::PumpUntil("the snooze stored again",
+                                        [&] { return m_ui.Count(WM_REMINDER_UPDATED) == 2; }));
+  }
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 2);
+  EXPECT_EQ(DeltaInFile(), Snoozed(kSnoozedAgain));
+  EXPECT_EQ(Count(Journal(), "given up "), 0);
+}
+
+// The program does not store the action, and no store can ever write its
+// file: the file is read-only, or its folder is (no log can be made beside
+// it, which the store refuses here as it would for a user the host keeps
+// out). The action is given up at the first "not stored", with a line that
+// says why, and never sent again; the snooze after it likewise.
+struct UnwritableCase {
+  const char* name;
+  bool folder;  // else the file
+};
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+
+class ReminderUnwritableTest : public ReminderLandingTest, public ::testing::WithParamInterface<UnwritableCase> {
+ protected:
+  void TearDown() override {
+    SetFileAttributes(Folder().c_str(), FILE_ATTRIBUTE_DIRECTORY);
+    ReminderLandingTest::TearDown();
+  }
+  std::u16string Folder() const { return platform::PlatformPath(platform::HostPath(m_path).parent_path()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, ReminderUnwritableTest,
+                         ::testing::Values(UnwritableCase{"ReadOnlyFile", false},
+                                           UnwritableCase{"ReadOnlyFolder", true}),
+                         [](const ::testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
+
+TEST_P(ReminderUnwritableTest, AnActionForAFileNoStoreCanWriteIsGivenUpAtTheFirstNotStored) {
+  const std::string why = GetParam().folder ? "folder read-only" : "read-only";
+  CloseInProgram();
+  if (GetParam().folder) {
+    ASSERT_TRUE(SetFileAttributes(Folder().c_str(), FILE_ATTRIBUTE_READONLY));
+    OpenInProgram(m_path);
+    m_store->failing = {"commit"};
+  } else {
+    ASSERT_TRUE(SetFileAttributes(m_path.c_str(), FILE_ATTRIBUTE_READONLY));
+    OpenInProgram(m_path);
+  }
+  ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
+  EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
+  EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, SnoozeDelta()), 1);
+  ASSERT_TRUE(ServeUntilJournaled("given up " + kSnooze));
+  ExpectGivenUp(kDismiss, why);
+  ExpectGivenUp(kSnooze, why);
+  const std::vector<std::string> lines = Journal();
+  EXPECT_EQ(Find(lines, "given up " + kDismiss), Find(lines, "unstored " + kDismiss + " 0") + 1);
+  EXPECT_EQ(Find(lines, "given up " + kSnooze), Find(lines, "unstored " + kSnooze + " 0") + 1);
+  // Nothing of them is kept: the service's end drops nothing, and each was sent once.
+  m_service.End();
+  EXPECT_EQ(Count(Journal(), "dropped "), 0);
+  EXPECT_EQ(answers.Count(REM_DISMISS_REMINDER), 1);
+  EXPECT_EQ(answers.Count(REM_UPDATE_REMINDER), 1);
+  EXPECT_EQ(answers.Count(MSG_FILE_IN_USE), 0) << "asked where it could land";
+  m_store->failing.clear();
+  EXPECT_EQ(GammaInFile(), AsItWas());
+  EXPECT_EQ(DeltaInFile(), AsItWas());
+}
+
+// An action whose file is gone can never land: given up, with a journal
+// line, and not sent again, with no file open or with no program running.
+TEST_F(ReminderLandingTest, AnActionWhoseFileIsGoneIsGivenUpAndNotSentAgain) {
+  CloseInProgram();
+  std::filesystem::remove(platform::HostPath(m_path));
+  {
+    SCOPED_TRACE("none open");
     EXPECT_EQ(PersonActs(REM_UPDATE_REMINDER, SnoozeDelta()), 1);
     ASSERT_TRUE(ServeUntilJournaled("given up " + kSnooze));
     ExpectGivenUp(kSnooze, "file gone");
   }
   {
-    SCOPED_TRACE("the file gone, no program");
+    SCOPED_TRACE("no program");
     CNotifyWIndow::DestroyNotifyWindow();
-    const int before = Count(Journal(), "given up " + kDismiss);
     EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
-    ASSERT_TRUE(vorbel::test::WaitUntil("the dismiss given up",
-                                        [&] { return Count(Journal(), "given up " + kDismiss) > before; }));
+    ASSERT_TRUE(vorbel::test::WaitUntil("the dismiss given up", [&] { return Journaled("given up " + kDismiss); }));
     EXPECT_EQ(Journal().back(), "given up " + kDismiss + " file gone");
   }
-  notify_test::EndReminderService();
-  m_serviceStarted = false;
+  m_service.End();
   EXPECT_EQ(Count(Journal(), "dropped "), 0) << "an action given up was still kept";
-}
-
-DWORD HostProcess() {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(FindWindow(platform::SERVICES_HOST_WINDOW_CLASS, nullptr), &pid);
-  return pid;
 }
 
 TEST_F(ReminderLandingTest, AnActionStillRefusedWhenTheServiceEndsIsDroppedWithAJournalLine) {
@@ -441,7 +508,7 @@ TEST_F(ReminderLandingTest, AMalformedActionIsRefusedAtOnceAndNothingOfItIsSent)
 //
 // The notify window arms the stop when it has served the first send of the
 // case's kind; the next reply this process makes (that send's, or another
-// request's made meanwhile) is held until the service has ended. The window
+// request's made meanwhile) is held while the service is stopped. The window
 // decides, as only it sees a send's message and code together.
 struct StopCase {
   const char* name;
@@ -449,42 +516,6 @@ struct StopCase {
   ULONG_PTR code;  // WM_COPYDATA's
 };
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
-
-WNDPROC g_notifyProc = nullptr;
-std::atomic<const StopCase*> g_stopAt{nullptr};
-std::atomic<bool> g_stopArmed{false};
-// The service's sends the window served after the one the stop met: the
-// service ends while that one waits, and its round asks nothing more.
-bool g_stopMet = false;  // the window's thread only
-int g_servedAfterStop = 0;
-// The thread that stops the service, handed from the reply hook's thread to
-// the test's: the service's end, which the test waits for, may come before
-// the hook has stored it.
-std::mutex g_stopperLock;
-std::condition_variable g_stopperStored;
-std::thread g_stopper;
-
-LRESULT NotingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CallWindowProc(g_notifyProc, hwnd, message, wParam, lParam);
-  const ULONG_PTR code = message == WM_COPYDATA && lParam != 0 ? ((const COPYDATASTRUCT*)lParam)->dwData : 0;
-  if (g_stopMet && (message == WM_COPYDATA || message == WM_IS_DATA_LOADED)) ++g_servedAfterStop;
-  const StopCase* at = g_stopAt.load();
-  if (at != nullptr && message == at->message && code == at->code && g_stopAt.compare_exchange_strong(at, nullptr)) {
-    g_stopMet = true;
-    g_stopArmed = true;
-  }
-  return result;
-}
-
-void StopServiceBeforeReply() {
-  if (!g_stopArmed.exchange(false)) return;
-  {
-    std::lock_guard<std::mutex> lock(g_stopperLock);
-    g_stopper = std::thread([] { CReminderSvcController::Stop(); });
-  }
-  g_stopperStored.notify_all();
-  EXPECT_TRUE(vorbel::test::WaitUntil("the service ended inside its send", [] { return Journaled("deinit"); }));
-}
 
 class ReminderStopTest : public ReminderLandingTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -499,31 +530,33 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
   const DWORD host = HostProcess();
   ASSERT_NE(host, 0u);
   m_store->failing = {"reminder"};
-  HWND notify = CNotifyWIndow::Get()->GetWindowHandle();
-  g_notifyProc = (WNDPROC)SetWindowLongPtr(notify, GWLP_WNDPROC, (LONG_PTR)&NotingProc);
-  g_stopAt = &GetParam();
-  const platform::gui::ReplyHook previous = platform::gui::ExchangeReplyHook(&StopServiceBeforeReply);
-  g_stopMet = false;
-  g_servedAfterStop = 0;
-  EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
-  const bool ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
-  // A question its round would still ask comes as soon as the held reply
-  // has gone: a moment's serving shows it.
-  EXPECT_FALSE(vorbel::test::PumpUntil("a send after the service ended", [] { return g_servedAfterStop > 0; },
-                                       std::chrono::milliseconds(500)));
-  platform::gui::ExchangeReplyHook(previous);
-  // Begun when the window met the case's send and a reply took the stop.
-  const bool armedUnused = g_stopArmed.exchange(false);
-  const bool stopBegun = g_stopAt.exchange(nullptr) == nullptr && !armedUnused;
-  SetWindowLongPtr(notify, GWLP_WNDPROC, (LONG_PTR)g_notifyProc);
-  std::thread stopper;
+  bool ended = false;
+  bool stopped = false;
   {
-    std::unique_lock<std::mutex> lock(g_stopperLock);
-    if (stopBegun) g_stopperStored.wait_for(lock, std::chrono::seconds(30), [] { return g_stopper.joinable(); });
-    stopper = std::move(g_stopper);
+    ReplyHold stop([](const std::atomic<bool>&) { CReminderSvcController::Stop(); });
+    ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
+    // The service's sends the window served after the one the stop met: the
+    // service ends while that one waits, and its round asks nothing more.
+    bool met = false;
+    int servedAfterStop = 0;
+    answers.served = [&](UINT message, ULONG_PTR code, LONG) {
+      if (met) {
+        ++servedAfterStop;
+      } else if (message == GetParam().message && code == GetParam().code) {
+        met = true;
+        stop.Arm();
+      }
+    };
+    EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
+    ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
+    // A question its round would still ask comes as soon as the held reply
+    // has gone: a moment's serving shows it.
+    EXPECT_FALSE(vorbel::test::PumpUntil("a send after the service ended", [&] { return servedAfterStop > 0; },
+                                         std::chrono::milliseconds(500)));
+    stopped = stop.Held();
   }
-  if (stopper.joinable()) stopper.join();
   ASSERT_TRUE(ended);
+  EXPECT_TRUE(stopped) << "the service ended, but not in a held reply";
   const std::vector<std::string> lines = Journal();
   EXPECT_EQ(Count(lines, "dropped " + kDismiss), 1);
   const bool inTheDismiss = GetParam().code == REM_DISMISS_REMINDER;

@@ -6,7 +6,6 @@
 // and what came after it, and sends them again in order once the program
 // answers, leaving out what the program already holds: the file and the
 // program hold each action exactly once.
-#include "platform/gui/RemoteWindows.h"
 #include "tests/vorbel/ReminderServiceFixture.h"
 
 #include <atomic>
@@ -40,28 +39,9 @@ struct Case {
   First first;
 };
 
-// The program's listener holds one reply (the first after it is armed) until
-// the service has given up on it, or until the test ends.
-std::atomic<bool> g_armed{false};
-std::atomic<bool> g_released{false};
-std::atomic<ULONG_PTR> g_heldCode{0};
-
-void HoldArmedReply() {
-  if (!g_armed.exchange(false)) return;
-  const std::string gaveUp = "unanswered " + std::to_string(g_heldCode.load());
-  EXPECT_TRUE(vorbel::test::WaitUntil("the service to give up on its send",
-                                      [&] { return g_released.load() || Journaled(gaveUp); }));
-}
-
 class ReminderResendTest : public ReminderServiceFixture, public ::testing::WithParamInterface<Case> {
  protected:
-  void SetUp() override {
-    g_armed = false;
-    g_released = false;
-    ReminderServiceFixture::SetUp();
-  }
   void TearDown() override {
-    g_released = true;
     m_store->beforeTaskSave = nullptr;
     ReminderServiceFixture::TearDown();
   }
@@ -126,18 +106,21 @@ TEST_P(ReminderResendTest, AnActionWithoutAnAnswerIsKeptAndStoredOnceInOrder) {
       break;
     }
     case Loss::AnsweredLate: {
-      g_heldCode = actions[0].first;
+      // The program's listener holds the first action's reply until the
+      // service has given up on it.
+      const std::string gaveUp = "unanswered " + first;
+      ReplyHold held([gaveUp](const std::atomic<bool>& ending) {
+        EXPECT_TRUE(vorbel::test::WaitUntil("the service to give up on its send",
+                                            [&] { return ending.load() || Journaled(gaveUp); }));
+      });
       // The first action's store arms the hold of its reply.
       m_store->beforeTaskSave = [&] {
-        if (!std::exchange(armedOnce, true)) g_armed = true;
+        if (!std::exchange(armedOnce, true)) held.Arm();
       };
-      const platform::gui::ReplyHook previous = platform::gui::ExchangeReplyHook(&HoldArmedReply);
       for (int i = 0; i < 2; ++i) taken[i] = PersonActs(actions[i].first, actions[i].second);
-      const bool timedOut = vorbel::test::PumpUntil("the service to give up on its send", [&] {
-        return Journaled("unanswered " + first);
-      });
-      g_released = true;
-      platform::gui::ExchangeReplyHook(previous);
+      const bool timedOut =
+          vorbel::test::PumpUntil("the service to give up on its send", [&] { return Journaled(gaveUp); });
+      m_store->beforeTaskSave = nullptr;
       ASSERT_TRUE(timedOut);
       ASSERT_TRUE(armedOnce) << "the program did not carry the first action out";
       break;

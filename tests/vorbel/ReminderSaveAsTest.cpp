@@ -1,0 +1,145 @@
+// The person dismisses a reminder in the reminder service's stand-in (a real
+// process, in the services host) while the program's Save As runs: the
+// program refuses it beside the job, and when Save As ends it has the copy
+// open, not the file the dismiss was for. The dismiss is not given up: it
+// waits, saying so once, and lands in its own file (the file and the
+// program's tree) once the program has that file open again, while the copy
+// keeps its reminder.
+#include "model/ReminderItem.h"
+#include "model/TodoItem.h"
+#include "model/TodoTree.h"
+#include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/ReminderServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace reminder_save_as_test {
+
+using reminder_test::Count;
+using reminder_test::Find;
+using reminder_test::Journal;
+using reminder_test::Journaled;
+
+const std::string kDismiss = std::to_string(REM_DISMISS_REMINDER);
+
+// Task 1's reminder state in the file or the tree: 1 active, 2 dismissed, 0 none.
+LONG ReminderState(CTodoTree& tree) {
+  for (int i = 0; i < tree.GetCount(); ++i) {
+    const CTodoItem* task = tree.GetAt(i);
+    if (task->GetCaption() != u"Task 1") continue;
+    return task->GetReminder() != nullptr ? task->GetReminder()->GetReminderState() : 0;
+  }
+  return -1;
+}
+LONG FileReminderState(const std::u16string& path) {
+  CSQLiteDataProvider reader;
+  EXPECT_EQ(reader.Open(path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
+  CTodoTree tree;
+  EXPECT_EQ(reader.GetTodoItemList(&tree), S_OK);
+  return ReminderState(tree);
+}
+
+class ReminderSaveAsTest : public vorbel::test::DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    m_work = DocPath("Work.vbd");
+    m_copy = DocPath("Copy.vbd");
+    vorbel::test::MakeDataFile(m_work, 2);
+    ASSERT_NO_FATAL_FAILURE(AddReminderToTask1());
+    OpenFile(m_work);
+    ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
+    m_service.Start(0);
+  }
+  void TearDown() override {
+    m_service.End();
+    CNotifyWIndow::DestroyNotifyWindow();
+    DocTest::TearDown();
+  }
+
+  void AddReminderToTask1() {
+    CSQLiteDataProvider store;
+    ASSERT_EQ(store.Open(m_work.c_str(), u"", u"", -1, TRUE), S_OK);
+    CTodoTree tree;
+    ASSERT_EQ(store.GetTodoItemList(&tree), S_OK);
+    CTodoItem* task = tree.GetAt(0);
+    auto reminder = std::make_unique<CReminderItem>();
+    reminder->SetTodoItemID(task->GetID());
+    reminder->SetReminderDateTime(reminder_test::kAlert);
+    reminder->SetNextAlertDateTime(reminder_test::kAlert);
+    reminder->SetReminderState(1);
+    ASSERT_EQ(store.SaveReminder(reminder.get()), S_OK);
+    m_dismiss = notify_test::DismissBlock(m_work, reminder->GetID(), task->GetID());
+    task->SetReminder(std::move(reminder));
+    LONGLONG version = 0;
+    ASSERT_EQ(store.GetNextVersion(&version), S_OK);
+    task->SetVer(version);
+    ASSERT_EQ(store.SaveTodoItem(task, TRUE), S_OK);
+  }
+
+  LONG TreeReminderState() { return ReminderState(*Context().GetTodoTree()); }
+
+  std::u16string m_work;
+  std::u16string m_copy;
+  notify_test::Bytes m_dismiss;
+  reminder_test::ServiceRun m_service;
+};
+
+TEST_F(ReminderSaveAsTest, ADismissRefusedBesideSaveAsWaitsForItsFileAndLandsThereWhenItIsOpenAgain) {
+  reminder_test::ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
+  std::atomic<bool> held{false};
+  bool kept = false;
+  {
+    // Save As held at its first step: the person dismisses, and the program
+    // refuses it beside the job.
+    CScopedJobHold hold([&](JobPoint point) {
+      if (point != JobPoint::kBegun || held.exchange(true)) return;
+      EXPECT_EQ(notify_test::PersonActs(REM_DISMISS_REMINDER, m_dismiss), 1);
+      kept = vorbel::test::PumpUntil("the dismiss kept beside Save As", [] { return Journaled("kept " + kDismiss); });
+    });
+    ASSERT_TRUE(m_doc.OnSaveDocument(m_copy.c_str()));
+  }
+  ASSERT_TRUE(held.load()) << "Save As never began";
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(Context().IsCurrentFile(m_copy.c_str()));
+
+  // The copy is open: the dismiss waits for its own file, asked after again
+  // and again, said once, never given up.
+  ASSERT_TRUE(vorbel::test::PumpUntil("the dismiss waiting for its file",
+                                      [] { return Journaled("waits " + kDismiss + " another file open"); }));
+  const int asked = answers.Count(MSG_FILE_IN_USE);
+  ASSERT_TRUE(vorbel::test::PumpUntil("the program asked twice more whether it has the file open",
+                                      [&] { return answers.Count(MSG_FILE_IN_USE) >= asked + 2; }));
+  std::vector<std::string> lines = Journal();
+  EXPECT_EQ(Count(lines, "waits " + kDismiss + " another file open"), 1);
+  EXPECT_EQ(Count(lines, "given up "), 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(FileReminderState(m_work), 1);
+  EXPECT_EQ(FileReminderState(m_copy), 1);
+  EXPECT_EQ(TreeReminderState(), 1);
+
+  // The person opens the old file again: the dismiss lands there.
+  OpenFile(m_work);
+  ASSERT_TRUE(vorbel::test::PumpUntil("the dismiss stored in its file", [] {
+    return Journaled("answered " + kDismiss + " 1") || Journaled("found " + kDismiss);
+  }));
+  EXPECT_EQ(FileReminderState(m_work), 2);
+  EXPECT_EQ(TreeReminderState(), 2);
+  EXPECT_EQ(FileReminderState(m_copy), 1) << "the copy's reminder changed";
+  lines = Journal();
+  const int keptAt = Find(lines, "kept " + kDismiss);
+  const int refusedAt = Find(lines, "unstored " + kDismiss + " 0", keptAt);
+  const int waitsAt = Find(lines, "waits " + kDismiss + " another file open", refusedAt);
+  EXPECT_GT(refusedAt, keptAt);
+  EXPECT_GT(waitsAt, refusedAt);
+  EXPECT_GT(std::max(Find(lines, "answered " + kDismiss + " 1", waitsAt), Find(lines, "found " + kDismiss, waitsAt)),
+            waitsAt);
+  EXPECT_EQ(Count(lines, "given up "), 0);
+  EXPECT_EQ(answers.Count(REM_DISMISS_REMINDER, 1), 1) << "stored more than once";
+}
+
+}  // namespace reminder_save_as_test
