@@ -541,7 +541,7 @@ int CDlgRapidEntry::SendTaskToApp(CTodoItem* item, CNoteItem* note, CReminderIte
   const HRESULT hr = static_cast<HRESULT>(static_cast<LONG>(reply));
   if (FAILED(hr)) {
     GetLog()->Error(u"The main program did not store the task (0x%.8x).", static_cast<unsigned>(hr));
-    StopBox(IDS_RTE_SEND_FAILED, IDS_RTE_OPEN_FAILED_CAPTION);
+    StopBox(hr == NOTIFY_E_JOB_RUNNING ? IDS_RTE_APP_BUSY : IDS_RTE_SEND_FAILED, IDS_RTE_OPEN_FAILED_CAPTION);
     return 0;
   }
   return FinishStoredTask(hr == S_FALSE);

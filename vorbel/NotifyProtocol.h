@@ -35,10 +35,11 @@
 //   (the file is open and the switches have acted, before the answer) or
 //   has said itself, in a box or its log, what went wrong there (the file
 //   did not open: the switches are then not applied; no such task);
-//   NOTIFY_E_JOB_RUNNING while a job runs or a device sync's wait window
-//   shows: nothing of the line done, the sender asks again;
-//   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (a dialog is open, or
-//   no file is open for switches alone);
+//   NOTIFY_E_JOB_RUNNING while a job runs, a device sync's wait window
+//   shows or a command waits for the person (a dialog, a box, a menu, a drag
+//   or a hold): nothing of the line done, the sender asks again;
+//   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (no file is open for
+//   switches alone);
 //   HRESULT_FROM_WIN32(ERROR_CANCELLED) when the program's end stopped the
 //   open, or came before it, nothing of the line done.
 //
@@ -89,7 +90,12 @@ constexpr HRESULT OPEN_FILE_E_NOT_TAKEN = HRESULT_FROM_WIN32(5023);
 // none): nothing was read or changed; the
 // sender keeps what it asked and asks again (ERROR_LOCK_VIOLATION as an
 // HRESULT). 129, 130, 136, 137 and 250 to 253 are refused beside a device
-// sync's wait window as well; 125 and 138 are answered beside either.
+// sync's wait window as well; 125 and 138 are answered beside either. The
+// same answer refuses 123, 124 and 130 while a command of the program waits
+// for the person (a dialog, a box, a menu, a drag or a hold), and 129, 250
+// and 251 while it waits in anything but the loop of a dialog of its own
+// that hears of a changed task: they would replace the file, read it again
+// or change its tasks under that command; the sender asks again.
 constexpr HRESULT NOTIFY_E_JOB_RUNNING = HRESULT_FROM_WIN32(33);
 
 // Sync modes (the parameter of MSG_SYNC_START and MSG_SYNC_END).

@@ -218,12 +218,8 @@ LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   // The sender hears whether the line was taken over: one that was not is
   // not lost without a word there.
   const LRESULT notTaken = (LRESULT)(LONG)OPEN_FILE_E_NOT_TAKEN;
-  // A job or a device sync's wait refused the line before it came here.
-  int popups = GetPopupCount();
-  if (popups > 0) {
-    GetLog()->Write(u"There are %i popups open, ignoring the command.", popups);
-    return notTaken;
-  }
+  // A job, a device sync's wait or a command that waits (a dialog among
+  // them) refused the line before it came here.
   CCommandLineInfo info;
   info.m_nShellCommand = CCommandLineInfo::FileNothing;
   CommandLineArgMap map(kCommandLineMapBuckets);

@@ -223,6 +223,12 @@ LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
 
   m_sync->hWaitWnd.store(nullptr);
   g_syncRunning.exchange(1);
+  // The wait lasts until the sync's end, or until the library is gone
+  // without one (its process died): it never outlives the library.
+  m_bSyncWaits = true;
+  m_strSyncFile = file;
+  if (SetTimer(m_hWnd, kSyncLibraryWatchTimer, kSyncLibraryWatchMs, nullptr) == 0)
+    GetLog()->Error(u"The sync library's watch could not be set, error = %i", (int)GetLastError());
 
   DropEndedMonitors(*m_sync);
   // The monitor gets the main window's handle from here: it reads no object
@@ -271,15 +277,32 @@ LRESULT CNotifyWIndow::OnSyncEnd(const CNotifyBlock& block) {
   CString file;
   block.U32(FILE_MODE_OFFSET, &mode);
   block.Path(FILE_FILE_OFFSET, &file);
-  CAppContext& context = GetAppContext();
   GetLog()->Write(u"MSG_SYNC_END(%s), file: %s.", SyncModeWord(mode), file.GetString());
-  BOOL wasRunning = IsSyncInProgress();
-  if (wasRunning) {
-    g_syncRunning.exchange(0);
-    CancelWaitWindow();
+  EndSync(mode, file);
+  return 1;
+}
+
+void CNotifyWIndow::OnSyncLibraryWatch() {
+  if (!m_bSyncWaits) {
+    KillTimer(m_hWnd, kSyncLibraryWatchTimer);
+    return;
   }
+  if (IsSyncLibraryLoaded()) return;
+  // What it wrote before it died is not known: the file is read again.
+  GetLog()->Write(u"The device sync library is gone without the sync's end; the wait ends, file: %s.",
+                  m_strSyncFile.GetString());
+  const CString file = m_strSyncFile;
+  EndSync(SYNC_APPLY, file);
+}
+
+void CNotifyWIndow::EndSync(DWORD mode, const CString& file) {
+  CAppContext& context = GetAppContext();
+  // The end ends the wait whether or not the library is still there: a
+  // wait that nothing would end leaves the program stuck.
+  const bool wasRunning = g_syncRunning.exchange(0) != 0;
+  CancelWaitWindow();
   BOOL lastLoadFailed = CVorbelDoc::GetLastLoadFailed();
-  if (!context.IsCurrentFile(file) && !(wasRunning && file.IsEmpty()) && !lastLoadFailed) return 1;
+  if (!context.IsCurrentFile(file) && !(wasRunning && file.IsEmpty()) && !lastLoadFailed) return;
 
   // What the sync wrote is taken in from here: a job until the reload, when
   // one is needed, has run.
@@ -305,5 +328,4 @@ LRESULT CNotifyWIndow::OnSyncEnd(const CNotifyBlock& block) {
     CVorbelDoc::SetLastLoadFailed(FALSE);
     if (MainWindowExists()) CJobScope::PostReload(MainWindow(), ID_FILE_REFRESH, std::move(job));
   }
-  return 1;
 }

@@ -5,6 +5,7 @@
 #include "app/JobScope.h"
 #include "platform/base/ProcessHook.h"
 #include "platform/gui/EndRequest.h"
+#include "platform/gui/MenuApi.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/WinStyles.h"
 #include "platform/gui/WinThread.h"
@@ -222,6 +223,8 @@ BOOL CNotifyWIndow::IsSyncInProgress() {
 }
 
 void CNotifyWIndow::CancelWaitWindow() {
+  m_bSyncWaits = false;
+  if (m_hWnd != nullptr) KillTimer(m_hWnd, kSyncLibraryWatchTimer);
   // Not a message to the window: a monitor may have none yet, and a send is
   // no longer awaited once the program is ending.
   m_sync->hWaitWnd.store(nullptr);
@@ -238,9 +241,16 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
       case WM_COPYDATA: {
         const auto* data = (const COPYDATASTRUCT*)lParam;
-        if (data != nullptr && IsRefusedBesideJob(data->dwData)) {
+        const bool besideJob = data != nullptr && IsRefusedBesideJob(data->dwData);
+        if (besideJob || (data != nullptr && self->IsRefusedBesideCommand(data->dwData))) {
+          if (besideJob) {
+            GetLog()->Write(u"A job is running, the request is refused.");
+          } else {
+            GetLog()->Write(u"A command waits for the person (nesting %i, %i popups), the request is refused.",
+                            platform::gui::MessageNesting(), self->GetPopupCount());
+            EndWaitingLoops(data->dwData);
+          }
           result = (LRESULT)(LONG)NOTIFY_E_JOB_RUNNING;
-          GetLog()->Write(u"A job is running, the request is refused.");
           GetLog()->Write(u"CNotifyWIndow::DlgProc() - WM_COPY_DATA (dwData = %i) = %i.", (int)data->dwData,
                           (int)result);
         } else {
@@ -267,6 +277,9 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
         break;
       case WM_ACTIVESYNC_TIMER:
         self->OnActiveSyncTimer();
+        break;
+      case WM_TIMER:
+        if (wParam == kSyncLibraryWatchTimer) self->OnSyncLibraryWatch();
         break;
       case WM_IS_DATA_LOADED:
         // A job has the data until its results are the program's: another
@@ -335,10 +348,48 @@ bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
   }
 }
 
+bool CNotifyWIndow::IsCommandWaiting() {
+  // This window's procedure is one level; a handler beneath it is another.
+  return platform::gui::MessageNesting() > 1 || GetPopupCount() > 0;
+}
+
+bool CNotifyWIndow::IsTaskChangeRefused() {
+  const int nesting = platform::gui::MessageNesting();
+  if (nesting <= 1) return false;
+  int loopLevel = 0;
+  HWND loop = platform::gui::InnermostModalLoop(&loopLevel);
+  return !(loop != nullptr && loopLevel == nesting - 1 && IsPopup(loop));
+}
+
+bool CNotifyWIndow::IsRefusedBesideCommand(ULONG_PTR code) {
+  switch (code) {
+    case MSG_OPEN_FILE:
+    case MSG_SYNC_START:
+    case MSG_SYNC_END:
+      return IsCommandWaiting();
+    case MSG_ADD_TASK:
+    case REM_DISMISS_REMINDER:
+    case REM_UPDATE_REMINDER:
+      return IsTaskChangeRefused();
+    default:
+      return false;
+  }
+}
+
+void CNotifyWIndow::EndWaitingLoops(ULONG_PTR code) {
+  if (code != MSG_SYNC_START && code != MSG_OPEN_FILE) return;
+  // The device sync takes the file from the person's dialogs too.
+  if (code == MSG_SYNC_START) ClosePopups();
+  // A menu ends, and a window that holds the mouse (a drag, a hold) lets go:
+  // nothing the person gave an answer to is lost.
+  platform::gui::CancelModesForModal(nullptr);
+}
+
 void CNotifyWIndow::OnActiveSyncTimer() {
   CDataProvider* provider = GetAppContext().GetProvider();
-  // A job has the store until its results are the program's.
-  const bool busy = IsJobOrWaitShown();
+  // A job has the store until its results are the program's; a command that
+  // waits may be in the middle of a change.
+  const bool busy = IsJobOrWaitShown() || IsCommandWaiting();
   if (!busy && provider != nullptr && !GetAppContext().IsDataBeingLoaded()) {
     try {
       HRESULT hr = provider->Reopen(TRUE);
@@ -351,7 +402,7 @@ void CNotifyWIndow::OnActiveSyncTimer() {
       GetLog()->CaughtException(u"CNotifyWIndow::OnActiveSyncTimer()");
     }
   } else if (busy) {
-    GetLog()->Write(u"A job is running.");
+    GetLog()->Write(u"A job is running, or a command waits.");
   } else if (provider == nullptr) {
     GetLog()->Write(u"The data provider is undefined.");
   }

@@ -15,7 +15,12 @@
 // While a job runs (app/JobScope.h: from its first step until its results
 // are the program's, not only while its progress window shows), the requests
 // that read or change the tree, the file or the store's counters are refused
-// (IsRefusedBesideJob), in one place before any of them is served.
+// (IsRefusedBesideJob), in one place before any of them is served. While a
+// command waits for the person beneath the request (a box, a dialog, a menu,
+// a drag or a hold: it holds tasks of the open file's lists until it
+// returns), the requests that would replace the file or read it again are
+// refused the same way, and those that change a task unless the command
+// waits in a dialog that hears of it (IsRefusedBesideCommand).
 //
 // Thread rules: one object per process; made, used and destroyed on the main
 // (user-interface) thread, where its window procedure runs. RegisterPopup and
@@ -63,6 +68,10 @@ class CNotifyWIndow : public IPopupRegistry {
 
   static LRESULT DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+  // The timer of the sync library's watch, and how often it looks.
+  static constexpr UINT_PTR kSyncLibraryWatchTimer = 1;
+  static constexpr UINT kSyncLibraryWatchMs = 1000;
+
   // Whether a request of this code is refused now: it reads or changes the
   // tree, the file or the store's counters, and a job runs (an import, a
   // sync, Save As, a reload, a load...), which has them until its results
@@ -75,6 +84,32 @@ class CNotifyWIndow : public IPopupRegistry {
   // answered NOTIFY_E_JOB_RUNNING, nothing done; its sender keeps it and
   // asks again.
   static bool IsRefusedBesideJob(ULONG_PTR code);
+
+  // Whether a command of this (the main) thread waits beneath the request
+  // being served: a handler further down the stack runs a loop or a wait of
+  // its own (a message box, a dialog, a menu, a drag, a hold, the wait of a
+  // job: MessageNesting above 1), or a dialog registered as a popup is up.
+  // Such a command holds pointers into the open file's lists until it
+  // returns.
+  bool IsCommandWaiting();
+  // Whether a change of a task (the quick entry's new task, the reminder
+  // service's dismiss and snooze: a task changed, an undo step recorded,
+  // the windows told) would reach a command that waits without hearing of
+  // it: anything waits beneath the request but a dialog registered as a
+  // popup whose own loop took the request in (such a dialog hears of the
+  // change and keeps to it).
+  bool IsTaskChangeRefused();
+  // Whether a request of this code is refused now because a command waits:
+  // a second start's line (a file opened, or switches that select or
+  // complete a task) and the device sync's start and end (the file written
+  // under the program, then read again) beside any waiting command; the
+  // changes of a task as IsTaskChangeRefused says. Answered
+  // NOTIFY_E_JOB_RUNNING, nothing done: the sender asks again, and is served
+  // once the command has returned. The device sync's start and a second
+  // start's line first end what can be ended of the command's wait
+  // (EndWaitingLoops), so that they wait only for what the person must
+  // answer. Reads are served.
+  bool IsRefusedBesideCommand(ULONG_PTR code);
 
   // The requests that change or read the open file; `block` was checked
   // against the fixed part of its layout by the caller.
@@ -94,9 +129,21 @@ class CNotifyWIndow : public IPopupRegistry {
   LRESULT ServeRequest(ULONG_PTR code, const CNotifyBlock& block, bool* malformed);
   LRESULT OnSyncStart(const CNotifyBlock& block);
   LRESULT OnSyncEnd(const CNotifyBlock& block);
+  // The end of a device sync on `file` in `mode`: its wait ends, and what it
+  // wrote is taken in (a reload when the mode or a failed load asks for one).
+  void EndSync(DWORD mode, const CString& file);
+  // Every second while a sync's wait is on: when the sync library is gone
+  // without the sync's end (its process died), the wait ends as a changing
+  // sync's end would have ended it.
+  void OnSyncLibraryWatch();
   LRESULT OnStampCheck(ULONG_PTR code, const CNotifyBlock& block);
   LRESULT OnOpenFile(const CNotifyBlock& block, bool* malformed);
   void OnActiveSyncTimer();
+  // A request of this code met a waiting command: a second start's line
+  // cancels a menu, a drag or a hold; the device sync's start also closes
+  // the popups. Either is refused this time and taken when asked again,
+  // once the command has returned.
+  static void EndWaitingLoops(ULONG_PTR code);
   // Ends the wait of every sync monitor started: its wait window goes.
   void CancelWaitWindow();
   std::vector<HWND> CopyPopups();
@@ -105,6 +152,9 @@ class CNotifyWIndow : public IPopupRegistry {
   std::mutex m_popupLock;
   std::vector<HWND> m_popups;  // in the order of registration
   std::shared_ptr<SYNC_FIELDS> m_sync;
+  // From a sync's start until its wait is cancelled: the file it was for.
+  bool m_bSyncWaits = false;
+  CString m_strSyncFile;
   IPopupRegistry* m_pPreviousHook = nullptr;
   bool m_bHookInstalled = false;
 };

@@ -39,7 +39,8 @@ constexpr DWORD kSearchPauseMs = 1000;
 constexpr DWORD kInstanceEndWaitMs =
     static_cast<DWORD>(std::chrono::milliseconds(platform::gui::kEndGrace + std::chrono::seconds(10)).count());
 // How often a second start asks again while the running instance is busy
-// with a job behind its progress window.
+// with a job behind its progress window, or a command there waits for the
+// person.
 constexpr DWORD kJobRetryPauseMs = 500;
 
 // Top-level windows of the running instance that do not stand for it: the
@@ -119,9 +120,12 @@ BOOL StartBesideRunningInstance(HWND running, LPCTSTR lpCmdLine, int* exitCode) 
   HRESULT hr = HandOverToRunningInstance(running, lpCmdLine);
   if (hr == NOTIFY_E_JOB_RUNNING) {
     // Nothing of the line was begun there: it is handed over again once the
-    // job is done. This start's own end stops the wait, the line not handed over.
-    GetLog()->Write(u"The running instance has a job behind its progress window; the line waits for its end.");
-    std::fprintf(stderr, "vorbel: the running program is busy with a job; this start hands its line over when it is done\n");
+    // job is done or the person has answered what waits there. This start's
+    // own end stops the wait, the line not handed over.
+    GetLog()->Write(u"The running instance has a job, or a box or dialog that waits for an answer; the line waits.");
+    std::fprintf(stderr,
+                 "vorbel: the running program is busy (a job, or a box or dialog that waits for an answer there); "
+                 "this start hands its line over when it is free\n");
     while (hr == NOTIFY_E_JOB_RUNNING &&
            WaitForSingleObject(platform::gui::EndRequestEvent(), kJobRetryPauseMs) == WAIT_TIMEOUT) {
       hr = HandLineOver(lpCmdLine);

@@ -4,7 +4,9 @@
 // twice in the file, whether it is sent to the main program again or written
 // into the file once the main program has ended; a task whose values were
 // changed before the try is said to be stored as first sent, and its changed
-// values stay for a task of their own.
+// values stay for a task of their own. A request that the main program
+// refuses while it waits for an answer of the person's is said to be so, and
+// stored by the try after it.
 //
 // The main program is the real one, its writes to the data file held at a
 // gate (the slow-card shim) while the test wants it held; the quick entry's
@@ -67,12 +69,13 @@ class QuickEntryRetryTest : public DialogTest {
     DialogTest::TearDown();
   }
 
-  // The main program on the file, its writes to it held while the gate exists.
-  void StartMainProgram() {
+  // The main program on the file (with `switches` on its line), its writes
+  // to it held while the gate exists.
+  void StartMainProgram(const std::u16string& switches = u"") {
     {
       const ScopedSlowCard slowCard(
           {{"VORBEL_SLOW_CARD_GATE", gate_.string()}, {"VORBEL_SLOW_CARD_AT_GATE", atGate_.string()}});
-      ASSERT_TRUE(main_.Start(VORBEL_PROGRAM, u"\"" + PlatformPathOfHost(file_) + u"\""));
+      ASSERT_TRUE(main_.Start(VORBEL_PROGRAM, u"\"" + PlatformPathOfHost(file_) + u"\"" + switches));
     }
     const WaitOptions start{.deadline = std::chrono::seconds(60), .every = std::chrono::milliseconds(50)};
     HWND notify = nullptr;
@@ -210,6 +213,40 @@ TEST_F(QuickEntryRetryTest, ATaskChangedBeforeItsTryIsSaidToBeStoredAsFirstSent)
   EXPECT_EQ(Count("Held task, renamed"), 1);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].rfind(u"Task stored already: ", 0), 0u) << platform::Utf16ToUtf8(boxes_[1]);
+}
+
+// The main program waits for the person's answer to its delete question:
+// the task it would add under that question is refused, the quick entry
+// says why and keeps the typed task, and the try after the answer stores it.
+TEST_F(QuickEntryRetryTest, ATaskRefusedWhileTheMainProgramWaitsForAnAnswerIsSaidSoAndStoredByTheNextTry) {
+  ASSERT_NO_FATAL_FAILURE(StartMainProgram(u" /gototaskid=1"));
+  HWND frame = FindWindow(nullptr, u"Quendrix");
+  ASSERT_NE(frame, nullptr);
+  constexpr UINT kDeleteTask = 32781;  // ID_OUTLINE_DELETE_TASK
+  PostMessage(frame, WM_COMMAND, kDeleteTask, 0);
+  HWND question = nullptr;
+  ASSERT_TRUE(WaitUntil("the main program's delete question",
+                        [&] { return (question = FindWindow(u"VorbelMessageBox", nullptr)) != nullptr; }));
+  CRetrySteps dlg(nullptr);
+  int refused = -1, stored = -1;
+  std::u16string kept;
+  dlg.m_steps.push_back([&](CRetrySteps& d) {
+    refused = d.OnAddTaskButton();
+    kept = TextOf(d.Item(IDC_RTE_CAPTION));
+    PostMessage(question, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitUntil("the question answered", [&] { return !IsWindow(question); }));
+    stored = d.OnAddTaskButton();
+    d.EndDialog(IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(kept, u"Held task");
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(Count("Held task"), 1);
+  EXPECT_EQ(Count("Garden"), 1);
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{u"Error opening datafile: Quendrix is busy with a job, or waits for an "
+                                                u"answer in a message or dialog of its own. The task has not been "
+                                                u"stored; please finish there and try again."});
 }
 
 }  // namespace

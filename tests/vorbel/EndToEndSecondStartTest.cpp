@@ -378,35 +378,28 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
             std::vector<std::string>{"1"});
 }
 
-// A command line that the running program does not take over (a dialog of it
-// is open) is not taken for done: the second start says so and ends with
-// the program's answer as its exit code, and nothing of the line is done.
+// A command line that the running program does not take over (task
+// switches alone while it shows the start's list, no file open) is not
+// taken for done: the second start says so and ends with the program's
+// answer as its exit code, and nothing of the line is done. (A line that
+// meets a dialog of the program's waits for it: EndToEndWaitingCommandTest.)
 TEST_F(EndToEndSecondStartTest, ALineTheProgramDidNotTakeOverIsSaidAndEndsTheStartWithTheFailure) {
-  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
-  const std::u16string other = platform::PlatformPath(DocumentsDir() / "Other.vbd");
-  MakeDataFile(work, 1);
-  MakeDataFile(other, 1);
   CVorbelProcess first;
-  HWND notify = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify));
-  HWND frame = first.MainWindow();
-  ASSERT_NE(frame, nullptr) << first.EndReport();
-  PostMessage(frame, WM_COMMAND, ID_APP_ABOUT, 0);
-  HWND about = first.WaitForTopWindow(u"#32770", nullptr, kStartTimeoutMs);
-  ASSERT_NE(about, nullptr) << "no About box";
+  StartList start;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"", &start));
 
   CVorbelProcess second;
-  ASSERT_TRUE(second.Start(Quoted(other)));
+  ASSERT_TRUE(second.Start(u"/compltaskid=2"));
   HWND box = second.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
   ASSERT_NE(box, nullptr) << "no word from the second start: " << second.EndReport();
   PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(OPEN_FILE_E_NOT_TAKEN)) << second.EndReport();
-  EXPECT_EQ(FileInUse(notify, work), 1) << "the first left its file";
-  EXPECT_EQ(FileInUse(notify, other), 0);
+  EXPECT_TRUE(IsShown(start.list)) << "the first left its list";
 
-  PostMessage(about, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(WaitUntil("the About box gone", [&] { return !IsWindow(about); }, kProgramPace));
-  ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
+  PostMessage(start.list, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u) << first.EndReport();
+  EXPECT_EQ(CompleteTaskIds(start.work), std::vector<LONG>{});
+  EXPECT_EQ(CompleteTaskIds(start.home), std::vector<LONG>{});
 }
 
 // A line of task switches alone that a second start runs in place of an
@@ -578,7 +571,7 @@ TEST_F(EndToEndSecondStartTest, ALineHandedOverDuringAJobIsCarriedOutAfterIt) {
   ASSERT_TRUE(second.Start(u"/compltaskid=2"));
   ASSERT_TRUE(WaitUntil("the second start to wait for the job",
                         [&] {
-                          return second.ErrorOutput().find("busy with a job") != std::string::npos ||
+                          return second.ErrorOutput().find("is busy") != std::string::npos ||
                                  !second.IsRunning() || second.TopWindow(kBoxClass, nullptr) != nullptr;
                         },
                         kProgramPace));

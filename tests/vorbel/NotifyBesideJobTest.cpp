@@ -18,6 +18,7 @@
 #include "storage/ProgressMessages.h"
 #include "tests/devsync/InstallFolder.h"
 #include "tests/support/Wait.h"
+#include "tests/vorbel/ReminderServiceFixture.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
 #include "ui/dialogs/DlgProgress.h"
 #include "vorbel/VorbelView.h"
@@ -346,6 +347,7 @@ TEST_P(NotifyBesideJobTest, TheDeviceSyncsRequestsAreRefusedBesideTheJobAndServe
 // the sync's window shows has the store all the same: the sync's end is
 // refused beside it and, sent again after it, ends the sync.
 TEST_P(NotifyBesideJobTest, ADeviceSyncsEndBesideAJobThatBeganDuringTheSyncIsServedAfterTheJob) {
+  SyncLibraryLoaded library;
   const Step holdMutex{Step::HoldSyncMutex, 0, {}};
   EXPECT_EQ(RunClient({holdMutex, Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)),
                        Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, 0))}),
@@ -372,6 +374,13 @@ TEST_P(NotifyBesideJobTest, ADeviceSyncsEndBesideAJobThatBeganDuringTheSyncIsSer
 // the job: the file holds it once, whatever the job did.
 TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsASnoozeRefusedBesideTheJob) {
   StartReminderService();
+  // The service journals a refusal repeated in the same way once: the
+  // refusals are counted as the notify window answers them.
+  reminder_test::ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
+  std::atomic<int> refusals{0};
+  answers.served = [&](UINT message, ULONG_PTR code, LONG answer) {
+    if (message == WM_COPYDATA && code == REM_UPDATE_REMINDER && answer == (LONG)NOTIFY_E_JOB_RUNNING) ++refusals;
+  };
   LRESULT taken = 0;
   bool kept = false;
   bool keptAgain = false;
@@ -379,9 +388,9 @@ TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsASnoozeRefusedBesideTheJob) {
   constexpr auto served = [] {
     return Journaled("answered 251 1") ? std::string("it was served beside the job") : std::string();
   };
-  // The service sends it again every 100 ms: once the progress window is
-  // gone, the worker's last moments may serve it already. What counts is
-  // the journal when the job is done, with the window still up.
+  // The service sends it again, less and less often: once the progress
+  // window is gone, the worker's last moments may serve it already. What
+  // counts is the journal when the job is done, with the window still up.
   Import(
       [&] {
         taken = PersonActs(REM_UPDATE_REMINDER, SnoozeBlock(m_delta));
@@ -389,10 +398,9 @@ TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsASnoozeRefusedBesideTheJob) {
                                        {.stop = served});
       },
       [&] {
-        keptAgain = vorbel::test::WaitUntil("the snooze refused again at the job's end", [] {
-          const std::vector<std::string> journal = Journal();
-          return std::count(journal.begin(), journal.end(), "kept 251") >= 2;
-        }, {.stop = served});
+        const int before = refusals.load();
+        keptAgain = vorbel::test::WaitUntil("the snooze refused again at the job's end",
+                                            [&] { return refusals.load() > before; }, {.stop = served});
         servedBesideJob = Journaled("answered 251 1");
       });
   EXPECT_EQ(taken, 1);

@@ -39,10 +39,11 @@ TEST_F(NotifyPopupsTest, OnlyTopLevelWindowsOfThisProcessAreTakenAndAnOpenDialog
   HWND popup = MakeWindow(u"Task properties");
   HWND child = MakeWindow(u"Child", m_main.m_hWnd, WS_CHILD);
   std::u16string other = u"\\tmp\\Other.vbd";
-  // The open-file request is answered as not taken over, so that its sender can say so.
+  // The open-file request is refused as beside a job: its sender asks again
+  // once the dialog is gone.
   EXPECT_EQ(RunClient({PopupOpened(nullptr, true), PopupOpened(child), PopupOpened(m_main.m_hWnd),
                        PopupOpened(popup), Request(MSG_OPEN_FILE, TextBlock(other))}),
-            (std::vector<std::string>{"0", "0", "0", "0", std::to_string((LONG)OPEN_FILE_E_NOT_TAKEN)}));
+            (std::vector<std::string>{"0", "0", "0", "0", std::to_string((LONG)NOTIFY_E_JOB_RUNNING)}));
   // Not the client's own window, a child or the main window: only the popup.
   EXPECT_EQ(Popups(), 1);
   EXPECT_TRUE(CNotifyWIndow::Get()->IsPopup(popup));

@@ -27,6 +27,7 @@ class NotifySyncTest : public NotifyTest {
 }  // namespace
 
 TEST_F(NotifySyncTest, TheWaitWindowShowsWhileTheSyncRunsAndTheEndReloadsOnce) {
+  SyncLibraryLoaded library;
   AddTask(u"Synced task");
   EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET))}),
             (std::vector<std::string>{"0", "1"}));
@@ -75,6 +76,7 @@ TEST_F(NotifySyncTest, AnEndWithoutChangesReloadsNothing) {
 // beside it alone, with no job of the program's running; the sync's own are
 // served. Once the sync has ended, the others are served too.
 TEST_F(NotifySyncTest, BesideTheWaitWindowAloneOnlyTheSyncsOwnRequestsAreServed) {
+  SyncLibraryLoaded library;
   CTodoItem* alpha = AddTask(u"Alpha");
   const LONG reminder = AddReminder(alpha, 46000.5)->GetID();
   AddContext(u"Office");
@@ -117,6 +119,41 @@ TEST_F(NotifySyncTest, BesideTheWaitWindowAloneOnlyTheSyncsOwnRequestsAreServed)
   EXPECT_EQ(alpha->GetChildCount(), 1);
   EXPECT_EQ(alpha->GetReminder()->GetReminderState(), 2);
   EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 1u);
+}
+
+// The sync library's process dies after its start (a crashing sync host):
+// the wait does not outlive it. It ends by itself, and the file is read
+// again as after a sync that changed it; the program takes taps again.
+TEST_F(NotifySyncTest, TheWaitEndsByItselfWhenTheSyncLibraryDiesWithoutItsEnd) {
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)), {Step::Die, 0, {}}}),
+            (std::vector<std::string>{"0", "1", "0"}));
+  EXPECT_TRUE(PumpUntil("the wait gone and the file read again", [&] {
+    return CNotifyWIndow::Get()->GetWaitWindow() == nullptr && !CDlgProgress::IsAnyActive() &&
+           m_main.Count(WM_COMMAND, ID_FILE_REFRESH) == 1;
+  }));
+  EXPECT_TRUE(PumpUntil("the main window told of the end", [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_TRUE(IsWindowEnabled(m_main.m_hWnd));
+  EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
+  EXPECT_FALSE(CJobScope::IsAnyOpen() && m_main.Count(WM_COMMAND, ID_FILE_REFRESH) == 0);
+}
+
+// A start and an end sent without the library's mutex: the end ends the
+// wait as any end does (here one that asks for no reload), rather than
+// leaving it to the library's watch. This thread serves only what is sent
+// while the client runs, so the watch's timer comes after the end.
+TEST_F(NotifySyncTest, AnEndEndsTheWaitAlsoWithoutTheSyncLibrary) {
+  StartedClient client = StartClient(
+      {Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET)), Request(MSG_SYNC_END, FileBlock(m_path, SYNC_GET))});
+  int status = 0;
+  ASSERT_TRUE(vorbel::test::WaitUntil("the client's end", [&] {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, 0);
+    return ClientEnded(client, &status);
+  }));
+  EXPECT_EQ(ReadReplies(client.dir), (std::vector<std::string>{"1", "1"}));
+  EXPECT_TRUE(PumpUntil("the wait gone", [&] {
+    return CNotifyWIndow::Get()->GetWaitWindow() == nullptr && !CDlgProgress::IsAnyActive();
+  }));
+  EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0) << "the wait was left to the library's watch";
 }
 
 TEST_F(NotifySyncTest, TheRunningMarkDropsWhenTheSyncLibraryIsGone) {

@@ -276,7 +276,8 @@ TEST_F(NotifyTasksTest, AStaleDismissForAnotherReminderIsIgnored) {
 // The reminder service dismisses the reminder of the task whose Task
 // Properties stand open: the dialog, a pop-up the main window owns, hears of
 // it, and its Cancel leaves the task as the file has it, without the
-// reminder. A snooze reaches it too.
+// reminder. A snooze reaches it too. The service's requests come as another
+// program's do, taken in by the dialog's own loop.
 TEST_F(NotifyTasksTest, DismissAndSnoozeReachAnOpenTaskPropertiesDialog) {
   class CPropsSteps : public ui_test::CSteppedDialog<CPropsSteps, CDlgItemProps> {
    public:
@@ -304,17 +305,30 @@ TEST_F(NotifyTasksTest, DismissAndSnoozeReachAnOpenTaskPropertiesDialog) {
   snooze.SetReminderDateTime(47000.0);
   snooze.SetNextAlertDateTime(47000.0);
   snooze.SetReminderState(1);
-  LRESULT snoozed = 0, dismissed = 0;
+  ui_test::CStepWindow looks;
+  ASSERT_TRUE(looks.CreateEx(0, AfxRegisterWndClass(0), u"Looks", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
+  StartedClient client;
+  std::function<void()> look = [&] {
+    int status = 0;
+    if (!ClientEnded(client, &status)) {
+      Sleep(5);
+      looks.Post(look);
+      return;
+    }
+    dialog.SendMessage(WM_COMMAND, IDCANCEL);
+  };
   dialog.m_steps = {
       [&](CPropsSteps& d) { EXPECT_EQ(GetAncestor(d.m_hWnd, GA_ROOTOWNER), m_main.m_hWnd); },
-      [&](CPropsSteps&) { snoozed = Send(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)); },
-      [&](CPropsSteps&) { dismissed = Send(REM_DISMISS_REMINDER, DismissBlock(m_path, reminderId, task->GetID())); },
-      [&](CPropsSteps& d) { d.SendMessage(WM_COMMAND, IDCANCEL); },
+      [&](CPropsSteps&) {
+        client = StartClient({Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
+                              Request(REM_DISMISS_REMINDER, DismissBlock(m_path, reminderId, task->GetID()))});
+        looks.Post(look);
+      },
   };
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  looks.DestroyWindow();
   context.SetUi(&m_ui);
-  EXPECT_EQ(snoozed, 1);
-  EXPECT_EQ(dismissed, 1);
+  EXPECT_EQ(ReadReplies(client.dir), (std::vector<std::string>{"1", "1"})) << "the snooze and the dismiss";
   EXPECT_EQ(dialog.heard, (std::vector<UINT>{WM_REMINDER_UPDATED, WM_REMINDER_DISMISSED}));
   // Cancel did not bring the dismissed reminder back into memory.
   const CReminderItem* kept = task->GetReminder();

@@ -51,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -173,9 +174,10 @@ inline Bytes AddTaskBlock(LONG parentId, DWORD inheritPlaces, const CTodoItem& i
 // --- the client process ---
 
 // One step of a client's script: a WM_COPYDATA request, a sent or posted
-// plain message, or holding the device sync library's mutex.
+// plain message, holding the device sync library's mutex, or the client's
+// death by SIGKILL (as a crashing sync host dies: what it holds goes with it).
 struct Step {
-  enum Kind { CopyData, Send, Post, HoldSyncMutex } kind;
+  enum Kind { CopyData, Send, Post, HoldSyncMutex, Die } kind;
   ULONG_PTR code = 0;  // request code or message
   Bytes block;
   WPARAM wParam = 0;
@@ -205,6 +207,22 @@ inline std::vector<Step> DeviceSyncRequests(const std::u16string& file) {
           Request(MSG_FILE_IN_USE, FileBlock(file)),
           Request(MSG_GET_OPENFILETYPE, FileBlock(file))};
 }
+
+// The device sync library stays loaded (its mutex held in this process)
+// while the clients that play its requests come and go: the end of such a
+// client is not the library's end, which would end the sync's wait.
+class SyncLibraryLoaded {
+ public:
+  SyncLibraryLoaded() : m_mutex(CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX")) {}
+  ~SyncLibraryLoaded() {
+    if (m_mutex != nullptr) CloseHandle(m_mutex);
+  }
+  SyncLibraryLoaded(const SyncLibraryLoaded&) = delete;
+  SyncLibraryLoaded& operator=(const SyncLibraryLoaded&) = delete;
+
+ private:
+  HANDLE m_mutex;
+};
 
 inline std::string Hex(const Bytes& b) {
   static const char digits[] = "0123456789ABCDEF";
@@ -290,6 +308,11 @@ inline void RunClientScript(const std::filesystem::path& dir, HWND target, const
       mutex = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
       out << "0\n";
       continue;
+    }
+    if (kind == Step::Die) {
+      out << "0\n";
+      out.flush();
+      kill(getpid(), SIGKILL);
     }
     if (ownWindow && own == nullptr) {
       WNDCLASS wc{};
