@@ -187,7 +187,9 @@ TEST_F(EndToEndDesktopFilesTest, AContextMadeOnTheContextsPageIsOfferedByTheToDo
 
 // A second start names a bad file while the File menu is open: the menu goes,
 // the file's message stands alone on the screen and its OK, tapped, answers
-// it; the program goes on with its own file.
+// it; the program goes on with its own file. The menu's loop refuses the
+// line and ends; the second start asks again after its pause, so the program
+// may show without the menu for a while before the message comes.
 TEST_F(EndToEndDesktopFilesTest, ABadFileHandedOverWhileAMenuIsOpenGetsItsMessageAnsweredByATap) {
   SKIP_WITHOUT_DISPLAY();
   fs::create_directories(TempDir() / "files");
@@ -204,7 +206,8 @@ TEST_F(EndToEndDesktopFilesTest, ABadFileHandedOverWhileAMenuIsOpenGetsItsMessag
 
   CVorbelProcess second;
   ASSERT_TRUE(StartOnDesktop(second, display_.name(), u"\"" + PlatformPath(bad) + u"\""));
-  const DesktopPicture message = WaitForSteadyDesktopOtherThan(display_.name(), menu, kStartTimeoutMs);
+  DesktopPicture message = WaitForSteadyDesktopOtherThan(display_.name(), menu, kStartTimeoutMs);
+  if (message == start) message = WaitForSteadyDesktopOtherThan(display_.name(), start, kStartTimeoutMs);
   ASSERT_TRUE(HasCaption(message)) << "no message for the bad file";
   EXPECT_TRUE(TapBoxButton(message) == start) << "the tap on OK did not answer the message";
   EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << "the second start handed over and ended";
