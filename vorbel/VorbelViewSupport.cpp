@@ -111,14 +111,19 @@ void ReportCommandFailure(HRESULT hr, UINT textId, LPCTSTR dataFile) {
   CString text;
   // A sharing violation: another program's connection still keeps changes
   // beside the file, which a backup or restore would miss or lose.
-  if (CVorbelDoc::IsFileInUse(hr) || hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)) {
-    CString format;
-    format.LoadString(IDS_COMMAND_FILE_IN_USE);
-    text.Format(format, platform::ShownPath(dataFile != nullptr ? dataFile : u"").c_str());
-  } else {
+  if (CVorbelDoc::IsFileInUse(hr) || hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION))
+    text = FormatWithPath(IDS_COMMAND_FILE_IN_USE, dataFile != nullptr ? dataFile : u"");
+  else
     text.LoadString(textId);
-  }
   CheckResult(hr, text, kProductName);
+}
+
+CString FormatWithPath(UINT id, LPCTSTR path) {
+  CString format;
+  format.LoadString(id);
+  CString text;
+  text.Format(format, platform::ShownPath(path).c_str());
+  return text;
 }
 
 HWND CommandOwnerWindow(CWnd* view) {

@@ -31,6 +31,10 @@ using CScopedWorkerHandleCopy = platform::ScopedHook<&ExchangeWorkerHandleCopy>;
 // Called by the worker at its end: closes its progress window, if any.
 void EndProgressWindow(const PROGRESS_THREAD_INFO& info);
 
+// The string resource with the path put in as the person finds the file on
+// this machine.
+CString FormatWithPath(UINT id, LPCTSTR path);
+
 // Shows a command's failure (nothing for S_OK and S_FALSE): that the data file
 // `dataFile` is in use when another program has it, named as the person
 // finds it, else the command's own text; with the reason and code

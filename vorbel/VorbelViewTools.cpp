@@ -54,17 +54,6 @@ constexpr const TCHAR* kTextFilter = u"Text Files (*.txt)|*.txt|CSV Files (*.csv
 
 BOOL PathExists(LPCTSTR path) { return path != nullptr && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-// The string resource with the path put in as the person finds the file on
-// this machine.
-CString FormatWithPath(UINT id, LPCTSTR path) {
-  CString format;
-  format.LoadString(id);
-  const std::u16string shown = platform::ShownPath(path);
-  CString text;
-  text.Format(format, shown.c_str());
-  return text;
-}
-
 // A save dialog for a dataset text file; empty when cancelled.
 CString ChooseTextFileToSave(CWnd* parent) {
   CFileDialog dialog(FALSE, u"txt", nullptr, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, kTextFilter, parent);

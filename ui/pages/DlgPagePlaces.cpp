@@ -301,10 +301,6 @@ class CDlgPagePlaces::CListRows : public CShownRows {
     *cut = -row.top;
     return top;
   }
-  int FirstCut() const override {
-    int cut = 0;
-    return First(&cut) >= 0 ? cut : 0;
-  }
   int Selected() const override { return m_list.GetSelectionMark(); }
   RowKey KeyAt(int row) const override { return {0, static_cast<LONG>(m_list.GetItemData(row)), -1}; }
   int Find(const RowKey& key) const override {

@@ -13,6 +13,11 @@ int BroughtUpCut(int shown, int height) { return (height - shown % height) % hei
 
 int CShownRows::PageRows() const { return ShownHeight() / std::max(1, RowHeight()); }
 
+int CShownRows::FirstCut() const {
+  int cut = 0;
+  return First(&cut) >= 0 ? cut : 0;
+}
+
 ShownPlace CShownRows::Note(bool selectedStays) const {
   ShownPlace place;
   place.selected = Selected();

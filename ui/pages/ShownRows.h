@@ -58,8 +58,6 @@ class CShownRows {
   virtual int Count() const = 0;
   // The first row on screen and *cut, its pixels above the control; -1: none.
   virtual int First(int* cut) const = 0;
-  // The first row's pixels above the control alone (0: no row).
-  virtual int FirstCut() const = 0;
   virtual int Selected() const = 0;
   virtual RowKey KeyAt(int row) const = 0;
   // The first row with that key, -1: none.
@@ -73,4 +71,6 @@ class CShownRows {
  private:
   // Whole rows the control shows at once.
   int PageRows() const;
+  // The first row's pixels above the control alone (0: no row).
+  int FirstCut() const;
 };

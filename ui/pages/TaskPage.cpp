@@ -148,13 +148,10 @@ class CTaskPage::CTreeRows : public CShownRows {
   int Count() const override { return PlaceOf(nullptr); }
   int First(int* cut) const override {
     const HTREEITEM top = m_tree.GetFirstVisibleItem();
-    *cut = FirstCut();
-    return top != nullptr ? PlaceOf(top) : -1;
-  }
-  int FirstCut() const override {
-    const HTREEITEM top = m_tree.GetFirstVisibleItem();
     CRect row;
-    return top != nullptr && m_tree.GetItemRect(top, &row, FALSE) ? -row.top : 0;
+    if (top == nullptr || !m_tree.GetItemRect(top, &row, FALSE)) return -1;
+    *cut = -row.top;
+    return PlaceOf(top);
   }
   int Selected() const override { return PlaceOf(m_tree.GetSelectedItem()); }
   RowKey KeyAt(int row) const override { return m_page.KeyOfRow(RowAt(row)); }
