@@ -1,5 +1,6 @@
 #include "platform/services/reminder/Journal.h"
 
+#include "platform/base/Utf.h"
 #include "platform/system/Home.h"
 
 #include <algorithm>
@@ -15,9 +16,16 @@ void Journal(const std::string& line) {
   out << line << '\n';
 }
 
+std::string FileSuffix(const std::u16string& file) {
+  std::string path = platform::Utf16ToUtf8(file);
+  std::replace_if(path.begin(), path.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
+  return " " + path;
+}
+
 void CTryJournal::operator()(const std::string& line) {
-  m_lines.push_back(line);
-  if (std::find(m_previous.begin(), m_previous.end(), line) == m_previous.end()) Journal(line);
+  std::string whole = line + m_suffix;
+  if (std::find(m_previous.begin(), m_previous.end(), whole) == m_previous.end()) Journal(whole);
+  m_lines.push_back(std::move(whole));
 }
 
 }  // namespace platform::reminder

@@ -31,36 +31,58 @@ CPendingRequests::CPendingRequests(HWND window, DWORD sendTimeoutMs)
 CPendingRequests::~CPendingRequests() { CancelScheduled(); }
 
 void CPendingRequests::Take(PersonRequest request) {
-  const bool first = m_pending.empty();
-  m_pending.push_back(std::move(request));
-  // Later ones wait behind it; a round is already coming for it.
+  auto queue = std::find_if(m_files.begin(), m_files.end(),
+                            [&](const FileQueue& q) { return q.file == request.file; });
+  if (queue == m_files.end()) queue = m_files.insert(m_files.end(), FileQueue{request.file, {}, {}});
+  const bool first = queue->requests.empty();
+  queue->requests.push_back(std::move(request));
+  // Later ones of the file wait behind its first; a round is already coming for it.
   if (first && !PostChecked(m_window, kDeliverMessage)) Schedule(0);
 }
 
 void CPendingRequests::Deliver() {
   CancelScheduled();
-  UINT delay = kRetryMs;
-  while (!m_pending.empty()) {
-    PersonRequest& request = m_pending.front();
-    CTryJournal journal(request.lastTry);
+  const Clock::time_point now = Clock::now();
+  for (auto queue = m_files.begin(); queue != m_files.end();) {
+    if (queue->due <= now) {
+      TryQueue(*queue);
+      if (m_dropped) return;
+    }
+    queue = queue->requests.empty() ? m_files.erase(queue) : std::next(queue);
+  }
+  ScheduleNext();
+}
+
+void CPendingRequests::TryQueue(FileQueue& queue) {
+  const std::string suffix = FileSuffix(queue.file);
+  while (!queue.requests.empty()) {
+    PersonRequest& request = queue.requests.front();
+    CTryJournal journal(request.lastTry, suffix);
     const bool over = TryFirst(request, journal);
     if (m_dropped) return;
     if (over) {
-      m_pending.pop_front();
+      queue.requests.pop_front();
       continue;
     }
     request.lastTry = journal.Lines();
-    delay = DelayAfterMisses(++request.misses);
-    break;
+    queue.due = Clock::now() + std::chrono::milliseconds(DelayAfterMisses(++request.misses));
+    return;
   }
-  if (!m_pending.empty()) Schedule(delay);
+}
+
+void CPendingRequests::ScheduleNext() {
+  if (m_files.empty()) return;
+  Clock::time_point first = m_files.front().due;
+  for (const FileQueue& queue : m_files) first = std::min(first, queue.due);
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+  Schedule(static_cast<UINT>(std::clamp<long long>(wait, 0, kLongestRetryMs)));
 }
 
 // Each send may handle the service's end (DropAll): after one, nothing of
 // the request is touched unless the service still runs.
 bool CPendingRequests::TryFirst(PersonRequest& request, CTryJournal& journal) {
   const std::string code = std::to_string(request.code);
-  if (request.notStored) {
+  if (request.askWhere) {
     switch (WhereItCanLand(request.code, request.file, m_sendTimeoutMs, m_dropped, journal)) {
       case Landing::Now:
         break;
@@ -82,8 +104,10 @@ bool CPendingRequests::TryFirst(PersonRequest& request, CTryJournal& journal) {
     }
   }
   if (request.mayBeStored) {
+    // Sent again only when the list shows it not done: the program may have
+    // stored it without an answer, and would store it twice.
     const Check check = CheckStored(request, m_sendTimeoutMs, journal);
-    if (m_dropped || check == Check::Unasked) return false;
+    if (m_dropped || check == Check::Unasked || check == Check::Unread) return false;
     if (check == Check::Stored) {
       journal("found " + code);
       return true;
@@ -104,10 +128,11 @@ bool CPendingRequests::TryFirst(PersonRequest& request, CTryJournal& journal) {
         journal("given up " + code + " " + why);
         return true;
       }
-      request.notStored = true;
+      request.askWhere = true;
       request.mayBeStored = true;
       return false;
     case SendResult::Unanswered:
+      request.askWhere = true;
       request.mayBeStored = true;
       return false;
     case SendResult::NoWindow:
@@ -123,8 +148,12 @@ bool CPendingRequests::TryFirst(PersonRequest& request, CTryJournal& journal) {
 void CPendingRequests::DropAll() {
   m_dropped = true;
   CancelScheduled();
-  for (const PersonRequest& request : m_pending) Journal("dropped " + std::to_string(request.code));
-  m_pending.clear();
+  // A round may be at any of these (its send waits): it touches none after this.
+  for (const FileQueue& queue : m_files) {
+    for (const PersonRequest& request : queue.requests)
+      Journal("dropped " + std::to_string(request.code) + FileSuffix(queue.file));
+  }
+  m_files.clear();
 }
 
 void CPendingRequests::Schedule(UINT delayMs) {

@@ -19,12 +19,12 @@ struct PersonRequest {
   std::u16string file;  // the data file the block names
 
   // A send went without an answer, or the program answered that it did not
-  // store the request: it may hold part or all of it all the same, so its
-  // reminder list is read before the request is sent again.
+  // store the request: it may hold part or all of it all the same, so it is
+  // sent again only when its reminder list, read, shows it not done.
   bool mayBeStored = false;
-  // The program answered that it did not store it: before it is sent again
-  // the program is asked whether it has that file open and loaded.
-  bool notStored = false;
+  // Set with mayBeStored: before the list is read the program is asked
+  // whether it has that file open and loaded.
+  bool askWhere = false;
   // Tries that did not land: each waits longer before the next, so that a
   // file that stays locked is not written, nor the program asked, at every
   // turn.

@@ -85,7 +85,8 @@ Check CheckStored(PersonRequest request, DWORD timeoutMs, CTryJournal& journal) 
   std::vector<ActiveReminder> rows;
   const bool read = listed == 1 && ReadReminderList(answerFile, rows);
   std::filesystem::remove(answerFile, ignored);
-  return read && ListShows(request, rows) == Holds::Yes ? Check::Stored : Check::NotStored;
+  if (!read) return Check::Unread;
+  return ListShows(request, rows) == Holds::Yes ? Check::Stored : Check::NotStored;
 }
 
 Landing WhereItCanLand(ULONG_PTR code, std::u16string file, DWORD timeoutMs, const bool& ended,

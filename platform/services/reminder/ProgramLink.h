@@ -29,7 +29,8 @@ SendResult SendToProgram(ULONG_PTR code, std::vector<BYTE>& block, DWORD timeout
 
 enum class Check {
   Stored,     // the program's list shows the request carried out
-  NotStored,  // it does not, or cannot tell: the request is sent and the program judges it
+  NotStored,  // it does not, or the request is one a list cannot tell: it is sent and the program judges it
+  Unread,     // the program answered that it wrote no list, or the list cannot be read: asked again later
   Unasked,    // the program did not answer the list request: asked again later
 };
 // Asks the program for its active reminders of the request's file and reads

@@ -8,27 +8,29 @@
 //   260 <kind> <reminder id> <n> <record in hex>   REM_ITEM_NOTIFY
 //   activate | refresh
 //   refused <code or message> <byte count>         a malformed message
-//   acts <code>                                    the person's dismiss or snooze, taken
+//   acts <code> <file>                             the person's dismiss or snooze for <file>, taken
 // and for every try to send such a request to the program (its questions
 // whether the program can take it, and the reminder list request, 252, that
-// the stand-in sends before sending one again):
+// the stand-in sends before sending one again), each line ending with the
+// request's file, " <file>":
 //   answered <code> <answer>                       answered: done (a dismiss or snooze: stored)
 //   unstored <code> <answer>                       answered "not stored": kept while it can land
 //   kept <code>                                    refused while a job ran or a command waited:
 //                                                  sent again later
 //   unsent <code>                                  the program's window is missing: sent again later
 //   unanswered <code> <error>                      the send failed or timed out: sent again later,
-//                                                  unless the program holds it by then
+//                                                  only if the program's list, read, shows it not done
 //   found <code>                                   the program holds it already: not sent again
 //   waits <code> loading | not open |              kept until the program has its file open and loaded
 //     another file open
 //   given up <code> read-only | folder read-only   no store can write its file: not sent again
 //   given up <code> file gone                      its file is gone: not sent again
-//   dropped <code>                                 still kept when the service ended
+//   dropped <code> <file>                          still kept when the service ended
 //   post failed <error> | timer failed <error>     a wake-up that failed, made another way
 // A line that the request's try before had too is not journaled again: a
 // request refused or waiting again and again in the same way shows that once,
-// and the journal shows each change, not each try.
+// and the journal shows each change, not each try. Each file's requests are
+// tried in order; one that waits holds back only those of its own file.
 // (PendingRequests.h says when each comes.) Every block's size and version
 // are checked before anything else is read. Each send waits at most 10 s, or
 // what the service key's "SendTimeout" (milliseconds) says.
@@ -137,7 +139,7 @@ LRESULT OnCopyData(const COPYDATASTRUCT* data) {
                                                  size - REM_ACTS_BLOCK_OFFSET, &request)) {
         return Refuse(code, size);
       }
-      Journal("acts " + std::to_string(request.code));
+      Journal("acts " + std::to_string(request.code) + platform::reminder::FileSuffix(request.file));
       g_pending->Take(std::move(request));
       return 1;
     }
