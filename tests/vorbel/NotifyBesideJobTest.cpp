@@ -24,6 +24,7 @@
 #include "vorbel/VorbelView.h"
 #include "vorbel/VorbelViewSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -157,9 +158,13 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
+  // A line of an action ends with its file: `line` is what comes before.
+  static bool IsLine(const std::string& journaled, const std::string& line) {
+    return journaled == line || journaled.rfind(line + " ", 0) == 0;
+  }
   static bool Journaled(const std::string& line) {
     const std::vector<std::string> lines = Journal();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return IsLine(l, line); });
   }
   // Serves this thread's windows until `done`, at most a minute.
   static bool ServeUntil(const std::function<bool()>& done) {
@@ -296,8 +301,10 @@ TEST_P(NotifyBesideJobTest, TheReminderServiceKeepsWhatWasRefusedAndSendsItAgain
   // Sent again once the job is over (its worker's wait may serve it already).
   ASSERT_TRUE(ServeUntil([] { return Journaled("answered 251 1"); })) << "the service did not send again";
   std::vector<std::string> journal = Journal();
-  auto dismissed = std::find(journal.begin(), journal.end(), "answered 250 1");
-  auto snoozed = std::find(journal.begin(), journal.end(), "answered 251 1");
+  auto dismissed =
+      std::find_if(journal.begin(), journal.end(), [](const std::string& l) { return IsLine(l, "answered 250 1"); });
+  auto snoozed =
+      std::find_if(journal.begin(), journal.end(), [](const std::string& l) { return IsLine(l, "answered 251 1"); });
   EXPECT_LT(dismissed, snoozed) << "sent again out of order";
   EXPECT_EQ(FileReminder(u"Gamma"), "2@" + std::to_string(kAlert));
   EXPECT_EQ(FileReminder(u"Delta"), "1@" + std::to_string(kSnoozed));

@@ -259,6 +259,43 @@ TEST_F(ReminderLateAnswerTest, AnActionStoredAfterItsSendGaveUpIsFoundInTheProgr
   EXPECT_EQ(m_ui.Count(WM_REMINDER_UPDATED), 1);
 }
 
+// As above, but the program cannot write its reminder list when the service
+// asks for it (its answer file cannot be made): the service cannot tell
+// whether the program holds the action, so it does not send it again (which
+// would store it twice) until the list can be read, and then finds it there.
+TEST_F(ReminderLateAnswerTest, AnActionWithoutAnAnswerIsNotSentAgainWhileTheProgramsListCannotBeRead) {
+  // A folder where the program's list would go, with a file in it: the
+  // service cannot clear it, and the program cannot write there.
+  const std::filesystem::path listFile = vorbel::test::HomeDir() / "VBQRemindSvc.reminders";
+  std::filesystem::create_directory(listFile);
+  std::ofstream(listFile / "in the way") << "1";
+  ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
+  bool slowed = false;
+  m_store->beforeTaskSave = [&] {
+    if (!std::exchange(slowed, true)) std::this_thread::sleep_for(std::chrono::milliseconds(4 * kSendTimeoutMs));
+  };
+  EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
+  ASSERT_TRUE(ServeUntilJournaled("unanswered " + kDismiss));
+  m_store->beforeTaskSave = nullptr;
+  EXPECT_TRUE(slowed);
+  // The list asked for, and refused, three times after the send gave up.
+  ASSERT_TRUE(vorbel::test::PumpUntil("the list asked for three times",
+                                      [&] { return answers.Count(LP_REM_GETLIST_MESSAGE_DATA, 0) >= 3; }));
+  EXPECT_EQ(answers.Count(REM_DISMISS_REMINDER), 1) << "sent again though the program may hold it";
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
+
+  // The list can be written: the action is found there, not sent again.
+  std::filesystem::remove_all(listFile);
+  ASSERT_TRUE(ServeUntilLanded(kDismiss));
+  const Outcome outcome = OutcomeOf(kDismiss);
+  EXPECT_EQ(outcome.found, 1);
+  EXPECT_EQ(outcome.stored, 0) << "sent again though the program held it";
+  EXPECT_EQ(outcome.sendsAfterEnd, 0);
+  EXPECT_EQ(answers.Count(REM_DISMISS_REMINDER), 1);
+  EXPECT_EQ(GammaInFile(), Dismissed());
+  EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
+}
+
 // Another program reads the file, kept with a rollback journal: the
 // program's write is refused ("busy") for as long as the read lasts. The
 // actions are kept, and stored once each, in order, after the read.
@@ -572,6 +609,55 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
   EXPECT_EQ(HostProcess(), host);
   EXPECT_EQ(GammaInFile(), AsItWas());
   EXPECT_EQ(DeltaInFile(), Snoozed());
+}
+
+// The service ends in the middle of a round that has actions for two files:
+// one for a file the program does not have open, which waits, and one for
+// the open file, which the program refuses (the store refuses the write).
+// The stop comes while the send of the open file's action waits: each
+// action is dropped once, with its file, and the round sends nothing more.
+TEST_F(ReminderLandingTest, TheServiceEndingMidRoundDropsTheActionsOfEveryFileOnce) {
+  const std::u16string other = AnswerPath("Other.vbd");
+  std::ofstream(platform::HostPath(other)) << "";  // there, and not open
+  const std::string otherFile = " " + platform::Utf16ToUtf8(other);
+  const std::string openFile = " " + platform::Utf16ToUtf8(m_path);
+  EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissBlock(other, m_gammaReminder, m_gammaId)), 1);
+  ASSERT_TRUE(ServeUntilJournaled("waits " + kDismiss + " another file open" + otherFile));
+  m_store->failing = {"reminder"};
+  bool ended = false;
+  bool stopped = false;
+  {
+    ReplyHold stop([](const std::atomic<bool>&) { CReminderSvcController::Stop(); });
+    ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
+    // The other file's action is not sent again while it waits: the first
+    // dismiss served now is the open file's.
+    bool met = false;
+    int servedAfterStop = 0;
+    answers.served = [&](UINT message, ULONG_PTR code, LONG) {
+      if (met) {
+        ++servedAfterStop;
+      } else if (message == WM_COPYDATA && code == REM_DISMISS_REMINDER) {
+        met = true;
+        stop.Arm();
+      }
+    };
+    EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
+    ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
+    EXPECT_FALSE(vorbel::test::PumpUntil("a send after the service ended", [&] { return servedAfterStop > 0; },
+                                         std::chrono::milliseconds(500)));
+    stopped = stop.Held();
+  }
+  m_store->failing.clear();
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(stopped) << "the service ended, but not in the open file's send";
+  const std::vector<std::string> lines = Journal();
+  EXPECT_EQ(Count(lines, "dropped " + kDismiss + otherFile), 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(Count(lines, "dropped " + kDismiss + openFile), 1);
+  EXPECT_EQ(Count(lines, "dropped "), 2);
+  const int deinit = Find(lines, "deinit");
+  EXPECT_GT(deinit, Find(lines, "dropped " + kDismiss + openFile));
+  EXPECT_EQ(deinit, (int)lines.size() - 1) << "the round went on after the service ended";
+  EXPECT_EQ(GammaInFile(), AsItWas());
 }
 
 // The service's own wake-ups fail: the post that starts the first send, the
