@@ -278,9 +278,11 @@ TEST_F(ReminderLateAnswerTest, AnActionWithoutAnAnswerIsNotSentAgainWhileTheProg
   ASSERT_TRUE(ServeUntilJournaled("unanswered " + kDismiss));
   m_store->beforeTaskSave = nullptr;
   EXPECT_TRUE(slowed);
-  // The list asked for, and refused, three times after the send gave up.
-  ASSERT_TRUE(vorbel::test::PumpUntil("the list asked for three times",
-                                      [&] { return answers.Count(LP_REM_GETLIST_MESSAGE_DATA, 0) >= 3; }));
+  // The list asked for, and refused, three times after the send gave up (or
+  // the action sent again meanwhile).
+  ASSERT_TRUE(vorbel::test::PumpUntil("the list asked for three times", [&] {
+    return answers.Count(LP_REM_GETLIST_MESSAGE_DATA, 0) >= 3 || answers.Count(REM_DISMISS_REMINDER) > 1;
+  }));
   EXPECT_EQ(answers.Count(REM_DISMISS_REMINDER), 1) << "sent again though the program may hold it";
   EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
 
@@ -617,6 +619,8 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
 // The stop comes while the send of the open file's action waits: each
 // action is dropped once, with its file, and the round sends nothing more.
 TEST_F(ReminderLandingTest, TheServiceEndingMidRoundDropsTheActionsOfEveryFileOnce) {
+  const DWORD host = HostProcess();
+  ASSERT_NE(host, 0u);
   const std::u16string other = AnswerPath("Other.vbd");
   std::ofstream(platform::HostPath(other)) << "";  // there, and not open
   const std::string otherFile = " " + platform::Utf16ToUtf8(other);
@@ -650,6 +654,9 @@ TEST_F(ReminderLandingTest, TheServiceEndingMidRoundDropsTheActionsOfEveryFileOn
   m_store->failing.clear();
   ASSERT_TRUE(ended);
   EXPECT_TRUE(stopped) << "the service ended, but not in the open file's send";
+  // The round has returned (nothing more was sent): the host goes on.
+  EXPECT_FALSE(ProcessEnded(host)) << "the services host ended";
+  EXPECT_EQ(HostProcess(), host);
   const std::vector<std::string> lines = Journal();
   EXPECT_EQ(Count(lines, "dropped " + kDismiss + otherFile), 1) << ::testing::PrintToString(lines);
   EXPECT_EQ(Count(lines, "dropped " + kDismiss + openFile), 1);

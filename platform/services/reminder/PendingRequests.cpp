@@ -54,10 +54,9 @@ void CPendingRequests::Deliver() {
 }
 
 void CPendingRequests::TryQueue(FileQueue& queue) {
-  const std::string suffix = FileSuffix(queue.file);
   while (!queue.requests.empty()) {
     PersonRequest& request = queue.requests.front();
-    CTryJournal journal(request.lastTry, suffix);
+    CTryJournal journal(request.lastTry, FileSuffix(request.file));
     const bool over = TryFirst(request, journal);
     if (m_dropped) return;
     if (over) {
@@ -151,7 +150,7 @@ void CPendingRequests::DropAll() {
   // A round may be at any of these (its send waits): it touches none after this.
   for (const FileQueue& queue : m_files) {
     for (const PersonRequest& request : queue.requests)
-      Journal("dropped " + std::to_string(request.code) + FileSuffix(queue.file));
+      Journal("dropped " + std::to_string(request.code) + FileSuffix(request.file));
   }
   m_files.clear();
 }
