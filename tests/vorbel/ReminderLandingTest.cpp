@@ -450,7 +450,7 @@ TEST_F(ReminderLandingTest, AnActionWhoseFileIsGoneIsGivenUpAndNotSentAgain) {
     CNotifyWIndow::DestroyNotifyWindow();
     EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
     ASSERT_TRUE(vorbel::test::WaitUntil("the dismiss given up", [&] { return Journaled("given up " + kDismiss); }));
-    EXPECT_EQ(Journal().back(), "given up " + kDismiss + " file gone");
+    EXPECT_EQ(Journal().back(), "given up " + kDismiss + " file gone " + platform::Utf16ToUtf8(m_path));
   }
   m_service.End();
   EXPECT_EQ(Count(Journal(), "dropped "), 0) << "an action given up was still kept";
