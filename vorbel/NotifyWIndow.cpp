@@ -23,6 +23,7 @@
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/NotifyShared.h"
 
@@ -246,8 +247,9 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
           if (besideJob) {
             GetLog()->Write(u"A job is running, the request is refused.");
           } else {
-            GetLog()->Write(u"A command waits for the person (nesting %i, %i popups), the request is refused.",
-                            platform::gui::MessageNesting(), self->GetPopupCount());
+            GetLog()->Write(u"A command waits for the person (nesting %i, %i popups, in-place edit %i), "
+                            u"the request is refused.",
+                            platform::gui::MessageNesting(), self->GetPopupCount(), (int)CInPlaceEdit::IsAnyHeld());
             EndWaitingLoops(data->dwData);
           }
           result = (LRESULT)(LONG)NOTIFY_E_JOB_RUNNING;
@@ -354,6 +356,9 @@ bool CNotifyWIndow::IsCommandWaiting() {
 }
 
 bool CNotifyWIndow::IsTaskChangeRefused() {
+  // A dialog that edits in place: saved now, the task would take the edits
+  // with it, and a Cancel would put back memory only.
+  if (CInPlaceEdit::IsAnyHeld()) return true;
   const int nesting = platform::gui::MessageNesting();
   if (nesting <= 1) return false;
   int loopLevel = 0;
@@ -371,6 +376,10 @@ bool CNotifyWIndow::IsRefusedBesideCommand(ULONG_PTR code) {
     case REM_DISMISS_REMINDER:
     case REM_UPDATE_REMINDER:
       return IsTaskChangeRefused();
+    // The service's list of reminders: it would read edits not yet saved and
+    // act on them (a reminder snoozed or dismissed, a request checked).
+    case LP_REM_GETLIST_MESSAGE_DATA:
+      return CInPlaceEdit::IsAnyHeld();
     default:
       return false;
   }

@@ -20,7 +20,11 @@
 // a drag or a hold: it holds tasks of the open file's lists until it
 // returns), the requests that would replace the file or read it again are
 // refused the same way, and those that change a task unless the command
-// waits in a dialog that hears of it (IsRefusedBesideCommand).
+// waits in a dialog that hears of it (IsRefusedBesideCommand). While a
+// dialog edits a task, a context or the options in place (ui/dialogs/
+// InPlaceEdit.h), the task changes and the reminder service's list are
+// refused even inside that dialog's own loop: what its Cancel throws away
+// must not be saved with them.
 //
 // Thread rules: one object per process; made, used and destroyed on the main
 // (user-interface) thread, where its window procedure runs. RegisterPopup and
@@ -97,14 +101,15 @@ class CNotifyWIndow : public IPopupRegistry {
   // the windows told) would reach a command that waits without hearing of
   // it: anything waits beneath the request but a dialog registered as a
   // popup whose own loop took the request in (such a dialog hears of the
-  // change and keeps to it).
+  // change and keeps to it); and always while a dialog edits in place.
   bool IsTaskChangeRefused();
   // Whether a request of this code is refused now because a command waits:
   // a second start's line (a file opened, or switches that select or
   // complete a task) and the device sync's start and end (the file written
   // under the program, then read again) beside any waiting command; the
-  // changes of a task as IsTaskChangeRefused says. Answered
-  // NOTIFY_E_JOB_RUNNING, nothing done: the sender asks again, and is served
+  // changes of a task as IsTaskChangeRefused says; the reminder service's
+  // list while a dialog edits in place. Answered NOTIFY_E_JOB_RUNNING,
+  // nothing done: the sender asks again, and is served
   // once the command has returned. The device sync's start and a second
   // start's line first end what can be ended of the command's wait
   // (EndWaitingLoops), so that they wait only for what the person must

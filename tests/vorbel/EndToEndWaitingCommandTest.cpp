@@ -66,8 +66,9 @@ struct WaitingCommand {
   LPCTSTR windowClass;
   LPCTSTR title;
   UINT answer;  // WM_COMMAND to the window: a box's button, a dialog's OK
-  // A dialog of the program's that hears of a changed task: the quick
-  // entry's task and the reminder service's dismiss are taken beside it.
+  // A dialog of the program's that edits nothing in place: the quick
+  // entry's task and the reminder service's dismiss are taken beside it
+  // (beside one that edits a task, a context or the options they wait).
   bool hearsTaskChanges;
   int tasksAfter;  // Work's tasks once the command has done its work
 };

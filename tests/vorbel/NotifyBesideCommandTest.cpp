@@ -11,6 +11,8 @@
 #include "platform/gui/controls/MessageBox.h"
 #include "tests/support/Wait.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
+#include "ui/dialogs/DlgItemProps.h"
+#include "vorbel/DlgAbout.h"
 
 #include <csignal>
 #include <atomic>
@@ -50,32 +52,44 @@ class CCommandWindow : public CWnd {
 struct CommandWait {
   const char* name;
   bool inHandler;  // run from a message's handler (false: where none is handled, as at a start)
-  bool hearsTaskChanges;  // a dialog of the program's that hears of a changed task
+  bool hearsTaskChanges;  // a dialog of the program's that hears of a changed task and edits nothing in place
   std::function<void(CCommandWindow& command)> wait;
   std::function<void(CCommandWindow& command)> goOn;
 };
 
-// A dialog of the program's as its modal loop runs it: registered as a
-// popup, so that it hears of a changed task, and closed by WM_CLOSE.
-HWND g_dialog = nullptr;
+// The program's own dialogs as their modal loops run them: registered as
+// popups, and closed by WM_CLOSE. The About box edits nothing and hears of
+// a changed task; Task Properties edits its task in place, so that a change
+// saved beneath it would store what its Cancel throws away.
+CDialog* g_dialog = nullptr;
 
-void RunRegisteredDialog() {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = DefWindowProc;
-  wc.lpszClassName = u"NotifyTestDialog";
-  RegisterClass(&wc);
-  g_dialog = CreateWindow(u"NotifyTestDialog", u"Task Properties", WS_CAPTION | WS_VISIBLE, 0, 0, 100, 100,
-                          AfxGetMainWnd()->m_hWnd, nullptr, nullptr, nullptr);
-  CNotifyWIndow::Get()->RegisterPopup(g_dialog);
-  platform::gui::ScopedModalLoop loop(g_dialog);
-  MSG msg;
-  while (IsWindow(g_dialog) && GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-  CNotifyWIndow::Get()->UnregisterPopup(g_dialog);
+void RunDialog(CDialog& dialog) {
+  g_dialog = &dialog;
+  dialog.DoModal();
+  g_dialog = nullptr;
+}
+
+void CancelDialog() {
+  if (g_dialog != nullptr && g_dialog->GetSafeHwnd() != nullptr) g_dialog->PostMessage(WM_COMMAND, IDCANCEL);
 }
 
 const CommandWait kWaits[] = {
-    {"ARegisteredDialog", true, true, [](CCommandWindow&) { RunRegisteredDialog(); },
-     [](CCommandWindow&) { DestroyWindow(g_dialog); }},
+    {"TheAboutBox", true, true,
+     [](CCommandWindow&) {
+       CDlgAbout about;
+       RunDialog(about);
+     },
+     [](CCommandWindow&) { CancelDialog(); }},
+    {"TaskProperties", true, false,
+     [](CCommandWindow&) {
+       CAppContext& context = GetAppContext();
+       ADJACENT_ITEM_DATA record;
+       record.pItem = context.GetTodoTree()->GetAt(0);
+       CDlgItemProps properties(&record, context.GetProvider(), context.GetTodoTree(), context.GetPlaces(),
+                                AfxGetMainWnd());
+       RunDialog(properties);
+     },
+     [](CCommandWindow&) { CancelDialog(); }},
     {"AMessageBox", true, false,
      [](CCommandWindow&) { MessageBox(AfxGetMainWnd()->m_hWnd, u"Delete the task?", u"Quendrix", MB_YESNOCANCEL); },
      [](CCommandWindow&) { PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0); }},
@@ -207,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Waits, NotifyBesideCommandTest, ::testing::ValuesIn(kWa
 TEST_P(NotifyBesideCommandTest, WhatWouldPullTheFileFromUnderTheCommandIsRefusedUntilItReturns) {
   const std::string beforeFile = FileTasks();
   // Refused: the sync's end and the line; the task, the dismiss and the
-  // snooze unless a dialog that hears of them waits. Answered: the reads.
+  // snooze unless a dialog that hears of them, and edits nothing in place,
+  // waits. Answered: the reads.
   const bool taken = GetParam().hearsTaskChanges;
   const std::string task = taken ? "0" : kRefused;
   const std::string reminder = taken ? "1" : kRefused;

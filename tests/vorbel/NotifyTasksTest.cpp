@@ -273,12 +273,12 @@ TEST_F(NotifyTasksTest, AStaleDismissForAnotherReminderIsIgnored) {
   EXPECT_EQ(m_ui.Count(WM_REMINDER_DISMISSED), 1);
 }
 
-// The reminder service dismisses the reminder of the task whose Task
-// Properties stand open: the dialog, a pop-up the main window owns, hears of
-// it, and its Cancel leaves the task as the file has it, without the
-// reminder. A snooze reaches it too. The service's requests come as another
-// program's do, taken in by the dialog's own loop.
-TEST_F(NotifyTasksTest, DismissAndSnoozeReachAnOpenTaskPropertiesDialog) {
+// The reminder service snoozes and dismisses the reminder of the task whose
+// Task Properties stand open, as another program's requests come, taken in
+// by the dialog's own loop. The dialog edits the task in place: both wait as
+// busy (its handlers of the notices are not reached), and once its Cancel
+// has put the task back, both land, in memory and in the file.
+TEST_F(NotifyTasksTest, DismissAndSnoozeWaitForAnOpenTaskPropertiesDialog) {
   class CPropsSteps : public ui_test::CSteppedDialog<CPropsSteps, CDlgItemProps> {
    public:
     using CSteppedDialog::CSteppedDialog;
@@ -328,11 +328,16 @@ TEST_F(NotifyTasksTest, DismissAndSnoozeReachAnOpenTaskPropertiesDialog) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   looks.DestroyWindow();
   context.SetUi(&m_ui);
-  EXPECT_EQ(ReadReplies(client.dir), (std::vector<std::string>{"1", "1"})) << "the snooze and the dismiss";
-  EXPECT_EQ(dialog.heard, (std::vector<UINT>{WM_REMINDER_UPDATED, WM_REMINDER_DISMISSED}));
-  // Cancel did not bring the dismissed reminder back into memory.
+  const std::string busy = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
+  EXPECT_EQ(ReadReplies(client.dir), (std::vector<std::string>{busy, busy})) << "the snooze and the dismiss";
+  EXPECT_TRUE(dialog.heard.empty());
+  EXPECT_EQ(FileTasks(), "Reminded rem1\n");
+  EXPECT_EQ(RunClient({Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
+                       Request(REM_DISMISS_REMINDER, DismissBlock(m_path, reminderId, task->GetID()))}),
+            (std::vector<std::string>{"1", "1"}))
+      << "asked again once the dialog is gone";
   const CReminderItem* kept = task->GetReminder();
-  EXPECT_TRUE(kept == nullptr || kept->GetReminderState() == 2) << "the old reminder is back";
+  EXPECT_TRUE(kept == nullptr || kept->GetReminderState() == 2) << "the dismiss landed";
   CSQLiteDataProvider reader;
   ASSERT_EQ(reader.Open(m_path.c_str(), nullptr, nullptr, 0, FALSE), S_OK);
   CTodoTree stored;

@@ -48,6 +48,7 @@ BEGIN_MESSAGE_MAP(CDlgAlertOptions, CMyDialog)
   ON_CBN_SETFOCUS(IDC_ALERT_INTERVAL, &CDlgAlertOptions::OnIntervalSetFocus)
   ON_CBN_KILLFOCUS(IDC_ALERT_INTERVAL, &CDlgAlertOptions::OnIntervalKillFocus)
   ON_COMMAND(ID_CANCEL_CHANGES, &CDlgAlertOptions::OnCancelChanges)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDlgAlertOptions::CDlgAlertOptions(CReminderItem* reminder, CWnd* pParent)
@@ -80,6 +81,7 @@ void CDlgAlertOptions::OnSetFont(CFont* pFont) {
 
 BOOL CDlgAlertOptions::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  m_inPlaceEdit.Hold();
   m_commandBar.Create(this, IDR_ALERT_OPTIONS_BAR, IDR_ALERT_OPTIONS_BAR_VGA, {IDS_CANCEL_THE_CHANGES});
   if (m_boldFont.GetSafeHandle() != nullptr) {
     dialog_layout::SetControlFont(m_heading, m_boldFont);
@@ -279,4 +281,9 @@ void CDlgAlertOptions::OnSize(UINT nType, int cx, int cy) {
 HBRUSH CDlgAlertOptions::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   HBRUSH brush = rec_controls::PageColors(pDC, nCtlColor);
   return brush != nullptr ? brush : CMyDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+}
+
+void CDlgAlertOptions::OnDestroy() {
+  m_inPlaceEdit.Release();
+  CMyDialog::OnDestroy();
 }

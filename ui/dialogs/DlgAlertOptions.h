@@ -11,6 +11,7 @@
 
 #include "platform/gui/gdi/Font.h"
 #include "ui/dialogs/DialogCommandBar.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyComboBox.h"
 #include "ui/pages/MyDialog.h"
@@ -46,6 +47,7 @@ class CDlgAlertOptions : public CMyDialog {
   afx_msg void OnIntervalSetFocus();
   afx_msg void OnIntervalKillFocus();
   afx_msg void OnCancelChanges();
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -72,4 +74,6 @@ class CDlgAlertOptions : public CMyDialog {
   BOOL m_bChanged = FALSE;
   CDialogCommandBar m_commandBar;
   std::vector<CString> m_soundPaths;  // the full path of each list entry, by item data
+  // Held while the window is up: the reminder of a task that Task Properties edits in place.
+  CInPlaceEdit m_inPlaceEdit;
 };

@@ -73,6 +73,7 @@ CWnd* CDlgContextProps::GetTabPanel(int index) { return m_frame.GetPanel(index);
 
 BOOL CDlgContextProps::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  m_inPlaceEdit.Hold();
   CAppContext& context = GetAppContext();
   CDialog* panels[kPanelCount] = {&m_general, &m_hours, &m_note};
   m_frame.Create(panels, kContextTabs, kPanelCount);
@@ -282,6 +283,7 @@ void CDlgContextProps::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CDlgContextProps::OnDestroy() {
+  m_inPlaceEdit.Release();
   KillTimer(kUpdateTimer);
   CMyDialog::OnDestroy();
 }

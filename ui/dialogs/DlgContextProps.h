@@ -26,6 +26,7 @@
 
 #include "model/NoteItem.h"
 #include "ui/dialogs/DialogCommandBar.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "ui/dialogs/PnlNote.h"
 #include "ui/dialogs/PropsDialogFrame.h"
 #include "ui/pages/AdjacentItemData.h"
@@ -116,4 +117,6 @@ class CDlgContextProps : public CMyDialog {
   BOOL m_bInitialized = FALSE;
   CDialogCommandBar m_commandBar;
   CPropsDialogFrame m_frame{*this, m_caption, m_tabs, m_commandBar};
+  // Held while the window is up: the context, edited in place until OK or Cancel.
+  CInPlaceEdit m_inPlaceEdit;
 };

@@ -90,6 +90,7 @@ void CDlgDependencies::OnSetFont(CFont* pFont) {
 
 BOOL CDlgDependencies::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  m_inPlaceEdit.Hold();
   dialog_layout::FillScreen(*this);
   if (IsVGAScreen()) m_tree.SetIndent(32);
   SendMessage(WM_APPLY_APPEARANCE);
@@ -351,6 +352,7 @@ void CDlgDependencies::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CDlgDependencies::OnDestroy() {
+  m_inPlaceEdit.Release();
   KillTimer(kUpdateTimer);
   CMyDialog::OnDestroy();
 }

@@ -28,6 +28,7 @@
 #include "model/IntList.h"
 #include "platform/gui/gdi/Font.h"
 #include "ui/dialogs/DialogCommandBar.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyStatic.h"
@@ -100,4 +101,6 @@ class CDlgDependencies : public CMyDialog, public CTodoItemPainter {
   BOOL m_bHideCompleted = TRUE;
   CIntList m_checked;
   BOOL m_bInitialized = FALSE;
+  // Held while the window is up: the task's links, edited in place until OK or Cancel.
+  CInPlaceEdit m_inPlaceEdit;
 };

@@ -138,6 +138,7 @@ CWnd* CDlgItemProps::GetPanel(int index) { return m_frame.GetPanel(index); }
 
 BOOL CDlgItemProps::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  m_inPlaceEdit.Hold();
   CAppContext& context = GetAppContext();
   CDialog* panels[kPageCount] = {&m_general, &m_places, &m_timing, &m_effort, &m_project, &m_note, &m_stats};
   m_frame.Create(panels, kItemTabs, kPageCount);
@@ -487,10 +488,14 @@ void CDlgItemProps::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CDlgItemProps::OnDestroy() {
+  m_inPlaceEdit.Release();
   KillTimer(kUpdateTimer);
   CMyDialog::OnDestroy();
 }
 
+// The notify window refuses a dismiss or a snooze while this dialog is up
+// (its in-place mark), so none of its notices reaches these handlers now;
+// they are kept for a teller that does not go through it.
 LRESULT CDlgItemProps::OnReminderDismissed(WPARAM wParam, LPARAM lParam) {
   GetLog()->Write(u"CDlgItemProps::OnReminderDismissed(nReminderID: %i, nTodoItemID: %i)", static_cast<int>(wParam),
                   static_cast<int>(lParam));

@@ -13,6 +13,10 @@
 // "Cancel the changes" puts the task back as it was when it was shown;
 // what a Previous or Next step saved stays saved.
 //
+// It edits the task in place: while it is up, another program's change of a
+// task (a new task, a dismiss, a snooze) waits as busy (InPlaceEdit.h), so
+// that what Cancel throws away is never saved with it.
+//
 // The command bar pages through the visible rows of the page that opened the
 // dialog (WM_GET_ADJACENT_ITEM with the navigation record the page filled).
 //
@@ -31,6 +35,7 @@
 
 #include "model/NoteItem.h"
 #include "ui/dialogs/DialogCommandBar.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "ui/dialogs/PnlItemEffort.h"
 #include "ui/dialogs/PnlItemGeneral.h"
 #include "ui/dialogs/PnlItemPlaces.h"
@@ -146,4 +151,6 @@ class CDlgItemProps : public CMyDialog {
   BOOL m_bInitialized = FALSE;
   CDialogCommandBar m_commandBar;
   CPropsDialogFrame m_frame{*this, m_caption, m_tabs, m_commandBar};
+  // Held while the window is up: the task, edited in place until OK or Cancel.
+  CInPlaceEdit m_inPlaceEdit;
 };

@@ -144,6 +144,7 @@ BOOL CDlgOptions::CreateCommandBar() {
 
 BOOL CDlgOptions::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  m_inPlaceEdit.Hold();
   if (m_boldFont.GetSafeHandle() != nullptr) dialog_layout::SetControlFont(m_title, m_boldFont);
   TakeSnapshots();
   if (!CreateCommandBar()) GetLog()->Error(u"CDlgOptions::OnInitDialog(): the command bar could not be made");
@@ -276,6 +277,7 @@ void CDlgOptions::OnSyncRunEnded(BOOL succeeded, BOOL applied, CJobScope job) {
 }
 
 void CDlgOptions::OnDestroy() {
+  m_inPlaceEdit.Release();
   // The tasks in memory are those from before the run: an edit of one would
   // store it over what the server sent.
   if (m_reloadAtEnd) {

@@ -33,6 +33,7 @@
 #include "platform/base/Bstr.h"
 #include "platform/gui/gdi/Font.h"
 #include "platform/shell/CeCommandBar.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "ui/dialogs/PnlOptionsAppearance.h"
 #include "ui/dialogs/PnlOptionsGeneral.h"
 #include "ui/dialogs/PnlOptionsInetSync.h"
@@ -145,4 +146,6 @@ class CDlgOptions : public CMyDialog {
   CCeCommandBar m_commandBar;
   CComboBox* m_pChooser = nullptr;  // belongs to the command bar
   int m_nHeaderHeight = 0;
+  // Held while the window is up: the settings, edited in place until OK or Cancel.
+  CInPlaceEdit m_inPlaceEdit;
 };

@@ -41,6 +41,7 @@ BEGIN_MESSAGE_MAP(CDlgPurgeList, CMyDialog)
   ON_NOTIFY(LVN_GETDISPINFO, IDC_PURGE_LIST, &CDlgPurgeList::OnGetDispInfo)
   ON_COMMAND(ID_PURGE_SELECT_ALL, &CDlgPurgeList::OnSelectAll)
   ON_COMMAND(ID_PURGE_SELECT_NONE, &CDlgPurgeList::OnSelectNone)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDlgPurgeList::CDlgPurgeList(FillFunction fill, CWnd* pParent, CAppContext& context)
@@ -59,6 +60,7 @@ void CDlgPurgeList::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlgPurgeList::OnInitDialog() {
   CMyDialog::OnInitDialog();
+  m_inPlaceEdit.Hold();
   dialog_layout::FillScreen(*this);
   if (HWND old = ::GetDlgItem(m_hWnd, AFX_IDW_TOOLBAR)) ::DestroyWindow(old);
   if (m_commandBar.CreateEx(this)) {
@@ -201,4 +203,9 @@ void CDlgPurgeList::OnSize(UINT nType, int cx, int cy) {
     m_list.SetColumnWidth(0, caption);
     m_list.SetColumnWidth(1, std::max<int>(rows - caption, 0));
   });
+}
+
+void CDlgPurgeList::OnDestroy() {
+  m_inPlaceEdit.Release();
+  CMyDialog::OnDestroy();
 }

@@ -14,6 +14,7 @@
 
 #include "model/ModelHost.h"
 #include "platform/shell/CeCommandBar.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "ui/pages/MyButton.h"
 #include "ui/pages/MyDialog.h"
 #include "ui/pages/MyListCtrl.h"
@@ -56,6 +57,7 @@ class CDlgPurgeList : public CMyDialog, public IPurgeListFill {
   afx_msg void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnSelectAll();
   afx_msg void OnSelectNone();
+  afx_msg void OnDestroy();
 
   DECLARE_MESSAGE_MAP()
 
@@ -72,4 +74,6 @@ class CDlgPurgeList : public CMyDialog, public IPurgeListFill {
   FillFunction m_fill;
   CString m_strNotCompleted;
   CString m_strText;  // the text handed to the list, valid until it asks again
+  // Held while the window is up: the tasks' deleted marks, set in place until Purge or Cancel.
+  CInPlaceEdit m_inPlaceEdit;
 };

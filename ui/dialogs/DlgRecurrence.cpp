@@ -15,6 +15,7 @@ BEGIN_MESSAGE_MAP(CDlgRecurrence, CMyDialog)
   ON_WM_CTLCOLOR()
   ON_BN_CLICKED(IDC_WIZARD_BACK, &CDlgRecurrence::OnBack)
   ON_BN_CLICKED(IDC_WIZARD_NEXT, &CDlgRecurrence::OnNext)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDlgRecurrence::CDlgRecurrence(CTodoItem* item, CRecurrencePattern* pattern, CWnd* pParent)
@@ -51,6 +52,7 @@ BOOL CDlgRecurrence::OnInitDialog() {
   m_startEndPage.SetBoldFont(bold);
   m_advancedPage.SetBoldFont(bold);
   CMyDialog::OnInitDialog();
+  m_inPlaceEdit.Hold();
   // The wizard is left through its own buttons only.
   ::SHDoneButton(m_hWnd, SHDB_HIDE);
   ModifyStyle(0, WS_NONAVDONEBUTTON, SWP_NOSIZE);
@@ -170,4 +172,9 @@ void CDlgRecurrence::OnSize(UINT nType, int cx, int cy) {
 HBRUSH CDlgRecurrence::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   HBRUSH brush = rec_controls::PageColors(pDC, nCtlColor);
   return brush != nullptr ? brush : CMyDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+}
+
+void CDlgRecurrence::OnDestroy() {
+  m_inPlaceEdit.Release();
+  CMyDialog::OnDestroy();
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/gui/gdi/Font.h"
+#include "ui/dialogs/InPlaceEdit.h"
 #include "ui/dialogs/RecPropPageAdvanced.h"
 #include "ui/dialogs/RecPropPagePattern.h"
 #include "ui/dialogs/RecPropPageStartEnd.h"
@@ -49,6 +50,7 @@ class CDlgRecurrence : public CMyDialog, public IRecurrenceWizard {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnBack();
   afx_msg void OnNext();
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -69,4 +71,6 @@ class CDlgRecurrence : public CMyDialog, public IRecurrenceWizard {
   CRecPropPageStartEnd m_startEndPage;
   CRecPropPageAdvanced m_advancedPage;
   CPropertyPage* m_pages[kPageCount] = {};
+  // Held while the window is up: the task's dates, edited in place until Finish or Cancel.
+  CInPlaceEdit m_inPlaceEdit;
 };
