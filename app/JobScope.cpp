@@ -92,6 +92,20 @@ void OwePost(const OwedPost& post) {
   }
 }
 
+// Posts `post`, or owes it when the post fails.
+void PostOrOwe(const OwedPost& post, bool forJob) {
+  if (PostCommand(post)) return;
+  if (forJob) {
+    GetLog()->Error(u"The reload (command %u) a job asked for could not be posted (error %u): the job's scope stays "
+                    u"and the post is tried again.",
+                    post.command, GetLastError());
+  } else {
+    GetLog()->Error(u"The reload (command %u) could not be posted (error %u): the post is tried again.", post.command,
+                    GetLastError());
+  }
+  OwePost(post);
+}
+
 }  // namespace
 
 CJobScope::CJobScope() {
@@ -113,19 +127,21 @@ void CJobScope::HandToReload(CJobScope scope) {
 }
 
 void CJobScope::PostReload(HWND target, UINT reloadCommand, CJobScope scope) {
-  const OwedPost post{target, reloadCommand};
   if (target == nullptr || !IsWindow(target)) {
     GetLog()->Error(u"No window takes the reload (command %u) a job asked for: the job's scope stays until the data "
                     u"file is closed or loaded again.",
                     reloadCommand);
-  } else if (!PostCommand(post)) {
-    GetLog()->Error(u"The reload (command %u) a job asked for could not be posted (error %u): the job's scope stays "
-                    u"and the post is tried again.",
-                    reloadCommand, GetLastError());
-    OwePost(post);
+  } else {
+    PostOrOwe(OwedPost{target, reloadCommand}, true);
   }
   HandToReload(std::move(scope));
   Reached(JobPoint::kReloadOwed);
+}
+
+bool CJobScope::PostReload(HWND target, UINT reloadCommand) {
+  if (target == nullptr || !IsWindow(target)) return false;
+  PostOrOwe(OwedPost{target, reloadCommand}, false);
+  return true;
 }
 
 void CJobScope::EndHandedScopes() {

@@ -61,6 +61,10 @@ class CJobScope {
   // is logged and tried again from this thread's loop while `target` is a
   // window; when there is none, the scope stays until the data are released.
   static void PostReload(HWND target, UINT reloadCommand, CJobScope scope);
+  // Posts the reload command to `target` for no job, tried again the same
+  // way when the post fails; false (nothing posted nor owed) when `target`
+  // is no window.
+  static bool PostReload(HWND target, UINT reloadCommand);
   // Ends the scopes kept for a reload and drops the posts still owed: the
   // reload has run (or the data they were for are gone).
   static void EndHandedScopes();

@@ -462,8 +462,14 @@ void CDBUpdater::CheckInbox(CSyncDataProvider* provider) {
                  static_cast<int>(provider->GetCurrentVersion()));
       SyncLog(u"\t\tDBUpdater: The inbox was created and deleted, current TS: %I64i, initial TS: %I64i",
               provider->GetCurrentVersion(), m_nInitialVersion);
-      provider->DecrementNextVersion();
-      provider->LoadNextVersion();
+      // A counter that cannot be read again is not where this run left it:
+      // the run does not count as done.
+      HRESULT counter = provider->DecrementNextVersion();
+      if (SUCCEEDED(counter)) counter = provider->ReloadNextVersion(nullptr);
+      if (FAILED(counter)) {
+        log->Error(u"The version counter cannot be read after the inbox, hr = 0x%.8x", static_cast<unsigned>(counter));
+        m_bIncomplete = true;
+      }
       log->Write(u"(ts) after decrementing is: %I64i", provider->GetCurrentVersion());
     }
     return;

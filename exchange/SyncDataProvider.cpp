@@ -34,6 +34,11 @@ CSyncDataProvider::CSyncDataProvider() { ResetCounters(); }
 
 CSyncDataProvider::~CSyncDataProvider() { ResetCounters(); }
 
+void CSyncDataProvider::NoteCountersUnread(HRESULT hr) {
+  GetLog()->Error(u"The sync provider cannot read the data file's counters, hr = 0x%.8x", static_cast<unsigned>(hr));
+  SetLastErrorText(0, u"The data file's version counter cannot be read.");
+}
+
 void CSyncDataProvider::ResetCounters() {
   for (LONG& counter : m_counters) counter = 0;
 }

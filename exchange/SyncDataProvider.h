@@ -120,6 +120,11 @@ class CSyncDataProvider : public virtual CDataProvider {
   CDataProvider* GetVersionSource() const { return m_pVersionSource; }
 
  protected:
+  // A member whose counters could not be read after its structure check:
+  // logged, with a last error text, so that it is not used (its stamps
+  // would come from nothing).
+  void NoteCountersUnread(HRESULT hr);
+
   LONG m_counters[kCounterCount] = {};
 
  private:

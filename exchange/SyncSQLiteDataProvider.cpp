@@ -110,8 +110,8 @@ CSyncSQLiteDataProvider::CSyncSQLiteDataProvider(sqlite3* db, BOOL bCheck) {
     if (FAILED(hr)) {
       SetLastErrorText(IDS_STORE_STRUCTURE_ERROR, u"Error updating DB structure.");
       CheckResult(hr, GetLastErrorText().Get(), nullptr);
-    } else {
-      InitCounters();
+    } else if (FAILED(hr = InitCounters())) {
+      NoteCountersUnread(hr);
     }
   }
 }

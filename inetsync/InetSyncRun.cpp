@@ -261,7 +261,15 @@ BOOL CInetSyncPerformer::Synchronize(LPCTSTR login, LPCTSTR password, LPCTSTR pr
 
   // 8. The end of the run. A run the program's end cut off leaves its
   // session for the next run and asks the server nothing more.
-  m_pDataProvider->LoadNextVersion();
+  // A counter not read again may be below the stamps the run wrote: the next
+  // change would go out under a stamp already sent.
+  const HRESULT counter = m_pDataProvider->ReloadNextVersion(nullptr);
+  if (FAILED(counter)) {
+    WriteBoth(&syncLog, true, u"The data file's version counter cannot be read (0x%.8x)", static_cast<int>(counter));
+    ShowMessage(u"The data file's version counter cannot be read: the sync did not finish. Try it again.",
+                MB_OK | MB_ICONSTOP);
+    failed = TRUE;
+  }
   if (IsProgramEnding()) {
     syncLog.Write(u"The session is left for the next run: the program is ending");
   } else {

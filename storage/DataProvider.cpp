@@ -54,8 +54,21 @@ CBstr CLastErrorText::Copy() const {
   return CBstr(NewText(m_text.Get()));
 }
 
+HRESULT CDataProvider::ReadAgainIfUnread() {
+  if (!m_bVersionUnread) return S_OK;
+  const HRESULT hr = ReloadVersionCounter();
+  if (FAILED(hr)) {
+    GetLog()->Error(u"The version counter still cannot be read, no stamp is handed out, hr = 0x%.8x",
+                    static_cast<unsigned>(hr));
+    SetLastErrorText(0, u"The data file's version counter cannot be read.");
+  }
+  return hr;
+}
+
 HRESULT CDataProvider::GetNextVersion(LONGLONG* version) {
   std::lock_guard<std::mutex> lock(m_counterLock);
+  const HRESULT read = ReadAgainIfUnread();
+  if (FAILED(read)) return read;
   const LONGLONG stamp = m_nNextVersion;
   m_nNextVersion = stamp + 1;
   if (version != nullptr) *version = stamp;
@@ -164,6 +177,8 @@ BSTR CDataProvider::GetBackupFileName() {
 
 HRESULT CDataProvider::DecrementNextVersion() {
   std::lock_guard<std::mutex> lock(m_counterLock);
+  // No stamp was handed out since the counter went unread: nothing to give back.
+  if (m_bVersionUnread) return ReadAgainIfUnread();
   const LONGLONG next = m_nNextVersion;
   if (next <= 1) return S_OK;
   m_nNextVersion = next - 1;
@@ -172,6 +187,9 @@ HRESULT CDataProvider::DecrementNextVersion() {
 
 HRESULT CDataProvider::RaiseNextVersion(LONGLONG next) {
   std::lock_guard<std::mutex> lock(m_counterLock);
+  // Raised from what the file holds: a counter not read could lower it there.
+  const HRESULT read = ReadAgainIfUnread();
+  if (FAILED(read)) return read;
   const LONGLONG raised = std::max<LONGLONG>(m_nNextVersion, next);
   m_nNextVersion = raised;
   return SetPropertyInt64(u"NEXTVER", raised, TRUE);
@@ -197,7 +215,10 @@ HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT()>& reloadIDs)
   std::lock_guard<std::mutex> lock(m_counterLock);
   if (reloadIDs) {
     const HRESULT hr = reloadIDs();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      m_bVersionUnread = true;  // not read either: read before the next stamp
+      return hr;
+    }
   }
   return ReloadVersionCounter();
 }
@@ -206,6 +227,7 @@ HRESULT CDataProvider::ReloadVersionCounter() {
   // A counter that cannot be read is not a missing one: falling back on the
   // rows would hand out stamps below those already handed out.
   LONGLONG next = 0;
+  m_bVersionUnread = true;  // until it has been read
   HRESULT hr = ReadPropertyInt64(u"NEXTVER", 0, &next);
   if (FAILED(hr)) return hr;
   if (next <= 0) {
@@ -221,6 +243,7 @@ HRESULT CDataProvider::ReloadVersionCounter() {
   }
   OnVersionCounterRead(next);
   m_nNextVersion = next;
+  m_bVersionUnread = false;
   return S_OK;
 }
 

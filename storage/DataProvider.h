@@ -196,7 +196,9 @@ class CDataProvider : public IModelStore {
   [[nodiscard]] virtual HRESULT RemoveDeletedItem(BSTR uid) = 0;
   virtual HRESULT PurgeDeletedItems(DATE date) = 0;
   // 47. Hands out the next version stamp and stores the advanced counter as
-  // "NEXTVER"; the stamp is handed out even when the write fails.
+  // "NEXTVER"; the stamp is handed out even when the write fails. After a
+  // read of the counter that failed, the counter is read again first; while
+  // it cannot be, no stamp is handed out and that failure is returned.
   HRESULT GetNextVersion(LONGLONG* version) override;
   // 48. The stamp of the latest change: NEXTVER - 1 when NEXTVER is above 0.
   virtual LONGLONG GetCurrentVersion();
@@ -235,6 +237,8 @@ class CDataProvider : public IModelStore {
   // 65. The open engine connection, for the sync providers.
   virtual void* GetConnection() = 0;
   // 66. Gives back an unused stamp: lowers NEXTVER by one when it is above 1.
+  // After a failed read of the counter it gives back nothing and reads the
+  // counter again (none was handed out since).
   virtual HRESULT DecrementNextVersion();
   // 67. Reads the version counter again from the file, as InitCounters
   // does (ReloadCounters), and returns it. When it cannot be read the
@@ -264,7 +268,8 @@ class CDataProvider : public IModelStore {
   // Raises the version counter to `next` (never lowers it) and stores it as
   // "NEXTVER": for a counter found behind the stamps the file's rows carry.
   // The counter is raised even when the write fails, which is returned; the
-  // next stamp handed out stores it.
+  // next stamp handed out stores it. A counter whose last read failed is
+  // read first; while it cannot be, nothing is raised and that is returned.
   virtual HRESULT RaiseNextVersion(LONGLONG next);
   // GetPropertyInt64 that tells a row it cannot read from a missing one:
   // S_OK read (the default for an empty or unconvertible text), S_FALSE no
@@ -463,4 +468,12 @@ class CDataProvider : public IModelStore {
  private:
   // The version counter read again from the file; the counter lock is held.
   HRESULT ReloadVersionCounter();
+  // With the counter lock held: the version counter read again when its
+  // last read failed (S_OK when it did not).
+  HRESULT ReadAgainIfUnread();
+
+  // The last read of the version counter failed: what memory holds may be
+  // below a stamp the file (another connection) has handed out. Under the
+  // counter lock.
+  bool m_bVersionUnread = false;
 };

@@ -152,8 +152,8 @@ CSyncCeDataProvider<Store>::CSyncCeDataProvider(ADOConnection* connection, BOOL 
   if (FAILED(hr)) {
     this->SetLastErrorText(IDS_STORE_STRUCTURE_ERROR, u"Error updating DB structure.");
     CheckResult(hr, this->GetLastErrorText().Get(), nullptr);
-  } else {
-    Store::InitCounters();
+  } else if (FAILED(hr = Store::InitCounters())) {
+    this->NoteCountersUnread(hr);
   }
 }
 

@@ -54,8 +54,8 @@ CSyncMSSQLDataProvider::CSyncMSSQLDataProvider(IDBCreateCommand* session, BOOL b
   if (FAILED(hr)) {
     SetLastErrorText(IDS_STORE_STRUCTURE_ERROR, u"Error updating DB structure.");
     CheckResult(hr, GetLastErrorText().Get(), nullptr);
-  } else {
-    CMSSQLDataProvider::InitCounters();
+  } else if (FAILED(hr = CMSSQLDataProvider::InitCounters())) {
+    NoteCountersUnread(hr);
   }
 }
 

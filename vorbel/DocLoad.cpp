@@ -291,9 +291,12 @@ void CVorbelDoc::OnFileRefreshCommand() {
   if (m_bRefreshOwed) return;
   CWnd* main = AfxGetMainWnd();
   const HWND target = main != nullptr ? main->GetSafeHwnd() : nullptr;
-  if (target != nullptr && platform::gui::PostWhenUnnested(target, WM_COMMAND, ID_FILE_REFRESH, 0)) {
+  if (target != nullptr && IsWindow(target)) {
     GetLog()->Write(u"A command waits beneath the reload; it runs once that command has returned.");
     m_bRefreshOwed = TRUE;
+    // A post that fails then is tried again: the reload owed must come, or
+    // every later one would be skipped.
+    platform::gui::CallWhenUnnested([target] { CJobScope::PostReload(target, ID_FILE_REFRESH); });
   } else {
     GetLog()->Error(u"The reload could not be put off (error %u); it runs beneath a waiting command.",
                     static_cast<unsigned>(GetLastError()));
@@ -323,7 +326,9 @@ void CVorbelDoc::OnFileRefresh() {
     log->Write(u"Notifying reminders service");
     NotifyReminderServiceReloadStart(path);
     log->Write(u"Flushing data");
-    store->InitCounters();
+    // Lists read beside counters that were not are not the file's: the
+    // reload fails, and the next sync's end reads the file again.
+    const HRESULT counters = store->InitCounters();
     CTodoItem* zoom = context.GetZoomItem();
     const BOOL zoomed = zoom != nullptr;
     const LONG zoomId = zoomed ? zoom->GetID() : 0;
@@ -331,11 +336,18 @@ void CVorbelDoc::OnFileRefresh() {
     log->Write(u"Creating lists");
     LoadedLists lists;
     log->Write(u"Loading data");
-    HRESULT hr = LoadData(store, lists.pTree.get(), lists.pPlaces.get(), lists.pViewOrder.get());
+    HRESULT hr = counters;
+    if (FAILED(counters)) {
+      SetLastLoadFailed(TRUE);
+    } else {
+      hr = LoadData(store, lists.pTree.get(), lists.pPlaces.get(), lists.pViewOrder.get());
+    }
     if (FAILED(hr)) {
       log->Write(u"Data reload failed, hr = 0x%.8x", static_cast<unsigned int>(hr));
       // The program's end needs no report; the lists loaded before stay.
-      if (hr != HRESULT_FROM_WIN32(ERROR_CANCELLED)) CheckResult(hr, LastErrorText(store), nullptr);
+      CString why = LastErrorText(store);
+      if (FAILED(counters) && why.IsEmpty()) why = u"The data file's version counter cannot be read.";
+      if (hr != HRESULT_FROM_WIN32(ERROR_CANCELLED)) CheckResult(hr, why, nullptr);
     } else {
       log->Write(u"Closing document");
       DoCloseDocument(FALSE, FALSE);

@@ -58,6 +58,15 @@ DWORD FileFieldOffset(ULONG_PTR code) {
 
 LRESULT Reply(HRESULT hr) { return SUCCEEDED(hr) ? 1 : 0; }
 
+// The counters of the open file could not be read again: a stamp answered
+// now could be below one the file has handed out. Answered as busy, so
+// that the sender asks again.
+LRESULT CountersUnread(HRESULT hr) {
+  GetLog()->Error(u"The counters of the open file cannot be read (0x%.8x): the request is refused.",
+                  static_cast<unsigned>(hr));
+  return (LRESULT)(LONG)NOTIFY_E_JOB_RUNNING;
+}
+
 }  // namespace
 
 LRESULT CNotifyWIndow::OnCopyData(const COPYDATASTRUCT* pData) {
@@ -125,8 +134,12 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
       block.I64(FILE_STAMP_OFFSET, &stamp);
       GetLog()->Write(u"MSG_SET_TIMESTAMP, file: %s, new stamp: %I64i.", file.GetString(), stamp);
       CDataProvider* provider = context.GetProvider();
-      if (open && !IsSyncInProgress() && provider != nullptr && provider->GetCurrentVersion() != stamp)
-        provider->InitCounters();
+      if (open && !IsSyncInProgress() && provider != nullptr && provider->GetCurrentVersion() != stamp) {
+        // The stamp is not taken in while the counters cannot be read: the
+        // sender hears that, as beside a job, and sends it again.
+        const HRESULT hr = provider->InitCounters();
+        if (FAILED(hr)) return CountersUnread(hr);
+      }
       return 1;
     }
     case LP_GETPLACES_MESSAGE_DATA:
@@ -197,7 +210,8 @@ LRESULT CNotifyWIndow::OnStampCheck(ULONG_PTR code, const CNotifyBlock& block) {
   GetLog()->Write(u"Current stamp: %I64i.", current);
   if (current < stamp) {
     GetLog()->Write(u"The current stamp is less than the requested by the VBQSync, reload data");
-    provider->InitCounters();
+    const HRESULT hr = provider->InitCounters();
+    if (FAILED(hr)) return CountersUnread(hr);
     current = provider->GetCurrentVersion();
     GetLog()->Write(u"Updated current stamp: %I64i.", current);
   }

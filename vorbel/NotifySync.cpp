@@ -317,10 +317,18 @@ void CNotifyWIndow::EndSync(DWORD mode, const CString& file) {
     GetLog()->Write(u"The last file refresh failed, data reload forced");
     reload = true;
   } else if (CDataProvider* provider = context.GetProvider()) {
-    provider->InitCounters();
-    GetLog()->Write(u"There were no data updates, no reload is required.");
-    if (mode == SYNC_APPLY_NO_RELOAD) {
-      if (CVorbelApp* app = GetVorbelApp()) app->NotifyTodoPageReloaded();
+    const HRESULT hr = provider->InitCounters();
+    if (FAILED(hr)) {
+      // What the sync stamped is not known here: the file is read again,
+      // and the reload says so if it cannot be.
+      GetLog()->Error(u"The counters cannot be read after the sync (0x%.8x), data reload forced",
+                      static_cast<unsigned>(hr));
+      reload = true;
+    } else {
+      GetLog()->Write(u"There were no data updates, no reload is required.");
+      if (mode == SYNC_APPLY_NO_RELOAD) {
+        if (CVorbelApp* app = GetVorbelApp()) app->NotifyTodoPageReloaded();
+      }
     }
   }
   if (reload) {

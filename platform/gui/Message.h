@@ -105,5 +105,15 @@ HWND InnermostModalLoop(int* level);
 // of the open file) goes this way: it is handled after the command returned.
 // A message kept for a window that is gone by then is dropped.
 BOOL PostWhenUnnested(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs `call` on the calling thread once it has left every handling and
+// modal loop it is in now, at once when it is in none: for a post whose
+// failure must be looked at then (and tried again).
+void CallWhenUnnested(std::function<void()> call);
+
+// Tests' hook: a post to a window that it answers true for fails, as on a
+// full queue (ERROR_NOT_ENOUGH_QUOTA). Called on the posting thread; any
+// thread may install it.
+using PostRefusal = std::function<bool(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)>;
+PostRefusal ExchangePostRefusal(PostRefusal refusal);
 
 }  // namespace platform::gui

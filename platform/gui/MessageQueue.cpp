@@ -11,9 +11,29 @@
 #include "platform/gui/WindowTable.h"
 #include "platform/system/ThreadId.h"
 
+#include <atomic>
+#include <mutex>
+
 using namespace platform::gui;
 
 namespace {
+
+std::mutex g_postRefusalLock;
+PostRefusal g_postRefusal;
+std::atomic<bool> g_postRefusing{false};
+const platform::ProcessHookListing kPostRefusalListing{"the post refusal", [] {
+  return platform::InstalledReading(g_postRefusing.load());
+}};
+
+bool IsPostRefused(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!g_postRefusing.load()) return false;
+  PostRefusal refusal;
+  {
+    std::lock_guard lock(g_postRefusalLock);
+    refusal = g_postRefusal;
+  }
+  return refusal && refusal(hwnd, msg, wParam, lParam);
+}
 
 bool ValidFilter(HWND hwnd) {
   if (!hwnd || hwnd == (HWND)-1) return true;
@@ -162,10 +182,21 @@ LRESULT DispatchMessage(const MSG* msg) {
   return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
 
+PostRefusal platform::gui::ExchangePostRefusal(PostRefusal refusal) {
+  std::lock_guard lock(g_postRefusalLock);
+  std::swap(refusal, g_postRefusal);
+  g_postRefusing.store(static_cast<bool>(g_postRefusal));
+  return refusal;
+}
+
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return PostThreadMessage(GetCurrentThreadId(), msg, wParam, lParam);
   if (msg == WM_COPYDATA) {
     SetLastError(1159);  // ERROR_MESSAGE_SYNC_ONLY: the block would not outlive the call
+    return FALSE;
+  }
+  if (hwnd != HWND_BROADCAST && IsPostRefused(hwnd, msg, wParam, lParam)) {
+    SetLastError(1816);  // ERROR_NOT_ENOUGH_QUOTA
     return FALSE;
   }
   MSG m{hwnd, msg, wParam, lParam, MessageTime(), CursorPosition()};

@@ -10,6 +10,7 @@
 #include "platform/system/ThreadId.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -255,16 +256,16 @@ WNDPROC ProcOf(HWND hwnd) {
 namespace {
 
 thread_local int t_nesting = 0;
-// PostWhenUnnested's messages, oldest first.
-thread_local std::vector<MSG> t_unnestedPosts;
+// CallWhenUnnested's calls (PostWhenUnnested's posts among them), oldest first.
+thread_local std::vector<std::function<void()>> t_unnestedCalls;
 // The modal loops running, innermost last: their windows and levels.
 thread_local std::vector<std::pair<HWND, int>> t_modalLoops;
 
 void LeaveNestingLevel() {
-  if (--t_nesting != 0 || t_unnestedPosts.empty()) return;
-  std::vector<MSG> posts;
-  posts.swap(t_unnestedPosts);
-  for (const MSG& m : posts) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+  if (--t_nesting != 0 || t_unnestedCalls.empty()) return;
+  std::vector<std::function<void()>> calls;
+  calls.swap(t_unnestedCalls);
+  for (const auto& call : calls) call();
 }
 
 }  // namespace
@@ -292,8 +293,16 @@ BOOL PostWhenUnnested(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  t_unnestedPosts.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+  CallWhenUnnested([hwnd, msg, wParam, lParam] { PostMessage(hwnd, msg, wParam, lParam); });
   return TRUE;
+}
+
+void CallWhenUnnested(std::function<void()> call) {
+  if (t_nesting == 0) {
+    call();
+    return;
+  }
+  t_unnestedCalls.push_back(std::move(call));
 }
 
 LRESULT CallProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -30,6 +30,18 @@ inline std::string U(int n) {
   return text;
 }
 
+// The SQLite store, whose version counter cannot be read again while
+// `failReload` is set.
+class CUpdaterStore : public CSQLiteDataProvider {
+ public:
+  bool failReload = false;
+  HRESULT ReloadNextVersion(LONGLONG* next) override {
+    if (!failReload) return CSQLiteDataProvider::ReloadNextVersion(next);
+    if (next != nullptr) *next = GetCurrentVersion() + 1;
+    return HRESULT_FROM_SQLITE(11);  // SQLITE_CORRUPT
+  }
+};
+
 class UpdaterTest : public vorbel::test::SqliteFileTest {
  protected:
   void SetUp() override {
@@ -94,7 +106,7 @@ class UpdaterTest : public vorbel::test::SqliteFileTest {
     store_.LoadNextVersion();
   }
 
-  CSQLiteDataProvider store_;
+  CUpdaterStore store_;
   std::unique_ptr<CSyncDataProvider> member_;
   Counts counts_{};
   LONGLONG version_ = 0;

@@ -224,6 +224,24 @@ TEST_F(DBUpdaterTodosTest, ConflictsAndTombstonesFollowTheRules) {
   EXPECT_EQ(Value("select count(*) from DeletedItems where UID = '" + U(3) + "'"), "0");
 }
 
+// An "<Inbox>" made for an item that then stays as the desktop has it is
+// deleted again and its stamp given back; when the counter cannot be read
+// after that, the run fails rather than counting as done with a counter
+// that is not the file's.
+TEST_F(DBUpdaterTodosTest, ARunWhoseCounterCannotBeReadAgainFails) {
+  PutTask(1, "Local edit", 0, 50);
+  const std::string text = Section(Row(1, {{"ParentUID", U(9)}, {"Caption", "Remote"}}));
+  for (bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "the counter cannot be read" : "the counter is read");
+    store_.failReload = unreadable;
+    EXPECT_EQ(Apply(text, 0, 2, 10), unreadable ? FALSE : TRUE);
+    store_.failReload = false;
+    EXPECT_EQ(Caption(1), "Local edit");
+    EXPECT_EQ(Value("select count(*) from TodoItems where Caption = '<Inbox>'"), "0");
+    EXPECT_EQ(NextVer(), 100) << "the stamp of the inbox was not given back";
+  }
+}
+
 TEST_F(DBUpdaterTodosTest, OlderDatasetVersionsKeepWhatTheyDoNotCarry) {
   PutTask(1, "Starred");
   Exec("update TodoItems set Starred = 1, StarToggleDateTime = 40500.5 where TodoItemID = 1");

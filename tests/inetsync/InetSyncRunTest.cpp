@@ -302,6 +302,39 @@ TEST_F(InetSyncRunTest, DirectionsAndShortcutsTakeTheStepsTheyShould) {
   blankStore.Close();
 }
 
+// A SQLite store whose version counter cannot be read again while told so.
+class CUnreadCounterStore : public CSQLiteDataProvider {
+ public:
+  std::atomic<bool> failReload{false};
+  HRESULT ReloadNextVersion(LONGLONG* next) override {
+    if (!failReload) return CSQLiteDataProvider::ReloadNextVersion(next);
+    if (next != nullptr) *next = GetCurrentVersion() + 1;
+    return HRESULT_FROM_SQLITE(11);  // SQLITE_CORRUPT
+  }
+};
+
+// A run whose counter cannot be read again at its end fails, and says so:
+// the next change could otherwise go out under a stamp already sent.
+TEST_F(InetSyncRunTest, ARunWhoseCounterCannotBeReadAtItsEndFailsWithWords) {
+  StartServer();
+  std::filesystem::path file = vorbel::test::TempDir() / "Unread.vbd";
+  std::u16string path = vorbel::test::PlatformPathOfHost(file);
+  CUnreadCounterStore store;
+  ASSERT_EQ(store.CreateDatabase(path.c_str(), nullptr, nullptr), S_OK);
+  ASSERT_EQ(store.Open(path.c_str(), nullptr, nullptr, 0, TRUE), S_OK);
+  AddTaskTo(store, u"One");
+  {
+    CInetSyncPerformer performer(&store, std::make_unique<CFormSubmitter>());
+    CInetSyncItem item;
+    store.failReload = true;
+    EXPECT_FALSE(performer.Synchronize(kLoginW, kPasswordW, nullptr, nullptr, serverFile_, &item, kApplyServer,
+                                       INETSYNC_SEND_RECEIVE, nullptr));
+    store.failReload = false;
+    EXPECT_NE(LastMessage().find(u"version counter cannot be read"), std::u16string::npos) << Messages();
+  }
+  store.Close();
+}
+
 // A SQLite store that answers as SQL Server Compact, so that its sync
 // member comes from the registration a test makes: one that cannot count.
 class CUncountedStore : public CSQLiteDataProvider {

@@ -184,16 +184,22 @@ TEST(DataProviderTest, LoadNextVersionWithoutAStoredCounterHandsOutAStampAboveTh
   provider.rows.erase(u"NEXTVER");
   provider.newestResult = E_FAIL;
   EXPECT_EQ(provider.LoadNextVersion(), 30);
+  // No stamp from a counter not read; once it can be, the file's.
   LONGLONG stamp = -1;
-  provider.GetNextVersion(&stamp);
-  EXPECT_EQ(stamp, 30);
+  EXPECT_EQ(provider.GetNextVersion(&stamp), E_FAIL);
+  EXPECT_EQ(stamp, -1);
+  provider.newestResult = S_OK;
+  provider.newestStamp = 44;
+  EXPECT_EQ(provider.GetNextVersion(&stamp), S_OK);
+  EXPECT_EQ(stamp, 45);
 }
 
 // A stored counter that cannot be read is an error, not "no counter": the
 // reload fails and the counter stays where it stood, above the stamps handed
 // out, where "no counter" would fall back on the newest stamp the rows carry
 // and hand out one below them. The settings' stamp, read when the file keeps
-// no counter, the same.
+// no counter, the same. No stamp is handed out until the counter is read
+// again: another connection may have moved it on.
 TEST(DataProviderTest, ACounterThatCannotBeReadFailsTheReloadAndStaysWhereItStood) {
   struct CReloadingProvider : CMemoryDataProvider {
     using CDataProvider::ReloadCounters;
@@ -222,6 +228,7 @@ TEST(DataProviderTest, ACounterThatCannotBeReadFailsTheReloadAndStaysWhereItStoo
     LONGLONG stamp = -1;
     ASSERT_EQ(provider.GetNextVersion(&stamp), S_OK);
     ASSERT_EQ(stamp, 500);
+    provider.newestStamp = 500;  // a row carries it
     if (c.counter == nullptr) provider.rows.erase(u"NEXTVER");  // the file keeps none of its own again
 
     provider.failReadOf = c.unreadable;
@@ -230,6 +237,10 @@ TEST(DataProviderTest, ACounterThatCannotBeReadFailsTheReloadAndStaysWhereItStoo
     LONGLONG next = -1;
     EXPECT_EQ(provider.ReloadNextVersion(&next), E_FAIL);
     EXPECT_EQ(next, 501);
+    stamp = -1;
+    EXPECT_EQ(provider.GetNextVersion(&stamp), E_FAIL) << "a stamp from a counter not read";
+    EXPECT_EQ(stamp, -1);
+    provider.failReadOf.clear();
     EXPECT_EQ(provider.GetNextVersion(&stamp), S_OK);
     EXPECT_EQ(stamp, 501);
   }

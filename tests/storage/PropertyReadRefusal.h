@@ -3,7 +3,8 @@
 // object lives, every SQLite connection opened in the process (a SQLite
 // store's own, or the one behind an emulated engine) gets an authorizer;
 // while the refusal is on, it refuses every statement that reads a value of
-// the property table (VorbelSys.PropValue): such a statement fails to
+// the property table (VorbelSys.PropValue), or only the next one
+// (RefuseOnce): such a statement fails to
 // prepare, as a read of an unreadable page fails. Every other table reads
 // as before, and a property is still written where the write reads no
 // value. Connections opened before the object are not reached: open the
@@ -27,7 +28,15 @@ class PropertyReadRefusal {
   PropertyReadRefusal(const PropertyReadRefusal&) = delete;
   PropertyReadRefusal& operator=(const PropertyReadRefusal&) = delete;
 
-  void Refuse(bool on) { Refusing().store(on); }
+  void Refuse(bool on) {
+    Refusing().store(on);
+    if (!on) RefusingOnce().store(false);
+  }
+  // Refuses only the next statement that reads a property's value: the
+  // reads after it (a fallback's among them) go through.
+  void RefuseOnce() { RefusingOnce().store(true); }
+  // The one refusal is still to come.
+  bool RefusalPending() const { return RefusingOnce().load(); }
 
  private:
   static int Install(sqlite3* db, char**, const sqlite3_api_routines*) {
@@ -37,7 +46,13 @@ class PropertyReadRefusal {
   static int Authorize(void*, int action, const char* table, const char* column, const char*, const char*) {
     const bool propertyValue = action == SQLITE_READ && table != nullptr && column != nullptr &&
                                strcasecmp(table, "VorbelSys") == 0 && strcasecmp(column, "PropValue") == 0;
-    return propertyValue && Refusing().load() ? SQLITE_DENY : SQLITE_OK;
+    if (!propertyValue) return SQLITE_OK;
+    if (Refusing().load() || RefusingOnce().exchange(false)) return SQLITE_DENY;
+    return SQLITE_OK;
+  }
+  static std::atomic<bool>& RefusingOnce() {
+    static std::atomic<bool> on{false};
+    return on;
   }
   static std::atomic<bool>& Refusing() {
     static std::atomic<bool> on{false};

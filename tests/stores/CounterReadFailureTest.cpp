@@ -3,11 +3,13 @@
 // (ReloadNextVersion) and the opens that read the counters pass up; it is
 // never taken for "no counter", which falls back on the newest stamp the
 // rows carry and would hand out stamps below those already handed out. The
-// counter stays where it stood. A file that keeps no counter still falls
-// back on its rows.
+// counter stays where it stood, and is read again before the next stamp is
+// handed out: no stamp goes out below one the file holds. A file that keeps
+// no counter still falls back on its rows.
 //
-// The engine refuses every read of a property's value (PropertyReadRefusal)
-// while the rest of the file reads as before.
+// The engine refuses the one read of a property's value that is asked for
+// (PropertyReadRefusal::RefuseOnce), or every one for the opens, while the
+// rest of the file reads as before.
 #include "exchange/SyncDataProvider.h"
 #include "platform/base/Bstr.h"
 #include "tests/storage/PropertyReadRefusal.h"
@@ -56,9 +58,11 @@ class CounterReadFailureTest : public vorbel::test::StoreFileTest {
   vorbel::test::ScopedStoreEngines m_engines;
 };
 
-// Each way the counter is read again, with the read failing after a stamp
-// was handed out: the call fails, LoadNextVersion answers the counter as it
-// stood, and the next stamp is not one handed out before.
+// Each way the counter is read again, with that one read failing after
+// another connection moved the counter on: the call fails, the counter
+// stands where it stood, no stamp is handed out while it cannot be read,
+// and the next one is read from the file, not one handed out before. Only
+// the one read is refused, so a fallback on the rows after it would read.
 TEST_P(CounterReadFailureTest, ACounterThatCannotBeReadIsAnErrorAndNoStampGoesBack) {
   const struct {
     const char* name;
@@ -74,25 +78,40 @@ TEST_P(CounterReadFailureTest, ACounterThatCannotBeReadIsAnErrorAndNoStampGoesBa
   };
   LONGLONG handedOut = TakeStamp();
   ASSERT_EQ(handedOut, kStored);
+  LONGLONG elsewhere = 1000;  // what another connection stores
   for (const auto& r : reads) {
     SCOPED_TRACE(r.name);
-    m_refusal.Refuse(true);
+    Raw()->Exec("update VorbelSys set PropValue = '" + std::to_string(elsewhere) + "' where PropName = 'NEXTVER'");
+    m_refusal.RefuseOnce();
     const HRESULT hr = r.read(*m_store);
+    EXPECT_FALSE(m_refusal.RefusalPending()) << "no property was read";
     EXPECT_TRUE(FAILED(hr)) << "answered 0x" << std::hex << hr;
-    EXPECT_EQ(m_store->LoadNextVersion(), handedOut + 1) << "the counter as it stood";
-    LONGLONG next = -1;
-    EXPECT_TRUE(FAILED(m_store->ReloadNextVersion(&next)));
-    EXPECT_EQ(next, handedOut + 1);
-    const LONGLONG stamp = TakeStamp();
-    if (stamp != -1) {
-      EXPECT_EQ(stamp, handedOut + 1);
-      handedOut = stamp;
-    }
+    EXPECT_EQ(m_store->GetCurrentVersion(), handedOut) << "the counter as it stood";
+    m_refusal.RefuseOnce();
+    LONGLONG refused = -1;
+    EXPECT_TRUE(FAILED(m_store->GetNextVersion(&refused))) << "a stamp from a counter not read: " << refused;
     m_refusal.Refuse(false);
+    EXPECT_EQ(TakeStamp(), elsewhere) << "not read again before the stamp";
+    handedOut = elsewhere;
     // Read again once it can be: what the file holds.
     ASSERT_EQ(m_store->InitCounters(), S_OK);
     EXPECT_EQ(m_store->GetCurrentVersion(), handedOut);
+    elsewhere += 1000;
   }
+}
+
+// A sync member made to check its structure and load its counters, when
+// they cannot be read: it says so (its last error text), and is not used.
+TEST_P(CounterReadFailureTest, ASyncMemberWhoseCountersCannotBeReadSaysSo) {
+  m_refusal.Refuse(true);
+  std::unique_ptr<CSyncDataProvider> member(CSyncDataProvider::CreateFromDataProvider(m_store.get(), TRUE));
+  m_refusal.Refuse(false);
+  ASSERT_NE(member, nullptr);
+  EXPECT_NE(Text(member->GetLastErrorText()), "") << "a member whose counters were not read would be used";
+  member.reset();
+  std::unique_ptr<CSyncDataProvider> readable(CSyncDataProvider::CreateFromDataProvider(m_store.get(), TRUE));
+  ASSERT_NE(readable, nullptr);
+  EXPECT_EQ(Text(readable->GetLastErrorText()), "");
 }
 
 // A file that keeps no counter (no row, or one without a value) falls back

@@ -75,6 +75,7 @@ class CTestStore : public CSQLiteDataProvider {
   std::atomic<bool> failPlaces{false};
   std::atomic<bool> failTodos{false};
   std::atomic<bool> junkCopy{false};
+  std::atomic<bool> failCounter{false};  // the version counter cannot be read
   std::atomic<int> todoReads{0};
   // When set, GetTodoItemList waits (at most a minute) for this event.
   HANDLE todoGate = nullptr;
@@ -82,6 +83,13 @@ class CTestStore : public CSQLiteDataProvider {
   HRESULT GetPlaceList(CPlaceItems* places) override;
   HRESULT GetTodoItemList(CTodoTree* tree) override;
   HRESULT CopyDatabase(LPCTSTR targetPath, LPCTSTR login, LPCTSTR password) override;
+  HRESULT ReadPropertyInt64(LPCTSTR name, LONGLONG defaultValue, LONGLONG* value) override {
+    if (failCounter && std::u16string_view(name) == u"NEXTVER") {
+      *value = defaultValue;
+      return kInjected;
+    }
+    return CSQLiteDataProvider::ReadPropertyInt64(name, defaultValue, value);
+  }
 };
 
 // Answers our modal windows: message boxes from a queue of buttons (IDOK

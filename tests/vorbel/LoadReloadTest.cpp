@@ -103,29 +103,44 @@ TEST_F(LoadReloadTest, TheZoomItemIsKeptWhenItStillExistsAndDroppedWhenItIsGone)
   EXPECT_EQ(Context().GetZoomItem(), nullptr);
 }
 
+// A reload that fails, when the tasks cannot be read or the counters
+// cannot be read again (lists read beside them would not be the file's).
 TEST_F(LoadReloadTest, AFailedReloadKeepsTheOldListsAndShowsTheFailureOnce) {
   CTestStore* store = UseTestStore();
-  store->failTodos = true;
-  CTodoTree* oldTree = Context().GetTodoTree();
-  CPlaceItems* oldPlaces = Context().GetPlaces();
-  AddTaskToFile(m_path, u"Not seen");
+  const struct {
+    const char* name;
+    std::atomic<bool>* failing;
+  } failures[] = {{"the tasks", &store->failTodos}, {"the counters", &store->failCounter}};
+  int added = 0;
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    const int boxes = m_answers.CountBoxes();
+    m_ui.sent.clear();
+    CVorbelDoc::SetLastLoadFailed(FALSE);
+    *f.failing = true;
+    CTodoTree* oldTree = Context().GetTodoTree();
+    CPlaceItems* oldPlaces = Context().GetPlaces();
+    const int before = oldTree->GetCount();
+    AddTaskToFile(m_path, u"Not seen");
+    ++added;
 
-  m_doc.OnFileRefresh();
+    m_doc.OnFileRefresh();
 
-  EXPECT_EQ(Context().GetTodoTree(), oldTree);
-  EXPECT_EQ(Context().GetPlaces(), oldPlaces);
-  EXPECT_EQ(oldTree->GetCount(), 3);
-  EXPECT_EQ(Context().GetProvider(), store);
-  EXPECT_TRUE(m_ui.sent.empty());
-  EXPECT_EQ(m_answers.CountBoxes(), 1);
-  EXPECT_NE(m_answers.LastBoxText().find(u"Code: 0x80004005"), std::u16string::npos);
-  EXPECT_TRUE(CVorbelDoc::GetLastLoadFailed());
-  EXPECT_FALSE(Context().IsDataBeingLoaded());
+    EXPECT_EQ(Context().GetTodoTree(), oldTree);
+    EXPECT_EQ(Context().GetPlaces(), oldPlaces);
+    EXPECT_EQ(oldTree->GetCount(), before);
+    EXPECT_EQ(Context().GetProvider(), store);
+    EXPECT_TRUE(m_ui.sent.empty());
+    EXPECT_EQ(m_answers.CountBoxes(), boxes + 1);
+    EXPECT_NE(m_answers.LastBoxText().find(u"Code: 0x80004005"), std::u16string::npos);
+    EXPECT_TRUE(CVorbelDoc::GetLastLoadFailed());
+    EXPECT_FALSE(Context().IsDataBeingLoaded());
 
-  // The next reload that works brings the change.
-  store->failTodos = false;
-  m_doc.OnFileRefresh();
-  EXPECT_EQ(Context().GetTodoTree()->GetCount(), 4);
+    // The next reload that works brings the change.
+    *f.failing = false;
+    m_doc.OnFileRefresh();
+    EXPECT_EQ(Context().GetTodoTree()->GetCount(), 3 + added);
+  }
 }
 
 TEST_F(LoadReloadTest, RefreshWithoutAnOpenFileDoesNothing) {

@@ -1,6 +1,7 @@
 // Every request of the notify window, sent from another real process to a
 // test process that has a SQLite data file loaded: the replies, the answer
 // files, the file afterwards and what the windows of the program were told.
+#include "tests/storage/SqliteTestFile.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
 
 #include <algorithm>
@@ -141,4 +142,35 @@ TEST_F(NotifyRequestsTest, EveryRequestFromAnotherProcessGetsItsReplyAndItsAnswe
   EXPECT_EQ(m_main.Take(WM_SYNC_IN_PROGRESS).size(), 0u);  // the sync was for another file
   EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);
   EXPECT_TRUE(m_store->IsOpen());  // reopened by the timer
+}
+
+// The counters cannot be read when the device sync hands over its new stamp
+// or asks for the file's: each request is answered as busy (the sync asks
+// again), never as taken or with a stamp from a counter not read; no stamp
+// is handed out until the counter can be read, and then it is the file's,
+// not one below a stamp another connection handed out.
+TEST_F(NotifyRequestsTest, ACounterThatCannotBeReadIsAnsweredAsBusyAndNoStampGoesBack) {
+  AddTask(u"Call Bob");
+  const LONGLONG current = m_store->GetCurrentVersion();
+  const LONGLONG elsewhere = 1000;  // what another connection stores
+  {
+    vorbel::test::RawDb db(platform::HostPath(m_path));
+    db.Exec("update VorbelSys set PropValue = '" + std::to_string(elsewhere) + "' where PropName = 'NEXTVER'");
+  }
+  m_store->failing.insert("counter");
+  const std::vector<Step> steps = {
+      Request(MSG_SET_TIMESTAMP, StampBlock(m_path, elsewhere - 1)),
+      Request(MSG_FILE_HAS_MODS, StampBlock(m_path, current + 5)),
+      Request(MSG_GET_TIMESTAMP, StampBlock(m_path, current + 5)),
+      Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, current + 5)),
+  };
+  const std::string busy = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
+  EXPECT_EQ(RunClient(steps), std::vector<std::string>(steps.size(), busy));
+  LONGLONG stamp = -1;
+  EXPECT_TRUE(FAILED(m_store->GetNextVersion(&stamp))) << "a stamp from a counter not read: " << stamp;
+
+  m_store->failing.erase("counter");
+  EXPECT_EQ(RunClient({Request(MSG_SET_TIMESTAMP, StampBlock(m_path, elsewhere - 1))}), std::vector<std::string>{"1"});
+  ASSERT_EQ(m_store->GetNextVersion(&stamp), S_OK);
+  EXPECT_EQ(stamp, elsewhere);
 }

@@ -71,6 +71,18 @@ TEST_F(NotifySyncTest, AnEndWithoutChangesReloadsNothing) {
   EXPECT_FALSE(CNotifyWIndow::IsSyncInProgress());
 }
 
+// An end without changes whose counters cannot be read: what the sync
+// stamped is not known, so the file is read again.
+TEST_F(NotifySyncTest, AnEndWhoseCountersCannotBeReadReadsTheFileAgain) {
+  m_store->failing.insert("counter");
+  EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_APPLY)),
+                       Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD))}),
+            (std::vector<std::string>{"0", "1", "1"}));
+  EXPECT_TRUE(PumpUntil("the main window told of the end", [&] { return m_main.Count(WM_SYNC_IN_PROGRESS, 0) == 1; }));
+  EXPECT_TRUE(PumpUntil("the reload asked for", [&] { return m_main.Count(WM_COMMAND, ID_FILE_REFRESH) == 1; }));
+  m_store->failing.erase("counter");
+}
+
 // While a device sync's wait window shows, the sync has the file: the quick
 // entry's, the reminder service's and a second start's requests are refused
 // beside it alone, with no job of the program's running; the sync's own are

@@ -58,6 +58,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -591,7 +592,7 @@ class CDescendantsRecorder : public IAppContextUi {
 // that a test can hold.
 class CFailingStore : public CSQLiteDataProvider {
  public:
-  std::set<std::string> failing;  // "task", "note", "reminder", "place", "commit"
+  std::set<std::string> failing;  // "task", "note", "reminder", "place", "commit", "counter"
   std::function<void()> beforeTaskSave;
   int rollbacks = 0;  // asked of the store from outside
 
@@ -619,6 +620,14 @@ class CFailingStore : public CSQLiteDataProvider {
   }
   HRESULT SaveNote(CNoteItem* note) override {
     return failing.count("note") ? E_FAIL : CSQLiteDataProvider::SaveNote(note);
+  }
+  // The version counter's row cannot be read, as an unreadable page.
+  HRESULT ReadPropertyInt64(LPCTSTR name, LONGLONG defaultValue, LONGLONG* value) override {
+    if (failing.count("counter") && std::u16string_view(name) == u"NEXTVER") {
+      *value = defaultValue;
+      return HRESULT_FROM_SQLITE(11);  // SQLITE_CORRUPT
+    }
+    return CSQLiteDataProvider::ReadPropertyInt64(name, defaultValue, value);
   }
   HRESULT SaveReminder(CReminderItem* reminder) override {
     return failing.count("reminder") ? E_FAIL : CSQLiteDataProvider::SaveReminder(reminder);

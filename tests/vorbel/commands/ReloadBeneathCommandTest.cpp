@@ -5,8 +5,11 @@
 // then, so other programs' requests stay refused meanwhile.
 #include "app/JobScope.h"
 #include "model/TodoTree.h"
+#include "platform/base/ProcessHook.h"
+#include "platform/gui/Message.h"
 #include "platform/gui/controls/MessageBox.h"
 #include "platform/gui/WinApp.h"
+#include "tests/support/Wait.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +47,7 @@ class ReloadBeneathCommandTest : public ViewFrameTest {
     ASSERT_TRUE(m_handler.CreateEx(0, AfxRegisterWndClass(0), u"Handler", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
   }
   void TearDown() override {
+    CJobScope::EndHandedScopes();  // whatever a failed case left owed
     m_handler.DestroyWindow();
     m_steps.DestroyWindow();
     m_app.m_pMainWnd = nullptr;
@@ -60,6 +64,23 @@ class ReloadBeneathCommandTest : public ViewFrameTest {
     return asked;
   }
 
+  // Runs this thread's timers that are due, and nothing else of the queue.
+  static void RunDueTimers() {
+    MSG msg;
+    while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  // A command that waits in a box: opened in a handler of a message (a
+  // command's), or outside any handler, as at the program's start.
+  void WaitInBox(bool inHandler, LPCTSTR text, UINT type) {
+    auto box = [this, text, type] { MessageBox(m_frame->m_hWnd, text, u"Quendrix", type); };
+    if (!inHandler) {
+      box();
+      return;
+    }
+    m_handler.run = box;
+    m_handler.SendMessage(CHandlerWindow::kRun);
+  }
+
   CWinApp m_app{u"Quendrix"};
   std::u16string m_work;
   ui_test::CStepWindow m_steps;
@@ -68,42 +89,90 @@ class ReloadBeneathCommandTest : public ViewFrameTest {
 
 }  // namespace
 
+// The box opens in a command's handler, or outside any handler: the reload
+// met in its loop is put off either way.
 TEST_F(ReloadBeneathCommandTest, AReloadMetBeneathACommandRunsOnceTheCommandHasReturned) {
-  AddTaskToFile(m_work, u"Added elsewhere");
-  CTodoTree* before = Context().GetTodoTree();
-  ASSERT_EQ(before->GetCount(), 3);
-  // A job whose results the reload takes in; the reload it posted is met
-  // beneath the command below.
-  CJobScope::PostReload(m_frame->m_hWnd, ID_FILE_REFRESH, CJobScope());
-  ASSERT_TRUE(TakeAskedReload());
-  // The boxes show and wait: no answer is given for them here.
-  platform::ScopedDialogAutoAnswer realBoxes(nullptr);
-  bool inBox = false;
-  m_steps.Post([&] {
-    inBox = true;
-    // As the command's routing runs the posted reload, beneath the box.
-    m_doc.OnFileRefreshCommand();
-    EXPECT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the command";
-    EXPECT_TRUE(CJobScope::IsAnyOpen()) << "the job's scope ended before its reload";
-    PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
-  });
-  m_handler.run = [&] {
-    MessageBox(m_frame->m_hWnd, u"Delete the task?", u"Quendrix", MB_YESNOCANCEL);
+  const struct {
+    const char* name;
+    bool inHandler;
+  } commands[] = {{"a box in a command's handler", true}, {"a box outside any handler", false}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.name);
+    AddTaskToFile(m_work, u"Added elsewhere");
+    CTodoTree* before = Context().GetTodoTree();
+    const int count = before->GetCount();
+    // A job whose results the reload takes in; the reload it posted is met
+    // beneath the command below.
+    CJobScope::PostReload(m_frame->m_hWnd, ID_FILE_REFRESH, CJobScope());
+    ASSERT_TRUE(TakeAskedReload());
+    // The boxes show and wait: no answer is given for them here.
+    platform::ScopedDialogAutoAnswer realBoxes(nullptr);
+    bool inBox = false;
+    m_steps.Post([&] {
+      inBox = true;
+      // As the command's routing runs the posted reload, beneath the box.
+      m_doc.OnFileRefreshCommand();
+      EXPECT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the command";
+      EXPECT_TRUE(CJobScope::IsAnyOpen()) << "the job's scope ended before its reload";
+      PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    });
+    WaitInBox(c.inHandler, u"Delete the task?", MB_YESNOCANCEL);
     // The command goes on with what it held.
+    EXPECT_TRUE(inBox);
     EXPECT_EQ(Context().GetTodoTree(), before);
-    EXPECT_EQ(before->GetCount(), 3);
-  };
-  m_handler.SendMessage(CHandlerWindow::kRun);
-  EXPECT_TRUE(inBox);
-  EXPECT_EQ(Context().GetTodoTree(), before);
-  EXPECT_TRUE(CJobScope::IsAnyOpen());
+    EXPECT_EQ(before->GetCount(), count);
+    EXPECT_TRUE(CJobScope::IsAnyOpen());
 
-  // Asked for again once the command returned, it runs at the top.
-  ASSERT_TRUE(TakeAskedReload()) << "the reload was not asked for again";
-  m_doc.OnFileRefreshCommand();
-  EXPECT_EQ(Context().GetTodoTree()->GetCount(), 4);
-  EXPECT_FALSE(CJobScope::IsAnyOpen());
-  EXPECT_FALSE(TakeAskedReload()) << "asked for twice";
+    // Asked for again once the command returned, it runs at the top.
+    ASSERT_TRUE(TakeAskedReload()) << "the reload was not asked for again";
+    m_doc.OnFileRefreshCommand();
+    EXPECT_EQ(Context().GetTodoTree()->GetCount(), count + 1);
+    EXPECT_FALSE(CJobScope::IsAnyOpen());
+    EXPECT_FALSE(TakeAskedReload()) << "asked for twice";
+  }
+}
+
+// The reload put off beneath a command cannot be posted once the command
+// has returned (the queue is full): the post is tried again until it goes,
+// and later reloads beneath a command are put off in turn, not skipped.
+TEST_F(ReloadBeneathCommandTest, AReloadPutOffWhosePostFailsIsPostedAgain) {
+  bool failing = true;
+  int refused = 0;
+  const HWND frame = m_frame->m_hWnd;
+  platform::ScopedHook<&platform::gui::ExchangePostRefusal> fullQueue(
+      [&](HWND target, UINT message, WPARAM wParam, LPARAM) {
+        const bool reload = target == frame && message == WM_COMMAND && LOWORD(wParam) == ID_FILE_REFRESH;
+        if (reload && failing) ++refused;
+        return reload && failing;
+      });
+  platform::ScopedDialogAutoAnswer realBoxes(nullptr);
+  int count = Context().GetTodoTree()->GetCount();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the post fails" : "a later reload");
+    AddTaskToFile(m_work, u"Added elsewhere");
+    m_steps.Post([&] {
+      m_doc.OnFileRefreshCommand();
+      PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    WaitInBox(true, u"Saved", MB_OK);
+    if (round == 0) {
+      EXPECT_EQ(refused, 1);
+      EXPECT_FALSE(TakeAskedReload());
+      ASSERT_TRUE(vorbel::test::WaitUntil("the post tried again", [&] {
+        RunDueTimers();
+        return refused >= 2;
+      }));
+      failing = false;
+      ASSERT_TRUE(vorbel::test::WaitUntil("the reload asked for", [&] {
+        RunDueTimers();
+        return TakeAskedReload();
+      }));
+    } else {
+      ASSERT_TRUE(TakeAskedReload()) << "skipped: a reload was still taken for owed";
+    }
+    m_doc.OnFileRefreshCommand();
+    EXPECT_EQ(Context().GetTodoTree()->GetCount(), ++count);
+  }
 }
 
 // Asked for twice beneath the same command, it runs once after it.
@@ -114,8 +183,7 @@ TEST_F(ReloadBeneathCommandTest, AReloadAskedForTwiceBeneathACommandRunsOnce) {
     m_doc.OnFileRefreshCommand();
     PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
-  m_handler.run = [&] { MessageBox(m_frame->m_hWnd, u"Saved", u"Quendrix", MB_OK); };
-  m_handler.SendMessage(CHandlerWindow::kRun);
+  WaitInBox(true, u"Saved", MB_OK);
   MSG msg;
   int asked = 0;
   while (PeekMessage(&msg, m_frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE))
