@@ -1,5 +1,6 @@
 #include "devsync/AppHelper.h"
 #include "devsync/SyncGlobals.h"
+#include "devsync/SyncMark.h"
 
 #include "app/AppMessages.h"
 #include "app/ReminderNotifications.h"
@@ -61,8 +62,9 @@ bool SendStamp(ULONG_PTR code, LPCTSTR file, LONGLONG stamp, LRESULT* reply) {
   return AskApp(&data, reply);
 }
 
-// A FILE_MESSAGE_DATA block; false (logged) when the path does not fit.
-bool PutFileBlock(BYTE (&block)[FILE_MESSAGE_DATA_SIZE], DWORD parameter, LPCTSTR file) {
+// A FILE_MESSAGE_DATA block at the start of `block` (at least that size);
+// false (logged) when the path does not fit.
+bool PutFileBlock(BYTE* block, DWORD parameter, LPCTSTR file) {
   const DWORD version = 1;
   std::memcpy(block + NOTIFY_VERSION_OFFSET, &version, 4);
   std::memcpy(block + FILE_MODE_OFFSET, &parameter, 4);
@@ -156,22 +158,40 @@ BOOL CVBQAppHelper::IsRefused(LRESULT reply) {
   return static_cast<LONG>(reply) == static_cast<LONG>(NOTIFY_E_JOB_RUNNING) ? TRUE : FALSE;
 }
 
-LRESULT CVBQAppHelper::NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService) {
-  BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
+LRESULT CVBQAppHelper::NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService, CVBQSyncMark& mark) {
+  BYTE block[SYNC_START_MESSAGE_DATA_SIZE] = {};
   if (!PutFileBlock(block, mode, file)) return 0;
-  COPYDATASTRUCT data{MSG_SYNC_START, sizeof(block), block};
+  // The mark is there before the program hears of the sync, so that its
+  // wait never looks for a mark not yet made; without one the start has the
+  // older layout, and the program watches the library's mutex instead.
+  COPYDATASTRUCT data{MSG_SYNC_START, FILE_MESSAGE_DATA_SIZE, block};
+  if (mark.Take()) {
+    const DWORD processId = mark.ProcessId();
+    const DWORD number = mark.Number();
+    std::memcpy(block + SYNC_START_PROCESS_OFFSET, &processId, 4);
+    std::memcpy(block + SYNC_START_NUMBER_OFFSET, &number, 4);
+    data.cbData = SYNC_START_MESSAGE_DATA_SIZE;
+  }
   const LRESULT reply = AskUntilTaken(&data, u"the sync's start");
-  if (IsRefused(reply)) return reply;  // nothing begins
-  if (toReminderService) SendToReminderService(&data);
+  if (IsRefused(reply)) {
+    mark.Drop();
+    return reply;  // nothing begins
+  }
+  // The reminder service reads the file layout.
+  COPYDATASTRUCT toService{MSG_SYNC_START, FILE_MESSAGE_DATA_SIZE, block};
+  if (toReminderService) SendToReminderService(&toService);
   return reply;
 }
 
-LRESULT CVBQAppHelper::NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService) {
+LRESULT CVBQAppHelper::NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService, CVBQSyncMark& mark) {
   BYTE block[FILE_MESSAGE_DATA_SIZE] = {};
-  if (!PutFileBlock(block, mode, file)) return 0;
-  COPYDATASTRUCT data{MSG_SYNC_END, sizeof(block), block};
-  const LRESULT reply = AskUntilTaken(&data, u"the sync's end");
-  if (toReminderService) SendToReminderService(&data);
+  LRESULT reply = 0;
+  if (PutFileBlock(block, mode, file)) {
+    COPYDATASTRUCT data{MSG_SYNC_END, sizeof(block), block};
+    reply = AskUntilTaken(&data, u"the sync's end");
+    if (toReminderService) SendToReminderService(&data);
+  }
+  mark.Drop();
   return reply;
 }
 

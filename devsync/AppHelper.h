@@ -22,6 +22,8 @@
 #include "platform/base/Types.h"
 #include "platform/gui/WinTypes.h"
 
+class CVBQSyncMark;
+
 class CVBQAppHelper {
  public:
   static constexpr UINT kAppTimeout = 3600000;
@@ -40,10 +42,13 @@ class CVBQAppHelper {
   // The program's answer, asked until it takes the start: NOTIFY_E_JOB_RUNNING
   // when it still refused as the wait ended, and the file must not then be
   // read or changed. The reminder service hears only a start the program
-  // did not refuse.
-  static LRESULT NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService);
+  // did not refuse. `mark` is taken before the start is sent and named in
+  // it: the program's wait lasts while it is held (dropped again when the
+  // start is refused).
+  static LRESULT NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService, CVBQSyncMark& mark);
   // Sent after a start the program did not refuse; asked until it is taken.
-  static LRESULT NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService);
+  // The start's mark is dropped once the end is answered.
+  static LRESULT NotifySyncEnd(DWORD mode, LPCTSTR file, BOOL toReminderService, CVBQSyncMark& mark);
   static BOOL IsFileOpenInApp(LPCTSTR file);
   static int GetOpenFileType(LPCTSTR file);
   // The file's current stamp from the main program, asked for its low and

@@ -1,6 +1,7 @@
 #include "devsync/SyncObjHandler.h"
 
 #include "devsync/AppHelper.h"
+#include "devsync/SyncMark.h"
 #include "devsync/ApplyCounts.h"
 #include "devsync/FolderConfig.h"
 #include "devsync/SyncFileHeader.h"
@@ -187,7 +188,8 @@ HRESULT CVBQSyncObjHandler::PrepareDownload() {
   log->Write(u"Obtaining the mods newer than %I64i from the device file (oid: 0x%.8X)...", start, m_pReadSetup->oid);
   CDiffExtractor extractor(dataFile, m_strReadTempFile, &g_UsedFiles);
   WaitWhileAppLoads();
-  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE))) {
+  CVBQSyncMark mark;  // held while the program waits for the sync
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE, mark))) {
     // Not read beside the program's job: the object stays changed, and the
     // next sync asks for it again.
     log->Error(u"GetPacket() = RERR_BAD_OBJECT, %s", CVBQAppHelper::kJobRunningText);
@@ -196,7 +198,7 @@ HRESULT CVBQSyncObjHandler::PrepareDownload() {
   LONGLONG highest = start;
   BOOL reload = FALSE;
   BOOL extracted = extractor.GetModified(start, &highest, &reload, FALSE, 0);
-  CVBQAppHelper::NotifySyncEnd(reload ? SYNC_GET_FORCE_RELOAD : SYNC_GET, dataFile, TRUE);
+  CVBQAppHelper::NotifySyncEnd(reload ? SYNC_GET_FORCE_RELOAD : SYNC_GET, dataFile, TRUE, mark);
   if (!extracted) {
     log->Error(u"GetPacket() = RERR_BAD_OBJECT, diff.GetModified() failed.");
     return RERR_BAD_OBJECT;
@@ -416,7 +418,8 @@ HRESULT CVBQSyncObjHandler::ApplyUpload() {
   CloseHandle(m_hWriteFile);
   m_hWriteFile = INVALID_HANDLE_VALUE;
   WaitWhileAppLoads();
-  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_APPLY, m_strTargetFile, TRUE))) {
+  CVBQSyncMark mark;  // held while the program waits for the sync
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_APPLY, m_strTargetFile, TRUE, mark))) {
     // Not applied beside the program's job: the upload fails as a whole and
     // the desktop sends it again.
     log->Error(u"%s", CVBQAppHelper::kJobRunningText);
@@ -444,7 +447,7 @@ HRESULT CVBQSyncObjHandler::ApplyUpload() {
   } else {
     hr = E_FAIL;
   }
-  CVBQAppHelper::NotifySyncEnd(changed ? SYNC_APPLY : SYNC_APPLY_NO_RELOAD, m_strTargetFile, TRUE);
+  CVBQAppHelper::NotifySyncEnd(changed ? SYNC_APPLY : SYNC_APPLY_NO_RELOAD, m_strTargetFile, TRUE, mark);
   return hr;
 }
 

@@ -1,6 +1,7 @@
 #include "devsync/UtilWorkers.h"
 
 #include "devsync/AppHelper.h"
+#include "devsync/SyncMark.h"
 #include "devsync/ApplyCounts.h"
 #include "devsync/SyncFolder.h"
 #include "devsync/SyncGlobals.h"
@@ -114,7 +115,8 @@ HRESULT DoUtilGetModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG n
              bUTF8);
   CDiffExtractor extractor(dataFile, datasetFile, &g_UsedFiles);
   WaitWhileAppLoads();
-  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE))) {
+  CVBQSyncMark mark;  // held while the program waits for the sync
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_GET, dataFile, TRUE, mark))) {
     log->Error(u"%s", CVBQAppHelper::kJobRunningText);
     if (pError != nullptr) *pError = HeapText(CVBQAppHelper::kJobRunningText);
     return frame.Done(NOTIFY_E_JOB_RUNNING);
@@ -130,7 +132,7 @@ HRESULT DoUtilGetModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG n
     DWORD error = GetLastError();
     hr = error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
   }
-  CVBQAppHelper::NotifySyncEnd(reload ? SYNC_GET_FORCE_RELOAD : SYNC_GET, dataFile, TRUE);
+  CVBQAppHelper::NotifySyncEnd(reload ? SYNC_GET_FORCE_RELOAD : SYNC_GET, dataFile, TRUE, mark);
   if (FAILED(hr) && pError != nullptr) {
     CString text = extractor.GetLastErrorText();
     *pError = !text.IsEmpty() ? HeapText(text) : HeapErrorText(hr);
@@ -147,7 +149,8 @@ HRESULT DoUtilApplyModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG
   SetLastError(0);
   log->Write(u"Data file: '%s', dataset file: '%s'", dataFile, datasetFile);
   WaitWhileAppLoads();
-  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_APPLY, dataFile, TRUE))) {
+  CVBQSyncMark mark;  // held while the program waits for the sync
+  if (CVBQAppHelper::IsRefused(CVBQAppHelper::NotifySyncStart(SYNC_APPLY, dataFile, TRUE, mark))) {
     log->Error(u"%s", CVBQAppHelper::kJobRunningText);
     if (pError != nullptr) *pError = HeapText(CVBQAppHelper::kJobRunningText);
     return frame.Done(NOTIFY_E_JOB_RUNNING);
@@ -166,7 +169,7 @@ HRESULT DoUtilApplyModifications(LPCTSTR dataFile, LPCTSTR datasetFile, LONGLONG
   } else {
     endMode = ApplyCountsShowChanges(counts) ? SYNC_APPLY : SYNC_APPLY_NO_RELOAD;
   }
-  CVBQAppHelper::NotifySyncEnd(endMode, dataFile, TRUE);
+  CVBQAppHelper::NotifySyncEnd(endMode, dataFile, TRUE, mark);
   if (pError != nullptr) *pError = HeapErrorText(hr);
   return frame.Done(hr);
 }

@@ -6,7 +6,11 @@
 // Blocks are little-endian; every file field holds 260 UTF-16 units, a path
 // ended by its zero. Layouts (offsets in bytes):
 //
-//   FILE (528; 123 124 125 138)   0 u32 version | 4 u32 parameter (sync mode) | 8 file
+//   FILE (528; 124 125 138)       0 u32 version | 4 u32 parameter (sync mode) | 8 file
+//   SYNC_START (536; 123)         the FILE layout | 528 u32 process id | 532 u32 sync number: the sync's
+//                                 mark, SyncMarkName(process id, sync number); a start of 528 bytes
+//                                 (the FILE layout, from an older library) or with a process id of 0
+//                                 has none
 //   FILE_STAMP (536; 126 127 128 135)
 //                                 0 u32 version | 4 file | 524 reserved | 528 i64 stamp
 //   GETPLACES (1048; 136)         0 u32 version | 4 file | 524 answer file | 1044 u32 hidden too
@@ -108,6 +112,7 @@ constexpr int NOTIFY_PATH_CHARS = 260;
 constexpr DWORD NOTIFY_PATH_BYTES = NOTIFY_PATH_CHARS * 2;
 
 constexpr DWORD FILE_MESSAGE_DATA_SIZE = 528;
+constexpr DWORD SYNC_START_MESSAGE_DATA_SIZE = 536;
 constexpr DWORD FILE_STAMP_MESSAGE_DATA_SIZE = 536;
 constexpr DWORD GETPLACES_MESSAGE_DATA_SIZE = 1048;
 constexpr DWORD GETROOTITEMS_MESSAGE_DATA_SIZE = 1044;
@@ -124,6 +129,8 @@ constexpr DWORD NOTIFY_AFTER_FILE_OFFSET = NOTIFY_FILE_OFFSET + NOTIFY_PATH_BYTE
 
 constexpr DWORD FILE_MODE_OFFSET = 4;
 constexpr DWORD FILE_FILE_OFFSET = 8;
+constexpr DWORD SYNC_START_PROCESS_OFFSET = FILE_MESSAGE_DATA_SIZE;
+constexpr DWORD SYNC_START_NUMBER_OFFSET = SYNC_START_PROCESS_OFFSET + 4;
 constexpr DWORD FILE_STAMP_OFFSET = NOTIFY_AFTER_FILE_OFFSET + 4;  // after 4 reserved bytes
 constexpr DWORD GETPLACES_ANSWER_OFFSET = NOTIFY_AFTER_FILE_OFFSET;
 constexpr DWORD GETPLACES_HIDDEN_OFFSET = GETPLACES_ANSWER_OFFSET + NOTIFY_PATH_BYTES;
@@ -142,6 +149,7 @@ constexpr DWORD REM_TODO_ANSWER_OFFSET = REM_TODO_ITEM_OFFSET + 4;
 
 // The offsets and the block sizes that peers send must agree.
 static_assert(FILE_FILE_OFFSET + NOTIFY_PATH_BYTES == FILE_MESSAGE_DATA_SIZE);
+static_assert(SYNC_START_NUMBER_OFFSET + 4 == SYNC_START_MESSAGE_DATA_SIZE);
 static_assert(FILE_STAMP_OFFSET + 8 == FILE_STAMP_MESSAGE_DATA_SIZE);
 static_assert(GETPLACES_HIDDEN_OFFSET + 4 == GETPLACES_MESSAGE_DATA_SIZE);
 static_assert(GETROOTITEMS_ANSWER_OFFSET + NOTIFY_PATH_BYTES == GETROOTITEMS_MESSAGE_DATA_SIZE);
@@ -150,6 +158,18 @@ static_assert(REM_DISMISS_FILE_OFFSET + NOTIFY_PATH_BYTES == REM_DISMISS_MESSAGE
 static_assert(REM_UPDATE_RECORD_OFFSET == REM_UPDATE_MESSAGE_DATA_HEADER);
 static_assert(REM_GETLIST_STAMP_OFFSET + 8 == REM_GETLIST_MESSAGE_DATA_SIZE);
 static_assert(REM_TODO_ANSWER_OFFSET + NOTIFY_PATH_BYTES == REM_TODO_MESSAGE_DATA_SIZE);
+
+// The mark of a running device sync: a named mutex that the process that
+// started the sync holds from before its start is sent until its end is
+// answered, and nobody else holds. Every process that has the sync library
+// loaded holds "VBQSYNC_MUTEX" (the device's sync service and its RAPI
+// server both load it), so that mutex cannot tell whether the sync's own
+// process is still there; its mark goes with that process, however it ends.
+inline CString SyncMarkName(DWORD processId, DWORD number) {
+  CString name;
+  name.Format(u"VBQSYNC_RUNNING_%u_%u", (unsigned)processId, (unsigned)number);
+  return name;
+}
 
 // The fixed size of a request's block; 0 for the variable ones (129, 130,
 // 251 check their own bounds) and for unknown codes.

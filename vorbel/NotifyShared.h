@@ -36,6 +36,10 @@ struct SYNC_FIELDS {
 
 // 0/1, changed with atomic exchanges only.
 extern std::atomic<LONG> g_syncRunning;
+// The mark of the latest sync started (its process id << 32 | its number;
+// SyncMarkName), stored before g_syncRunning is set; 0 for a start that
+// named none, whose wait follows the library's mutex instead.
+extern std::atomic<ULONGLONG> g_syncMark;
 
 namespace notify {
 

@@ -26,6 +26,7 @@
 #include "vorbel/VorbelDoc.h"
 
 std::atomic<LONG> g_syncRunning{0};
+std::atomic<ULONGLONG> g_syncMark{0};
 
 using namespace notify;
 
@@ -187,8 +188,17 @@ LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
   CString file;
   block.U32(FILE_MODE_OFFSET, &mode);
   block.Path(FILE_FILE_OFFSET, &file);
+  // The sync's mark, when the start names one (an older library's does not).
+  DWORD processId = 0;
+  DWORD number = 0;
+  ULONGLONG mark = 0;
+  if (block.U32(SYNC_START_PROCESS_OFFSET, &processId) && block.U32(SYNC_START_NUMBER_OFFSET, &number) &&
+      processId != 0) {
+    mark = (static_cast<ULONGLONG>(processId) << 32) | number;
+  }
   CAppContext& context = GetAppContext();
-  GetLog()->Write(u"MSG_SYNC_START (%s), file: %s.", SyncModeWord(mode), file.GetString());
+  GetLog()->Write(u"MSG_SYNC_START (%s), file: %s, mark: %s.", SyncModeWord(mode), file.GetString(),
+                  mark != 0 ? SyncMarkName(processId, number).GetString() : u"none");
   if (!context.IsCurrentFile(file)) return 1;
 
   while (context.IsDataBeingLoaded()) {
@@ -222,9 +232,12 @@ LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
   ClosePopups();
 
   m_sync->hWaitWnd.store(nullptr);
+  g_syncMark.store(mark);
   g_syncRunning.exchange(1);
-  // The wait lasts until the sync's end, or until the library is gone
-  // without one (its process died): it never outlives the library.
+  // The wait lasts until the sync's end, or until the process that started
+  // it is gone without one (it died): its mark went with it. Other
+  // processes keep the library loaded, so its mutex tells only of a start
+  // that named no mark.
   m_bSyncWaits = true;
   m_strSyncFile = file;
   if (SetTimer(m_hWnd, kSyncLibraryWatchTimer, kSyncLibraryWatchMs, nullptr) == 0)
@@ -287,9 +300,9 @@ void CNotifyWIndow::OnSyncLibraryWatch() {
     KillTimer(m_hWnd, kSyncLibraryWatchTimer);
     return;
   }
-  if (IsSyncLibraryLoaded()) return;
+  if (IsSyncProcessThere()) return;
   // What it wrote before it died is not known: the file is read again.
-  GetLog()->Write(u"The device sync library is gone without the sync's end; the wait ends, file: %s.",
+  GetLog()->Write(u"The device sync's process is gone without the sync's end; the wait ends, file: %s.",
                   m_strSyncFile.GetString());
   const CString file = m_strSyncFile;
   EndSync(SYNC_APPLY, file);

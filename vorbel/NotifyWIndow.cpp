@@ -212,10 +212,24 @@ BOOL IsSyncLibraryLoaded() {
   return error == ERROR_ALREADY_EXISTS;
 }
 
+BOOL IsSyncMarkHeld(DWORD processId, DWORD number) {
+  SetLastError(0);
+  HANDLE mutex = CreateMutex(nullptr, FALSE, SyncMarkName(processId, number));
+  DWORD error = GetLastError();
+  if (mutex != nullptr) CloseHandle(mutex);
+  return error == ERROR_ALREADY_EXISTS;
+}
+
+BOOL IsSyncProcessThere() {
+  const ULONGLONG mark = g_syncMark.load();
+  if (mark == 0) return IsSyncLibraryLoaded();
+  return IsSyncMarkHeld(static_cast<DWORD>(mark >> 32), static_cast<DWORD>(mark));
+}
+
 BOOL CNotifyWIndow::IsSyncInProgress() {
   if (g_syncRunning.load() == 0) return FALSE;
   try {
-    if (IsSyncLibraryLoaded()) return TRUE;
+    if (IsSyncProcessThere()) return TRUE;
   } catch (...) {
     GetLog()->CaughtException(u"CNotifyWIndow::IsSyncInProgress()");
   }

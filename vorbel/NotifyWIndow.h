@@ -137,9 +137,9 @@ class CNotifyWIndow : public IPopupRegistry {
   // The end of a device sync on `file` in `mode`: its wait ends, and what it
   // wrote is taken in (a reload when the mode or a failed load asks for one).
   void EndSync(DWORD mode, const CString& file);
-  // Every second while a sync's wait is on: when the sync library is gone
-  // without the sync's end (its process died), the wait ends as a changing
-  // sync's end would have ended it.
+  // Every second while a sync's wait is on: when the process that started
+  // the latest sync is gone without the sync's end (IsSyncProcessThere),
+  // the wait ends as a changing sync's end would have ended it.
   void OnSyncLibraryWatch();
   LRESULT OnStampCheck(ULONG_PTR code, const CNotifyBlock& block);
   LRESULT OnOpenFile(const CNotifyBlock& block, bool* malformed);
@@ -167,5 +167,11 @@ class CNotifyWIndow : public IPopupRegistry {
 // The thread that shows the sync wait window until its cancel event is set;
 // takes what OnSyncStart made for it and deletes it.
 UINT SyncMonitorProc(LPVOID pParam);
-// TRUE while the device sync library holds "VBQSYNC_MUTEX".
+// TRUE while the device sync library holds "VBQSYNC_MUTEX" (in any process
+// that has it loaded).
 BOOL IsSyncLibraryLoaded();
+// TRUE while a process holds the sync mark SyncMarkName(processId, number).
+BOOL IsSyncMarkHeld(DWORD processId, DWORD number);
+// Whether the process that started the latest sync is still there: its mark
+// is held; for a start that named no mark, the library is loaded somewhere.
+BOOL IsSyncProcessThere();

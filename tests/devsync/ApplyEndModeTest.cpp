@@ -66,8 +66,9 @@ class SyncModeWindow {
   static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COPYDATA) {
       const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-      if ((data->dwData == MSG_SYNC_START || data->dwData == MSG_SYNC_END) &&
-          data->cbData == FILE_MESSAGE_DATA_SIZE) {
+      // The start names the sync's mark after the file layout.
+      if ((data->dwData == MSG_SYNC_START && data->cbData == SYNC_START_MESSAGE_DATA_SIZE) ||
+          (data->dwData == MSG_SYNC_END && data->cbData == FILE_MESSAGE_DATA_SIZE)) {
         DWORD mode = 0;
         std::memcpy(&mode, static_cast<const BYTE*>(data->lpData) + FILE_MODE_OFFSET, sizeof(mode));
         s_messages.emplace_back(data->dwData, mode);

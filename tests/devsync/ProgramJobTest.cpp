@@ -8,6 +8,7 @@
 // makes up a stamp nor opens the file beside the job: the sync service is
 // asked to call back, the desktop's change test hears why.
 #include "devsync/AppHelper.h"
+#include "devsync/SyncMark.h"
 #include "devsync/UtilWorkers.h"
 #include "exchange/DiffExtractor.h"
 #include "storage/ExitRequest.h"
@@ -66,9 +67,15 @@ TEST_F(ProgramJobTest, TheSyncsStartEndAndNewStampAreAskedAgainUntilTheJobEnds) 
     std::function<LRESULT(const std::u16string&)> send;
   } requests[] = {
       {"the start", kStart,
-       [](const std::u16string& file) { return CVBQAppHelper::NotifySyncStart(SYNC_GET, file.c_str(), FALSE); }},
+       [](const std::u16string& file) {
+         CVBQSyncMark mark;
+         return CVBQAppHelper::NotifySyncStart(SYNC_GET, file.c_str(), FALSE, mark);
+       }},
       {"the end", kEnd,
-       [](const std::u16string& file) { return CVBQAppHelper::NotifySyncEnd(SYNC_GET, file.c_str(), FALSE); }},
+       [](const std::u16string& file) {
+         CVBQSyncMark mark;
+         return CVBQAppHelper::NotifySyncEnd(SYNC_GET, file.c_str(), FALSE, mark);
+       }},
       {"the new stamp", kSet,
        [](const std::u16string& file) {
          CVBQAppHelper::SetFileTimestamp(file.c_str(), 42);

@@ -36,6 +36,7 @@
 #include "platform/system/Mutex.h"
 #include "platform/system/Path.h"
 #include "platform/system/Thread.h"
+#include "platform/system/ThreadId.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
@@ -176,9 +177,12 @@ inline Bytes AddTaskBlock(LONG parentId, DWORD inheritPlaces, const CTodoItem& i
 
 // One step of a client's script: a WM_COPYDATA request, a sent or posted
 // plain message, holding the device sync library's mutex, or the client's
-// death by SIGKILL (as a crashing sync host dies: what it holds goes with it).
+// death by SIGKILL (as a crashing sync host dies: what it holds goes with it);
+// a sync's start as the library sends it (MarkedSyncStart: the client takes
+// the mark of its sync number wParam and names it after the block's file
+// layout); a pause of wParam milliseconds.
 struct Step {
-  enum Kind { CopyData, Send, Post, HoldSyncMutex, Die } kind;
+  enum Kind { CopyData, Send, Post, HoldSyncMutex, Die, MarkedSyncStart, Pause } kind;
   ULONG_PTR code = 0;  // request code or message
   Bytes block;
   WPARAM wParam = 0;
@@ -191,6 +195,10 @@ inline Step Sent(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return {Step::Send, message, {}, wParam, lParam};
 }
 inline Step Posted(UINT message) { return {Step::Post, message, {}}; }
+inline Step MarkedStart(const std::u16string& file, DWORD mode, DWORD number) {
+  return {Step::MarkedSyncStart, MSG_SYNC_START, FileBlock(file, mode), number};
+}
+inline Step Pause(DWORD milliseconds) { return {Step::Pause, 0, {}, milliseconds}; }
 
 // The device sync's requests on `file`, while it holds its library's mutex:
 // a start, the stamp checks (a stamp above the file's, which has the
@@ -297,6 +305,7 @@ inline void RunClientScript(const std::filesystem::path& dir, HWND target, const
   std::ifstream script(dir / "script.txt");
   std::ofstream out(dir / "replies.txt");
   HANDLE mutex = nullptr;
+  HANDLE mark = nullptr;
   HWND own = nullptr;
   std::string line;
   while (std::getline(script, line)) {
@@ -309,6 +318,24 @@ inline void RunClientScript(const std::filesystem::path& dir, HWND target, const
       mutex = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
       out << "0\n";
       continue;
+    }
+    if (kind == Step::Pause) {
+      Sleep((DWORD)wParam);
+      out << "0\n";
+      out.flush();
+      continue;
+    }
+    if (kind == Step::MarkedSyncStart) {
+      const DWORD number = (DWORD)wParam;
+      if (mark != nullptr) CloseHandle(mark);
+      mark = CreateMutex(nullptr, FALSE, SyncMarkName(GetCurrentProcessId(), number));
+      Bytes block = Unhex(hex);
+      block.resize(SYNC_START_MESSAGE_DATA_SIZE);
+      PutU32(block, SYNC_START_PROCESS_OFFSET, GetCurrentProcessId());
+      PutU32(block, SYNC_START_NUMBER_OFFSET, number);
+      hex = Hex(block);
+      kind = Step::CopyData;
+      wParam = 0;
     }
     if (kind == Step::Die) {
       out << "0\n";
@@ -347,6 +374,7 @@ inline void RunClientScript(const std::filesystem::path& dir, HWND target, const
     out.flush();
   }
   if (own != nullptr) DestroyWindow(own);
+  if (mark != nullptr) CloseHandle(mark);
   if (mutex != nullptr) CloseHandle(mutex);
 }
 
