@@ -402,18 +402,20 @@ TEST_F(TodoPageKeepsItsPlaceTest, RowsAboveATaskThatLeftStayWhereTheyWere) {
 
 // Subtasks whose order follows how many of their siblings are open (a
 // large file's, five under each of many tasks): one of them completed by its
-// box sorts the others elsewhere. The rows above it and the first one below
-// that stays keep their place (at the list's end, the rows below), the
-// completed one goes where it was, and the next sibling, selected, does not
-// pull the list after it.
-TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAfterACompletionLeaveTheRowsInPlace) {
+// box, or deleted, sorts the others elsewhere. The rows above it and the
+// first one below that stays keep their place (at the list's end, the rows
+// below), the one that left goes where it was, and the next sibling,
+// selected, does not pull the list after it.
+TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAsATaskLeavesDoNotMoveTheRows) {
   enum class Where { kBelowAnotherTasksSubtask, kBelowItsSiblings, kAtTheEnd };
   const struct {
     const char* name;
     Where where;
-  } cases[] = {{"the first subtask, below another task's last", Where::kBelowAnotherTasksSubtask},
-               {"the third subtask, its siblings on top", Where::kBelowItsSiblings},
-               {"the first subtask of one near the end, after End", Where::kAtTheEnd}};
+    Leave how;
+  } cases[] = {{"the first subtask, below another task's last", Where::kBelowAnotherTasksSubtask, Leave::kBoxTapped},
+               {"the third subtask, its siblings on top", Where::kBelowItsSiblings, Leave::kBoxTapped},
+               {"the first subtask of one near the end, after End", Where::kAtTheEnd, Leave::kBoxTapped},
+               {"the first subtask deleted", Where::kBelowAnotherTasksSubtask, Leave::kDelete}};
   constexpr int kParents = 60;
   constexpr int kSubtasks = 5;
   for (const auto& [w, h] : kPlaceScreenSizes) {
@@ -442,7 +444,7 @@ TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAfterACompletionLeaveTheR
           for (size_t i = 1; i + 1 < shown.size() && left == 0; ++i)
             if (shown[i].text.ends_with(u".01")) left = i;
           ASSERT_GT(left, 0u) << "no first subtask below the top row";
-          Tree().SelectItem(ShownEntry(left - 1));
+          Tree().SelectItem(ShownEntry(c.how == Leave::kDelete ? left : left - 1));
           Pump();
           break;
         }
@@ -475,7 +477,7 @@ TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAfterACompletionLeaveTheR
       size_t after = left + 1;
       while (after < before.size() && before[after].text.starts_with(family)) ++after;
       ASSERT_LT(after, before.size());
-      ASSERT_EQ(MakeLeave(left, Leave::kBoxTapped), completed);
+      ASSERT_EQ(MakeLeave(left, c.how), completed);
       const std::vector<ShownRow> now = Shown();
       switch (c.where) {
         case Where::kBelowAnotherTasksSubtask:

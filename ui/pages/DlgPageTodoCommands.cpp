@@ -453,6 +453,13 @@ void CDlgPageTodo::DeleteSelectedTask() {
   }
   if (step) undo->AddStep(step.release());
   const ShownPlace shown = NoteShownPlaceAsLeaving(task);
+  // The entry after it is selected in its stead, as after a completion.
+  if (HTREEITEM entry = SelectedEntry()) {
+    HTREEITEM next = m_tree.GetNextSiblingItem(entry);
+    if (next == nullptr) next = m_tree.GetPrevSiblingItem(entry);
+    const CTodoItem* nextTask = GetEntryTask(next);
+    if (nextTask != nullptr && !nextTask->IsDeleted()) m_tree.SelectItem(next);
+  }
   ClearEntries();  // no entry may keep the task
   {
     CTaskRelease release(m_context, task, m_hWnd);

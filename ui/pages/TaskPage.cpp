@@ -157,7 +157,6 @@ class CTaskPage::CTreeRows : public CShownRows {
     return static_cast<int>(client.bottom);
   }
   int Count() const override { return PlaceOf(nullptr); }
-
   int First(int* cut) const override {
     const HTREEITEM top = m_tree.GetFirstVisibleItem();
     CRect row;
