@@ -156,57 +156,74 @@ class ScreenPictureWaitTest : public ui_test::ScreenTest {};
 // A window of another thread paints in that thread's own time. Here that
 // thread turns its window from blue to green only after the first look at
 // the screen (once the look's file is there): the picture of the green
-// window still matches, as the screen is looked at again.
+// window still matches, as the screen is looked at again. The window is a
+// top-level one, or a child of a window of the calling thread (as the
+// device sync's wait window sits in the main window).
 TEST_F(ScreenPictureWaitTest, TheScreenIsLookedAtUntilAWindowOfAnotherThreadShowsThePicture) {
   constexpr UINT kPaintIn = WM_APP + 1;  // wParam: the colour, painted before the answer
   constexpr COLORREF kBlue = RGB(0, 0, 200), kGreen = RGB(0, 160, 0);
-  HWND window = nullptr;
-  DWORD painterThread = 0;
-  HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  std::thread painter([&] {
-    painterThread = GetCurrentThreadId();
-    COLORREF colour = kBlue;
-    window = MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 40, 60, 200, 120,
-                             [&](HWND h, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
-                               *result = 0;
-                               if (msg == kPaintIn) {
-                                 colour = static_cast<COLORREF>(wParam);
-                                 InvalidateRect(h, nullptr, FALSE);
-                                 UpdateWindow(h);
+  for (const bool child : {false, true}) {
+    SCOPED_TRACE(child ? "a child of the calling thread's window" : "a top-level window");
+    // The calling thread's own window, painted by the default, under the other.
+    HWND own = child ? MakePaintWindow(nullptr, WS_POPUP | WS_VISIBLE, 20, 40, 260, 180) : nullptr;
+    if (child) {
+      ASSERT_NE(own, nullptr);
+      PumpMessages();
+    }
+    HWND window = nullptr;
+    DWORD painterThread = 0;
+    HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread painter([&] {
+      painterThread = GetCurrentThreadId();
+      COLORREF colour = kBlue;
+      window = MakePaintWindow(own, (child ? WS_CHILD : WS_POPUP) | WS_VISIBLE, child ? 20 : 40, child ? 20 : 60, 200,
+                               120, [&](HWND h, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+                                 *result = 0;
+                                 if (msg == kPaintIn) {
+                                   colour = static_cast<COLORREF>(wParam);
+                                   InvalidateRect(h, nullptr, FALSE);
+                                   UpdateWindow(h);
+                                   return true;
+                                 }
+                                 if (msg != WM_PAINT) return false;
+                                 PAINTSTRUCT ps;
+                                 HDC dc = BeginPaint(h, &ps);
+                                 HBRUSH brush = CreateSolidBrush(colour);
+                                 RECT all{};
+                                 GetClientRect(h, &all);
+                                 FillRect(dc, &all, brush);
+                                 DeleteObject(brush);
+                                 EndPaint(h, &ps);
                                  return true;
-                               }
-                               if (msg != WM_PAINT) return false;
-                               PAINTSTRUCT ps;
-                               HDC dc = BeginPaint(h, &ps);
-                               HBRUSH brush = CreateSolidBrush(colour);
-                               RECT all{};
-                               GetClientRect(h, &all);
-                               FillRect(dc, &all, brush);
-                               DeleteObject(brush);
-                               EndPaint(h, &ps);
-                               return true;
-                             });
-    SetEvent(made);
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-    DestroyWindow(window);
-  });
-  EXPECT_TRUE(WaitForSignal("the painter's window", made));
-  CloseHandle(made);
+                               });
+      SetEvent(made);
+      MSG msg;
+      while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+      DestroyWindow(window);
+    });
+    EXPECT_TRUE(WaitForSignal("the painter's window", made));
+    CloseHandle(made);
+    ASSERT_NE(window, nullptr);
+    if (child) ASSERT_EQ(GetParent(window), own);
 
-  const std::filesystem::path green = TempDir() / "green.png", looks = TempDir() / "looks.png";
-  SendMessage(window, kPaintIn, kGreen, 0);
-  EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(green), S_OK);
-  SendMessage(window, kPaintIn, kBlue, 0);
-  std::thread turner([&] {
-    EXPECT_TRUE(WaitUntil("the first look at the screen", [&] { return std::filesystem::exists(looks); }));
-    PostMessage(window, kPaintIn, kGreen, 0);
-  });
-  EXPECT_TRUE(ScreenMatchesPng(green, looks));
+    const std::string name = child ? "child" : "top";
+    const std::filesystem::path green = TempDir() / (name + "-green.png"), looks = TempDir() / (name + "-looks.png");
+    SendMessage(window, kPaintIn, kGreen, 0);
+    PumpMessages();
+    EXPECT_EQ(platform::gdi::OffscreenScreen::WritePng(green), S_OK);
+    SendMessage(window, kPaintIn, kBlue, 0);
+    std::thread turner([&] {
+      EXPECT_TRUE(WaitUntil("the first look at the screen", [&] { return std::filesystem::exists(looks); }));
+      PostMessage(window, kPaintIn, kGreen, 0);
+    });
+    EXPECT_TRUE(ScreenMatchesPng(green, looks));
 
-  turner.join();
-  PostThreadMessage(painterThread, WM_QUIT, 0, 0);
-  painter.join();
+    turner.join();
+    PostThreadMessage(painterThread, WM_QUIT, 0, 0);
+    painter.join();
+    if (own != nullptr) DestroyWindow(own);
+    PumpMessages();
+  }
 }
 
 }  // namespace

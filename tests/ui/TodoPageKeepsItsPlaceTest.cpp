@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -395,6 +396,111 @@ TEST_F(TodoPageKeepsItsPlaceTest, RowsAboveATaskThatLeftStayWhereTheyWere) {
         EXPECT_EQ(after[left].top, before[left].top) << "the row that took its place";
         ExpectSelected(after[left].text);
       }
+    }
+  }
+}
+
+// Subtasks whose order follows how many of their siblings are open (a
+// large file's, five under each of many tasks): one of them completed by its
+// box, or deleted, sorts the others elsewhere. The rows above it and the
+// first one below that stays keep their place (at the list's end, the rows
+// below), the one that left goes where it was, and the next sibling,
+// selected, does not pull the list after it.
+TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAsATaskLeavesDoNotMoveTheRows) {
+  enum class Where { kBelowAnotherTasksSubtask, kBelowItsSiblings, kAtTheEnd };
+  const struct {
+    const char* name;
+    Where where;
+    Leave how;
+  } cases[] = {{"the first subtask, below another task's last", Where::kBelowAnotherTasksSubtask, Leave::kBoxTapped},
+               {"the third subtask, its siblings on top", Where::kBelowItsSiblings, Leave::kBoxTapped},
+               {"the first subtask of one near the end, after End", Where::kAtTheEnd, Leave::kBoxTapped},
+               {"the first subtask deleted", Where::kBelowAnotherTasksSubtask, Leave::kDelete}};
+  constexpr int kParents = 60;
+  constexpr int kSubtasks = 5;
+  for (const auto& [w, h] : kPlaceScreenSizes) {
+    for (const auto& c : cases) {
+      const std::string size = std::to_string(w) + "x" + std::to_string(h);
+      SCOPED_TRACE(size + ", " + c.name);
+      ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Siblings " + size + " " + std::to_string(&c - cases)));
+      ASSERT_EQ(store_.BeginTransaction(), S_OK);
+      for (int i = 0; i < kParents; ++i) {
+        CString caption;
+        caption.Format(u"Task %04d", i);
+        CTodoItem* parent = Task(caption);
+        for (int j = 1; j <= kSubtasks; ++j) {
+          caption.Format(u"Task %04d.%02d", i, j);
+          Task(caption, parent);
+        }
+      }
+      ASSERT_EQ(store_.CommitTransaction(), S_OK);
+      MakeTodoPage();
+      const int rowHeight = Tree().GetItemHeight();
+      size_t left = 0;
+      switch (c.where) {
+        case Where::kBelowAnotherTasksSubtask: {
+          ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddle());
+          const std::vector<ShownRow> shown = Shown();
+          for (size_t i = 1; i + 1 < shown.size() && left == 0; ++i)
+            if (shown[i].text.ends_with(u".01")) left = i;
+          ASSERT_GT(left, 0u) << "no first subtask below the top row";
+          Tree().SelectItem(ShownEntry(c.how == Leave::kDelete ? left : left - 1));
+          Pump();
+          break;
+        }
+        case Where::kBelowItsSiblings: {
+          ASSERT_NO_FATAL_FAILURE(ScrollToTheMiddle());
+          HTREEITEM first = Tree().GetFirstVisibleItem();
+          while (first != nullptr && !std::u16string(todo_->GetEntryTask(first)->GetCaption()).ends_with(u".01"))
+            first = Tree().GetNextVisibleItem(first);
+          ASSERT_NO_FATAL_FAILURE(ScrollTo(first));
+          left = 2;
+          break;
+        }
+        case Where::kAtTheEnd: {
+          Tree().SetFocus();
+          Tree().SendMessage(WM_KEYDOWN, VK_END, 0);
+          Pump();
+          const std::vector<ShownRow> shown = Shown();
+          ASSERT_EQ(Tree().GetNextVisibleItem(ShownEntry(shown.size() - 1)), nullptr) << "not at the end";
+          for (size_t i = 1; i + 1 < shown.size() && left == 0; ++i)
+            if (shown[i].text.ends_with(u".01")) left = i;
+          ASSERT_GT(left, 0u) << "no first subtask below the top row";
+          break;
+        }
+      }
+      const std::vector<ShownRow> before = Shown();
+      ASSERT_GT(before.size(), left + kSubtasks) << "the siblings and the row after them not all shown";
+      const std::u16string completed = before[left].text;
+      const std::u16string family = completed.substr(0, completed.size() - 2);
+      // The first row below the siblings, which does not sort again.
+      size_t after = left + 1;
+      while (after < before.size() && before[after].text.starts_with(family)) ++after;
+      ASSERT_LT(after, before.size());
+      ASSERT_EQ(MakeLeave(left, c.how), completed);
+      const std::vector<ShownRow> now = Shown();
+      switch (c.where) {
+        case Where::kBelowAnotherTasksSubtask:
+          ASSERT_GE(now.size(), left);
+          EXPECT_EQ(std::vector<ShownRow>(now.begin(), now.begin() + static_cast<long>(left)),
+                    std::vector<ShownRow>(before.begin(), before.begin() + static_cast<long>(left)));
+          break;
+        case Where::kBelowItsSiblings:
+          ASSERT_GT(now.size(), left);
+          EXPECT_TRUE(std::ranges::find(now, ShownRow{before[after].text, before[after].top - rowHeight}) != now.end())
+              << "the first row that stays, one up";
+          break;
+        case Where::kAtTheEnd: {
+          // The list cannot show past its end: the rows below the siblings
+          // stay, those above come down as far as the siblings went.
+          EXPECT_EQ(Tree().GetNextVisibleItem(ShownEntry(now.size() - 1)), nullptr) << "no longer at the end";
+          const std::vector<ShownRow> below(before.begin() + static_cast<long>(after), before.end());
+          ASSERT_GE(now.size(), below.size());
+          EXPECT_EQ(std::vector<ShownRow>(now.end() - static_cast<long>(below.size()), now.end()), below);
+          break;
+        }
+      }
+      ExpectSelected(family + (c.where == Where::kBelowItsSiblings ? u"04" : u"02"));
     }
   }
 }

@@ -224,7 +224,7 @@ HRESULT CDlgPageTodo::ToggleItemComplete(HTREEITEM entry) {
         Flash(entry);
         // Every entry of the row goes (a task listed under three contexts),
         // and the list stays where it showed before any went.
-        const ShownPlace shown = NoteShownPlace();
+        const ShownPlace shown = NoteShownPlaceAsLeaving(task);
         auto* row = reinterpret_cast<CTodoListRow*>(m_tree.CTreeCtrl::GetItemData(entry));
         std::vector<UINT_PTR> handles = row != nullptr ? row->GetDisplayHandles() : std::vector<UINT_PTR>{};
         for (UINT_PTR handle : handles) RemoveEntry(reinterpret_cast<HTREEITEM>(handle));
@@ -452,7 +452,14 @@ void CDlgPageTodo::DeleteSelectedTask() {
     return;
   }
   if (step) undo->AddStep(step.release());
-  const ShownPlace shown = NoteShownPlace();
+  const ShownPlace shown = NoteShownPlaceAsLeaving(task);
+  // The entry after it is selected in its stead, as after a completion.
+  if (HTREEITEM entry = SelectedEntry()) {
+    HTREEITEM next = m_tree.GetNextSiblingItem(entry);
+    if (next == nullptr) next = m_tree.GetPrevSiblingItem(entry);
+    const CTodoItem* nextTask = GetEntryTask(next);
+    if (nextTask != nullptr && !nextTask->IsDeleted()) m_tree.SelectItem(next);
+  }
   ClearEntries();  // no entry may keep the task
   {
     CTaskRelease release(m_context, task, m_hWnd);

@@ -323,6 +323,9 @@ void CDlgPageTodo::RebindTodoList(const ShownPlace& shown) {
       PostMessage(WM_SELECT_ITEM, static_cast<WPARAM>(rememberedId), 0);
     }
   }
+  // Once a task left, the task selected in its stead (a sibling that sorted
+  // elsewhere, say) does not move the rows.
+  if (shown.leftRows) PutBackShownPlace(shown);
   m_bClearing = FALSE;
   PostMessage(WM_RESET_HSCROLL);
   m_tree.SetRedraw(TRUE);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -33,12 +34,34 @@ ShownPlace CShownRows::Note(bool selectedStays) const {
   return place;
 }
 
+ShownPlace CShownRows::NoteLeaving(const std::function<bool(int row)>& leaves,
+                                   const std::function<bool(int row)>& moves) const {
+  ShownPlace place = Note();
+  place.leftRows = true;
+  place.top = {};
+  int cut = 0;
+  const int first = First(&cut);
+  if (first < 0 || PageRows() <= 0) return place;
+  const int end = std::min(Count(), first + (cut + ShownHeight() + RowHeight() - 1) / std::max(1, RowHeight()));
+  int above = 0;
+  for (int row = first; row < end; ++row) {
+    if (leaves(row)) continue;
+    if (!moves(row)) {
+      place.top = KeyAt(row);
+      place.above = above;
+      return place;
+    }
+    ++above;
+  }
+  return place;
+}
+
 void CShownRows::PutBack(const ShownPlace& place) {
   const int height = std::max(1, RowHeight());
   const int rows = Count();
   int offset = place.offset;
   if (place.top.kind >= 0) {
-    if (const int found = Find(place.top); found >= 0) offset = found * height + place.topCut;
+    if (const int found = Find(place.top); found >= 0) offset = (found - place.above) * height + place.topCut;
   }
   // No more space below the last row than the control leaves at its end.
   const int shown = ShownHeight();

@@ -16,6 +16,8 @@
 
 #include "platform/base/Types.h"
 
+#include <functional>
+
 // What finds a row again after a refill: the thing it shows and what it is
 // listed under (a task may show under several headers).
 struct RowKey {
@@ -33,6 +35,8 @@ struct ShownPlace {
   int topCut = 0;     // pixels of the first row above the control
   int offset = 0;     // pixels of rows above the control
   int selected = -1;  // the selected row's place among the shown rows
+  int above = 0;      // rows on screen above `top`, those that left not counted
+  bool leftRows = false;  // noted as a task left: the selection does not move the rows
 };
 
 class CShownRows {
@@ -43,6 +47,10 @@ class CShownRows {
   // in the list; the first row on screen is then kept by its key even when
   // it shows what the selection shows.
   ShownPlace Note(bool selectedStays = false) const;
+  // As a task leaves (its rows: `leaves`) and rows whose order follows it
+  // may sort elsewhere (`moves`): the first row on screen that does neither
+  // keeps its place, the space of the rows that left above it closed.
+  ShownPlace NoteLeaving(const std::function<bool(int row)>& leaves, const std::function<bool(int row)>& moves) const;
   // After a refill; the selection is left to the page (it scrolls only when
   // it is out of sight). A cut the control cannot make at its height now
   // gives way to the nearest place it can show, at most half a row away.

@@ -138,6 +138,17 @@ class CTaskPage::CTreeRows : public CShownRows {
  public:
   explicit CTreeRows(CTaskPage& page) : m_page(page), m_tree(page.m_tree) {}
 
+  // The task's rows leave; those of its siblings sort again, their order
+  // following how many of them are open.
+  ShownPlace NoteLeaving(const CTodoItem* task) const {
+    const CTodoItem* parent = task != nullptr ? task->GetParent() : nullptr;
+    return CShownRows::NoteLeaving([&](int row) { return m_page.GetEntryTask(RowAt(row)) == task; },
+                                   [&](int row) {
+                                     const CTodoItem* shown = m_page.GetEntryTask(RowAt(row));
+                                     return parent != nullptr && shown != nullptr && shown->GetParent() == parent;
+                                   });
+  }
+
  protected:
   int RowHeight() const override { return static_cast<int>(m_tree.GetItemHeight()); }
   int ShownHeight() const override {
@@ -195,6 +206,11 @@ class CTaskPage::CTreeRows : public CShownRows {
 ShownPlace CTaskPage::NoteShownPlace(BOOL selectedStays) {
   if (m_tree.GetSafeHwnd() == nullptr) return {};
   return CTreeRows(*this).Note(selectedStays != FALSE);
+}
+
+ShownPlace CTaskPage::NoteShownPlaceAsLeaving(const CTodoItem* task) {
+  if (m_tree.GetSafeHwnd() == nullptr) return {};
+  return CTreeRows(*this).NoteLeaving(task);
 }
 
 void CTaskPage::PutBackShownPlace(const ShownPlace& place) {

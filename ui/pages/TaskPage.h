@@ -107,6 +107,9 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   // (ui/pages/ShownRows.h): rows the refill keeps stay under the person's
   // eyes and finger.
   ShownPlace NoteShownPlace(BOOL selectedStays = FALSE);
+  // ... as `task` leaves the tree (ShownRows.h, NoteLeaving); the
+  // selection put back after the refill does not move the rows.
+  ShownPlace NoteShownPlaceAsLeaving(const CTodoItem* task);
   void PutBackShownPlace(const ShownPlace& place);
   // Once the tree is laid out: a top row cut for another height shows
   // whole, and the selected row comes into view as far as it must.
