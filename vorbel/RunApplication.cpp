@@ -17,6 +17,7 @@
 #include "platform/system/Mutex.h"
 #include "platform/system/Process.h"
 #include "platform/system/Thread.h"
+#include "platform/system/ThreadId.h"
 #include "platform/system/Wait.h"
 #include "resources/include/shell.rh"
 #include "storage/CommonHelpers.h"
@@ -38,6 +39,9 @@ constexpr DWORD kSearchPauseMs = 1000;
 // little longer than that end may take.
 constexpr DWORD kInstanceEndWaitMs =
     static_cast<DWORD>(std::chrono::milliseconds(platform::gui::kEndGrace + std::chrono::seconds(10)).count());
+// How often a start that waits for an instance's end looks whether another
+// start has taken its place meanwhile.
+constexpr DWORD kEndWaitSliceMs = 250;
 // How often a second start asks again while the running instance is busy
 // with a job behind its progress window, or a command there waits for the
 // person.
@@ -113,6 +117,60 @@ void ReportHandOverFailure(HRESULT hr, LPCTSTR lpCmdLine, bool unknown) {
 // The line again, as it was handed over before (the window already forward).
 HRESULT HandLineOver(LPCTSTR lpCmdLine);
 
+struct SuccessorSearch {
+  INSTANCE_SEARCH instance;
+  DWORD process = 0;
+};
+
+BOOL FindSuccessorWindowProc(HWND hWnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<SuccessorSearch*>(lParam);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(hWnd, &processId);
+  if (processId != search->process) return TRUE;
+  return FindInstanceWindowProc(hWnd, reinterpret_cast<LPARAM>(&search->instance));
+}
+
+// A window of an instance of this program other than the ending one (process
+// `ending`) as a second start finds it, once that instance has the notify
+// window that takes the line; null while there is none.
+HWND FindSuccessorWindow(DWORD ending) {
+  HWND notify = FindWindow(CNotifyWIndow::kClassName, nullptr);
+  SuccessorSearch search;
+  if (notify != nullptr) GetWindowThreadProcessId(notify, &search.process);
+  if (search.process == 0 || search.process == ending || search.process == GetCurrentProcessId()) return nullptr;
+  GetModuleFileName(nullptr, search.instance.szPath, MAX_PATH);
+  EnumWindows(&FindSuccessorWindowProc, reinterpret_cast<LPARAM>(&search));
+  return search.instance.hWnd;
+}
+
+// Waits for the end of the instance in process `ending` by taking the mutex:
+// the wait's result once it is this start's, WAIT_TIMEOUT when the end does
+// not come in time. Another start waiting for the same end may take the
+// mutex first and run in that instance's place: then WAIT_TIMEOUT at once,
+// with *successor one of its windows.
+DWORD WaitForInstanceEnd(DWORD ending, HWND* successor) {
+  *successor = nullptr;
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(kInstanceEndWaitMs);
+  bool endingGone = false;
+  for (;;) {
+    const DWORD waited = TakeInstanceMutex(kEndWaitSliceMs);
+    if (waited != WAIT_TIMEOUT) return waited;
+    if (HWND found = FindSuccessorWindow(ending)) {
+      *successor = found;
+      return WAIT_TIMEOUT;
+    }
+    TCHAR path[MAX_PATH] = {};
+    if (!endingGone && platform::GetProcessModuleFileName(ending, path, MAX_PATH) == 0) {
+      // Ended, and the mutex taken by another start: as long again for
+      // that one to show its windows.
+      endingGone = true;
+      deadline = Clock::now() + std::chrono::milliseconds(kInstanceEndWaitMs);
+    }
+    if (Clock::now() >= deadline) return WAIT_TIMEOUT;
+  }
+}
+
 // A start that found the running instance's window. TRUE: run as the
 // instance, the one that ran having ended; FALSE: this start is over, with
 // *exitCode (-1 once the line was handed over, else the failure).
@@ -140,11 +198,23 @@ BOOL StartBesideRunningInstance(HWND running, LPCTSTR lpCmdLine, int* exitCode) 
     // The instance owns the mutex until its end.
     GetLog()->Write(u"The running instance is ending (0x%.8X), waiting for its end.", static_cast<unsigned>(hr));
     std::fprintf(stderr, "vorbel: the running program is ending; this start waits for its end and runs in its place\n");
-    const DWORD waited = TakeInstanceMutex(kInstanceEndWaitMs);
+    DWORD ending = 0;
+    GetWindowThreadProcessId(running, &ending);
+    HWND successor = nullptr;
+    const DWORD waited = WaitForInstanceEnd(ending, &successor);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
       // Given back in order, the instance had written what it had open.
       g_replacedEnd = waited == WAIT_OBJECT_0 ? ReplacedInstanceEnd::kInOrder : ReplacedInstanceEnd::kCutOff;
       return TRUE;
+    }
+    if (successor != nullptr) {
+      // Another start runs in the ended one's place: the line is its now, as
+      // any second start's.
+      GetLog()->Write(u"Another start runs in place of the instance that ended; the line goes to it.");
+      std::fprintf(stderr,
+                   "vorbel: another start runs in place of the program that ended; this start hands its line to "
+                   "it\n");
+      return StartBesideRunningInstance(successor, lpCmdLine, exitCode);
     }
     const DWORD error = waited == WAIT_TIMEOUT ? ERROR_TIMEOUT : GetLastError();
     hr = error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
@@ -189,11 +259,15 @@ HWND FindRunningInstanceWindow(LPCTSTR lpszPath, int nTries) {
 }
 
 HRESULT HandOverToRunningInstance(HWND hWnd, LPCTSTR lpCmdLine) {
-  BringWindowToTop(hWnd);
-  SetForegroundWindow(hWnd);
-  SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) | 1));
-  const bool hasLine = lpCmdLine != nullptr && *lpCmdLine != 0;
   HWND notify = FindWindow(CNotifyWIndow::kClassName, nullptr);
+  // The hidden notify window is not brought forward: it brings the
+  // instance's own windows forward, when it has any.
+  if (hWnd != notify) {
+    BringWindowToTop(hWnd);
+    SetForegroundWindow(hWnd);
+    SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) | 1));
+  }
+  const bool hasLine = lpCmdLine != nullptr && *lpCmdLine != 0;
   if (notify == nullptr) return hasLine ? HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) : S_OK;
   PostMessage(notify, WM_BRING_TO_FRONT, 0, 0);
   if (!hasLine) return S_OK;
@@ -255,8 +329,12 @@ int RunApplication(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLin
     GetModuleFileName(nullptr, path, MAX_PATH);
     g_hInstanceMutex = CreateMutex(nullptr, FALSE, MutexNameOf(path));
     if (g_hInstanceMutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-      if (HWND running = FindRunningInstanceWindow(path, kSearchTries))
-        start = StartBesideRunningInstance(running, lpCmdLine, &exitCode) != FALSE;
+      HWND running = FindRunningInstanceWindow(path, kSearchTries);
+      // Only its notify window (its other windows gone at its end, or not
+      // shown yet): the line goes there all the same, since the application
+      // does not start beside a notify window.
+      if (running == nullptr) running = FindWindow(CNotifyWIndow::kClassName, nullptr);
+      if (running != nullptr) start = StartBesideRunningInstance(running, lpCmdLine, &exitCode) != FALSE;
     }
     // The instance that runs owns the mutex until its end (a start beside
     // it waits on that when it is ending). Not waited for here: an instance

@@ -12,7 +12,10 @@
 // When the running instance is ending (it takes the line back, or its
 // windows are gone), the second start waits for that end, a little longer
 // than an end may take, and then runs in its place with its own command
-// line (GetReplacedInstanceEnd says how the one before ended). When the
+// line (GetReplacedInstanceEnd says how the one before ended). When another
+// start waiting for the same end runs in that place first, the line is
+// handed to that one as to any running instance. A start that finds only
+// the instance's notify window hands its line there too. When the
 // instance did not take the line over (a dialog of it is open), or its end
 // does not come, the second start says so in a message box and its log (and
 // on its standard error) and ends with the failure as exit code. So it does,

@@ -14,6 +14,7 @@
 #include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/EndToEndHeldProgram.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
 #include "vorbel/NotifyProtocol.h"
@@ -44,39 +45,7 @@ class EndToEndSecondStartTest : public ::testing::Test {
   void SetUp() override { g_handOver = HandOverRecord(); }
 };
 
-// What the program's notify window answers to MSG_FILE_IN_USE for `file`.
-LRESULT FileInUse(HWND notify, const std::u16string& file) {
-  std::vector<BYTE> block(FILE_MESSAGE_DATA_SIZE);
-  const DWORD version = 1;
-  std::memcpy(block.data(), &version, sizeof(version));
-  std::memcpy(block.data() + 8, file.c_str(), (file.size() + 1) * sizeof(char16_t));
-  COPYDATASTRUCT cds{MSG_FILE_IN_USE, static_cast<DWORD>(block.size()), block.data()};
-  return SendMessage(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-}
-
 bool IsShown(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_VISIBLE) != 0; }
-
-// Whether the program has loaded its file (and still runs).
-bool HasLoaded(CVorbelProcess& program, HWND notify) {
-  DWORD_PTR loading = 1;
-  return (SendMessageTimeout(notify, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading) && loading == 0) ||
-         !program.IsRunning();
-}
-
-// Starts `program` on `file` (with the settings of the slow-card shim when
-// given) and waits until it has loaded it; *notify is its notify window.
-void StartOnFile(CVorbelProcess& program, const std::u16string& file, HWND* notify,
-                 const std::vector<std::pair<const char*, std::string>>& slowCard = {}) {
-  {
-    std::optional<ScopedSlowCard> shim;
-    if (!slowCard.empty()) shim.emplace(slowCard);
-    ASSERT_TRUE(program.Start(Quoted(file)));
-  }
-  *notify = program.WaitForNotifyWindow(kStartTimeoutMs);
-  ASSERT_NE(*notify, nullptr) << program.EndReport();
-  ASSERT_TRUE(WaitUntil("the program to load its file", [&] { return HasLoaded(program, *notify); }, kProgramPace));
-  ASSERT_TRUE(program.IsRunning()) << program.EndReport();
-}
 
 // A second start with `line`, run to its end: its exit code (STILL_ACTIVE
 // when it would not start or end).
@@ -84,14 +53,6 @@ DWORD RunSecondStart(const std::u16string& line) {
   CVorbelProcess second;
   if (!second.Start(line)) return STILL_ACTIVE;
   return second.WaitForExit(kStartTimeoutMs);
-}
-
-// Closes the program's main window and waits for its end: 0.
-void CloseAndWait(CVorbelProcess& program) {
-  HWND frame = program.MainWindow();
-  ASSERT_NE(frame, nullptr) << program.EndReport();
-  PostMessage(frame, WM_CLOSE, 0, 0);
-  EXPECT_EQ(program.WaitForExit(kStartTimeoutMs), 0u) << program.EndReport();
 }
 
 // Two data files, Work and Home, and no default: `program`, started with
@@ -120,36 +81,8 @@ void TapFirstRow(HWND list) {
   PostMessage(list, WM_LBUTTONUP, 0, point);
 }
 
-// Whether a window of the program is in front.
-bool InFront(const CVorbelProcess& program) {
-  DWORD owner = 0;
-  HWND front = GetForegroundWindow();
-  if (front != nullptr) GetWindowThreadProcessId(front, &owner);
-  return owner == program.Id();
-}
-
 // Presses OK on a box of the program.
 void PressOk(HWND box) { PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
-
-// The slow-card shim's gate on a program's writes: closed, the program's next
-// write waits there and says so; it is open again on every way out of a test.
-class CWriteGate {
- public:
-  CWriteGate() : m_gate(TempDir() / "write-gate"), m_atGate(TempDir() / "write-held") {}
-  ~CWriteGate() { Open(); }
-  // The settings a program is started with so that its writes pass the gate.
-  std::vector<std::pair<const char*, std::string>> Shim() const {
-    return {{"VORBEL_SLOW_CARD_GATE", m_gate.string()}, {"VORBEL_SLOW_CARD_AT_GATE", m_atGate.string()}};
-  }
-  void Close() { std::ofstream(m_gate).put('1'); }
-  void Open() { std::filesystem::remove(m_gate); }
-  // Whether a write waits at the gate.
-  bool Holds() const { return std::filesystem::exists(m_atGate); }
-
- private:
-  std::filesystem::path m_gate;
-  std::filesystem::path m_atGate;
-};
 
 // Takes the UID of every context of the file: the next load writes one for
 // each, on its worker, before it reads the tasks.
@@ -161,64 +94,6 @@ void DropContextUids(const std::u16string& file) {
   sqlite3_close(db);
   ASSERT_EQ(rc, SQLITE_OK);
 }
-
-// The program `first` runs on a file, held by the slow-card gate in the
-// write of another process's add-task request; ending it then, a second
-// start's line is taken back, and the second waits for its end.
-class CHeldFirst {
- public:
-  ~CHeldFirst() { Release(); }
-
-  std::vector<std::pair<const char*, std::string>> Shim() const { return m_gate.Shim(); }
-  // Holds the first (started with Shim()) in a request's write.
-  void Hold(HWND notify) {
-    m_gate.Close();
-    CTodoItem held;
-    held.SetCaption(u"Held");
-    m_block = notify_test::AddTaskBlock(-1, 0, held, nullptr, nullptr);
-    m_sender = std::thread([this, notify] {
-      COPYDATASTRUCT cds{MSG_ADD_TASK, static_cast<DWORD>(m_block.size()), m_block.data()};
-      m_sent = SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 60000,
-                                  &m_answer) != FALSE;
-    });
-    ASSERT_TRUE(
-        WaitUntil("the request held in its write", [&] { return m_gate.Holds(); }, kProgramPace));
-  }
-  // Starts `second` with `line` once the first is held, asks the first to
-  // end once the second has found it, and waits until the second waits for
-  // that end.
-  void StartSecondAndEndFirst(CVorbelProcess& first, CVorbelProcess& second, const std::u16string& line) {
-    const std::unique_ptr<HWND__, BOOL (*)(HWND)> ours(MakeTopLevel(u"SecondStartWatch", &DefWindowProc, WS_VISIBLE),
-                                                      &DestroyWindow);
-    ASSERT_TRUE(SetForegroundWindow(ours.get()));
-    ASSERT_FALSE(InFront(first));
-    second.KeepErrors();
-    ASSERT_TRUE(second.Start(line));
-    ASSERT_TRUE(WaitUntil("the second start to bring the first forward",
-                          [&] { return InFront(first) || !second.IsRunning(); }, kProgramPace));
-    ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGTERM), 0);
-    ASSERT_TRUE(WaitUntil(
-        "the second start to wait for the first's end",
-        [&] { return second.ErrorOutput().find("waits for its end") != std::string::npos || !second.IsRunning(); },
-        kProgramPace));
-    ASSERT_TRUE(second.IsRunning()) << "the second start ended as though it had handed its line over: "
-                                    << second.EndReport();
-  }
-  // Opens the gate: the first finishes the request.
-  void Release() {
-    m_gate.Open();
-    if (m_sender.joinable()) m_sender.join();
-  }
-  // After Release: whether the held request was answered as stored.
-  bool Stored() const { return m_sent && m_answer == static_cast<DWORD_PTR>(S_OK); }
-
- private:
-  CWriteGate m_gate;
-  notify_test::Bytes m_block;
-  bool m_sent = false;
-  DWORD_PTR m_answer = 1;
-  std::thread m_sender;
-};
 
 }  // namespace
 
@@ -615,25 +490,6 @@ void PrintTo(const EndMoment& moment, std::ostream* os) { *os << moment.name; }
 
 // How the second start ended.
 enum class Outcome { kHandedOver, kRanInPlace, kSaidNotHandedOver, kUnknown };
-
-// Adds a task due today that recurs daily; its ID.
-LONG AddDailyTask(const std::u16string& path) {
-  const LONG id = AddTaskToFile(path, u"Daily");
-  CSQLiteDataProvider store;
-  EXPECT_EQ(store.Open(path.c_str(), u"", u"", -1, FALSE), S_OK);
-  CTodoItem item;
-  EXPECT_EQ(store.GetTodoItem(id, &item, TRUE, TRUE, TRUE, TRUE), S_OK);
-  const DATE due = static_cast<DATE>(static_cast<long long>(COleDateTime::GetCurrentTime().m_dt)) + 0.5;
-  item.SetDueDateTime(COleDateTime(due));
-  CRecurrencePattern pattern;
-  pattern.Reset(due);
-  pattern.SetRecurrenceType(RecurrenceDaily);
-  pattern.SetInterval(1);
-  pattern.SetPatternStartDate(due);
-  pattern.SaveToTodoItem(&item);
-  EXPECT_EQ(store.SaveTodoItem(&item, TRUE), S_OK);
-  return id;
-}
 
 // Whether the program has heard its end: its notify window takes nothing
 // more (a request that waited for it is taken back by the end).

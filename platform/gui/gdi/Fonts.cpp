@@ -370,6 +370,20 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 // and would end the program with an ODR violation that is there by design.
 extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
 
+// The font threads below call ThreadSanitizer's runtime, which lives in the
+// program; weak, so that code holding them still loads where the program
+// brings no such runtime. Declared and checked in every build, so that the
+// usual build refuses them once they are no longer weak.
+extern "C" {
+void __tsan_ignore_thread_begin() __attribute__((weak));
+void __tsan_ignore_thread_end() __attribute__((weak));
+}
+// Without the weak, the declarations would bind strongly and the checks below
+// would only draw a warning (a function's address is never null): refused here.
+static_assert(!__builtin_constant_p(&__tsan_ignore_thread_begin != nullptr) &&
+                  !__builtin_constant_p(&__tsan_ignore_thread_end != nullptr),
+              "declare the ThreadSanitizer calls weak, so that this code loads without the runtime");
+
 // GCC says __SANITIZE_THREAD__, clang 14 only answers __has_feature.
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
@@ -390,17 +404,6 @@ extern "C" const char* __asan_default_options() { return "detect_odr_violation=0
 // would not do: ThreadSanitizer checks a cell no further after its first
 // race, suppressed or not. Pango calls g_thread_new through its import, which
 // binds to this one (the build exports it from every program).
-extern "C" {
-// ThreadSanitizer's runtime lives in the program; weak, so that code holding
-// this frame still loads where the program brings no such runtime.
-void __tsan_ignore_thread_begin() __attribute__((weak));
-void __tsan_ignore_thread_end() __attribute__((weak));
-}
-// Without the weak, the declarations would bind strongly and the checks below
-// would only draw a warning (a function's address is never null): refused here.
-static_assert(!__builtin_constant_p(&__tsan_ignore_thread_begin != nullptr) &&
-                  !__builtin_constant_p(&__tsan_ignore_thread_end != nullptr),
-              "declare the ThreadSanitizer calls weak, so that this code loads without the runtime");
 
 namespace {
 

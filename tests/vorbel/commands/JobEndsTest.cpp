@@ -6,8 +6,11 @@
 #include "platform/gui/Message.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowClass.h"
+#include "platform/system/Handle.h"
+#include "platform/system/Process.h"
 #include "platform/system/Thread.h"
 #include "platform/system/ThreadId.h"
+#include "platform/system/Wait.h"
 #include "tests/storage/LogCapture.h"
 #include "tests/support/Wait.h"
 #include "tests/vorbel/AppTestSupport.h"
@@ -187,7 +190,11 @@ UINT RecordRun(void* param) {
   return 0;
 }
 
-BOOL NoHandle(HANDLE, HANDLE*) {
+// The worker's own handle, kept by the test: the run gets none.
+HANDLE g_keptWorker = nullptr;
+
+BOOL NoHandle(HANDLE thread, HANDLE*) {
+  DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &g_keptWorker, 0, FALSE, 0);
   SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return FALSE;
 }
@@ -200,7 +207,12 @@ TEST_F(JobEndsTest, AWorkerWithoutAHandleToWaitOnLeavesTheJobToTheCaller) {
   {
     Block block;
     PROGRESS_THREAD_INFO info;
+    g_keptWorker = nullptr;
     EXPECT_FALSE(RunBehindProgressWindow(&RecordRun, &block, &info, u"Held job", nullptr));
+    // Looked at once the worker has ended: a worker that ran the job has done so by then.
+    ASSERT_NE(g_keptWorker, nullptr);
+    EXPECT_EQ(WaitForSingleObject(g_keptWorker, 10000), WAIT_OBJECT_0) << "the worker did not end";
+    CloseHandle(g_keptWorker);
     EXPECT_EQ(block.runs, 0) << "the worker ran the job";
     EXPECT_EQ(info.pThread, nullptr);
     EXPECT_TRUE(Logged(u"No handle of the worker for `Held job`"));
