@@ -54,7 +54,9 @@ TEST_P(EndToEndStartsBesideAnEndTest, TwoStartsWaitingForTheSameEndBothHaveTheir
   const LONG taskA = AddDailyTask(work, u"Daily A");
   const LONG taskB = AddDailyTask(work, u"Daily B");
   ASSERT_FALSE(HasFailure());
-  auto lineOf = [](LONG id) { return u"/compltaskid=" + platform::Utf8ToUtf16(std::to_string(id)); };
+  // The file named: the start that runs in place opens it also after an end
+  // by the bound, which leaves the file the program had open unknown.
+  auto lineOf = [&](LONG id) { return Quoted(work) + u" /compltaskid=" + platform::Utf8ToUtf16(std::to_string(id)); };
 
   CVorbelProcess first;
   CHeldFirst held;
