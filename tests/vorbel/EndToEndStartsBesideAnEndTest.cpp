@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,10 @@ TEST(EndToEndStartBesideANotifyWindowTest, AStartThatFindsOnlyTheNotifyWindowHan
   g_handOver = HandOverRecord();
   std::u16string name = ProgramPath();
   std::replace(name.begin(), name.end(), u'\\', u'/');
-  HANDLE mutex = CreateMutex(nullptr, FALSE, name.c_str());
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> mutex(CreateMutex(nullptr, FALSE, name.c_str()), &CloseHandle);
   ASSERT_NE(mutex, nullptr);
-  HWND notify = MakeNotifyClassWindow(&StandInNotifyProc);
+  // Gone on every way out: the next program would not start beside it.
+  const std::unique_ptr<HWND__, BOOL (*)(HWND)> notify(MakeNotifyClassWindow(&StandInNotifyProc), &DestroyWindow);
   ASSERT_NE(notify, nullptr);
 
   CVorbelProcess start;
@@ -148,6 +150,4 @@ TEST(EndToEndStartBesideANotifyWindowTest, AStartThatFindsOnlyTheNotifyWindowHan
   ASSERT_EQ(g_handOver.codes.size(), 1u) << "the line was not handed over";
   EXPECT_EQ(g_handOver.codes[0], static_cast<ULONG_PTR>(MSG_OPEN_FILE));
   EXPECT_EQ(g_handOver.texts[0], line);
-  DestroyWindow(notify);
-  CloseHandle(mutex);
 }
