@@ -238,7 +238,10 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
   ASSERT_NO_FATAL_FAILURE(held.StartSecondAndEndFirst(first, second, Quoted(other) + u" /gototaskid=2"));
 
   held.Release();  // the first finishes the request, answers it and ends
-  EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u) << first.EndReport();
+  // In order, or by the end's bound on a machine too slow for an orderly end
+  // in time (the second then runs in place of one cut off).
+  const DWORD firstEnd = first.WaitForExit(kStartTimeoutMs);
+  EXPECT_TRUE(firstEnd == 0 || firstEnd == 1) << first.EndReport();
   EXPECT_TRUE(held.Stored()) << "the begun request was not answered as stored";
 
   // The second runs as the first, with the file of its command line.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,9 @@ TEST_P(EndToEndStartsBesideAnEndTest, TwoStartsWaitingForTheSameEndBothHaveTheir
   const LONG taskA = AddDailyTask(work, u"Daily A");
   const LONG taskB = AddDailyTask(work, u"Daily B");
   ASSERT_FALSE(HasFailure());
-  auto lineOf = [](LONG id) { return u"/compltaskid=" + platform::Utf8ToUtf16(std::to_string(id)); };
+  // The file named: the start that runs in place opens it also after an end
+  // by the bound, which leaves the file the program had open unknown.
+  auto lineOf = [&](LONG id) { return Quoted(work) + u" /compltaskid=" + platform::Utf8ToUtf16(std::to_string(id)); };
 
   CVorbelProcess first;
   CHeldFirst held;
@@ -131,9 +134,10 @@ TEST(EndToEndStartBesideANotifyWindowTest, AStartThatFindsOnlyTheNotifyWindowHan
   g_handOver = HandOverRecord();
   std::u16string name = ProgramPath();
   std::replace(name.begin(), name.end(), u'\\', u'/');
-  HANDLE mutex = CreateMutex(nullptr, FALSE, name.c_str());
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> mutex(CreateMutex(nullptr, FALSE, name.c_str()), &CloseHandle);
   ASSERT_NE(mutex, nullptr);
-  HWND notify = MakeNotifyClassWindow(&StandInNotifyProc);
+  // Gone on every way out: the next program would not start beside it.
+  const std::unique_ptr<HWND__, BOOL (*)(HWND)> notify(MakeNotifyClassWindow(&StandInNotifyProc), &DestroyWindow);
   ASSERT_NE(notify, nullptr);
 
   CVorbelProcess start;
@@ -146,6 +150,4 @@ TEST(EndToEndStartBesideANotifyWindowTest, AStartThatFindsOnlyTheNotifyWindowHan
   ASSERT_EQ(g_handOver.codes.size(), 1u) << "the line was not handed over";
   EXPECT_EQ(g_handOver.codes[0], static_cast<ULONG_PTR>(MSG_OPEN_FILE));
   EXPECT_EQ(g_handOver.texts[0], line);
-  DestroyWindow(notify);
-  CloseHandle(mutex);
 }

@@ -12,6 +12,7 @@
 #include "resources/include/outline_page.rh"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
+#include "tests/vorbel/EndToEndHeldProgram.h"
 #include "tests/vorbel/EndToEndTestSupport.h"
 #include "tests/vorbel/client/NotifyTestSupport.h"
 #include "vorbel/NotifyProtocol.h"
@@ -41,12 +42,6 @@ LONG Ask(HWND notify, ULONG_PTR code, Bytes block) {
 }
 
 LONG FileInUse(HWND notify, const std::u16string& file) { return Ask(notify, MSG_FILE_IN_USE, FileBlock(file)); }
-
-bool HasLoaded(CVorbelProcess& program, HWND notify) {
-  DWORD_PTR loading = 1;
-  return (SendMessageTimeout(notify, WM_IS_DATA_LOADED, 0, 0, SMTO_NORMAL, 10000, &loading) && loading == 0) ||
-         !program.IsRunning();
-}
 
 // A later start that meets the waiting command hears that the program is
 // busy and waits for it.

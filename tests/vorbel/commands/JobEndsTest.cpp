@@ -219,7 +219,11 @@ TEST_F(JobEndsTest, AWorkerWithoutAHandleToWaitOnLeavesTheJobToTheCaller) {
   }
   Block block;
   PROGRESS_THREAD_INFO info;
+  g_keptWorker = nullptr;
   RunWorkerBehindProgress(&RecordRun, &block, &info, u"Held job", nullptr);
+  ASSERT_NE(g_keptWorker, nullptr);
+  EXPECT_EQ(WaitForSingleObject(g_keptWorker, 10000), WAIT_OBJECT_0) << "the worker did not end";
+  CloseHandle(g_keptWorker);
   EXPECT_EQ(block.runs, 1);
   EXPECT_EQ(block.ranOn, GetCurrentThreadId());
   EXPECT_FALSE(CJobScope::IsAnyOpen());
