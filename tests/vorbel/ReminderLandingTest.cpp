@@ -476,7 +476,9 @@ TEST_F(ReminderLandingTest, AnActionStillRefusedWhenTheServiceEndsIsDroppedWithA
   // still be answered).
   const int end = Find(lines, "deinit");
   ASSERT_GE(end, 0);
-  for (int i = end + 1; i < (int)lines.size(); ++i) EXPECT_EQ(lines[i].find(kDismiss), std::string::npos) << lines[i];
+  // The code as a word of its own: the line's file may hold the digits too.
+  for (int i = end + 1; i < (int)lines.size(); ++i)
+    EXPECT_EQ((" " + lines[i] + " ").find(" " + kDismiss + " "), std::string::npos) << lines[i];
   // Whatever its round was doing then, the host goes on: the service starts
   // again in it.
   ASSERT_EQ(CReminderSvcController::Start(FALSE), 0u);
