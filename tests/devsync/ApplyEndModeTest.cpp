@@ -40,24 +40,7 @@ TEST(ApplyEndModeTest, AnyCountAboveZeroButRemindersFlagsAndColourCodingsAsksFor
 // (code, mode) pairs in order.
 class SyncModeWindow {
  public:
-  SyncModeWindow() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &Procedure;
-    wc.lpszClassName = u"VBQ_Notify_Class";
-    // Registered already, the class would bring another procedure to the window.
-    m_registered = RegisterClass(&wc) != 0;
-    EXPECT_TRUE(m_registered) << "the notify class is registered already in this process";
-    s_messages.clear();
-    m_window = CreateWindow(u"VBQ_Notify_Class", u"VBQ_Notify_Window", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                            nullptr);
-    EXPECT_NE(m_window, nullptr);
-  }
-  ~SyncModeWindow() {
-    DestroyWindow(m_window);
-    if (m_registered) UnregisterClass(u"VBQ_Notify_Class", nullptr);
-  }
-  SyncModeWindow(const SyncModeWindow&) = delete;
-  SyncModeWindow& operator=(const SyncModeWindow&) = delete;
+  SyncModeWindow() { s_messages.clear(); }
 
   // The messages since the last call.
   std::vector<std::pair<ULONG_PTR, DWORD>> Take() { return std::exchange(s_messages, {}); }
@@ -80,8 +63,7 @@ class SyncModeWindow {
   }
 
   static inline std::vector<std::pair<ULONG_PTR, DWORD>> s_messages;
-  bool m_registered = false;
-  HWND m_window = nullptr;
+  NotifyStandIn m_window{&Procedure};
 };
 
 TEST(ApplyEndModeTest, TheApplyEndsWithNoReloadOnlyWhenItChangedNothing) {

@@ -9,6 +9,8 @@
 #include "model/TodoItem.h"
 #include "model/TodoItemPlace.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowClass.h"
 #include "platform/system/Registry.h"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/storage/SqliteTestFile.h"
@@ -242,5 +244,32 @@ inline bool ParseStream(const std::string& bytes, Stream* stream) {
   stream->dataset = bytes.substr(headerSize);
   return true;
 }
+
+// A window of the program's notify class on this thread, served by
+// `procedure` (a send to it is a direct call); gone with the object.
+class NotifyStandIn {
+ public:
+  explicit NotifyStandIn(WNDPROC procedure) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = u"VBQ_Notify_Class";
+    // Registered already, the class would bring another procedure to the window.
+    m_registered = RegisterClass(&wc) != 0;
+    EXPECT_TRUE(m_registered) << "the notify class is registered already in this process";
+    m_window = CreateWindow(u"VBQ_Notify_Class", u"VBQ_Notify_Window", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                            nullptr);
+    EXPECT_NE(m_window, nullptr);
+  }
+  ~NotifyStandIn() {
+    DestroyWindow(m_window);
+    if (m_registered) UnregisterClass(u"VBQ_Notify_Class", nullptr);
+  }
+  NotifyStandIn(const NotifyStandIn&) = delete;
+  NotifyStandIn& operator=(const NotifyStandIn&) = delete;
+
+ private:
+  bool m_registered = false;
+  HWND m_window = nullptr;
+};
 
 }  // namespace devsync_test

@@ -40,23 +40,7 @@ bool MarkFound(DWORD processId, DWORD number) {
 // each start and end, and whether the latest start's mark is held as it comes.
 class MarkWatchingWindow {
  public:
-  MarkWatchingWindow() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &Procedure;
-    wc.lpszClassName = u"VBQ_Notify_Class";
-    m_registered = RegisterClass(&wc) != 0;
-    EXPECT_TRUE(m_registered) << "the notify class is registered already in this process";
-    s_seen.clear();
-    m_window = CreateWindow(u"VBQ_Notify_Class", u"VBQ_Notify_Window", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                            nullptr);
-    EXPECT_NE(m_window, nullptr);
-  }
-  ~MarkWatchingWindow() {
-    DestroyWindow(m_window);
-    if (m_registered) UnregisterClass(u"VBQ_Notify_Class", nullptr);
-  }
-  MarkWatchingWindow(const MarkWatchingWindow&) = delete;
-  MarkWatchingWindow& operator=(const MarkWatchingWindow&) = delete;
+  MarkWatchingWindow() { s_seen.clear(); }
 
   static inline bool s_refuseStarts = false;
   static inline DWORD s_processId = 0;  // of the latest start
@@ -86,8 +70,7 @@ class MarkWatchingWindow {
     return 0;
   }
 
-  bool m_registered = false;
-  HWND m_window = nullptr;
+  NotifyStandIn m_window{&Procedure};
 };
 
 TEST(SyncMarkTest, TheMarkIsHeldFromBeforeTheStartUntilTheEndIsAnswered) {

@@ -143,15 +143,10 @@ class NotifyBesideCommandTest : public NotifyTest, public ::testing::WithParamIn
   // a menu's or a drag's wait: it is refused, and the person need answer
   // nothing there).
   std::vector<Step> Requests() {
-    CReminderItem snooze;
-    snooze.SetTodoItemID(m_alpha->GetID());
-    snooze.SetReminderDateTime(47000.25);
-    snooze.SetNextAlertDateTime(47000.25);
-    snooze.SetReminderState(1);
     const std::u16string alpha = platform::Utf8ToUtf16(std::to_string(m_alpha->GetID()));
     return {Request(MSG_ADD_TASK, AddTaskBlock(m_alpha->GetID(), 0, m_sent, nullptr, nullptr)),
             Request(REM_DISMISS_REMINDER, DismissBlock(m_path, m_reminder, m_alpha->GetID())),
-            Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
+            Request(REM_UPDATE_REMINDER, SnoozeBlock(m_path, m_alpha->GetID(), 47000.25)),
             Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY)),
             Request(LP_GETROOTITEMS_MESSAGE_DATA, RootItemsBlock(m_path, AnswerPath("roots.txt"))),
             Request(REM_GET_TODO_ITEM, TodoBlock(m_path, m_alpha->GetID(), AnswerPath("todo.txt"))),

@@ -98,12 +98,7 @@ class NotifyBesideJobTest : public NotifyTest, public ::testing::WithParamInterf
 
   // The request that snoozes the task's reminder to kSnoozed.
   Bytes SnoozeBlock(const CTodoItem* task) const {
-    CReminderItem snooze;
-    snooze.SetTodoItemID(task->GetID());
-    snooze.SetReminderDateTime(kSnoozed);
-    snooze.SetNextAlertDateTime(kSnoozed);
-    snooze.SetReminderState(1);
-    return UpdateBlock(m_path, &snooze);
+    return notify_test::SnoozeBlock(m_path, task->GetID(), kSnoozed);
   }
 
   // The requests of the quick entry and the reminder service, on Alpha and Beta.

@@ -89,14 +89,9 @@ class InPlaceEditFixture : public NotifyTest {
   // The quick entry's task into Alpha, the service's list, its snooze of
   // Alpha's reminder and its dismiss of Beta's.
   std::vector<Step> Requests() {
-    CReminderItem snooze;
-    snooze.SetTodoItemID(m_alpha->GetID());
-    snooze.SetReminderDateTime(47000.25);
-    snooze.SetNextAlertDateTime(47000.25);
-    snooze.SetReminderState(1);
     return {Request(MSG_ADD_TASK, AddTaskBlock(m_alpha->GetID(), 1, m_sent, nullptr, nullptr)),
             Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(m_path, AnswerPath("reminders.txt"), -1)),
-            Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
+            Request(REM_UPDATE_REMINDER, SnoozeBlock(m_path, m_alpha->GetID(), 47000.25)),
             Request(REM_DISMISS_REMINDER, DismissBlock(m_path, m_betaReminder, m_beta->GetID()))};
   }
 

@@ -189,6 +189,38 @@ class ReminderLandingTest : public ReminderServiceFixture {
     EXPECT_EQ(outcome.sendsAfterEnd, 0) << code;
   }
 
+  // The person dismisses Gamma; the service is stopped inside the program's
+  // reply to the first send of `message` (and `code`) the window serves.
+  // Whether the service ended, and whether in that held reply; a send served
+  // after the stop fails the test.
+  struct Stop {
+    bool ended = false;
+    bool inTheHeldReply = false;
+  };
+  Stop DismissAndStopInTheSend(UINT message, ULONG_PTR code) {
+    Stop result;
+    ReplyHold stop([](const std::atomic<bool>&) { CReminderSvcController::Stop(); });
+    ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
+    bool met = false;
+    int servedAfterStop = 0;
+    answers.served = [&](UINT served, ULONG_PTR servedCode, LONG) {
+      if (met) {
+        ++servedAfterStop;
+      } else if (served == message && servedCode == code) {
+        met = true;
+        stop.Arm();
+      }
+    };
+    EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
+    result.ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
+    // A question its round would still ask comes as soon as the held reply
+    // has gone: a moment's serving shows it.
+    EXPECT_FALSE(vorbel::test::PumpUntil("a send after the service ended", [&] { return servedAfterStop > 0; },
+                                         std::chrono::milliseconds(500)));
+    result.inTheHeldReply = stop.Held();
+    return result;
+  }
+
   pid_t m_holder = -1;
 };
 
@@ -571,33 +603,10 @@ TEST_P(ReminderStopTest, TheServiceStoppedWhileItsSendWaitsEndsWithoutHarmToItsH
   const DWORD host = HostProcess();
   ASSERT_NE(host, 0u);
   m_store->failing = {"reminder"};
-  bool ended = false;
-  bool stopped = false;
-  {
-    ReplyHold stop([](const std::atomic<bool>&) { CReminderSvcController::Stop(); });
-    ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
-    // The service's sends the window served after the one the stop met: the
-    // service ends while that one waits, and its round asks nothing more.
-    bool met = false;
-    int servedAfterStop = 0;
-    answers.served = [&](UINT message, ULONG_PTR code, LONG) {
-      if (met) {
-        ++servedAfterStop;
-      } else if (message == GetParam().message && code == GetParam().code) {
-        met = true;
-        stop.Arm();
-      }
-    };
-    EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
-    ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
-    // A question its round would still ask comes as soon as the held reply
-    // has gone: a moment's serving shows it.
-    EXPECT_FALSE(vorbel::test::PumpUntil("a send after the service ended", [&] { return servedAfterStop > 0; },
-                                         std::chrono::milliseconds(500)));
-    stopped = stop.Held();
-  }
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(stopped) << "the service ended, but not in a held reply";
+  // The service ends while the send met waits, and its round asks nothing more.
+  const Stop stop = DismissAndStopInTheSend(GetParam().message, GetParam().code);
+  ASSERT_TRUE(stop.ended);
+  EXPECT_TRUE(stop.inTheHeldReply) << "the service ended, but not in a held reply";
   const std::vector<std::string> lines = Journal();
   EXPECT_EQ(Count(lines, "dropped " + kDismiss), 1);
   const bool inTheDismiss = GetParam().code == REM_DISMISS_REMINDER;
@@ -630,32 +639,12 @@ TEST_F(ReminderLandingTest, TheServiceEndingMidRoundDropsTheActionsOfEveryFileOn
   EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissBlock(other, m_gammaReminder, m_gammaId)), 1);
   ASSERT_TRUE(ServeUntilJournaled("waits " + kDismiss + " another file open" + otherFile));
   m_store->failing = {"reminder"};
-  bool ended = false;
-  bool stopped = false;
-  {
-    ReplyHold stop([](const std::atomic<bool>&) { CReminderSvcController::Stop(); });
-    ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
-    // The other file's action is not sent again while it waits: the first
-    // dismiss served now is the open file's.
-    bool met = false;
-    int servedAfterStop = 0;
-    answers.served = [&](UINT message, ULONG_PTR code, LONG) {
-      if (met) {
-        ++servedAfterStop;
-      } else if (message == WM_COPYDATA && code == REM_DISMISS_REMINDER) {
-        met = true;
-        stop.Arm();
-      }
-    };
-    EXPECT_EQ(PersonActs(REM_DISMISS_REMINDER, DismissGamma()), 1);
-    ended = vorbel::test::PumpUntil("the service ended", [] { return Journaled("deinit"); });
-    EXPECT_FALSE(vorbel::test::PumpUntil("a send after the service ended", [&] { return servedAfterStop > 0; },
-                                         std::chrono::milliseconds(500)));
-    stopped = stop.Held();
-  }
+  // The other file's action is not sent again while it waits: the first
+  // dismiss served now is the open file's.
+  const Stop stop = DismissAndStopInTheSend(WM_COPYDATA, REM_DISMISS_REMINDER);
   m_store->failing.clear();
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(stopped) << "the service ended, but not in the open file's send";
+  ASSERT_TRUE(stop.ended);
+  EXPECT_TRUE(stop.inTheHeldReply) << "the service ended, but not in the open file's send";
   // The round has returned (nothing more was sent): the host goes on.
   EXPECT_FALSE(ProcessEnded(host)) << "the services host ended";
   EXPECT_EQ(HostProcess(), host);

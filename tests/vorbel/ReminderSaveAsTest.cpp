@@ -92,6 +92,23 @@ class ReminderSaveAsTest : public vorbel::test::DocTest {
 
   LONG TreeReminderState() { return ReminderState(*Context().GetTodoTree()); }
 
+  // Save As to the copy, held at its first step: the person dismisses Work's
+  // reminder, and the program refuses it beside the job; the service keeps it.
+  void DismissBesideSaveAs() {
+    std::atomic<bool> held{false};
+    bool kept = false;
+    {
+      CScopedJobHold hold([&](JobPoint point) {
+        if (point != JobPoint::kBegun || held.exchange(true)) return;
+        EXPECT_EQ(notify_test::PersonActs(REM_DISMISS_REMINDER, m_dismiss), 1);
+        kept = vorbel::test::PumpUntil("the dismiss kept beside Save As", [] { return Journaled("kept " + kDismiss); });
+      });
+      ASSERT_TRUE(m_doc.OnSaveDocument(m_copy.c_str()));
+    }
+    ASSERT_TRUE(held.load()) << "Save As never began";
+    ASSERT_TRUE(kept);
+  }
+
   std::u16string m_work;
   std::u16string m_copy;
   notify_test::Bytes m_dismiss;  // of Work's reminder
@@ -102,20 +119,7 @@ class ReminderSaveAsTest : public vorbel::test::DocTest {
 
 TEST_F(ReminderSaveAsTest, ADismissRefusedBesideSaveAsWaitsForItsFileAndLandsThereWhenItIsOpenAgain) {
   reminder_test::ProgramAnswers answers(CNotifyWIndow::Get()->GetWindowHandle());
-  std::atomic<bool> held{false};
-  bool kept = false;
-  {
-    // Save As held at its first step: the person dismisses, and the program
-    // refuses it beside the job.
-    CScopedJobHold hold([&](JobPoint point) {
-      if (point != JobPoint::kBegun || held.exchange(true)) return;
-      EXPECT_EQ(notify_test::PersonActs(REM_DISMISS_REMINDER, m_dismiss), 1);
-      kept = vorbel::test::PumpUntil("the dismiss kept beside Save As", [] { return Journaled("kept " + kDismiss); });
-    });
-    ASSERT_TRUE(m_doc.OnSaveDocument(m_copy.c_str()));
-  }
-  ASSERT_TRUE(held.load()) << "Save As never began";
-  ASSERT_TRUE(kept);
+  ASSERT_NO_FATAL_FAILURE(DismissBesideSaveAs());
   ASSERT_TRUE(Context().IsCurrentFile(m_copy.c_str()));
 
   // The copy is open: the dismiss waits for its own file, asked after again
@@ -170,18 +174,7 @@ TEST_P(ReminderOtherFileTest, AnActionWaitingForItsFileHoldsBackNoneForTheOpenFi
   std::u16string other;  // the file open while Work's dismiss waits
   notify_test::Bytes otherDismiss;
   if (GetParam() == Away::SaveAs) {
-    std::atomic<bool> held{false};
-    bool kept = false;
-    {
-      CScopedJobHold hold([&](JobPoint point) {
-        if (point != JobPoint::kBegun || held.exchange(true)) return;
-        EXPECT_EQ(notify_test::PersonActs(REM_DISMISS_REMINDER, m_dismiss), 1);
-        kept = vorbel::test::PumpUntil("the dismiss kept beside Save As", [] { return Journaled("kept " + kDismiss); });
-      });
-      ASSERT_TRUE(m_doc.OnSaveDocument(m_copy.c_str()));
-    }
-    ASSERT_TRUE(held.load()) << "Save As never began";
-    ASSERT_TRUE(kept);
+    ASSERT_NO_FATAL_FAILURE(DismissBesideSaveAs());
     other = m_copy;
     // The copy's reminder is the same reminder of the same task.
     otherDismiss = notify_test::DismissBlock(m_copy, m_reminderId, m_taskId);

@@ -132,6 +132,15 @@ inline Bytes UpdateBlock(const std::u16string& file, const CReminderItem* remind
   if (!record.empty()) std::memcpy(b.data() + 528, record.data(), record.size());
   return b;
 }
+// The service's snooze of a task's reminder to `when`, as the person takes it.
+inline Bytes SnoozeBlock(const std::u16string& file, LONG todoId, DATE when) {
+  CReminderItem snooze;
+  snooze.SetTodoItemID(todoId);
+  snooze.SetReminderDateTime(when);
+  snooze.SetNextAlertDateTime(when);
+  snooze.SetReminderState(1);
+  return UpdateBlock(file, &snooze);
+}
 inline Bytes ReminderListBlock(const std::u16string& file, const std::u16string& answer, LONGLONG stamp) {
   Bytes b(REM_GETLIST_MESSAGE_DATA_SIZE);
   PutU32(b, 0, 1);
