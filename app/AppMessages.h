@@ -16,6 +16,7 @@
 // Thread rules: constants only.
 #pragma once
 
+#include "platform/base/HResult.h"
 #include "platform/base/Types.h"
 #include "platform/gui/WinMessages.h"
 #include "storage/ProgressMessages.h"
@@ -93,11 +94,14 @@ constexpr UINT WM_REMINDER_ICON_TAPPED = WM_USER + 0x8A;
 constexpr UINT WM_DISPLAY_REMINDERS = WM_USER + 0x8B;
 // P with 1 when a device sync starts, S with 0 when it ends; to the main frame; lParam 0.
 constexpr UINT WM_SYNC_IN_PROGRESS = WM_USER + 0x8C;
-// S to the main frame. wParam a CMDLINE_TASK_IDS*; lParam 0.
+// S to the main frame. wParam a CMDLINE_TASK_IDS*; lParam 0. The result of
+// what the switches asked as an HRESULT (S_FALSE: no open task to complete).
 constexpr UINT WM_POST_FILE_OPEN = WM_USER + 0x8D;
-// S, main frame to the outline page. wParam the task ID; lParam 0. 1 when
-// the page had the task's row (and completed it), else 0.
+// S, main frame to the outline page. wParam the task ID; lParam 0. The
+// completion's HRESULT when the page had the task's row (S_FALSE: complete
+// already, or no to-do), else WM_COMPLETE_ITEM_NO_ROW.
 constexpr UINT WM_COMPLETE_ITEM = WM_USER + 0x8E;
+constexpr HRESULT WM_COMPLETE_ITEM_NO_ROW = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 // S, tree control to its parent at the end of a drag. wParam the control's
 // window; lParam a DROP_ITEM_DATA* (the sender frees it after the send).
 constexpr UINT WM_DROP_ITEM = WM_USER + 0x8F;

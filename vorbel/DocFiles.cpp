@@ -14,6 +14,7 @@
 #include "platform/system/Path.h"
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
+#include "ui/pages/UiCommon.h"
 
 #include <filesystem>
 #include <system_error>
@@ -26,22 +27,16 @@ namespace fs = std::filesystem;
 // file check reads is 12 bytes, the SQLite one 100.
 constexpr std::uintmax_t kShortestDataFile = 12;
 
-CString ResText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 // The text with the file's name filled in: the host's form of the path, as
 // the person typed or sees it on the desktop.
 CString WithFile(UINT id, LPCTSTR path) {
   CString text;
-  text.Format(ResText(id), platform::ShownPath(path).c_str());
+  text.Format(ui_common::LoadText(id), platform::ShownPath(path).c_str());
   return text;
 }
 
 int ShowStop(const CString& text, UINT caption) {
-  return MessageBox(GetForegroundWindow(), text, ResText(caption), MB_OK | MB_ICONSTOP);
+  return MessageBox(GetForegroundWindow(), text, ui_common::LoadText(caption), MB_OK | MB_ICONSTOP);
 }
 
 // The SQLite result behind a store's HRESULT, or -1 for another code.
@@ -81,7 +76,7 @@ void CVorbelDoc::ShowReadOnlyNotice(LPCTSTR path) {
 }
 
 BOOL CVorbelDoc::AskToWaitForLock(LPCTSTR path) {
-  return MessageBox(GetForegroundWindow(), WithFile(IDS_FILE_IN_USE_RETRY, path), ResText(IDS_OPEN_ERROR_CAPTION),
+  return MessageBox(GetForegroundWindow(), WithFile(IDS_FILE_IN_USE_RETRY, path), ui_common::LoadText(IDS_OPEN_ERROR_CAPTION),
                     MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY
              ? TRUE
              : FALSE;

@@ -214,19 +214,21 @@ LRESULT CMainFrame::OnPostFileOpen(WPARAM wParam, LPARAM lParam) {
   CVorbelView* view = GetMainView();
   CWnd* outline = view != nullptr ? view->GetOutlinePage() : nullptr;
   const BOOL pageReady = outline != nullptr && outline->m_hWnd != nullptr;
+  HRESULT hr = S_OK;
   // Completing wins over selecting; the completed task is the one selected.
   // Done before this returns, not posted: the sender of a command line hears
-  // that it was taken over once it is carried out, and an end that comes
-  // after that answer must not find it still queued.
+  // that it was carried out once it is, and an end that comes after that
+  // answer must not find it still queued.
   if (ids != nullptr && ids->nCompleteTaskID > 0) {
     if (pageReady) {
       // The page selects the task and completes it, with its undo step.
       view->ShowPage(0);
-      if (::SendMessage(outline->m_hWnd, WM_COMPLETE_ITEM, static_cast<WPARAM>(ids->nCompleteTaskID), 0) == 0)
-        CompleteTaskById(ids->nCompleteTaskID);  // no row: done here, or said why not
+      hr = static_cast<HRESULT>(
+          ::SendMessage(outline->m_hWnd, WM_COMPLETE_ITEM, static_cast<WPARAM>(ids->nCompleteTaskID), 0));
+      if (hr == WM_COMPLETE_ITEM_NO_ROW) hr = CompleteTaskById(ids->nCompleteTaskID);  // done here, or said why not
     } else {
       // No page to ask: completed and saved here; selected when the page is shown.
-      CompleteTaskById(ids->nCompleteTaskID);
+      hr = CompleteTaskById(ids->nCompleteTaskID);
       m_nPendingGotoTaskID = ids->nCompleteTaskID;
     }
   } else if (ids != nullptr && ids->nGotoTaskID > 0) {
@@ -237,8 +239,8 @@ LRESULT CMainFrame::OnPostFileOpen(WPARAM wParam, LPARAM lParam) {
       m_nPendingGotoTaskID = ids->nGotoTaskID;  // selected when the page is shown
     }
   }
-  GetLog()->Leave(u"CMainFrame::OnPostFileOpen()");
-  return 0;
+  GetLog()->Leave(u"CMainFrame::OnPostFileOpen() = 0x%.8x", static_cast<unsigned>(hr));
+  return static_cast<LRESULT>(hr);
 }
 
 LONG CMainFrame::TakePendingGotoTaskID() { return std::exchange(m_nPendingGotoTaskID, 0); }
@@ -294,7 +296,11 @@ LRESULT CMainFrame::OnRecalcLayout(WPARAM, LPARAM) {
 
 void CMainFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
   if (nState == WA_ACTIVE) {
-    g_bMainWindowActivated = TRUE;
+    // Only as the program's main window: a frame brought forward before it
+    // is that (by a second start, while the first file loads) is not yet
+    // what the program ends without.
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd == this) g_bMainWindowActivated = TRUE;
     m_bActive = TRUE;
   } else {
     m_bActive = nState == WA_CLICKACTIVE ? TRUE : FALSE;

@@ -53,6 +53,31 @@ bool CNotifyBlock::Path(DWORD offset, CString* path) const {
 
 bool CNotifyBlock::Text(DWORD offset, CString* text) const { return Units(offset, 0xFFFFFFFFu, text); }
 
+bool ReadOpenFileBlock(const CNotifyBlock& block, CString* line, LONGLONG* id) {
+  *id = 0;
+  if (!block.Text(0, line)) return false;
+  const DWORD trailer = static_cast<DWORD>(line->GetLength() + 1) * 2;
+  if (block.Size() == trailer) return true;
+  DWORD version = 0;
+  LONGLONG queued = 0;
+  if (!block.U32(trailer, &version) || version != OPEN_FILE_TRAILER_VERSION || !block.I64(trailer + 4, &queued) ||
+      queued <= 0)
+    return false;
+  *id = queued;
+  return true;
+}
+
+std::vector<BYTE> OpenFileBlock(LPCTSTR line, LONGLONG id) {
+  const std::u16string text(line != nullptr ? line : u"");
+  std::vector<BYTE> block((text.size() + 1) * 2 + OPEN_FILE_TRAILER_SIZE);
+  std::memcpy(block.data(), text.c_str(), (text.size() + 1) * 2);
+  BYTE* trailer = block.data() + (text.size() + 1) * 2;
+  const DWORD version = OPEN_FILE_TRAILER_VERSION;
+  std::memcpy(trailer, &version, 4);
+  std::memcpy(trailer + 4, &id, 8);
+  return block;
+}
+
 namespace {
 
 // An optional record of the add-task block: the i32 -1 for none, else the

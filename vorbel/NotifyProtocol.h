@@ -18,7 +18,9 @@
 //   ADDTASK (12 + records; 129)   0 u32 version 1..3 | 4 i32 parent (<1: "<Inbox>") |
 //                                 8 u32 parent's contexts | 12 TodoItemRecord,
 //                                 [v2+] note record or i32 -1, [v3+] reminder record or i32 -1
-//   OPEN_FILE (130)               a command line, UTF-16 with its terminating zero
+//   OPEN_FILE (130)               a command line, UTF-16 with its terminating zero; from a start
+//                                 of the program that queued it itself, then
+//                                 +0 u32 version 1 | +4 i64 the line's id in the queue
 //   REM_DISMISS (532; 250)        0 u32 version | 4 i32 reminder | 8 i32 to-do item | 12 file
 //   REM_UPDATE (528 + n; 251)     0 u32 version | 4 file | 524 u32 n | 528 reminder record (n bytes)
 //   REM_GETLIST (1056; 252)       0 u32 version | 4 file | 524 answer file | 1044 reserved | 1048 i64 stamp
@@ -35,17 +37,15 @@
 //   then not stored again, so that a sender may repeat a request whose
 //   answer it did not get; HRESULT_FROM_WIN32(ERROR_CANCELLED) once the
 //   program is ending (its notify window going): nothing stored.
-// - MSG_OPEN_FILE: S_OK once the program has carried the command line out
-//   (the file is open and the switches have acted, before the answer) or
-//   has said itself, in a box or its log, what went wrong there (the file
-//   did not open: the switches are then not applied; no such task);
-//   NOTIFY_E_JOB_RUNNING while a job runs, a device sync's wait window
-//   shows or a command waits for the person (a dialog, a box, a menu, a drag
-//   or a hold): nothing of the line done, the sender asks again;
-//   OPEN_FILE_E_NOT_TAKEN when it did nothing with it (no file is open for
-//   switches alone);
-//   HRESULT_FROM_WIN32(ERROR_CANCELLED) when the program's end stopped the
-//   open, or came before it, nothing of the line done.
+// - MSG_OPEN_FILE: S_OK once the line is in the program's queue of command
+//   lines (vorbel/CommandLineQueue.h): a start that queued it itself names
+//   it, any other sender's line is queued as it comes. It is carried out in
+//   the order the starts began, once nothing waits beneath; what became of
+//   it the start reads in the queue. S_OK also for a line that asks nothing
+//   of a file. OPEN_FILE_E_NOT_TAKEN for task switches alone while the
+//   program has no file open; the queue's failure when it cannot be
+//   written; HRESULT_FROM_WIN32(ERROR_CANCELLED) once the program is ending
+//   (a line queued already waits for the start that runs in its place).
 //
 // The readers of the blocks that carry records (ReadAddTaskBlock,
 // ReadReminderUpdateBlock) need no window and no open file, so the checks
@@ -60,6 +60,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 class CNoteItem;
 class CReminderItem;
@@ -83,19 +84,19 @@ constexpr ULONG_PTR REM_UPDATE_REMINDER = 251;
 constexpr ULONG_PTR LP_REM_GETLIST_MESSAGE_DATA = 252;
 constexpr ULONG_PTR REM_GET_TODO_ITEM = 253;
 
-// MSG_OPEN_FILE's answer for a command line the program did nothing with
-// (ERROR_INVALID_STATE as an HRESULT).
+// What a command line was not carried out for: task switches with no file
+// open for them, no open task to complete (ERROR_INVALID_STATE as an HRESULT).
 constexpr HRESULT OPEN_FILE_E_NOT_TAKEN = HRESULT_FROM_WIN32(5023);
 
 // The answer to a request that reads or changes the open file, its tasks or
-// its store's counters (123, 124, 126 to 130, 135 to 137, 250 to 253) while a
+// its store's counters (123, 124, 126 to 129, 135 to 137, 250 to 253) while a
 // job runs, from its first step until its results are the program's (also
 // before its progress window shows and after it is gone, and when it has
 // none): nothing was read or changed; the
 // sender keeps what it asked and asks again (ERROR_LOCK_VIOLATION as an
-// HRESULT). 129, 130, 136, 137 and 250 to 253 are refused beside a device
+// HRESULT). 129, 136, 137 and 250 to 253 are refused beside a device
 // sync's wait window as well; 125 and 138 are answered beside either. The
-// same answer refuses 123, 124 and 130 while a command of the program waits
+// same answer refuses 123 and 124 while a command of the program waits
 // for the person (a dialog, a box, a menu, a drag or a hold), and 129, 250
 // and 251 while it waits in anything but the loop of a dialog of its own
 // that hears of a changed task: they would replace the file, read it again
@@ -205,6 +206,17 @@ class CNotifyBlock {
   const BYTE* m_data;
   DWORD m_size;
 };
+
+// The trailer of an OPEN_FILE block from a start that queued its line.
+constexpr DWORD OPEN_FILE_TRAILER_VERSION = 1;
+constexpr DWORD OPEN_FILE_TRAILER_SIZE = 12;
+
+// Reads a MSG_OPEN_FILE block: the line, and the id it was queued under (0
+// when the block names none). False when malformed: no zero in the block, or
+// a trailer that is cut short or of another version.
+bool ReadOpenFileBlock(const CNotifyBlock& block, CString* line, LONGLONG* id);
+// The block of a start that queued `line` as `id`.
+std::vector<BYTE> OpenFileBlock(LPCTSTR line, LONGLONG id);
 
 // An add-task block, read: the header and the records.
 struct ADDTASK_REQUEST {

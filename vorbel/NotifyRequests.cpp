@@ -10,6 +10,8 @@
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "vorbel/CommandLineArgs.h"
+#include "vorbel/CommandLineQueue.h"
+#include "vorbel/CommandLineRunner.h"
 #include "vorbel/NotifyShared.h"
 #include "vorbel/NotifyWIndow.h"
 
@@ -222,74 +224,31 @@ LRESULT CNotifyWIndow::OnStampCheck(ULONG_PTR code, const CNotifyBlock& block) {
   }
 }
 
+// A second start's command line goes into the queue of command lines and
+// is carried out from there in order, once nothing waits beneath
+// (CCommandLineRunner): never here, beneath whatever this request came in.
 LRESULT CNotifyWIndow::OnOpenFile(const CNotifyBlock& block, bool* malformed) {
   CString line;
-  if (!block.Text(0, &line)) {
+  LONGLONG id = 0;
+  if (!ReadOpenFileBlock(block, &line, &id)) {
     *malformed = true;
     return 0;
   }
-  GetLog()->Write(u"MSG_OPEN_FILE, command line: %s.", line.GetString());
-  // The sender hears whether the line was taken over: one that was not is
-  // not lost without a word there.
-  const LRESULT notTaken = (LRESULT)(LONG)OPEN_FILE_E_NOT_TAKEN;
-  // A job, a device sync's wait or a command that waits (a dialog among
-  // them) refused the line before it came here.
-  CCommandLineInfo info;
-  info.m_nShellCommand = CCommandLineInfo::FileNothing;
-  CommandLineArgMap map(kCommandLineMapBuckets);
-  ParseCommandLineArgs(line, info, &map);
-  CMDLINE_TASK_IDS ids;
-  ReadTaskIdSwitches(&map, ids);
-  HWND main = MainWindowExists() ? MainWindow() : nullptr;
-  if (info.m_strFileName.IsEmpty()) {
-    // Switches alone act on the open file.
-    if (ids.nGotoTaskID > 0 || ids.nCompleteTaskID > 0) {
-      if (main == nullptr) {
-        GetLog()->Write(u"No data file is open, ignoring the task switches.");
-        return notTaken;
-      }
-      // Answered once the switches are carried out: a line answered as taken
-      // over is done, whatever comes after the answer.
-      SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
-    }
-    return 0;
+  GetLog()->Write(u"MSG_OPEN_FILE, command line: %s (queued as %I64d).", line.GetString(), id);
+  // A menu, a drag or a hold that the person gave no answer to would hold
+  // the line back for nothing: it ends.
+  if (IsCommandWaiting()) EndWaitingLoops(MSG_OPEN_FILE);
+  CCommandLineQueue* queue = CCommandLineRunner::GetQueue();
+  if (queue == nullptr) {
+    GetLog()->Error(u"This program has no queue of command lines; the line is not taken.");
+    return (LRESULT)(LONG)HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
   }
-  info.m_strFileName = platform::AbsolutePlatformPath(info.m_strFileName.GetString()).c_str();
-  GetLog()->Write(u"File: %s", info.m_strFileName.GetString());
-  if (!GetAppContext().IsCurrentFile(info.m_strFileName)) {
-    // The file is the person's choice, as a tap on a row of the document
-    // list is: a list that shows goes.
-    CDocListDocTemplate* docList = CDocListDocTemplate::OfApp(AfxGetApp());
-    if (docList != nullptr) docList->CloseDocList();
-    if (main != nullptr) {
-      GetLog()->Write(u"Sending WM_OPEN_FILE message...");
-      SendMessage(main, WM_OPEN_FILE, (WPARAM)info.m_strFileName.GetString(), 0);
-    } else if (docList != nullptr) {
-      // No main window yet (the list of the start shows): the template opens
-      // the file and makes it; a file that fails to open brings the list back.
-      GetLog()->Write(u"Opening the file through the document template...");
-      docList->OpenDocumentFile(info.m_strFileName, TRUE);
-      main = MainWindowExists() ? MainWindow() : nullptr;
-    } else {
-      GetLog()->Write(u"No window to open the file in, ignoring the command.");
-      return notTaken;
-    }
-    if (!GetAppContext().IsCurrentFile(info.m_strFileName)) {
-      if (platform::gui::IsEndRequested()) {
-        // The end cut the open short and nothing of the line was done: the
-        // sender hears that this program is ending, and runs the line itself.
-        GetLog()->Write(u"The program's end stopped the open; the command line is left to its sender.");
-        return (LRESULT)(LONG)HRESULT_FROM_WIN32(ERROR_CANCELLED);
-      }
-      // The open said itself why it failed; the switches name tasks of that
-      // file, not of the one still open.
-      GetLog()->Write(u"The file was not opened, the task switches are not applied.");
-      return 0;
-    }
-  } else {
-    GetLog()->Write(u"The file is already open, ignoring the command.");
+  HRESULT hr = S_OK;
+  // A line from another sender, queued as it comes; nobody waits for its end.
+  if (id == 0) hr = queue->Add(AbsoluteCommandLine(line), CCommandLineQueue::Now(), u"", nullptr);
+  if (SUCCEEDED(hr)) {
+    CCommandLineRunner::Wake();
+    hr = S_OK;
   }
-  // The switches act once the file is open, as on a first start.
-  if (main != nullptr) SendMessage(main, WM_POST_FILE_OPEN, (WPARAM)&ids, 0);
-  return 0;
+  return (LRESULT)(LONG)hr;
 }

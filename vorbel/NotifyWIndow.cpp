@@ -24,6 +24,7 @@
 #include "storage/MainLog.h"
 #include "ui/dialogs/DlgProgress.h"
 #include "ui/dialogs/InPlaceEdit.h"
+#include "vorbel/CommandLineRunner.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/NotifyShared.h"
 
@@ -296,6 +297,7 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
         break;
       case WM_TIMER:
         if (wParam == kSyncLibraryWatchTimer) self->OnSyncLibraryWatch();
+        if (wParam == CCommandLineRunner::kTimerId) CCommandLineRunner::OnTimer();
         break;
       case WM_IS_DATA_LOADED:
         // A job has the data until its results are the program's: another
@@ -336,10 +338,10 @@ bool IsJobOrWaitShown() { return CJobScope::IsAnyOpen() || CDlgProgress::IsAnyAc
 
 bool CNotifyWIndow::IsRefusedBesideJob(ULONG_PTR code) {
   switch (code) {
-    // The quick entry's, the reminder service's and a second start's: also
-    // while a device sync has the file (its wait window shows).
+    // The quick entry's and the reminder service's: also while a device
+    // sync has the file (its wait window shows). A second start's line is
+    // never refused: it is queued, and carried out once the job is over.
     case MSG_ADD_TASK:
-    case MSG_OPEN_FILE:
     case LP_GETPLACES_MESSAGE_DATA:
     case LP_GETROOTITEMS_MESSAGE_DATA:
     case REM_DISMISS_REMINDER:
@@ -382,7 +384,6 @@ bool CNotifyWIndow::IsTaskChangeRefused() {
 
 bool CNotifyWIndow::IsRefusedBesideCommand(ULONG_PTR code) {
   switch (code) {
-    case MSG_OPEN_FILE:
     case MSG_SYNC_START:
     case MSG_SYNC_END:
       return IsCommandWaiting();

@@ -18,9 +18,11 @@
 // (IsRefusedBesideJob), in one place before any of them is served. While a
 // command waits for the person beneath the request (a box, a dialog, a menu,
 // a drag or a hold: it holds tasks of the open file's lists until it
-// returns), the requests that would replace the file or read it again are
-// refused the same way, and those that change a task unless the command
-// waits in a dialog that hears of it (IsRefusedBesideCommand). While a
+// returns), the device sync's requests that would replace the file or read
+// it again are refused the same way, and those that change a task unless the
+// command waits in a dialog that hears of it (IsRefusedBesideCommand). A
+// second start's command line is never refused: it is queued and carried out
+// once nothing waits (CCommandLineRunner). While a
 // dialog edits a task, a context or the options in place (ui/dialogs/
 // InPlaceEdit.h), the task changes and the reminder service's list are
 // refused even inside that dialog's own loop: what its Cancel throws away
@@ -104,16 +106,15 @@ class CNotifyWIndow : public IPopupRegistry {
   // change and keeps to it); and always while a dialog edits in place.
   bool IsTaskChangeRefused();
   // Whether a request of this code is refused now because a command waits:
-  // a second start's line (a file opened, or switches that select or
-  // complete a task) and the device sync's start and end (the file written
-  // under the program, then read again) beside any waiting command; the
+  // the device sync's start and end (the file written under the program,
+  // then read again) beside any waiting command; the
   // changes of a task as IsTaskChangeRefused says; the reminder service's
   // list while a dialog edits in place. Answered NOTIFY_E_JOB_RUNNING,
   // nothing done: the sender asks again, and is served
-  // once the command has returned. The device sync's start and a second
-  // start's line first end what can be ended of the command's wait
-  // (EndWaitingLoops), so that they wait only for what the person must
-  // answer. Reads are served.
+  // once the command has returned. The device sync's start first ends what
+  // can be ended of the command's wait (EndWaitingLoops), so that it waits
+  // only for what the person must answer, as a second start's line does
+  // when it is queued. Reads are served.
   bool IsRefusedBesideCommand(ULONG_PTR code);
 
   // The requests that change or read the open file; `block` was checked
@@ -145,9 +146,9 @@ class CNotifyWIndow : public IPopupRegistry {
   LRESULT OnOpenFile(const CNotifyBlock& block, bool* malformed);
   void OnActiveSyncTimer();
   // A request of this code met a waiting command: a second start's line
-  // cancels a menu, a drag or a hold; the device sync's start also closes
-  // the popups. Either is refused this time and taken when asked again,
-  // once the command has returned.
+  // cancels a menu, a drag or a hold (the line is queued); the device sync's
+  // start also closes the popups, and is refused this time and taken when
+  // asked again, once the command has returned.
   static void EndWaitingLoops(ULONG_PTR code);
   // Ends the wait of every sync monitor started: its wait window goes.
   void CancelWaitWindow();

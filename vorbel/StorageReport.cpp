@@ -2,6 +2,7 @@
 // support report (codes, system, store, region and storage facts) shown in
 // the Info dialog.
 #include "vorbel/VorbelDoc.h"
+
 #include "platform/base/Bstr.h"
 #include "platform/base/Locale.h"
 #include "platform/gui/Activation.h"
@@ -20,6 +21,7 @@
 #include "storage/CommonHelpers.h"
 #include "storage/DataProvider.h"
 #include "ui/dialogs/DlgInfo.h"
+#include "ui/pages/UiCommon.h"
 
 #include <mutex>
 #include <utility>
@@ -44,12 +46,6 @@ bool HasViewer() {
 
 const platform::ProcessHookListing kViewerListing{"the report viewer",
                                                   [] { return platform::InstalledReading(HasViewer()); }};
-
-CString ResText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 
 HWND MainHwnd() {
   CWnd* main = AfxGetMainWnd();
@@ -98,7 +94,7 @@ void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbH
 
   if (hr == kModuleNotFound) {
     if (name == u"cdb31" && versionKnown && version.dwMajorVersion > 4) {
-      if (MessageBox(MainHwnd(), ResText(IDS_ADOCE_MISSING), AfxGetAppName(), MB_YESNO | MB_ICONSTOP) == IDYES) {
+      if (MessageBox(MainHwnd(), ui_common::LoadText(IDS_ADOCE_MISSING), AfxGetAppName(), MB_YESNO | MB_ICONSTOP) == IDYES) {
         SHELLEXECUTEINFO info = {};
         info.cbSize = sizeof(info);
         info.lpVerb = u"open";
@@ -109,13 +105,13 @@ void CVorbelDoc::ReportDataError(CDataProvider* pProvider, HRESULT hr, BOOL* pbH
         Sleep(1000);
         SetCursor(previous);
       } else {
-        MessageBox(MainHwnd(), ResText(IDS_ADOCE_DOWNLOAD), AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(MainHwnd(), ui_common::LoadText(IDS_ADOCE_DOWNLOAD), AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
       }
       if (pbHandled != nullptr) *pbHandled = TRUE;
       return;
     }
     if (name == u"mssql") {
-      MessageBox(MainHwnd(), ResText(IDS_SQLCE_MISSING), AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(MainHwnd(), ui_common::LoadText(IDS_SQLCE_MISSING), AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
       return;
     }
   }

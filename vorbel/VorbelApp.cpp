@@ -19,6 +19,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/Module.h"
 #include "platform/system/Path.h"
+#include "platform/system/Process.h"
 #include "platform/system/Profile.h"
 #include "platform/system/Registry.h"
 #include "platform/system/SpecialFolders.h"
@@ -29,12 +30,15 @@
 #include "storage/DataProvider.h"
 #include "storage/MainLog.h"
 #include "ui/dialogs/TaskPropertiesDialogs.h"
+#include "ui/pages/UiCommon.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/DlgAbout.h"
 #include "vorbel/InetSyncHostImpl.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/NotifyWIndow.h"
+#include "vorbel/CommandLineRunner.h"
 #include "vorbel/RunApplication.h"
+#include "vorbel/SecondStart.h"
 #include "vorbel/VorbelDoc.h"
 #include "vorbel/VorbelView.h"
 
@@ -48,14 +52,6 @@ constexpr TCHAR kDefaultDataFileName[] = u"Vorbel.vbd";
 constexpr TCHAR kRegistryKey[] = u"VBQ";
 
 std::string g_installScript;
-
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
-CAppSettings& Settings() { return GetAppContext().GetSettings(); }
 
 CString SelectedPath(CDocList* pList) {
   TCHAR path[MAX_PATH] = {};
@@ -141,8 +137,8 @@ int CVorbelApp::RenameOldDataFiles(CDocList* pList) {
     const CString path = SelectedPath(pList);
     if (path.GetLength() < 3 || !EndsWithNoCase(path, u".vb") || IsDesktopFile(path)) continue;
     CString question;
-    question.Format(LoadText(IDS_OLD_FILE_QUESTION), path.GetString());
-    if (MessageBox(GetForegroundWindow(), question, LoadText(IDS_OLD_FILE_CAPTION), MB_YESNO | MB_ICONQUESTION) !=
+    question.Format(ui_common::LoadText(IDS_OLD_FILE_QUESTION), path.GetString());
+    if (MessageBox(GetForegroundWindow(), question, ui_common::LoadText(IDS_OLD_FILE_CAPTION), MB_YESNO | MB_ICONQUESTION) !=
         IDYES) {
       continue;
     }
@@ -154,8 +150,25 @@ int CVorbelApp::RenameOldDataFiles(CDocList* pList) {
 
 CDocListDocTemplate* CVorbelApp::GetDocListTemplate() const { return CDocListDocTemplate::OfApp(this); }
 
+void CVorbelApp::SetStartLine(const COMMAND_LINE& line) {
+  m_startLine = line;
+  m_bStartLineSet = TRUE;
+}
+
+CString CVorbelApp::StartLineText() const {
+  return m_bStartLineSet ? m_startLine.strLine : CString(m_lpCmdLine != nullptr ? m_lpCmdLine : GetCommandLine());
+}
+
 BOOL CVorbelApp::InitInstance() {
-  if (FindWindow(CNotifyWIndow::kClassName, nullptr) != nullptr) return FALSE;  // another instance serves the files
+  const CString line = StartLineText();
+  if (FindWindow(CNotifyWIndow::kClassName, nullptr) != nullptr) {
+    // Another program serves the files: this one does not start beside it,
+    // and says so.
+    GetLog()->Error(u"A notify window exists already: another program serves the data files.");
+    if (!line.IsEmpty()) ReportLineNotCarriedOut(HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), ui_common::LoadText(IDS_LINE_FOREIGN_PROGRAM), line);
+    m_hrEnd = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
 
   m_bComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   SetRegistryKey(kRegistryKey);
@@ -171,7 +184,7 @@ BOOL CVorbelApp::InitInstance() {
   platform::shell::RegisterShellClasses();
   platform::shell::ShowSipButton(true);
 
-  CAppSettings& settings = Settings();
+  CAppSettings& settings = GetAppContext().GetSettings();
   settings.SetProfileKey(platform::ProfileSettingsKey(m_pszRegistryKey, m_pszProfileName));
   settings.Load();
 
@@ -186,77 +199,84 @@ BOOL CVorbelApp::InitInstance() {
 
   CCommandLineInfo cmdInfo;
   cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
-  ParseCommandLine(cmdInfo);
+  CommandLineArgMap map(kCommandLineMapBuckets);
+  ParseCommandLineArgs(line, cmdInfo, &map);
+  CMDLINE_TASK_IDS ids;
+  ReadTaskIdSwitches(&map, ids);
   // A file named relative to the folder the program was started in.
   if (NamesFile(cmdInfo))
     cmdInfo.m_strFileName = platform::AbsolutePlatformPath(cmdInfo.m_strFileName.GetString()).c_str();
 
   m_hNotifyWnd = CNotifyWIndow::CreateNotifyWindow();
 
-  CMDLINE_TASK_IDS ids;
-  GetCommandLineTaskIds(ids);
-  if (!NamesFile(cmdInfo) && HasTaskSwitches(ids)) ChooseFileOfReplacedInstance(cmdInfo, ids);
-
   // The framework answers TRUE for "nothing to do": only an opened file counts.
   if (NamesFile(cmdInfo) && ProcessShellCommand(cmdInfo)) {
     pTemplate->ShowDocList();
     pTemplate->CloseDocList();
-    if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
+    FinishStartLine(HasTaskSwitches(ids) ? ApplyTaskSwitches(ids) : S_OK);
+    CCommandLineRunner::Started();
     return TRUE;
   }
   // An end asked for while the file loaded: no other file is opened or made,
-  // the program's loop takes the end.
-  if (CDataProvider::IsExitRequested()) return TRUE;
-  if (NamesFile(cmdInfo) && HasTaskSwitches(ids)) {
+  // the program's loop takes the end (a queued start line waits again).
+  if (CDataProvider::IsExitRequested()) {
+    FinishStartLine(HRESULT_FROM_WIN32(ERROR_CANCELLED));
+    return TRUE;
+  }
+  if (NamesFile(cmdInfo)) {
     // Its open said why it failed; the switches name tasks of that file.
     GetLog()->Write(u"The file was not opened, the task switches are not applied.");
+    m_startWords.strText.Format(ui_common::LoadText(IDS_LINE_OPEN_FAILED),
+                                platform::ShownPath(cmdInfo.m_strFileName.GetString()).c_str());
+    m_startWords.bSaidThere = TRUE;
+    FinishStartLine(HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
     ids = CMDLINE_TASK_IDS{};
   }
   const StartChoice choice = OpenDataFileFromList(pTemplate);
-  if (!HasTaskSwitches(ids)) return TRUE;
-  // Switches without a file act on the existing file the program opened
-  // itself, or on the one the person picks from the list.
-  const BOOL open = GetAppContext().GetProvider() != nullptr;
-  if (open && choice == StartChoice::kExisting) {
-    ApplyTaskSwitches(ids);
-  } else if (open && choice == StartChoice::kNew) {
-    SaySwitchesNotApplied(IDS_SWITCHES_NEW_FILE, u"A new data file was made: the task switches are not applied.");
-  } else if (!open && pTemplate->GetDocList() != nullptr && pTemplate->GetDocList()->IsWindowVisible()) {
-    GetLog()->Write(u"The task switches wait for the file picked from the list.");
-    m_pickIds = ids;
-  } else {
-    GetLog()->Write(u"No data file is open, the task switches are not applied.");
+  if (HasTaskSwitches(ids)) {
+    // Switches without a file act on the existing file the program opened
+    // itself, or on the one the person picks from the list.
+    const BOOL open = GetAppContext().GetProvider() != nullptr;
+    if (open && choice == StartChoice::kExisting) {
+      FinishStartLine(ApplyTaskSwitches(ids));
+    } else if (open && choice == StartChoice::kNew) {
+      SaySwitchesNotApplied(IDS_SWITCHES_NEW_FILE, u"A new data file was made: the task switches are not applied.");
+    } else if (!open && pTemplate->GetDocList() != nullptr && pTemplate->GetDocList()->IsWindowVisible()) {
+      GetLog()->Write(u"The task switches wait for the file picked from the list.");
+      m_pickIds = ids;
+    } else {
+      GetLog()->Write(u"No data file is open, the task switches are not applied.");
+    }
   }
+  CCommandLineRunner::Started();
   return TRUE;
 }
 
-void CVorbelApp::ChooseFileOfReplacedInstance(CCommandLineInfo& cmdInfo, CMDLINE_TASK_IDS& ids) {
-  switch (GetReplacedInstanceEnd()) {
-    case ReplacedInstanceEnd::kInOrder: {
-      // The line was meant for the file that program had open; with none
-      // open there, this start chooses as any start does.
-      const CString file = GetProfileString(kInstanceSection, kOpenAtEndEntry, u"");
-      GetLog()->Write(u"Running in place of a program that had `%s' open.", file.GetString());
-      if (!file.IsEmpty()) {
-        cmdInfo.m_nShellCommand = CCommandLineInfo::FileOpen;
-        cmdInfo.m_strFileName = file;
-      }
-      break;
-    }
-    case ReplacedInstanceEnd::kCutOff:
-      SaySwitchesNotApplied(IDS_SWITCHES_END_UNKNOWN,
-                            u"The program this start runs in place of was cut off: the file it had open is not known, "
-                            u"the task switches are not applied.");
-      ids = CMDLINE_TASK_IDS{};
-      break;
-    case ReplacedInstanceEnd::kNone:
-      break;
-  }
+HRESULT CVorbelApp::ApplyTaskSwitches(const CMDLINE_TASK_IDS& ids) {
+  CDataProvider* store = GetAppContext().GetProvider();
+  const CString file(store != nullptr && store->GetFilePath() != nullptr ? store->GetFilePath() : u"");
+  return CCommandLineRunner::ApplyTaskSwitches(ids, file, &m_startWords);
 }
 
-void CVorbelApp::ApplyTaskSwitches(const CMDLINE_TASK_IDS& ids) {
-  if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr)
-    m_pMainWnd->SendMessage(WM_POST_FILE_OPEN, reinterpret_cast<WPARAM>(&ids), 0);
+void CVorbelApp::FinishStartLine(HRESULT hr) {
+  const CCommandLineRunner::WORDS said = std::exchange(m_startWords, CCommandLineRunner::WORDS{});
+  const CString words = said.strText;
+  if (m_startLine.nID != 0) {
+    // Another start's line, carried out in that start's stead.
+    CCommandLineRunner::Finish(m_startLine, hr, said);
+    m_startLine.nID = 0;
+    return;
+  }
+  if (SUCCEEDED(hr) || hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return;
+  GetLog()->Write(u"The command line was not carried out (0x%.8X): %s", static_cast<unsigned>(hr), words.GetString());
+  // This start's own line. A file that did not open said why itself, and
+  // the person goes on from the list; switches that were not applied are
+  // said here, and are the code of the program's end.
+  if (hr == HRESULT_FROM_WIN32(ERROR_OPEN_FAILED)) return;
+  CWnd* main = AfxGetMainWnd();
+  MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, LineNotCarriedOutText(hr, words, StartLineText()),
+             AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+  if (SUCCEEDED(m_hrEnd)) m_hrEnd = hr;
 }
 
 void CVorbelApp::OnStartFileOpened(BOOL bPicked) {
@@ -264,7 +284,7 @@ void CVorbelApp::OnStartFileOpened(BOOL bPicked) {
   const CMDLINE_TASK_IDS ids = std::exchange(m_pickIds, CMDLINE_TASK_IDS{});
   if (bPicked) {
     GetLog()->Write(u"The file picked from the list takes the task switches.");
-    ApplyTaskSwitches(ids);
+    FinishStartLine(ApplyTaskSwitches(ids));
   } else {
     SaySwitchesNotApplied(IDS_SWITCHES_OTHER_FILE,
                           u"Another command line opened a file before one was picked from the list: the task switches "
@@ -281,8 +301,7 @@ void CVorbelApp::OnStartListLeft() {
 }
 
 void CVorbelApp::SaySwitchesNotApplied(UINT nReasonID, LPCTSTR lpszLog) {
-  CWinApp* app = AfxGetApp();
-  const CString line(app != nullptr && app->m_lpCmdLine != nullptr ? app->m_lpCmdLine : GetCommandLine());
+  const CString line = StartLineText();
   GetLog()->Write(u"%s Command line: %s", lpszLog, line.GetString());
   CWnd* main = AfxGetMainWnd();
   MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, SwitchesNotAppliedText(nReasonID, line),
@@ -291,7 +310,7 @@ void CVorbelApp::SaySwitchesNotApplied(UINT nReasonID, LPCTSTR lpszLog) {
 
 CString CVorbelApp::SwitchesNotAppliedText(UINT nReasonID, LPCTSTR lpszCmdLine) {
   CString text;
-  text.Format(LoadText(nReasonID), lpszCmdLine != nullptr ? lpszCmdLine : u"");
+  text.Format(ui_common::LoadText(nReasonID), lpszCmdLine != nullptr ? lpszCmdLine : u"");
   return text;
 }
 
@@ -303,7 +322,7 @@ CVorbelApp::StartChoice CVorbelApp::OpenDataFileFromList(CDocListDocTemplate* pT
   }
   RenameOldDataFiles(pList);
 
-  CAppSettings& settings = Settings();
+  CAppSettings& settings = GetAppContext().GetSettings();
   const CString preferred = settings.m_bOpenLastUsed ? settings.m_strLastUsedDataFile : settings.m_strDefDataFile;
   BOOL bTryOpen = TRUE;
   if (!preferred.IsEmpty()) {
@@ -316,7 +335,7 @@ CVorbelApp::StartChoice CVorbelApp::OpenDataFileFromList(CDocListDocTemplate* pT
       }
       GetLog()->Write(u"Unable to select %s: 0x%.8X, %i entries", preferred.GetString(), hr, pList->GetItemCount());
       if (GetFileAttributes(preferred) == INVALID_FILE_ATTRIBUTES) {
-        MessageBox(pList->m_hWnd, LoadText(settings.m_bOpenLastUsed ? IDS_LAST_FILE_MISSING : IDS_DEFAULT_FILE_MISSING),
+        MessageBox(pList->m_hWnd, ui_common::LoadText(settings.m_bOpenLastUsed ? IDS_LAST_FILE_MISSING : IDS_DEFAULT_FILE_MISSING),
                    AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
         pList->SetForegroundWindow();
         break;
@@ -382,25 +401,13 @@ BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
     OnFileNew();
     return FALSE;
   }
-  Settings().AddKnownDataFile(path);
+  GetAppContext().GetSettings().AddKnownDataFile(path);
   pTemplate->OpenDocumentFile(path, TRUE);
   return TRUE;
 }
 
 int CVorbelApp::ExitInstance() {
   GetLog()->Write(u"App::ExitInstance()");
-  // The instance that served the files writes down the file it had open
-  // last (closed already after File > Exit), for a start that waits for this
-  // end to run in its place.
-  if (m_hNotifyWnd != nullptr) {
-    CDataProvider* store = GetAppContext().GetProvider();
-    CString last;
-    if (store != nullptr && store->GetFilePath() != nullptr)
-      last = store->GetFilePath();
-    else if (CVorbelDoc::IsDataFileOpened())
-      last = Settings().m_strLastUsedDataFile;  // written at each close
-    WriteProfileString(kInstanceSection, kOpenAtEndEntry, last);
-  }
   // Ended from outside (a signal, the desktop window's close button, its
   // display gone): the open file closes as it does on Exit, writing what is
   // kept for it until then, before the notify window goes.

@@ -1,20 +1,23 @@
 // CVorbelApp: the main program's application object. InitInstance prepares
-// the program and chooses the data file (named on the command line, the
-// default or last used one, or a new one in the documents folder);
-// ExitInstance writes down the file it had open and removes the notify
-// window. Main thread.
+// the program and chooses the data file to open: the one its start line
+// names, the default or last used one, or a new one in the documents folder;
+// ExitInstance closes the file and removes the notify window. Main thread.
 //
-// The task switches of the command line act on the file they were meant for,
-// or are said not to: the file the line names; with switches alone, the file
-// that the program it runs in place of had open (GetReplacedInstanceEnd), else
-// the existing file the start opens itself, or the one the person then picks
-// from the list of the start. Never on a new file the start had to make, nor
-// on a file that another command line opened meanwhile.
+// The start line is this start's own command line, or, when it runs in the
+// place of a program that ended with command lines waiting, the first of
+// them (RunApplication.h), whose end it records in the queue. The task
+// switches of its own line act on the file they were meant for, or are said
+// not to: the file the line names; with switches alone, the existing file
+// the start opens itself, or the one the person then picks from the list of
+// the start. Never on a new file the start had to make, nor on a file that
+// another command line opened meanwhile.
 #pragma once
 
 #include "platform/base/String.h"
 #include "platform/gui/WinApp.h"
 #include "vorbel/CommandLineArgs.h"
+#include "vorbel/CommandLineQueue.h"
+#include "vorbel/CommandLineRunner.h"
 #include "vorbel/ShellHosts.h"
 
 #include <string_view>
@@ -58,10 +61,9 @@ class CVorbelApp : public CWinApp {
   // Deletes the "*.delme" files left in the program's folder.
   static void DeleteLeftoverFiles();
 
-  // Where the program keeps, at its orderly end, the data file it had open
-  // last (empty: none in that run), for a start that runs in its place.
-  static constexpr TCHAR kInstanceSection[] = u"Instance";
-  static constexpr TCHAR kOpenAtEndEntry[] = u"OpenFileAtEnd";
+  // The command line InitInstance carries out (RunApplication sets it;
+  // without it, the process's own).
+  void SetStartLine(const COMMAND_LINE& line);
 
   // A file of the list of the start opened: the task switches held for the
   // person's pick act on it when it is that pick, else they are dropped with
@@ -86,14 +88,16 @@ class CVorbelApp : public CWinApp {
   StartChoice OpenDataFileFromList(CDocListDocTemplate* pTemplate);
   BOOL CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate);
   CDocListDocTemplate* GetDocListTemplate() const;
-  // A start with task switches and no file, in place of an instance that
-  // ended: the file that instance had open, or the switches dropped (said)
-  // when that is not known.
-  void ChooseFileOfReplacedInstance(CCommandLineInfo& cmdInfo, CMDLINE_TASK_IDS& ids);
-  // Applies the task switches to the file now open (WM_POST_FILE_OPEN).
-  void ApplyTaskSwitches(const CMDLINE_TASK_IDS& ids);
+  // Applies the task switches to the file now open (WM_POST_FILE_OPEN):
+  // what they came to (why not, in m_startWords).
+  HRESULT ApplyTaskSwitches(const CMDLINE_TASK_IDS& ids);
+  // The start line's end, with m_startWords: recorded in the queue for a
+  // line queued there, said (and kept as the exit code) for this start's own.
+  void FinishStartLine(HRESULT hr);
   // Says (box and log) that the command line's switches were not applied.
-  static void SaySwitchesNotApplied(UINT nReasonID, LPCTSTR lpszLog);
+  void SaySwitchesNotApplied(UINT nReasonID, LPCTSTR lpszLog);
+  // The line InitInstance carries out.
+  CString StartLineText() const;
 
   HWND m_hNotifyWnd = nullptr;
   BOOL m_bComInitialized = FALSE;
@@ -101,6 +105,9 @@ class CVorbelApp : public CWinApp {
   CMDLINE_TASK_IDS m_pickIds;
   CShellHosts m_hosts;  // message boxes and the screen size for the storage core
   HRESULT m_hrEnd = S_OK;  // the exit code of an end that left the command line undone
+  COMMAND_LINE m_startLine;
+  BOOL m_bStartLineSet = FALSE;
+  CCommandLineRunner::WORDS m_startWords;  // why the start line's switches were not applied
 
   DECLARE_MESSAGE_MAP()
 };

@@ -29,6 +29,8 @@
 #include "storage/DataProvider.h"
 #include "storage/DatabaseConfig.h"
 #include "ui/dialogs/DlgProgress.h"
+#include "ui/pages/UiCommon.h"
+#include "vorbel/CommandLineRunner.h"
 #include "vorbel/MainFrame.h"
 #include "vorbel/VorbelApp.h"
 #include "vorbel/VorbelViewSupport.h"
@@ -80,12 +82,6 @@ UINT SaveAsProc(LPVOID param) {
 }
 
 BOOL FileExists(LPCTSTR path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE; }
-
-CString ResText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 
 }  // namespace
 
@@ -157,8 +153,12 @@ BOOL CVorbelDoc::ShowFrameForLoad() {
 void CVorbelDoc::HideFrameAfterFailedLoad() {
   CFrameWnd* frame = GetOwnFrame();
   if (frame != nullptr && frame->m_hWnd != nullptr) frame->ShowWindow(SW_HIDE);
-  // The template destroys it: it must not be the main window then.
-  if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == frame) app->m_pMainWnd = nullptr;
+  // The template destroys it: it must not be the main window then, nor one
+  // whose end ends the program (the start's list comes back).
+  if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == frame) {
+    app->m_pMainWnd = nullptr;
+    CMainFrame::ExchangeMainWindowActivated(FALSE);
+  }
 }
 
 BOOL CVorbelDoc::IsMainWindowGone() {
@@ -181,9 +181,9 @@ CString CVorbelDoc::LastErrorText(CDataProvider* pProvider) {
 
 BOOL CVorbelDoc::ConfirmReplace(LPCTSTR path) {
   CString text;
-  text.Format(ResText(IDS_REPLACE_EXISTING), path);
+  text.Format(ui_common::LoadText(IDS_REPLACE_EXISTING), path);
   CWnd* main = AfxGetMainWnd();
-  return MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, text, ResText(IDS_CREATE_DATAFILE),
+  return MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, text, ui_common::LoadText(IDS_CREATE_DATAFILE),
                     MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES
              ? TRUE
              : FALSE;
@@ -207,7 +207,7 @@ BOOL CVorbelDoc::CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* 
   // file shorter than every data file is none, whatever its name.
   if (IsTooShortForData(path)) {
     if (bShowMessage)
-      MessageBox(GetForegroundWindow(), ResText(IDS_INVALID_FILE), ResText(IDS_INVALID_FORMAT_CAPTION),
+      MessageBox(GetForegroundWindow(), ui_common::LoadText(IDS_INVALID_FILE), ui_common::LoadText(IDS_INVALID_FORMAT_CAPTION),
                  MB_OK | MB_ICONSTOP);
     return FALSE;
   }
@@ -221,7 +221,7 @@ BOOL CVorbelDoc::CheckDataFile(LPCTSTR path, BOOL bShowMessage, DATA_FILE_KIND* 
   if (bShowMessage) {
     UINT text = kind.bDesktop ? IDS_DESKTOP_FILE : IDS_INVALID_FILE;
     UINT caption = kind.bDesktop ? IDS_OPEN_ERROR_CAPTION : IDS_INVALID_FORMAT_CAPTION;
-    MessageBox(GetForegroundWindow(), ResText(text), ResText(caption), MB_OK | MB_ICONSTOP);
+    MessageBox(GetForegroundWindow(), ui_common::LoadText(text), ui_common::LoadText(caption), MB_OK | MB_ICONSTOP);
   }
   return FALSE;
 }
@@ -252,6 +252,8 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
                             CDataProvider::GetSQLCeSupport() && kind.bSQLCe ? TRUE : FALSE};
   // From the first step until the lists are the program's.
   CJobScope job;
+  // While nothing else is open, the file that other starts' task switches act on.
+  CCommandLineRunner::COpening opening(lpszPathName);
   LoadedLists lists;
   const BOOL frameShown = ShowFrameForLoad();
   NotifyReminderServiceReloadStart(lpszPathName);
@@ -283,6 +285,7 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
   GetAppContext().SetDataProvider(std::move(store));
   lists.HandToContext();
   g_dataFileOpened.store(TRUE);
+  CCommandLineRunner::ServedFileChanged();
   if (CMainFrame* frame = GetMainFrame()) frame->SetPurgeTimer(TRUE);
   if (IsReadOnlyFile(lpszPathName)) ShowReadOnlyNotice(lpszPathName);
   GetLog()->Leave(u"CVorbelDoc::OnOpenDocument() = TRUE");
@@ -293,7 +296,7 @@ BOOL CVorbelDoc::OnOpenDocument(LPCTSTR lpszPathName) {
 
 BOOL CVorbelDoc::OnNewDocument() {
   GetLog()->Enter(u"CVorbelDoc::OnNewDocument()");
-  CString title = ResText(IDS_CREATE_DATAFILE);
+  CString title = ui_common::LoadText(IDS_CREATE_DATAFILE);
   CFileDialog dialog(FALSE, u".vbd", u"VBQ", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                      u"Quendrix Datafiles|*.vbd||", AfxGetMainWnd());
   dialog.m_ofn.lpstrTitle = title;
@@ -333,6 +336,7 @@ BOOL CVorbelDoc::OnNewDocument() {
           lists.HandToContext();
           g_dataFileOpened.store(TRUE);
           CDocument::SetPathName(path);
+          CCommandLineRunner::ServedFileChanged();
           result = TRUE;
         }
       }
@@ -399,6 +403,7 @@ BOOL CVorbelDoc::OnSaveDocument(LPCTSTR lpszPathName) {
     // The copy's store replaces the open one, with new per-file settings and
     // an empty undo history.
     context.SetDataProvider(std::move(copy));
+    CCommandLineRunner::ServedFileChanged();
     GetLog()->Leave(u"CVorbelDoc::OnSaveDocument() = TRUE");
     return TRUE;
   }

@@ -12,14 +12,27 @@
 #include "storage/CommonHelpers.h"
 #include "tests/support/ScreenSizeTest.h"
 #include "tests/support/Picture.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPeer.h"
+#include "tests/support/Wait.h"
 #include "tests/vorbel/AppTestSupport.h"
+#include "ui/pages/UiCommon.h"
+#include "vorbel/CommandLineQueue.h"
 #include "vorbel/NotifyProtocol.h"
+#include "vorbel/ProgramMarks.h"
 #include "vorbel/RunApplication.h"
+#include "vorbel/SecondStart.h"
 #include "vorbel/VorbelApp.h"
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -83,101 +96,167 @@ TEST_F(AppSingleInstanceTest, SearchFindsAWindowOfTheProgramOrNothing) {
   DestroyWindow(window);
 }
 
-TEST_F(AppSingleInstanceTest, HandOverPostsBringToFrontAndSendsTheCommandLine) {
-  HWND main = MakeTopLevel(u"AppInstanceMain");
-  HWND notify = MakeNotifyClassWindow(&StandInNotifyProc);
-  ASSERT_NE(notify, nullptr);
-  const std::u16string line = u"\"\\My Documents\\Work.vbd\" /gototaskid=17";
-  EXPECT_TRUE(SUCCEEDED(HandOverToRunningInstance(main, line.c_str())));
-  PumpMessages();
-  EXPECT_EQ(g_handOver.bringToFront, 1);
-  ASSERT_EQ(g_handOver.codes.size(), 1u);
-  EXPECT_EQ(g_handOver.codes[0], 130u);
-  EXPECT_EQ(g_handOver.sizes[0], (line.size() + 1) * 2);
-  EXPECT_EQ(g_handOver.texts[0], line);
-
-  // An empty command line: only brought to the front.
-  EXPECT_EQ(HandOverToRunningInstance(main, u""), S_OK);
-  EXPECT_EQ(HandOverToRunningInstance(main, nullptr), S_OK);
-  PumpMessages();
-  EXPECT_EQ(g_handOver.bringToFront, 3);
-  EXPECT_EQ(g_handOver.codes.size(), 1u);
-
-  DestroyWindow(notify);
-  // Nobody to hand it to: as though its window were gone; nothing to hand, nothing lost.
-  EXPECT_EQ(HandOverToRunningInstance(main, line.c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
-  EXPECT_EQ(HandOverToRunningInstance(main, u""), S_OK);
-  DestroyWindow(main);
-}
-
 namespace {
 
-LRESULT g_openFileAnswer = 0;
+// Another process of the user that holds the program role until the file
+// `release` appears: this test binary again, as the peer below.
+class CRoleHolder {
+ public:
+  CRoleHolder() : m_release(TempDir() / "role-release"), m_held(TempDir() / "role-held") {
+    m_pid = StartTestPeer("ProgramRolePeer.HoldsTheRole",
+                          {"VORBEL_ROLE_PEER_HOME=" + HomeDir().string(), "VORBEL_ROLE_PEER_HELD=" + m_held.string(),
+                           "VORBEL_ROLE_PEER_RELEASE=" + m_release.string()});
+  }
+  ~CRoleHolder() { Release(); }
+  bool Holds() { return WaitUntil("the peer to hold the role", [&] { return std::filesystem::exists(m_held); }); }
+  void Release() {
+    if (m_pid <= 0) return;
+    std::ofstream(m_release).put('1');
+    EXPECT_EQ(WaitTestPeer(m_pid), 0);
+    m_pid = -1;
+  }
 
-LRESULT AnsweringNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COPYDATA) return g_openFileAnswer;
-  return msg == WM_BRING_TO_FRONT ? 0 : DefWindowProc(hwnd, msg, wParam, lParam);
-}
+ private:
+  std::filesystem::path m_release;
+  std::filesystem::path m_held;
+  pid_t m_pid = -1;
+};
+
+// Runs the start's side of `line` on a thread of its own (this one plays the
+// program and serves its windows), as a start that found the role held.
+class CWaitingStart {
+ public:
+  explicit CWaitingStart(std::u16string line, HRESULT hrQueue = S_OK) : m_line(std::move(line)) {
+    m_thread = std::thread([this, hrQueue] {
+      CCommandLineQueue queue;
+      if (SUCCEEDED(hrQueue)) queue.Open();
+      m_outcome = HandLineToProgram(queue, hrQueue, m_line.c_str(), FALSE, &m_exitCode);
+      // The role is given back by the thread that took it.
+      m_tookRole = CProgramRole::IsOwned() != FALSE;
+      CProgramRole::Release();
+      m_over = true;
+    });
+  }
+  ~CWaitingStart() { Join(); }
+  bool IsOver() const { return m_over.load(); }
+  // Waits for its end, serving this thread's windows meanwhile.
+  int Join() {
+    if (m_thread.joinable()) {
+      PumpUntil("the start to end", [&] { return IsOver(); });
+      m_thread.join();
+    }
+    return m_exitCode;
+  }
+  StartOutcome Outcome() const { return m_outcome; }
+  bool TookRole() const { return m_tookRole; }
+
+ private:
+  std::u16string m_line;
+  bool m_tookRole = false;
+  std::atomic<bool> m_over{false};
+  int m_exitCode = 0;
+  StartOutcome m_outcome = StartOutcome::kOver;
+  std::thread m_thread;
+};
+
+// The id of the line that the stand-in notify window heard of last (0: none yet).
+LONGLONG HeardLine() { return g_handOver.ids.empty() ? 0 : g_handOver.ids.back(); }
 
 }  // namespace
 
-// The running instance's answer is not taken for done when it says that the
-// line was not taken over; a line it never began because it is ending
-// (taken back by its end) reads as the instance ending, which the start
-// waits out, and so does a window that is gone.
-TEST_F(AppSingleInstanceTest, AHandOverTellsALineTakenOverFromOneRefusedOrTakenBack) {
-  HWND main = MakeTopLevel(u"AppInstanceMain");
-  const std::u16string line = u"\"\\My Documents\\Work.vbd\" /compltaskid=9";
-  struct Case {
-    LRESULT answer;
-    HRESULT handedOver;
-    BOOL ending;
-  } cases[] = {
-      {S_OK, S_OK, FALSE},
-      {(LRESULT)(LONG)OPEN_FILE_E_NOT_TAKEN, OPEN_FILE_E_NOT_TAKEN, FALSE},
-      {(LRESULT)(LONG)E_INVALIDARG, E_INVALIDARG, FALSE},
-  };
-  HWND notify = MakeNotifyClassWindow(&AnsweringNotifyProc);
-  ASSERT_NE(notify, nullptr);
-  for (const Case& c : cases) {
-    g_openFileAnswer = c.answer;
-    const HRESULT hr = HandOverToRunningInstance(main, line.c_str());
-    EXPECT_EQ(hr, c.handedOver);
-    EXPECT_EQ(IsInstanceEnding(hr), c.ending);
-  }
-  DestroyWindow(notify);
+// Runs only as the peer process of the tests here: takes the program role
+// and holds it until it is told to let go.
+TEST(ProgramRolePeer, HoldsTheRole) {
+  const char* home = std::getenv("VORBEL_ROLE_PEER_HOME");
+  const char* held = std::getenv("VORBEL_ROLE_PEER_HELD");
+  const char* release = std::getenv("VORBEL_ROLE_PEER_RELEASE");
+  if (!home || !held || !release) GTEST_SKIP() << "the peer of the program role's tests";
+  setenv("VORBEL_HOME", home, 1);
+  ASSERT_TRUE(CProgramRole::Take(0));
+  std::ofstream(held).put('1');
+  while (!std::filesystem::exists(release)) Sleep(10);
+  CProgramRole::Release();
+}
 
-  // The instance's notify window on a thread of its own, the program asked to end.
-  g_openFileAnswer = S_OK;
-  HWND served = nullptr;
-  HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  std::thread instance([&] {
-    served = MakeNotifyClassWindow(&AnsweringNotifyProc);
-    SetEvent(made);
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
-    DestroyWindow(served);
-  });
-  ASSERT_EQ(WaitForSingleObject(made, 30000), WAIT_OBJECT_0);
-  CloseHandle(made);
-  platform::gui::SetEndThread();
-  platform::gui::RequestEnd(0);
-  const HRESULT takenBack = HandOverToRunningInstance(main, line.c_str());
-  MSG quit;
-  while (PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+// A start that finds the program role held queues its line bound to the
+// program's file, tells the program (WM_BRING_TO_FRONT, then MSG_OPEN_FILE
+// naming the queued line) and ends as the line's end says: -1 once done, the
+// failure's code once failed, ERROR_BROKEN_PIPE when the process carrying it
+// out is gone.
+TEST_F(AppSingleInstanceTest, AStartQueuesItsLineTellsTheProgramAndEndsAsTheLineEnds) {
+  CRoleHolder holder;
+  ASSERT_TRUE(holder.Holds());
+  CCommandLineQueue program;
+  ASSERT_EQ(program.Open(), S_OK);
+  ASSERT_EQ(program.SetServed(ServedState::kFile, u"\\docs\\Work.vbd"), S_OK);
+  const std::unique_ptr<HWND__, BOOL (*)(HWND)> notify(MakeNotifyClassWindow(&StandInNotifyProc), &DestroyWindow);
+  ASSERT_NE(notify, nullptr);
+  const HRESULT notFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+  struct Case {
+    const char* name;
+    LPCTSTR taker;  // the mark the line is taken under
+    LineState end;  // kCarrying: left taken
+    HRESULT hr;
+    int exitCode;
+  } cases[] = {
+      {"done", ProcessMark(), LineState::kDone, S_OK, -1},
+      {"failed", ProcessMark(), LineState::kFailed, notFound, static_cast<int>(notFound)},
+      {"its carrier gone", u"VBQ_PROCESS_1_1", LineState::kCarrying, S_OK,
+       static_cast<int>(HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_handOver = HandOverRecord();
+    CWaitingStart start(u"/compltaskid=12");
+    ASSERT_TRUE(PumpUntil("the program to hear of the line", [] { return HeardLine() != 0; }));
+    EXPECT_EQ(g_handOver.bringToFront, 1);
+    EXPECT_EQ(g_handOver.texts.back(), u"/compltaskid=12");
+    COMMAND_LINE line;
+    ASSERT_EQ(program.TakeNext(c.taker, &line), S_OK);
+    EXPECT_EQ(line.nID, HeardLine());
+    EXPECT_EQ(line.strFile, u"\\docs\\Work.vbd") << "switches alone act on the program's file";
+    EXPECT_EQ(line.strStarter, ProcessMark());
+    EXPECT_FALSE(start.IsOver()) << "the start ended before its line did";
+    if (c.end != LineState::kCarrying) ASSERT_EQ(program.Finish(line.nID, c.hr, u"why not"), S_OK);
+    EXPECT_EQ(start.Join(), c.exitCode);
+    EXPECT_EQ(program.Read(line.nID, &line), S_FALSE) << "the start leaves its line behind";
   }
-  platform::gui::ResetEndRequest();
-  PostThreadMessage(GetWindowThreadProcessId(served, nullptr), WM_QUIT, 0, 0);
-  instance.join();
-  EXPECT_EQ(takenBack, HRESULT_FROM_WIN32(ERROR_CANCELLED));
-  EXPECT_TRUE(IsInstanceEnding(takenBack));
-  EXPECT_TRUE(IsInstanceEnding(HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE)));
-  for (const DWORD lost : {ERROR_TIMEOUT, ERROR_BROKEN_PIPE}) {
-    EXPECT_FALSE(IsInstanceEnding(HRESULT_FROM_WIN32(lost))) << "an answer not heard may have been carried out";
-    EXPECT_TRUE(IsHandOverAnswerLost(HRESULT_FROM_WIN32(lost)));
-  }
-  EXPECT_FALSE(IsHandOverAnswerLost(takenBack));
-  DestroyWindow(main);
+
+  // Nothing queued: an empty line only brings the program forward; switches
+  // alone where the program has no file, and a queue that cannot be used, say why.
+  g_handOver = HandOverRecord();
+  EXPECT_EQ(CWaitingStart(u"").Join(), -1);
+  EXPECT_EQ(g_handOver.bringToFront, 1);
+  ASSERT_EQ(program.SetServed(ServedState::kNone, nullptr), S_OK);
+  EXPECT_EQ(CWaitingStart(u"/gototaskid=3").Join(), static_cast<int>(OPEN_FILE_E_NOT_TAKEN));
+  const HRESULT refused = HRESULT_FROM_SQLITE(SQLITE_CANTOPEN);
+  EXPECT_EQ(CWaitingStart(u"/gototaskid=3", refused).Join(), static_cast<int>(refused));
+  EXPECT_TRUE(g_handOver.ids.empty()) << "a line that was not queued was named to the program";
+  BOOL waiting = TRUE;
+  EXPECT_EQ(program.HasWaiting(&waiting), S_OK);
+  EXPECT_FALSE(waiting);
+}
+
+// Once the role is free with its line still waiting, the start runs in the
+// program's place: it takes the role, and its line waits for it there.
+TEST_F(AppSingleInstanceTest, AStartWhoseLineOutlivesTheProgramTakesItsPlace) {
+  CRoleHolder holder;
+  ASSERT_TRUE(holder.Holds());
+  CCommandLineQueue queue;
+  ASSERT_EQ(queue.Open(), S_OK);
+  ASSERT_EQ(queue.SetServed(ServedState::kFile, u"\\docs\\Work.vbd"), S_OK);
+  CWaitingStart start(u"/compltaskid=5");
+  BOOL waiting = FALSE;
+  ASSERT_TRUE(PumpUntil("the line queued", [&] { return queue.HasWaiting(&waiting) == S_OK && waiting; }));
+  EXPECT_FALSE(start.IsOver());
+  holder.Release();
+  start.Join();
+  EXPECT_EQ(start.Outcome(), StartOutcome::kRunsAsProgram);
+  EXPECT_TRUE(start.TookRole());
+  COMMAND_LINE line;
+  ASSERT_EQ(queue.TakeNext(ProcessMark(), &line), S_OK);
+  EXPECT_EQ(line.strLine, u"/compltaskid=5");
+  EXPECT_EQ(line.strFile, u"\\docs\\Work.vbd");
 }
 
 namespace {
@@ -194,30 +273,32 @@ INSTANTIATE_TEST_SUITE_P(Screens, SecondStartBoxTest, ::testing::ValuesIn(kPictu
 TEST_P(SecondStartBoxTest, TheBoxesSayWhatHappenedToTheLine) {
   const std::u16string line = u"\\My Documents\\Work.vbd /compltaskid=12";
   const std::u16string switches = u"/compltaskid=12";
+  CString noTask;
+  noTask.Format(ui_common::LoadText(IDS_LINE_NO_SUCH_TASK), u"/My Documents/Work.vbd", 12);
   struct Box {
     const char* picture;
     CString text;
     UINT icon;
     const char16_t* says;
+    const std::u16string& shows;
   } boxes[] = {
-      {"second_start_wait_ended",
-       HandOverFailureText(HRESULT_FROM_WIN32(ERROR_TIMEOUT), line.c_str(), TRUE), MB_ICONSTOP,
-       u"This start of Quendrix was asked to end before the running Quendrix answered."},
-      {"switches_end_unknown", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_END_UNKNOWN, switches.c_str()),
-       MB_ICONEXCLAMATION, u"the data file this command line was meant for is not known"},
+      {"second_start_no_task", LineNotCarriedOutText(HRESULT_FROM_WIN32(ERROR_NOT_FOUND), noTask, line.c_str()),
+       MB_ICONSTOP, u"holds no task 12", line},
+      {"second_start_lost",
+       LineNotCarriedOutText(HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE), ui_common::LoadText(IDS_LINE_LOST), line.c_str()),
+       MB_ICONSTOP, u"It may have been done", line},
       {"switches_new_file", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_NEW_FILE, switches.c_str()),
-       MB_ICONEXCLAMATION, u"a new one was made"},
+       MB_ICONEXCLAMATION, u"a new one was made", switches},
       {"switches_other_file", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_OTHER_FILE, switches.c_str()),
-       MB_ICONEXCLAMATION, u"Another command line opened a data file"},
+       MB_ICONEXCLAMATION, u"Another command line opened a data file", switches},
       {"switches_no_file_picked", CVorbelApp::SwitchesNotAppliedText(IDS_SWITCHES_NO_FILE_PICKED, switches.c_str()),
-       MB_ICONEXCLAMATION, u"No data file was chosen from the list"},
+       MB_ICONEXCLAMATION, u"No data file was chosen from the list", switches},
   };
   for (const Box& box : boxes) {
     SCOPED_TRACE(box.picture);
     const std::u16string text(box.text.GetString());
     EXPECT_NE(text.find(box.says), std::u16string::npos);
-    EXPECT_NE(text.find(box.picture == std::string("second_start_wait_ended") ? line : switches), std::u16string::npos)
-        << "the line is not in the box";
+    EXPECT_NE(text.find(box.shows), std::u16string::npos) << "the line is not in the box";
     bool shown = false;
     platform::ScopedDialogAutoAnswer answer([&](const platform::DialogQuestion& question) {
       shown = true;

@@ -12,6 +12,7 @@
 #include "platform/rc/Resources.h"
 #include "tests/ui/UiTestSupport.h"
 #include "vorbel/MainFrame.h"
+#include "vorbel/NotifyProtocol.h"
 #include "vorbel/NotifyWIndow.h"
 #include "vorbel/VorbelDoc.h"
 #include "vorbel/VorbelView.h"
@@ -101,8 +102,8 @@ inline void AttachRecorderPages(CVorbelView* view, CRecorderWnd* pages[3]) {
 struct HandOverRecord {
   int bringToFront = 0;
   std::vector<ULONG_PTR> codes;
-  std::vector<DWORD> sizes;
-  std::vector<std::u16string> texts;  // as long as the byte count says, less the closing zero
+  std::vector<std::u16string> texts;  // the command lines
+  std::vector<LONGLONG> ids;          // the queued lines they name
 };
 inline HandOverRecord g_handOver;
 
@@ -115,9 +116,12 @@ inline LRESULT StandInNotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     g_handOver.codes.push_back(cds->dwData);
-    g_handOver.sizes.push_back(cds->cbData);
-    const auto* text = static_cast<const char16_t*>(cds->lpData);
-    g_handOver.texts.emplace_back(text, cds->cbData / 2 > 0 ? cds->cbData / 2 - 1 : 0);
+    CString text;
+    LONGLONG id = 0;
+    if (cds->dwData == MSG_OPEN_FILE && ReadOpenFileBlock(CNotifyBlock(cds->lpData, cds->cbData), &text, &id)) {
+      g_handOver.texts.emplace_back(text.GetString());
+      g_handOver.ids.push_back(id);
+    }
     return 1;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -228,9 +228,16 @@ TEST_F(MainFrameTest, PostFileOpenHandsTheTaskToTheOutline) {
   EXPECT_EQ(SendMessage(m_hFrame(), WM_POST_FILE_OPEN, 0, 0), 0);
 }
 
-TEST_F(MainFrameTest, ActivationKeepsTheActiveFlagAndSetsTheMarkOnce) {
+// The mark counts the frame only as the program's main window: a frame
+// brought forward before it is that (by a second start, while the first file
+// loads) does not have the notify window end the program once it is gone.
+TEST_F(MainFrameTest, ActivationKeepsTheActiveFlagAndMarksOnlyTheMainWindowOnce) {
   SendMessage(m_hFrame(), WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_TRUE(m_frame->IsActive());
+  EXPECT_FALSE(CMainFrame::IsMainWindowActivated()) << "a frame that is not the main window marked the program";
+  CWinApp app(u"Quendrix");
+  app.m_pMainWnd = m_frame;
+  SendMessage(m_hFrame(), WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_TRUE(CMainFrame::IsMainWindowActivated());
   struct Case {
     UINT state;
@@ -241,6 +248,7 @@ TEST_F(MainFrameTest, ActivationKeepsTheActiveFlagAndSetsTheMarkOnce) {
     EXPECT_EQ(m_frame->IsActive(), c.active) << c.state;
     EXPECT_TRUE(CMainFrame::IsMainWindowActivated()) << "the mark is never cleared";
   }
+  app.m_pMainWnd = nullptr;
 }
 
 TEST_F(MainFrameTest, RecalcLayoutReachesTheDirectChildrenOnly) {

@@ -140,7 +140,7 @@ class NotifyBesideCommandTest : public NotifyTest, public ::testing::WithParamIn
 
   // The requests of every sender that would change the tree or read the
   // file again, what only reads, and last a second start's line (which ends
-  // a menu's or a drag's wait: it is refused, and the person need answer
+  // a menu's or a drag's wait: it is queued, and the person need answer
   // nothing there).
   std::vector<Step> Requests() {
     const std::u16string alpha = platform::Utf8ToUtf16(std::to_string(m_alpha->GetID()));
@@ -215,16 +215,16 @@ INSTANTIATE_TEST_SUITE_P(Waits, NotifyBesideCommandTest, ::testing::ValuesIn(kWa
 
 TEST_P(NotifyBesideCommandTest, WhatWouldPullTheFileFromUnderTheCommandIsRefusedUntilItReturns) {
   const std::string beforeFile = FileTasks();
-  // Refused: the sync's end and the line; the task, the dismiss and the
-  // snooze unless a dialog that hears of them, and edits nothing in place,
-  // waits. Answered: the reads.
+  // Refused: the sync's end; the task, the dismiss and the snooze unless a
+  // dialog that hears of them, and edits nothing in place, waits. Answered:
+  // the reads. Queued: the line, carried out once the command has returned.
   const bool taken = GetParam().hearsTaskChanges;
   const std::string task = taken ? "0" : kRefused;
   const std::string reminder = taken ? "1" : kRefused;
   EXPECT_EQ(SendWhileTheCommandWaits(Requests(), true),
-            (std::vector<std::string>{task, reminder, reminder, kRefused, "1", "1", "1", kRefused}));
+            (std::vector<std::string>{task, reminder, reminder, kRefused, "1", "1", "1", "0"}));
   EXPECT_FALSE(m_alpha->GetIsComplete());
-  EXPECT_TRUE(m_main.Take(WM_POST_FILE_OPEN).empty());
+  EXPECT_TRUE(m_main.Take(WM_POST_FILE_OPEN).empty()) << "the line was carried out beneath the command";
   EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);
   if (!taken) {
     EXPECT_EQ(m_alpha->GetChildCount(), 0);
@@ -233,11 +233,14 @@ TEST_P(NotifyBesideCommandTest, WhatWouldPullTheFileFromUnderTheCommandIsRefused
     EXPECT_EQ(FileTasks(), beforeFile);
   }
 
-  // The command has returned: the same requests are served (what was
-  // taken already is answered as taken, the dismissed reminder as gone).
+  // The command has returned: the line queued beneath it is carried out,
+  // once, and the same requests are served (what was taken already is
+  // answered as taken, the dismissed reminder as gone).
+  EXPECT_TRUE(m_lines->CarryOut());
+  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 1u);
+  EXPECT_EQ(m_lines->Line(1).state, LineState::kDone);
   EXPECT_EQ(RunClient(Requests()), (std::vector<std::string>{taken ? "1" : "0", "1", "1", "1", "1", "1", "1", "0"}));
   EXPECT_EQ(m_alpha->GetChildCount(), 1);
-  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 1u);
   EXPECT_TRUE(PumpUntil("the sync's end asks for a reload",
                         [&] { return m_main.Count(WM_COMMAND, ID_FILE_REFRESH) == 1; }));
 }

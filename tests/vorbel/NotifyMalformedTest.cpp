@@ -45,6 +45,12 @@ TEST_F(NotifyMalformedTest, ShortOrBrokenBlocksGetTheErrorReplyAndChangeNothing)
   PutU32(updateHuge, 524, 0xFFFFFFF0u);
   Bytes openNoZero = TextBlock(u"\\tmp\\Other.vbd");
   openNoZero.resize(openNoZero.size() - 2);
+  // A start's block names its queued line after the text: of another
+  // version, or naming no line, it is refused as a whole.
+  const Bytes queuedOpen = OpenFileBlock(u"/compltaskid=1", 7);
+  Bytes otherVersionOpen = queuedOpen;
+  PutU32(otherVersionOpen, static_cast<DWORD>(queuedOpen.size() - OPEN_FILE_TRAILER_SIZE), 2);
+  const Bytes noLineOpen = OpenFileBlock(u"/compltaskid=1", 0);
   Bytes addHeaderOnly(8);
 
   struct Case {
@@ -80,6 +86,9 @@ TEST_F(NotifyMalformedTest, ShortOrBrokenBlocksGetTheErrorReplyAndChangeNothing)
       {MSG_ADD_TASK, Shorter(addTask, 20), invalidArg},
       {MSG_OPEN_FILE, openNoZero, invalidArg},
       {MSG_OPEN_FILE, Bytes{0x41}, invalidArg},
+      {MSG_OPEN_FILE, Shorter(queuedOpen, 1), invalidArg},  // its queued line's id cut short
+      {MSG_OPEN_FILE, otherVersionOpen, invalidArg},
+      {MSG_OPEN_FILE, noLineOpen, invalidArg},
   };
   std::vector<Step> steps;
   for (Case& c : cases) steps.push_back(Request(c.code, c.block));
@@ -92,6 +101,7 @@ TEST_F(NotifyMalformedTest, ShortOrBrokenBlocksGetTheErrorReplyAndChangeNothing)
     EXPECT_EQ(replies[i], cases[i].expected) << "case " << i << ", code " << cases[i].code;
 
   EXPECT_EQ(FileTasks(), before);
+  EXPECT_FALSE(m_lines->StillWait()) << "a malformed command line was queued";
   EXPECT_EQ(m_store->GetCurrentVersion(), stamp);
   EXPECT_EQ(Tree()->GetCount(), 1);
   EXPECT_EQ(task->GetChildCount(), 0);

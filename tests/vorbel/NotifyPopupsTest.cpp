@@ -35,20 +35,21 @@ Step PopupOpened(HWND h, bool own = false) {
 
 }  // namespace
 
-TEST_F(NotifyPopupsTest, OnlyTopLevelWindowsOfThisProcessAreTakenAndAnOpenDialogBlocksOpenFile) {
+TEST_F(NotifyPopupsTest, OnlyTopLevelWindowsOfThisProcessAreTakenAndAnOpenDialogHoldsTheOpenFileBack) {
   HWND popup = MakeWindow(u"Task properties");
   HWND child = MakeWindow(u"Child", m_main.m_hWnd, WS_CHILD);
   std::u16string other = u"\\tmp\\Other.vbd";
-  // The open-file request is refused as beside a job: its sender asks again
-  // once the dialog is gone.
+  // The open-file request is queued: carried out once the dialog is gone.
   EXPECT_EQ(RunClient({PopupOpened(nullptr, true), PopupOpened(child), PopupOpened(m_main.m_hWnd),
                        PopupOpened(popup), Request(MSG_OPEN_FILE, TextBlock(other))}),
-            (std::vector<std::string>{"0", "0", "0", "0", std::to_string((LONG)NOTIFY_E_JOB_RUNNING)}));
+            (std::vector<std::string>{"0", "0", "0", "0", "0"}));
   // Not the client's own window, a child or the main window: only the popup.
   EXPECT_EQ(Popups(), 1);
   EXPECT_TRUE(CNotifyWIndow::Get()->IsPopup(popup));
   EXPECT_FALSE(CNotifyWIndow::Get()->IsPopup(child));
   EXPECT_FALSE(CNotifyWIndow::Get()->IsPopup(m_main.m_hWnd));
+  EXPECT_TRUE(m_lines->StillWait()) << "the line was carried out beside the dialog";
+  EXPECT_EQ(m_lines->Line(1).state, LineState::kWaiting);
   EXPECT_TRUE(m_main.Take(WM_OPEN_FILE).empty());
   EXPECT_TRUE(m_main.Take(WM_POST_FILE_OPEN).empty());
 
@@ -59,6 +60,13 @@ TEST_F(NotifyPopupsTest, OnlyTopLevelWindowsOfThisProcessAreTakenAndAnOpenDialog
   EXPECT_FALSE(IsWindow(popup));
   EXPECT_FALSE(IsWindow(owned));
   DestroyWindow(child);
+  // The dialog gone, the line is carried out: the main window is asked to
+  // open the file (the stand-in opens nothing, so the line failed).
+  EXPECT_TRUE(m_lines->CarryOut());
+  auto opened = m_main.Take(WM_OPEN_FILE);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].text, other);
+  EXPECT_EQ(m_lines->Line(1).hrResult, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
 }
 
 TEST_F(NotifyPopupsTest, DialogsRegisterThroughTheHookWhileTheWindowExists) {
@@ -79,18 +87,30 @@ TEST_F(NotifyPopupsTest, DialogsRegisterThroughTheHookWhileTheWindowExists) {
 TEST_F(NotifyPopupsTest, OpeningTheOpenFileCompletesTheTaskWithoutReopening) {
   std::u16string upper = m_path;
   for (auto& c : upper) c = (c >= u'a' && c <= u'z') ? (char16_t)(c - 32) : c;
-  EXPECT_EQ(Send(MSG_OPEN_FILE, TextBlock(u"\"" + upper + u"\" -compltaskid=9")), 0);
+  const LONG errand = AddTask(u"Errand")->GetID();
+  const LONG call = AddTask(u"Call")->GetID();
+  const std::u16string number = platform::Utf8ToUtf16(std::to_string(errand));
+  EXPECT_EQ(Send(MSG_OPEN_FILE, TextBlock(u"\"" + upper + u"\" -compltaskid=" + number)), 0);
+  EXPECT_TRUE(m_lines->CarryOut());
   EXPECT_TRUE(m_main.Take(WM_OPEN_FILE).empty());
   auto post = m_main.Take(WM_POST_FILE_OPEN);
   ASSERT_EQ(post.size(), 1u);
-  EXPECT_EQ(post[0].ids.nCompleteTaskID, 9);
+  EXPECT_EQ(post[0].ids.nCompleteTaskID, errand);
   EXPECT_EQ(post[0].ids.nGotoTaskID, 0);
+  EXPECT_EQ(m_lines->Line(1).state, LineState::kDone);
   // Switches alone act on the open file.
-  EXPECT_EQ(Send(MSG_OPEN_FILE, TextBlock(u"/gototaskid=4")), 0);
+  EXPECT_EQ(Send(MSG_OPEN_FILE, TextBlock(u"/gototaskid=" + platform::Utf8ToUtf16(std::to_string(call)))), 0);
+  EXPECT_TRUE(m_lines->CarryOut());
   EXPECT_TRUE(m_main.Take(WM_OPEN_FILE).empty());
   post = m_main.Take(WM_POST_FILE_OPEN);  // all of them so far
   ASSERT_EQ(post.size(), 2u);
-  EXPECT_EQ(post[1].ids.nGotoTaskID, 4);
+  EXPECT_EQ(post[1].ids.nGotoTaskID, call);
+  // A task the file does not hold: not carried out, and said why.
+  EXPECT_EQ(Send(MSG_OPEN_FILE, TextBlock(u"/gototaskid=9999")), 0);
+  EXPECT_TRUE(m_lines->CarryOut());
+  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 2u);
+  EXPECT_EQ(m_lines->Line(3).hrResult, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  EXPECT_NE(std::u16string(m_lines->Line(3).strWords.GetString()).find(u"holds no task 9999"), std::u16string::npos);
 }
 
 TEST_F(NotifyPopupsTest, PlainMessagesAnswerAsTheProgramStands) {

@@ -74,7 +74,7 @@ TEST_F(NotifyRequestsTest, EveryRequestFromAnotherProcessGetsItsReplyAndItsAnswe
       Request(REM_UPDATE_REMINDER, UpdateBlock(m_path, &snooze)),
       Request(MSG_ADD_TASK, AddTaskBlock(plan->GetID(), 1, added, nullptr, nullptr)),
       Request(MSG_OPEN_FILE, TextBlock(u"\"" + other + u"\" /gototaskid=16 -Other=1")),
-      Request(MSG_OPEN_FILE, TextBlock(u"\"" + m_path + u"\" /gototaskid=17")),
+      Request(MSG_OPEN_FILE, TextBlock(u"\"" + m_path + u"\" /gototaskid=" + Num(hotel->GetID()))),
       Request(MSG_SYNC_START, FileBlock(other, SYNC_GET)),
       Request(MSG_SYNC_END, FileBlock(other, SYNC_APPLY)),
       Request(999, FileBlock(m_path)),
@@ -129,15 +129,19 @@ TEST_F(NotifyRequestsTest, EveryRequestFromAnotherProcessGetsItsReplyAndItsAnswe
   ASSERT_EQ(m_ui.Count(WM_TASK_ADDED), 1);
   EXPECT_EQ(m_ui.messages.back().caption, u"From quick entry");
 
-  // The command line of the open-file request reached the main window; the
+  // The command lines of the open-file requests are queued and carried out
+  // from the loop: the main window is asked to open the other file; the
   // switches of a file that did not open (the stand-in opens nothing) are not
   // applied to the one open, those of the open file are.
+  EXPECT_TRUE(m_lines->CarryOut());
+  EXPECT_EQ(m_lines->Line(1).hrResult, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
+  EXPECT_EQ(m_lines->Line(2).state, LineState::kDone);
   auto opened = m_main.Take(WM_OPEN_FILE);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].text, other);
   auto post = m_main.Take(WM_POST_FILE_OPEN);
   ASSERT_EQ(post.size(), 1u);
-  EXPECT_EQ(post[0].ids.nGotoTaskID, 17);
+  EXPECT_EQ(post[0].ids.nGotoTaskID, hotel->GetID());
   EXPECT_EQ(post[0].ids.nCompleteTaskID, 0);
   EXPECT_EQ(m_main.Take(WM_SYNC_IN_PROGRESS).size(), 0u);  // the sync was for another file
   EXPECT_EQ(m_main.Count(WM_COMMAND, ID_FILE_REFRESH), 0);

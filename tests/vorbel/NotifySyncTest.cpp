@@ -108,7 +108,8 @@ TEST_F(NotifySyncTest, BesideTheWaitWindowAloneOnlyTheSyncsOwnRequestsAreServed)
       Request(REM_DISMISS_REMINDER, DismissBlock(m_path, reminder, alpha->GetID())),
       Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(m_path, AnswerPath("reminders.txt"), 0)),
       Request(REM_GET_TODO_ITEM, TodoBlock(m_path, alpha->GetID(), AnswerPath("todo.txt"))),
-      Request(MSG_OPEN_FILE, TextBlock(u"\"" + m_path + u"\" /gototaskid=1"))};
+      Request(MSG_OPEN_FILE,
+              TextBlock(u"\"" + m_path + u"\" /gototaskid=" + platform::Utf8ToUtf16(std::to_string(alpha->GetID()))))};
   const std::vector<Step> syncs = {HoldMutex(), Request(MSG_FILE_HAS_MODS, StampBlock(m_path, 0)),
                                    Request(MSG_SET_TIMESTAMP, StampBlock(m_path, 1))};
   EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_START, FileBlock(m_path, SYNC_GET))}),
@@ -116,21 +117,28 @@ TEST_F(NotifySyncTest, BesideTheWaitWindowAloneOnlyTheSyncsOwnRequestsAreServed)
   ASSERT_NE(CNotifyWIndow::Get()->GetWaitWindow(), nullptr);
   ASSERT_FALSE(CJobScope::IsAnyOpen());
 
+  // Refused, but a second start's line: queued, and carried out once the sync is over.
   const std::string refused = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
-  EXPECT_EQ(RunClient(others), std::vector<std::string>(others.size(), refused));
+  std::vector<std::string> besideTheSync(others.size(), refused);
+  besideTheSync.back() = "0";
+  EXPECT_EQ(RunClient(others), besideTheSync);
   EXPECT_EQ(RunClient(syncs), (std::vector<std::string>{"0", "1", "1"}));
   EXPECT_EQ(alpha->GetChildCount(), 0);
   EXPECT_EQ(alpha->GetReminder()->GetReminderState(), 1);
+  EXPECT_TRUE(m_lines->StillWait()) << "the line was carried out beside the sync";
   EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 0u);
 
   EXPECT_EQ(RunClient({HoldMutex(), Request(MSG_SYNC_END, FileBlock(m_path, SYNC_APPLY_NO_RELOAD))}),
             (std::vector<std::string>{"0", "1"}));
   EXPECT_TRUE(PumpUntil("the wait window gone", [] { return CNotifyWIndow::Get()->GetWaitWindow() == nullptr; }));
   EXPECT_TRUE(PumpUntil("the wait window's object gone", [] { return !CDlgProgress::IsAnyActive(); }));
+  EXPECT_TRUE(m_lines->CarryOut());
+  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 1u);
   EXPECT_EQ(RunClient(others), (std::vector<std::string>{"0", "1", "1", "1", "1", "1", "1", "0"}));
   EXPECT_EQ(alpha->GetChildCount(), 1);
   EXPECT_EQ(alpha->GetReminder()->GetReminderState(), 2);
-  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 1u);
+  EXPECT_TRUE(m_lines->CarryOut());
+  EXPECT_EQ(m_main.Take(WM_POST_FILE_OPEN).size(), 2u);
 }
 
 // The sync library's process dies after its start (a crashing sync host):

@@ -473,9 +473,10 @@ LRESULT CDlgPageOutline::CompleteItemHandler(WPARAM wParam, LPARAM) {
   const auto id = static_cast<LONG>(wParam);
   OnSelectItem(static_cast<WPARAM>(id), 1);
   HTREEITEM row = id > 0 ? FindEntryById(id) : nullptr;
+  HRESULT hr = WM_COMPLETE_ITEM_NO_ROW;
   if (row != nullptr) {
     log->Write(u"Completing item...");
-    const HRESULT hr = SetItemComplete(row, TRUE);
+    hr = SetItemComplete(row, TRUE);
     if (hr == S_OK)
       log->Write(u"Item marked complete.");
     else if (hr == S_FALSE)
@@ -487,7 +488,7 @@ LRESULT CDlgPageOutline::CompleteItemHandler(WPARAM wParam, LPARAM) {
     log->Write(u"Task %i has no row in the outline.", id);
   }
   log->Leave(u"CDlgPageOutline::CompleteItemHandler()");
-  return row != nullptr ? 1 : 0;
+  return static_cast<LRESULT>(hr);
 }
 
 LRESULT CDlgPageOutline::OnTaskCompleted(WPARAM wParam, LPARAM) {

@@ -9,6 +9,7 @@
 #include "platform/system/Process.h"
 #include "storage/DataProvider.h"
 #include "stores/StoreEngines.h"
+#include "vorbel/ProgramMarks.h"
 #include "vorbel/RunApplication.h"
 #include "vorbel/VorbelApp.h"
 
@@ -19,6 +20,8 @@ extern const char kInstallScript[];
 CVorbelApp theApp;
 
 int main() {
+  // The moment this start began: the order of its command line among others'.
+  ProcessBegan();
   // An end asked for while the program waits for another program's lock on
   // a data file stops that wait too.
   platform::gui::SetEndHook([] { CDataProvider::ExitRequested(); });

@@ -31,4 +31,6 @@ bool StopScreen() {
   return !SdlScreen::WasLost();
 }
 
+bool IsOnDesktop() { return SdlScreen::IsRunning(); }
+
 }  // namespace platform::host

@@ -22,5 +22,8 @@ HRESULT StartScreen();
 // False when the display went away while the program ran: the program then
 // exits with 1, however it ended.
 bool StopScreen();
+// Whether the program draws on the desktop, where a person sees it (the SDL2
+// host), rather than in memory.
+bool IsOnDesktop();
 
 }  // namespace platform::host

@@ -41,6 +41,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPeer.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/vorbel/CommandLinesSupport.h"
 #include "ui/dialogs/DlgProgress.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/MainFrame.h"
@@ -58,6 +59,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <sstream>
@@ -760,9 +762,12 @@ class NotifyTest : public ui_test::ScreenTest {
     context.SetPlaceItems(std::make_unique<CPlaceItems>());
     context.SetViewIndexes(std::make_unique<CTodoViewIndexItems>());
     ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
+    // Second starts' lines are queued and carried out from this thread's loop.
+    m_lines.emplace(m_path.c_str());
   }
 
   void TearDown() override {
+    m_lines.reset();
     CNotifyWIndow::DestroyNotifyWindow();
     CAppContext& context = GetAppContext();
     context.ReleaseData(TRUE);
@@ -872,6 +877,7 @@ class NotifyTest : public ui_test::ScreenTest {
   CDescendantsRecorder m_ui;
   CFailingStore* m_store = nullptr;  // owned by the context
   std::u16string m_path;
+  std::optional<vorbel::test::CTestCommandLines> m_lines;
 };
 
 }  // namespace notify_test

@@ -259,6 +259,7 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
     Context().SetUi(nullptr);
     ASSERT_TRUE(m_steps.CreateEx(0, AfxRegisterWndClass(0), u"Steps", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
     ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
+    m_lines.emplace(m_work.c_str());
     if (GetParam().job == Job::kCloudSync || GetParam().job == Job::kOptionsCloudSync) SetUpServer();
     if (GetParam().notice != 0) {
       m_service.emplace([this](ULONG_PTR notice) {
@@ -278,6 +279,7 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
       CInetSyncHostImpl::Uninstall();
       m_serverSettings.reset();
     }
+    m_lines.reset();
     CNotifyWIndow::DestroyNotifyWindow();
     m_steps.DestroyWindow();
     m_app.m_pMainWnd = nullptr;
@@ -554,6 +556,7 @@ class JobRequestsTest : public ViewFrameTest, public ::testing::WithParamInterfa
   std::optional<syncserver::SyncServer> m_sync;
   std::optional<syncserver::TestHttpServer> m_http;
   std::optional<TestServerSettings> m_serverSettings;
+  std::optional<CTestCommandLines> m_lines;
 };
 
 // Wherever the job stands, every request that reads or changes the file,
@@ -599,6 +602,7 @@ TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt
 
   ASSERT_EQ(m_beside.size(), static_cast<size_t>(kBesideCount));
   std::vector<std::string> expected(kBesideCount, kRefused);
+  expected[7] = "0";  // the second start's line, queued
   expected[8] = "0";  // the device sync's mutex taken
   for (int i = 0; i < kBesideCount - 3; ++i) EXPECT_EQ(m_beside[i], expected[i]) << "request " << i;
   EXPECT_NE(m_beside[kBesideCount - 3], kRefused) << "which file is open: no store is read";
@@ -619,6 +623,14 @@ TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt
     EXPECT_EQ(CountStartingWith(file, "Task 1 rem1@"), 1) << "the dismiss landed";
     EXPECT_EQ(CountStartingWith(file, "Task 2 rem1@" + std::to_string(kAlert)), 1) << "the snooze landed";
   }
+
+  // The second start's line waited for the job, and is carried out after it
+  // on the file it names: the one open, or, after Save As or File New, the
+  // one before (which this frame, having no template, cannot open again).
+  EXPECT_EQ(m_lines->Line(1).state, LineState::kWaiting) << "the line was carried out beside the job";
+  EXPECT_TRUE(m_lines->CarryOut());
+  EXPECT_EQ(m_lines->Line(1).hrResult, open == m_work ? S_OK : HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
+  ASSERT_TRUE(Context().IsCurrentFile(open.c_str()));
 
   // After the job: served, and what they did is in the tree and the file alike.
   std::vector<Step> again = EveryRequest(open);

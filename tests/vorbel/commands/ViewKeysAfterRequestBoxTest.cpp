@@ -1,8 +1,8 @@
 // The keys and the page's command bar after a second start's command line,
 // with the real template, document, frame, view, pages and notify window:
-// the line is handed over from another thread as a second start hands it
-// (its own code, which waits for the answer while the program serves it),
-// and the box it raises is answered with Enter or a tap on OK. Afterwards
+// the line is queued and the program told from another thread as a second
+// start does, the program carries it out from its loop, and the box it
+// raises is answered with Enter or a tap on OK. Afterwards
 // the page in front has the keys (Down moves its selection) and its whole
 // command bar (a tap on its Edit menu opens that menu).
 #include "app/AppContext.h"
@@ -19,11 +19,13 @@
 #include "platform/shell/DocListDocTemplate.h"
 #include "platform/shell/Toolbar.h"
 #include "tests/support/Wait.h"
+#include "tests/vorbel/CommandLinesSupport.h"
 #include "tests/vorbel/commands/ViewFrameSupport.h"
 #include "ui/pages/DlgPage.h"
 #include "vorbel/MainFrame.h"
+#include "vorbel/CommandLineArgs.h"
+#include "vorbel/NotifyProtocol.h"
 #include "vorbel/NotifyWIndow.h"
-#include "vorbel/RunApplication.h"
 #include "vorbel/VorbelApp.h"
 #include "vorbel/VorbelDoc.h"
 #include "vorbel/VorbelView.h"
@@ -32,6 +34,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -89,10 +92,12 @@ class ViewKeysAfterRequestBoxTest : public DocTest, public ::testing::WithParamI
     m_view = dynamic_cast<CVorbelView*>(m_frame->GetActiveView());
     ASSERT_NE(m_view, nullptr);
     ASSERT_NE(CNotifyWIndow::CreateNotifyWindow(), nullptr);
+    m_lines.emplace(m_work.c_str());
     ::SetForegroundWindow(m_frame->m_hWnd);
     PumpMessages();
   }
   void TearDown() override {
+    m_lines.reset();
     CNotifyWIndow::DestroyNotifyWindow();
     if (m_frame != nullptr && IsWindow(m_frame->m_hWnd)) {
       const HWND frame = m_frame->m_hWnd;
@@ -119,9 +124,10 @@ class ViewKeysAfterRequestBoxTest : public DocTest, public ::testing::WithParamI
     return {};
   }
 
-  // The line handed over by the second start's own code on a thread of its
-  // own; this thread serves it meanwhile. The boxes it raises are answered
-  // as `answer` says, by a key or a tap. Answers the hand-over's result.
+  // The line queued as a second start queues it, and the program told from
+  // another thread; this thread carries it out from its loop. The boxes it
+  // raises are answered as `answer` says, by a key or a tap. Answers what
+  // the line came to.
   HRESULT HandOver(const std::u16string& line, Answer answer) {
     platform::ScopedDialogAutoAnswer answers([&](const platform::DialogQuestion& q) {
       m_boxes.push_back(q.text);
@@ -138,18 +144,26 @@ class ViewKeysAfterRequestBoxTest : public DocTest, public ::testing::WithParamI
       }
       return std::optional<platform::DialogAnswer>();  // the box runs and takes the input
     });
-    std::atomic<bool> done{false};
-    HRESULT hr = E_FAIL;
-    const HWND frame = m_frame->m_hWnd;
+    const CString queued = AbsoluteCommandLine(line.c_str());
+    LONGLONG id = 0;
+    // Queued for no start of this process's: the program keeps its end to be read.
+    EXPECT_EQ(m_lines->Queue().Add(queued, CCommandLineQueue::Now(), u"", &id), S_OK);
+    const HWND notify = CNotifyWIndow::Get()->GetWindowHandle();
     std::thread second([&] {
-      hr = HandOverToRunningInstance(frame, line.c_str());
-      done = true;
+      std::vector<BYTE> block = OpenFileBlock(queued, id);
+      COPYDATASTRUCT cds{MSG_OPEN_FILE, static_cast<DWORD>(block.size()), block.data()};
+      DWORD_PTR answered = 0;
+      SendMessageTimeout(notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 10000, &answered);
     });
-    const bool answered = PumpUntil("the hand-over answered", [&] { return done.load(); });
+    COMMAND_LINE end;
+    const bool over = PumpUntil("the line carried out", [&] {
+      return m_lines->Queue().Read(id, &end) == S_OK &&
+             (end.state == LineState::kDone || end.state == LineState::kFailed);
+    });
     second.join();
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(over);
     PumpMessages();
-    return hr;
+    return end.hrResult;
   }
 
   void TapTab(int index) {
@@ -168,6 +182,7 @@ class ViewKeysAfterRequestBoxTest : public DocTest, public ::testing::WithParamI
   CVorbelView* m_view = nullptr;
   std::u16string m_work;
   std::vector<std::u16string> m_boxes;
+  std::optional<CTestCommandLines> m_lines;
 };
 
 TEST_P(ViewKeysAfterRequestBoxTest, ThePageInFrontHasTheKeysAndItsWholeCommandBarAfterTheBox) {
@@ -187,7 +202,7 @@ TEST_P(ViewKeysAfterRequestBoxTest, ThePageInFrontHasTheKeysAndItsWholeCommandBa
 
   const HRESULT hr = HandOver(LineOf(c.line), c.answer);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_OPEN_FAILED)) << "the file opened";
   EXPECT_EQ(m_boxes.size(), 1u);
   ASSERT_EQ(m_view->GetActiveIndex(), c.page) << "another page is in front";
 
