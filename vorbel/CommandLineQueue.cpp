@@ -3,7 +3,9 @@
 #include "platform/gui/CommandLineInfo.h"
 #include "platform/system/Home.h"
 #include "platform/system/Path.h"
+#include "resources/include/shell.rh"
 #include "storage/MainLog.h"
+#include "ui/pages/UiCommon.h"
 #include "vorbel/CommandLineArgs.h"
 #include "vorbel/NotifyProtocol.h"
 #include "vorbel/ProgramMarks.h"
@@ -331,7 +333,7 @@ HRESULT CCommandLineQueue::SetServed(ServedState state, LPCTSTR lpszFile) {
   } else if (state == ServedState::kNone) {
     CStatement fail(m_db, "UPDATE lines SET state = 3, result = ?, words = ? WHERE file IS NULL AND state = 0");
     fail.Bind(1, static_cast<LONGLONG>(OPEN_FILE_E_NOT_TAKEN));
-    fail.Bind(2, u"The running program has no data file open for the task switches to act on.");
+    fail.Bind(2, ui_common::LoadText(IDS_LINE_NO_FILE_OPEN));
     if (const int rc = fail.Step(); rc != SQLITE_DONE) return Fail(rc, "failing lines");
   }
   if (const int rc = transaction.Commit(); rc != SQLITE_OK) return Fail(rc, "setting the served file");

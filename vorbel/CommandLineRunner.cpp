@@ -198,6 +198,10 @@ void CCommandLineRunner::ServedFileChanged() {
   }
 }
 
+void CCommandLineRunner::NewFileAtStart() {
+  if (g_queue != nullptr) g_queue->SetServed(ServedState::kNone, nullptr);
+}
+
 CCommandLineRunner::COpening::COpening(LPCTSTR lpszPath) : m_strPrevious(g_opening) {
   g_opening = lpszPath != nullptr ? lpszPath : u"";
   ServedFileChanged();

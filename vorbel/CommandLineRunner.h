@@ -55,6 +55,9 @@ class CCommandLineRunner {
   // The file the program serves changed (an open began or ended, Save As,
   // its start is over): the queue hears it.
   static void ServedFileChanged();
+  // The program's start makes a new file: task switches that wait for its
+  // first file cannot be meant for it, and fail.
+  static void NewFileAtStart();
   // An open of `lpszPath` is under way for its whole life: while nothing
   // else is open, it is the file served.
   class COpening {

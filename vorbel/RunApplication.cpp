@@ -25,6 +25,7 @@
 #include "vorbel/VorbelApp.h"
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <string_view>
 
@@ -78,6 +79,10 @@ CString StartLineOf(const COMMAND_LINE& line) {
 // without it): this process, holding the role, waits for it to go. FALSE
 // when it stays.
 BOOL WaitForForeignNotifyWindow() {
+  if (FindWindow(CNotifyWIndow::kClassName, nullptr) == nullptr) return TRUE;
+  GetLog()->Write(u"A notify window of a program without the role is there; waiting for it to go.");
+  std::fprintf(stderr, "vorbel: another program serves the data files without taking command lines; this start "
+                       "waits for it to end\n");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kForeignNotifyWaitMs);
   while (FindWindow(CNotifyWIndow::kClassName, nullptr) != nullptr) {
     if (std::chrono::steady_clock::now() >= deadline || platform::gui::IsEndRequested()) return FALSE;

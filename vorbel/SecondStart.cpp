@@ -82,7 +82,6 @@ StartOutcome WaitForLine(CCommandLineQueue& queue, LONGLONG nID, LPCTSTR lpszLin
   const auto began = Clock::now();
   auto nudged = began;
   bool saidItWaits = false;
-  bool endAsked = false;
   HANDLE end = platform::gui::EndRequestEvent();
   for (;;) {
     COMMAND_LINE line;
@@ -113,19 +112,17 @@ StartOutcome WaitForLine(CCommandLineQueue& queue, LONGLONG nID, LPCTSTR lpszLin
         break;
       case LineState::kWaiting:
         // The program ended with the line still waiting: this start runs in its place.
-        if (!endAsked && CProgramRole::Take(0)) return StartOutcome::kRunsAsProgram;
+        if (CProgramRole::Take(0)) return StartOutcome::kRunsAsProgram;
         break;
     }
-    if (!endAsked && platform::gui::IsEndRequested()) {
-      endAsked = true;
-      if (queue.Withdraw(nID) == S_OK) {
-        *pExitCode = Over(HRESULT_FROM_WIN32(ERROR_CANCELLED), ui_common::LoadText(IDS_LINE_WITHDRAWN), lpszCmdLine);
-        return StartOutcome::kOver;
-      }
-      // Begun: its end is awaited as long as this start's end may take.
-    }
-    if (endAsked && Clock::now() >= platform::gui::EndDeadline() - std::chrono::seconds(1)) {
-      *pExitCode = Over(HRESULT_FROM_WIN32(ERROR_TIMEOUT), ui_common::LoadText(IDS_LINE_END_WHILE_CARRIED), lpszCmdLine);
+    if (platform::gui::IsEndRequested()) {
+      // Taken back when it was not begun; one begun goes on there.
+      const bool withdrawn = queue.Withdraw(nID) == S_OK;
+      if (!withdrawn) queue.Forget(nID);
+      *pExitCode = withdrawn ? Over(HRESULT_FROM_WIN32(ERROR_CANCELLED), ui_common::LoadText(IDS_LINE_WITHDRAWN),
+                                    lpszCmdLine)
+                             : Over(HRESULT_FROM_WIN32(ERROR_TIMEOUT), ui_common::LoadText(IDS_LINE_END_WHILE_CARRIED),
+                                    lpszCmdLine);
       return StartOutcome::kOver;
     }
     const auto now = Clock::now();
@@ -140,11 +137,7 @@ StartOutcome WaitForLine(CCommandLineQueue& queue, LONGLONG nID, LPCTSTR lpszLin
       nudged = now;
       Nudge(lpszLine, nID);
     }
-    if (endAsked) {
-      Sleep(kLineLookMs);  // the end's event stays set
-    } else {
-      WaitForSingleObject(end, kLineLookMs);
-    }
+    WaitForSingleObject(end, kLineLookMs);
   }
 }
 

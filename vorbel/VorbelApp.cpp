@@ -388,6 +388,8 @@ BOOL CVorbelApp::CreateAndOpenDefaultDataFile(CDocListDocTemplate* pTemplate) {
     OnFileNew();
     return FALSE;
   }
+  // Other starts' switches alone, waiting for the file this start chose, name tasks of another file.
+  CCommandLineRunner::NewFileAtStart();
   const STORE_ENGINE engine = EngineForNewFile();
   CString path(folder);
   path += u"\\";

@@ -187,9 +187,10 @@ TEST_F(EndToEndDesktopFilesTest, AContextMadeOnTheContextsPageIsOfferedByTheToDo
 
 // A second start names a bad file while the File menu is open: the menu goes,
 // the file's message stands alone on the screen and its OK, tapped, answers
-// it; the program goes on with its own file. The menu's loop refuses the
-// line and ends; the second start asks again after its pause, so the program
-// may show without the menu for a while before the message comes.
+// it; the program goes on with its own file. The line waits in the queue
+// while the menu's loop ends, so the program may show without the menu for a
+// while before the message comes. The second start says that its line was
+// not carried out, without a box of its own: the program said why.
 TEST_F(EndToEndDesktopFilesTest, ABadFileHandedOverWhileAMenuIsOpenGetsItsMessageAnsweredByATap) {
   SKIP_WITHOUT_DISPLAY();
   fs::create_directories(TempDir() / "files");
@@ -210,7 +211,8 @@ TEST_F(EndToEndDesktopFilesTest, ABadFileHandedOverWhileAMenuIsOpenGetsItsMessag
   if (message == start) message = WaitForSteadyDesktopOtherThan(display_.name(), start, kStartTimeoutMs);
   ASSERT_TRUE(HasCaption(message)) << "no message for the bad file";
   EXPECT_TRUE(TapBoxButton(message) == start) << "the tap on OK did not answer the message";
-  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << "the second start handed over and ended";
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_OPEN_FAILED)))
+      << second.EndReport();
   EXPECT_EQ(CloseByDesktop(program), 0u);
   EXPECT_EQ(FileTaskCaptions(work), std::vector<std::u16string>{u"Plan the trip"});
 }

@@ -156,8 +156,8 @@ class CHeldFirst {
                           [&] { return InFront(first) || !second.IsRunning(); }, kProgramPace));
     ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGTERM), 0);
     ASSERT_TRUE(WaitUntil(
-        "the second start to wait for the first's end",
-        [&] { return second.ErrorOutput().find("waits for its end") != std::string::npos || !second.IsRunning(); },
+        "the second start's line to wait for the first's end",
+        [&] { return second.ErrorOutput().find("waits for its turn") != std::string::npos || !second.IsRunning(); },
         kProgramPace));
     ASSERT_TRUE(second.IsRunning()) << "the second start ended as though it had handed its line over: "
                                     << second.EndReport();

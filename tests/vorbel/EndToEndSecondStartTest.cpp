@@ -1,5 +1,6 @@
 // A second start of the real program finds the first, hands it its command
-// line and ends with -1, before it opens anything itself.
+// line and ends with -1 once it is carried out, before it opens anything
+// itself; or says why not, and ends with the failure.
 #include "app/AppMessages.h"
 #include "model/RecurrencePattern.h"
 #include "model/TodoItem.h"
@@ -132,25 +133,29 @@ TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds)
   EXPECT_TRUE(first.IsRunning());
 }
 
-TEST_F(EndToEndSecondStartTest, ProgramInAnotherFolderIsNotTheSameProgram) {
-  // A copy of the program elsewhere has its own single-instance name: it
-  // does not hand over, and ends only because a notify window already serves
-  // the user's data files.
+// A copy of the program in another folder has a single-instance name of its
+// own, but the program that serves the user's data files is one: the copy
+// hands its line to the program that runs, which carries it out, and ends
+// with -1, instead of ending at once with nothing done.
+TEST_F(EndToEndSecondStartTest, AStartFromAnotherFolderHandsItsLineToTheProgramThatRuns) {
   const std::filesystem::path copy = TempDir() / "copy" / "vorbel";
   std::filesystem::create_directories(copy.parent_path());
   std::filesystem::copy_file(VORBEL_PROGRAM, copy);
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  MakeDataFile(work, 3);
   CVorbelProcess first;
-  ASSERT_TRUE(first.Start(u""));
-  ASSERT_NE(first.WaitForWindow(kStartTimeoutMs), nullptr);
-  HWND standIn = first.WaitForNotifyWindow(kNotifyWindowWaitMs) == nullptr ? MakeStandInNotifyWindow() : nullptr;
+  HWND notify = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify));
 
   CVorbelProcess other;
+  other.KeepErrors();
+  ASSERT_TRUE(other.Start(u"/compltaskid=2", platform::PlatformPath(copy)));
+  EXPECT_EQ(other.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << other.EndReport();
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{2}) << "the line was not carried out";
   ASSERT_TRUE(other.Start(u"", platform::PlatformPath(copy)));
-  EXPECT_EQ(other.WaitForExit(kStartTimeoutMs), 0u);
-  EXPECT_EQ(g_handOver.bringToFront, 0);
-  EXPECT_TRUE(g_handOver.codes.empty());
+  EXPECT_EQ(other.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << other.EndReport();
   EXPECT_TRUE(first.IsRunning());
-  if (standIn != nullptr) DestroyWindow(standIn);
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(first));
 }
 
 TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
@@ -181,7 +186,8 @@ TEST_F(EndToEndSecondStartTest, NamedFileOfASecondStartIsOpenedByTheFirst) {
 // document list and has no main window yet. A second start brings the list
 // forward; one naming a file hands it over, and the first opens it as a tap
 // on the list's row would: the list goes, the file is open, and the task
-// switches act on it once it is. So does the list of File > Open.
+// switches act on it once it is. The list of File > Open waits on the person
+// instead: a line handed over meanwhile is carried out once it is left.
 TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   CVorbelProcess first;
   StartList start;
@@ -191,7 +197,7 @@ TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   EXPECT_EQ(FileInUse(start.notify, start.home), 0);
 
   EXPECT_EQ(RunSecondStart(Quoted(start.home) + u" /compltaskid=2"), static_cast<DWORD>(-1));
-  // The hand-over waits for the open: it is done when the second has ended.
+  // The second has ended once its line is carried out.
   EXPECT_EQ(FileInUse(start.notify, start.home), 1) << "the handed file is not open";
   EXPECT_EQ(FileInUse(start.notify, start.work), 0);
   HWND frame = first.MainWindow();
@@ -199,12 +205,21 @@ TEST_F(EndToEndSecondStartTest, AFileHandedOverWhileTheStartListShowsIsOpened) {
   EXPECT_TRUE(IsShown(frame));
   EXPECT_FALSE(IsShown(start.list)) << "the list stays over the open file";
 
-  // The list of File > Open goes the same way for a file handed over.
   PostMessage(frame, WM_COMMAND, ID_FILE_OPEN, 0);
   ASSERT_TRUE(PumpUntil("File > Open's list shown", [&] { return IsShown(start.list); }, kProgramPace));
-  EXPECT_EQ(RunSecondStart(Quoted(start.work)), static_cast<DWORD>(-1));
+  CVorbelProcess second;
+  second.KeepErrors();
+  ASSERT_TRUE(second.Start(Quoted(start.work)));
+  ASSERT_TRUE(WaitUntil("the line to wait for the list",
+                        [&] { return second.ErrorOutput().find("waits for its turn") != std::string::npos ||
+                                     !second.IsRunning(); },
+                        kProgramPace));
+  EXPECT_TRUE(second.IsRunning()) << second.EndReport();
+  EXPECT_EQ(FileInUse(start.notify, start.home), 1) << "a file opened beneath the list";
+  PostMessage(start.list, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
   EXPECT_EQ(FileInUse(start.notify, start.work), 1) << "the handed file is not open";
-  EXPECT_FALSE(IsShown(start.list)) << "the list stays over the open file";
+  EXPECT_FALSE(IsShown(start.list));
 
   PostMessage(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitForExit(kStartTimeoutMs), 0u);
@@ -256,22 +271,21 @@ TEST_F(EndToEndSecondStartTest, ASecondStartBesideAnEndingProgramRunsInItsPlace)
             std::vector<std::string>{"1"});
 }
 
-// A command line that the running program does not take over (task
-// switches alone while it shows the start's list, no file open) is not
-// taken for done: the second start says so and ends with the program's
-// answer as its exit code, and nothing of the line is done. (A line that
-// meets a dialog of the program's waits for it: EndToEndWaitingCommandTest.)
-TEST_F(EndToEndSecondStartTest, ALineTheProgramDidNotTakeOverIsSaidAndEndsTheStartWithTheFailure) {
+// Task switches alone while the running program shows the start's list
+// with no file open have nothing to act on: the second start says so on its
+// standard error (no box: it has no screen a person sees) and ends at once
+// with the failure as its exit code, and nothing of the line is done.
+TEST_F(EndToEndSecondStartTest, SwitchesAloneWithNoFileOpenAreSaidNotCarriedOutAtOnce) {
   CVorbelProcess first;
   StartList start;
   ASSERT_NO_FATAL_FAILURE(StartOnTheList(first, u"", &start));
 
   CVorbelProcess second;
+  second.KeepErrors();
   ASSERT_TRUE(second.Start(u"/compltaskid=2"));
-  HWND box = second.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
-  ASSERT_NE(box, nullptr) << "no word from the second start: " << second.EndReport();
-  PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(OPEN_FILE_E_NOT_TAKEN)) << second.EndReport();
+  EXPECT_NE(second.ErrorOutput().find("has no data file open"), std::string::npos) << second.EndReport();
+  EXPECT_EQ(second.TopWindow(kBoxClass, nullptr), nullptr);
   EXPECT_TRUE(IsShown(start.list)) << "the first left its list";
 
   PostMessage(start.list, WM_COMMAND, IDCANCEL, 0);
@@ -280,12 +294,11 @@ TEST_F(EndToEndSecondStartTest, ALineTheProgramDidNotTakeOverIsSaidAndEndsTheSta
   EXPECT_EQ(CompleteTaskIds(start.home), std::vector<LONG>{});
 }
 
-// A line of task switches alone that a second start runs in place of an
-// ending program was meant for the file that program had open, here one
-// outside the documents folder, with the last used file not opened at start.
-// After an orderly end that file opens in the second and the switch acts on
-// it. When the first was cut off, the file is not known: the second says so,
-// applies nothing and starts as any start does.
+// A line of task switches alone that a second start queues while the
+// program ends was meant for the file that program had open, here one
+// outside the documents folder, with the last used file not opened at
+// start. Whether the program ended in order or was cut off, the second runs
+// in its place, that file opens and the switch acts on it, once.
 class EndToEndInPlaceSwitchesTest : public ::testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndToEndInPlaceSwitchesTest, ::testing::Values(SIGTERM, SIGKILL),
@@ -293,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndToEndInPlaceSwitchesTest, ::testing::Values(SI
                            return std::string(info.param == SIGTERM ? "InOrder" : "CutOff");
                          });
 
-TEST_P(EndToEndInPlaceSwitchesTest, SwitchesAloneActOnTheFileTheEndingProgramHadOpenOrAreSaidNotApplied) {
+TEST_P(EndToEndInPlaceSwitchesTest, SwitchesAloneActOnTheFileTheEndingProgramHadOpen) {
   const bool inOrder = GetParam() == SIGTERM;
   std::filesystem::create_directories(TempDir() / "elsewhere");
   const std::u16string work = platform::PlatformPath(TempDir() / "elsewhere" / "Work.vbd");
@@ -311,32 +324,14 @@ TEST_P(EndToEndInPlaceSwitchesTest, SwitchesAloneActOnTheFileTheEndingProgramHad
   first.WaitForExit(kStartTimeoutMs);
   ASSERT_FALSE(first.IsRunning());
 
-  if (inOrder) {
-    HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
-    ASSERT_NE(secondNotify, nullptr) << second.EndReport();
-    EXPECT_TRUE(WaitUntil("the second on the first's file",
-                          [&] { return FileInUse(secondNotify, work) == 1 || !second.IsRunning(); }, kProgramPace))
-        << second.EndReport();
-    ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
-    EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{2}) << "the switch was not applied to the file it was meant for";
-    EXPECT_FALSE(std::filesystem::exists(fresh)) << "a new file was made";
-  } else {
-    HWND box = second.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
-    ASSERT_NE(box, nullptr) << "no word that the switches were not applied: " << second.EndReport();
-    EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
-    PressOk(box);
-    // It starts as any start does: the documents folder has no file, so a new one.
-    HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
-    ASSERT_NE(secondNotify, nullptr) << second.EndReport();
-    ASSERT_TRUE(WaitUntil(
-        "the second on a new file",
-        [&] { return FileInUse(secondNotify, platform::PlatformPath(fresh)) == 1 || !second.IsRunning(); },
-        kProgramPace))
-        << second.EndReport();
-    ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
-    EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{}) << "a switch acted without its file known";
-    EXPECT_EQ(CompleteTaskIds(platform::PlatformPath(fresh)), std::vector<LONG>{}) << "a switch acted on a new file";
-  }
+  HWND secondNotify = second.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(secondNotify, nullptr) << second.EndReport();
+  EXPECT_TRUE(WaitUntil("the second on the first's file",
+                        [&] { return FileInUse(secondNotify, work) == 1 || !second.IsRunning(); }, kProgramPace))
+      << second.EndReport();
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(second));
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{2}) << "the switch was not applied to the file it was meant for";
+  EXPECT_FALSE(std::filesystem::exists(fresh)) << "a new file was made";
 }
 
 // Started with task switches alone and two data files, no default: the list
@@ -510,9 +505,9 @@ class EndToEndSecondStartEndTest : public ::testing::TestWithParam<EndMoment> {}
 // The first program is asked to end (or cut off) at a moment of a second
 // start's hand-over: in a write of the line's work, around it, before and
 // after. Whichever program runs completes the task once and opens the file,
-// or the second start says that it could not hand the line over, ends with
-// a failure and runs nothing itself; the line never acts on the file that
-// was open before.
+// or the second start says that the line was not carried out (or may have
+// been, when the program was cut off in it), ends with a failure and runs
+// nothing itself; the line never acts on the file that was open before.
 TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
   const EndMoment moment = GetParam();
   const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
@@ -605,7 +600,7 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
     EXPECT_NE(code, 0u);
     EXPECT_NE(code, static_cast<DWORD>(-1));
     EXPECT_NE(code, STILL_ACTIVE);
-    EXPECT_NE(second.ErrorOutput().find("could not hand the command line over"), std::string::npos)
+    EXPECT_NE(second.ErrorOutput().find("the command line was not carried out"), std::string::npos)
         << second.EndReport();
     outcome = Outcome::kSaidNotHandedOver;
   } else if (!second.IsRunning()) {
@@ -615,7 +610,7 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
       outcome = Outcome::kHandedOver;
     } else {
       EXPECT_NE(code, 0u);
-      EXPECT_NE(second.ErrorOutput().find("could not hand the command line over"), std::string::npos)
+      EXPECT_NE(second.ErrorOutput().find("the command line was not carried out"), std::string::npos)
           << second.EndReport();
       outcome = Outcome::kSaidNotHandedOver;
     }
@@ -655,7 +650,8 @@ TEST_P(EndToEndSecondStartEndTest, TheLineIsCarriedOutOnceOrSaidNotHandedOver) {
   } else if (moment.at == EndAt::kSecondEndsHeldInTheCompletion) {
     // The answer waits for the completion's write: the second's end came first.
     EXPECT_EQ(outcome, Outcome::kSaidNotHandedOver) << "answered before the completion was carried out";
-    EXPECT_NE(second.ErrorOutput().find("this start was asked to end while it waited"), std::string::npos)
+    EXPECT_NE(second.ErrorOutput().find("This start was asked to end while the running Quendrix carried"),
+              std::string::npos)
         << second.EndReport();
     EXPECT_EQ(completed.size(), 1u) << "the begun completion was not carried out";
   }

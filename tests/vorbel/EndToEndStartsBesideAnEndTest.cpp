@@ -1,12 +1,15 @@
-// Starts of the real program beside one that is ending: two that wait for the
-// same end, and one that finds nothing of the running program but its notify
-// window. Every line is carried out once, or said not to be.
+// Starts of the real program beside one that is ending, or beside a notify
+// window of a program that does not take the program role: every line is
+// carried out once, in the order the starts began, on the file it was meant
+// for; or its start says why not, and none waits for good.
 #include "platform/base/Utf.h"
-#include "platform/system/Mutex.h"
+#include "resources/include/framework_commands.rh"
+#include "tests/vorbel/AppTestSupport.h"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/EndToEndHeldProgram.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
@@ -16,138 +19,187 @@
 
 using namespace vorbel::test;
 
-namespace {
+namespace beside_an_end {
 
-// The captions of the file's complete top-level tasks, sorted ({"?"} when it
-// cannot be read).
-std::vector<std::u16string> CompleteTaskCaptions(const std::u16string& path) {
+// The captions of the file's complete top-level tasks in the order they were
+// completed (a daily task's completion leaves a completed copy, whose id
+// comes after those made before it); {"?"} when it cannot be read.
+std::vector<std::u16string> CompletedInOrder(const std::u16string& path) {
   CSQLiteDataProvider store;
   if (store.Open(path.c_str(), u"", u"", -1, FALSE) != S_OK) return {u"?"};
   CTodoTree tree;
   if (store.GetTodoItemList(&tree) != S_OK) return {u"?"};
-  std::vector<std::u16string> captions;
+  std::vector<std::pair<LONG, std::u16string>> completed;
   for (int i = 0; i < tree.GetCount(); ++i) {
-    if (tree.GetAt(i)->GetIsComplete()) captions.emplace_back(tree.GetAt(i)->GetCaption().GetString());
+    const CTodoItem* task = tree.GetAt(i);
+    if (task->GetIsComplete()) completed.emplace_back(task->GetID(), task->GetCaption().GetString());
   }
-  std::sort(captions.begin(), captions.end());
+  std::sort(completed.begin(), completed.end());
+  std::vector<std::u16string> captions;
+  for (const auto& [id, caption] : completed) captions.push_back(caption);
   return captions;
 }
 
-bool SaysItWaitsForTheEnd(const CVorbelProcess& start) {
-  return start.ErrorOutput().find("waits for its end") != std::string::npos;
+bool SaysItsLineWaits(const CVorbelProcess& start) {
+  return start.ErrorOutput().find("waits for its turn") != std::string::npos;
 }
 
-enum class Order { kAFirst, kBFirst };
+// Takes the UID of every context of the file: the next load writes one for
+// each, on its worker, before it reads the tasks.
+void DropContextUids(const std::u16string& file) {
+  const std::filesystem::path host(platform::HostPath(file));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK);
+}
 
-class EndToEndStartsBesideAnEndTest : public ::testing::TestWithParam<Order> {};
+// Where the ending program is held while the starts come: in the write of
+// another program's request, or in a reload (a job behind its progress window).
+enum class HeldIn { kRequest, kReload };
 
-}  // namespace
+struct EndCase {
+  const char* name;
+  HeldIn held;
+  bool aFirst;  // start A (completing Daily A) begins before start B
+};
 
-// The program is held in a write of another process's request and asked to
-// end; start A (completing task A) and start B (completing task B) both wait
-// for that end, one after the other. Whichever takes the program's place
-// runs there; the other hands its line to that one instead of waiting the
-// end's bound out and saying that the line was not taken over. Each task is
-// completed once (a daily task completed twice leaves two complete copies).
-TEST_P(EndToEndStartsBesideAnEndTest, TwoStartsWaitingForTheSameEndBothHaveTheirLinesCarriedOut) {
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndToEndStartsBesideAnEndTest : public ::testing::TestWithParam<EndCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Orders, EndToEndStartsBesideAnEndTest,
+                         ::testing::Values(EndCase{"InARequestAFirst", HeldIn::kRequest, true},
+                                           EndCase{"InARequestBFirst", HeldIn::kRequest, false},
+                                           EndCase{"InAReloadAFirst", HeldIn::kReload, true},
+                                           EndCase{"InAReloadBFirst", HeldIn::kReload, false}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// The program is held (in a request's write, or in a reload) and asked to
+// end; then start A (task switches alone: complete Daily A) and, once its
+// line waits, start B (complete Daily B). The lines wait for the end, bound
+// to the file the program had open; the start whose line comes first takes
+// the ended program's place and carries both out, in the order the starts
+// began, each once; the other ends with -1 once its line is done.
+TEST_P(EndToEndStartsBesideAnEndTest, TwoStartsDuringAnEndHaveTheirLinesCarriedOutOnceInTheirOrder) {
+  const EndCase& c = GetParam();
   const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
-  MakeDataFile(work, 3);
+  MakeDataFile(work, 3, 1);
   const LONG taskA = AddDailyTask(work, u"Daily A");
   const LONG taskB = AddDailyTask(work, u"Daily B");
   ASSERT_FALSE(HasFailure());
-  // The file named: the start that runs in place opens it also after an end
-  // by the bound, which leaves the file the program had open unknown.
-  auto lineOf = [&](LONG id) { return Quoted(work) + u" /compltaskid=" + platform::Utf8ToUtf16(std::to_string(id)); };
+  auto lineOf = [](LONG id) { return u"/compltaskid=" + platform::Utf8ToUtf16(std::to_string(id)); };
 
   CVorbelProcess first;
-  CHeldFirst held;
+  CHeldFirst heldRequest;
+  CWriteGate gate;
   HWND notify = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify, held.Shim()));
-  ASSERT_NO_FATAL_FAILURE(held.Hold(notify));
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnFile(first, work, &notify, c.held == HeldIn::kRequest ? heldRequest.Shim() : gate.Shim()));
+  if (c.held == HeldIn::kRequest) {
+    ASSERT_NO_FATAL_FAILURE(heldRequest.Hold(notify));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(DropContextUids(work));
+    gate.Close();
+    PostMessage(first.MainWindow(), WM_COMMAND, ID_FILE_REFRESH, 0);
+    ASSERT_TRUE(WaitUntil("the reload held in its write", [&] { return gate.Holds(); }, kProgramPace));
+  }
+  ASSERT_EQ(kill(static_cast<pid_t>(first.Id()), SIGTERM), 0);
 
   CVorbelProcess a;
   CVorbelProcess b;
-  const bool aFirst = GetParam() == Order::kAFirst;
-  CVorbelProcess& earlier = aFirst ? a : b;
-  CVorbelProcess& later = aFirst ? b : a;
-  ASSERT_NO_FATAL_FAILURE(held.StartSecondAndEndFirst(first, earlier, lineOf(aFirst ? taskA : taskB)));
-  later.KeepErrors();
-  ASSERT_TRUE(later.Start(lineOf(aFirst ? taskB : taskA)));
-  ASSERT_TRUE(WaitUntil("the later start to wait for the end",
-                        [&] { return SaysItWaitsForTheEnd(later) || !later.IsRunning(); }, kProgramPace));
-  ASSERT_TRUE(later.IsRunning()) << later.EndReport();
+  CVorbelProcess& earlier = c.aFirst ? a : b;
+  CVorbelProcess& later = c.aFirst ? b : a;
+  for (CVorbelProcess* start : {&earlier, &later}) {
+    start->KeepErrors();
+    ASSERT_TRUE(start->Start(lineOf(start == &a ? taskA : taskB)));
+    ASSERT_TRUE(WaitUntil("the start's line to wait", [&] { return SaysItsLineWaits(*start) || !start->IsRunning(); },
+                          kProgramPace));
+    ASSERT_TRUE(start->IsRunning()) << start->EndReport();
+  }
+  EXPECT_EQ(CompletedInOrder(work), std::vector<std::u16string>{}) << "a line was carried out by the ending program";
 
-  held.Release();  // the program finishes the request and ends
+  heldRequest.Release();
+  gate.Open();
   const DWORD code = first.WaitForExit(kStartTimeoutMs);
   // In order, or by the end's bound on a machine too slow for an orderly end.
   EXPECT_TRUE(code == 0 || code == 1) << first.EndReport();
-  EXPECT_TRUE(held.Stored()) << "the begun request was not answered as stored";
 
-  // Each start ends as handed over (-1) or runs in the program's place; a
-  // box says that its line was lost.
-  for (CVorbelProcess* start : {&a, &b}) {
-    ASSERT_TRUE(WaitUntil(
-        "the start to hand its line over or run",
-        [&] {
-          return !start->IsRunning() || start->NotifyWindow() != nullptr ||
-                 start->TopWindow(kBoxClass, u"Quendrix") != nullptr;
-        },
-        kProgramPace))
-        << start->EndReport();
-    ASSERT_EQ(start->TopWindow(kBoxClass, u"Quendrix"), nullptr)
-        << "the start said that its line was not taken over: " << start->EndReport();
-  }
+  // One start runs in the program's place; the other ends once its line is done.
   CVorbelProcess* inPlace = nullptr;
-  for (CVorbelProcess* start : {&a, &b}) {
-    if (start->IsRunning()) {
-      EXPECT_EQ(inPlace, nullptr) << "both starts run as the program";
-      inPlace = start;
-    } else {
-      EXPECT_EQ(start->WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << start->EndReport();
-    }
-  }
-  ASSERT_NE(inPlace, nullptr) << "neither start runs in the program's place";
+  ASSERT_TRUE(WaitUntil("a start in the program's place",
+                        [&] {
+                          for (CVorbelProcess* start : {&a, &b})
+                            if (start->NotifyWindow() != nullptr) inPlace = start;
+                          return inPlace != nullptr || (!a.IsRunning() && !b.IsRunning());
+                        },
+                        kProgramPace));
+  ASSERT_NE(inPlace, nullptr) << a.EndReport() << "\n" << b.EndReport();
+  CVorbelProcess& handed = inPlace == &a ? b : a;
+  EXPECT_EQ(handed.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << handed.EndReport();
   HWND inPlaceNotify = inPlace->NotifyWindow();
-  ASSERT_TRUE(WaitUntil("the file loaded where the start runs",
-                        [&] { return HasLoaded(*inPlace, inPlaceNotify) && FileInUse(inPlaceNotify, work) == 1; },
+  ASSERT_TRUE(WaitUntil("both lines carried out where the start runs",
+                        [&] {
+                          return (HasLoaded(*inPlace, inPlaceNotify) && CompletedInOrder(work).size() >= 2) ||
+                                 !inPlace->IsRunning();
+                        },
                         kProgramPace))
       << inPlace->EndReport();
-  // The line handed over was carried out before its start ended; the own
-  // line of the one in place, once its file is open.
-  ASSERT_TRUE(WaitUntil("both tasks complete",
-                        [&] { return CompleteTaskCaptions(work).size() >= 2 || !inPlace->IsRunning(); },
-                        kProgramPace));
+  EXPECT_EQ(FileInUse(inPlaceNotify, work), 1);
   ASSERT_NO_FATAL_FAILURE(CloseAndWait(*inPlace));
-  EXPECT_EQ(CompleteTaskCaptions(work), (std::vector<std::u16string>{u"Daily A", u"Daily B"}));
+  EXPECT_EQ(CompletedInOrder(work), c.aFirst ? (std::vector<std::u16string>{u"Daily A", u"Daily B"})
+                                            : (std::vector<std::u16string>{u"Daily B", u"Daily A"}))
+      << "not each once, in the order the starts began";
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, EndToEndStartsBesideAnEndTest, ::testing::Values(Order::kAFirst, Order::kBFirst),
-                         [](const ::testing::TestParamInfo<Order>& info) {
-                           return std::string(info.param == Order::kAFirst ? "AFirst" : "BFirst");
+// A notify window is there, but no program holds the role (a program that
+// does not take it, at the end of its run): the start takes the role, says
+// that it waits, and runs once that window is gone, its line carried out.
+// When the window stays longer than an end may take, it says so and ends
+// with a failure, nothing done; it never ends with 0 having done nothing.
+class EndToEndStartBesideANotifyWindowTest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Window, EndToEndStartBesideANotifyWindowTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Goes" : "Stays");
                          });
 
-// The program's mutex is there and of the program nothing but its notify
-// window (as at the end of its run, its other windows gone): the start hands
-// its line to that window as to a running program, and ends with -1, instead
-// of ending at once with nothing said.
-TEST(EndToEndStartBesideANotifyWindowTest, AStartThatFindsOnlyTheNotifyWindowHandsItsLineThere) {
-  g_handOver = HandOverRecord();
-  std::u16string name = ProgramPath();
-  std::replace(name.begin(), name.end(), u'\\', u'/');
-  const std::unique_ptr<void, BOOL (*)(HANDLE)> mutex(CreateMutex(nullptr, FALSE, name.c_str()), &CloseHandle);
-  ASSERT_NE(mutex, nullptr);
+TEST_P(EndToEndStartBesideANotifyWindowTest, AStartWaitsForItToGoAndRunsOrSaysWhyNot) {
+  const bool goes = GetParam();
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  MakeDataFile(work, 3);
   // Gone on every way out: the next program would not start beside it.
-  const std::unique_ptr<HWND__, BOOL (*)(HWND)> notify(MakeNotifyClassWindow(&StandInNotifyProc), &DestroyWindow);
+  std::unique_ptr<HWND__, BOOL (*)(HWND)> notify(MakeNotifyClassWindow(&StandInNotifyProc), &DestroyWindow);
   ASSERT_NE(notify, nullptr);
 
   CVorbelProcess start;
   start.KeepErrors();
-  const std::u16string line = u"/compltaskid=7";
-  ASSERT_TRUE(start.Start(line));
-  EXPECT_EQ(start.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << start.EndReport();
-  PumpMessages();
-  EXPECT_EQ(g_handOver.bringToFront, 1);
-  ASSERT_EQ(g_handOver.codes.size(), 1u) << "the line was not handed over";
-  EXPECT_EQ(g_handOver.codes[0], static_cast<ULONG_PTR>(MSG_OPEN_FILE));
-  EXPECT_EQ(g_handOver.texts[0], line);
+  ASSERT_TRUE(start.Start(Quoted(work) + u" /compltaskid=2"));
+  ASSERT_TRUE(WaitUntil("the start to wait for the window",
+                        [&] {
+                          return start.ErrorOutput().find("without taking command lines") != std::string::npos ||
+                                 !start.IsRunning();
+                        },
+                        kProgramPace));
+  ASSERT_TRUE(start.IsRunning()) << start.EndReport();
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
+  if (!goes) {
+    EXPECT_EQ(start.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_TIMEOUT)))
+        << start.EndReport();
+    EXPECT_NE(start.ErrorOutput().find("the command line was not carried out"), std::string::npos)
+        << start.EndReport();
+    EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
+    return;
+  }
+  notify.reset();
+  HWND own = start.WaitForNotifyWindow(kStartTimeoutMs);
+  ASSERT_NE(own, nullptr) << start.EndReport();
+  ASSERT_TRUE(WaitUntil("the start's file loaded", [&] { return HasLoaded(start, own) && FileInUse(own, work) == 1; },
+                        kProgramPace))
+      << start.EndReport();
+  ASSERT_NO_FATAL_FAILURE(CloseAndWait(start));
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{2});
 }
+
+}  // namespace beside_an_end

@@ -1,9 +1,9 @@
 // A command of the real program waits for the person (a message box, a
 // dialog it does not register as a popup) and holds tasks of the
 // open file until it returns. What other programs ask meanwhile does not
-// pull the file from under it: a second start's file, task switches, the
-// quick entry's task and the reminder service's dismiss are refused (the
-// second start waits), what only reads is answered. Once the person lets
+// pull the file from under it: a second start's line waits in the queue (the
+// second start waits), the quick entry's task and the reminder service's
+// dismiss are refused, what only reads is answered. Once the person lets
 // the command go on, it does what it was asked on the file it began with,
 // the second start's line is carried out after it, and the program ends in
 // order: a freed task touched would stop the sanitized program.
@@ -129,7 +129,6 @@ TEST_P(EndToEndWaitingCommandTest, WhatOtherProgramsAskWaitsUntilTheCommandHasRe
   sent.SetCaption(u"Sent");
   sent.CreateUID();
   const bool taken = GetParam().hearsTaskChanges;
-  EXPECT_EQ(Ask(m_notify, MSG_OPEN_FILE, TextBlock(u"/compltaskid=1")), kRefused);
   EXPECT_EQ(Ask(m_notify, MSG_ADD_TASK, AddTaskBlock(0, 0, sent, nullptr, nullptr)), taken ? S_OK : kRefused);
   EXPECT_EQ(Ask(m_notify, REM_DISMISS_REMINDER, DismissBlock(m_work, 1, 1)), taken ? 1 : kRefused);
   // What only reads is answered.
@@ -149,7 +148,7 @@ TEST_P(EndToEndWaitingCommandTest, WhatOtherProgramsAskWaitsUntilTheCommandHasRe
                         kProgramPace))
       << m_program.EndReport();
   EXPECT_EQ(FileTaskCaptions(m_work).size(), static_cast<size_t>(GetParam().tasksAfter));
-  EXPECT_EQ(CompleteTaskIds(m_work), std::vector<LONG>{}) << "a refused switch acted";
+  EXPECT_EQ(CompleteTaskIds(m_work), std::vector<LONG>{});
   EXPECT_EQ(CompleteTaskIds(m_other), std::vector<LONG>{});
   ASSERT_NO_FATAL_FAILURE(ExitInOrder());
 }
