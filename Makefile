@@ -63,8 +63,9 @@ test: build
 # has a folder of its own. It optimises a little (-O1): with every access
 # instrumented, the unoptimised suite would run much slower. It runs with no
 # suppressions: the only outside threads whose hand-overs ThreadSanitizer
-# cannot see, Pango's fontconfig threads, are left out where they start
-# (platform/gui/gdi/Fonts.cpp).
+# cannot see, Pango's font threads (every thread its fontconfig font map
+# starts, named in one table in platform/gui/gdi/Fonts.cpp), are left out
+# where they start.
 tsan-build: bootstrap
 	@CC=$(TEST_CC) CXX=$(TEST_CXX) cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \

@@ -5,7 +5,9 @@
 // cell no further once it has met a race there, so a race of a font thread
 // that was only left out of the report would hide every later one on that
 // cell). Each case runs a peer, this program again, and reads its report.
-// Other builds have no report to read.
+// Other builds have no report to read. In every build one case holds the
+// table of font threads to the thread names in the host's Pango.
+#include "platform/gui/gdi/FontThreads.h"
 #include "tests/platform/GdiTestSupport.h"
 #include "tests/support/Sanitizer.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -144,13 +147,19 @@ TEST(FontThreadRacePeer, TextDrawnOnSeveralThreads) {
     });
   }
   for (std::thread& drawer : drawers) drawer.join();
+  // Each font thread of the table started, left out of the checks, and no
+  // other Pango thread, which would run checked.
+  const std::vector<std::string> table = platform::gdi::PangoFontThreadNames();
+  const std::vector<std::string> started = platform::gdi::PangoThreadsStarted();
+  EXPECT_EQ(std::set<std::string>(started.begin(), started.end()), std::set<std::string>(table.begin(), table.end()));
 }
 
 // ---- the tests ----
 
 struct PeerRun {
   int exitCode;
-  std::string said;  // its standard error
+  std::string said;     // its standard error
+  std::string printed;  // its standard output (the test's failures)
 };
 
 // The peer's report goes to its standard error even where the caller's
@@ -164,11 +173,14 @@ PeerRun RunPeer(const std::string& test, const std::string& variable) {
   spec.env = {variable, "TSAN_OPTIONS=" + std::string(options ? options : "") + ":log_path=stderr",
               "G_SLICE=always-malloc"};
   spec.stderrFile = TempDir() / "peer-stderr.txt";
+  spec.stdoutFile = TempDir() / "peer-stdout.txt";
   const pid_t peer = StartProcess(spec);
   EXPECT_GT(peer, 0);
-  PeerRun run{WaitProcess(peer), ""};
-  std::ifstream in(spec.stderrFile);
-  run.said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  PeerRun run{WaitProcess(peer), "", ""};
+  std::ifstream said(spec.stderrFile);
+  run.said.assign(std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>());
+  std::ifstream printed(spec.stdoutFile);
+  run.printed.assign(std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>());
   return run;
 }
 
@@ -216,12 +228,49 @@ INSTANTIATE_TEST_SUITE_P(Cells, FontThreadRaceTest,
 
 // Pango's font threads hand what they made over by locks that ThreadSanitizer
 // does not see; left out of the checks, they leave no report behind, with no
-// suppression to read.
+// suppression to read. Each of them started in the peer, and no other Pango
+// thread.
 TEST(FontThreadCheckTest, TextDrawnOnSeveralThreadsLeavesNoReport) {
   if (!UnderThreadSanitizer()) GTEST_SKIP() << "reads ThreadSanitizer's reports";
   const PeerRun run = RunPeer("TextDrawnOnSeveralThreads", std::string(kCleanVariable) + "=1");
-  EXPECT_EQ(run.exitCode, 0) << run.said;
+  EXPECT_EQ(run.exitCode, 0) << run.printed << run.said;
   EXPECT_FALSE(Has(run.said, kThreadSanitizer)) << run.said;
+  EXPECT_FALSE(Has(run.said, "Pango thread")) << run.said;
+}
+
+// The names of the threads the Pango of this process can start: the
+// "[pango] ..." texts of its fontconfig font map's library, which are the
+// names it gives its threads.
+std::set<std::string> ThreadNamesInPango(std::string* library) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t path = line.find('/');
+    if (path != std::string::npos && Has(line, "/libpangoft2-1.0.so")) {
+      *library = line.substr(path);
+      break;
+    }
+  }
+  std::ifstream in(*library, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> names;
+  for (size_t at = bytes.find("[pango] "); at != std::string::npos; at = bytes.find("[pango] ", at + 1))
+    names.insert(bytes.substr(at, bytes.find('\0', at) - at));
+  return names;
+}
+
+// Every thread the host's Pango can start is named in the table of font
+// threads that the ThreadSanitizer build leaves out, and the table names no
+// other.
+TEST(FontThreadCheckTest, TheTableNamesEveryThreadPangoCanStart) {
+  MemoryCanvas canvas(kWidth, kHeight);
+  RECT all{0, 0, kWidth, kHeight};
+  DrawText(canvas.dc(), u"ab", -1, &all, DT_SINGLELINE | DT_NOPREFIX);
+  std::string library;
+  const std::set<std::string> inPango = ThreadNamesInPango(&library);
+  ASSERT_FALSE(library.empty()) << "no fontconfig font map of Pango's loaded";
+  ASSERT_FALSE(inPango.empty()) << library << " names no thread";
+  const std::vector<std::string> table = platform::gdi::PangoFontThreadNames();
+  EXPECT_EQ(std::set<std::string>(table.begin(), table.end()), inPango) << library;
 }
 
 }  // namespace

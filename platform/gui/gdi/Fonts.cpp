@@ -2,6 +2,7 @@
 // metrics, measuring text, and font enumeration.
 #include "platform/base/HResult.h"
 #include "platform/base/Utf.h"
+#include "platform/gui/gdi/FontThreads.h"
 #include "platform/gui/gdi/GdiInternal.h"
 #include "platform/gui/gdi/Screen.h"
 
@@ -9,8 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace platform::gdi {
 
@@ -370,6 +376,38 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 // and would end the program with an ODR violation that is there by design.
 extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
 
+namespace platform::gdi {
+
+namespace {
+
+// Pango's fontconfig font map (libpangoft2) does its fontconfig work on
+// threads of its own, and these are all the threads it starts, by the names
+// it gives them: loading the configuration (once), and for each font
+// description first asked for, matching its best font and sorting the fonts
+// of its fallback list. A test holds this table to the names in the library.
+constexpr const char* kPangoFontThreads[] = {"[pango] FcInit", "[pango] FcFontSetMatch", "[pango] FcFontSetSort"};
+
+// The names of the Pango threads started so far, each once.
+std::mutex& PangoThreadsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<std::string>& PangoThreadsStartedLocked() {
+  static std::vector<std::string> started;
+  return started;
+}
+
+}  // namespace
+
+std::vector<std::string> PangoFontThreadNames() { return {std::begin(kPangoFontThreads), std::end(kPangoFontThreads)}; }
+
+std::vector<std::string> PangoThreadsStarted() {
+  std::lock_guard lock(PangoThreadsLock());
+  return PangoThreadsStartedLocked();
+}
+
+}  // namespace platform::gdi
+
 // The font threads below call ThreadSanitizer's runtime, which lives in the
 // program; weak, so that code holding them still loads where the program
 // brings no such runtime. Declared and checked in every build, so that the
@@ -391,19 +429,21 @@ static_assert(!__builtin_constant_p(&__tsan_ignore_thread_begin != nullptr) &&
 #endif
 #endif
 #if defined(__SANITIZE_THREAD__) || defined(VORBEL_FONTS_TSAN)
-// Pango loads fontconfig's configuration and matches fonts on threads of its
-// own and hands what they made over under glib's locks, which wait on the
-// futex directly, unseen by ThreadSanitizer: every later use of it would read
-// as a race. In the ThreadSanitizer build those two threads start through
-// PangoFontconfigThread, which has ThreadSanitizer ignore every memory access
-// made on them (what fontconfig, glib and Pango there hand to the calls the
-// runtime intercepts: copies, string calls, allocations); their locks and
-// thread starts still order the threads that take them. So a race with one of
-// those two threads is never reported, and a race between two other threads
-// is, in memory those threads wrote too. A suppression naming this frame
-// would not do: ThreadSanitizer checks a cell no further after its first
-// race, suppressed or not. Pango calls g_thread_new through its import, which
-// binds to this one (the build exports it from every program).
+// Pango's font threads hand what they made over under glib's locks, which
+// wait on the futex directly, unseen by ThreadSanitizer: every later use of
+// it would read as a race. In the ThreadSanitizer build every thread named in
+// kPangoFontThreads starts through PangoFontconfigThread, which has
+// ThreadSanitizer ignore every memory access made on it (what fontconfig,
+// glib and Pango there hand to the calls the runtime intercepts: copies,
+// string calls, allocations); their locks and thread starts still order the
+// threads that take them. So a race with a font thread is never reported,
+// and a race between two other threads is, in memory a font thread wrote
+// too. A suppression naming this frame would not do: ThreadSanitizer checks
+// a cell no further after its first race, suppressed or not. Pango calls
+// g_thread_new through its import, which binds to this one (the build
+// exports it from every program). A Pango thread of another name runs
+// checked, and says so once on standard error: the reports its hand-overs
+// bring are explained there, and the name belongs in the table.
 
 namespace {
 
@@ -426,15 +466,32 @@ gpointer PangoFontconfigThread(gpointer start) {
   return result;
 }
 
+// Notes a Pango thread's start: whether it is a font thread, to leave out.
+bool NotePangoThread(const char* name) {
+  using platform::gdi::kPangoFontThreads;
+  const bool font = std::any_of(std::begin(kPangoFontThreads), std::end(kPangoFontThreads),
+                                [name](const char* known) { return std::strcmp(name, known) == 0; });
+  std::lock_guard lock(platform::gdi::PangoThreadsLock());
+  std::vector<std::string>& started = platform::gdi::PangoThreadsStartedLocked();
+  if (std::find(started.begin(), started.end(), name) != started.end()) return font;
+  started.emplace_back(name);
+  if (!font) {
+    std::fprintf(stderr,
+                 "Pango thread \"%s\" is not in the font threads' table (platform/gui/gdi/Fonts.cpp): "
+                 "it runs checked\n",
+                 name);
+  }
+  return font;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) GThread* g_thread_new(const gchar* name, GThreadFunc func,
-                                                                          gpointer data) {
+                                                                        gpointer data) {
   using ThreadNew = GThread* (*)(const gchar*, GThreadFunc, gpointer);
   static const auto glibThreadNew = reinterpret_cast<ThreadNew>(dlsym(RTLD_NEXT, "g_thread_new"));
-  const bool fontconfig =
-      name && (std::strcmp(name, "[pango] FcInit") == 0 || std::strcmp(name, "[pango] FcFontSetMatch") == 0);
-  if (!fontconfig) return glibThreadNew(name, func, data);
+  if (name == nullptr || std::strncmp(name, "[pango]", 7) != 0 || !NotePangoThread(name))
+    return glibThreadNew(name, func, data);
   return glibThreadNew(name, PangoFontconfigThread, new PangoThreadStart{func, data});
 }
 #endif

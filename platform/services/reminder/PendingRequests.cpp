@@ -23,9 +23,10 @@ UINT DelayAfterMisses(int misses) {
 
 }  // namespace
 
-CPendingRequests::CPendingRequests(HWND window, DWORD sendTimeoutMs)
+CPendingRequests::CPendingRequests(HWND window, DWORD sendTimeoutMs, std::function<Clock::time_point()> now)
     : m_window(window),
       m_sendTimeoutMs(sendTimeoutMs),
+      m_now(std::move(now)),
       m_waker([window] { return PostChecked(window, kDeliverMessage); }, std::chrono::milliseconds(kRetryMs)) {}
 
 CPendingRequests::~CPendingRequests() { CancelScheduled(); }
@@ -42,7 +43,7 @@ void CPendingRequests::Take(PersonRequest request) {
 
 void CPendingRequests::Deliver() {
   CancelScheduled();
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = m_now();
   for (auto queue = m_files.begin(); queue != m_files.end();) {
     if (queue->due <= now) {
       TryQueue(*queue);
@@ -64,7 +65,7 @@ void CPendingRequests::TryQueue(FileQueue& queue) {
       continue;
     }
     request.lastTry = journal.Lines();
-    queue.due = Clock::now() + std::chrono::milliseconds(DelayAfterMisses(++request.misses));
+    queue.due = m_now() + std::chrono::milliseconds(DelayAfterMisses(++request.misses));
     return;
   }
 }
@@ -73,7 +74,7 @@ void CPendingRequests::ScheduleNext() {
   if (m_files.empty()) return;
   Clock::time_point first = m_files.front().due;
   for (const FileQueue& queue : m_files) first = std::min(first, queue.due);
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now()).count();
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - m_now()).count();
   Schedule(static_cast<UINT>(std::clamp<long long>(wait, 0, kLongestRetryMs)));
 }
 

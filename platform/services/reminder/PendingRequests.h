@@ -72,6 +72,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <list>
 #include <string>
 
@@ -83,7 +84,9 @@ class CPendingRequests {
   static constexpr UINT kDeliverMessage = WM_APP + 1;
   static constexpr UINT_PTR kRetryTimer = 1;
 
-  CPendingRequests(HWND window, DWORD sendTimeoutMs);
+  using Clock = std::chrono::steady_clock;
+  // `now` is the clock the waits are counted on (a test passes one it moves).
+  CPendingRequests(HWND window, DWORD sendTimeoutMs, std::function<Clock::time_point()> now = Clock::now);
   ~CPendingRequests();
   CPendingRequests(const CPendingRequests&) = delete;
   CPendingRequests& operator=(const CPendingRequests&) = delete;
@@ -98,7 +101,6 @@ class CPendingRequests {
   void DropAll();
 
  private:
-  using Clock = std::chrono::steady_clock;
   // The requests for one data file, in the order they came, and when the
   // first of them is tried next.
   struct FileQueue {
@@ -120,6 +122,7 @@ class CPendingRequests {
 
   const HWND m_window;
   const DWORD m_sendTimeoutMs;
+  const std::function<Clock::time_point()> m_now;
   // In the order their first request came; a list, so that a queue stays
   // where it is while a round's send waits and a new file's queue is added.
   std::list<FileQueue> m_files;
