@@ -119,7 +119,7 @@ TEST_F(ReloadBeneathCommandTest, AReloadMetBeneathACommandRunsOnceTheCommandHasR
     WaitInBox(c.inHandler, u"Delete the task?", MB_YESNOCANCEL);
     // The command goes on with what it held.
     EXPECT_TRUE(inBox);
-    EXPECT_EQ(Context().GetTodoTree(), before);
+    ASSERT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the command";
     EXPECT_EQ(before->GetCount(), count);
     EXPECT_TRUE(CJobScope::IsAnyOpen());
 
