@@ -363,7 +363,7 @@ void CAppContext::ReleaseData(BOOL bReleaseProvider) {
   SetViewIndexes(nullptr);
   if (m_pUndoManager != nullptr) Guarded(u"undo steps", [this] { m_pUndoManager->Clear(); });
   if (!bReleaseProvider) return;
-  // A reload owed to a job of the file that closes has nothing to take in.
+  // A reload owed, for a job or none, has nothing to take in from the file that closes.
   CJobScope::EndHandedScopes();
   if (CDataProvider* provider = m_provider.Get())
     Guarded(u"view-order rows", [provider] { provider->PurgeViewIndexes(); });

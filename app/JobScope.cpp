@@ -41,7 +41,7 @@ CJobScope::Post g_post;  // main thread only
 const platform::ProcessHookListing kOpenListing{"the open job scopes", [] {
   return platform::NumberReading(g_open.load());
 }};
-const platform::ProcessHookListing kOwedListing{"the reloads owed to jobs", [] {
+const platform::ProcessHookListing kOwedListing{"the reload posts owed", [] {
   return platform::NumberReading(static_cast<long long>(OwedPosts().size()));
 }};
 const platform::ProcessHookListing kHoldListing{"the job hold", [] {
@@ -68,33 +68,34 @@ void StopRetries() {
 void RetryOwedPosts(HWND, UINT, UINT_PTR, DWORD) {
   std::erase_if(OwedPosts(), [](const OwedPost& post) {
     if (!IsWindow(post.target)) {
-      GetLog()->Error(u"The reload (command %u) owed to a job is given up: its window is gone. The job's scope "
+      GetLog()->Error(u"The reload owed (command %u) is given up: its window is gone. A job's scope kept for it "
                       u"stays until the data file is closed or loaded again.",
                       post.command);
       return true;
     }
     if (!PostCommand(post)) return false;
-    GetLog()->Write(u"The reload (command %u) owed to a job is posted.", post.command);
+    GetLog()->Write(u"The reload owed is posted (command %u).", post.command);
     return true;
   });
   if (OwedPosts().empty()) StopRetries();
 }
 
-// Owes `post` and makes sure that a timer posts it again.
-void OwePost(const OwedPost& post) {
+// Owes `post` and makes sure that a timer posts it again; false when no
+// timer can: then nothing is owed.
+bool OwePost(const OwedPost& post) {
   OwedPosts().push_back(post);
   if (g_retryTimer == 0) g_retryTimer = SetTimer(nullptr, 0, kRetryMs, &RetryOwedPosts);
-  if (g_retryTimer == 0) {
-    GetLog()->Error(u"The reload owed to a job cannot be posted again (no timer, error %u): the job's scope stays "
-                    u"until a reload runs or the data file is closed.",
-                    GetLastError());
-    OwedPosts().clear();
-  }
+  if (g_retryTimer != 0) return true;
+  GetLog()->Error(u"The reload owed (command %u) cannot be posted again (no timer, error %u).", post.command,
+                  GetLastError());
+  OwedPosts().clear();
+  return false;
 }
 
-// Posts `post`, or owes it when the post fails.
-void PostOrOwe(const OwedPost& post, bool forJob) {
-  if (PostCommand(post)) return;
+// Posts `post`, or owes it when the post fails; false when it is neither
+// posted nor owed.
+bool PostOrOwe(const OwedPost& post, bool forJob) {
+  if (PostCommand(post)) return true;
   if (forJob) {
     GetLog()->Error(u"The reload (command %u) a job asked for could not be posted (error %u): the job's scope stays "
                     u"and the post is tried again.",
@@ -103,7 +104,7 @@ void PostOrOwe(const OwedPost& post, bool forJob) {
     GetLog()->Error(u"The reload (command %u) could not be posted (error %u): the post is tried again.", post.command,
                     GetLastError());
   }
-  OwePost(post);
+  return OwePost(post);
 }
 
 }  // namespace
@@ -131,8 +132,8 @@ void CJobScope::PostReload(HWND target, UINT reloadCommand, CJobScope scope) {
     GetLog()->Error(u"No window takes the reload (command %u) a job asked for: the job's scope stays until the data "
                     u"file is closed or loaded again.",
                     reloadCommand);
-  } else {
-    PostOrOwe(OwedPost{target, reloadCommand}, true);
+  } else if (!PostOrOwe(OwedPost{target, reloadCommand}, true)) {
+    GetLog()->Error(u"The job's scope stays until a reload runs or the data file is closed.");
   }
   HandToReload(std::move(scope));
   Reached(JobPoint::kReloadOwed);
@@ -140,8 +141,7 @@ void CJobScope::PostReload(HWND target, UINT reloadCommand, CJobScope scope) {
 
 bool CJobScope::PostReload(HWND target, UINT reloadCommand) {
   if (target == nullptr || !IsWindow(target)) return false;
-  PostOrOwe(OwedPost{target, reloadCommand}, false);
-  return true;
+  return PostOrOwe(OwedPost{target, reloadCommand}, false);
 }
 
 void CJobScope::EndHandedScopes() {

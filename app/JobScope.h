@@ -63,7 +63,7 @@ class CJobScope {
   static void PostReload(HWND target, UINT reloadCommand, CJobScope scope);
   // Posts the reload command to `target` for no job, tried again the same
   // way when the post fails; false (nothing posted nor owed) when `target`
-  // is no window.
+  // is no window, or the post failed and no timer can try it again.
   static bool PostReload(HWND target, UINT reloadCommand);
   // Ends the scopes kept for a reload and drops the posts still owed: the
   // reload has run (or the data they were for are gone).

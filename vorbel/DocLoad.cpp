@@ -26,6 +26,7 @@
 #include "vorbel/VorbelViewSupport.h"
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -288,26 +289,33 @@ void CVorbelDoc::OnFileRefreshCommand() {
     OnFileRefresh();
     return;
   }
-  if (m_bRefreshOwed) return;
+  // The reload asked for, or the post of one put off before that a second
+  // command's loop took: owed until it has run. Dropped here, it would leave
+  // the lists older than the file and the scopes handed to it open.
+  m_pRefreshPutOff->bOwed = TRUE;
+  if (m_pRefreshPutOff->bCallWaiting) return;
+  GetLog()->Write(u"A command waits beneath the reload; it runs once that command has returned.");
+  m_pRefreshPutOff->bCallWaiting = TRUE;
+  platform::gui::CallWhenUnnested([this, putOff = std::weak_ptr<RefreshPutOff>(m_pRefreshPutOff)] {
+    if (!putOff.expired()) AskForOwedReload();
+  });
+}
+
+void CVorbelDoc::AskForOwedReload() {
+  m_pRefreshPutOff->bCallWaiting = FALSE;
+  if (!m_pRefreshPutOff->bOwed) return;  // a reload ran meanwhile
   CWnd* main = AfxGetMainWnd();
   const HWND target = main != nullptr ? main->GetSafeHwnd() : nullptr;
-  if (target != nullptr && IsWindow(target)) {
-    GetLog()->Write(u"A command waits beneath the reload; it runs once that command has returned.");
-    m_bRefreshOwed = TRUE;
-    // A post that fails then is tried again: the reload owed must come, or
-    // every later one would be skipped.
-    platform::gui::CallWhenUnnested([target] { CJobScope::PostReload(target, ID_FILE_REFRESH); });
-  } else {
-    GetLog()->Error(u"The reload could not be put off (error %u); it runs beneath a waiting command.",
-                    static_cast<unsigned>(GetLastError()));
-    OnFileRefresh();
-  }
+  // A post that fails is tried again from the loop until it goes.
+  if (CJobScope::PostReload(target, ID_FILE_REFRESH)) return;
+  GetLog()->Error(u"No window takes the reload put off beneath a command; it runs now that no command waits.");
+  OnFileRefresh();
 }
 
 void CVorbelDoc::OnFileRefresh() {
   CLog* log = GetLog();
   log->Enter(u"CVorbelDoc::OnFileRefresh()");
-  m_bRefreshOwed = FALSE;
+  m_pRefreshPutOff->bOwed = FALSE;
   // From the first step until the pages show the new lists; the jobs that
   // asked for this reload end with it.
   CJobScope job;

@@ -130,7 +130,9 @@ class CVorbelDoc : public CDocument {
   // device sync's end posts). Met beneath a command that waits (a box, a
   // dialog, a menu, a drag or a hold whose command holds tasks of the lists
   // a reload replaces), it is asked for again once that command has
-  // returned; the job scopes handed to it stay open until it has run.
+  // returned; that post, taken in turn beneath another command, is put off
+  // again. The reload owed runs once, and the job scopes handed to it stay
+  // open until it has run.
   void OnFileRefreshCommand();
   // File > Save As: the save dialog, then OnSaveDocument with its path; the
   // document then names the copy.
@@ -198,9 +200,21 @@ class CVorbelDoc : public CDocument {
   // Renames the complete file `temp` to `path`, replacing what is there.
   static HRESULT PutInPlace(LPCTSTR temp, LPCTSTR path);
 
+  // The reload put off beneath a command is asked for again (AfxGetMainWnd's
+  // window is posted the refresh command); with no window to take the post it
+  // runs here: the thread has left every command that waited.
+  void AskForOwedReload();
+
   BOOL m_bRefusedOpen = FALSE;
-  // A refresh command met beneath a command that waits, asked for again.
-  BOOL m_bRefreshOwed = FALSE;
+  // A refresh command met beneath a command that waits: the reload is owed
+  // until it has run, whichever loop takes the post that asks for it; one
+  // call waits at a time for the thread to have left every command. The
+  // call holds this state weakly: the document may be gone by then.
+  struct RefreshPutOff {
+    BOOL bOwed = FALSE;
+    BOOL bCallWaiting = FALSE;
+  };
+  std::shared_ptr<RefreshPutOff> m_pRefreshPutOff = std::make_shared<RefreshPutOff>();
 };
 
 using CScopedReportViewer = platform::ScopedHook<&CVorbelDoc::ExchangeReportViewer>;

@@ -126,7 +126,7 @@ TEST_F(LoadReloadTest, AFailedReloadKeepsTheOldListsAndShowsTheFailureOnce) {
 
     m_doc.OnFileRefresh();
 
-    EXPECT_EQ(Context().GetTodoTree(), oldTree);
+    ASSERT_EQ(Context().GetTodoTree(), oldTree) << "the old tree is gone";
     EXPECT_EQ(Context().GetPlaces(), oldPlaces);
     EXPECT_EQ(oldTree->GetCount(), before);
     EXPECT_EQ(Context().GetProvider(), store);

@@ -128,7 +128,7 @@ TEST_F(JobEndsTest, AReloadWhosePostFailedIsPostedAgainAndTheJobLastsUntilItRan)
   m_failing = false;
   ASSERT_TRUE(PumpUntil("the reload", [] { return ReloadTarget::Reloads() == 1; }));
   EXPECT_FALSE(CJobScope::IsAnyOpen());
-  EXPECT_TRUE(Logged(u"owed to a job is posted."));
+  EXPECT_TRUE(Logged(u"The reload owed is posted"));
   Sleep(kLongerThanARetry);
   PumpMessages();
   EXPECT_EQ(ReloadTarget::Reloads(), 1) << "posted once more after it went";

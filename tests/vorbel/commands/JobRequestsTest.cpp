@@ -597,7 +597,7 @@ TEST_P(JobRequestsTest, EveryRequestIsRefusedAtEachPointOfTheJobAndServedAfterIt
                          [&](const std::u16string& line) { return line.find(part) != std::u16string::npos; });
     };
     EXPECT_TRUE(logged(u"could not be posted (error 1816): the job's scope stays and the post is tried again"));
-    EXPECT_TRUE(logged(u"owed to a job is posted."));
+    EXPECT_TRUE(logged(u"The reload owed is posted"));
   }
 
   ASSERT_EQ(m_beside.size(), static_cast<size_t>(kBesideCount));

@@ -1,9 +1,11 @@
 // A reload asked for beneath a command that waits for the person (here in
 // a message box, the loop in which a posted reload is dispatched) would
-// free the tasks that command holds: it runs once the command has
-// returned, and the job that handed its scope to it holds that scope until
-// then, so other programs' requests stay refused meanwhile.
+// free the tasks that command holds: it runs once, after the command has
+// returned, whichever loop takes the post that asks for it again, and the
+// job that handed its scope to it holds that scope until then, so other
+// programs' requests stay refused meanwhile.
 #include "app/JobScope.h"
+#include "model/TodoItem.h"
 #include "model/TodoTree.h"
 #include "platform/base/ProcessHook.h"
 #include "platform/gui/Message.h"
@@ -14,11 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 using namespace vorbel::test;
 
 namespace {
+
+constexpr DWORD kQuotaError = 1816;  // a full queue
 
 // A window whose message runs a function: a command's handler.
 class CHandlerWindow : public CWnd {
@@ -48,6 +57,7 @@ class ReloadBeneathCommandTest : public ViewFrameTest {
   }
   void TearDown() override {
     CJobScope::EndHandedScopes();  // whatever a failed case left owed
+    Context().SetUi(&m_ui);
     m_handler.DestroyWindow();
     m_steps.DestroyWindow();
     m_app.m_pMainWnd = nullptr;
@@ -64,6 +74,30 @@ class ReloadBeneathCommandTest : public ViewFrameTest {
     return asked;
   }
 
+  // Whether a reload waits in the frame's queue; it stays there.
+  bool ReloadQueued() {
+    MSG msg;
+    return PeekMessage(&msg, m_frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) &&
+           LOWORD(msg.wParam) == ID_FILE_REFRESH;
+  }
+  // The program's own routes: the frame's commands reach the document
+  // through its view (the refresh command a loop takes is the document's),
+  // and the frame's pages hear of a reload.
+  void RouteAsTheProgram() {
+    m_doc.AddView(m_view);
+    Context().SetUi(nullptr);
+  }
+  // Whether the program's tasks are the file's.
+  bool TasksAreTheFiles() {
+    std::vector<std::u16string> held;
+    CTodoTree* tree = Context().GetTodoTree();
+    for (int i = 0; tree != nullptr && i < tree->GetCount(); ++i) held.emplace_back(tree->GetAt(i)->GetCaptionView());
+    std::vector<std::u16string> stored = FileTaskCaptions(m_work);
+    std::sort(held.begin(), held.end());
+    std::sort(stored.begin(), stored.end());
+    return held == stored;
+  }
+
   // Runs this thread's timers that are due, and nothing else of the queue.
   static void RunDueTimers() {
     MSG msg;
@@ -72,7 +106,9 @@ class ReloadBeneathCommandTest : public ViewFrameTest {
   // A command that waits in a box: opened in a handler of a message (a
   // command's), or outside any handler, as at the program's start.
   void WaitInBox(bool inHandler, LPCTSTR text, UINT type) {
-    auto box = [this, text, type] { MessageBox(m_frame->m_hWnd, text, u"Quendrix", type); };
+    auto box = [this, text, type] {
+      MessageBox(m_frame != nullptr ? m_frame->m_hWnd : nullptr, text, u"Quendrix", type);
+    };
     if (!inHandler) {
       box();
       return;
@@ -119,7 +155,7 @@ TEST_F(ReloadBeneathCommandTest, AReloadMetBeneathACommandRunsOnceTheCommandHasR
     WaitInBox(c.inHandler, u"Delete the task?", MB_YESNOCANCEL);
     // The command goes on with what it held.
     EXPECT_TRUE(inBox);
-    EXPECT_EQ(Context().GetTodoTree(), before);
+    ASSERT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the command";
     EXPECT_EQ(before->GetCount(), count);
     EXPECT_TRUE(CJobScope::IsAnyOpen());
 
@@ -189,4 +225,142 @@ TEST_F(ReloadBeneathCommandTest, AReloadAskedForTwiceBeneathACommandRunsOnce) {
   while (PeekMessage(&msg, m_frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE))
     asked += LOWORD(msg.wParam) == ID_FILE_REFRESH ? 1 : 0;
   EXPECT_EQ(asked, 1);
+}
+
+namespace {
+
+// How the post that asks again for a reload put off goes.
+struct PostCase {
+  const char* name;
+  bool fails;  // fails first, and goes from a try made inside the second command
+};
+
+void PrintTo(const PostCase& c, std::ostream* os) { *os << c.name; }
+
+class ReloadPostTakenBeneathTest : public ReloadBeneathCommandTest, public ::testing::WithParamInterface<PostCase> {};
+
+}  // namespace
+
+// The reload put off beneath a command is asked for again once that command
+// has returned, but a second command's box opens before the program's loop
+// reaches the post, and the box's loop takes it: put off again, the reload
+// runs once after the second command, the job that handed its scope to it
+// ends (other programs' requests are served again), and a later reload
+// beneath a command is put off in turn, not skipped.
+TEST_P(ReloadPostTakenBeneathTest, APutOffReloadWhosePostASecondCommandTakesRunsOnceAfterIt) {
+  RouteAsTheProgram();
+  platform::ScopedDialogAutoAnswer realBoxes(nullptr);
+  std::atomic<int> reloads{0};
+  CScopedJobHold hold([&](JobPoint point) {
+    if (point == JobPoint::kHandOver) ++reloads;
+  });
+  AddTaskToFile(m_work, u"Added elsewhere");
+  CTodoTree* const before = Context().GetTodoTree();
+  // A job whose results the reload takes in; its post is taken beneath
+  // the first command.
+  CJobScope::PostReload(m_frame->m_hWnd, ID_FILE_REFRESH, CJobScope());
+  ASSERT_TRUE(TakeAskedReload());
+  bool failing = GetParam().fails;
+  int posts = 0;
+  int delivered = 0;
+  CScopedReloadPost post([&](HWND target, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+    ++posts;
+    if (failing) {
+      SetLastError(kQuotaError);
+      return FALSE;
+    }
+    ++delivered;
+    return PostMessage(target, message, wParam, lParam);
+  });
+
+  m_steps.Post([&] {
+    m_doc.OnFileRefreshCommand();
+    PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  WaitInBox(true, u"Saved", MB_OK);
+  ASSERT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the first command";
+  ASSERT_EQ(posts, 1) << "the reload was not asked for again";
+  EXPECT_EQ(delivered, GetParam().fails ? 0 : 1);
+  EXPECT_EQ(ReloadQueued(), !GetParam().fails);
+
+  // The second command: its box's loop takes the post (made by then).
+  bool takenBeneath = false;
+  m_steps.Post([&] {
+    if (GetParam().fails) {
+      failing = false;
+      EXPECT_TRUE(vorbel::test::WaitUntil("the post tried again", [&] {
+        RunDueTimers();
+        return delivered == 1;
+      }));
+    }
+    m_steps.Post([&] {
+      takenBeneath = !ReloadQueued();
+      EXPECT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the second command";
+      EXPECT_EQ(reloads.load(), 0);
+      PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+  });
+  WaitInBox(true, u"Delete the task?", MB_OK);
+  ASSERT_TRUE(takenBeneath) << "the second command's loop did not take the post";
+  ASSERT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the second command";
+  EXPECT_TRUE(CJobScope::IsAnyOpen()) << "the job ended before its reload ran";
+
+  PumpMessages();
+  EXPECT_EQ(reloads.load(), 1) << "the reload owed did not run once the second command returned";
+  EXPECT_TRUE(TasksAreTheFiles());
+  EXPECT_FALSE(CJobScope::IsAnyOpen()) << "other programs' requests stay refused as busy";
+  PumpMessages();
+  EXPECT_EQ(reloads.load(), 1) << "ran twice";
+
+  // A later reload beneath a command.
+  AddTaskToFile(m_work, u"Added later");
+  m_steps.Post([&] {
+    m_doc.OnFileRefreshCommand();
+    PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  WaitInBox(true, u"Saved", MB_OK);
+  EXPECT_EQ(reloads.load(), 1);
+  PumpMessages();
+  EXPECT_EQ(reloads.load(), 2) << "a later reload beneath a command was skipped";
+  EXPECT_TRUE(TasksAreTheFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(Posts, ReloadPostTakenBeneathTest,
+                         ::testing::Values(PostCase{"GoesAtOnce", false}, PostCase{"FailsAndIsTriedAgain", true}),
+                         [](const ::testing::TestParamInfo<PostCase>& info) { return std::string(info.param.name); });
+
+// The program's main window goes while the reload waits beneath a command:
+// no window takes the post once the command has returned, and the reload
+// runs then, as nothing waits beneath it any more; a later one too.
+TEST_F(ReloadBeneathCommandTest, AReloadPutOffWithNoWindowToTakeItsPostRunsOnceTheCommandHasReturned) {
+  // A main window without pages: the frame's would hold the lists replaced.
+  CWnd standIn;
+  ASSERT_TRUE(standIn.CreateEx(0, AfxRegisterWndClass(0), u"Main", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr));
+  m_app.m_pMainWnd = &standIn;
+  DestroyFrame();
+  std::atomic<int> reloads{0};
+  CScopedJobHold hold([&](JobPoint point) {
+    if (point == JobPoint::kHandOver) ++reloads;
+  });
+  platform::ScopedDialogAutoAnswer realBoxes(nullptr);
+  CJobScope::PostReload(standIn.m_hWnd, ID_FILE_REFRESH, CJobScope());
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, standIn.m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round == 1 ? "the window goes" : "a later reload");
+    AddTaskToFile(m_work, u"Added elsewhere");
+    CTodoTree* const before = Context().GetTodoTree();
+    m_steps.Post([&] {
+      m_doc.OnFileRefreshCommand();
+      m_app.m_pMainWnd = nullptr;
+      if (standIn.m_hWnd != nullptr) standIn.DestroyWindow();
+      EXPECT_EQ(Context().GetTodoTree(), before) << "the lists went beneath the command";
+      PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    WaitInBox(true, u"Saved", MB_OK);
+    EXPECT_EQ(reloads.load(), round) << "the reload owed did not run";
+    EXPECT_TRUE(TasksAreTheFiles());
+    EXPECT_FALSE(CJobScope::IsAnyOpen()) << "other programs' requests stay refused as busy";
+    TakeQuitMessage();  // a reload without a main window ends the program
+  }
 }
