@@ -101,13 +101,15 @@ TEST_P(CounterReadFailureTest, ACounterThatCannotBeReadIsAnErrorAndNoStampGoesBa
 }
 
 // A sync member made to check its structure and load its counters, when
-// they cannot be read: it says so (its last error text), and is not used.
+// they cannot be read: it says so in its own words (not the engine's), and
+// is not used.
 TEST_P(CounterReadFailureTest, ASyncMemberWhoseCountersCannotBeReadSaysSo) {
   m_refusal.Refuse(true);
   std::unique_ptr<CSyncDataProvider> member(CSyncDataProvider::CreateFromDataProvider(m_store.get(), TRUE));
   m_refusal.Refuse(false);
   ASSERT_NE(member, nullptr);
-  EXPECT_NE(Text(member->GetLastErrorText()), "") << "a member whose counters were not read would be used";
+  EXPECT_EQ(Text(member->GetLastErrorText()), "The data file's version counter cannot be read.")
+      << "a member whose counters were not read would be used";
   member.reset();
   std::unique_ptr<CSyncDataProvider> readable(CSyncDataProvider::CreateFromDataProvider(m_store.get(), TRUE));
   ASSERT_NE(readable, nullptr);
