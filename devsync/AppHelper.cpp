@@ -95,11 +95,11 @@ LRESULT AskUntilTaken(COPYDATASTRUCT* data, LPCTSTR what) {
   return reply;
 }
 
-// The stamp's halves are plain 32-bit words, so a low half may read as the
-// refusal; a high half never does (the stamp would be below 0). A low half is
-// asked on either side of the high half, and a round that saw a refusal or a
-// moving stamp is asked again, this many times before the caller hears that
-// the program is busy.
+// The stamp's halves are plain 32-bit words, so a low half may read as a
+// refusal (either of the two); a high half never does (the stamp would be
+// below 0). A low half is asked on either side of the high half, and a round
+// that saw a refusal or a moving stamp is asked again, this many times before
+// the caller hears that the program is busy.
 constexpr int kStampRounds = 3;
 
 LONGLONG JoinHalves(LRESULT high, LRESULT low) {
@@ -109,17 +109,17 @@ LONGLONG JoinHalves(LRESULT high, LRESULT low) {
 enum class StampCheck { kSame, kOther, kRefused, kSilent };
 
 // Whether the program's stamp is `stamp`, asked with its change test, whose
-// answers (1 newer, 0 not) never read as the refusal: newer than stamp - 1
+// answers (1 newer, 0 not) never read as a refusal: newer than stamp - 1
 // and not newer than stamp. Asked in that order, a stamp that only grows is
-// `stamp` at both answers.
-StampCheck CheckStamp(LPCTSTR file, LONGLONG stamp) {
+// `stamp` at both answers. *refusal is the refusal heard (kRefused).
+StampCheck CheckStamp(LPCTSTR file, LONGLONG stamp, HRESULT* refusal) {
   LRESULT newerThanBelow = 0;
   LRESULT newerThanIt = 0;
   if (!SendStamp(MSG_FILE_HAS_MODS, file, stamp - 1, &newerThanBelow)) return StampCheck::kSilent;
-  if (CVBQAppHelper::IsRefused(newerThanBelow)) return StampCheck::kRefused;
+  if ((*refusal = CVBQAppHelper::RefusalOf(newerThanBelow)) != S_OK) return StampCheck::kRefused;
   if (newerThanBelow != 1) return StampCheck::kOther;
   if (!SendStamp(MSG_FILE_HAS_MODS, file, stamp, &newerThanIt)) return StampCheck::kSilent;
-  if (CVBQAppHelper::IsRefused(newerThanIt)) return StampCheck::kRefused;
+  if ((*refusal = CVBQAppHelper::RefusalOf(newerThanIt)) != S_OK) return StampCheck::kRefused;
   return newerThanIt == 0 ? StampCheck::kSame : StampCheck::kOther;
 }
 
@@ -135,6 +135,13 @@ LONG ReadFolderValue(HKEY key, LPCTSTR name, CString* text) {
   if (result == ERROR_SUCCESS && type != REG_SZ) result = ERROR_INVALID_DATA;
   if (result == ERROR_SUCCESS) *text = buffer;
   return result;
+}
+
+// The program's refusal, said in the log: a counter it cannot read ends the
+// work on the file at once, and no wait would mend it.
+HRESULT Refused(HRESULT refusal) {
+  if (refusal == NOTIFY_E_COUNTER_UNREAD) GetSyncLog()->Error(u"%s", CVBQAppHelper::kCounterUnreadText);
+  return refusal;
 }
 
 }  // namespace
@@ -156,6 +163,17 @@ LRESULT CVBQAppHelper::SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR 
 
 BOOL CVBQAppHelper::IsRefused(LRESULT reply) {
   return static_cast<LONG>(reply) == static_cast<LONG>(NOTIFY_E_JOB_RUNNING) ? TRUE : FALSE;
+}
+
+HRESULT CVBQAppHelper::RefusalOf(LRESULT reply) {
+  const LONG word = static_cast<LONG>(reply);
+  if (word == static_cast<LONG>(NOTIFY_E_JOB_RUNNING)) return NOTIFY_E_JOB_RUNNING;
+  if (word == static_cast<LONG>(NOTIFY_E_COUNTER_UNREAD)) return NOTIFY_E_COUNTER_UNREAD;
+  return S_OK;
+}
+
+LPCTSTR CVBQAppHelper::RefusalText(HRESULT refusal) {
+  return refusal == NOTIFY_E_COUNTER_UNREAD ? kCounterUnreadText : kJobRunningText;
 }
 
 LRESULT CVBQAppHelper::NotifySyncStart(DWORD mode, LPCTSTR file, BOOL toReminderService, CVBQSyncMark& mark) {
@@ -212,15 +230,16 @@ HRESULT CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLO
         !SendStamp(MSG_GET_TIMESTAMP_HI, file, newerThan, &high)) {
       return S_FALSE;
     }
-    if (IsRefused(high)) return NOTIFY_E_JOB_RUNNING;
+    if (const HRESULT refusal = RefusalOf(high); refusal != S_OK) return Refused(refusal);
     if (!SendStamp(MSG_GET_TIMESTAMP, file, newerThan, &lowAgain)) return S_FALSE;
     // Two lows that differ saw a refusal, or a stamp that moved on: the high
     // between them may belong to either.
     if (static_cast<DWORD>(low) != static_cast<DWORD>(lowAgain)) continue;
     const LONGLONG stamp = JoinHalves(high, low);
-    if (IsRefused(low)) {
-      const StampCheck check = CheckStamp(file, stamp);
-      if (check == StampCheck::kRefused) return NOTIFY_E_JOB_RUNNING;
+    if (RefusalOf(low) != S_OK) {
+      HRESULT refusal = S_OK;
+      const StampCheck check = CheckStamp(file, stamp, &refusal);
+      if (check == StampCheck::kRefused) return Refused(refusal);
       if (check == StampCheck::kSilent) return S_FALSE;
       if (check == StampCheck::kOther) continue;
     }
@@ -231,11 +250,17 @@ HRESULT CVBQAppHelper::GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLO
   return NOTIFY_E_JOB_RUNNING;
 }
 
-void CVBQAppHelper::SetFileTimestamp(LPCTSTR file, LONGLONG stamp) {
+HRESULT CVBQAppHelper::SetFileTimestamp(LPCTSTR file, LONGLONG stamp) {
   BYTE block[FILE_STAMP_MESSAGE_DATA_SIZE] = {};
-  if (!PutStampBlock(block, file, stamp)) return;
+  if (!PutStampBlock(block, file, stamp)) {
+    GetSyncLog()->Error(u"The path '%s' does not fit a request.", file ? file : u"");
+    return E_INVALIDARG;
+  }
   COPYDATASTRUCT data{MSG_SET_TIMESTAMP, sizeof(block), block};
-  AskUntilTaken(&data, u"the new stamp");
+  const LRESULT reply = AskUntilTaken(&data, u"the new stamp");
+  const HRESULT refusal = RefusalOf(reply);
+  if (refusal != S_OK) return Refused(refusal);
+  return reply != 0 ? S_OK : S_FALSE;
 }
 
 CString CVBQAppHelper::GetInstallFolder() {

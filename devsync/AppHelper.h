@@ -15,6 +15,11 @@
 // refused then means the file must not be touched. The stamp is not waited
 // for: its caller hears the refusal.
 //
+// While the program cannot read the open file's version counter, it refuses
+// the stamp requests with an answer of their own (NOTIFY_E_COUNTER_UNREAD):
+// nothing is asked again; the caller ends its work on the file at once and
+// says why (kCounterUnreadText).
+//
 // Thread rules: static operations, callable from any thread.
 #pragma once
 
@@ -35,10 +40,20 @@ class CVBQAppHelper {
       u"The data file is in use by a job of the main program (an import, a copy or a reload). Try again once "
       u"it is done.";
 
+  // What a caller says of a file whose version counter the program cannot read.
+  static constexpr LPCTSTR kCounterUnreadText =
+      u"The main program cannot read the data file's version counter, so its changes cannot be told: the file "
+      u"is not synchronized. Close and open the file in the program, or check it, and try again.";
+
   static LRESULT SendToApp(COPYDATASTRUCT* data);
   static LRESULT SendFileMessage(ULONG_PTR code, DWORD parameter, LPCTSTR file, BOOL toReminderService);
   // Whether the answer is the program's refusal beside a job of its own.
   static BOOL IsRefused(LRESULT reply);
+  // The refusal that the answer is: NOTIFY_E_JOB_RUNNING, NOTIFY_E_COUNTER_UNREAD,
+  // or S_OK for any other answer. A low half of a stamp may read as either.
+  static HRESULT RefusalOf(LRESULT reply);
+  // What a caller says of a refusal (kJobRunningText, kCounterUnreadText).
+  static LPCTSTR RefusalText(HRESULT refusal);
   // The program's answer, asked until it takes the start: NOTIFY_E_JOB_RUNNING
   // when it still refused as the wait ended, and the file must not then be
   // read or changed. The reminder service hears only a start the program
@@ -56,11 +71,16 @@ class CVBQAppHelper {
   // it did not answer them all (it ended meanwhile, say): a half that did not
   // come would make up a stamp; NOTIFY_E_JOB_RUNNING when it refused (a job
   // of its own runs), or kept refusing or moving the stamp between the
-  // halves. A low half that reads as the refusal counts only once the
+  // halves; NOTIFY_E_COUNTER_UNREAD (logged) when it cannot read the file's
+  // counter. A low half that reads as a refusal counts only once the
   // program's change test (MSG_FILE_HAS_MODS) says the stamp is that.
   static HRESULT GetFileTimestamp(LPCTSTR file, LONGLONG newerThan, LONGLONG* pStamp);
-  // Asked until the program takes it.
-  static void SetFileTimestamp(LPCTSTR file, LONGLONG stamp);
+  // Asked until the program takes it: S_OK taken; S_FALSE no program
+  // answered; NOTIFY_E_JOB_RUNNING still refused when the wait ended;
+  // NOTIFY_E_COUNTER_UNREAD (logged, not asked again) when it cannot read the
+  // file's counter and did not take the stamp in; E_INVALIDARG for a path
+  // that does not fit.
+  static HRESULT SetFileTimestamp(LPCTSTR file, LONGLONG stamp);
   // The install folder with a trailing backslash, or empty.
   static CString GetInstallFolder();
 };

@@ -244,18 +244,20 @@ BYTE* RapiGetHasModifications(const BYTE* input, DWORD inLength, DWORD* pOutLeng
   HRESULT hrCom = CoInitializeEx(nullptr, 0);
   log->Write(u"CoInitializeEx() = 0x%.8x", hrCom);
   BOOL queried = FALSE;
-  BOOL refused = FALSE;
+  HRESULT refusal = S_OK;
   LONGLONG current = buffer.m_nNewerThan;
   BOOL changed =
-      CVBQSyncFolder::IsFileDirty(buffer.m_strFile, buffer.m_nNewerThan, &current, FALSE, &queried, &refused);
+      CVBQSyncFolder::IsFileDirty(buffer.m_strFile, buffer.m_nNewerThan, &current, FALSE, &queried, &refusal);
   BYTE* output;
   if (queried) {
     output = CRAPIBufferHasModifications::Device_GetOutputBuffer(changed, current, S_OK, nullptr, pOutLength);
-  } else if (refused) {
-    // The program's job has the file: not looked at now; the desktop hears why.
-    log->Write(u"%s", CVBQAppHelper::kJobRunningText);
-    output = CRAPIBufferHasModifications::Device_GetOutputBuffer(FALSE, buffer.m_nNewerThan, NOTIFY_E_JOB_RUNNING,
-                                                                 CVBQAppHelper::kJobRunningText, pOutLength);
+  } else if (refusal != S_OK) {
+    // The program's job has the file, or the program cannot read its
+    // counter: not looked at now; the desktop hears why.
+    LPCTSTR why = CVBQAppHelper::RefusalText(refusal);
+    log->Write(u"%s", why);
+    output = CRAPIBufferHasModifications::Device_GetOutputBuffer(FALSE, buffer.m_nNewerThan, refusal, why,
+                                                                 pOutLength);
   } else {
     log->Write(u"The data was not queried, use ext process to check for the mods");
     CUtilityRun run = RunUtility(u"checkfilehasmodifications", buffer.m_strFile, {StampText(buffer.m_nNewerThan)},

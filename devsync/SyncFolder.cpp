@@ -100,7 +100,12 @@ BOOL CVBQSyncFolder::OnClearChange(OBJNOTIFY* pNotify) {
         log->Write(u"The new device timestamp value is %I64i (pConfigItem: 0x%p).", item->m_nMinTimeStampDevice,
                    item);
         log->Write(u"Notifying the VBQ of the timestamp change");
-        CVBQAppHelper::SetFileTimestamp(item->m_strDeviceFile, item->m_nMinTimeStampDevice);
+        const HRESULT told = CVBQAppHelper::SetFileTimestamp(item->m_strDeviceFile, item->m_nMinTimeStampDevice);
+        if (told == NOTIFY_E_JOB_RUNNING || told == NOTIFY_E_COUNTER_UNREAD) {
+          // The desktop has the changes all the same: the mapping keeps its
+          // new stamp.
+          log->Error(u"The VBQ did not take the new timestamp in: %s", CVBQAppHelper::RefusalText(told));
+        }
       } else {
         log->Write(u"There was a failure on the desktop side, the timestamp will NOT be changed.");
       }
@@ -167,17 +172,17 @@ BOOL CVBQSyncFolder::ObjectNotify(OBJNOTIFY* pNotify) {
   log->Write(u"poid: 0x%p, oidObject: 0x%.8x", pNotify->poid, pNotify->oidObject);
 
   LONGLONG current = 0;
-  BOOL refused = FALSE;
+  HRESULT refusal = S_OK;
   if (pNotify->uFlags & (ONF_CHANGED | ONF_DELETED)) {
     pNotify->cOidChg = 0;
     pNotify->cOidDel = 0;
     BOOL result = FALSE;
     if (!(pNotify->uFlags & ONF_DELETED)) {
-      if (IsFileDirty(path, item, &current, &refused)) {
+      if (IsFileDirty(path, item, &current, &refusal)) {
         pNotify->cOidChg = 1;
         result = TRUE;
-      } else if (refused) {
-        return CallBackAfterTheJob(pNotify);
+      } else if (refusal != S_OK) {
+        return AfterRefusal(pNotify, refusal);
       } else if (current < item->m_nMinTimeStampDevice) {
         log->Write(u"The current file timestamp is less than the one in the config. Update the config value with "
                    u"%I64i.",
@@ -194,8 +199,8 @@ BOOL CVBQSyncFolder::ObjectNotify(OBJNOTIFY* pNotify) {
   }
 
   log->Write(u"\tThis is an initial scan, check if the obj is dirty...");
-  BOOL dirty = IsFileDirty(path, item, &current, &refused);
-  if (refused) return CallBackAfterTheJob(pNotify);
+  BOOL dirty = IsFileDirty(path, item, &current, &refusal);
+  if (refusal != S_OK) return AfterRefusal(pNotify, refusal);
   m_nJobCallBacks = 0;
   if (!dirty && current < item->m_nMinTimeStampDevice) {
     log->Write(u"The current file timestamp is less than the one in the config. Update the config value with %I64i.",
@@ -210,11 +215,17 @@ BOOL CVBQSyncFolder::ObjectNotify(OBJNOTIFY* pNotify) {
   return TRUE;
 }
 
-BOOL CVBQSyncFolder::CallBackAfterTheJob(OBJNOTIFY* pNotify) {
+BOOL CVBQSyncFolder::AfterRefusal(OBJNOTIFY* pNotify, HRESULT refusal) {
   CLog* log = GetSyncLog();
   // Nothing is known of the file yet: neither changed nor gone.
   pNotify->cOidChg = 0;
   pNotify->cOidDel = 0;
+  if (refusal != NOTIFY_E_JOB_RUNNING) {
+    // No job to wait for: a call back would hear the same.
+    log->Error(u"The file is left out of this sync: %s", CVBQAppHelper::RefusalText(refusal));
+    m_nJobCallBacks = 0;
+    return FALSE;
+  }
   if (m_nJobCallBacks < kMaxCallBacks) {
     log->Write(u"The main program runs a job on the file; wait for 2 seconds (%i) and call back.", m_nJobCallBacks);
     ++m_nJobCallBacks;
@@ -227,13 +238,13 @@ BOOL CVBQSyncFolder::CallBackAfterTheJob(OBJNOTIFY* pNotify) {
 }
 
 BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurrent, BOOL direct, BOOL* pQueried,
-                                 BOOL* pRefused) {
+                                 HRESULT* pRefusal) {
   CLog* log = GetSyncLog();
   log->Enter(u"CVBQSyncFolder::IsFileDirty('%s', %I64i, %i)", path, stamp, direct);
   *pCurrent = stamp;
   BOOL dirty = FALSE;
   BOOL queried = FALSE;
-  BOOL refused = FALSE;
+  HRESULT refusal = S_OK;
   if (CVBQAppHelper::IsFileOpenInApp(path)) {
     log->Write(u"The file is open by VBQ, query the app for newer than %I64i...", stamp);
     const HRESULT told = CVBQAppHelper::GetFileTimestamp(path, stamp, pCurrent);
@@ -243,33 +254,37 @@ BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurren
     } else if (told == NOTIFY_E_JOB_RUNNING) {
       // Its job has the file: the file is not opened beside it either.
       log->Write(u"The app runs a job on the file and did not tell the timestamp.");
-      refused = TRUE;
+      refusal = told;
+    } else if (told == NOTIFY_E_COUNTER_UNREAD) {
+      // Not opened beside it either: the sync of this file ends here.
+      log->Write(u"The app cannot read the file's version counter and did not tell the timestamp.");
+      refusal = told;
     } else {
       // It ended before it told the whole stamp: the file is no longer its to tell.
       log->Write(u"The app did not tell the timestamp.");
     }
   }
-  if (!queried && !refused && direct) {
+  if (!queried && refusal == S_OK && direct) {
     dirty = HasModifications(path, stamp, pCurrent, &g_UsedFiles);
     queried = TRUE;
   }
   if (pQueried != nullptr) *pQueried = queried;
-  if (pRefused != nullptr) *pRefused = refused;
+  if (pRefusal != nullptr) *pRefusal = refusal;
   SetLastError(0);
   log->Leave(u"CVBQSyncFolder::IsFileDirty() = %i, queried: %i", dirty, queried);
   return dirty;
 }
 
-BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent, BOOL* pRefused) {
+BOOL CVBQSyncFolder::IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent, HRESULT* pRefusal) {
   LONGLONG stamp = item != nullptr ? item->m_nMinTimeStampDevice : 0;
   CLog* log = GetSyncLog();
   log->Enter(u"CVBQSyncFolder::IsFileDirty('%s', %I64i)", path ? path : u"", stamp);
   *pCurrent = stamp;
-  if (pRefused != nullptr) *pRefused = FALSE;
+  if (pRefusal != nullptr) *pRefusal = S_OK;
   BOOL dirty = FALSE;
   if (path != nullptr && path[0] != 0) {
     InterlockedIncrement(&g_nActiveSessions);
-    dirty = IsFileDirty(path, stamp, pCurrent, TRUE, nullptr, pRefused);
+    dirty = IsFileDirty(path, stamp, pCurrent, TRUE, nullptr, pRefusal);
     InterlockedDecrement(&g_nActiveSessions);
   }
   log->Leave(u"CVBQSyncFolder::IsFileDirty() = %i, nCurVersion = %I64i", dirty, *pCurrent);

@@ -36,19 +36,23 @@ class CVBQSyncFolder : public CBaseFolder {
   // Asks the main program when it has the file open; else (also when it
   // ended before it told the stamp), with `direct`, opens the file (quick
   // change test). *pQueried tells whether anybody answered. A program that
-  // refused (a job of its own has the file) is no answer, and the file is
-  // not opened beside its job: *pRefused is set, the result FALSE.
+  // refused is no answer, and the file is not opened beside it: *pRefusal is
+  // its refusal (NOTIFY_E_JOB_RUNNING: a job of its own has the file;
+  // NOTIFY_E_COUNTER_UNREAD: it cannot read the file's version counter),
+  // else S_OK; the result FALSE.
   static BOOL IsFileDirty(LPCTSTR path, LONGLONG stamp, LONGLONG* pCurrent, BOOL direct, BOOL* pQueried,
-                          BOOL* pRefused = nullptr);
-  BOOL IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent, BOOL* pRefused = nullptr);
+                          HRESULT* pRefusal = nullptr);
+  BOOL IsFileDirty(LPCTSTR path, CFolderConfigItem* item, LONGLONG* pCurrent, HRESULT* pRefusal = nullptr);
 
   UINT GetCallBackCount() const { return m_nCallBacks; }
 
  private:
   BOOL OnClearChange(OBJNOTIFY* pNotify);
-  // The program refused to tell the file's stamp beside a job of its own:
-  // the host is asked to call back (at most kMaxCallBacks times in a row).
-  BOOL CallBackAfterTheJob(OBJNOTIFY* pNotify);
+  // The program refused to tell the file's stamp: beside a job of its own
+  // the host is asked to call back (at most kMaxCallBacks times in a row);
+  // a counter it cannot read ends the notification at once, with words in
+  // the log. The file counts as neither changed nor gone.
+  BOOL AfterRefusal(OBJNOTIFY* pNotify, HRESULT refusal);
 
   int m_nPartner = 0;
   UINT m_nCallBacks = 0;

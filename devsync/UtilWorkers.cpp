@@ -88,11 +88,11 @@ HRESULT DoUtilGetHasModifications(LPCTSTR dataFile, LONGLONG newerThan, BOOL* pC
   LONGLONG current = newerThan;
   BOOL changed = FALSE;
   HRESULT hr = S_OK;
-  BOOL refused = FALSE;
+  HRESULT refusal = S_OK;
   try {
-    changed = CVBQSyncFolder::IsFileDirty(dataFile, newerThan, &current, TRUE, nullptr, &refused);
+    changed = CVBQSyncFolder::IsFileDirty(dataFile, newerThan, &current, TRUE, nullptr, &refusal);
     DWORD error = GetLastError();
-    hr = refused ? NOTIFY_E_JOB_RUNNING : error == 0 ? S_OK : HRESULT_FROM_WIN32(error);
+    hr = refusal != S_OK ? refusal : error == 0 ? S_OK : HRESULT_FROM_WIN32(error);
   } catch (...) {
     GetSyncLog()->Error(u"Unhandled error while checking for mods");
   }
@@ -101,7 +101,9 @@ HRESULT DoUtilGetHasModifications(LPCTSTR dataFile, LONGLONG newerThan, BOOL* pC
   if (!changed && SUCCEEDED(hr) && CDataProvider::IsExitRequested()) hr = HRESULT_FROM_WIN32(ERROR_CANCELLED);
   if (pChanged != nullptr) *pChanged = changed;
   if (pCurrent != nullptr) *pCurrent = current;
-  if (pError != nullptr) *pError = refused ? HeapText(CVBQAppHelper::kJobRunningText) : HeapErrorText(hr);
+  if (pError != nullptr) {
+    *pError = refusal != S_OK ? HeapText(CVBQAppHelper::RefusalText(refusal)) : HeapErrorText(hr);
+  }
   return frame.Done(hr);
 }
 

@@ -222,11 +222,10 @@ BOOL CDiffExtractor::DoGetModified(LONGLONG nVersion, LONGLONG* pMaxVersion, BOO
                   log->Write(u"Wrong TS system setting in the file %I64i, setting it to %I64i", current, next);
                   SyncLog(u"\t\tDiffExtr: Wrong TS system setting in the file %I64i, setting it to %I64i", current,
                           next);
-                  // Raised in memory, where the next stamp comes from, and
-                  // not read back: a read that failed would leave it behind.
-                  // A counter the file could not store would stamp changes
-                  // below what was sent after a restart: the run fails, to
-                  // be run again.
+                  // Raised from what the file holds, in memory too, where
+                  // the next stamp comes from. A counter the file could not
+                  // read or store would stamp changes below what was sent
+                  // after a restart: the run fails, to be run again.
                   hr = provider->RaiseNextVersion(next);
                   if (FAILED(hr)) fail(u"Error repairing the version counter 0x%.8x", hr);
                   SyncLog(u"\t\tDiffExtr: new provider time stamp is: %I64i", provider->GetCurrentVersion());

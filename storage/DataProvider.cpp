@@ -60,7 +60,7 @@ HRESULT CDataProvider::ReadAgainIfUnread() {
   if (FAILED(hr)) {
     GetLog()->Error(u"The version counter still cannot be read, no stamp is handed out, hr = 0x%.8x",
                     static_cast<unsigned>(hr));
-    SetLastErrorText(0, u"The data file's version counter cannot be read.");
+    SetLastErrorText(0, kCounterUnreadText);
   }
   return hr;
 }
@@ -177,9 +177,19 @@ BSTR CDataProvider::GetBackupFileName() {
 
 HRESULT CDataProvider::DecrementNextVersion() {
   std::lock_guard<std::mutex> lock(m_counterLock);
-  // No stamp was handed out since the counter went unread: nothing to give back.
-  if (m_bVersionUnread) return ReadAgainIfUnread();
+  // Given back against what the file holds now: another connection may have
+  // moved the counter on, and one not read could be lowered below it.
+  LONGLONG stored = 0;
+  const HRESULT read = ReadStoredVersionCounter(&stored);
+  if (FAILED(read)) return RefuseUnreadCounter(read);
+  m_bVersionUnread = false;
   const LONGLONG next = m_nNextVersion;
+  if (stored > next) {
+    // Stamps were handed out elsewhere since ours: it is not the latest, and
+    // nothing is given back.
+    m_nNextVersion = stored;
+    return S_OK;
+  }
   if (next <= 1) return S_OK;
   m_nNextVersion = next - 1;
   return SetPropertyInt64(u"NEXTVER", next - 1, TRUE);
@@ -187,10 +197,13 @@ HRESULT CDataProvider::DecrementNextVersion() {
 
 HRESULT CDataProvider::RaiseNextVersion(LONGLONG next) {
   std::lock_guard<std::mutex> lock(m_counterLock);
-  // Raised from what the file holds: a counter not read could lower it there.
-  const HRESULT read = ReadAgainIfUnread();
-  if (FAILED(read)) return read;
-  const LONGLONG raised = std::max<LONGLONG>(m_nNextVersion, next);
+  // Raised from what the file holds now: another connection may have moved
+  // the counter past memory, and one not read could be lowered there.
+  LONGLONG stored = 0;
+  const HRESULT read = ReadStoredVersionCounter(&stored);
+  if (FAILED(read)) return RefuseUnreadCounter(read);
+  m_bVersionUnread = false;
+  const LONGLONG raised = std::max({m_nNextVersion.load(), stored, next});
   m_nNextVersion = raised;
   return SetPropertyInt64(u"NEXTVER", raised, TRUE);
 }
@@ -224,27 +237,48 @@ HRESULT CDataProvider::ReloadCounters(const std::function<HRESULT()>& reloadIDs)
 }
 
 HRESULT CDataProvider::ReloadVersionCounter() {
-  // A counter that cannot be read is not a missing one: falling back on the
-  // rows would hand out stamps below those already handed out.
   LONGLONG next = 0;
-  m_bVersionUnread = true;  // until it has been read
-  HRESULT hr = ReadPropertyInt64(u"NEXTVER", 0, &next);
-  if (FAILED(hr)) return hr;
-  if (next <= 0) {
-    // No counter of its own: above every stamp the file carries. Not
-    // written back; the next stamp handed out stores it.
-    LONGLONG newest = 0;
-    hr = FindNewestStamp(&newest);
-    if (FAILED(hr)) return hr;
-    LONGLONG settings = 0;
-    hr = ReadPropertyInt64(u"CFGVER", 0, &settings);
-    if (FAILED(hr)) return hr;
-    next = std::max(newest, settings) + 1;
+  const HRESULT hr = ReadStoredVersionCounter(&next);
+  if (FAILED(hr)) {
+    m_bVersionUnread = true;
+    return hr;
   }
   OnVersionCounterRead(next);
   m_nNextVersion = next;
   m_bVersionUnread = false;
   return S_OK;
+}
+
+HRESULT CDataProvider::ReadStoredVersionCounter(LONGLONG* next) {
+  // A counter that cannot be read is not a missing one: falling back on the
+  // rows would hand out stamps below those already handed out.
+  *next = 0;
+  HRESULT hr = ReadPropertyInt64(u"NEXTVER", 0, next);
+  if (FAILED(hr)) return hr;
+  if (*next > 0) return S_OK;
+  // No counter of its own: above every stamp the file carries. Not written
+  // back; the next stamp handed out stores it.
+  LONGLONG newest = 0;
+  hr = FindNewestStamp(&newest);
+  if (FAILED(hr)) return hr;
+  LONGLONG settings = 0;
+  hr = ReadPropertyInt64(u"CFGVER", 0, &settings);
+  if (FAILED(hr)) return hr;
+  *next = std::max(newest, settings) + 1;
+  return S_OK;
+}
+
+HRESULT CDataProvider::RefuseUnreadCounter(HRESULT hr) {
+  m_bVersionUnread = true;
+  GetLog()->Error(u"The version counter cannot be read, it is left as the file holds it, hr = 0x%.8x",
+                  static_cast<unsigned>(hr));
+  SetLastErrorText(0, kCounterUnreadText);
+  return hr;
+}
+
+bool CDataProvider::IsVersionCounterUnread() {
+  std::lock_guard<std::mutex> lock(m_counterLock);
+  return m_bVersionUnread;
 }
 
 BSTR CDataProvider::LoadResourceString(UINT id) {

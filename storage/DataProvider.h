@@ -236,9 +236,11 @@ class CDataProvider : public IModelStore {
   [[nodiscard]] virtual HRESULT SaveInetSyncItem(CInetSyncItem* item) = 0;
   // 65. The open engine connection, for the sync providers.
   virtual void* GetConnection() = 0;
-  // 66. Gives back an unused stamp: lowers NEXTVER by one when it is above 1.
-  // After a failed read of the counter it gives back nothing and reads the
-  // counter again (none was handed out since).
+  // 66. Gives back an unused stamp: lowers NEXTVER by one when it is above 1
+  // and the file's counter is still the one the stamp came from. The file's
+  // counter is read first: when another connection has moved it on, nothing
+  // is given back and the counter becomes the file's; when it cannot be
+  // read, that failure is returned and nothing changes.
   virtual HRESULT DecrementNextVersion();
   // 67. Reads the version counter again from the file, as InitCounters
   // does (ReloadCounters), and returns it. When it cannot be read the
@@ -265,11 +267,12 @@ class CDataProvider : public IModelStore {
   // LoadNextVersion with its outcome: S_OK, or the failure that left the
   // counter where it stood. *next (when given) is the counter either way.
   virtual HRESULT ReloadNextVersion(LONGLONG* next);
-  // Raises the version counter to `next` (never lowers it) and stores it as
-  // "NEXTVER": for a counter found behind the stamps the file's rows carry.
-  // The counter is raised even when the write fails, which is returned; the
-  // next stamp handed out stores it. A counter whose last read failed is
-  // read first; while it cannot be, nothing is raised and that is returned.
+  // Raises the version counter to `next` (never lowers it, nor below what
+  // the file holds) and stores it as "NEXTVER": for a counter found behind
+  // the stamps the file's rows carry. The file's counter is read first; when
+  // it cannot be, that failure is returned and nothing changes. The counter
+  // is raised even when the write fails, which is returned; the next stamp
+  // handed out stores it.
   virtual HRESULT RaiseNextVersion(LONGLONG next);
   // GetPropertyInt64 that tells a row it cannot read from a missing one:
   // S_OK read (the default for an empty or unconvertible text), S_FALSE no
@@ -283,7 +286,15 @@ class CDataProvider : public IModelStore {
 
   // --- non-virtual members ---
 
+  // The last error text of a call that found the version counter unreadable.
+  static constexpr LPCTSTR kCounterUnreadText = u"The data file's version counter cannot be read.";
+
   CBstr GetLastErrorText() const;  // a copy of its own
+
+  // Whether the last read of the version counter failed and none has
+  // succeeded since: the counter in memory may then be below a stamp the
+  // file (another connection) has handed out, and tells nothing of the file.
+  bool IsVersionCounterUnread();
 
   // Ends a transaction begun for work whose result is `hr`. After a success
   // it commits and answers the commit's failure, if any, else `hr`; a
@@ -468,6 +479,13 @@ class CDataProvider : public IModelStore {
  private:
   // The version counter read again from the file; the counter lock is held.
   HRESULT ReloadVersionCounter();
+  // The version counter as the file holds it ("NEXTVER", or above the
+  // newest stamp when the file keeps none), without setting it; the counter
+  // lock is held.
+  HRESULT ReadStoredVersionCounter(LONGLONG* next);
+  // A read of the version counter failed: logged, said in the last error
+  // text, the counter left unread; returns `hr`. The counter lock is held.
+  HRESULT RefuseUnreadCounter(HRESULT hr);
   // With the counter lock held: the version counter read again when its
   // last read failed (S_OK when it did not).
   HRESULT ReadAgainIfUnread();

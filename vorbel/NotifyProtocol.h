@@ -47,6 +47,11 @@
 //   written; HRESULT_FROM_WIN32(ERROR_CANCELLED) once the program is ending
 //   (a line queued already waits for the start that runs in its place).
 //
+// The stamp requests (126, 127, 128, 135) answer words: 1 or 0, a half of
+// the stamp. Beside them, refusals that are HRESULTs: NOTIFY_E_JOB_RUNNING
+// (ask again) and NOTIFY_E_COUNTER_UNREAD (the file's counter cannot be read:
+// stop); how a low half is told from a refusal is said at the latter.
+//
 // The readers of the blocks that carry records (ReadAddTaskBlock,
 // ReadReminderUpdateBlock) need no window and no open file, so the checks
 // are the same wherever a block comes from.
@@ -102,6 +107,19 @@ constexpr HRESULT OPEN_FILE_E_NOT_TAKEN = HRESULT_FROM_WIN32(5023);
 // that hears of a changed task: they would replace the file, read it again
 // or change its tasks under that command; the sender asks again.
 constexpr HRESULT NOTIFY_E_JOB_RUNNING = HRESULT_FROM_WIN32(33);
+
+// The answer to a stamp request (126, 127, 128, 135) for the open file while
+// its version counter cannot be read (a read failed and none has succeeded
+// since; the request reads it again first): the stamp in memory may lie
+// below one the file has handed out, so it is neither told, compared nor
+// replaced; nothing was changed. Unlike NOTIFY_E_JOB_RUNNING it does not end
+// by waiting: the sender ends its work on the file and says why
+// (ERROR_READ_FAULT as an HRESULT). Either answer is a plain 32-bit word, and
+// so is the low half of a stamp (127): a low half may read as either, a high
+// half (128) never does (the stamp would be below 0), and the change test's
+// answers (126: 1 newer, 0 not) never do; a sender tells a low half from a
+// refusal with the change test.
+constexpr HRESULT NOTIFY_E_COUNTER_UNREAD = HRESULT_FROM_WIN32(30);
 
 // Sync modes (the parameter of MSG_SYNC_START and MSG_SYNC_END).
 constexpr DWORD SYNC_GET = 234;

@@ -61,12 +61,12 @@ DWORD FileFieldOffset(ULONG_PTR code) {
 LRESULT Reply(HRESULT hr) { return SUCCEEDED(hr) ? 1 : 0; }
 
 // The counters of the open file could not be read again: a stamp answered
-// now could be below one the file has handed out. Answered as busy, so
-// that the sender asks again.
+// now could be below one the file has handed out. The sender hears that with
+// an answer of its own: asking again would not make them readable.
 LRESULT CountersUnread(HRESULT hr) {
   GetLog()->Error(u"The counters of the open file cannot be read (0x%.8x): the request is refused.",
                   static_cast<unsigned>(hr));
-  return (LRESULT)(LONG)NOTIFY_E_JOB_RUNNING;
+  return (LRESULT)(LONG)NOTIFY_E_COUNTER_UNREAD;
 }
 
 }  // namespace
@@ -136,9 +136,12 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
       block.I64(FILE_STAMP_OFFSET, &stamp);
       GetLog()->Write(u"MSG_SET_TIMESTAMP, file: %s, new stamp: %I64i.", file.GetString(), stamp);
       CDataProvider* provider = context.GetProvider();
-      if (open && !IsSyncInProgress() && provider != nullptr && provider->GetCurrentVersion() != stamp) {
+      // After a failed read the stamp in memory tells nothing of the file:
+      // the counters are read again even when it is the one sent.
+      if (open && !IsSyncInProgress() && provider != nullptr &&
+          (provider->GetCurrentVersion() != stamp || provider->IsVersionCounterUnread())) {
         // The stamp is not taken in while the counters cannot be read: the
-        // sender hears that, as beside a job, and sends it again.
+        // sender hears that.
         const HRESULT hr = provider->InitCounters();
         if (FAILED(hr)) return CountersUnread(hr);
       }
@@ -210,8 +213,11 @@ LRESULT CNotifyWIndow::OnStampCheck(ULONG_PTR code, const CNotifyBlock& block) {
   if (!context.IsCurrentFile(file) || provider == nullptr) return 0;
   LONGLONG current = provider->GetCurrentVersion();
   GetLog()->Write(u"Current stamp: %I64i.", current);
-  if (current < stamp) {
-    GetLog()->Write(u"The current stamp is less than the requested by the VBQSync, reload data");
+  const bool behind = current < stamp;
+  if (behind) GetLog()->Write(u"The current stamp is less than the requested by the VBQSync, reload data");
+  // After a failed read the stamp in memory may lie below the file's: it
+  // answers nothing until the counters are read.
+  if (behind || provider->IsVersionCounterUnread()) {
     const HRESULT hr = provider->InitCounters();
     if (FAILED(hr)) return CountersUnread(hr);
     current = provider->GetCurrentVersion();

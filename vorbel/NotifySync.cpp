@@ -240,8 +240,8 @@ LRESULT CNotifyWIndow::OnSyncStart(const CNotifyBlock& block) {
   // that named no mark.
   m_bSyncWaits = true;
   m_strSyncFile = file;
-  if (SetTimer(m_hWnd, kSyncLibraryWatchTimer, kSyncLibraryWatchMs, nullptr) == 0)
-    GetLog()->Error(u"The sync library's watch could not be set, error = %i", (int)GetLastError());
+  if (SetTimer(m_hWnd, kSyncProcessWatchTimer, kSyncProcessWatchMs, nullptr) == 0)
+    GetLog()->Error(u"The sync process's watch could not be set, error = %i", (int)GetLastError());
 
   DropEndedMonitors(*m_sync);
   // The monitor gets the main window's handle from here: it reads no object
@@ -295,9 +295,9 @@ LRESULT CNotifyWIndow::OnSyncEnd(const CNotifyBlock& block) {
   return 1;
 }
 
-void CNotifyWIndow::OnSyncLibraryWatch() {
+void CNotifyWIndow::OnSyncProcessWatch() {
   if (!m_bSyncWaits) {
-    KillTimer(m_hWnd, kSyncLibraryWatchTimer);
+    KillTimer(m_hWnd, kSyncProcessWatchTimer);
     return;
   }
   if (IsSyncProcessThere()) return;

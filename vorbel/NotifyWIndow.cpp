@@ -205,21 +205,23 @@ void CNotifyWIndow::ClosePopups() {
 
 // --- device sync state ---
 
-BOOL IsSyncLibraryLoaded() {
+namespace {
+
+// TRUE while another handle (in any process) has the named mutex open: ours,
+// made only to ask, then finds it there already.
+BOOL IsNamedMutexHeld(LPCTSTR name) {
   SetLastError(0);
-  HANDLE mutex = CreateMutex(nullptr, FALSE, u"VBQSYNC_MUTEX");
+  HANDLE mutex = CreateMutex(nullptr, FALSE, name);
   DWORD error = GetLastError();
   if (mutex != nullptr) CloseHandle(mutex);
   return error == ERROR_ALREADY_EXISTS;
 }
 
-BOOL IsSyncMarkHeld(DWORD processId, DWORD number) {
-  SetLastError(0);
-  HANDLE mutex = CreateMutex(nullptr, FALSE, SyncMarkName(processId, number));
-  DWORD error = GetLastError();
-  if (mutex != nullptr) CloseHandle(mutex);
-  return error == ERROR_ALREADY_EXISTS;
-}
+}  // namespace
+
+BOOL IsSyncLibraryLoaded() { return IsNamedMutexHeld(u"VBQSYNC_MUTEX"); }
+
+BOOL IsSyncMarkHeld(DWORD processId, DWORD number) { return IsNamedMutexHeld(SyncMarkName(processId, number)); }
 
 BOOL IsSyncProcessThere() {
   const ULONGLONG mark = g_syncMark.load();
@@ -240,7 +242,7 @@ BOOL CNotifyWIndow::IsSyncInProgress() {
 
 void CNotifyWIndow::CancelWaitWindow() {
   m_bSyncWaits = false;
-  if (m_hWnd != nullptr) KillTimer(m_hWnd, kSyncLibraryWatchTimer);
+  if (m_hWnd != nullptr) KillTimer(m_hWnd, kSyncProcessWatchTimer);
   // Not a message to the window: a monitor may have none yet, and a send is
   // no longer awaited once the program is ending.
   m_sync->hWaitWnd.store(nullptr);
@@ -296,7 +298,7 @@ LRESULT CNotifyWIndow::DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
         self->OnActiveSyncTimer();
         break;
       case WM_TIMER:
-        if (wParam == kSyncLibraryWatchTimer) self->OnSyncLibraryWatch();
+        if (wParam == kSyncProcessWatchTimer) self->OnSyncProcessWatch();
         if (wParam == CCommandLineRunner::kTimerId) CCommandLineRunner::OnTimer();
         break;
       case WM_IS_DATA_LOADED:

@@ -74,9 +74,10 @@ class CNotifyWIndow : public IPopupRegistry {
 
   static LRESULT DlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-  // The timer of the sync library's watch, and how often it looks.
-  static constexpr UINT_PTR kSyncLibraryWatchTimer = 1;
-  static constexpr UINT kSyncLibraryWatchMs = 1000;
+  // The timer of the watch on the process that started the sync (its mark),
+  // and how often it looks.
+  static constexpr UINT_PTR kSyncProcessWatchTimer = 1;
+  static constexpr UINT kSyncProcessWatchMs = 1000;
 
   // Whether a request of this code is refused now: it reads or changes the
   // tree, the file or the store's counters, and a job runs (an import, a
@@ -141,7 +142,7 @@ class CNotifyWIndow : public IPopupRegistry {
   // Every second while a sync's wait is on: when the process that started
   // the latest sync is gone without the sync's end (IsSyncProcessThere),
   // the wait ends as a changing sync's end would have ended it.
-  void OnSyncLibraryWatch();
+  void OnSyncProcessWatch();
   LRESULT OnStampCheck(ULONG_PTR code, const CNotifyBlock& block);
   LRESULT OnOpenFile(const CNotifyBlock& block, bool* malformed);
   void OnActiveSyncTimer();

@@ -10,7 +10,10 @@
 // low half of the stamp. It may run a job, as the program runs one behind its
 // progress window: meanwhile it refuses the requests that would use its store
 // (NOTIFY_E_JOB_RUNNING) and keeps nothing of them; the job may begin right
-// after a request of a given code and end after so many refusals.
+// after a request of a given code and end after so many refusals. It may
+// lose its file's version counter (from the start, or right after a request
+// of a given code): it then refuses the stamp requests with
+// NOTIFY_E_COUNTER_UNREAD and keeps nothing of them.
 #pragma once
 
 #include "app/AppMessages.h"
@@ -99,7 +102,18 @@ class FakeMainProgram {
     m_jobAfter = code;
     m_jobAfterRefusals = refusals;
   }
-  // The requests of the store, in order: "<code>" taken, "<code>R" refused.
+  // The file's version counter cannot be read from now on (or again).
+  void LoseCounter(bool lost = true) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counterLost = lost;
+  }
+  // The counter is lost as soon as it has taken a request of this code.
+  void LoseCounterAfterTaking(ULONG_PTR code) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_loseCounterAfter = code;
+  }
+  // The requests of the store, in order: "<code>" taken, "<code>R" refused
+  // beside a job, "<code>U" refused for the counter.
   std::vector<std::string> StoreRequests() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_storeRequests;
@@ -145,6 +159,11 @@ class FakeMainProgram {
     return path.substr(0, path.find(u'\0'));
   }
 
+  static bool IsStampRequest(ULONG_PTR code) {
+    return code == MSG_FILE_HAS_MODS || code == MSG_GET_TIMESTAMP || code == MSG_GET_TIMESTAMP_HI ||
+           code == MSG_SET_TIMESTAMP;
+  }
+
   static bool UsesStore(ULONG_PTR code) {
     return code == MSG_SYNC_START || code == MSG_SYNC_END || code == MSG_FILE_HAS_MODS || code == MSG_GET_TIMESTAMP ||
            code == MSG_GET_TIMESTAMP_HI || code == MSG_SET_TIMESTAMP;
@@ -159,11 +178,19 @@ class FakeMainProgram {
         if (m_refusalsLeft > 0 && --m_refusalsLeft == 0) m_job = false;
         return static_cast<LRESULT>(static_cast<LONG>(NOTIFY_E_JOB_RUNNING));
       }
+      if (m_counterLost && IsStampRequest(data->dwData)) {
+        m_storeRequests.push_back(std::to_string(data->dwData) + "U");
+        return static_cast<LRESULT>(static_cast<LONG>(NOTIFY_E_COUNTER_UNREAD));
+      }
       m_storeRequests.push_back(std::to_string(data->dwData));
       if (data->dwData == m_jobAfter) {
         m_jobAfter = 0;
         m_job = true;
         m_refusalsLeft = m_jobAfterRefusals;
+      }
+      if (data->dwData == m_loseCounterAfter) {
+        m_loseCounterAfter = 0;
+        m_counterLost = true;
       }
     }
     const LRESULT reply = Answer(data);
@@ -247,6 +274,8 @@ class FakeMainProgram {
   int m_refusalsLeft = 0;
   ULONG_PTR m_jobAfter = 0;
   int m_jobAfterRefusals = 0;
+  bool m_counterLost = false;
+  ULONG_PTR m_loseCounterAfter = 0;
   ULONG_PTR m_stampAfter = 0;
   LONGLONG m_nextStamp = 0;
   std::vector<std::string> m_storeRequests;

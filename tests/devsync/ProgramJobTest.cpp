@@ -14,6 +14,7 @@
 #include "storage/ExitRequest.h"
 #include "tests/devsync/DevSyncFixture.h"
 #include "tests/devsync/FakeMainProgram.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/Wait.h"
 
 #include <cstdlib>
@@ -175,55 +176,76 @@ TEST_F(ProgramJobTest, AStampCheckBesideTheJobAsksToBeCalledBackUntilTheProgramT
                                                                kHigh + kRefused, kLow, kHigh, kLow}));
 }
 
-// The desktop's change test while the program's job runs, as the remote
-// function answers it in the sync host and as the utility does: the refusal
-// and why, no stamp made up of refusals, the file not opened beside the job
-// and the utility not run.
-TEST_F(ProgramJobTest, TheDesktopsChangeTestBesideTheJobHearsWhy) {
-  FakeMainProgram program({devicePath_});
-  program.TellStamp(CurrentVersion(device_));
-  program.RunJob();
+// The desktop's change test while the program refuses the stamp, as the
+// remote function answers it in the sync host and as the utility does: the
+// refusal and why, no stamp made up of refusals, the file not opened beside
+// the program and the utility not run. Beside a job, and with a counter the
+// program cannot read, which is not asked again.
+TEST_F(ProgramJobTest, TheDesktopsChangeTestThatTheProgramRefusesHearsWhy) {
+  const struct {
+    const char* what;
+    std::function<void(FakeMainProgram&)> refuse;
+    HRESULT hr;
+    LPCTSTR why;
+    std::string refused;  // how the program kept a refused request
+  } cases[] = {
+      {"beside a job", [](FakeMainProgram& program) { program.RunJob(); }, NOTIFY_E_JOB_RUNNING,
+       CVBQAppHelper::kJobRunningText, kRefused},
+      {"a counter it cannot read", [](FakeMainProgram& program) { program.LoseCounter(); }, NOTIFY_E_COUNTER_UNREAD,
+       CVBQAppHelper::kCounterUnreadText, "U"},
+  };
   // Where the library would look for the utility there is none.
   std::filesystem::create_directories(TempDir() / "windows");
-  setenv("VORBEL_WINDOWS", (TempDir() / "windows").c_str(), 1);
-  const std::filesystem::path in = TempDir() / "rapi.in";
-  const std::filesystem::path out = TempDir() / "rapi.out";
-  StoreBytes(in, RapiBuffer().U32(1).U64(0).Text(devicePath_).bytes);
-  auto answered = RunHost({"rapi", "GetHasModifications", in.string(), out.string()});
-  unsetenv("VORBEL_WINDOWS");
-  EXPECT_EQ(answered["rapi"], "0x00000000");
-  const std::string bytes = LoadBytes(out);
-  ASSERT_GE(bytes.size(), 20u);
-  DWORD changed = 1, hr = 0;
-  LONGLONG current = -1;
-  std::memcpy(&changed, bytes.data() + 4, 4);
-  std::memcpy(&current, bytes.data() + 8, 8);
-  std::memcpy(&hr, bytes.data() + 16, 4);
-  EXPECT_EQ(changed, 0u);
-  EXPECT_EQ(current, 0);
-  EXPECT_EQ(hr, static_cast<DWORD>(NOTIFY_E_JOB_RUNNING));
-  EXPECT_NE(bytes.find(Utf16Bytes(CVBQAppHelper::kJobRunningText)), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMainProgram program({devicePath_});
+    program.TellStamp(CurrentVersion(device_));
+    c.refuse(program);
+    const std::filesystem::path in = TempDir() / "rapi.in";
+    const std::filesystem::path out = TempDir() / "rapi.out";
+    StoreBytes(in, RapiBuffer().U32(1).U64(0).Text(devicePath_).bytes);
+    std::map<std::string, std::string> answered;
+    {
+      const vorbel::test::ScopedEnv windows("VORBEL_WINDOWS", (TempDir() / "windows").string());
+      answered = RunHost({"rapi", "GetHasModifications", in.string(), out.string()});
+    }
+    EXPECT_EQ(answered["rapi"], "0x00000000");
+    const std::string bytes = LoadBytes(out);
+    ASSERT_GE(bytes.size(), 20u);
+    DWORD changed = 1, hr = 0;
+    LONGLONG current = -1;
+    std::memcpy(&changed, bytes.data() + 4, 4);
+    std::memcpy(&current, bytes.data() + 8, 8);
+    std::memcpy(&hr, bytes.data() + 16, 4);
+    EXPECT_EQ(changed, 0u);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(hr, static_cast<DWORD>(c.hr));
+    EXPECT_NE(bytes.find(Utf16Bytes(c.why)), std::string::npos);
 
-  BOOL changedHere = TRUE;
-  LONGLONG currentHere = -1;
-  LPTSTR error = nullptr;
-  const HRESULT hrHere = DoUtilGetHasModifications(devicePath_.c_str(), 0, &changedHere, &currentHere, &error);
-  const std::u16string text = error != nullptr ? error : u"";
-  std::free(error);
-  EXPECT_EQ(hrHere, NOTIFY_E_JOB_RUNNING);
-  EXPECT_EQ(text, CVBQAppHelper::kJobRunningText);
-  EXPECT_FALSE(changedHere);
-  EXPECT_EQ(currentHere, 0);
-  EXPECT_EQ(program.StoreRequests(),
-            (std::vector<std::string>{kLow + kRefused, kHigh + kRefused, kLow + kRefused, kHigh + kRefused}));
+    BOOL changedHere = TRUE;
+    LONGLONG currentHere = -1;
+    LPTSTR error = nullptr;
+    const HRESULT hrHere = DoUtilGetHasModifications(devicePath_.c_str(), 0, &changedHere, &currentHere, &error);
+    const std::u16string text = error != nullptr ? error : u"";
+    std::free(error);
+    EXPECT_EQ(hrHere, c.hr);
+    EXPECT_EQ(text, c.why);
+    EXPECT_FALSE(changedHere);
+    EXPECT_EQ(currentHere, 0);
+    EXPECT_EQ(program.StoreRequests(),
+              (std::vector<std::string>{kLow + c.refused, kHigh + c.refused, kLow + c.refused, kHigh + c.refused}));
+  }
 }
 
-// The stamp's halves around the program's jobs and its own changes: a low
-// half that reads as the refusal is the stamp's only when it is the stamp's;
-// a pair that a refusal or a moving stamp may have split is asked again; a
-// program that keeps refusing is heard as refusing.
+// The stamp's halves around the program's jobs, its own changes and a
+// counter it cannot read: a low half that reads as a refusal is the stamp's
+// only when it is the stamp's; a pair that a refusal or a moving stamp may
+// have split is asked again; a program that keeps refusing is heard as
+// refusing, one that cannot read its counter at once.
 TEST_F(ProgramJobTest, TheStampIsOneTheProgramToldWholeWhateverCameBetweenItsHalves) {
   constexpr DWORD kRefusalWord = static_cast<DWORD>(NOTIFY_E_JOB_RUNNING);
+  constexpr DWORD kUnreadWord = static_cast<DWORD>(NOTIFY_E_COUNTER_UNREAD);
+  const std::string kUnread = "U";
   constexpr LONGLONG kHigh3 = LONGLONG{3} << 32;
   // A job that refuses the low half and ends, and another that begins once
   // the high half was told and refuses the next low half: each low half
@@ -253,6 +275,16 @@ TEST_F(ProgramJobTest, TheStampIsOneTheProgramToldWholeWhateverCameBetweenItsHal
       {"a job that begins once the high half was told and goes on", kHigh3 | 7,
        [](FakeMainProgram& program) { program.RunJobAfterTaking(MSG_GET_TIMESTAMP_HI, 0); }, NOTIFY_E_JOB_RUNNING,
        -1, {kLow, kHigh, kLow + kRefused, kLow + kRefused, kHigh + kRefused}},
+      {"a counter the program cannot read", kHigh3 | 7, [](FakeMainProgram& program) { program.LoseCounter(); },
+       NOTIFY_E_COUNTER_UNREAD, -1, {kLow + kUnread, kHigh + kUnread}},
+      {"a low half that reads as the counter's refusal", kHigh3 | kUnreadWord, [](FakeMainProgram&) {}, S_OK,
+       kHigh3 | kUnreadWord, {kLow, kHigh, kLow, kHasMods, kHasMods}},
+      {"the counter lost once the high half was told", kHigh3 | 7,
+       [](FakeMainProgram& program) { program.LoseCounterAfterTaking(MSG_GET_TIMESTAMP_HI); },
+       NOTIFY_E_COUNTER_UNREAD, -1, {kLow, kHigh, kLow + kUnread, kLow + kUnread, kHigh + kUnread}},
+      {"the counter lost once the high half was told, the low half its refusal's word", kHigh3 | kUnreadWord,
+       [](FakeMainProgram& program) { program.LoseCounterAfterTaking(MSG_GET_TIMESTAMP_HI); },
+       NOTIFY_E_COUNTER_UNREAD, -1, {kLow, kHigh, kLow + kUnread, kHasMods + kUnread}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -90,13 +90,11 @@ TEST_F(DiffExtractorTest, TheMaxVersionIsAtLeastTheStampAndTheFilesCurrentVersio
   EXPECT_TRUE(extractor.GetModified(0, nullptr, nullptr, TRUE, 0));
 }
 
-// The repaired counter is raised where the stamps come from, not read back
-// from the file: a file that fails to read it leaves no counter behind.
+// The repaired counter is raised where the stamps come from, and stored.
 TEST_F(DiffExtractorTest, ALaggingVersionCounterIsRepaired) {
   provider_.rows[u"NEXTVER"] = u"5";
   provider_.InitCounters();
   provider_.highestVer = 40;
-  provider_.unreadable.insert(u"NEXTVER");
   CDiffExtractor extractor(&provider_, output_.c_str(), nullptr);
   LONGLONG maxVersion = 0;
   ASSERT_TRUE(extractor.GetModified(0, &maxVersion, nullptr, TRUE, 0));
@@ -123,6 +121,21 @@ TEST_F(DiffExtractorTest, ACounterThatCannotBeRepairedFailsTheRun) {
   LONGLONG next = 0;
   provider_.GetNextVersion(&next);
   EXPECT_EQ(next, 41);
+}
+
+// A counter the file fails to read is not repaired from the one in memory,
+// which would lower one another connection moved on: the run fails, to be
+// run again, and the file keeps its counter.
+TEST_F(DiffExtractorTest, AnUnreadableCounterIsNotRepairedAndFailsTheRun) {
+  provider_.rows[u"NEXTVER"] = u"5";
+  provider_.InitCounters();
+  provider_.highestVer = 40;
+  provider_.unreadable.insert(u"NEXTVER");
+  CDiffExtractor extractor(&provider_, output_.c_str(), nullptr);
+  LONGLONG maxVersion = 0;
+  EXPECT_FALSE(extractor.GetModified(0, &maxVersion, nullptr, TRUE, 0));
+  EXPECT_EQ(maxVersion, 40);
+  EXPECT_EQ(provider_.rows[u"NEXTVER"], u"5");
 }
 
 TEST_F(DiffExtractorTest, TwoRunsAppendTwoDatasets) {

@@ -54,6 +54,12 @@ class CounterReadFailureTest : public vorbel::test::StoreFileTest {
     return SUCCEEDED(m_store->GetNextVersion(&stamp)) ? stamp : -1;
   }
 
+  // "NEXTVER" as the file holds it; the refusal is off.
+  std::string StoredCounter() {
+    m_refusal.Refuse(false);
+    return Raw()->Value("select PropValue from VorbelSys where PropName = 'NEXTVER'");
+  }
+
   vorbel::test::PropertyReadRefusal m_refusal;
   vorbel::test::ScopedStoreEngines m_engines;
 };
@@ -100,14 +106,49 @@ TEST_P(CounterReadFailureTest, ACounterThatCannotBeReadIsAnErrorAndNoStampGoesBa
   }
 }
 
+// The two calls that set the counter from the one in memory, when the
+// file's cannot be read after another connection moved it on: the call
+// fails and says why, the file keeps what the other connection stored and
+// memory what it held. Once it can be read, neither lowers it either.
+TEST_P(CounterReadFailureTest, RaisingOrGivingBackAStampNeverLowersTheFilesCounter) {
+  const struct {
+    const char* name;
+    HRESULT (*call)(CDataProvider& store);
+  } calls[] = {
+      {"RaiseNextVersion to 600", [](CDataProvider& store) { return store.RaiseNextVersion(600); }},
+      {"DecrementNextVersion", [](CDataProvider& store) { return store.DecrementNextVersion(); }},
+  };
+  constexpr LONGLONG kElsewhere = 1000;  // what another connection stores
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(m_store->SetSysProperty(u"NEXTVER", SysAllocString(u"500")), S_OK);
+    ASSERT_EQ(m_store->InitCounters(), S_OK);
+    m_store->ClearLastErrorText();
+    Raw()->Exec("update VorbelSys set PropValue = '" + std::to_string(kElsewhere) + "' where PropName = 'NEXTVER'");
+    m_refusal.RefuseOnce();
+    const HRESULT hr = c.call(*m_store);
+    EXPECT_FALSE(m_refusal.RefusalPending()) << "set without reading the file's counter";
+    EXPECT_TRUE(FAILED(hr)) << "answered 0x" << std::hex << hr;
+    EXPECT_EQ(Text(m_store->GetLastErrorText()), platform::Utf16ToUtf8(CDataProvider::kCounterUnreadText));
+    EXPECT_EQ(StoredCounter(), std::to_string(kElsewhere));
+    EXPECT_EQ(m_store->GetCurrentVersion(), kStored - 1) << "the counter as it stood";
+
+    EXPECT_EQ(c.call(*m_store), S_OK);
+    EXPECT_EQ(StoredCounter(), std::to_string(kElsewhere));
+    EXPECT_EQ(TakeStamp(), kElsewhere);
+  }
+}
+
 // A sync member made to check its structure and load its counters, when
-// they cannot be read: it says so (its last error text), and is not used.
+// they cannot be read: it says so in its own words (not the engine's), and
+// is not used.
 TEST_P(CounterReadFailureTest, ASyncMemberWhoseCountersCannotBeReadSaysSo) {
   m_refusal.Refuse(true);
   std::unique_ptr<CSyncDataProvider> member(CSyncDataProvider::CreateFromDataProvider(m_store.get(), TRUE));
   m_refusal.Refuse(false);
   ASSERT_NE(member, nullptr);
-  EXPECT_NE(Text(member->GetLastErrorText()), "") << "a member whose counters were not read would be used";
+  EXPECT_EQ(Text(member->GetLastErrorText()), platform::Utf16ToUtf8(CDataProvider::kCounterUnreadText))
+      << "a member whose counters were not read would be used";
   member.reset();
   std::unique_ptr<CSyncDataProvider> readable(CSyncDataProvider::CreateFromDataProvider(m_store.get(), TRUE));
   ASSERT_NE(readable, nullptr);

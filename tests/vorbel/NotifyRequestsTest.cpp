@@ -149,32 +149,63 @@ TEST_F(NotifyRequestsTest, EveryRequestFromAnotherProcessGetsItsReplyAndItsAnswe
 }
 
 // The counters cannot be read when the device sync hands over its new stamp
-// or asks for the file's: each request is answered as busy (the sync asks
-// again), never as taken or with a stamp from a counter not read; no stamp
-// is handed out until the counter can be read, and then it is the file's,
-// not one below a stamp another connection handed out.
-TEST_F(NotifyRequestsTest, ACounterThatCannotBeReadIsAnsweredAsBusyAndNoStampGoesBack) {
+// or asks for the file's: each request is answered with the refusal of its
+// own (the sync ends rather than waits), never as taken nor from the stamp in
+// memory, also for a stamp at or below that one, which may lie below the
+// file's; no stamp is handed out until the counter can be read, and then
+// every answer is the file's, not one below a stamp another connection
+// handed out.
+TEST_F(NotifyRequestsTest, ACounterThatCannotBeReadIsAnsweredAsSuchAndNoStampGoesBack) {
   AddTask(u"Call Bob");
   const LONGLONG current = m_store->GetCurrentVersion();
-  const LONGLONG elsewhere = 1000;  // what another connection stores
+  const LONGLONG elsewhere = 1000;  // what another connection stores: the file's stamp is 999
   {
     vorbel::test::RawDb db(platform::HostPath(m_path));
     db.Exec("update VorbelSys set PropValue = '" + std::to_string(elsewhere) + "' where PropName = 'NEXTVER'");
   }
-  m_store->failing.insert("counter");
-  const std::vector<Step> steps = {
-      Request(MSG_SET_TIMESTAMP, StampBlock(m_path, elsewhere - 1)),
-      Request(MSG_FILE_HAS_MODS, StampBlock(m_path, current + 5)),
-      Request(MSG_GET_TIMESTAMP, StampBlock(m_path, current + 5)),
-      Request(MSG_GET_TIMESTAMP_HI, StampBlock(m_path, current + 5)),
+  const struct {
+    const char* what;
+    ULONG_PTR code;
+    LONGLONG stamp;
+    std::string readable;  // the answer once the counter reads
+  } requests[] = {
+      {"the new stamp", MSG_SET_TIMESTAMP, elsewhere - 1, "1"},
+      {"the new stamp, the one in memory", MSG_SET_TIMESTAMP, current, "1"},
+      {"newer than above memory", MSG_FILE_HAS_MODS, current + 5, "1"},
+      {"newer than memory's", MSG_FILE_HAS_MODS, current, "1"},
+      {"newer than below memory", MSG_FILE_HAS_MODS, current - 1, "1"},
+      {"newer than the file's", MSG_FILE_HAS_MODS, elsewhere - 1, "0"},
+      {"the low half, above memory", MSG_GET_TIMESTAMP, current + 5, std::to_string(elsewhere - 1)},
+      {"the low half", MSG_GET_TIMESTAMP, 0, std::to_string(elsewhere - 1)},
+      {"the high half, above memory", MSG_GET_TIMESTAMP_HI, current + 5, "0"},
+      {"the high half", MSG_GET_TIMESTAMP_HI, 0, "0"},
   };
-  const std::string busy = std::to_string((LONG)NOTIFY_E_JOB_RUNNING);
-  EXPECT_EQ(RunClient(steps), std::vector<std::string>(steps.size(), busy));
+  m_store->failing.insert("counter");
+  ASSERT_TRUE(FAILED(m_store->InitCounters()));
+  ASSERT_EQ(m_store->GetCurrentVersion(), current) << "memory keeps the stamp it had";
+  std::vector<Step> steps;
+  std::vector<std::string> whats, readable;
+  for (const auto& r : requests) {
+    steps.push_back(Request(r.code, StampBlock(m_path, r.stamp)));
+    whats.push_back(r.what);
+    readable.push_back(r.readable);
+  }
+  // The answers, each beside what was asked.
+  const auto answered = [&whats](const std::vector<std::string>& replies) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < whats.size(); ++i) {
+      lines.push_back(whats[i] + ": " + (i < replies.size() ? replies[i] : "-"));
+    }
+    return lines;
+  };
+  const std::string unread = std::to_string((LONG)NOTIFY_E_COUNTER_UNREAD);
+  EXPECT_EQ(answered(RunClient(steps)), answered(std::vector<std::string>(steps.size(), unread)));
   LONGLONG stamp = -1;
   EXPECT_TRUE(FAILED(m_store->GetNextVersion(&stamp))) << "a stamp from a counter not read: " << stamp;
+  EXPECT_EQ(m_store->GetCurrentVersion(), current);
 
   m_store->failing.erase("counter");
-  EXPECT_EQ(RunClient({Request(MSG_SET_TIMESTAMP, StampBlock(m_path, elsewhere - 1))}), std::vector<std::string>{"1"});
+  EXPECT_EQ(answered(RunClient(steps)), answered(readable));
   ASSERT_EQ(m_store->GetNextVersion(&stamp), S_OK);
   EXPECT_EQ(stamp, elsewhere);
 }
