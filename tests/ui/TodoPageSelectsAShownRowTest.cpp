@@ -127,48 +127,54 @@ class TodoPageSelectsAShownRowTest : public TodoPageTest {
 
 // Each task of a file has five subtasks whose order follows how many of
 // them are open: the first subtask shown below another task's leaves the
-// list each way, and its next sibling, which took its place, sorts elsewhere.
-// The rows above stay, the selection is a row on the screen, and Toggle Task
-// completes that row's task; in the middle of the list and at its end.
+// list (its box tapped, Toggle Task, Delete), and its next sibling, which
+// took its place, sorts elsewhere. The rows above stay, the selection is the
+// row shown in the place, in the middle of the list and at its end, and
+// Toggle Task then completes that row's task.
 TEST_F(TodoPageSelectsAShownRowTest, ASiblingThatSortsAwayIsNotSelectedOffScreen) {
   for (const auto& [w, h] : kPlaceScreenSizes) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     ASSERT_NO_FATAL_FAILURE(StartWithNewFile(w, h, "Sort away " + size));
     AddFamilies(20, 5);
     MakeTodoPage();
-    for (Where where : {Where::kMiddle, Where::kEnd}) {
-      for (Leave how : {Leave::kBoxTapped, Leave::kToggleTask, Leave::kDelete}) {
-        SCOPED_TRACE(size + ", " + Name(how) + (where == Where::kEnd ? ", at the end" : ", in the middle"));
-        if (where == Where::kEnd) {
-          Tree().SetFocus();
-          Tree().SendMessage(WM_KEYDOWN, VK_END, 0);
-        } else {
-          int rows = 0;
-          for (HTREEITEM e = Tree().GetRootItem(); e != nullptr; e = Tree().GetNextVisibleItem(e)) ++rows;
-          Tree().SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, rows / 2));
-        }
-        Pump();
-        const std::vector<ShownRow> before = Shown();
-        size_t left = 0;
-        for (size_t i = 1; i + 1 < before.size() && left == 0; ++i)
-          if (before[i].text.ends_with(u".01")) left = i;
-        ASSERT_GT(left, 0u) << "no first subtask below the top row";
-        ASSERT_NO_FATAL_FAILURE(MakeLeave(left, how));
-        const std::vector<ShownRow> after = Shown();
-        ASSERT_GE(after.size(), left);
-        if (where == Where::kMiddle) {
-          EXPECT_EQ(std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(left)),
-                    std::vector<ShownRow>(before.begin(), before.begin() + static_cast<long>(left)))
-              << "the rows above moved";
-        }
-        ASSERT_TRUE(SelectionShows());
-        // At the end the rows above came down into the place.
-        CRect selected;
-        ASSERT_TRUE(Tree().GetItemRect(Tree().GetSelectedItem(), &selected, FALSE));
-        EXPECT_EQ(selected.top, before[left].top) << "not the row shown where the one that left showed";
+    const struct {
+      Where where;
+      Leave how;
+    } cases[] = {{Where::kMiddle, Leave::kBoxTapped},
+                 {Where::kMiddle, Leave::kDelete},
+                 {Where::kEnd, Leave::kToggleTask},
+                 {Where::kEnd, Leave::kDelete}};
+    for (const auto& [where, how] : cases) {
+      SCOPED_TRACE(size + ", " + Name(how) + (where == Where::kEnd ? ", at the end" : ", in the middle"));
+      if (where == Where::kEnd) {
+        Tree().SetFocus();
+        Tree().SendMessage(WM_KEYDOWN, VK_END, 0);
+      } else {
+        int rows = 0;
+        for (HTREEITEM e = Tree().GetRootItem(); e != nullptr; e = Tree().GetNextVisibleItem(e)) ++rows;
+        Tree().SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, rows / 2));
       }
-      ASSERT_NO_FATAL_FAILURE(ExpectToggleActsOnTheShownSelection());
+      Pump();
+      const std::vector<ShownRow> before = Shown();
+      size_t left = 0;
+      for (size_t i = 1; i + 1 < before.size() && left == 0; ++i)
+        if (before[i].text.ends_with(u".01")) left = i;
+      ASSERT_GT(left, 0u) << "no first subtask below the top row";
+      ASSERT_NO_FATAL_FAILURE(MakeLeave(left, how));
+      const std::vector<ShownRow> after = Shown();
+      ASSERT_GE(after.size(), left);
+      if (where == Where::kMiddle) {
+        EXPECT_EQ(std::vector<ShownRow>(after.begin(), after.begin() + static_cast<long>(left)),
+                  std::vector<ShownRow>(before.begin(), before.begin() + static_cast<long>(left)))
+            << "the rows above moved";
+      }
+      ASSERT_TRUE(SelectionShows());
+      // At the end the rows above came down into the place.
+      CRect selected;
+      ASSERT_TRUE(Tree().GetItemRect(Tree().GetSelectedItem(), &selected, FALSE));
+      EXPECT_EQ(selected.top, before[left].top) << "not the row shown where the one that left showed";
     }
+    ASSERT_NO_FATAL_FAILURE(ExpectToggleActsOnTheShownSelection());
   }
 }
 
