@@ -404,8 +404,9 @@ TEST_F(TodoPageKeepsItsPlaceTest, RowsAboveATaskThatLeftStayWhereTheyWere) {
 // large file's, five under each of many tasks): one of them completed by its
 // box, or deleted, sorts the others elsewhere. The rows above it and the
 // first one below that stays keep their place (at the list's end, the rows
-// below), the one that left goes where it was, and the next sibling,
-// selected, does not pull the list after it.
+// below), and the next sibling, which sorted off the screen, neither pulls
+// the list after it nor stays selected there: the row shown where the one
+// that left showed is selected.
 TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAsATaskLeavesDoNotMoveTheRows) {
   enum class Where { kBelowAnotherTasksSubtask, kBelowItsSiblings, kAtTheEnd };
   const struct {
@@ -477,6 +478,14 @@ TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAsATaskLeavesDoNotMoveThe
       size_t after = left + 1;
       while (after < before.size() && before[after].text.starts_with(family)) ++after;
       ASSERT_LT(after, before.size());
+      // The task's next sibling, which sorts elsewhere as the task leaves.
+      LONG nextId = 0;
+      const CTodoItem* parent = todo_->GetEntryTask(ShownEntry(left))->GetParent();
+      ASSERT_NE(parent, nullptr);
+      const std::u16string nextCaption = family + (c.where == Where::kBelowItsSiblings ? u"04" : u"02");
+      for (int i = 0; i < parent->GetChildCount(); ++i)
+        if (std::u16string(parent->GetChild(i)->GetCaption()) == nextCaption) nextId = parent->GetChild(i)->GetID();
+      ASSERT_GT(nextId, 0);
       ASSERT_EQ(MakeLeave(left, c.how), completed);
       const std::vector<ShownRow> now = Shown();
       switch (c.where) {
@@ -500,7 +509,16 @@ TEST_F(TodoPageKeepsItsPlaceTest, SiblingsThatSortAgainAsATaskLeavesDoNotMoveThe
           break;
         }
       }
-      ExpectSelected(family + (c.where == Where::kBelowItsSiblings ? u"04" : u"02"));
+      const CTodoItem* next = tree_->FindItem(nullptr, nextId);
+      ASSERT_NE(next, nullptr);
+      const HTREEITEM selected = Tree().GetSelectedItem();
+      ASSERT_NE(todo_->GetEntryTask(selected), nullptr) << "no task selected";
+      CRect row, client;
+      Tree().GetClientRect(&client);
+      ASSERT_TRUE(Tree().GetItemRect(selected, &row, FALSE));
+      EXPECT_TRUE(row.top >= 0 && row.bottom <= client.bottom) << "the selection is off the screen";
+      EXPECT_EQ(row.top, before[left].top) << "not the row shown where the one that left showed";
+      EXPECT_NE(todo_->GetEntryTask(selected), next) << "the next sibling shows: the case tests nothing";
     }
   }
 }

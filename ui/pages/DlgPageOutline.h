@@ -319,6 +319,7 @@ class CDlgPageOutline : public CTaskPage {
   HTREEITEM SelectedRow() const { return m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr; }
   // A task row by its task under its parent row; a header by its view's slot.
   RowKey KeyOfRow(HTREEITEM row) const override;
+  void ShowReminderChange(LONG taskId) override;
 
   // Controls.
   CMyDateTimeCtrl m_dueDate;

@@ -486,6 +486,19 @@ RowKey CDlgPageOutline::KeyOfRow(HTREEITEM row) const {
   return key;
 }
 
+// The Next Alert view lists the armed reminders under the day of their next
+// alert: a dismiss or a snooze moves the task there, so the view is built
+// again where it shows. Not under an open edit, which a rebuild would end:
+// the view follows when the page has the focus again (its flag is set).
+void CDlgPageOutline::ShowReminderChange(LONG taskId) {
+  const BOOL editing = IsEditingCaption() || (m_dueDate.GetSafeHwnd() != nullptr && m_dueDate.IsWindowVisible());
+  if (m_nCurrentView == OUTLINE_VIEW_NEXT_ALERT && m_tree.GetSafeHwnd() != nullptr && IsWindowVisible() && !editing) {
+    RebindOutline();
+    return;
+  }
+  CTaskPage::ShowReminderChange(taskId);
+}
+
 void CDlgPageOutline::RebindOutline() {
   if (!m_tree.GetSafeHwnd()) return;
   // Released rows showed where they were when they went.

@@ -253,6 +253,10 @@ class CDlgPageTodo : public CTaskPage {
   void RebindTodoList(const ShownPlace& shown);
   // The first task entry at that place or after it, else the last one before it.
   HTREEITEM TaskEntryAt(int place) const;
+  // Once a task left (`shown` noted as it did), the rows back in place: the
+  // selection is a task row shown whole, so that the next command acts on a
+  // task the person sees.
+  void SelectShownRow(const ShownPlace& shown);
   void SortList();
   int StateImageOf(const CTodoItem& task) const;
   void SetEntryState(HTREEITEM entry, const CTodoItem& task);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <unordered_set>
@@ -324,8 +325,11 @@ void CDlgPageTodo::RebindTodoList(const ShownPlace& shown) {
     }
   }
   // Once a task left, the task selected in its stead (a sibling that sorted
-  // elsewhere, say) does not move the rows.
-  if (shown.leftRows) PutBackShownPlace(shown);
+  // elsewhere, say) does not move the rows; a row on screen is selected.
+  if (shown.leftRows) {
+    PutBackShownPlace(shown);
+    SelectShownRow(shown);
+  }
   m_bClearing = FALSE;
   PostMessage(WM_RESET_HSCROLL);
   m_tree.SetRedraw(TRUE);
@@ -557,6 +561,34 @@ HTREEITEM CDlgPageTodo::TaskEntryAt(int place) const {
     lastTask = shown;
   }
   return lastTask;
+}
+
+// The task selected in the stead of the one that left stays when it shows
+// whole; else the task row shown whole nearest to where the one that left
+// showed (the lower of two as near: the one that came up into its place).
+void CDlgPageTodo::SelectShownRow(const ShownPlace& shown) {
+  CRect client;
+  m_tree.GetClientRect(&client);
+  const auto shownWhole = [&](HTREEITEM entry, CRect* row) {
+    return GetEntryTask(entry) != nullptr && m_tree.GetItemRect(entry, row, FALSE) && row->top >= client.top &&
+           row->bottom <= client.bottom;
+  };
+  CRect row;
+  if (const HTREEITEM selected = m_tree.GetSelectedItem(); selected != nullptr && shownWhole(selected, &row)) return;
+  const int height = std::max(1, static_cast<int>(m_tree.GetItemHeight()));
+  const int place = shown.selected >= 0 ? shown.selected * height - shown.offset : 0;
+  HTREEITEM nearest = nullptr;
+  int distance = 0;
+  for (HTREEITEM entry = m_tree.GetFirstVisibleItem(); entry != nullptr; entry = m_tree.GetNextVisibleItem(entry)) {
+    if (!m_tree.GetItemRect(entry, &row, FALSE) || row.top >= client.bottom) break;
+    if (!shownWhole(entry, &row)) continue;
+    const int away = std::abs(static_cast<int>(row.top) - place);
+    if (nearest == nullptr || away < distance || (away == distance && row.top > place)) {
+      nearest = entry;
+      distance = away;
+    }
+  }
+  if (nearest != nullptr) m_tree.SelectItem(nearest);
 }
 
 HTREEITEM CDlgPageTodo::FindHeader(LONG rowType, LONG groupId) const {

@@ -51,6 +51,8 @@ BEGIN_MESSAGE_MAP(CTaskPage, CDlgPage)
   ON_MESSAGE(WM_APPLY_APPEARANCE, &CTaskPage::OnApplyAppearance)
   ON_MESSAGE(WM_GET_ADJACENT_ITEM, &CTaskPage::OnGetAdjacentItem)
   ON_MESSAGE(kEditCaptionLater, &CTaskPage::OnEditCaptionLater)
+  ON_MESSAGE(WM_REMINDER_DISMISSED, &CTaskPage::OnReminderChanged)
+  ON_MESSAGE(WM_REMINDER_UPDATED, &CTaskPage::OnReminderChanged)
 END_MESSAGE_MAP()
 
 CTaskPage::CTaskPage(UINT nIDTemplate, CWnd* pParent, CAppContext& context, const ShowSwitchCommands& showSwitches)
@@ -260,6 +262,26 @@ LRESULT CTaskPage::OnEditCaptionLater(WPARAM wParam, LPARAM) {
       GetEntryTask(row) != nullptr && !IsEditingCaption()) {
     EditCaption(row);
   }
+  return 0;
+}
+
+// The row painter reads the reminder as it paints, but only rows that are
+// painted again show the change; a to-do task may show in several rows.
+void CTaskPage::ShowReminderChange(LONG taskId) {
+  if (m_tree.GetSafeHwnd() == nullptr) return;
+  CRect client;
+  m_tree.GetClientRect(&client);
+  for (HTREEITEM entry = m_tree.GetFirstVisibleItem(); entry != nullptr; entry = m_tree.GetNextVisibleItem(entry)) {
+    CRect row;
+    if (!m_tree.GetItemRect(entry, &row, FALSE) || row.top >= client.bottom) break;
+    const CTodoItem* task = GetEntryTask(entry);
+    if (task != nullptr && task->GetID() == taskId) m_tree.InvalidateRect(&row, FALSE);
+  }
+}
+
+// wParam: the reminder's ID; lParam: the task's.
+LRESULT CTaskPage::OnReminderChanged(WPARAM, LPARAM lParam) {
+  ShowReminderChange(static_cast<LONG>(lParam));
   return 0;
 }
 

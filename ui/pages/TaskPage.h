@@ -116,6 +116,10 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   void ShowRowsLaidOut(HTREEITEM selected);
   // What finds the row again after a refill; the page's own.
   virtual RowKey KeyOfRow(HTREEITEM row) const = 0;
+  // Another program (the reminder service, through the notify window)
+  // changed the reminder of the task with that ID in memory: its rows on
+  // screen are painted again, as no change of the tree's own paints them.
+  virtual void ShowReminderChange(LONG taskId);
 
   // A double tap on the tree does nothing (Task Properties come through
   // WM_SHOW_ITEM_DETAILS); the tree's focus refreshes the toolbars.
@@ -131,6 +135,7 @@ class CTaskPage : public CDlgPage, public CTodoItemPainter {
   afx_msg LRESULT OnApplyAppearance(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGetAdjacentItem(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnEditCaptionLater(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnReminderChanged(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
