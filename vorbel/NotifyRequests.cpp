@@ -186,6 +186,16 @@ LRESULT CNotifyWIndow::ServeRequest(ULONG_PTR code, const CNotifyBlock& block, b
                       (unsigned)(UINT_PTR)block.At(0), file.GetString(), stamp);
       CDataProvider* provider = context.GetProvider();
       if (!open || !treeLoaded || context.IsDataBeingLoaded() || provider == nullptr) return 0;
+      // "No modifications" is not told from a stamp in memory that the file
+      // may have passed: not written, the service keeps its list and asks again.
+      if (provider->IsVersionCounterUnread()) {
+        const HRESULT hr = provider->InitCounters();
+        if (FAILED(hr)) {
+          GetLog()->Error(u"The counters of the open file cannot be read (0x%.8x): no list is written.",
+                          static_cast<unsigned>(hr));
+          return 0;
+        }
+      }
       if (provider->GetCurrentVersion() > stamp) return Reply(WriteReminderList(block));
       GetLog()->Write(u"There are no modifications");
       return -1;

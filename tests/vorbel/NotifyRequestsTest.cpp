@@ -209,3 +209,26 @@ TEST_F(NotifyRequestsTest, ACounterThatCannotBeReadIsAnsweredAsSuchAndNoStampGoe
   ASSERT_EQ(m_store->GetNextVersion(&stamp), S_OK);
   EXPECT_EQ(stamp, elsewhere);
 }
+
+// The reminder service's list: after a failed counter read, "no
+// modifications" is not told from the stamp in memory, which the file has
+// passed; nothing is written, and the service asks again. Once the counter
+// reads, the list is written.
+TEST_F(NotifyRequestsTest, TheReminderListIsNotToldUnchangedFromACounterThatCannotBeRead) {
+  CTodoItem* call = AddTask(u"Call Bob");
+  AddReminder(call, 46000.5);
+  const LONGLONG current = m_store->GetCurrentVersion();
+  {
+    vorbel::test::RawDb db(platform::HostPath(m_path));
+    db.Exec("update VorbelSys set PropValue = '" + std::to_string(current + 100) + "' where PropName = 'NEXTVER'");
+  }
+  m_store->failing.insert("counter");
+  ASSERT_TRUE(FAILED(m_store->InitCounters()));
+  const std::u16string answer = AnswerPath("reminders.txt");
+  const std::vector<Step> steps = {Request(LP_REM_GETLIST_MESSAGE_DATA, ReminderListBlock(m_path, answer, current))};
+  EXPECT_EQ(RunClient(steps), std::vector<std::string>{"0"}) << "told unchanged from memory, or written";
+  EXPECT_EQ(ReadAnswer(platform::HostPath(answer)), u"<missing>");
+  m_store->failing.erase("counter");
+  EXPECT_EQ(RunClient(steps), std::vector<std::string>{"1"});
+  EXPECT_NE(ReadAnswer(platform::HostPath(answer)), u"<missing>");
+}
