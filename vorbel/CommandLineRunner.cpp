@@ -132,8 +132,9 @@ void CCommandLineRunner::Wake() {
 
 CCommandLineRunner::Hold CCommandLineRunner::WhatHolds() {
   if (platform::gui::IsEndRequested()) return Hold::kEnding;
-  if (!g_started) return Hold::kNotStarted;
+  // Also while the program starts: a box of its start may wait on the person.
   if (IsPersonWaiting()) return Hold::kPerson;
+  if (!g_started) return Hold::kNotStarted;
   // Anything else beneath this handler (a wait that takes in sent messages) is no place to open a file either.
   if (IsJobUnderWay() || platform::gui::MessageNesting() > 1) return Hold::kJob;
   return Hold::kNone;

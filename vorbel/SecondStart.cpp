@@ -28,8 +28,9 @@
 namespace {
 
 constexpr int kSearchTries = 3;
-// How long the program has to answer that it heard of a waiting line.
-constexpr DWORD kNudgeAnswerMs = 5000;
+// How long the program has to answer that it heard of a waiting line: it
+// answers at once unless it is held; the line's wait goes on either way.
+constexpr DWORD kNudgeAnswerMs = 1000;
 
 // The program's windows come forward: its own when this program file runs
 // (the single-instance mutex existed), and whatever its notify window

@@ -1,12 +1,13 @@
-// The notify window's request blocks that carry records, read by the
-// program's own block readers: MSG_ADD_TASK (a task record, then an optional
-// note and reminder) and REM_UPDATE_REMINDER (a sized reminder record).
-// Input: one byte choosing the request (even: add task, odd: reminder
-// update), then the block.
+// The notify window's request blocks that carry records or a text, read by
+// the program's own block readers: MSG_ADD_TASK (a task record, then an
+// optional note and reminder), REM_UPDATE_REMINDER (a sized reminder record)
+// and MSG_OPEN_FILE (a command line, then the id of a queued line).
+// Input: one byte choosing the request (modulo 3: 0 add task, 1 reminder
+// update, 2 open file), then the block.
 //
 // Properties: the readers stay inside the block; a malformed block is
-// refused with E_INVALIDARG and leaves the request as it was; what was read
-// written out again as a block reads back to the same records.
+// refused with E_INVALIDARG (the command line: false) and leaves the request
+// as it was; what was read written out again as a block reads back the same.
 // fuzz-link: core
 // fuzz-source: vorbel/NotifyProtocol.cpp
 #include "model/NoteItem.h"
@@ -115,14 +116,36 @@ void UpdateReminder(const std::vector<BYTE>& bytes) {
   FUZZ_CHECK(Write(reread) == record);
 }
 
+void OpenFile(const std::vector<BYTE>& bytes) {
+  const Block block(bytes);
+  CString line;
+  LONGLONG id = -1;
+  if (!ReadOpenFileBlock(block.Reader(), &line, &id)) return;
+  FUZZ_CHECK(id >= 0);
+  FUZZ_CHECK(std::u16string(line.GetString()).find(u'\0') == std::u16string::npos);
+  const size_t text = (static_cast<size_t>(line.GetLength()) + 1) * 2;
+  if (id == 0) {
+    // No queued line named: the block is the text and its zero, no more.
+    FUZZ_CHECK(bytes.size() == text);
+    return;
+  }
+  const std::vector<BYTE> written = OpenFileBlock(line, id);
+  FUZZ_CHECK(written == bytes);
+  CString reread;
+  LONGLONG again = 0;
+  const Block writtenBlock(written);
+  FUZZ_CHECK(ReadOpenFileBlock(writtenBlock.Reader(), &reread, &again) && reread == line && again == id);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::vector<BYTE> block(data + 1, data + size);
-  if (data[0] % 2 == 0)
-    AddTask(block);
-  else
-    UpdateReminder(block);
+  switch (data[0] % 3) {
+    case 0: AddTask(block); break;
+    case 1: UpdateReminder(block); break;
+    default: OpenFile(block); break;
+  }
   return 0;
 }

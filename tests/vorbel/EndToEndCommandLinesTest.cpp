@@ -53,6 +53,19 @@ void DropContextUids(const std::u16string& file) {
   ASSERT_EQ(rc, SQLITE_OK);
 }
 
+// Makes the program's start say that its default file is missing (a box
+// that waits on the person before it has chosen a file).
+void MissingDefaultFile() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_WRITE, nullptr,
+                           &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string missing = platform::PlatformPath(DocumentsDir() / "Gone.vbd");
+  RegSetValueEx(key, u"DefDataFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
+                static_cast<DWORD>((missing.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+}
+
 // A command that waits on the person in a window of its own, and the answer there.
 struct WaitingCommand {
   const char* name;
@@ -233,14 +246,7 @@ TEST_P(WhileTheProgramStartsTest, SwitchesAloneWaitForTheFileTheStartChooses) {
     MakeDataFile(work, 3);
     MakeDataFile(home, 3);
   }
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_WRITE, nullptr,
-                           &key, nullptr),
-            ERROR_SUCCESS);
-  const std::u16string missing = platform::PlatformPath(DocumentsDir() / "Gone.vbd");
-  RegSetValueEx(key, u"DefDataFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
-                static_cast<DWORD>((missing.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(key);
+  ASSERT_NO_FATAL_FAILURE(MissingDefaultFile());
 
   CVorbelProcess program;
   ASSERT_TRUE(program.Start(u""));
@@ -312,20 +318,47 @@ TEST_P(AtOnceTest, TwoStartsAtOnceCarryTheirLinesOutOnce) {
   EXPECT_EQ(CompleteTaskIds(work).size(), 1u) << "the task was not completed exactly once";
 }
 
-// A headless program whose box nobody answers: the line that waits for it
-// fails once the bound is over, and the start says why and ends; the box
-// answered after, the line is not carried out any more.
-TEST_F(CommandLinesTest, ALineBehindABoxNobodyCanAnswerFailsAfterTheBound) {
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  const HWND waiting = StartCommand(kDeleteQuestion);
+// A headless program whose box nobody answers (a command's, or its start's):
+// the line that waits for it fails once the bound is over, and the start
+// says why and ends; the box answered after, the line is not carried out
+// any more.
+class UnansweredTest : public CommandLinesTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, UnansweredTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "OfACommand" : "OfTheStart");
+                         });
+
+TEST_P(UnansweredTest, ALineBehindABoxNobodyCanAnswerFailsAfterTheBound) {
+  const bool ofACommand = GetParam();
+  HWND waiting = nullptr;
+  if (ofACommand) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    waiting = StartCommand(kDeleteQuestion);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(MissingDefaultFile());
+    m_program.KeepErrors();
+    ASSERT_TRUE(m_program.Start(u""));
+    waiting = m_program.WaitForTopWindow(kBoxClass, nullptr, kStartTimeoutMs);
+  }
   ASSERT_NE(waiting, nullptr) << m_program.EndReport();
   CVorbelProcess start;
-  ASSERT_TRUE(StartAndQueue(start, u"/compltaskid=2"));
+  ASSERT_TRUE(StartAndQueue(start, ofACommand ? u"/compltaskid=2" : Quoted(m_x) + u" /compltaskid=2"));
   EXPECT_EQ(start.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_TIMEOUT)))
       << start.EndReport();
   EXPECT_NE(start.ErrorOutput().find("nobody can give"), std::string::npos) << start.EndReport();
-  PostMessage(waiting, WM_COMMAND, kDeleteQuestion.answer, 0);
-  ASSERT_NO_FATAL_FAILURE(CloseAndWait(m_program));
+  PostMessage(waiting, WM_COMMAND, ofACommand ? kDeleteQuestion.answer : MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  if (ofACommand) {
+    ASSERT_NO_FATAL_FAILURE(CloseAndWait(m_program));
+  } else {
+    HWND list = m_program.WaitForTopWindow(nullptr, u"All Folders", kStartTimeoutMs);
+    ASSERT_NE(list, nullptr) << m_program.EndReport();
+    m_notify = m_program.WaitForNotifyWindow(kStartTimeoutMs);
+    ASSERT_NE(m_notify, nullptr);
+    EXPECT_EQ(FileInUse(m_notify, m_x), 0) << "a line said not carried out opened its file";
+    PostMessage(list, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(m_program.WaitForExit(kStartTimeoutMs), 0u) << m_program.EndReport();
+  }
   EXPECT_EQ(CompleteTaskIds(m_x), std::vector<LONG>{}) << "a line said not carried out was carried out";
 }
 
