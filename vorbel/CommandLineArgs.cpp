@@ -70,12 +70,18 @@ CString AbsoluteCommandLine(LPCTSTR lpszCommandLine) {
   return line;
 }
 
-void GetCommandLineTaskIds(CMDLINE_TASK_IDS& ids) {
-  ids = CMDLINE_TASK_IDS{};
-  CCommandLineInfo ignored;
+COMMAND_LINE_ASKS ReadCommandLine(LPCTSTR lpszCommandLine) {
+  CCommandLineInfo info;
+  info.m_nShellCommand = CCommandLineInfo::FileNothing;
   CommandLineArgMap map(kCommandLineMapBuckets);
+  ParseCommandLineArgs(lpszCommandLine, info, &map);
+  COMMAND_LINE_ASKS asks;
+  asks.strFile = info.m_strFileName;
+  ReadTaskIdSwitches(&map, asks.ids);
+  return asks;
+}
+
+void GetCommandLineTaskIds(CMDLINE_TASK_IDS& ids) {
   CWinApp* app = AfxGetApp();
-  LPCTSTR line = app != nullptr && app->m_lpCmdLine != nullptr ? app->m_lpCmdLine : GetCommandLine();
-  ParseCommandLineArgs(line, ignored, &map);
-  ReadTaskIdSwitches(&map, ids);
+  ids = ReadCommandLine(app != nullptr && app->m_lpCmdLine != nullptr ? app->m_lpCmdLine : GetCommandLine()).ids;
 }

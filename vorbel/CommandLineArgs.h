@@ -39,6 +39,14 @@ void ParseCommandLineArgs(LPCTSTR lpszCommandLine, CCommandLineInfo& rCmdInfo, C
 // alone when its switch is missing.
 void ReadTaskIdSwitches(CommandLineArgMap* pMap, CMDLINE_TASK_IDS& ids);
 
+// What a command line asks: the file it names, as written (empty for none),
+// and its task switches.
+struct COMMAND_LINE_ASKS {
+  CString strFile;
+  CMDLINE_TASK_IDS ids;
+};
+COMMAND_LINE_ASKS ReadCommandLine(LPCTSTR lpszCommandLine);
+
 // The switches of this process's own command line (0 and 0 without them).
 void GetCommandLineTaskIds(CMDLINE_TASK_IDS& ids);
 

@@ -1,6 +1,5 @@
 #include "vorbel/CommandLineQueue.h"
 
-#include "platform/gui/CommandLineInfo.h"
 #include "platform/system/Home.h"
 #include "platform/system/Path.h"
 #include "resources/include/shell.rh"
@@ -112,27 +111,6 @@ void ReadLine(const CStatement& row, COMMAND_LINE* line) {
 
 std::string SelectLine(const char* where) { return std::string("SELECT ") + kLineColumns + " FROM lines " + where; }
 
-// What a line asks of a file: the file it names (made absolute), and
-// whether it carries task switches.
-struct LINE_ASKS {
-  CString file;
-  bool switches = false;
-};
-
-LINE_ASKS ReadAsks(LPCTSTR line) {
-  CCommandLineInfo info;
-  info.m_nShellCommand = CCommandLineInfo::FileNothing;
-  CommandLineArgMap map(kCommandLineMapBuckets);
-  ParseCommandLineArgs(line, info, &map);
-  CMDLINE_TASK_IDS ids;
-  ReadTaskIdSwitches(&map, ids);
-  LINE_ASKS asks;
-  if (!info.m_strFileName.IsEmpty())
-    asks.file = platform::AbsolutePlatformPath(info.m_strFileName.GetString()).c_str();
-  asks.switches = HasTaskSwitches(ids);
-  return asks;
-}
-
 }  // namespace
 
 std::filesystem::path CommandLineQueuePath() {
@@ -186,15 +164,19 @@ HRESULT CCommandLineQueue::Open(const std::filesystem::path& path) {
 HRESULT CCommandLineQueue::Add(LPCTSTR lpszLine, LONGLONG nBegan, LPCTSTR lpszStarter, LONGLONG* pID) {
   if (pID != nullptr) *pID = 0;
   if (m_db == nullptr || lpszLine == nullptr) return E_UNEXPECTED;
-  const LINE_ASKS asks = ReadAsks(lpszLine);
-  if (asks.file.IsEmpty() && !asks.switches) return S_FALSE;
+  const COMMAND_LINE_ASKS asks = ReadCommandLine(lpszLine);
+  if (asks.strFile.IsEmpty() && !HasTaskSwitches(asks.ids)) return S_FALSE;
   CTransaction transaction(m_db);
   if (const int rc = transaction.Begin(); rc != SQLITE_OK) return Fail(rc, "queuing a line");
-  CString file = asks.file;
+  CString file =
+      asks.strFile.IsEmpty() ? CString() : CString(platform::AbsolutePlatformPath(asks.strFile.GetString()).c_str());
   bool waitsForFile = false;
   if (file.IsEmpty()) {
     ServedState state = ServedState::kNone;
-    if (const HRESULT hr = GetServed(&state, &file); FAILED(hr)) return hr;
+    const HRESULT hr = GetServed(&state, &file);
+    if (FAILED(hr)) return hr;
+    // No program has served yet: the one that holds the role is starting.
+    if (hr == S_FALSE) state = ServedState::kStarting;
     if (state == ServedState::kNone) return OPEN_FILE_E_NOT_TAKEN;
     waitsForFile = state == ServedState::kStarting;
   }
@@ -256,9 +238,7 @@ HRESULT CCommandLineQueue::TakeNext(LPCTSTR lpszTaker, COMMAND_LINE* pLine) {
     if (!next.strStarter.IsEmpty() && !IsMarkHeld(next.strStarter)) {
       // Nobody waits for it any more: it was for a person who has gone.
       GetLog()->Write(u"Command line %I64d is dropped: its start is gone.", next.nID);
-      CStatement remove(m_db, "DELETE FROM lines WHERE id = ?");
-      remove.Bind(1, next.nID);
-      if (const int rc = remove.Step(); rc != SQLITE_DONE) return Fail(rc, "dropping a line");
+      if (const HRESULT hr = Forget(next.nID); FAILED(hr)) return hr;
       continue;
     }
     // The first of the order waits for the program's first file: nothing
@@ -340,6 +320,19 @@ HRESULT CCommandLineQueue::SetServed(ServedState state, LPCTSTR lpszFile) {
   return S_OK;
 }
 
+HRESULT CCommandLineQueue::EndServing() {
+  if (m_db == nullptr) return E_UNEXPECTED;
+  CTransaction transaction(m_db);
+  if (const int rc = transaction.Begin(); rc != SQLITE_OK) return Fail(rc, "ending the service");
+  BOOL waiting = FALSE;
+  if (const HRESULT hr = HasWaiting(&waiting); FAILED(hr)) return hr;
+  if (waiting) return S_FALSE;
+  CStatement served(m_db, "INSERT OR REPLACE INTO served(one, state, file) VALUES(1, 0, '')");
+  if (const int rc = served.Step(); rc != SQLITE_DONE) return Fail(rc, "ending the service");
+  if (const int rc = transaction.Commit(); rc != SQLITE_OK) return Fail(rc, "ending the service");
+  return S_OK;
+}
+
 HRESULT CCommandLineQueue::GetServed(ServedState* pState, CString* pFile) {
   *pState = ServedState::kNone;
   pFile->Empty();
@@ -379,9 +372,7 @@ HRESULT CCommandLineQueue::DropOrphans(int* pnWaiting) {
       ++waiting;
       continue;
     }
-    CStatement remove(m_db, "DELETE FROM lines WHERE id = ?");
-    remove.Bind(1, id);
-    if (const int rc = remove.Step(); rc != SQLITE_DONE) return Fail(rc, "dropping a line");
+    if (const HRESULT hr = Forget(id); FAILED(hr)) return hr;
   }
   if (const int rc = transaction.Commit(); rc != SQLITE_OK) return Fail(rc, "dropping lines");
   if (pnWaiting != nullptr) *pnWaiting = waiting;

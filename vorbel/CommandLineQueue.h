@@ -106,7 +106,12 @@ class CCommandLineQueue {
   // The program's served file from now on. kFile binds the lines that wait
   // for a first file to it; kNone fails them (they have nothing to act on).
   HRESULT SetServed(ServedState state, LPCTSTR lpszFile);
+  // S_FALSE (and kNone) while no program has served.
   HRESULT GetServed(ServedState* pState, CString* pFile);
+  // The program's orderly end: with no line waiting for the start that runs
+  // in its place, the next program is as one starting (kStarting); else its
+  // file stays the served one. S_FALSE when lines wait.
+  HRESULT EndServing();
   // At the program's start: drops the lines whose start is gone (they were
   // for a program that has ended) and the ended ones nobody reads. The
   // number of lines that still wait.

@@ -24,6 +24,7 @@
 #include "vorbel/NotifyProtocol.h"
 #include "vorbel/NotifyWIndow.h"
 #include "vorbel/ProgramMarks.h"
+#include "vorbel/VorbelApp.h"
 
 #include <chrono>
 #include <optional>
@@ -179,9 +180,11 @@ void CCommandLineRunner::Finish(const COMMAND_LINE& line, HRESULT hr, const WORD
     return;
   }
   GetLog()->Write(u"Command line %I64d: 0x%.8X %s", line.nID, static_cast<unsigned>(hr), words.strText.GetString());
-  // This process's own line, queued before it took the role: nobody reads its end.
+  // This process's own line, queued before it took the role: nobody reads
+  // its end in the queue; the program says it itself.
   if (line.strStarter == ProcessMark()) {
     g_queue->Forget(line.nID);
+    if (CVorbelApp* app = GetVorbelApp()) app->SayOwnLineNotCarriedOut(hr, words, line.strLine);
   } else {
     g_queue->Finish(line.nID, hr, words.strText, words.bSaidThere);
   }
@@ -215,12 +218,7 @@ CCommandLineRunner::COpening::~COpening() {
 
 HRESULT CCommandLineRunner::CarryOut(const COMMAND_LINE& line, WORDS* pWords) {
   *pWords = WORDS{};
-  CCommandLineInfo info;
-  info.m_nShellCommand = CCommandLineInfo::FileNothing;
-  CommandLineArgMap map(kCommandLineMapBuckets);
-  ParseCommandLineArgs(line.strLine, info, &map);
-  CMDLINE_TASK_IDS ids;
-  ReadTaskIdSwitches(&map, ids);
+  const CMDLINE_TASK_IDS ids = ReadCommandLine(line.strLine).ids;
   const CString file = line.strFile;
   CAppContext& context = GetAppContext();
   if (file.IsEmpty()) {

@@ -68,10 +68,7 @@ CString MutexNameOf(LPCTSTR path) {
 
 // The line a queued line is carried out as: its file, then what it asked.
 CString StartLineOf(const COMMAND_LINE& line) {
-  CCommandLineInfo info;
-  info.m_nShellCommand = CCommandLineInfo::FileNothing;
-  ParseCommandLineArgs(line.strLine, info, nullptr);
-  if (!info.m_strFileName.IsEmpty() || line.strFile.IsEmpty()) return line.strLine;
+  if (!ReadCommandLine(line.strLine).strFile.IsEmpty() || line.strFile.IsEmpty()) return line.strLine;
   return CString(u"\"") + line.strFile + u"\" " + line.strLine;
 }
 
@@ -222,6 +219,9 @@ int RunApplication(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLin
   // Given back only after an orderly end: a start that takes it then finds
   // what this program had open written down. A process that dies keeps it
   // until the kernel drops it.
-  if (orderly) CProgramRole::Release();
+  if (orderly && CProgramRole::IsOwned()) {
+    if (queue.IsOpen()) queue.EndServing();
+    CProgramRole::Release();
+  }
   return exitCode;
 }

@@ -199,10 +199,8 @@ BOOL CVorbelApp::InitInstance() {
 
   CCommandLineInfo cmdInfo;
   cmdInfo.m_nShellCommand = CCommandLineInfo::FileNothing;
-  CommandLineArgMap map(kCommandLineMapBuckets);
-  ParseCommandLineArgs(line, cmdInfo, &map);
-  CMDLINE_TASK_IDS ids;
-  ReadTaskIdSwitches(&map, ids);
+  ParseCommandLineArgs(line, cmdInfo, nullptr);
+  CMDLINE_TASK_IDS ids = ReadCommandLine(line).ids;
   // A file named relative to the folder the program was started in.
   if (NamesFile(cmdInfo))
     cmdInfo.m_strFileName = platform::AbsolutePlatformPath(cmdInfo.m_strFileName.GetString()).c_str();
@@ -260,21 +258,25 @@ HRESULT CVorbelApp::ApplyTaskSwitches(const CMDLINE_TASK_IDS& ids) {
 
 void CVorbelApp::FinishStartLine(HRESULT hr) {
   const CCommandLineRunner::WORDS said = std::exchange(m_startWords, CCommandLineRunner::WORDS{});
-  const CString words = said.strText;
   if (m_startLine.nID != 0) {
     // Another start's line, carried out in that start's stead.
     CCommandLineRunner::Finish(m_startLine, hr, said);
     m_startLine.nID = 0;
     return;
   }
+  SayOwnLineNotCarriedOut(hr, said, StartLineText());
+}
+
+void CVorbelApp::SayOwnLineNotCarriedOut(HRESULT hr, const CCommandLineRunner::WORDS& words, LPCTSTR lpszLine) {
   if (SUCCEEDED(hr) || hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return;
-  GetLog()->Write(u"The command line was not carried out (0x%.8X): %s", static_cast<unsigned>(hr), words.GetString());
-  // This start's own line. A file that did not open said why itself, and
-  // the person goes on from the list; switches that were not applied are
-  // said here, and are the code of the program's end.
-  if (hr == HRESULT_FROM_WIN32(ERROR_OPEN_FAILED)) return;
+  GetLog()->Write(u"The command line was not carried out (0x%.8X): %s", static_cast<unsigned>(hr),
+                  words.strText.GetString());
+  // A file that did not open said why itself, and the person goes on from
+  // the list; switches that were not applied are said here, and are the code
+  // of the program's end.
+  if (words.bSaidThere) return;
   CWnd* main = AfxGetMainWnd();
-  MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, LineNotCarriedOutText(hr, words, StartLineText()),
+  MessageBox(main != nullptr ? main->GetSafeHwnd() : nullptr, LineNotCarriedOutText(hr, words.strText, lpszLine),
              AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
   if (SUCCEEDED(m_hrEnd)) m_hrEnd = hr;
 }

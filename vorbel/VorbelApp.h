@@ -94,6 +94,14 @@ class CVorbelApp : public CWinApp {
   // The start line's end, with m_startWords: recorded in the queue for a
   // line queued there, said (and kept as the exit code) for this start's own.
   void FinishStartLine(HRESULT hr);
+
+ public:
+  // This process's own command line `lpszLine` was not carried out: said in
+  // a box, unless the program said why already, and kept as the code of the
+  // program's end.
+  void SayOwnLineNotCarriedOut(HRESULT hr, const CCommandLineRunner::WORDS& words, LPCTSTR lpszLine);
+
+ protected:
   // Says (box and log) that the command line's switches were not applied.
   void SaySwitchesNotApplied(UINT nReasonID, LPCTSTR lpszLog);
   // The line InitInstance carries out.

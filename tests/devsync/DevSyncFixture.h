@@ -202,6 +202,17 @@ inline void WriteMappings(UINT partnerBit, const std::vector<Mapping>& mappings,
   RegCloseKey(key);
 }
 
+// Switches the library's log on for the mappings of the partner bit, as its
+// own setting does there.
+inline void SwitchMappingLogOn(UINT partnerBit) {
+  const std::u16string name = u"SOFTWARE\\VBQ\\Sync\\Mappings\\" + platform::Utf8ToUtf16(std::to_string(partnerBit));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const DWORD on = 1;
+  RegSetValueEx(key, u"LogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+  RegCloseKey(key);
+}
+
 // Runs synchost with the library (the built one unless given) and the
 // arguments; its "name=value" lines. Its errors go to `stderrFile` when given.
 inline std::map<std::string, std::string> RunHost(const std::vector<std::string>& args, int* exitCode = nullptr,

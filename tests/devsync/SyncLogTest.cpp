@@ -37,12 +37,7 @@ TEST_F(SyncLogTest, WholeSessionsWithTheLogOnEndCleanWithTheClosingLine) {
   WriteMappings(1, {{PlatformPathOfHost(desktop_), PlatformPathOfHost(device_)}});
   // Both switches: the user's, from the library's load, and the mappings'.
   vorbel::test::SwitchLogOn(u"SyncLogEnabled");
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VBQ\\Sync\\Mappings\\1", 0, KEY_ALL_ACCESS, &key),
-            ERROR_SUCCESS);
-  const DWORD on = 1;
-  RegSetValueEx(key, u"LogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-  RegCloseKey(key);
+  ASSERT_NO_FATAL_FAILURE(SwitchMappingLogOn(1));
 
   int exitCode = -1;
   auto down = Run({"download", device_.string(), (TempDir() / "stream.bin").string(), "1"}, &exitCode);

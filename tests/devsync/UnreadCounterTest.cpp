@@ -37,12 +37,7 @@ class UnreadCounterTest : public ::testing::Test {
     std::filesystem::copy_file(DEVSYNC_LIBRARY_PATH, library_);
     WriteMappings(1, {{u"\\desktop\\Work.vbd", devicePath_}});
     vorbel::test::SwitchLogOn(u"SyncLogEnabled");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VBQ\\Sync\\Mappings\\1", 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
-    const DWORD on = 1;
-    RegSetValueEx(key, u"LogEnabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(SwitchMappingLogOn(1));
   }
 
   // Whether a line of the library's log holds the text.

@@ -75,7 +75,7 @@ TEST_F(CommandLineQueueTest, ALineIsBoundToItsFileWhenItIsQueued) {
       {"switches alone, the served file", ServedState::kFile, u"/compltaskid=3", S_OK, work},
       {"switches alone, the program starting", ServedState::kStarting, u"-gototaskid=3", S_OK, u""},
       {"switches alone, nothing open", ServedState::kNone, u"/compltaskid=3", OPEN_FILE_E_NOT_TAKEN, u""},
-      {"switches alone, no program yet", std::nullopt, u"/compltaskid=3", OPEN_FILE_E_NOT_TAKEN, u""},
+      {"switches alone, no program served yet", std::nullopt, u"/compltaskid=3", S_OK, u""},
       {"a named file, nothing open", ServedState::kNone, u"/docs/Home.vbd", S_OK, home},
       {"nothing asked of a file", ServedState::kFile, u"/unknown=1", S_FALSE, u""},
   };
@@ -96,6 +96,28 @@ TEST_F(CommandLineQueueTest, ALineIsBoundToItsFileWhenItIsQueued) {
     EXPECT_EQ(line.state, LineState::kWaiting);
     EXPECT_EQ(line.strStarter, ProcessMark());
   }
+}
+
+// At its orderly end the program leaves its file served for the start that
+// runs in its place while lines wait for one; with none waiting, the next
+// program is one that starts, and switches alone wait for its choice.
+TEST_F(CommandLineQueueTest, AnEndLeavesItsFileServedOnlyWhileLinesWait) {
+  ASSERT_EQ(m_queue.SetServed(ServedState::kFile, u"\\docs\\Work.vbd"), S_OK);
+  const LONGLONG waiting = Add(u"/compltaskid=1");
+  EXPECT_EQ(m_queue.EndServing(), S_FALSE);
+  ServedState state = ServedState::kNone;
+  CString file;
+  ASSERT_EQ(m_queue.GetServed(&state, &file), S_OK);
+  EXPECT_EQ(state, ServedState::kFile);
+  EXPECT_EQ(file, u"\\docs\\Work.vbd");
+  EXPECT_EQ(Add(u"/compltaskid=2"), waiting + 1);
+  EXPECT_EQ(Read(waiting + 1).strFile, u"\\docs\\Work.vbd") << "a line queued during the end";
+
+  for (LONGLONG id : {waiting, waiting + 1}) ASSERT_EQ(m_queue.Withdraw(id), S_OK);
+  EXPECT_EQ(m_queue.EndServing(), S_OK);
+  ASSERT_EQ(m_queue.GetServed(&state, &file), S_OK);
+  EXPECT_EQ(state, ServedState::kStarting);
+  EXPECT_EQ(Read(Add(u"/compltaskid=3")).strFile, u"") << "bound to a file no program serves";
 }
 
 // Switches alone queued while the program starts wait for the first file it

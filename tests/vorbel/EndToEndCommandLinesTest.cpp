@@ -27,10 +27,6 @@ namespace command_lines {
 
 std::u16string Number(LONG id) { return platform::Utf8ToUtf16(std::to_string(id)); }
 
-bool SaysItsLineWaits(const CVorbelProcess& start) {
-  return start.ErrorOutput().find("waits for its turn") != std::string::npos;
-}
-
 // Starts `start` on `line` and waits until its line waits in the program's queue.
 ::testing::AssertionResult StartAndQueue(CVorbelProcess& start, const std::u16string& line) {
   start.KeepErrors();
@@ -40,30 +36,6 @@ bool SaysItsLineWaits(const CVorbelProcess& start) {
   if (!waits) return waits;
   if (!start.IsRunning()) return ::testing::AssertionFailure() << "it ended: " << start.EndReport();
   return ::testing::AssertionSuccess();
-}
-
-// Takes the UID of every context of the file: the next load writes one for
-// each, on its worker, before it reads the tasks.
-void DropContextUids(const std::u16string& file) {
-  const std::filesystem::path host(platform::HostPath(file));
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK);
-}
-
-// Makes the program's start say that its default file is missing (a box
-// that waits on the person before it has chosen a file).
-void MissingDefaultFile() {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_WRITE, nullptr,
-                           &key, nullptr),
-            ERROR_SUCCESS);
-  const std::u16string missing = platform::PlatformPath(DocumentsDir() / "Gone.vbd");
-  RegSetValueEx(key, u"DefDataFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
-                static_cast<DWORD>((missing.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(key);
 }
 
 // A command that waits on the person in a window of its own, and the answer there.

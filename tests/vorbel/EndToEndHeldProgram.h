@@ -18,6 +18,7 @@
 #include "vorbel/NotifyProtocol.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstring>
@@ -98,6 +99,36 @@ inline LONG AddDailyTask(const std::u16string& path, LPCTSTR caption = u"Daily")
   pattern.SaveToTodoItem(&item);
   EXPECT_EQ(store.SaveTodoItem(&item, TRUE), S_OK);
   return id;
+}
+
+// Whether a second start said that its line waits for its turn in the
+// running program's queue.
+inline bool SaysItsLineWaits(const CVorbelProcess& start) {
+  return start.ErrorOutput().find("waits for its turn") != std::string::npos;
+}
+
+// Takes the UID of every context of the file: the next load writes one for
+// each, on its worker, before it reads the tasks.
+inline void DropContextUids(const std::u16string& file) {
+  const std::filesystem::path host(platform::HostPath(file));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK);
+}
+
+// Has the program's start say that its default file is missing: a box that
+// waits on the person before the start has chosen a file.
+inline void MissingDefaultFile() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\VBQ\\VBQ\\MainForm", 0, nullptr, 0, KEY_WRITE, nullptr,
+                           &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string missing = platform::PlatformPath(DocumentsDir() / "Gone.vbd");
+  RegSetValueEx(key, u"DefDataFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
+                static_cast<DWORD>((missing.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
 }
 
 // The slow-card shim's gate on a program's writes: closed, the program's next

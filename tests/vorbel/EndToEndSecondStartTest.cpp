@@ -85,17 +85,6 @@ void TapFirstRow(HWND list) {
 // Presses OK on a box of the program.
 void PressOk(HWND box) { PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 
-// Takes the UID of every context of the file: the next load writes one for
-// each, on its worker, before it reads the tasks.
-void DropContextUids(const std::u16string& file) {
-  const std::filesystem::path host(platform::HostPath(file));
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK);
-}
-
 }  // namespace
 
 TEST_F(EndToEndSecondStartTest, SecondStartHandsItsCommandLineToTheFirstAndEnds) {

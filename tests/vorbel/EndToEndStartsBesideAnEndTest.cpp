@@ -40,21 +40,6 @@ std::vector<std::u16string> CompletedInOrder(const std::u16string& path) {
   return captions;
 }
 
-bool SaysItsLineWaits(const CVorbelProcess& start) {
-  return start.ErrorOutput().find("waits for its turn") != std::string::npos;
-}
-
-// Takes the UID of every context of the file: the next load writes one for
-// each, on its worker, before it reads the tasks.
-void DropContextUids(const std::u16string& file) {
-  const std::filesystem::path host(platform::HostPath(file));
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  const int rc = sqlite3_exec(db, "update Places set UID = null", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK);
-}
-
 // Where the ending program is held while the starts come: in the write of
 // another program's request, or in a reload (a job behind its progress window).
 enum class HeldIn { kRequest, kReload };
@@ -200,6 +185,43 @@ TEST_P(EndToEndStartBesideANotifyWindowTest, AStartWaitsForItToGoAndRunsOrSaysWh
       << start.EndReport();
   ASSERT_NO_FATAL_FAILURE(CloseAndWait(start));
   EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{2});
+}
+
+}  // namespace beside_an_end
+
+namespace beside_an_end {
+
+// A start whose line waited for an end runs in the ended program's place,
+// and its line is not carried out there (no such task): being the program
+// now, it says so in a box of its own, and ends with the failure as its
+// exit code once the person closes it.
+TEST(EndToEndRunInPlaceTest, AStartRunningInPlaceSaysThatItsOwnLineWasNotCarriedOut) {
+  const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
+  MakeDataFile(work, 3);
+  CVorbelProcess first;
+  CHeldFirst held;
+  HWND notify = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartOnFile(first, work, &notify, held.Shim()));
+  ASSERT_NO_FATAL_FAILURE(held.Hold(notify));
+  CVorbelProcess second;
+  ASSERT_NO_FATAL_FAILURE(held.StartSecondAndEndFirst(first, second, u"/compltaskid=99"));
+  held.Release();
+  first.WaitForExit(kStartTimeoutMs);
+
+  HWND box = second.WaitForTopWindow(kBoxClass, u"Quendrix", kStartTimeoutMs);
+  ASSERT_NE(box, nullptr) << "no word that the line was not carried out: " << second.EndReport();
+  HWND secondNotify = second.NotifyWindow();
+  ASSERT_NE(secondNotify, nullptr);
+  EXPECT_EQ(FileInUse(secondNotify, work), 1) << "the line's file is not open";
+  PostMessage(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  HWND frame = nullptr;
+  ASSERT_TRUE(WaitUntil("the box closed", [&] { return (frame = second.MainWindow()) != nullptr &&
+                                                       second.TopWindow(kBoxClass, nullptr) == nullptr; },
+                        kProgramPace));
+  PostMessage(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(HRESULT_FROM_WIN32(ERROR_NOT_FOUND)))
+      << second.EndReport();
+  EXPECT_EQ(CompleteTaskIds(work), std::vector<LONG>{});
 }
 
 }  // namespace beside_an_end
