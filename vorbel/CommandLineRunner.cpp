@@ -124,8 +124,6 @@ void CCommandLineRunner::Started() {
   Wake();
 }
 
-BOOL CCommandLineRunner::IsStarted() { return g_started ? TRUE : FALSE; }
-
 void CCommandLineRunner::Wake() {
   HWND notify = RunnerNotifyWindow();
   if (g_queue != nullptr && notify != nullptr) SetTimer(notify, kTimerId, kTimerMs, nullptr);
@@ -144,8 +142,9 @@ CCommandLineRunner::Hold CCommandLineRunner::WhatHolds() {
 void CCommandLineRunner::OnTimer() {
   HWND notify = RunnerNotifyWindow();
   const Hold hold = WhatHolds();
-  BOOL waiting = g_carrying ? TRUE : FALSE;
-  if (g_queue == nullptr || hold == Hold::kEnding || (!waiting && (FAILED(g_queue->HasWaiting(&waiting)) || !waiting))) {
+  BOOL waiting = FALSE;
+  const bool linesWait = g_queue != nullptr && (g_carrying || (SUCCEEDED(g_queue->HasWaiting(&waiting)) && waiting));
+  if (!linesWait || hold == Hold::kEnding) {
     // Lines queued from now on wake it again; the program's end leaves them
     // to the start that runs in its place.
     if (notify != nullptr) KillTimer(notify, kTimerId);

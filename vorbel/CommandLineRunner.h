@@ -45,7 +45,6 @@ class CCommandLineRunner {
 
   // The program's start is over: the lines that wait are looked at.
   static void Started();
-  static BOOL IsStarted();
   // A line was queued: the queue is looked at soon.
   static void Wake();
   // The notify window's timer: carries out the next line when the program is free.
