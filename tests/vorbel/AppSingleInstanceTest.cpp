@@ -209,7 +209,8 @@ TEST_F(AppSingleInstanceTest, AStartQueuesItsLineTellsTheProgramAndEndsAsTheLine
     g_handOver = HandOverRecord();
     CWaitingStart start(u"/compltaskid=12");
     ASSERT_TRUE(PumpUntil("the program to hear of the line", [] { return HeardLine() != 0; }));
-    EXPECT_EQ(g_handOver.bringToFront, 1);
+    // Posted before the line was named, though a sent message may be served first.
+    EXPECT_TRUE(PumpUntil("the program brought forward", [] { return g_handOver.bringToFront == 1; }));
     EXPECT_EQ(g_handOver.texts.back(), u"/compltaskid=12");
     COMMAND_LINE line;
     ASSERT_EQ(program.TakeNext(c.taker, &line), S_OK);
@@ -226,7 +227,8 @@ TEST_F(AppSingleInstanceTest, AStartQueuesItsLineTellsTheProgramAndEndsAsTheLine
   // alone where the program has no file, and a queue that cannot be used, say why.
   g_handOver = HandOverRecord();
   EXPECT_EQ(CWaitingStart(u"").Join(), -1);
-  EXPECT_EQ(g_handOver.bringToFront, 1);
+  // Posted: it may still wait in this thread's queue when the start ends.
+  EXPECT_TRUE(PumpUntil("the program brought forward", [] { return g_handOver.bringToFront == 1; }));
   ASSERT_EQ(program.SetServed(ServedState::kNone, nullptr), S_OK);
   EXPECT_EQ(CWaitingStart(u"/gototaskid=3").Join(), static_cast<int>(OPEN_FILE_E_NOT_TAKEN));
   const HRESULT refused = HRESULT_FROM_SQLITE(SQLITE_CANTOPEN);
