@@ -60,7 +60,7 @@ bool ReadOpenFileBlock(const CNotifyBlock& block, CString* line, LONGLONG* id) {
   if (block.Size() == trailer) return true;
   DWORD version = 0;
   LONGLONG queued = 0;
-  if (!block.U32(trailer, &version) || version != OPEN_FILE_TRAILER_VERSION || !block.I64(trailer + 4, &queued) ||
+  if (block.Size() != trailer + OPEN_FILE_TRAILER_SIZE || !block.U32(trailer, &version) || version != OPEN_FILE_TRAILER_VERSION || !block.I64(trailer + 4, &queued) ||
       queued <= 0)
     return false;
   *id = queued;

@@ -231,7 +231,7 @@ constexpr DWORD OPEN_FILE_TRAILER_SIZE = 12;
 
 // Reads a MSG_OPEN_FILE block: the line, and the id it was queued under (0
 // when the block names none). False when malformed: no zero in the block, or
-// a trailer that is cut short or of another version.
+// after it anything but the text's end or a whole trailer of this version.
 bool ReadOpenFileBlock(const CNotifyBlock& block, CString* line, LONGLONG* id);
 // The block of a start that queued `line` as `id`.
 std::vector<BYTE> OpenFileBlock(LPCTSTR line, LONGLONG id);

@@ -51,6 +51,8 @@ TEST_F(NotifyMalformedTest, ShortOrBrokenBlocksGetTheErrorReplyAndChangeNothing)
   Bytes otherVersionOpen = queuedOpen;
   PutU32(otherVersionOpen, static_cast<DWORD>(queuedOpen.size() - OPEN_FILE_TRAILER_SIZE), 2);
   const Bytes noLineOpen = OpenFileBlock(u"/compltaskid=1", 0);
+  Bytes longerOpen = queuedOpen;
+  longerOpen.push_back(0);
   Bytes addHeaderOnly(8);
 
   struct Case {
@@ -89,6 +91,7 @@ TEST_F(NotifyMalformedTest, ShortOrBrokenBlocksGetTheErrorReplyAndChangeNothing)
       {MSG_OPEN_FILE, Shorter(queuedOpen, 1), invalidArg},  // its queued line's id cut short
       {MSG_OPEN_FILE, otherVersionOpen, invalidArg},
       {MSG_OPEN_FILE, noLineOpen, invalidArg},
+      {MSG_OPEN_FILE, longerOpen, invalidArg},  // a byte after its trailer
   };
   std::vector<Step> steps;
   for (Case& c : cases) steps.push_back(Request(c.code, c.block));
