@@ -7,8 +7,6 @@
 #include "platform/base/Utf.h"
 #include "platform/system/Home.h"
 #include "platform/system/Registry.h"
-#include "resources/include/framework_commands.rh"
-#include "resources/include/outline_page.rh"
 #include "tests/vorbel/DataFileReads.h"
 #include "storage/DataProvider.h"
 #include "tests/vorbel/EndToEndHeldProgram.h"
@@ -37,19 +35,6 @@ std::u16string Number(LONG id) { return platform::Utf8ToUtf16(std::to_string(id)
   if (!start.IsRunning()) return ::testing::AssertionFailure() << "it ended: " << start.EndReport();
   return ::testing::AssertionSuccess();
 }
-
-// A command that waits on the person in a window of its own, and the answer there.
-struct WaitingCommand {
-  const char* name;
-  UINT command;
-  LPCTSTR windowClass;
-  LPCTSTR title;
-  WPARAM answer;
-};
-
-const WaitingCommand kDeleteQuestion{"TheDeleteQuestion", ID_OUTLINE_DELETE_TASK, kBoxClass, u"Quendrix",
-                                     MAKEWPARAM(IDYES, BN_CLICKED)};
-const WaitingCommand kAboutBox{"TheAboutBox", ID_APP_ABOUT, u"#32770", nullptr, IDOK};
 
 // X and Y each hold Task 1 to Task 3; the program runs on X, Task 1 selected.
 class CommandLinesTest : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include "model/RecurrencePattern.h"
 #include "model/TodoItem.h"
 #include "platform/base/OleDateTime.h"
+#include "resources/include/framework_commands.rh"
+#include "resources/include/outline_page.rh"
 #include "storage/SQLiteDataProvider.h"
 #include "tests/support/SlowCard.h"
 #include "tests/support/TestEnvironment.h"
@@ -32,6 +34,21 @@
 #include <vector>
 
 namespace vorbel::test {
+
+// A command that waits on the person in a window of its own, and the answer
+// there that lets it go on (WM_COMMAND to the window: a box's button, a
+// dialog's OK).
+struct WaitingCommand {
+  const char* name;
+  UINT command;
+  LPCTSTR windowClass;
+  LPCTSTR title;
+  WPARAM answer;
+};
+
+inline constexpr WaitingCommand kDeleteQuestion{"TheDeleteQuestion", ID_OUTLINE_DELETE_TASK, kBoxClass, u"Quendrix",
+                                                MAKEWPARAM(IDYES, BN_CLICKED)};
+inline constexpr WaitingCommand kAboutBox{"TheAboutBox", ID_APP_ABOUT, u"#32770", nullptr, IDOK};
 
 // What the program's notify window answers to MSG_FILE_IN_USE for `file`.
 inline LRESULT FileInUse(HWND notify, const std::u16string& file) {

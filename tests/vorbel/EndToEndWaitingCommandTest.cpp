@@ -8,8 +8,6 @@
 // the second start's line is carried out after it, and the program ends in
 // order: a freed task touched would stop the sanitized program.
 #include "platform/base/Utf.h"
-#include "resources/include/framework_commands.rh"
-#include "resources/include/outline_page.rh"
 #include "tests/vorbel/DataFileReads.h"
 #include "tests/vorbel/DocTestSupport.h"
 #include "tests/vorbel/EndToEndHeldProgram.h"
@@ -53,14 +51,9 @@ LONG FileInUse(HWND notify, const std::u16string& file) { return Ask(notify, MSG
   return ::testing::AssertionSuccess();
 }
 
-// A command that waits in a window of its own, and the person's answer there
-// that lets it go on.
-struct WaitingCommand {
-  const char* name;
-  UINT command;
-  LPCTSTR windowClass;
-  LPCTSTR title;
-  UINT answer;  // WM_COMMAND to the window: a box's button, a dialog's OK
+// A command that waits in a window of its own, and what it does beside and after.
+struct CommandCase {
+  const WaitingCommand* command;
   // A dialog of the program's that edits nothing in place: the quick
   // entry's task and the reminder service's dismiss are taken beside it
   // (beside one that edits a task, a context or the options they wait).
@@ -70,12 +63,9 @@ struct WaitingCommand {
 
 // Work holds Task 1 to Task 3; the outline shows Task 1 selected (its start
 // line asks for it).
-const WaitingCommand kCommands[] = {
-    {"TheDeleteQuestion", ID_OUTLINE_DELETE_TASK, kBoxClass, u"Quendrix", MAKEWPARAM(IDYES, BN_CLICKED), false, 2},
-    {"TheAboutBox", ID_APP_ABOUT, u"#32770", nullptr, IDOK, true, 4},
-};
+const CommandCase kCommands[] = {{&kDeleteQuestion, false, 2}, {&kAboutBox, true, 4}};
 
-class EndToEndWaitingCommandTest : public ::testing::TestWithParam<WaitingCommand> {
+class EndToEndWaitingCommandTest : public ::testing::TestWithParam<CommandCase> {
  protected:
   void SetUp() override {
     MakeDataFile(m_work, 3);
@@ -92,8 +82,9 @@ class EndToEndWaitingCommandTest : public ::testing::TestWithParam<WaitingComman
 
   // The command started as the person starts it; its window once it waits.
   HWND StartCommand() {
-    PostMessage(m_frame, WM_COMMAND, GetParam().command, 0);
-    return m_program.WaitForTopWindow(GetParam().windowClass, GetParam().title, kStartTimeoutMs);
+    const WaitingCommand& command = *GetParam().command;
+    PostMessage(m_frame, WM_COMMAND, command.command, 0);
+    return m_program.WaitForTopWindow(command.windowClass, command.title, kStartTimeoutMs);
   }
 
   // Ends the program by File > Exit, in order, with nothing reported.
@@ -111,7 +102,7 @@ class EndToEndWaitingCommandTest : public ::testing::TestWithParam<WaitingComman
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, EndToEndWaitingCommandTest, ::testing::ValuesIn(kCommands),
-                         [](const ::testing::TestParamInfo<WaitingCommand>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.command->name; });
 
 
 TEST_P(EndToEndWaitingCommandTest, WhatOtherProgramsAskWaitsUntilTheCommandHasReturned) {
@@ -142,7 +133,7 @@ TEST_P(EndToEndWaitingCommandTest, WhatOtherProgramsAskWaitsUntilTheCommandHasRe
 
   // The person lets the command go on: it works on the file it began with,
   // then the second start's line opens Other.
-  PostMessage(waiting, WM_COMMAND, GetParam().answer, 0);
+  PostMessage(waiting, WM_COMMAND, GetParam().command->answer, 0);
   EXPECT_EQ(second.WaitForExit(kStartTimeoutMs), static_cast<DWORD>(-1)) << second.EndReport();
   EXPECT_TRUE(WaitUntil("Other open", [&] { return FileInUse(m_notify, m_other) == 1 || !m_program.IsRunning(); },
                         kProgramPace))
