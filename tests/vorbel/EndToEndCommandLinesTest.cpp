@@ -128,9 +128,7 @@ TEST_P(UnderACommandTest, TwoLinesWaitForTheCommandAndAreCarriedOutInOrderEachOn
 class FirstLoadTest : public CommandLinesTest, public ::testing::WithParamInterface<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(TheLockedFile, FirstLoadTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "WaitedOn" : "Left");
-                         });
+                         TwoCaseNames("WaitedOn", "Left"));
 
 TEST_P(FirstLoadTest, AStartDuringTheFirstLoadNeverEndsTheProgram) {
   const bool waitedOn = GetParam();
@@ -191,9 +189,7 @@ TEST_P(FirstLoadTest, AStartDuringTheFirstLoadNeverEndsTheProgram) {
 class WhileTheProgramStartsTest : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Files, WhileTheProgramStartsTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "TwoThere" : "NoneThere");
-                         });
+                         TwoCaseNames("TwoThere", "NoneThere"));
 
 TEST_P(WhileTheProgramStartsTest, SwitchesAloneWaitForTheFileTheStartChooses) {
   const bool filesThere = GetParam();
@@ -238,9 +234,7 @@ TEST_P(WhileTheProgramStartsTest, SwitchesAloneWaitForTheFileTheStartChooses) {
 class AtOnceTest : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Orders, AtOnceTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "FileFirst" : "SwitchFirst");
-                         });
+                         TwoCaseNames("FileFirst", "SwitchFirst"));
 
 TEST_P(AtOnceTest, TwoStartsAtOnceCarryTheirLinesOutOnce) {
   const std::u16string work = platform::PlatformPath(DocumentsDir() / "Work.vbd");
@@ -282,9 +276,7 @@ TEST_P(AtOnceTest, TwoStartsAtOnceCarryTheirLinesOutOnce) {
 class UnansweredTest : public CommandLinesTest, public ::testing::WithParamInterface<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Boxes, UnansweredTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "OfACommand" : "OfTheStart");
-                         });
+                         TwoCaseNames("OfACommand", "OfTheStart"));
 
 TEST_P(UnansweredTest, ALineBehindABoxNobodyCanAnswerFailsAfterTheBound) {
   const bool ofACommand = GetParam();

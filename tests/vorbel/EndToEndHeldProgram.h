@@ -35,6 +35,11 @@
 
 namespace vorbel::test {
 
+// Names the two cases of a test over a bool: `yes` for true, `no` for false.
+inline auto TwoCaseNames(const char* yes, const char* no) {
+  return [yes, no](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? yes : no); };
+}
+
 // A command that waits on the person in a window of its own, and the answer
 // there that lets it go on (WM_COMMAND to the window: a box's button, a
 // dialog's OK).

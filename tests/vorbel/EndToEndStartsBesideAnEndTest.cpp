@@ -146,9 +146,7 @@ TEST_P(EndToEndStartsBesideAnEndTest, TwoStartsDuringAnEndHaveTheirLinesCarriedO
 class EndToEndStartBesideANotifyWindowTest : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Window, EndToEndStartBesideANotifyWindowTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Goes" : "Stays");
-                         });
+                         TwoCaseNames("Goes", "Stays"));
 
 TEST_P(EndToEndStartBesideANotifyWindowTest, AStartWaitsForItToGoAndRunsOrSaysWhyNot) {
   const bool goes = GetParam();
